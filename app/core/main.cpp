@@ -1,0 +1,8 @@
+#include <QApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTextStream(stderr) << "Marovelion: das Hauptfenster ist in diesem Stand noch nicht gebaut.\n";
+    return 0;
+}

@@ -1,0 +1,71 @@
+# Shared build conventions of the tree.
+
+set(KV_WARNINGS -Wall -Wextra)
+
+# kv_add_library(<name> [SHARED|STATIC|INTERFACE] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# Every library of ours is a shared object unless told otherwise, so process-wide state
+# (the named global store, the log, the registry cache) exists once per process.
+function(kv_add_library name)
+  cmake_parse_arguments(L "STATIC;INTERFACE" "OUTPUT_NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  if(L_INTERFACE)
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_PUBLIC_LIBS})
+    return()
+  endif()
+  if(L_STATIC)
+    add_library(${name} STATIC ${L_SOURCES})
+  else()
+    add_library(${name} SHARED ${L_SOURCES})
+    install(TARGETS ${name} LIBRARY DESTINATION ${KV_DBK})
+  endif()
+  if(L_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${L_OUTPUT_NAME})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${KV_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+endfunction()
+
+# kv_add_program(<name> SOURCES ... [LIBS ...]) — a program installed into DBK.
+function(kv_add_program name)
+  cmake_parse_arguments(P "NO_INSTALL" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${KV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  if(NOT P_NO_INSTALL)
+    install(TARGETS ${name} RUNTIME DESTINATION ${KV_DBK})
+  endif()
+endfunction()
+
+# kv_add_test(<name> SOURCES ... [LIBS ...] [GUI] [RESOURCE_LOCK lock ...] [TIMEOUT s])
+# A GoogleTest executable whose cases are registered with CTest one by one. The test main
+# gives every test process its own temporary registry and configuration directory; GUI
+# tests get a QApplication on the offscreen platform.
+function(kv_add_test name)
+  if(NOT KORVALIN_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${KV_WARNINGS})
+  if(T_GUI)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} kv_gui_test_main)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(props TIMEOUT ${T_TIMEOUT}
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVALIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVALIN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(T_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,32 @@
+// Test main: sets up a private environment, then the Qt application object, then GoogleTest.
+#include "platform/testing/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#if KV_TEST_GUI
+#include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
+
+int main(int argc, char** argv) {
+    const QString scratch = testing_env::scratchDir();
+    if (!qEnvironmentVariableIsSet("KORVALIN_REGISTRY_DIR")) {
+        QDir().mkpath(scratch + "/registry");
+        qputenv("KORVALIN_REGISTRY_DIR", QFile::encodeName(scratch + "/registry"));
+    }
+    if (!qEnvironmentVariableIsSet("KORVALIN_KEEP_XDG")) {
+        QDir().mkpath(scratch + "/config");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch + "/config"));
+    }
+#if KV_TEST_GUI
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,1 @@
+namespace mv_kvextras { int libraryVersion() { return 25; } }

@@ -1,0 +1,1 @@
+namespace kv_tb { int libraryVersion() { return 25; } }
