@@ -1,0 +1,1 @@
+namespace marovelion { int coreVersion() { return 25; } }
