@@ -1,0 +1,435 @@
+#include "platform/gui/modal_seam.h"
+
+#include "platform/gui/screenshots.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#if KV_HAVE_FS
+#include "platform/fs/path_map.h"
+#endif
+
+namespace platform::gui {
+
+namespace {
+
+QString toWindows(const QString& native) {
+#if KV_HAVE_FS
+    return platform::fs::windowsPath(native);
+#else
+    return native;
+#endif
+}
+
+QString toNative(const QString& windows) {
+#if KV_HAVE_FS
+    if (windows.isEmpty())
+        return {};
+    auto r = platform::fs::nativePath(windows);
+    return r ? r.value() : QString();
+#else
+    return windows;
+#endif
+}
+
+QString qtFilter(const std::vector<FileFilter>& filters) {
+    QStringList parts;
+    for (const FileFilter& f : filters) {
+        QString masks = f.pattern;
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        parts << QStringLiteral("%1 (%2)").arg(f.name, masks);
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
+bool kindMatches(ModalKind asked, ModalKind queued) {
+    if (queued == ModalKind::Any)
+        return asked != ModalKind::Beep;
+    return asked == queued;
+}
+
+// What a request answers when nobody scripted it: the cancel answer.
+ModalAnswer cancelAnswer(const ModalRequest& r) {
+    ModalAnswer a;
+    a.accept = false;
+    if (r.kind == ModalKind::MessageBox) {
+        switch (r.style & kButtonMask) {
+        case MB_OK: a.code = IDOK; break;
+        case MB_YESNO: a.code = IDNO; break;
+        case MB_ABORTRETRYIGNORE: a.code = IDABORT; break;
+        default: a.code = IDCANCEL; break;
+        }
+    } else {
+        a.code = IDCANCEL;
+    }
+    return a;
+}
+
+bool offscreen() {
+    return QGuiApplication::platformName() == QLatin1String("offscreen") ||
+           qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen");
+}
+
+int runMessageBox(QWidget* owner, const QString& caption, const QString& text, unsigned style) {
+    QMessageBox box(owner);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (style & kIconMask) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct B { const char* label; int code; };
+    std::vector<B> buttons;
+    switch (style & kButtonMask) {
+    case MB_OKCANCEL: buttons = {{"OK", IDOK}, {"Abbrechen", IDCANCEL}}; break;
+    case MB_ABORTRETRYIGNORE:
+        buttons = {{"&Abbrechen", IDABORT}, {"&Wiederholen", IDRETRY}, {"&Ignorieren", IDIGNORE}};
+        break;
+    case MB_YESNOCANCEL: buttons = {{"&Ja", IDYES}, {"&Nein", IDNO}, {"Abbrechen", IDCANCEL}}; break;
+    case MB_YESNO: buttons = {{"&Ja", IDYES}, {"&Nein", IDNO}}; break;
+    case MB_RETRYCANCEL: buttons = {{"&Wiederholen", IDRETRY}, {"Abbrechen", IDCANCEL}}; break;
+    default: buttons = {{"OK", IDOK}}; break;
+    }
+    std::vector<std::pair<QPushButton*, int>> made;
+    for (const B& b : buttons)
+        made.emplace_back(box.addButton(QString::fromUtf8(b.label), QMessageBox::AcceptRole), b.code);
+    const std::size_t def = ((style >> 8) & 0xF);
+    if (def < made.size())
+        box.setDefaultButton(made[def].first);
+    if (buttons.size() == 1 || (style & kButtonMask) != MB_YESNO)
+        box.setEscapeButton(made.back().first);
+    box.exec();
+    for (auto& [button, code] : made)
+        if (box.clickedButton() == button)
+            return code;
+    return made.size() == 1 ? IDOK : IDCANCEL;
+}
+
+}  // namespace
+
+ModalAnswer ModalAnswer::button(int code) {
+    ModalAnswer a;
+    a.kind = ModalKind::MessageBox;
+    a.code = code;
+    return a;
+}
+ModalAnswer ModalAnswer::input(QString text) {
+    ModalAnswer a;
+    a.kind = ModalKind::Input;
+    a.text = std::move(text);
+    return a;
+}
+ModalAnswer ModalAnswer::cancelled(ModalKind kind) {
+    ModalAnswer a;
+    a.kind = kind;
+    a.accept = false;
+    a.code = IDCANCEL;
+    return a;
+}
+ModalAnswer ModalAnswer::folder(QString windowsPath) {
+    ModalAnswer a;
+    a.kind = ModalKind::Folder;
+    a.text = std::move(windowsPath);
+    return a;
+}
+ModalAnswer ModalAnswer::file(QString windowsPath, int filterIndex) {
+    ModalAnswer a;
+    a.kind = ModalKind::Any;  // open or save
+    a.text = windowsPath;
+    a.files = QStringList{windowsPath};
+    a.filterIndex = filterIndex;
+    return a;
+}
+ModalAnswer ModalAnswer::dialog(std::function<void(QDialog*)> drive) {
+    ModalAnswer a;
+    a.kind = ModalKind::Dialog;
+    a.drive = std::move(drive);
+    return a;
+}
+
+ModalSeam& ModalSeam::instance() {
+    static ModalSeam seam;
+    return seam;
+}
+
+bool ModalSeam::scripted() const { return script_ != nullptr || offscreen(); }
+
+ModalAnswer ModalSeam::take(ModalRequest& request, bool* found) {
+    *found = false;
+    std::vector<ModalAnswer>* queue = script_ ? &script_->answers_ : &offscreenQueue_;
+    ModalAnswer answer = cancelAnswer(request);
+    for (auto it = queue->begin(); it != queue->end(); ++it) {
+        if (kindMatches(request.kind, it->kind)) {
+            answer = *it;
+            queue->erase(it);
+            *found = true;
+            break;
+        }
+    }
+    request.answered = *found;
+    if (script_)
+        script_->requests_.push_back(request);
+    return answer;
+}
+
+int ModalSeam::messageBox(QWidget* owner, const QString& caption, const QString& text,
+                          unsigned style) {
+    if (!scripted())
+        return runMessageBox(owner, caption, text, style);
+    ModalRequest r;
+    r.kind = ModalKind::MessageBox;
+    r.owner = owner;
+    r.hadOwner = owner != nullptr;
+    r.caption = caption;
+    r.text = text;
+    r.style = style;
+    bool found = false;
+    return take(r, &found).code;
+}
+
+FileDialogResult ModalSeam::openFile(QWidget* owner, const QString& caption,
+                                     const QString& initialPath,
+                                     const std::vector<FileFilter>& filters, int filterIndex,
+                                     bool multiple) {
+    FileDialogResult result;
+    result.filterIndex = filterIndex;
+    if (!scripted()) {
+        QFileDialog dialog(owner, caption, toNative(initialPath), qtFilter(filters));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        const QStringList names = dialog.nameFilters();
+        if (filterIndex >= 1 && filterIndex <= names.size())
+            dialog.selectNameFilter(names.at(filterIndex - 1));
+        result.accepted = dialog.exec() == QDialog::Accepted;
+        if (result.accepted) {
+            for (const QString& f : dialog.selectedFiles())
+                result.files << toWindows(f);
+            result.filterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+        }
+        return result;
+    }
+    ModalRequest r;
+    r.kind = ModalKind::OpenFile;
+    r.owner = owner;
+    r.hadOwner = owner != nullptr;
+    r.caption = caption;
+    r.initialPath = initialPath;
+    r.filters = filters;
+    r.filterIndex = filterIndex;
+    bool found = false;
+    ModalAnswer a = take(r, &found);
+    result.accepted = found && a.accept;
+    if (result.accepted) {
+        result.files = a.files.isEmpty() && !a.text.isEmpty() ? QStringList{a.text} : a.files;
+        result.filterIndex = a.filterIndex;
+    }
+    return result;
+}
+
+FileDialogResult ModalSeam::saveFile(QWidget* owner, const QString& caption,
+                                     const QString& initialPath,
+                                     const std::vector<FileFilter>& filters, int filterIndex) {
+    FileDialogResult result;
+    result.filterIndex = filterIndex;
+    if (!scripted()) {
+        QFileDialog dialog(owner, caption, toNative(initialPath), qtFilter(filters));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const QStringList names = dialog.nameFilters();
+        if (filterIndex >= 1 && filterIndex <= names.size())
+            dialog.selectNameFilter(names.at(filterIndex - 1));
+        result.accepted = dialog.exec() == QDialog::Accepted;
+        if (result.accepted) {
+            for (const QString& f : dialog.selectedFiles())
+                result.files << toWindows(f);
+            result.filterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+        }
+        return result;
+    }
+    ModalRequest r;
+    r.kind = ModalKind::SaveFile;
+    r.owner = owner;
+    r.hadOwner = owner != nullptr;
+    r.caption = caption;
+    r.initialPath = initialPath;
+    r.filters = filters;
+    r.filterIndex = filterIndex;
+    bool found = false;
+    ModalAnswer a = take(r, &found);
+    result.accepted = found && a.accept;
+    if (result.accepted) {
+        result.files = a.files.isEmpty() && !a.text.isEmpty() ? QStringList{a.text} : a.files;
+        result.filterIndex = a.filterIndex;
+    }
+    return result;
+}
+
+QString ModalSeam::folder(QWidget* owner, const QString& title, const QString& initialPath) {
+    if (!scripted()) {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            owner, title, toNative(initialPath), QFileDialog::DontUseNativeDialog);
+        return chosen.isEmpty() ? QString() : toWindows(chosen);
+    }
+    ModalRequest r;
+    r.kind = ModalKind::Folder;
+    r.owner = owner;
+    r.hadOwner = owner != nullptr;
+    r.caption = title;
+    r.initialPath = initialPath;
+    bool found = false;
+    ModalAnswer a = take(r, &found);
+    return found && a.accept ? a.text : QString();
+}
+
+bool ModalSeam::chooseFont(QWidget* owner, QFont& font) {
+    if (!scripted()) {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, owner, QStringLiteral("Schriftart"));
+        if (ok)
+            font = chosen;
+        return ok;
+    }
+    ModalRequest r;
+    r.kind = ModalKind::Font;
+    r.owner = owner;
+    r.hadOwner = owner != nullptr;
+    r.text = font.family();
+    bool found = false;
+    ModalAnswer a = take(r, &found);
+    if (found && a.accept)
+        font = a.font;
+    return found && a.accept;
+}
+
+bool ModalSeam::chooseColour(QWidget* owner, QColor& colour) {
+    if (!scripted()) {
+        const QColor chosen = QColorDialog::getColor(colour, owner, QStringLiteral("Farbe"));
+        if (chosen.isValid())
+            colour = chosen;
+        return chosen.isValid();
+    }
+    ModalRequest r;
+    r.kind = ModalKind::Colour;
+    r.owner = owner;
+    r.hadOwner = owner != nullptr;
+    r.text = colour.name();
+    bool found = false;
+    ModalAnswer a = take(r, &found);
+    if (found && a.accept)
+        colour = a.colour;
+    return found && a.accept;
+}
+
+bool ModalSeam::input(QWidget* owner, const QString& caption, const QString& prompt,
+                      QString& text, bool password) {
+    if (!scripted()) {
+        bool ok = false;
+        const QString got = QInputDialog::getText(owner, caption, prompt,
+                                                  password ? QLineEdit::Password : QLineEdit::Normal,
+                                                  text, &ok);
+        if (ok)
+            text = got;
+        return ok;
+    }
+    ModalRequest r;
+    r.kind = ModalKind::Input;
+    r.owner = owner;
+    r.hadOwner = owner != nullptr;
+    r.caption = caption;
+    r.text = prompt;
+    r.password = password;
+    bool found = false;
+    ModalAnswer a = take(r, &found);
+    if (found && a.accept)
+        text = a.text;
+    return found && a.accept;
+}
+
+void ModalSeam::beep(unsigned type) {
+    if (!scripted()) {
+        QApplication::beep();
+        return;
+    }
+    ModalRequest r;
+    r.kind = ModalKind::Beep;
+    r.style = type;
+    bool found = false;
+    take(r, &found);
+}
+
+int ModalSeam::runDialog(QDialog* dialog) {
+    if (!dialog)
+        return 0;
+    if (!scripted()) {
+        screenshotWhenShown(dialog);
+        return dialog->exec();
+    }
+    ModalRequest r;
+    r.kind = ModalKind::Dialog;
+    r.owner = dialog->parentWidget();
+    r.hadOwner = dialog->parentWidget() != nullptr;
+    r.caption = dialog->windowTitle();
+    r.dialogClass = QString::fromLatin1(dialog->metaObject()->className());
+    bool found = false;
+    ModalAnswer a = take(r, &found);
+    QPointer<QDialog> guard(dialog);
+    QTimer::singleShot(0, dialog, [guard, drive = a.drive] {
+        if (!guard)
+            return;
+        QCoreApplication::sendPostedEvents();
+        saveScreenshot(guard);
+        if (drive)
+            drive(guard);
+        if (guard && guard->isVisible())
+            guard->reject();
+    });
+    dialog->setProperty("kvScreenshotTaken", true);
+    return dialog->exec();
+}
+
+ModalScript::ModalScript() {
+    previous_ = ModalSeam::instance().script_;
+    ModalSeam::instance().script_ = this;
+}
+
+ModalScript::~ModalScript() { ModalSeam::instance().script_ = previous_; }
+
+ModalScript& ModalScript::push(ModalAnswer answer) {
+    answers_.push_back(std::move(answer));
+    return *this;
+}
+
+std::vector<ModalRequest> ModalScript::requests(ModalKind kind) const {
+    std::vector<ModalRequest> out;
+    for (const ModalRequest& r : requests_)
+        if (r.kind == kind)
+            out.push_back(r);
+    return out;
+}
+
+int WarningBox(QWidget* owner, const QString& caption, const QString& text) {
+    return ModalSeam::instance().messageBox(owner, caption, text, MB_OK | MB_ICONEXCLAMATION);
+}
+int InfoBox(QWidget* owner, const QString& caption, const QString& text) {
+    return ModalSeam::instance().messageBox(owner, caption, text, MB_OK | MB_ICONASTERISK);
+}
+int ErrorBox(QWidget* owner, const QString& caption, const QString& text) {
+    return ModalSeam::instance().messageBox(owner, caption, text, MB_OK | MB_ICONHAND);
+}
+int QuestionBox(QWidget* owner, const QString& caption, const QString& text) {
+    return ModalSeam::instance().messageBox(owner, caption, text, MB_YESNO | MB_ICONQUESTION);
+}
+
+}  // namespace platform::gui
