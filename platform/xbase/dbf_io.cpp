@@ -1,0 +1,92 @@
+#include "platform/xbase/dbf_io.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::xbase::io {
+namespace {
+
+QString errorText(const QString& what, const QString& path, int err) {
+    return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+}  // namespace
+
+Result<int> openFile(const QString& path, bool readOnly) {
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Result<int>::failure(errorText(QStringLiteral("Die Datei kann nicht geöffnet werden"), path, errno));
+    return fd;
+}
+
+Result<int> createFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Result<int>::failure(errorText(QStringLiteral("Die Datei kann nicht angelegt werden"), path, errno));
+    return fd;
+}
+
+void closeFile(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+Result<QByteArray> readAt(int fd, std::int64_t offset, std::int64_t length, const QString& path) {
+    QByteArray out(static_cast<qsizetype>(length), Qt::Uninitialized);
+    std::int64_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, out.data() + done, static_cast<size_t>(length - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Result<QByteArray>::failure(errorText(QStringLiteral("Lesefehler in"), path, errno));
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    out.truncate(static_cast<qsizetype>(done));
+    return out;
+}
+
+Status writeAt(int fd, std::int64_t offset, const char* bytes, std::int64_t length, const QString& path) {
+    std::int64_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd, bytes + done, static_cast<size_t>(length - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Status::failure(errorText(QStringLiteral("Schreibfehler in"), path, errno));
+        }
+        done += n;
+    }
+    return Status::success();
+}
+
+Result<std::int64_t> fileSize(int fd, const QString& path) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return Result<std::int64_t>::failure(errorText(QStringLiteral("Dateigröße unbekannt:"), path, errno));
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+Status truncateFile(int fd, std::int64_t length, const QString& path) {
+    if (::ftruncate(fd, static_cast<off_t>(length)) != 0)
+        return Status::failure(errorText(QStringLiteral("Die Datei kann nicht gekürzt werden:"), path, errno));
+    return Status::success();
+}
+
+Status syncData(int fd, const QString& path) {
+    if (::fdatasync(fd) != 0)
+        return Status::failure(errorText(QStringLiteral("Die Daten können nicht gesichert werden:"), path, errno));
+    return Status::success();
+}
+
+}  // namespace platform::xbase::io

@@ -1,0 +1,30 @@
+// Positioned reads and writes on a file descriptor, for the table and memo files (internal).
+#pragma once
+
+#include "platform/base/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+namespace platform::xbase::io {
+
+// Opens `path` for reading and, unless `readOnly`, writing; O_CLOEXEC.
+Result<int> openFile(const QString& path, bool readOnly);
+// Creates or truncates `path`.
+Result<int> createFile(const QString& path);
+void closeFile(int fd);
+
+// Up to `length` bytes at `offset`; fewer at the end of the file.
+Result<QByteArray> readAt(int fd, std::int64_t offset, std::int64_t length, const QString& path);
+// All of `bytes` at `offset`.
+Status writeAt(int fd, std::int64_t offset, const char* bytes, std::int64_t length, const QString& path);
+inline Status writeAt(int fd, std::int64_t offset, const QByteArray& bytes, const QString& path) {
+    return writeAt(fd, offset, bytes.constData(), bytes.size(), path);
+}
+Result<std::int64_t> fileSize(int fd, const QString& path);
+Status truncateFile(int fd, std::int64_t length, const QString& path);
+Status syncData(int fd, const QString& path);
+
+}  // namespace platform::xbase::io

@@ -1,0 +1,40 @@
+// A table's memo file: the blocks that hold its memo fields' contents.
+//
+// A memo field stores a block number (0: empty). FPT files (FoxPro) keep typed blocks with
+// their length; DBT files (dBASE III) keep text ended by 0x1A 0x1A in 512-byte blocks. Both
+// allocate new blocks at the "next free block" of their header, under the memo file's
+// allocation lock, so several processes may write memos at once.
+#pragma once
+
+#include "platform/base/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace platform::xbase {
+
+class MemoFile {
+public:
+    virtual ~MemoFile() = default;
+
+    // The bytes of the memo starting at `block` (block 0: empty).
+    virtual Result<QByteArray> read(std::uint32_t block) = 0;
+
+    // Stores `data` and returns its block number (0 for empty data). Reuses the blocks of
+    // `oldBlock` when the new contents fit there, else allocates new ones at the end.
+    virtual Result<std::uint32_t> write(std::uint32_t oldBlock, const QByteArray& data,
+                                        bool binary) = 0;
+
+    // Makes everything written durable.
+    virtual Status sync() = 0;
+
+    // Drops every memo (for an emptied table).
+    virtual Status clear() = 0;
+
+    virtual QString path() const = 0;
+};
+
+}  // namespace platform::xbase

@@ -1,0 +1,194 @@
+#include "platform/xbase/fpt_file.h"
+
+#include "platform/xbase/dbf_io.h"
+#include "platform/xbase/lock_ofd.h"
+#include "platform/xbase/lock_scheme.h"
+
+#include <cstring>
+
+namespace platform::xbase {
+namespace {
+
+constexpr int kBlockHeaderSize = 8;
+constexpr int kAllocationLockTimeoutMs = 30000;
+
+std::uint32_t getBE32(const char* p) {
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(p[3]));
+}
+void putBE32(char* p, std::uint32_t v) {
+    p[0] = static_cast<char>(v >> 24);
+    p[1] = static_cast<char>(v >> 16);
+    p[2] = static_cast<char>(v >> 8);
+    p[3] = static_cast<char>(v);
+}
+
+std::int64_t blocksFor(std::int64_t bytes, int blockSize) { return (bytes + blockSize - 1) / blockSize; }
+
+QString blockError(const QString& path, std::uint32_t block, const QString& why) {
+    return QStringLiteral("Der Memo-Block %1 in \"%2\" ist beschädigt: %3.").arg(block).arg(path, why);
+}
+
+// The checks both readers share: where the memo lies and that all of it is in the file.
+Result<std::int64_t> memoLength(const char* blockHeader, std::int64_t blockOffset, std::int64_t fileSize,
+                                const QString& path, std::uint32_t block) {
+    const std::int64_t length = getBE32(blockHeader + 4);
+    if (blockOffset + kBlockHeaderSize + length > fileSize)
+        return Result<std::int64_t>::failure(blockError(path, block, QStringLiteral("der Block ist abgeschnitten")));
+    return length;
+}
+
+class FptFile final : public MemoFile {
+public:
+    FptFile(int fd, QString path, bool readOnly, int blockSize)
+        : fd_(fd), path_(std::move(path)), readOnly_(readOnly), blockSize_(blockSize) {}
+    ~FptFile() override { io::closeFile(fd_); }
+
+    Result<QByteArray> read(std::uint32_t block) override {
+        if (block == 0) return QByteArray();
+        Result<std::int64_t> size = io::fileSize(fd_, path_);
+        if (!size.ok()) return size.status();
+        const std::int64_t offset = static_cast<std::int64_t>(block) * blockSize_;
+        if (offset < kFptHeaderSize || offset + kBlockHeaderSize > *size)
+            return Result<QByteArray>::failure(blockError(path_, block, QStringLiteral("er liegt außerhalb der Datei")));
+        Result<QByteArray> head = io::readAt(fd_, offset, kBlockHeaderSize, path_);
+        if (!head.ok()) return head;
+        if (head->size() < kBlockHeaderSize)
+            return Result<QByteArray>::failure(blockError(path_, block, QStringLiteral("der Block ist abgeschnitten")));
+        Result<std::int64_t> length = memoLength(head->constData(), offset, *size, path_, block);
+        if (!length.ok()) return length.status();
+        Result<QByteArray> data = io::readAt(fd_, offset + kBlockHeaderSize, *length, path_);
+        if (data.ok() && data->size() != *length)
+            return Result<QByteArray>::failure(blockError(path_, block, QStringLiteral("der Block ist abgeschnitten")));
+        return data;
+    }
+
+    Result<std::uint32_t> write(std::uint32_t oldBlock, const QByteArray& data, bool binary) override {
+        if (readOnly_) return Result<std::uint32_t>::failure(readOnlyError());
+        if (data.isEmpty()) return std::uint32_t{0};
+        const std::int64_t needed = blocksFor(kBlockHeaderSize + data.size(), blockSize_);
+        QByteArray image(static_cast<qsizetype>(needed * blockSize_), '\0');
+        putBE32(image.data(), binary ? 0u : 1u);
+        putBE32(image.data() + 4, static_cast<std::uint32_t>(data.size()));
+        std::memcpy(image.data() + kBlockHeaderSize, data.constData(), static_cast<size_t>(data.size()));
+
+        if (oldBlock != 0) {
+            const std::int64_t oldOffset = static_cast<std::int64_t>(oldBlock) * blockSize_;
+            Result<QByteArray> head = io::readAt(fd_, oldOffset, kBlockHeaderSize, path_);
+            if (head.ok() && head->size() == kBlockHeaderSize && oldOffset >= kFptHeaderSize) {
+                const std::int64_t oldBlocks = blocksFor(kBlockHeaderSize + getBE32(head->constData() + 4), blockSize_);
+                if (oldBlocks >= needed) {
+                    // Only the used part: the rest of the old span keeps whatever it held.
+                    Status st = io::writeAt(fd_, oldOffset, image.constData(), kBlockHeaderSize + data.size(), path_);
+                    if (!st.ok()) return st;
+                    return oldBlock;
+                }
+            }
+        }
+
+        Result<bool> locked = lockRangeWait(fd_, lock_scheme::kMemoHeaderByte, 1, LockMode::Exclusive,
+                                            kAllocationLockTimeoutMs);
+        if (!locked.ok()) return locked.status();
+        if (!*locked)
+            return Result<std::uint32_t>::failure(
+                QStringLiteral("Die Memodatei \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path_));
+        Result<std::uint32_t> block = allocateAndWrite(image);
+        (void)unlockRange(fd_, lock_scheme::kMemoHeaderByte, 1);
+        return block;
+    }
+
+    Status sync() override { return readOnly_ ? Status::success() : io::syncData(fd_, path_); }
+
+    Status clear() override {
+        if (readOnly_) return Status::failure(readOnlyError());
+        QByteArray header(kFptHeaderSize, '\0');
+        putBE32(header.data(), static_cast<std::uint32_t>(blocksFor(kFptHeaderSize, blockSize_)));
+        header[6] = static_cast<char>(blockSize_ >> 8);
+        header[7] = static_cast<char>(blockSize_ & 0xFF);
+        Status st = io::truncateFile(fd_, 0, path_);
+        if (st.ok()) st = io::writeAt(fd_, 0, header, path_);
+        return st;
+    }
+
+    QString path() const override { return path_; }
+
+private:
+    QString readOnlyError() const {
+        return QStringLiteral("Die Memodatei \"%1\" ist nur zum Lesen geöffnet.").arg(path_);
+    }
+
+    Result<std::uint32_t> allocateAndWrite(const QByteArray& image) {
+        Result<QByteArray> header = io::readAt(fd_, 0, 4, path_);
+        if (!header.ok()) return header.status();
+        Result<std::int64_t> size = io::fileSize(fd_, path_);
+        if (!size.ok()) return size.status();
+        std::int64_t next = header->size() == 4 ? getBE32(header->constData()) : 0;
+        // A writer that died between its data and the header leaves the pointer behind the
+        // end; never hand out blocks that lie inside the header or the file's used part.
+        next = std::max({next, blocksFor(kFptHeaderSize, blockSize_), blocksFor(*size, blockSize_)});
+        const std::int64_t after = next + image.size() / blockSize_;
+        if (after > 0xFFFFFFFFLL)
+            return Result<std::uint32_t>::failure(QStringLiteral("Die Memodatei \"%1\" ist voll.").arg(path_));
+        Status st = io::writeAt(fd_, next * blockSize_, image, path_);
+        if (!st.ok()) return st;
+        char nextBytes[4];
+        putBE32(nextBytes, static_cast<std::uint32_t>(after));
+        st = io::writeAt(fd_, 0, nextBytes, 4, path_);
+        if (!st.ok()) return st;
+        return static_cast<std::uint32_t>(next);
+    }
+
+    int fd_;
+    QString path_;
+    bool readOnly_;
+    int blockSize_;
+};
+
+}  // namespace
+
+Status createFptFile(const QString& path, int blockSize) {
+    if (blockSize < 1 || blockSize > 0xFFFF)
+        return Status::failure(QStringLiteral("Ungültige Blockgröße %1 für die Memodatei.").arg(blockSize));
+    Result<int> fd = io::createFile(path);
+    if (!fd.ok()) return fd.status();
+    FptFile file(*fd, path, false, blockSize);
+    return file.clear();
+}
+
+Result<std::unique_ptr<MemoFile>> openFptFile(const QString& path, bool readOnly) {
+    Result<int> fd = io::openFile(path, readOnly);
+    if (!fd.ok()) return fd.status();
+    Result<QByteArray> header = io::readAt(*fd, 0, kFptHeaderSize, path);
+    if (!header.ok() || header->size() < 8) {
+        io::closeFile(*fd);
+        if (!header.ok()) return header.status();
+        return Result<std::unique_ptr<MemoFile>>::failure(
+            QStringLiteral("Der Kopf der Memodatei \"%1\" ist beschädigt.").arg(path));
+    }
+    const int blockSize = (static_cast<unsigned char>((*header)[6]) << 8) | static_cast<unsigned char>((*header)[7]);
+    if (blockSize == 0) {
+        io::closeFile(*fd);
+        return Result<std::unique_ptr<MemoFile>>::failure(
+            QStringLiteral("Der Kopf der Memodatei \"%1\" ist beschädigt (Blockgröße 0).").arg(path));
+    }
+    return std::unique_ptr<MemoFile>(new FptFile(*fd, path, readOnly, blockSize));
+}
+
+Result<QByteArray> readFptBlockFromImage(const char* data, std::size_t size, std::uint32_t block) {
+    const QString path = QStringLiteral("(Speicher)");
+    if (size < 8) return Result<QByteArray>::failure(QStringLiteral("Der Kopf der Memodatei ist beschädigt."));
+    const int blockSize = (static_cast<unsigned char>(data[6]) << 8) | static_cast<unsigned char>(data[7]);
+    if (blockSize == 0) return Result<QByteArray>::failure(QStringLiteral("Der Kopf der Memodatei ist beschädigt (Blockgröße 0)."));
+    if (block == 0) return QByteArray();
+    const std::int64_t offset = static_cast<std::int64_t>(block) * blockSize;
+    const std::int64_t fileSize = static_cast<std::int64_t>(size);
+    if (offset < kFptHeaderSize || offset + kBlockHeaderSize > fileSize)
+        return Result<QByteArray>::failure(blockError(path, block, QStringLiteral("er liegt außerhalb der Datei")));
+    Result<std::int64_t> length = memoLength(data + offset, offset, fileSize, path, block);
+    if (!length.ok()) return length.status();
+    return QByteArray(data + offset + kBlockHeaderSize, static_cast<qsizetype>(*length));
+}
+
+}  // namespace platform::xbase

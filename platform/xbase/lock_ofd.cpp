@@ -1,0 +1,70 @@
+#include "platform/xbase/lock_ofd.h"
+
+#include <QThread>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform::xbase {
+namespace {
+
+struct flock makeLock(short type, std::int64_t start, std::int64_t length) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(start);
+    fl.l_len = static_cast<off_t>(length);
+    fl.l_pid = 0;  // required to be 0 for OFD locks
+    return fl;
+}
+
+QString lockError(int err) {
+    return QStringLiteral("Sperre konnte nicht gesetzt werden: %1")
+        .arg(QString::fromLocal8Bit(std::strerror(err)));
+}
+
+}  // namespace
+
+Result<bool> tryLockRange(int fd, std::int64_t start, std::int64_t length, LockMode mode) {
+    struct flock fl = makeLock(mode == LockMode::Exclusive ? F_WRLCK : F_RDLCK, start, length);
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        return Result<bool>::failure(lockError(errno));
+    }
+}
+
+Result<bool> lockRangeWait(int fd, std::int64_t start, std::int64_t length, LockMode mode,
+                           int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int pauseUs = 50;
+    for (;;) {
+        Result<bool> got = tryLockRange(fd, start, length, mode);
+        if (!got.ok() || *got) return got;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        QThread::usleep(static_cast<unsigned long>(pauseUs));
+        pauseUs = std::min(pauseUs * 2, 5000);
+    }
+}
+
+Status unlockRange(int fd, std::int64_t start, std::int64_t length) {
+    struct flock fl = makeLock(F_UNLCK, start, length);
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return Status::success();
+        if (errno == EINTR) continue;
+        return Status::failure(lockError(errno));
+    }
+}
+
+Result<bool> rangeLockedByOther(int fd, std::int64_t start, std::int64_t length, LockMode mode) {
+    struct flock fl = makeLock(mode == LockMode::Exclusive ? F_WRLCK : F_RDLCK, start, length);
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return Result<bool>::failure(lockError(errno));
+    return fl.l_type != F_UNLCK;
+}
+
+}  // namespace platform::xbase
