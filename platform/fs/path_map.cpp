@@ -1,6 +1,7 @@
 #include "platform/fs/path_map.h"
 
 #include "platform/fs/current_dir.h"
+#include "platform/fs/short_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,18 @@ std::optional<QString> findCaseInsensitive(const QString& dir, const QString& na
     return best;
 }
 
+// The entry whose derived short name is the given one ("LANGER~1.TEX").
+std::optional<QString> findByShortName(const QString& dir, const QString& name) {
+    if (!name.contains(u'~') || !isShortName(name))
+        return std::nullopt;
+    const QMap<QString, QString> names = shortNames(dir);
+    for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+        if (it.value().compare(name, Qt::CaseInsensitive) == 0)
+            return it.key();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QMap<QChar, QString> driveMap() {
@@ -187,6 +200,8 @@ platform::Result<QString> nativePath(const QString& windowsPath) {
         }
         if (const std::optional<QString> match = findCaseInsensitive(current, part)) {
             current = joinNative(current, *match);
+        } else if (const std::optional<QString> longName = findByShortName(current, part)) {
+            current = joinNative(current, *longName);
         } else {
             missing = true;
             current = exact;
