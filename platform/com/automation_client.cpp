@@ -1,0 +1,161 @@
+#include "platform/com/automation_client.h"
+
+#include "platform/com/bus_internal.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QHash>
+
+#include <limits>
+
+namespace platform::com {
+
+namespace internal {
+
+// This process's reference to one server: AddRef when the first handle appears, Release
+// when the last one goes.
+class ServerLink {
+public:
+    explicit ServerLink(QString service) : service_(std::move(service)) { send(QStringLiteral("AddRef")); }
+    ~ServerLink() {
+        if (QCoreApplication::instance()) send(QStringLiteral("Release"));
+    }
+    ServerLink(const ServerLink&) = delete;
+    ServerLink& operator=(const ServerLink&) = delete;
+
+    const QString& service() const { return service_; }
+
+    static std::shared_ptr<ServerLink> get(const QString& service) {
+        static QHash<QString, std::weak_ptr<ServerLink>> links;
+        if (std::shared_ptr<ServerLink> link = links.value(service).lock()) return link;
+        auto link = std::make_shared<ServerLink>(service);
+        links.insert(service, link);
+        return link;
+    }
+
+private:
+    void send(const QString& member) {
+        Bus& bus = Bus::instance();
+        if (!bus.isConnected()) return;
+        QDBusMessage msg = QDBusMessage::createMethodCall(service_, QStringLiteral("/"),
+                                                          QString::fromLatin1(kInterface), member);
+        // Bookkeeping only: its answer does not matter, but waiting keeps AddRef ahead of the
+        // first call and Release ahead of this process's end.
+        bus.connection().call(msg, QDBus::Block, 10000);
+    }
+
+    QString service_;
+};
+
+}  // namespace internal
+
+namespace {
+
+QString failureText(const QString& member, const QDBusMessage& reply) {
+    const QString name = reply.errorName();
+    if (name.startsWith(QLatin1String("de.korvalin.Automation.Error.")) && !reply.errorMessage().isEmpty())
+        return reply.errorMessage();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Disconnected") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return QStringLiteral("Der Automatisierungsserver ist nicht erreichbar; der Aufruf von „%1“ ist fehlgeschlagen (%2).")
+            .arg(member, reply.errorMessage());
+    return QStringLiteral("Der Aufruf von „%1“ ist fehlgeschlagen: %2 (%3)").arg(member, reply.errorMessage(), name);
+}
+
+}  // namespace
+
+Result<AutomationClient> AutomationClient::fromVariant(const Variant& value) {
+    if (!value.isObject() || value.object().isNull())
+        return Result<AutomationClient>::failure(
+            QStringLiteral("Der Wert (%1) ist kein Automatisierungsobjekt.").arg(Variant::typeName(value.type())));
+    return fromRef(value.object());
+}
+
+Result<AutomationClient> AutomationClient::fromRef(const ObjectRef& ref) {
+    if (ref.isNull()) return Result<AutomationClient>::failure(QStringLiteral("Kein Automatisierungsobjekt."));
+    if (ref.isLocal()) {
+        AutomationClient c;
+        c.local_ = ref;
+        return c;
+    }
+    return at(ref.service(), ref.path());
+}
+
+AutomationClient AutomationClient::at(const QString& service, const QString& path) {
+    AutomationClient c;
+    internal::Bus& bus = internal::Bus::instance();
+    if (bus.isOwnService(service)) {
+        if (AutomationObject* o = bus.objectAt(path)) {
+            c.local_ = ObjectRef(o);
+            return c;
+        }
+    }
+    c.link_ = internal::ServerLink::get(service);
+    c.path_ = path;
+    return c;
+}
+
+bool AutomationClient::isNull() const { return !link_ && local_.isNull(); }
+
+QString AutomationClient::service() const { return link_ ? link_->service() : QString(); }
+
+QString AutomationClient::path() const {
+    if (link_) return path_;
+    AutomationObject* o = local_.local();
+    return o ? o->objectPath() : QString();
+}
+
+ObjectRef AutomationClient::ref() const {
+    if (link_) return ObjectRef(link_->service(), path_);
+    return local_;
+}
+
+Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, const VariantList& args) const {
+    if (!link_) {
+        AutomationObject* o = local_.local();
+        if (!o)
+            return Result<Variant>::failure(
+                QStringLiteral("Kein Automatisierungsobjekt; „%1“ kann nicht aufgerufen werden.").arg(member));
+        return o->dispatch(member, kind, args);
+    }
+    internal::Bus& bus = internal::Bus::instance();
+    if (!bus.isConnected())
+        return Result<Variant>::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
+
+    QDBusMessage msg = QDBusMessage::createMethodCall(link_->service(), path_,
+                                                      QString::fromLatin1(internal::kInterface),
+                                                      QStringLiteral("Invoke"));
+    QDBusArgument list;
+    list.beginArray(QMetaType::fromType<QDBusVariant>());
+    for (const Variant& a : args) list << QDBusVariant(internal::encode(a));
+    list.endArray();
+    msg << member << static_cast<int>(kind) << QVariant::fromValue(list);
+
+    // No time-out: the server may keep the caller waiting behind a modal window. Our own
+    // objects keep being served meanwhile (a server may call back), user input waits.
+    const QDBusMessage reply =
+        bus.connection().call(msg, QDBus::BlockWithGui, std::numeric_limits<int>::max());
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return Result<Variant>::failure(failureText(member, reply));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return Result<Variant>::failure(
+            QStringLiteral("Der Automatisierungsserver gab auf „%1“ keine gültige Antwort.").arg(member));
+    const QString peer = reply.service().isEmpty() ? link_->service() : reply.service();
+    Result<Variant> value = internal::decode(reply.arguments().constFirst(), peer);
+    if (!value)
+        return Result<Variant>::failure(
+            QStringLiteral("Die Antwort auf „%1“ ist unlesbar: %2").arg(member, value.message()));
+    return value;
+}
+
+void AutomationClient::release() {
+    link_.reset();
+    local_ = ObjectRef();
+    path_.clear();
+}
+
+}  // namespace platform::com

@@ -1,0 +1,487 @@
+#include "platform/com/bus_internal.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QMetaObject>
+
+#include <limits>
+
+namespace platform::com::internal {
+
+namespace {
+
+QVariant tagged(const QString& tag, const QString& payload) {
+    QDBusArgument a;
+    a.beginStructure();
+    a << tag << payload;
+    a.endStructure();
+    return QVariant::fromValue(a);
+}
+
+Result<Variant> mismatch(const QString& what) {
+    return Result<Variant>::failure(
+        QStringLiteral("Der D-Bus-Wert (%1) hat keine Entsprechung als Automatisierungswert.").arg(what));
+}
+
+Variant objectFrom(const QString& service, const QString& path) {
+    Bus& bus = Bus::instance();
+    if (bus.isOwnService(service)) {
+        // A reference to one of our own objects comes back as the object itself.
+        if (AutomationObject* o = bus.objectAt(path)) return Variant(o);
+        return Variant();
+    }
+    return Variant(ObjectRef(service, path));
+}
+
+Result<Variant> decodeArgument(const QDBusArgument& a, const QString& peer) {
+    switch (a.currentType()) {
+    case QDBusArgument::BasicType:
+    case QDBusArgument::VariantType:
+        return decode(a.asVariant(), peer);
+    case QDBusArgument::ArrayType: {
+        VariantList list;
+        a.beginArray();
+        while (!a.atEnd()) {
+            Result<Variant> e = decode(a.asVariant(), peer);
+            if (!e) { a.endArray(); return e; }
+            list.append(e.value());
+        }
+        a.endArray();
+        return Variant(list);
+    }
+    case QDBusArgument::StructureType: {
+        const QString sig = a.currentSignature();
+        QVariantList parts;
+        a.beginStructure();
+        while (!a.atEnd()) parts.append(a.asVariant());
+        a.endStructure();
+        if (sig == QLatin1String("(ss)")) {
+            const QString tag = parts.value(0).toString().toLower();
+            const QString payload = parts.value(1).toString();
+            if (tag == QLatin1String("missing")) return Variant::missing();
+            if (tag == QLatin1String("nothing")) return Variant();
+            if (tag == QLatin1String("date")) {
+                if (payload.isEmpty()) return Variant(QDate());
+                const QDate d = QDate::fromString(payload.left(10), Qt::ISODate);
+                if (!d.isValid()) return mismatch(QStringLiteral("Datum \"%1\"").arg(payload));
+                return Variant(d);
+            }
+            return mismatch(QStringLiteral("(\"%1\", ...)").arg(tag));
+        }
+        if (sig == QLatin1String("(so)")) {
+            const QString service = parts.value(0).toString();
+            const QString path = parts.value(1).value<QDBusObjectPath>().path();
+            return objectFrom(service, path);
+        }
+        return mismatch(sig);
+    }
+    case QDBusArgument::MapType:
+    case QDBusArgument::MapEntryType:
+        return mismatch(a.currentSignature());
+    case QDBusArgument::UnknownType:
+        break;
+    }
+    return mismatch(QStringLiteral("?"));
+}
+
+class Dispatcher : public QDBusVirtualObject {
+public:
+    QString introspect(const QString& path) const override { return Bus::instance().introspect(path); }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        return Bus::instance().handleMessage(message, connection);
+    }
+};
+
+QString errorNameFor(CallError error) {
+    switch (error) {
+    case CallError::UnknownMember: return QString::fromLatin1(kErrorUnknownMember);
+    case CallError::ArgumentCount: return QString::fromLatin1(kErrorArgumentCount);
+    case CallError::ArgumentType: return QString::fromLatin1(kErrorArgumentType);
+    }
+    return QString::fromLatin1(kErrorFailed);
+}
+
+}  // namespace
+
+void PendingCall::finish(const Result<Variant>& answer) {
+    if (finished) return;
+    finished = true;
+    if (local) {
+        local(answer);
+        return;
+    }
+    if (message.type() != QDBusMessage::MethodCallMessage || !message.isReplyRequired()) return;
+    QDBusMessage reply = answer.ok()
+        ? message.createReply(QVariant::fromValue(QDBusVariant(encode(answer.value()))))
+        : message.createErrorReply(errorName, answer.message());
+    connection.send(reply);
+}
+
+QVariant encode(const Variant& value) {
+    using T = Variant::Type;
+    switch (value.type()) {
+    case T::Nothing: return tagged(QStringLiteral("nothing"), {});
+    case T::Missing: return tagged(QStringLiteral("missing"), {});
+    case T::Text: return QVariant(value.text());
+    case T::Integer: {
+        const qint64 i = value.integer();
+        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
+            return QVariant(static_cast<int>(i));
+        return QVariant(static_cast<qlonglong>(i));
+    }
+    case T::Number: return QVariant(value.number());
+    case T::Logical: return QVariant(value.logical());
+    case T::Date: {
+        const QDate d = value.date();
+        return tagged(QStringLiteral("date"), d.isValid() ? d.toString(Qt::ISODate) : QString());
+    }
+    case T::Array: {
+        QDBusArgument a;
+        a.beginArray(QMetaType::fromType<QDBusVariant>());
+        for (const Variant& e : value.array()) a << QDBusVariant(encode(e));
+        a.endArray();
+        return QVariant::fromValue(a);
+    }
+    case T::Object: {
+        const ObjectRef ref = value.object();
+        if (ref.isLocal()) {
+            AutomationObject* o = ref.local();
+            if (!o) return tagged(QStringLiteral("nothing"), {});
+            Result<QString> path = o->exportedPath();
+            if (!path) return tagged(QStringLiteral("nothing"), {});
+            return QVariant::fromValue(QDBusObjectPath(path.value()));
+        }
+        QDBusArgument a;
+        a.beginStructure();
+        a << ref.service() << QDBusObjectPath(ref.path());
+        a.endStructure();
+        return QVariant::fromValue(a);
+    }
+    }
+    return tagged(QStringLiteral("nothing"), {});
+}
+
+Result<Variant> decode(const QVariant& value, const QString& peer) {
+    const int id = value.metaType().id();
+    switch (id) {
+    case QMetaType::QString: return Variant(value.toString());
+    case QMetaType::Bool: return Variant(value.toBool());
+    case QMetaType::Double: return Variant(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return Variant(value.toLongLong());
+    case QMetaType::ULongLong: {
+        const qulonglong u = value.toULongLong();
+        if (u > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+            return mismatch(QStringLiteral("t"));
+        return Variant(static_cast<qint64>(u));
+    }
+    case QMetaType::QStringList: {
+        VariantList list;
+        for (const QString& s : value.toStringList()) list.append(Variant(s));
+        return Variant(list);
+    }
+    case QMetaType::QByteArray: {
+        VariantList list;
+        for (char c : value.toByteArray()) list.append(Variant(static_cast<qint64>(static_cast<unsigned char>(c))));
+        return Variant(list);
+    }
+    case QMetaType::QVariantList: {
+        VariantList list;
+        for (const QVariant& e : value.toList()) {
+            Result<Variant> d = decode(e, peer);
+            if (!d) return d;
+            list.append(d.value());
+        }
+        return Variant(list);
+    }
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return decode(value.value<QDBusVariant>().variant(), peer);
+    if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return objectFrom(peer, value.value<QDBusObjectPath>().path());
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>())
+        return decodeArgument(value.value<QDBusArgument>(), peer);
+    return mismatch(QString::fromLatin1(value.metaType().name()));
+}
+
+Result<VariantList> decodeArguments(const QVariant& av, const QString& peer, int* badIndex) {
+    *badIndex = -1;
+    VariantList out;
+    if (av.metaType() == QMetaType::fromType<QDBusArgument>()) {
+        const QDBusArgument a = av.value<QDBusArgument>();
+        if (a.currentType() != QDBusArgument::ArrayType)
+            return Result<VariantList>::failure(QStringLiteral("Die Argumente sind keine Liste."));
+        a.beginArray();
+        while (!a.atEnd()) {
+            Result<Variant> e = decode(a.asVariant(), peer);
+            if (!e) {
+                *badIndex = static_cast<int>(out.size());
+                a.endArray();
+                return Result<VariantList>::failure(e.message());
+            }
+            out.append(e.value());
+        }
+        a.endArray();
+        return out;
+    }
+    if (av.metaType().id() == QMetaType::QVariantList) {
+        for (const QVariant& e : av.toList()) {
+            Result<Variant> d = decode(e, peer);
+            if (!d) {
+                *badIndex = static_cast<int>(out.size());
+                return Result<VariantList>::failure(d.message());
+            }
+            out.append(d.value());
+        }
+        return out;
+    }
+    return Result<VariantList>::failure(QStringLiteral("Die Argumente sind keine Liste."));
+}
+
+void runCall(AutomationObject* object, CallContext& call) {
+    Result<Variant> answer = object->invoke(call);
+    if (call.isMalformed()) {
+        const QString why = answer.ok() ? QString() : answer.message();
+        answer = object->malformedCall(call, call.malformedError(), why);
+        if (!answer.ok()) call.pending()->errorName = errorNameFor(call.malformedError());
+    }
+    if (call.isDeferred()) return;
+    call.pending()->finish(answer);
+}
+
+// ---------------------------------------------------------------------------------------
+
+Bus& Bus::instance() {
+    // Never destroyed: objects may be deleted during static destruction and still unexport.
+    static Bus* bus = new Bus;
+    return *bus;
+}
+
+Bus::Bus() = default;
+
+QDBusConnection Bus::connection() const { return QDBusConnection::sessionBus(); }
+
+bool Bus::isConnected() const { return QCoreApplication::instance() && connection().isConnected(); }
+
+QString Bus::ownName() const { return isConnected() ? connection().baseService() : QString(); }
+
+bool Bus::isOwnService(const QString& service) const {
+    if (service.isEmpty() || !isConnected()) return false;
+    if (service == ownName()) return true;
+    if (service.startsWith(QLatin1Char(':'))) return false;
+    QDBusConnectionInterface* iface = connection().interface();
+    if (!iface) return false;
+    QDBusReply<QString> owner = iface->serviceOwner(service);
+    return owner.isValid() && owner.value() == ownName();
+}
+
+Status Bus::ensureSubtreeRegistered() {
+    if (subtreeRegistered_) return {};
+    if (!isConnected())
+        return Status::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
+    static Dispatcher* dispatcher = new Dispatcher;
+    if (!connection().registerVirtualObject(QString::fromLatin1(kObjectRoot), dispatcher,
+                                            QDBusConnection::SubPath))
+        return Status::failure(QStringLiteral("Der Pfad %1 ist auf dem D-Bus schon belegt.")
+                                   .arg(QString::fromLatin1(kObjectRoot)));
+    subtreeRegistered_ = true;
+    return {};
+}
+
+Result<QString> Bus::exportObject(AutomationObject* object) {
+    if (auto it = paths_.constFind(object); it != paths_.constEnd()) return *it;
+    if (Status s = ensureSubtreeRegistered(); !s) return s;
+    const QString path = QStringLiteral("%1/%2").arg(QString::fromLatin1(kObjectRoot)).arg(nextId_++);
+    objects_.insert(path, object);
+    paths_.insert(object, path);
+    return path;
+}
+
+Status Bus::exportAsRoot(AutomationObject* object) {
+    if (Result<QString> p = exportObject(object); !p) return p.status();
+    if (!rootRegistered_) {
+        static Dispatcher* dispatcher = new Dispatcher;
+        if (!connection().registerVirtualObject(QStringLiteral("/"), dispatcher, QDBusConnection::SingleNode))
+            return Status::failure(QStringLiteral("Der Pfad / ist auf dem D-Bus schon belegt."));
+        rootRegistered_ = true;
+    }
+    if (!objects_.value(QStringLiteral("/"))) objects_.insert(QStringLiteral("/"), object);
+    return {};
+}
+
+void Bus::unexport(AutomationObject* object) {
+    const QString path = paths_.take(object);
+    if (path.isEmpty()) return;
+    objects_.remove(path);
+    if (objects_.value(QStringLiteral("/")).data() == object || !objects_.value(QStringLiteral("/")))
+        objects_.remove(QStringLiteral("/"));
+}
+
+AutomationObject* Bus::objectAt(const QString& path) const { return objects_.value(path).data(); }
+
+QString Bus::pathOf(const AutomationObject* object) const { return paths_.value(object); }
+
+void Bus::addRef(const QString& client) {
+    if (client.isEmpty()) return;
+    const bool isNew = !clients_.contains(client);
+    ++clients_[client];
+    ++total_;
+    if (isNew && isConnected()) {
+        if (!watcher_) {
+            watcher_ = new QDBusServiceWatcher(this);
+            watcher_->setConnection(connection());
+            watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+            connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &Bus::clientVanished);
+        }
+        watcher_->addWatchedService(client);
+        // The client may have left before the watch was in place.
+        if (QDBusConnectionInterface* iface = connection().interface()) {
+            QDBusReply<bool> there = iface->isServiceRegistered(client);
+            if (there.isValid() && !there.value()) {
+                QMetaObject::invokeMethod(this, [this, client] { clientVanished(client); }, Qt::QueuedConnection);
+            }
+        }
+    }
+    emit clientCountChanged(total_);
+}
+
+void Bus::release(const QString& client) {
+    auto it = clients_.find(client);
+    if (it == clients_.end()) return;
+    --*it;
+    --total_;
+    if (*it <= 0) {
+        clients_.erase(it);
+        if (watcher_) watcher_->removeWatchedService(client);
+    }
+    emit clientCountChanged(total_);
+}
+
+void Bus::clientVanished(const QString& client) {
+    auto it = clients_.find(client);
+    if (it == clients_.end()) return;
+    total_ -= *it;
+    clients_.erase(it);
+    if (watcher_) watcher_->removeWatchedService(client);
+    emit clientCountChanged(total_);
+}
+
+QString Bus::introspect(const QString& path) const {
+    QString xml;
+    if (objects_.contains(path)) {
+        xml += QStringLiteral(
+            "  <interface name=\"de.korvalin.Automation\">\n"
+            "    <method name=\"Invoke\">\n"
+            "      <arg name=\"member\" type=\"s\" direction=\"in\"/>\n"
+            "      <arg name=\"kind\" type=\"i\" direction=\"in\"/>\n"
+            "      <arg name=\"args\" type=\"av\" direction=\"in\"/>\n"
+            "      <arg name=\"result\" type=\"v\" direction=\"out\"/>\n"
+            "    </method>\n"
+            "    <method name=\"Members\">\n"
+            "      <arg name=\"names\" type=\"as\" direction=\"out\"/>\n"
+            "    </method>\n"
+            "    <method name=\"AddRef\"/>\n"
+            "    <method name=\"Release\"/>\n"
+            "  </interface>\n");
+    }
+    if (path == QLatin1String(kObjectRoot)) {
+        for (auto it = objects_.constBegin(); it != objects_.constEnd(); ++it) {
+            if (it.key().startsWith(QLatin1String(kObjectRoot) + QLatin1Char('/')) && it.value())
+                xml += QStringLiteral("  <node name=\"%1\"/>\n").arg(it.key().mid(int(qstrlen(kObjectRoot)) + 1));
+        }
+    }
+    return xml;
+}
+
+bool Bus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage) return false;
+    const QString iface = message.interface();
+    if (!iface.isEmpty() && iface != QLatin1String(kInterface)) return false;  // Qt answers the standard ones
+    const QString member = message.member();
+    if (iface.isEmpty() && member == QLatin1String("Introspect")) return false;
+
+    QPointer<AutomationObject> object = objects_.value(message.path());
+    auto replyError = [&](const QString& name, const QString& text) {
+        connection.send(message.createErrorReply(name, text));
+        return true;
+    };
+    if (!object)
+        return replyError(QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
+                          QStringLiteral("Kein Automatisierungsobjekt unter %1.").arg(message.path()));
+
+    if (member == QLatin1String("AddRef")) {
+        addRef(message.service());
+        connection.send(message.createReply());
+        return true;
+    }
+    if (member == QLatin1String("Release")) {
+        release(message.service());
+        connection.send(message.createReply());
+        return true;
+    }
+    if (member == QLatin1String("Members")) {
+        connection.send(message.createReply(QVariant(object->memberNames())));
+        return true;
+    }
+    if (member != QLatin1String("Invoke"))
+        return replyError(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                          QStringLiteral("Unbekannte Methode %1.").arg(member));
+    if (message.signature() != QLatin1String("siav"))
+        return replyError(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                          QStringLiteral("Invoke erwartet (s member, i kind, av args), nicht (%1).")
+                              .arg(message.signature()));
+
+    const QList<QVariant> in = message.arguments();
+    const QString name = in.value(0).toString();
+    const int kind = in.value(1).toInt();
+    int badIndex = -1;
+    Result<VariantList> args = decodeArguments(in.value(2), message.service(), &badIndex);
+
+    auto pending = std::make_shared<PendingCall>();
+    pending->connection = connection;
+    pending->message = message;
+    message.setDelayedReply(true);
+
+    // Served from the event loop rather than from inside Qt's message delivery, so that a
+    // member may run a modal window (a nested loop) or answer later.
+    const QString sender = message.service();
+    const QString argError = args.ok() ? QString() : args.message();
+    VariantList values = args.ok() ? args.value() : VariantList();
+    QMetaObject::invokeMethod(
+        object.data(),
+        [object, pending, name, kind, values, sender, badIndex, argError]() {
+            if (!object) {
+                pending->errorName = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
+                pending->finish(Result<Variant>::failure(QStringLiteral("Das Automatisierungsobjekt gibt es nicht mehr.")));
+                return;
+            }
+            CallContext call(name, static_cast<CallKind>(kind), values, sender);
+            call.setPending(pending);
+            if (badIndex >= 0) {
+                Result<Variant> why = call.argumentTypeError(badIndex, QStringLiteral("Automatisierungswert"));
+                Q_UNUSED(argError);
+                Result<Variant> answer = object->malformedCall(call, CallError::ArgumentType, why.message());
+                if (!answer.ok()) pending->errorName = QString::fromLatin1(kErrorArgumentType);
+                if (!call.isDeferred()) pending->finish(answer);
+                return;
+            }
+            runCall(object.data(), call);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+}  // namespace platform::com::internal

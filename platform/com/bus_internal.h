@@ -1,0 +1,99 @@
+// Internal to platform/com: the process's side of the session bus (exported objects, the wire
+// form of Variants, client reference counts). Not for use outside this directory.
+#pragma once
+
+#include "platform/base/result.h"
+#include "platform/com/automation_object.h"
+#include "platform/com/variant.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QDBusServiceWatcher;
+
+namespace platform::com::internal {
+
+inline constexpr char kInterface[] = "de.korvalin.Automation";
+inline constexpr char kObjectRoot[] = "/obj";
+inline constexpr char kErrorUnknownMember[] = "de.korvalin.Automation.Error.UnknownMember";
+inline constexpr char kErrorArgumentCount[] = "de.korvalin.Automation.Error.ArgumentCount";
+inline constexpr char kErrorArgumentType[] = "de.korvalin.Automation.Error.ArgumentType";
+inline constexpr char kErrorFailed[] = "de.korvalin.Automation.Error.Failed";
+
+// A call waiting for its answer: from the bus (message to reply to) or from this process
+// (a callback).
+struct PendingCall {
+    QDBusConnection connection{QString()};
+    QDBusMessage message;
+    std::function<void(const Result<Variant>&)> local;
+    bool finished = false;
+    // The error name for a failure; set when the call was malformed.
+    QString errorName = QString::fromLatin1(kErrorFailed);
+
+    void finish(const Result<Variant>& answer);
+};
+
+// Wire form (see variant.h). encode() exports local objects on the way.
+QVariant encode(const Variant& value);
+// peer: the bus name of the connection the value came from (for plain object paths).
+// Fails for a D-Bus value that has no Variant form.
+Result<Variant> decode(const QVariant& value, const QString& peer);
+// The "av" argument of Invoke; badIndex gets the index of the first bad element.
+Result<VariantList> decodeArguments(const QVariant& av, const QString& peer, int* badIndex);
+
+// Runs one call on an object the way the bus does: malformed calls through malformedCall(),
+// the answer through pending unless the member deferred it.
+void runCall(AutomationObject* object, CallContext& call);
+
+class Bus : public QObject {
+    Q_OBJECT
+public:
+    static Bus& instance();
+
+    QDBusConnection connection() const;
+    bool isConnected() const;
+    // This process's unique bus name.
+    QString ownName() const;
+    // Does the bus name belong to this process (its unique name or a name it owns)?
+    bool isOwnService(const QString& service) const;
+
+    Result<QString> exportObject(AutomationObject* object);
+    // Also reachable at "/" (the first class object of the process).
+    Status exportAsRoot(AutomationObject* object);
+    void unexport(AutomationObject* object);
+    AutomationObject* objectAt(const QString& path) const;
+    QString pathOf(const AutomationObject* object) const;
+
+    // Client reference counts (AddRef / Release from the bus, or a vanished connection).
+    void addRef(const QString& client);
+    void release(const QString& client);
+    int clientCount() const { return total_; }
+
+    // Serves one message addressed to one of our paths; false lets Qt answer it (introspection).
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection);
+    QString introspect(const QString& path) const;
+
+signals:
+    void clientCountChanged(int count);
+
+private:
+    Bus();
+    Status ensureSubtreeRegistered();
+    void clientVanished(const QString& client);
+
+    QHash<QString, QPointer<AutomationObject>> objects_;  // path -> object
+    QHash<const AutomationObject*, QString> paths_;
+    quint64 nextId_ = 1;
+    bool subtreeRegistered_ = false;
+    bool rootRegistered_ = false;
+    QHash<QString, int> clients_;
+    int total_ = 0;
+    QDBusServiceWatcher* watcher_ = nullptr;
+};
+
+}  // namespace platform::com::internal
