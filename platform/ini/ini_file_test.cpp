@@ -1,0 +1,215 @@
+#include "platform/ini/ini_file.h"
+
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/testing/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace platform::ini {
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testing_env::scratchDir() + "/ini";
+        QDir(dir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir));
+        path = dir + "/Korvalin.ini";
+        win = platform::fs::windowsPath(path);
+    }
+    void put(const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray content() const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString dir, path, win;
+};
+
+TEST_F(IniFileTest, WindowsPathInOtherCaseOpensTheExistingFile) {
+    // The file /…/ini/Korvalin.ini reached as Z:\…\INI\korvalin.INI.
+    put("[System]\r\nLogging=1\r\n");
+    const QString upper = platform::fs::windowsPath(dir).toUpper() + "\\korvalin.INI";
+    EXPECT_EQ(readString(upper, "SYSTEM", "logging"), "1");
+    ASSERT_TRUE(writeString(upper, "System", "Language", "DEUTSCH").ok());
+    EXPECT_EQ(content(), "[System]\r\nLogging=1\r\nLanguage=DEUTSCH\r\n");
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({"Korvalin.ini"}));
+}
+
+TEST_F(IniFileTest, TmpExampleFromTheIssue) {
+    QDir("/tmp/x").removeRecursively();
+    ASSERT_TRUE(QDir().mkpath("/tmp/x"));
+    QFile f("/tmp/x/Korvalin.ini");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Verzeichnisse]\nAutoCAD=C:\\ACAD\n");
+    f.close();
+    EXPECT_EQ(readString("Z:\\TMP\\X\\korvalin.INI", "verzeichnisse", "AUTOCAD"), "C:\\ACAD");
+    QDir("/tmp/x").removeRecursively();
+}
+
+TEST_F(IniFileTest, LookupRules) {
+    put("; Kommentar\n"
+        "vor=der Sektion\n"
+        "[Allgemein]\n"
+        "  Name  =  Wert mit Blanks  \n"
+        "name=zweiter\n"
+        "Leer=\n"
+        "Quote=\"  in Quotes  \"\n"
+        "Single='x'\n"
+        "Halb=\"offen\n"
+        "kaputte Zeile ohne Gleich\n"
+        "=ohne Schlüssel\n"
+        "[ allgemein ]\n"
+        "Nur=in der zweiten\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } const cases[] = {
+        {"allgemein", "NAME", "Wert mit Blanks"},
+        {"Allgemein", "Leer", ""},
+        {"Allgemein", "Quote", "  in Quotes  "},
+        {"Allgemein", "Single", "x"},
+        {"Allgemein", "Halb", "\"offen"},
+        {"Allgemein", "Nur", "<default>"},  // the first section wins
+        {"Allgemein", "vor", "<default>"},
+        {"Fehlt", "Name", "<default>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readString(win, c.section, c.key, "<default>"), QString::fromUtf8(c.expected))
+            << c.section << "/" << c.key;
+    }
+    EXPECT_TRUE(hasKey(win, "ALLGEMEIN", "leer"));
+    EXPECT_FALSE(hasKey(win, "ALLGEMEIN", "kaputte Zeile ohne Gleich"));
+    EXPECT_EQ(sections(win), QStringList({"Allgemein"}));
+    EXPECT_EQ(keys(win, "allgemein"), QStringList({"Name", "Leer", "Quote", "Single", "Halb"}));
+}
+
+TEST_F(IniFileTest, ReadIntAsTheProfileFunction) {
+    put("[N]\na=42\nb= -7 \nc=12abc\nd=abc\ne=0x1F\nf=\ng=4294967295\n");
+    EXPECT_EQ(readInt(win, "n", "a"), 42);
+    EXPECT_EQ(readInt(win, "n", "b"), -7);
+    EXPECT_EQ(readInt(win, "n", "c"), 12);
+    EXPECT_EQ(readInt(win, "n", "d", 5), 0);
+    EXPECT_EQ(readInt(win, "n", "e"), 31);
+    EXPECT_EQ(readInt(win, "n", "f", 5), 0);
+    EXPECT_EQ(readInt(win, "n", "g"), -1);
+    EXPECT_EQ(readInt(win, "n", "missing", 9), 9);
+}
+
+TEST_F(IniFileTest, WritingKeepsEveryOtherLine) {
+    const QByteArray before =
+        "; Einstellungen\r\n[A]\r\nx = 1 ; alt\r\n\r\n[B]\r\nY=2\r\n  ; eingerückt\r\n\r\n[a]\r\nx=spät\r\n";
+    put(before);
+    ASSERT_TRUE(writeString(win, "a", "X", "neu").ok());
+    ASSERT_TRUE(writeString(win, "B", "z", "3").ok());
+    ASSERT_TRUE(writeString(win, "C", "k", "v").ok());
+    EXPECT_EQ(content(),
+              "; Einstellungen\r\n[A]\r\nx=neu\r\n\r\n[B]\r\nY=2\r\n  ; eingerückt\r\nz=3\r\n\r\n"
+              "[a]\r\nx=spät\r\n[C]\r\nk=v\r\n");
+    EXPECT_EQ(readString(win, "A", "x"), "neu");
+}
+
+TEST_F(IniFileTest, KeepsLineEndsAndAddsToALastLineWithoutEnd) {
+    put("[A]\nx=1");
+    ASSERT_TRUE(writeString(win, "A", "y", "2").ok());
+    EXPECT_EQ(content(), "[A]\nx=1\ny=2\n");
+}
+
+TEST_F(IniFileTest, NewFileIsWindows1252WithCrLf) {
+    ASSERT_FALSE(QFile::exists(path));
+    EXPECT_EQ(readString(win, "S", "k", "d"), "d");
+    ASSERT_TRUE(writeString(win, "Größe", "Maß", "Bär").ok());
+    EXPECT_EQ(content(), "[Gr\xF6\xDF" "e]\r\nMa\xDF=B\xE4r\r\n");
+    EXPECT_EQ(readString(win, "GRÖßE", "maß"), "Bär");
+}
+
+TEST_F(IniFileTest, KeepsTheEncodingOfTheFile) {
+    // Windows-1252, including a byte Windows leaves undefined (0x81) and the euro sign (0x80).
+    put("[S]\r\nk=\x80\x81\xE4\r\n");
+    EXPECT_EQ(readString(win, "S", "k"), QString::fromUtf8("€\u0081ä"));
+    ASSERT_TRUE(writeString(win, "S", "n", "ü").ok());
+    EXPECT_EQ(content(), "[S]\r\nk=\x80\x81\xE4\r\nn=\xFC\r\n");
+
+    put("[S]\nk=\xC3\xA4\n");  // valid UTF-8
+    EXPECT_EQ(readString(win, "s", "K"), QString::fromUtf8("ä"));
+    ASSERT_TRUE(writeString(win, "S", "n", "ü").ok());
+    EXPECT_EQ(content(), "[S]\nk=\xC3\xA4\nn=\xC3\xBC\n");
+
+    put("\xEF\xBB\xBF[S]\nk=1\n");  // UTF-8 with byte-order mark
+    EXPECT_EQ(readString(win, "S", "k"), "1");
+    ASSERT_TRUE(writeString(win, "S", "n", "ü").ok());
+    EXPECT_EQ(content(), "\xEF\xBB\xBF[S]\nk=1\nn=\xC3\xBC\n");
+}
+
+TEST_F(IniFileTest, ReadsFreshOnEveryCall) {
+    put("[S]\nk=1\n");
+    EXPECT_EQ(readString(win, "S", "k"), "1");
+    put("[S]\nk=2\n");
+    EXPECT_EQ(readString(win, "S", "k"), "2");
+}
+
+TEST_F(IniFileTest, DeleteKeyAndSection) {
+    put("[A]\nk=1\nk=2\nm=3\n[B]\nx=1\n; Ende\n");
+    ASSERT_TRUE(deleteKey(win, "a", "K").ok());
+    EXPECT_EQ(readString(win, "A", "k"), "2");
+    ASSERT_TRUE(deleteKey(win, "a", "fehlt").ok());
+    ASSERT_TRUE(deleteSection(win, "b").ok());
+    EXPECT_EQ(content(), "[A]\nk=2\nm=3\n");
+    ASSERT_TRUE(deleteSection(win, "nicht da").ok());
+}
+
+TEST_F(IniFileTest, ValuesCannotAddLinesAndBadNamesAreRefused) {
+    ASSERT_TRUE(writeString(win, "S", "k", "a\r\n[Evil]\nx=1").ok());
+    EXPECT_EQ(sections(win), QStringList({"S"}));
+    EXPECT_EQ(readString(win, "S", "k"), "a [Evil] x=1");
+    EXPECT_FALSE(writeString(win, "S", "a=b", "1").ok());
+    EXPECT_FALSE(writeString(win, "", "k", "1").ok());
+    EXPECT_FALSE(writeString(win, "S]x", "k", "1").ok());
+    EXPECT_FALSE(writeString(win, "S", "k\nl", "1").ok());
+}
+
+TEST_F(IniFileTest, BareNameIsInTheCurrentDirectory) {
+    put("[System]\r\n");
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(win.left(win.lastIndexOf('\\'))).ok());
+    ASSERT_TRUE(writeString("KORVALIN.INI", "System", "Logging", "1").ok());
+    EXPECT_EQ(content(), "[System]\r\nLogging=1\r\n");
+    EXPECT_EQ(readString("korvalin.ini", "SYSTEM", "LOGGING"), "1");
+}
+
+TEST_F(IniFileTest, FailuresAreReported) {
+    EXPECT_FALSE(writeString("Q:\\X.INI", "S", "k", "v").ok());
+    EXPECT_EQ(readString("Q:\\X.INI", "S", "k", "d"), "d");
+    const Status s = writeString(platform::fs::windowsPath(dir + "/fehlt/x.ini"), "S", "k", "v");
+    ASSERT_FALSE(s.ok());
+    EXPECT_TRUE(s.message().contains("Einstellungsdatei"));
+}
+
+TEST_F(IniFileTest, WritesThroughASymbolicLink) {
+    put("[S]\nk=1\n");
+    const QString link = dir + "/link.ini";
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_TRUE(writeString(platform::fs::windowsPath(link), "S", "k", "2").ok());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(content(), "[S]\nk=2\n");
+}
+
+TEST_F(IniFileTest, GarbageNeverCrashes) {
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char((i * 131 + 7) % 256);
+    put(junk + "\n[S]\nk=v\n" + junk);
+    EXPECT_EQ(readString(win, "S", "k"), "v");
+    EXPECT_TRUE(writeString(win, "S", "k", "w").ok());
+    EXPECT_EQ(readString(win, "S", "k"), "w");
+}
+
+}  // namespace
+}  // namespace platform::ini
