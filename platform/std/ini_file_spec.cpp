@@ -1,0 +1,21 @@
+#include "platform/std/ini_file_spec.h"
+
+#include "platform/ini/ini_file.h"
+
+IniFileSpec::IniFileSpec(const QString& fileName) : fileName_(fileName) {}
+
+QString IniFileSpec::GetString(const QString& section, const QString& key) const {
+    return platform::ini::readString(fileName_, section, key, QString());
+}
+
+int IniFileSpec::GetInt(const QString& section, const QString& key) const {
+    return platform::ini::readInt(fileName_, section, key, 0);
+}
+
+bool IniFileSpec::WriteString(const QString& section, const QString& key, const QString& text) {
+    return platform::ini::writeString(fileName_, section, key, text).ok();
+}
+
+bool IniFileSpec::WriteInt(const QString& section, const QString& key, int number) {
+    return WriteString(section, key, QString::number(number));
+}

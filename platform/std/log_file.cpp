@@ -1,0 +1,49 @@
+#include "platform/std/log_file.h"
+
+#include "platform/fs/path_map.h"
+
+#include <QDateTime>
+#include <QFile>
+
+struct MV_LogFile::Impl {
+    QFile file;
+    QString problem;
+};
+
+MV_LogFile::MV_LogFile(const QString& fileName, bool append) : d_(std::make_unique<Impl>()) {
+    const auto path = platform::fs::nativePath(fileName);
+    if (!path.ok()) {
+        d_->problem = path.message();
+        return;
+    }
+    d_->file.setFileName(path.value());
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
+    if (!d_->file.open(mode))
+        d_->problem = QStringLiteral("Die Protokolldatei \u201E%1\u201C kann nicht geöffnet werden: %2")
+                          .arg(fileName, d_->file.errorString());
+}
+
+MV_LogFile::~MV_LogFile() = default;
+
+QString MV_LogFile::stamp(const QDateTime& when) {
+    return when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+void MV_LogFile::WriteDateTime(const QString& text) {
+    if (!d_->file.isOpen())
+        return;
+    const QByteArray line = (stamp(QDateTime::currentDateTime()) + u' ' + text + QStringLiteral("\r\n")).toUtf8();
+    if (d_->file.write(line) != line.size() || !d_->file.flush())
+        d_->problem = QStringLiteral("Die Protokolldatei \u201E%1\u201C kann nicht geschrieben werden: %2")
+                          .arg(d_->file.fileName(), d_->file.errorString());
+}
+
+void MV_LogFile::Close() { d_->file.close(); }
+
+bool MV_LogFile::IsOpen() const { return d_->file.isOpen(); }
+
+platform::Status MV_LogFile::status() const {
+    return d_->problem.isEmpty() ? platform::Status() : platform::Status::failure(d_->problem);
+}
+
+QString MV_LogFile::nativeFileName() const { return d_->file.fileName(); }

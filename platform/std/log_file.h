@@ -1,0 +1,39 @@
+// A text log that lines are appended to, each with the date and time in front.
+//
+// A line is "dd.mm.yyyy hh:mm:ss " + text + CR LF, in UTF-8, and is on disk when
+// WriteDateTime returns, so a crash loses no line. A log that cannot be opened or written
+// drops its lines: the program goes on, and status() says why.
+#pragma once
+
+#include "platform/base/result.h"
+
+#include <QString>
+
+#include <memory>
+
+class MV_LogFile {
+public:
+    // Opens the file named by a Windows path (a bare name lies in the current directory),
+    // creating it when missing; append true keeps what it holds, false empties it.
+    MV_LogFile(const QString& fileName, bool append);
+    ~MV_LogFile();
+    MV_LogFile(const MV_LogFile&) = delete;
+    MV_LogFile& operator=(const MV_LogFile&) = delete;
+
+    // Appends one line with the current date and time in front.
+    void WriteDateTime(const QString& text);
+    void Close();
+
+    bool IsOpen() const;
+    // Why the log is not open or the last line was lost; success otherwise.
+    platform::Status status() const;
+    // The real path of the file ("" when the name could not be resolved).
+    QString nativeFileName() const;
+
+    // The stamp put in front of each line, for a given time.
+    static QString stamp(const class QDateTime& when);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};

@@ -1,0 +1,84 @@
+#include "platform/std/log_file.h"
+
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/testing/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString windowsDir(const QString& sub) {
+    const QString dir = testing_env::scratchDir() + u'/' + sub;
+    QDir().mkpath(dir);
+    return platform::fs::windowsPath(dir);
+}
+
+TEST(MV_LogFile, LinesCarryTheStampAndAreAppended) {
+    const QString dir = windowsDir(QStringLiteral("log"));
+    const QString name = dir + QStringLiteral("\\PC07.LOG");
+    {
+        MV_LogFile log(name, true);
+        ASSERT_TRUE(log.IsOpen()) << log.status().message().toStdString();
+        log.WriteDateTime(QStringLiteral("PC07\tStart..."));
+        // The line is on disk before the log closes.
+        EXPECT_TRUE(readFile(log.nativeFileName()).endsWith("PC07\tStart...\r\n"));
+        log.Close();
+        log.WriteDateTime(QStringLiteral("nach dem Schließen"));
+    }
+    {
+        MV_LogFile again(name, true);
+        again.WriteDateTime(QStringLiteral("Größe"));
+    }
+    const QString text = QString::fromUtf8(readFile(platform::fs::nativePath(name).value()));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3) << text.toStdString();
+    const QRegularExpression layout(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d (.*)$"));
+    auto m0 = layout.match(lines[0]);
+    ASSERT_TRUE(m0.hasMatch()) << lines[0].toStdString();
+    EXPECT_EQ(m0.captured(1), QStringLiteral("PC07\tStart..."));
+    auto m1 = layout.match(lines[1]);
+    ASSERT_TRUE(m1.hasMatch());
+    EXPECT_EQ(m1.captured(1), QStringLiteral("Größe"));
+    EXPECT_TRUE(lines[2].isEmpty());
+    EXPECT_EQ(MV_LogFile::stamp(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))), QStringLiteral("04.03.2026 05:06:07"));
+}
+
+TEST(MV_LogFile, WithoutAppendTheFileStartsEmpty) {
+    const QString name = windowsDir(QStringLiteral("neu")) + QStringLiteral("\\X.LOG");
+    { MV_LogFile log(name, true); log.WriteDateTime(QStringLiteral("alt")); }
+    { MV_LogFile log(name, false); log.WriteDateTime(QStringLiteral("neu")); }
+    const QByteArray content = readFile(platform::fs::nativePath(name).value());
+    EXPECT_FALSE(content.contains("alt"));
+    EXPECT_TRUE(content.contains("neu"));
+}
+
+TEST(MV_LogFile, ABareNameLiesInTheCurrentDirectory) {
+    const QString dir = windowsDir(QStringLiteral("cwd"));
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(dir).ok());
+    { MV_LogFile log(QStringLiteral("PC08.LOG"), true); log.WriteDateTime(QStringLiteral("hier")); }
+    EXPECT_TRUE(readFile(testing_env::scratchDir() + QStringLiteral("/cwd/PC08.LOG")).contains("hier"));
+}
+
+TEST(MV_LogFile, AnUnwritablePlaceIsReportedNotFatal) {
+    MV_LogFile log(QStringLiteral("Z:\\gibt\\es\\nicht\\A.LOG"), true);
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_FALSE(log.status().ok());
+    EXPECT_TRUE(log.status().message().contains(QStringLiteral("kann nicht geöffnet werden")));
+    log.WriteDateTime(QStringLiteral("geht verloren"));  // no crash
+    MV_LogFile unmapped(QStringLiteral("Q:\\A.LOG"), true);
+    EXPECT_FALSE(unmapped.IsOpen());
+    EXPECT_FALSE(unmapped.status().message().isEmpty());
+}
+
+}  // namespace
