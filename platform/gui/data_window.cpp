@@ -1,0 +1,223 @@
+#include "platform/gui/data_window.h"
+
+#include "platform/gui/screenshots.h"
+
+#include <QAbstractButton>
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedLayout>
+#include <QTableView>
+#include <QTextEdit>
+
+#include <map>
+
+namespace platform::gui {
+
+namespace {
+std::map<QString, DataWindow::Member>& addedMembers() {
+    static std::map<QString, DataWindow::Member> members;
+    return members;
+}
+}  // namespace
+
+// The browse view's rows: a snapshot of the table taken when the view is shown or told that
+// the file changed.
+class DataWindow::BrowseModel : public QAbstractTableModel {
+public:
+    explicit BrowseModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    void reload(DataServer* server) {
+        beginResetModel();
+        headers_.clear();
+        rows_.clear();
+        if (server) {
+            headers_ = server->FieldNames();
+            const int keep = server->RecNo();
+            server->GoTop();
+            while (!server->EoF()) {
+                QVariantList row;
+                for (int i = 1; i <= server->FCount(); ++i)
+                    row << server->FieldGet(i);
+                rows_.push_back(row);
+                server->Skip(1);
+            }
+            server->GoTo(keep);
+        }
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(headers_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return rows_[std::size_t(index.row())].value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role == Qt::DisplayRole && o == Qt::Horizontal)
+            return headers_.value(section);
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+
+private:
+    QStringList headers_;
+    std::vector<QVariantList> rows_;
+};
+
+DataWindow::DataWindow(QWidget* owner, const QString& resourceName, int controlId, const QFont& font)
+    : QWidget(owner), owner_(owner), units_(DialogUnits::of(font)) {
+    setFont(font);
+    setObjectName(resourceName);
+    if (controlId)
+        setControlId(this, controlId);
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    surface_ = new QWidget(this);
+    surface_->setObjectName(QStringLiteral("FormSurface"));
+    browser_ = new QTableView(this);
+    browser_->setObjectName(QStringLiteral("BrowseView"));
+    model_ = new BrowseModel(browser_);
+    browser_->setModel(model_);
+    stack_->addWidget(surface_);
+    stack_->addWidget(browser_);
+    stack_->setCurrentWidget(surface_);
+}
+
+DataWindow::~DataWindow() {
+    if (server_)
+        server_->UnregisterClient(this);
+}
+
+void DataWindow::setLayoutSize(int widthUnits, int heightUnits) {
+    resize(units_.x(widthUnits), units_.y(heightUnits));
+}
+
+void DataWindow::Use(DataServer* server) {
+    if (server_)
+        server_->UnregisterClient(this);
+    server_ = server;
+    if (server_)
+        server_->RegisterClient(this);
+    RefreshControls();
+}
+
+void DataWindow::RefreshControls() {
+    if (!server_)
+        return;
+    for (QWidget* w : surface_->findChildren<QWidget*>()) {
+        const int pos = w->objectName().isEmpty() ? 0 : server_->FieldPos(w->objectName());
+        if (pos == 0)
+            continue;
+        const QVariant v = server_->FieldGet(pos);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setText(v.toString());
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+            t->setPlainText(v.toString());
+        else if (auto* c = qobject_cast<QCheckBox*>(w))
+            c->setChecked(v.toBool());
+        else if (auto* b = qobject_cast<QComboBox*>(w))
+            b->setCurrentText(v.toString());
+        else if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(v.toString());
+    }
+}
+
+void DataWindow::WriteControls() {
+    if (!server_ || readOnly_)
+        return;
+    for (QWidget* w : surface_->findChildren<QWidget*>()) {
+        const int pos = w->objectName().isEmpty() ? 0 : server_->FieldPos(w->objectName());
+        if (pos == 0)
+            continue;
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            server_->FieldPut(pos, e->text());
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+            server_->FieldPut(pos, t->toPlainText());
+        else if (auto* c = qobject_cast<QCheckBox*>(w))
+            server_->FieldPut(pos, c->isChecked());
+        else if (auto* b = qobject_cast<QComboBox*>(w))
+            server_->FieldPut(pos, b->currentText());
+    }
+}
+
+void DataWindow::ViewAs(DataView view) {
+    view_ = view;
+    if (view == DataView::Browse) {
+        model_->reload(server_);
+        stack_->setCurrentWidget(browser_);
+    } else {
+        RefreshControls();
+        stack_->setCurrentWidget(surface_);
+    }
+}
+
+void DataWindow::NotifyBrowser(int code) {
+    if (code == NOTIFYFILECHANGE && view_ == DataView::Browse)
+        model_->reload(server_);
+}
+
+bool DataWindow::InvokeMember(const QString& name) {
+    const QString upper = name.trimmed().toUpper();
+    if (OwnMember(upper))
+        return true;
+    auto& members = addedMembers();
+    auto it = members.find(upper);
+    if (it == members.end())
+        return false;
+    it->second(*this);
+    return true;
+}
+
+void DataWindow::AddMember(const QString& name, Member member) {
+    addedMembers()[name.trimmed().toUpper()] = std::move(member);
+}
+
+bool DataWindow::HasAddedMember(const QString& name) {
+    return addedMembers().count(name.trimmed().toUpper()) > 0;
+}
+
+void DataWindow::ListViewColumnClick(ListView*, const QString&) {}
+
+void DataWindow::Notify(int code) {
+    switch (code) {
+    case NOTIFYRECORDCHANGE:
+    case NOTIFYGOTOP:
+    case NOTIFYGOBOTTOM:
+    case NOTIFYAPPEND:
+    case NOTIFYDELETE:
+    case NOTIFYCOMPLETION:
+    case NOTIFYFILECHANGE:
+        if (view_ == DataView::Form)
+            RefreshControls();
+        else
+            model_->reload(server_);
+        break;
+    case NOTIFYCLOSE:
+        server_ = nullptr;
+        break;
+    default:
+        break;
+    }
+}
+
+void DataWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && !closed_) {
+        closed_ = true;
+        Closing();
+    }
+}
+
+void DataWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (isWindow())
+        screenshotWhenShown(this);
+}
+
+}  // namespace platform::gui

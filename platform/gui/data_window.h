@@ -1,0 +1,110 @@
+// Data windows: windows bound to a table, with a form view and a browse view.
+//
+// The form view's surface (Surface()) holds the layout's controls; a control whose object
+// name equals a field name (without regard to case) shows that field of the current record
+// and writes it back when edited. The browse view lists the records in a table. Use() binds
+// the window to its table (DataServer); the window registers for the table's notifications.
+//
+// Menu items and automation clients reach a window's members by name (InvokeMember): first
+// the window's own Member() (subclasses), then the members added to all data windows by
+// AddMember() (a library that extends every data window registers them once).
+#pragma once
+
+#include "platform/gui/data_server.h"
+#include "platform/gui/dialog_units.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QStackedLayout;
+class QTableView;
+
+namespace platform::gui {
+
+class ListView;
+
+enum class DataView { Form, Browse };
+
+class DataWindow : public QWidget, public DataClient {
+    Q_OBJECT
+public:
+    DataWindow(QWidget* owner, const QString& resourceName = {}, int controlId = 0,
+               const QFont& font = dialogFont());
+    ~DataWindow() override;
+
+    QWidget* Owner() const { return owner_; }
+    QWidget* Surface() const { return surface_; }
+    QTableView* Browser() const { return browser_; }
+    const DialogUnits& Units() const { return units_; }
+    void setLayoutSize(int widthUnits, int heightUnits);
+    template <class W>
+    W* place(W* control, int id, const QString& name, int left, int top, int width, int height);
+
+    // The table; the window registers as its client. nullptr unbinds.
+    void Use(DataServer* server);
+    DataServer* Server() const { return server_; }
+    // Shows the current record in the bound controls.
+    void RefreshControls();
+    // Writes the bound controls' values into the current record.
+    void WriteControls();
+
+    DataView CurrentView() const { return view_; }
+    // The class library's own view change.
+    void ViewAs(DataView view);
+    // Sends a notification to the browse view (NOTIFYFILECHANGE rereads it).
+    void NotifyBrowser(int code);
+
+    bool ReadOnly() const { return readOnly_; }
+    void setReadOnly(bool on) { readOnly_ = on; }
+    bool Valid() const { return valid_; }
+    void setValid(bool v) { valid_ = v; }
+    QWidget* CurrentControl() const { return current_; }
+    void setCurrentControl(QWidget* c) { current_ = c; }
+
+    // Calls the member of that name (case-insensitive); false when the window has none.
+    bool InvokeMember(const QString& name);
+    using Member = std::function<void(DataWindow&)>;
+    static void AddMember(const QString& name, Member member);
+    static bool HasAddedMember(const QString& name);
+
+    // A column header of one of the window's list views was clicked.
+    virtual void ListViewColumnClick(ListView* view, const QString& columnName);
+
+    void Notify(int code) override;
+
+protected:
+    // Subclasses' own members by name; answer true when handled.
+    virtual bool OwnMember(const QString& /*upperName*/) { return false; }
+    virtual void Closing() {}
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class BrowseModel;
+    QPointer<QWidget> owner_;
+    QWidget* surface_ = nullptr;
+    QTableView* browser_ = nullptr;
+    BrowseModel* model_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+    DataServer* server_ = nullptr;
+    DataView view_ = DataView::Form;
+    DialogUnits units_;
+    bool readOnly_ = false;
+    bool valid_ = true;
+    bool closed_ = false;
+    QPointer<QWidget> current_;
+};
+
+void setControlId(QWidget* control, int id);
+
+template <class W>
+W* DataWindow::place(W* control, int id, const QString& name, int left, int top, int width, int height) {
+    setControlId(control, id);
+    control->setObjectName(name);
+    control->setGeometry(units_.rect(left, top, width, height));
+    return control;
+}
+
+}  // namespace platform::gui

@@ -1,0 +1,147 @@
+#include "platform/gui/data_window.h"
+#include "platform/gui/dialog_units.h"
+#include "platform/gui/dialog_window.h"
+#include "platform/gui/fake_data_server.h"
+#include "platform/gui/list_view.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/tree_view.h"
+#include "platform/gui/window_util.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTableView>
+
+using namespace platform::gui;
+
+TEST(DialogUnits, ConvertWithTheBaseUnitsOfTheFont) {
+    DialogUnits u{6, 13};
+    EXPECT_EQ(u.rect(10, 44, 163, 12), QRect(15, 72, 245, 20));
+    const DialogUnits real = DialogUnits::of(dialogFont());
+    EXPECT_GE(real.baseX, 4);
+    EXPECT_GE(real.baseY, 10);
+}
+
+TEST(CanvasOrigin, CountsFromTheLowerLeftCorner) {
+    QWidget owner;
+    owner.resize(200, 100);
+    QWidget control(&owner);
+    control.setGeometry(10, 20, 30, 15);
+    EXPECT_EQ(canvasOrigin(&control), QPoint(10, 100 - 20 - 15));
+    setCanvasOrigin(&control, QPoint(5, 0));
+    EXPECT_EQ(control.pos(), QPoint(5, 85));
+}
+
+TEST(DialogWindow, EndsWithItsResultAndClosesOnce) {
+    struct Probe : DialogWindow {
+        using DialogWindow::DialogWindow;
+        int closings = 0;
+        void Closing() override { ++closings; }
+    };
+    ModalScript script;
+    Probe dialog(nullptr, true);
+    script.pushDialog([](QDialog* d) { static_cast<DialogWindow*>(d)->EndDialog(6); });
+    EXPECT_EQ(dialog.Show(), 6);
+    EXPECT_EQ(dialog.Result(), 6);
+    EXPECT_EQ(dialog.closings, 1);
+    // Unscripted: the seam cancels, which ends with IDCANCEL.
+    Probe other(nullptr, true);
+    EXPECT_EQ(other.Show(), IDCANCEL);
+}
+
+TEST(Menu, ItemsStatesAndDispatchByName) {
+    Menu menu;
+    menu.AddPopup("", "&Datei");
+    menu.AddItem("&Datei", 100, "DateiNeu", "&Neu", "Legt an");
+    menu.AddItem("&Datei", 101, "DateiEnde", "&Beenden");
+    ASSERT_EQ(menu.Items().size(), 2u);
+    EXPECT_EQ(menu.Items()[1].id, 101);
+    EXPECT_EQ(menu.Items()[1].name, "DATEIENDE");
+    QWidget w;
+    QString chosen;
+    menu.BuildMenuBar(&w, [&](int, const QString& name) { chosen = name; });
+    menu.Action(100)->trigger();
+    EXPECT_EQ(chosen, "DATEINEU");
+    EXPECT_EQ(menu.StatusText(100), "Legt an");
+    menu.DisableItem(100);
+    EXPECT_EQ(menu.GetState(100), int(MF_GRAYED));
+    EXPECT_FALSE(menu.Action(100)->isEnabled());
+    menu.CheckItem(101);
+    EXPECT_EQ(menu.GetState(101), int(MF_CHECKED));
+    EXPECT_EQ(menu.GetState(999), -1);
+}
+
+TEST(ListView, SortsStablyWithTheComparatorAndAutoSizes) {
+    ListView lv(nullptr);
+    lv.AddColumn("NAME", "Name");
+    for (int v : {2, 1, 2, 3}) {
+        auto* item = lv.AddItem(new ListViewItem);
+        item->SetValue(&lv, "name", v);
+        item->setData(0, Qt::UserRole + 9, lv.ItemCount());
+    }
+    lv.EnableSort([&](const ListViewItem* a, const ListViewItem* b) {
+        return a->GetValue(&lv, "NAME").toInt() - b->GetValue(&lv, "NAME").toInt();
+    });
+    lv.SortItems();
+    std::vector<int> order;
+    for (int i = 0; i < lv.ItemCount(); ++i)
+        order.push_back(lv.Item(i)->data(0, Qt::UserRole + 9).toInt());
+    EXPECT_EQ(order, (std::vector<int>{2, 1, 3, 4}));
+    lv.SetCaption(1, "Ein sehr langer Spaltentitel");
+    lv.AutoSizeColumn(1);
+    EXPECT_GT(lv.columnWidth(0), 80);
+}
+
+TEST(TreeView, FindsItemsByNameWithoutCaseAndInsertsSorted) {
+    TreeView tv(nullptr);
+    tv.AddItem("", "C:\\", "C:\\", 1);
+    tv.AddItem("c:\\", "C:\\ZETA\\", "Zeta", 2, 5, 6, true);
+    tv.AddItem("C:\\", "C:\\ALPHA\\", "alpha", 3, 5, 6, true);
+    EXPECT_EQ(tv.AddItem("", "c:\\", "dup", 0), nullptr);
+    QTreeWidgetItem* c = tv.GetItem("c:\\");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->child(0)->text(0), "alpha");
+    int expanded = 0;
+    tv.ItemExpanding = [&](QTreeWidgetItem*) { ++expanded; };
+    EXPECT_TRUE(tv.Expand("C:\\"));
+    EXPECT_EQ(expanded, 1);
+    EXPECT_TRUE(tv.DeleteItem("c:\\alpha\\"));
+    EXPECT_EQ(tv.GetItem("C:\\ALPHA\\"), nullptr);
+}
+
+TEST(DataWindow, BindsControlsByFieldNameAndCallsMembersByName) {
+    FakeDataServer table({"NAME", "ORT"});
+    table.addRecord({"Anna", "Köln"});
+    table.addRecord({"Bert", "Bonn"});
+    DataWindow w(nullptr);
+    auto* name = new QLineEdit(w.Surface());
+    name->setObjectName("name");
+    w.Use(&table);
+    EXPECT_EQ(name->text(), "Anna");
+    table.Skip(1);
+    table.Notify(NOTIFYRECORDCHANGE);
+    EXPECT_EQ(name->text(), "Bert");
+    name->setText("Berta");
+    w.WriteControls();
+    EXPECT_EQ(table.FieldGetByName("NAME").toString(), "Berta");
+    w.ViewAs(DataView::Browse);
+    EXPECT_EQ(w.Browser()->model()->rowCount(), 2);
+    EXPECT_EQ(table.RecNo(), 2);  // the browse snapshot leaves the record pointer in place
+
+    int calls = 0;
+    DataWindow::AddMember("probe_member", [&](DataWindow&) { ++calls; });
+    EXPECT_TRUE(w.InvokeMember("PROBE_MEMBER"));
+    EXPECT_FALSE(w.InvokeMember("NO_SUCH"));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(WindowLevel, SiblingChildWindowsShareALevel) {
+    QWidget parent;
+    QWidget a(&parent), b(&parent);
+    const auto level = windowsOfLevel(&a);
+    EXPECT_EQ(level.size(), 2u);
+    EXPECT_NE(std::find(level.begin(), level.end(), &b), level.end());
+}
