@@ -1,0 +1,148 @@
+#include "platform/xbase/dbf_record.h"
+
+#include "platform/xbase/codepage.h"
+#include "platform/xbase/functions.h"
+
+#include <cstring>
+
+namespace platform::xbase {
+namespace {
+
+bool allBlank(const char* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (p[i] != ' ' && p[i] != '\0') return false;
+    return true;
+}
+
+Status mismatch(const DbfField& field, const Value& value) {
+    return Status::failure(QStringLiteral("Datentyp %1 passt nicht zum Feld %2 (Typ %3).")
+                               .arg(value.typeLetter(), field.def.name, QString(QChar::fromLatin1(field.def.type))));
+}
+
+}  // namespace
+
+QByteArray blankRecord(const DbfHeader& header) { return QByteArray(header.recordLength, ' '); }
+
+bool recordDeleted(const char* record) { return record[0] == '*'; }
+void setRecordDeleted(char* record, bool deleted) { record[0] = deleted ? '*' : ' '; }
+
+Value blankValue(const FieldDef& field) {
+    switch (field.type) {
+    case 'C': return Value::text(QString(field.length, QLatin1Char(' ')));
+    case 'N': case 'F': return Value::number(0.0, field.decimals);
+    case 'D': return Value::emptyDate();
+    case 'L': return Value::logical(false);
+    default: return Value::text(QString());
+    }
+}
+
+Value decodeField(const DbfField& field, const char* record) {
+    const char* p = record + field.offset;
+    const int n = field.def.length;
+    switch (field.def.type) {
+    case 'N':
+    case 'F': {
+        if (allBlank(p, n)) return Value::number(0.0, field.def.decimals);
+        const QByteArray text = QByteArray(p, n).trimmed();
+        bool ok = false;
+        double v = text.toDouble(&ok);
+        if (!ok) v = Val(QString::fromLatin1(text)).numberValue();
+        return Value::number(v, field.def.decimals);
+    }
+    case 'D': {
+        if (allBlank(p, n) || n != 8) return Value::emptyDate();
+        const QDate d = QDate::fromString(QString::fromLatin1(p, 8), QStringLiteral("yyyyMMdd"));
+        return Value::date(d);
+    }
+    case 'L': {
+        const char c = p[0];
+        return Value::logical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+    }
+    default:
+        return Value::text(fromWindows1252(p, n));
+    }
+}
+
+Status encodeField(const DbfField& field, const Value& value, char* record) {
+    char* p = record + field.offset;
+    const int n = field.def.length;
+    if (value.isNil()) {
+        std::memset(p, ' ', static_cast<size_t>(n));
+        return Status::success();
+    }
+    switch (field.def.type) {
+    case 'N':
+    case 'F': {
+        if (!value.isNumber()) return mismatch(field, value);
+        const QString text = Str(value, n, field.def.decimals);
+        if (text.size() != n || text.contains(QLatin1Char('*')))
+            return Status::failure(QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (Länge %3, %4 Dezimalstellen).")
+                                       .arg(NTrim(value), field.def.name).arg(n).arg(field.def.decimals));
+        std::memcpy(p, text.toLatin1().constData(), static_cast<size_t>(n));
+        return Status::success();
+    }
+    case 'D': {
+        if (!value.isDate()) return mismatch(field, value);
+        const QDate d = value.dateValue();
+        if (!d.isValid()) {
+            std::memset(p, ' ', 8);
+        } else {
+            if (d.year() < 1 || d.year() > 9999)
+                return Status::failure(QStringLiteral("Das Datum passt nicht in das Feld %1.").arg(field.def.name));
+            std::memcpy(p, d.toString(QStringLiteral("yyyyMMdd")).toLatin1().constData(), 8);
+        }
+        return Status::success();
+    }
+    case 'L':
+        if (!value.isLogical()) return mismatch(field, value);
+        p[0] = value.logicalValue() ? 'T' : 'F';
+        return Status::success();
+    case 'C': {
+        if (!value.isText()) return mismatch(field, value);
+        QByteArray bytes = toWindows1252(value.textValue());
+        if (bytes.size() > n) bytes.truncate(n);
+        std::memcpy(p, bytes.constData(), static_cast<size_t>(bytes.size()));
+        std::memset(p + bytes.size(), ' ', static_cast<size_t>(n - bytes.size()));
+        return Status::success();
+    }
+    default:
+        return Status::failure(QStringLiteral("Das Feld %1 (Typ %2) kann nicht beschrieben werden.")
+                                   .arg(field.def.name, QString(QChar::fromLatin1(field.def.type))));
+    }
+}
+
+std::uint32_t decodeMemoBlock(const DbfField& field, const char* record) {
+    const char* p = record + field.offset;
+    const int n = field.def.length;
+    if (n == 4) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+        return v;
+    }
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            v = v * 10 + static_cast<std::uint64_t>(c - '0');
+            if (v > 0xFFFFFFFFull) return 0;
+        } else if (c != ' ' && c != '\0') {
+            return 0;  // not a block number: an empty memo
+        }
+    }
+    return static_cast<std::uint32_t>(v);
+}
+
+void encodeMemoBlock(const DbfField& field, std::uint32_t block, char* record) {
+    char* p = record + field.offset;
+    const int n = field.def.length;
+    if (n == 4) {
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((block >> (8 * i)) & 0xFF);
+        return;
+    }
+    std::memset(p, ' ', static_cast<size_t>(n));
+    if (block == 0) return;
+    const QByteArray digits = QByteArray::number(block);
+    if (digits.size() <= n) std::memcpy(p + n - digits.size(), digits.constData(), static_cast<size_t>(digits.size()));
+}
+
+}  // namespace platform::xbase
