@@ -1,0 +1,218 @@
+#include "platform/xbase/functions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace platform::xbase {
+namespace {
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TEST(Functions, StrWidthsDecimalsAndRounding) {
+    struct Case { Value n; int width; int decimals; const char* expected; };
+    // width -1: Str(n); decimals -1: Str(n, width).
+    const Case cases[] = {
+        {Value(123), -1, -1, "       123"},
+        {Value::number(12.5, 2), -1, -1, "     12.50"},
+        {Value(-7), -1, -1, "        -7"},
+        {Value(3.14159), 8, 2, "    3.14"},
+        {Value(2.675), 6, 2, "  2.68"},    // binary 2.67499999... still rounds up
+        {Value(1.005), 5, 2, " 1.01"},
+        {Value(2.5), 3, -1, "  3"},         // half away from zero
+        {Value(-2.5), 3, -1, " -3"},
+        {Value(-0.4), 4, -1, "   0"},       // no "-0"
+        {Value(-0.004), 6, 2, "  0.00"},
+        {Value(0.5), 5, 2, " 0.50"},
+        {Value(12345), 4, -1, "****"},      // overflow
+        {Value(-123), 3, -1, "***"},
+        {Value(99.99), 5, 1, "100.0"},
+        {Value(99.99), 4, 1, "****"},
+        {Value(1234567890), -1, -1, "1234567890"},
+        {Value(12345678901.0), -1, -1, "**********"},
+        {Value(5), 0, -1, ""},
+        {Value("x"), 3, -1, "   "},          // not a number
+    };
+    for (const Case& c : cases) {
+        const QString got = c.width < 0 ? Str(c.n) : (c.decimals < 0 ? Str(c.n, c.width) : Str(c.n, c.width, c.decimals));
+        EXPECT_EQ(got, u(c.expected)) << c.n.numberValue() << " " << c.width << " " << c.decimals;
+    }
+}
+
+TEST(Functions, StrZeroAndNTrim) {
+    EXPECT_EQ(StrZero(Value(5), 4), QStringLiteral("0005"));
+    EXPECT_EQ(StrZero(Value(-5), 4), QStringLiteral("-005"));
+    EXPECT_EQ(StrZero(Value(42)), QStringLiteral("0000000042"));
+    EXPECT_EQ(StrZero(Value(3.14159), 7, 2), QStringLiteral("0003.14"));
+    EXPECT_EQ(StrZero(Value(12345), 3), QStringLiteral("***"));
+    EXPECT_EQ(NTrim(Value(42)), QStringLiteral("42"));
+    EXPECT_EQ(NTrim(Value::number(-1.5, 2)), QStringLiteral("-1.50"));
+    EXPECT_EQ(NTrim(Value(12345678901.0)), QStringLiteral("12345678901"));
+}
+
+TEST(Functions, Val) {
+    struct Case { const char* text; double value; int decimals; };
+    const Case cases[] = {
+        {"123", 123, 0}, {"  -12.50", -12.5, 2}, {"+7", 7, 0}, {".5", 0.5, 1}, {"3.", 3, 0},
+        {"12,5", 12, 0}, {"abc", 0, 0}, {"", 0, 0}, {"-", 0, 0}, {"1e3", 1, 0}, {"0042x", 42, 0},
+    };
+    for (const Case& c : cases) {
+        const Value v = Val(QString::fromLatin1(c.text));
+        EXPECT_TRUE(v.isNumber());
+        EXPECT_DOUBLE_EQ(v.numberValue(), c.value) << c.text;
+        EXPECT_EQ(v.decimals(), c.decimals) << c.text;
+    }
+}
+
+TEST(Functions, TrimsAndSubstrings) {
+    EXPECT_EQ(AllTrim(u("  a b  ")), u("a b"));
+    EXPECT_EQ(Trim(u("  a  ")), u("  a"));
+    EXPECT_EQ(RTrim(u("a \t ")), u("a \t"));  // blanks only
+    EXPECT_EQ(LTrim(u("  a  ")), u("a  "));
+
+    struct Case { const char* text; int start; int count; const char* expected; };  // count -1: rest
+    const Case cases[] = {
+        {"Häuser", 2, 3, "äus"}, {"Häuser", 2, -1, "äuser"}, {"abc", 0, 2, "ab"}, {"abc", 5, 1, ""},
+        {"abc", -2, -1, "bc"}, {"abc", -9, 2, "ab"}, {"abc", 2, 0, ""}, {"abc", 2, -5, ""}, {"abc", 3, 9, "c"},
+    };
+    for (const Case& c : cases) {
+        const QString got = c.count == -1 ? SubStr(u(c.text), c.start) : SubStr(u(c.text), c.start, c.count);
+        EXPECT_EQ(got, u(c.expected)) << c.text << " " << c.start << " " << c.count;
+    }
+    EXPECT_EQ(Left(u("Straße"), 5), u("Straß"));
+    EXPECT_EQ(Left(u("ab"), 5), u("ab"));
+    EXPECT_EQ(Left(u("ab"), -1), u(""));
+    EXPECT_EQ(Right(u("Straße"), 2), u("ße"));
+    EXPECT_EQ(Right(u("ab"), 0), u(""));
+}
+
+TEST(Functions, Padding) {
+    EXPECT_EQ(PadR(u("ab"), 4), u("ab  "));
+    EXPECT_EQ(PadR(u("abcdef"), 3), u("abc"));
+    EXPECT_EQ(PadL(u("7"), 3, QLatin1Char('0')), u("007"));
+    EXPECT_EQ(PadL(u("abcdef"), 3), u("abc"));
+    EXPECT_EQ(PadC(u("ab"), 5, QLatin1Char('*')), u("*ab**"));
+    EXPECT_EQ(PadR(u("x"), -2), u(""));
+    EXPECT_EQ(Space(3), u("   "));
+    EXPECT_EQ(Space(-1), u(""));
+    EXPECT_EQ(Replicate(u("ab"), 3), u("ababab"));
+    EXPECT_EQ(Replicate(u("ab"), 0), u(""));
+    EXPECT_EQ(Replicate(u("ab"), 2000000000).size(), kMaxTextLength);
+}
+
+TEST(Functions, SearchAndReplace) {
+    EXPECT_EQ(At(u("b"), u("abcb")), 2);
+    EXPECT_EQ(RAt(u("b"), u("abcb")), 4);
+    EXPECT_EQ(At(u("x"), u("abc")), 0);
+    EXPECT_EQ(At(u(""), u("abc")), 0);
+    EXPECT_EQ(At(u("ü"), u("Tür")), 2);
+    EXPECT_EQ(StrTran(u("a-b-c"), u("-")), u("abc"));
+    EXPECT_EQ(StrTran(u("a-b-c"), u("-"), u("+")), u("a+b+c"));
+    EXPECT_EQ(StrTran(u("a-b-c-d"), u("-"), u("+"), 2), u("a-b+c+d"));
+    EXPECT_EQ(StrTran(u("a-b-c-d"), u("-"), u("+"), 1, 2), u("a+b+c-d"));
+    EXPECT_EQ(StrTran(u("aaa"), u("a"), u("aa")), u("aaaaaa"));
+    EXPECT_EQ(StrTran(u("abc"), u(""), u("x")), u("abc"));
+}
+
+TEST(Functions, CaseMappingStaysInTheCodePage) {
+    EXPECT_EQ(Upper(u("straße äöü šž ÿ")), u("STRAßE ÄÖÜ ŠŽ Ÿ"));
+    EXPECT_EQ(Upper(u("µ")), u("µ"));  // its upper case is not in Windows-1252
+    EXPECT_EQ(Lower(u("ÄÖÜ STRASSE ß")), u("äöü strasse ß"));
+    EXPECT_EQ(Upper(u("abc123")), u("ABC123"));
+}
+
+TEST(Functions, LenEmptyChrAsc) {
+    EXPECT_EQ(Len(Value(u("Größe"))), 5);
+    EXPECT_EQ(Len(Value::array({Value(1), Value(2)})), 2);
+    EXPECT_EQ(Len(Value(12)), 0);
+
+    struct Case { Value v; bool empty; };
+    const Case cases[] = {
+        {Value(), true}, {Value(""), true}, {Value(" \t\r\n"), true}, {Value(" x"), false},
+        {Value(0), true}, {Value::number(0.0, 2), true}, {Value(-1), false},
+        {Value::emptyDate(), true}, {Value(QDate(2024, 1, 1)), false},
+        {Value(false), true}, {Value(true), false}, {Value::array(), true}, {Value::array({Value()}), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Empty(c.v), c.empty) << c.v.typeLetter().toStdString();
+
+    EXPECT_EQ(Chr(65), u("A"));
+    EXPECT_EQ(Chr(0xE4), u("ä"));
+    EXPECT_EQ(Chr(0x80), u("€"));
+    EXPECT_EQ(Asc(u("€")), 0x80);
+    EXPECT_EQ(Asc(u("")), 0);
+}
+
+TEST(Functions, Dates) {
+    EXPECT_EQ(DToC(QDate(2024, 3, 7)), u("07.03.2024"));
+    EXPECT_EQ(DToC(QDate(987, 12, 31)), u("31.12.0987"));
+    EXPECT_EQ(DToC(QDate()), u("  .  .    "));
+    EXPECT_EQ(DToS(QDate(2024, 3, 7)), u("20240307"));
+    EXPECT_EQ(DToS(QDate()), u("        "));
+    EXPECT_EQ(SToD(u("20240229")), QDate(2024, 2, 29));
+    EXPECT_FALSE(SToD(u("20230229")).isValid());
+    EXPECT_FALSE(SToD(u("        ")).isValid());
+    EXPECT_FALSE(SToD(u("2024031")).isValid());
+    EXPECT_EQ(Year(QDate(2024, 3, 7)), 2024);
+    EXPECT_EQ(Month(QDate(2024, 3, 7)), 3);
+    EXPECT_EQ(Day(QDate(2024, 3, 7)), 7);
+    EXPECT_EQ(Year(QDate()), 0);
+    EXPECT_EQ(Day(QDate()), 0);
+    EXPECT_EQ(Date(), QDate::currentDate());
+
+    struct Case { const char* text; QDate expected; };
+    const Case cases[] = {
+        {"07.03.2024", QDate(2024, 3, 7)},
+        {" 7.3.2024 ", QDate(2024, 3, 7)},
+        {"29.02.2024", QDate(2024, 2, 29)},
+        {"01.02.03", QDate(1903, 2, 1)},
+        {"29.02.2023", QDate()},   // no such day
+        {"32.01.2024", QDate()},
+        {"01.13.2024", QDate()},
+        {"  .  .    ", QDate()},
+        {"", QDate()},
+        {"2024-03-07", QDate()},
+        {"07.03.20245", QDate()},
+        {"a7.03.2024", QDate()},
+        {"07.03.0000", QDate()},
+        {"07..2024", QDate()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CToD(u(c.text)), c.expected) << c.text;
+    // DToC and CToD are inverse on every printable date.
+    for (const QDate d : {QDate(1, 1, 1), QDate(1999, 12, 31), QDate(9999, 12, 31)}) EXPECT_EQ(CToD(DToC(d)), d);
+}
+
+TEST(Functions, NumbersRoundIntAbsIIf) {
+    EXPECT_DOUBLE_EQ(Round(Value(2.675), 2).numberValue(), 2.68);
+    EXPECT_EQ(Round(Value(2.675), 2).decimals(), 2);
+    EXPECT_DOUBLE_EQ(Round(Value(-2.5), 0).numberValue(), -3);
+    EXPECT_DOUBLE_EQ(Round(Value(1250), -2).numberValue(), 1300);
+    EXPECT_DOUBLE_EQ(Int(Value(-3.7)).numberValue(), -3);
+    EXPECT_DOUBLE_EQ(Abs(Value::number(-3.5, 1)).numberValue(), 3.5);
+    EXPECT_EQ(Abs(Value::number(-3.5, 1)).decimals(), 1);
+    EXPECT_EQ(IIf(true, Value(1), Value(2)), Value(1));
+    EXPECT_EQ(IIf(false, Value(1), Value(2)), Value(2));
+}
+
+TEST(Functions, Transform) {
+    struct Case { Value v; const char* picture; const char* expected; };
+    const Case cases[] = {
+        {Value(1234.5), "9,999.99", "1,234.50"},
+        {Value(34.5), "9,999.99", "   34.50"},
+        {Value(-34.5), "9,999.99", "  -34.50"},
+        {Value(12345), "9,999", "*****"},
+        {Value(0.5), "99.99", " 0.50"},
+        {Value(0), "@Z 999", "   "},
+        {Value(7), "", "         7"},
+        {Value(u("abc")), "@!", "ABC"},
+        {Value(u("müller")), "!XXXXX", "Müller"},
+        {Value(u("1234")), "99-99", "12-34"},
+        {Value(u("ab")), "XXXX", "ab  "},
+        {Value(QDate(2024, 3, 7)), "", "07.03.2024"},
+        {Value(true), "", "T"},
+        {Value(false), "Y", "N"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Transform(c.v, QString::fromLatin1(c.picture)), u(c.expected)) << c.picture;
+}
+
+}  // namespace
+}  // namespace platform::xbase
