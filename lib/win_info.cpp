@@ -1,13 +1,8 @@
 #include "lib/win_info.h"
 
-#include <QFile>
-#include <QRegularExpression>
-
-#include <sys/utsname.h>
+#include "platform/sys/os_version.h"
 
 namespace {
-
-constexpr std::uint32_t kPlatformLinux = 0x4C;  // none of the Windows families
 
 WinInfo::Warning& warningHandler() {
     static WinInfo::Warning handler = [](const QString& caption, const QString& text) {
@@ -16,39 +11,17 @@ WinInfo::Warning& warningHandler() {
     return handler;
 }
 
-QString distributionName() {
-    QFile f(QStringLiteral("/etc/os-release"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-    for (const QString& line : lines) {
-        if (line.startsWith(QStringLiteral("PRETTY_NAME="))) {
-            QString v = line.mid(12).trimmed();
-            if (v.size() >= 2 && (v.startsWith(u'"') || v.startsWith(u'\'')))
-                v = v.mid(1, v.size() - 2);
-            return v;
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
 OsVersionRecord currentOsVersion() {
+    const platform::sys::OsVersion v = platform::sys::osVersion();
     OsVersionRecord r;
-    struct utsname u {};
-    if (::uname(&u) != 0)
-        return r;
-    const QRegularExpression numbers(QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"));
-    const auto m = numbers.match(QString::fromLatin1(u.release));
-    if (!m.hasMatch())
-        return r;
     r.ok = true;
-    r.platformId = kPlatformLinux;
-    r.major = m.captured(1).toUInt();
-    r.minor = m.captured(2).toUInt();
-    r.build = m.captured(3).toUInt();
-    r.csd = distributionName().left(128);
+    r.platformId = v.platformId;
+    r.major = v.major;
+    r.minor = v.minor;
+    r.build = v.build;
+    r.csd = v.servicePack;
     return r;
 }
 

@@ -17,9 +17,8 @@ struct OsVersionRecord {
     QString csd;                // the additional version text (service pack), may be padded
 };
 
-// The record of the running system. On Linux: the kernel's release numbers (major, minor,
-// patch level as build), the distribution's name as the additional text, and a platform
-// identifier of its own (no Windows family).
+// The record of the running system, as platform/sys answers it (an NT-family record with
+// the kernel's version numbers and no service pack).
 OsVersionRecord currentOsVersion();
 
 class WinInfo {

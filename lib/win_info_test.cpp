@@ -38,7 +38,8 @@ TEST(WinInfo, RunningSystem) {
     WinInfo w;
     WinInfo::setWarningHandler(previous);
     EXPECT_FALSE(warned);
-    EXPECT_TRUE(w.Name().isEmpty());  // not a Windows family
+    EXPECT_EQ(w.Name(), QStringLiteral("Windows NT"));
+    EXPECT_TRUE(w.Zusatz().isEmpty());
     EXPECT_TRUE(w.Version().contains(u'.'));
     bool numeric = false;
     w.Build().toUInt(&numeric);
