@@ -9,6 +9,38 @@
 
 namespace platform::fs {
 
+namespace {
+
+struct Letter {
+    char16_t letter;
+    std::uint32_t bit;
+};
+constexpr Letter kLetters[] = {{u'R', kReadOnly},  {u'H', kHidden},     {u'S', kSystem},
+                               {u'D', kDirectory}, {u'T', kTemporary},  {u'C', kCompressed},
+                               {u'A', kArchive},   {u'V', kVolumeLabel}, {u'O', kOffline}};
+
+}  // namespace
+
+QString attributeLetters(std::uint32_t attributes) {
+    QString text;
+    for (const Letter& l : kLetters) {
+        if (attributes & l.bit)
+            text += QChar(l.letter);
+    }
+    return text;
+}
+
+std::uint32_t attributesFromLetters(const QString& letters) {
+    std::uint32_t bits = 0;
+    for (QChar c : letters) {
+        for (const Letter& l : kLetters) {
+            if (c.toUpper() == QChar(l.letter))
+                bits |= l.bit;
+        }
+    }
+    return bits;
+}
+
 std::uint32_t nativeFileAttributes(const QString& nativePath) {
     struct stat st;
     if (::stat(QFile::encodeName(nativePath).constData(), &st) != 0)

@@ -33,6 +33,13 @@ platform::Result<std::uint32_t> fileAttributes(const QString& windowsPath);
 // The same for a real path (0 when it does not exist).
 std::uint32_t nativeFileAttributes(const QString& nativePath);
 
+// The letters of the attributes held, in the order R H S D T C A V O (read-only, hidden,
+// system, directory, temporary, compressed, archive, volume label, offline).
+QString attributeLetters(std::uint32_t attributes);
+
+// The bits of a text of those letters, in any order and case; other characters count nothing.
+std::uint32_t attributesFromLetters(const QString& letters);
+
 // Sets or clears read-only (the write bits of the mode).
 platform::Status setReadOnly(const QString& windowsPath, bool readOnly);
 

@@ -138,3 +138,19 @@ TEST_F(FileOpsTest, UnmappedDriveFailsInGerman) {
 
 }  // namespace
 }  // namespace platform::fs
+
+namespace platform::fs {
+namespace {
+
+TEST(AttributeLettersTest, TableOrderBothWays) {
+    EXPECT_EQ(attributeLetters(kReadOnly | kArchive), "RA");
+    EXPECT_EQ(attributeLetters(kDirectory | kSystem | kHidden), "HSD");
+    EXPECT_EQ(attributeLetters(0xFFFFFFFF), "RHSDTCAVO");
+    EXPECT_EQ(attributeLetters(0), "");
+    EXPECT_EQ(attributesFromLetters("dh"), kDirectory | kHidden);
+    EXPECT_EQ(attributesFromLetters("t o x"), kTemporary | kOffline);
+    EXPECT_EQ(attributesFromLetters("RHSDTCAVO"), 6463u);
+}
+
+}  // namespace
+}  // namespace platform::fs
