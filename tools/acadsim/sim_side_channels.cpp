@@ -1,0 +1,65 @@
+#include "tools/acadsim/sim_side_channels.h"
+
+#include "app/core/acad_dde_protocol.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+
+namespace acadsim {
+
+QString controlBusName() {
+    QString name = QStringLiteral("de.korvalin.acadsim.control");
+    const QString scope = qEnvironmentVariable("KORVALIN_DDE_SCOPE");
+    if (!scope.isEmpty())
+        name += QLatin1Char('.') + marovelion::ddeBusNamePart(scope);
+    return name;
+}
+
+uint DdeEndpoint::Connect(const QString& topic) {
+    if (topic.compare(QLatin1String(marovelion::kAcadDdeTopic), Qt::CaseInsensitive) != 0) {
+        sendErrorReply(QStringLiteral("de.korvalin.Dde.Error.UnknownTopic"), QStringLiteral("Unbekanntes Thema ") + topic);
+        return 0;
+    }
+    conversations_.insert(next_, topic);
+    return next_++;
+}
+
+void DdeEndpoint::Execute(uint conversation, const QString& command) {
+    if (!conversations_.contains(conversation)) {
+        sendErrorReply(QStringLiteral("de.korvalin.Dde.Error.NoConversation"), QStringLiteral("Keine Verbindung"));
+        return;
+    }
+    SimAnswer a = app_->ddeExecute(conversations_.value(conversation), command);
+    if (!a.ok)
+        sendErrorReply(QStringLiteral("de.korvalin.Dde.Error.Failed"), a.description);
+}
+
+void DdeEndpoint::Disconnect(uint conversation) { conversations_.remove(conversation); }
+
+void ControlEndpoint::SetBusy(double seconds) { app_->faults().setBusy(seconds, clock_()); }
+void ControlEndpoint::RefuseCommands(const QString& pattern, int times) { app_->faults().refuseCommands(pattern, times); }
+void ControlEndpoint::CrashOn(const QString& member) { app_->faults().crashOn(member); }
+void ControlEndpoint::ClearFaults() { app_->faults().clear(); }
+uint ControlEndpoint::Pid() { return uint(QCoreApplication::applicationPid()); }
+
+platform::Status openSideChannels(SimApplication* app, std::function<double()> clock) {
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("acadsim-side"));
+    if (!bus.isConnected())
+        return platform::Status::failure(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
+    auto* dde = new DdeEndpoint(app);
+    auto* control = new ControlEndpoint(app, std::move(clock));
+    dde->setParent(qApp);
+    control->setParent(qApp);
+    if (!bus.registerObject(QStringLiteral("/"), dde, QDBusConnection::ExportAllSlots) ||
+        !bus.registerObject(QStringLiteral("/control"), control, QDBusConnection::ExportAllSlots))
+        return platform::Status::failure(QStringLiteral("Die Objekte des Simulators lassen sich nicht anmelden"));
+    for (const QString& name : {marovelion::ddeBusName(QLatin1String(marovelion::kAcadDdeService)), controlBusName()}) {
+        auto reply = bus.interface()->registerService(name, QDBusConnectionInterface::ReplaceExistingService,
+                                                      QDBusConnectionInterface::AllowReplacement);
+        if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
+            return platform::Status::failure(QStringLiteral("Der Busname %1 ist belegt").arg(name));
+    }
+    return {};
+}
+
+}  // namespace acadsim
