@@ -155,3 +155,50 @@ TEST(Hive, KeyPathsWithEmptyComponentsAreRefused) {
 
 }  // namespace
 }  // namespace platform::registry
+
+namespace platform::registry {
+namespace {
+
+// Damaged files of every shape: each either loads, and then survives a round trip through
+// its own text unchanged, or is refused with the damage message. Nothing crashes.
+TEST(Hive, MutatedFilesLoadOrAreRefused) {
+    Hive h(QStringLiteral("HKEY_CURRENT_USER"));
+    Key* k = h.create(QStringLiteral("Software\\Veldrak"));
+    k->setValue({QString(), kRegSz, textData(QStringLiteral("Vorgabe \"x\" \\"))});
+    k->setValue({QStringLiteral("Zahl"), kRegDword, dwordData(10)});
+    k->setValue({QStringLiteral("Lang"), kRegBinary, QByteArray(64, '\x11')});
+    k->setValue({QStringLiteral("Multi"), kRegMultiSz, QByteArray("a\0\0\0", 4)});
+    const QByteArray base = h.serialize();
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFFFF; };
+    const char alphabet[] = "[]\"\\=@:,;\n\r -hexdword(0)1aF\xC3\xA4\xFF";
+    int loaded = 0, refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray text = base;
+        const int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const int pos = int(next() % std::uint32_t(text.size()));
+            switch (next() % 3) {
+            case 0: text[pos] = alphabet[next() % (sizeof alphabet - 1)]; break;
+            case 1: text.remove(pos, 1 + int(next() % 8)); break;
+            default: text.insert(pos, alphabet[next() % (sizeof alphabet - 1)]); break;
+            }
+        }
+        auto r = Hive::parse(QStringLiteral("HKEY_CURRENT_USER"), text, QStringLiteral("x.reg"));
+        if (!r.ok()) {
+            ++refused;
+            ASSERT_TRUE(r.message().contains(QStringLiteral("ist beschädigt"))) << r.message().toStdString();
+            continue;
+        }
+        ++loaded;
+        const QByteArray again = r.value()->serialize();
+        auto back = Hive::parse(QStringLiteral("HKEY_CURRENT_USER"), again, QStringLiteral("x.reg"));
+        ASSERT_TRUE(back.ok()) << again.toStdString();
+        ASSERT_EQ(back.value()->serialize(), again);
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+}  // namespace platform::registry

@@ -148,7 +148,7 @@ void refresh(Root root, bool force) {
     st.loaded = true;
     int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) {
+        if (errno == ENOENT || errno == ENOTDIR) {
             st.identity = FileIdentity();
             st.hive = std::make_shared<Hive>(rootName(root));
         } else {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <thread>
+
 namespace platform::registry {
 namespace {
 
@@ -196,6 +198,33 @@ TEST(Registry, ReadersSeeChangesMadeOutsideTheProcess) {
     long rc = 0;
     readString(CU, QStringLiteral("S"), QStringLiteral("v"), &rc);
     EXPECT_EQ(rc, kFileNotFound);
+}
+
+TEST(Registry, UnwritableDirectoryGivesCantWrite) {
+    const QByteArray saved = qgetenv("KORVALIN_REGISTRY_DIR");
+    const QString blocker = testing_env::scratchDir() + QStringLiteral("/datei");
+    writeFile(blocker, "keine Verzeichnis");
+    qputenv("KORVALIN_REGISTRY_DIR", QFile::encodeName(blocker + QStringLiteral("/registry")));
+    const long rc = setDword(CU, QStringLiteral("A"), QStringLiteral("x"), 1);
+    QueriedValue v;
+    const long read = queryValue(CU, QStringLiteral("A"), QStringLiteral("x"), &v);
+    qputenv("KORVALIN_REGISTRY_DIR", saved);
+    EXPECT_EQ(rc, kCantWrite);
+    EXPECT_EQ(read, kFileNotFound);
+}
+
+TEST(Registry, ThreadsOfOneProcessLoseNothing) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i)
+                setDword(CU, QStringLiteral("Faeden"), QStringLiteral("T%1-%2").arg(t).arg(i), std::uint32_t(i));
+        });
+    for (auto& th : threads)
+        th.join();
+    std::vector<Value> values;
+    ASSERT_EQ(enumValues(CU, QStringLiteral("Faeden"), &values), kSuccess);
+    EXPECT_EQ(values.size(), 100u);
 }
 
 // Several processes write distinct values into one key at the same time; none is lost.
