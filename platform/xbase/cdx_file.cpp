@@ -1,0 +1,1041 @@
+#include "platform/xbase/cdx_file.h"
+
+#include "platform/xbase/cdx_internal.h"
+#include "platform/xbase/codepage.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace platform::xbase {
+
+using namespace cdx;
+
+namespace {
+
+constexpr std::size_t kCacheLimit = 16384;  // pages (8 MiB); beyond that the cache starts over
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
+}
+void putLe16(std::uint8_t* p, std::uint16_t v) { p[0] = v & 0xFF; p[1] = v >> 8; }
+void putLe32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xFF;
+}
+void putBe32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = (v >> (24 - 8 * i)) & 0xFF;
+}
+
+int bitsFor(std::uint64_t v) {
+    int n = 0;
+    while (v) { ++n; v >>= 1; }
+    return n;
+}
+
+int trailCount(const QByteArray& key, char fill) {
+    int n = 0;
+    for (qsizetype i = key.size() - 1; i >= 0 && key[i] == fill; --i) ++n;
+    return n;
+}
+
+int dupCount(const QByteArray& prev, const QByteArray& key, int trail) {
+    const int limit = static_cast<int>(std::min(prev.size(), key.size())) ;
+    int n = 0;
+    while (n < limit && prev[n] == key[n]) ++n;
+    return std::min(n, static_cast<int>(key.size()) - trail);
+}
+
+// Layout of the bit-packed leaf entries for a node whose greatest record number is maxRecno.
+struct LeafLayout {
+    int recBits, dupBits, trailBits, bytes;
+};
+LeafLayout leafLayout(int keyLength, std::uint32_t maxRecno) {
+    LeafLayout l{};
+    l.dupBits = l.trailBits = bitsFor(static_cast<std::uint64_t>(keyLength));
+    const int need = std::max(bitsFor(maxRecno), 1) + 2 * l.dupBits;
+    l.bytes = std::max((need + 7) / 8, 3);
+    l.recBits = std::min(32, l.bytes * 8 - 2 * l.dupBits);
+    return l;
+}
+
+// Bytes a run of leaf entries takes (entry bits plus stored key bytes).
+int leafSize(const std::vector<Entry>& e, std::size_t from, std::size_t to, int keyLength, char fill) {
+    std::uint32_t maxRec = 0;
+    int keyBytes = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        maxRec = std::max(maxRec, e[i].recno);
+        const int trail = trailCount(e[i].key, fill);
+        const int dup = i == from ? 0 : dupCount(e[i - 1].key, e[i].key, trail);
+        keyBytes += keyLength - dup - trail;
+    }
+    return static_cast<int>(to - from) * leafLayout(keyLength, maxRec).bytes + keyBytes;
+}
+
+QByteArray tagNameKey(const QString& name) { return characterKey(toWindows1252(name.toUpper()), kTagNameLength); }
+
+}  // namespace
+
+namespace cdx {
+
+int interiorCapacity(int keyLength) { return kInteriorDataSize / (keyLength + 8); }
+
+int compareEntries(const QByteArray& ak, std::uint32_t ar, const QByteArray& bk, std::uint32_t br) {
+    const int c = compareKeys(ak, bk);
+    if (c) return c;
+    return ar < br ? -1 : (ar > br ? 1 : 0);
+}
+
+}  // namespace cdx
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+CdxFile::Impl::~Impl() {
+    if (fd >= 0) ::close(fd);
+}
+
+Status CdxFile::Impl::corrupt(const QString& what) const {
+    return Status::failure(QStringLiteral("Die Indexdatei %1 ist beschädigt: %2").arg(path, what));
+}
+
+Status CdxFile::Impl::ioError(const QString& what) const {
+    return Status::failure(QStringLiteral("Fehler beim Zugriff auf die Indexdatei %1: %2 (%3)")
+                               .arg(path, what, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+Status CdxFile::Impl::checkOffset(std::uint32_t offset) const {
+    if (offset % kPageSize != 0 || offset < kHeaderSize || offset >= fileSize)
+        return corrupt(QStringLiteral("Seitenverweis %1 zeigt nicht auf eine Seite der Datei.").arg(offset));
+    return {};
+}
+
+Result<const std::uint8_t*> CdxFile::Impl::page(std::uint32_t offset) {
+    if (offset % kPageSize != 0 || offset + std::uint64_t(kPageSize) > fileSize)
+        return corrupt(QStringLiteral("Seitenverweis %1 zeigt nicht auf eine Seite der Datei.").arg(offset));
+    auto it = cache.find(offset);
+    if (it != cache.end()) return static_cast<const std::uint8_t*>(it->second.bytes.data());
+    if (auto s = trimCache(); !s) return s;
+    Page p;
+    ssize_t got = 0;
+    while (got < ssize_t(kPageSize)) {
+        const ssize_t n = ::pread(fd, p.bytes.data() + got, kPageSize - got, offset + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ioError(QStringLiteral("Seite %1 ist nicht lesbar").arg(offset));
+        if (n == 0) break;
+        got += n;
+    }
+    if (got < ssize_t(kPageSize))  // a page we allocated but never wrote reads as zeros
+        std::memset(p.bytes.data() + got, 0, kPageSize - got);
+    auto [pos, _] = cache.emplace(offset, p);
+    return static_cast<const std::uint8_t*>(pos->second.bytes.data());
+}
+
+Result<std::uint8_t*> CdxFile::Impl::mutablePage(std::uint32_t offset) {
+    if (readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(path));
+    auto p = page(offset);
+    if (!p) return p.status();
+    Page& pg = cache[offset];
+    markDirty(offset, pg);
+    return pg.bytes.data();
+}
+
+Status CdxFile::Impl::trimCache() {
+    if (cache.size() < kCacheLimit) return {};
+    if (auto s = writeBack(); !s) return s;
+    // Keep the file header: nearly every operation reads it.
+    auto header = cache.extract(0);
+    auto header2 = cache.extract(kPageSize);
+    cache.clear();
+    if (!header.empty()) cache.insert(std::move(header));
+    if (!header2.empty()) cache.insert(std::move(header2));
+    return {};
+}
+
+Status CdxFile::Impl::writeBack() {
+    if (dirtyList.empty()) return {};
+    // Every write bumps the change counter so other processes see that their cache is stale.
+    if (!cache.count(0)) {
+        Page p;
+        if (::pread(fd, p.bytes.data(), kPageSize, 0) != ssize_t(kPageSize))
+            return ioError(QStringLiteral("Der Dateikopf ist nicht lesbar"));
+        cache.emplace(0, p);
+    }
+    {
+        Page& h = cache[0];
+        knownCounter = le32(h.bytes.data() + 8) + 1;
+        putLe32(h.bytes.data() + 8, knownCounter);
+        markDirty(0, h);
+    }
+    std::vector<std::uint32_t> dirty;
+    dirty.swap(dirtyList);
+    std::sort(dirty.begin(), dirty.end());
+    for (std::uint32_t off : dirty) {
+        auto it = cache.find(off);
+        if (it == cache.end() || !it->second.dirty) continue;
+        Page& p = it->second;
+        std::size_t done = 0;
+        while (done < kPageSize) {
+            const ssize_t n = ::pwrite(fd, p.bytes.data() + done, kPageSize - done, off + done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return ioError(QStringLiteral("Seite %1 ist nicht schreibbar").arg(off));
+            done += std::size_t(n);
+        }
+        p.dirty = false;
+    }
+    return {};
+}
+
+Result<std::uint32_t> CdxFile::Impl::allocate() {
+    auto hp = page(0);
+    if (!hp) return hp.status();
+    const std::uint32_t head = le32(*hp + 4);
+    if (head != kNone && checkOffset(head).ok()) {
+        auto fp = page(head);
+        if (!fp) return fp.status();
+        std::uint32_t next = le32(*fp);
+        if (next != kNone && (!checkOffset(next).ok() || next == head)) next = kNone;  // damaged list: drop it
+        auto h = mutablePage(0);
+        if (!h) return h.status();
+        putLe32(*h + 4, next);
+        auto np = mutablePage(head);
+        if (!np) return np.status();
+        std::memset(*np, 0, kPageSize);
+        return head;
+    }
+    if (head != kNone) {  // a damaged free list is forgotten rather than followed
+        auto h = mutablePage(0);
+        if (!h) return h.status();
+        putLe32(*h + 4, kNone);
+    }
+    if (fileSize + kPageSize > 0xFFFFFE00ull)
+        return Status::failure(QStringLiteral("Die Indexdatei %1 hat ihre größte Länge erreicht.").arg(path));
+    const auto off = static_cast<std::uint32_t>(fileSize);
+    fileSize += kPageSize;
+    if (auto s = trimCache(); !s) return s;
+    markDirty(off, cache[off]);
+    return off;
+}
+
+Result<std::uint32_t> CdxFile::Impl::allocateHeader() {
+    // Tag headers take two adjacent pages; the free list holds single pages, so headers go to the end.
+    if (fileSize + kHeaderSize > 0xFFFFFE00ull)
+        return Status::failure(QStringLiteral("Die Indexdatei %1 hat ihre größte Länge erreicht.").arg(path));
+    if (auto s = trimCache(); !s) return s;
+    const auto off = static_cast<std::uint32_t>(fileSize);
+    fileSize += kHeaderSize;
+    markDirty(off, cache[off]);
+    markDirty(off + kPageSize, cache[off + kPageSize]);
+    return off;
+}
+
+Status CdxFile::Impl::release(std::uint32_t offset) {
+    if (auto s = checkOffset(offset); !s) return s;
+    auto hp = page(0);
+    if (!hp) return hp.status();
+    const std::uint32_t head = le32(*hp + 4);
+    auto p = mutablePage(offset);
+    if (!p) return p.status();
+    std::memset(*p, 0, kPageSize);
+    putLe32(*p, head);
+    auto h = mutablePage(0);
+    if (!h) return h.status();
+    putLe32(*h + 4, offset);
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Headers
+
+Result<TagHeader> CdxFile::Impl::readHeader(std::uint32_t offset) {
+    if (offset % kPageSize != 0 || offset + std::uint64_t(kHeaderSize) > fileSize)
+        return corrupt(QStringLiteral("Tag-Kopf %1 liegt außerhalb der Datei.").arg(offset));
+    std::array<std::uint8_t, kHeaderSize> b{};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        auto p = page(offset + i * kPageSize);
+        if (!p) return p.status();
+        std::memcpy(b.data() + i * kPageSize, *p, kPageSize);
+    }
+    TagHeader h;
+    h.root = le32(&b[0]);
+    h.freeList = le32(&b[4]);
+    h.counter = le32(&b[8]);
+    h.keyLength = le16(&b[12]);
+    h.options = b[14];
+    h.descending = le16(&b[502]) != 0;
+    const int forLen = le16(&b[506]);
+    const int keyLen = le16(&b[510]);
+    if (h.keyLength < 1 || h.keyLength > kMaxKeyLength)
+        return corrupt(QStringLiteral("Tag-Kopf %1 nennt die Schlüssellänge %2.").arg(offset).arg(h.keyLength));
+    if (!(h.options & kOptCompact))
+        return corrupt(QStringLiteral("Tag-Kopf %1 beschreibt keinen kompakten Index.").arg(offset));
+    if (keyLen > 512 || forLen > 512 || keyLen + forLen > 512)
+        return corrupt(QStringLiteral("Tag-Kopf %1 hat einen zu langen Ausdrucksbereich.").arg(offset));
+    auto text = [&](int from, int len) {
+        const char* s = reinterpret_cast<const char*>(&b[512 + from]);
+        int n = 0;
+        while (n < len && s[n]) ++n;
+        return fromWindows1252(s, n);
+    };
+    h.keyExpression = text(0, keyLen);
+    h.forExpression = text(keyLen, forLen);
+    h.keyType = IndexKeyType::Character;
+    IndexKeyType t;
+    if (b[496] == 'K' && b[497] == 'V' && keyTypeFromLetter(static_cast<char>(b[498]), &t)) h.keyType = t;
+    return h;
+}
+
+Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h) {
+    std::array<std::uint8_t, kHeaderSize> b{};
+    putLe32(&b[0], h.root);
+    putLe32(&b[4], h.freeList);
+    putLe32(&b[8], h.counter);
+    putLe16(&b[12], static_cast<std::uint16_t>(h.keyLength));
+    b[14] = h.options;
+    b[15] = 1;  // signature
+    // Our own mark of the key type in the reserved area: other engines ignore it, we need it to
+    // know the fill byte of numeric and date keys.
+    b[496] = 'K';
+    b[497] = 'V';
+    b[498] = static_cast<std::uint8_t>(h.keyType);
+    putLe16(&b[502], h.descending ? 1 : 0);
+    const QByteArray key = toWindows1252(h.keyExpression);
+    const QByteArray forExpr = toWindows1252(h.forExpression);
+    const int keyPool = int(key.size()) + 1, forPool = int(forExpr.size()) + 1;
+    if (keyPool + forPool > 512)
+        return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck sind zusammen zu lang (höchstens 510 Zeichen)."));
+    putLe16(&b[506], static_cast<std::uint16_t>(forPool));
+    putLe16(&b[510], static_cast<std::uint16_t>(keyPool));
+    std::memcpy(&b[512], key.constData(), key.size());
+    std::memcpy(&b[512 + keyPool], forExpr.constData(), forExpr.size());
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        auto p = mutablePage(offset + i * kPageSize);
+        if (!p) return p.status();
+        if (offset == 0 && i == 0) {
+            // The file header keeps its free list and change counter.
+            std::memcpy(&b[4], *p + 4, 8);
+        }
+        std::memcpy(*p, b.data() + i * kPageSize, kPageSize);
+    }
+    return {};
+}
+
+Result<std::uint32_t> CdxFile::Impl::rootOf(const Tree& t) {
+    auto p = page(t.header);
+    if (!p) return p.status();
+    const std::uint32_t root = le32(*p);
+    if (auto s = checkOffset(root); !s) return s;
+    return root;
+}
+
+Status CdxFile::Impl::setRoot(const Tree& t, std::uint32_t root) {
+    auto p = mutablePage(t.header);
+    if (!p) return p.status();
+    putLe32(*p, root);
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nodes
+
+Result<Node> CdxFile::Impl::readNode(std::uint32_t offset, const Tree& t) {
+    if (auto s = checkOffset(offset); !s) return s;
+    auto pr = page(offset);
+    if (!pr) return pr.status();
+    const std::uint8_t* p = *pr;
+    Node n;
+    n.offset = offset;
+    n.attr = le16(p);
+    const int count = le16(p + 2);
+    n.left = le32(p + 4);
+    n.right = le32(p + 8);
+    if (n.attr > 3) return corrupt(QStringLiteral("Seite %1 hat die unbekannte Art %2.").arg(offset).arg(n.attr));
+    const int kl = t.keyLength;
+    if (!n.leaf()) {
+        const int cap = interiorCapacity(kl);
+        if (count > cap)
+            return corrupt(QStringLiteral("Seite %1 hat %2 Schlüssel (zulässig sind höchstens %3).").arg(offset).arg(count).arg(cap));
+        n.entries.resize(count);
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
+            n.entries[i].key = QByteArray(reinterpret_cast<const char*>(e), kl);
+            n.entries[i].recno = be32(e + kl);
+            n.entries[i].child = be32(e + kl + 4);
+        }
+        return n;
+    }
+    const std::uint32_t recMask = le32(p + 14);
+    const std::uint8_t dupMask = p[18], trailMask = p[19];
+    const int recBits = p[20], dupBits = p[21], trailBits = p[22], bytes = p[23];
+    if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8)
+        return corrupt(QStringLiteral("Blattseite %1 hat ein ungültiges Eintragsformat.").arg(offset));
+    if (count * bytes > kLeafDataSize)
+        return corrupt(QStringLiteral("Blattseite %1 hat %2 Schlüssel, mehr als hineinpassen.").arg(offset).arg(count));
+    n.entries.resize(count);
+    int keyPos = int(kPageSize);
+    const int minKeyPos = kLeafDataStart + count * bytes;
+    QByteArray prev;
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t v = 0;
+        const std::uint8_t* e = p + kLeafDataStart + i * bytes;
+        for (int j = bytes - 1; j >= 0; --j) v = (v << 8) | e[j];
+        const std::uint32_t recno = static_cast<std::uint32_t>(v & recMask);
+        const int dup = static_cast<int>((v >> recBits) & dupMask);
+        const int trail = static_cast<int>((v >> (recBits + dupBits)) & trailMask);
+        if (dup + trail > kl || (i == 0 && dup > 0))
+            return corrupt(QStringLiteral("Blattseite %1, Eintrag %2: ungültige Kompression.").arg(offset).arg(i + 1));
+        const int stored = kl - dup - trail;
+        keyPos -= stored;
+        if (keyPos < minKeyPos)
+            return corrupt(QStringLiteral("Blattseite %1: die Schlüssel überlappen die Einträge.").arg(offset));
+        QByteArray key;
+        key.reserve(kl);
+        key.append(prev.constData(), dup);
+        key.append(reinterpret_cast<const char*>(p + keyPos), stored);
+        key.append(trail, t.fill);
+        n.entries[i].key = key;
+        n.entries[i].recno = recno;
+        prev = std::move(key);
+    }
+    return n;
+}
+
+bool CdxFile::Impl::fits(const Node& n, const Tree& t) const {
+    if (!n.leaf()) return int(n.entries.size()) <= interiorCapacity(t.keyLength);
+    return leafSize(n.entries, 0, n.entries.size(), t.keyLength, t.fill) <= kLeafDataSize;
+}
+
+Status CdxFile::Impl::writeNode(const Node& n, const Tree& t) {
+    if (!fits(n, t)) return Status::failure(QStringLiteral("Interner Fehler: Seite %1 ist übervoll.").arg(n.offset));
+    auto pr = mutablePage(n.offset);
+    if (!pr) return pr.status();
+    std::uint8_t* p = *pr;
+    std::memset(p, 0, kPageSize);
+    const int kl = t.keyLength;
+    putLe16(p, n.attr);
+    putLe16(p + 2, static_cast<std::uint16_t>(n.entries.size()));
+    putLe32(p + 4, n.left);
+    putLe32(p + 8, n.right);
+    if (!n.leaf()) {
+        for (std::size_t i = 0; i < n.entries.size(); ++i) {
+            std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
+            std::memcpy(e, n.entries[i].key.constData(), kl);
+            putBe32(e + kl, n.entries[i].recno);
+            putBe32(e + kl + 4, n.entries[i].child);
+        }
+        return {};
+    }
+    std::uint32_t maxRec = 0;
+    for (const Entry& e : n.entries) maxRec = std::max(maxRec, e.recno);
+    const LeafLayout l = leafLayout(kl, maxRec);
+    const int used = leafSize(n.entries, 0, n.entries.size(), kl, t.fill);
+    putLe16(p + 12, static_cast<std::uint16_t>(kLeafDataSize - used));
+    putLe32(p + 14, l.recBits == 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1));
+    p[18] = static_cast<std::uint8_t>((1u << l.dupBits) - 1);
+    p[19] = static_cast<std::uint8_t>((1u << l.trailBits) - 1);
+    p[20] = static_cast<std::uint8_t>(l.recBits);
+    p[21] = static_cast<std::uint8_t>(l.dupBits);
+    p[22] = static_cast<std::uint8_t>(l.trailBits);
+    p[23] = static_cast<std::uint8_t>(l.bytes);
+    int keyPos = int(kPageSize);
+    for (std::size_t i = 0; i < n.entries.size(); ++i) {
+        const Entry& e = n.entries[i];
+        const int trail = trailCount(e.key, t.fill);
+        const int dup = i == 0 ? 0 : dupCount(n.entries[i - 1].key, e.key, trail);
+        const std::uint64_t v = std::uint64_t(e.recno) | (std::uint64_t(dup) << l.recBits) |
+                                (std::uint64_t(trail) << (l.recBits + l.dupBits));
+        std::uint8_t* ep = p + kLeafDataStart + i * l.bytes;
+        for (int j = 0; j < l.bytes; ++j) ep[j] = (v >> (8 * j)) & 0xFF;
+        const int stored = kl - dup - trail;
+        keyPos -= stored;
+        std::memcpy(p + keyPos, e.key.constData() + dup, stored);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree walks
+
+Status CdxFile::Impl::descend(const Tree& t, const std::function<bool(const Entry&)>& geq, std::vector<Step>* path) {
+    path->clear();
+    auto root = rootOf(t);
+    if (!root) return root.status();
+    std::uint32_t off = *root;
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        for (const Step& s : *path)
+            if (s.node.offset == off)
+                return corrupt(QStringLiteral("Zyklus in den Seitenverweisen bei Seite %1.").arg(off));
+        auto n = readNode(off, t);
+        if (!n) return n.status();
+        const auto& es = n->entries;
+        auto it = std::partition_point(es.begin(), es.end(), [&](const Entry& e) { return !geq(e); });
+        int index = int(it - es.begin());
+        if (n->leaf()) {
+            path->push_back({std::move(n).value(), index});
+            return {};
+        }
+        if (es.empty()) return corrupt(QStringLiteral("Die innere Seite %1 hat keine Schlüssel.").arg(off));
+        if (index == int(es.size())) index = int(es.size()) - 1;
+        off = es[index].child;
+        path->push_back({std::move(n).value(), index});
+    }
+    return corrupt(QStringLiteral("Der Indexbaum ist tiefer als %1 Ebenen.").arg(kMaxDepth));
+}
+
+Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::uint32_t recno) {
+    std::vector<Step> path;
+    if (t.unique) {
+        if (auto s = descend(t, [&](const Entry& e) { return compareKeys(e.key, key) >= 0; }, &path); !s) return s;
+        const Step& leaf = path.back();
+        if (leaf.index < int(leaf.node.entries.size())) {
+            if (leaf.node.entries[leaf.index].key == key) return false;
+        } else if (leaf.node.right != kNone) {
+            auto r = readNode(leaf.node.right, t);
+            if (!r) return r.status();
+            if (!r->entries.empty() && r->entries.front().key == key) return false;
+        }
+    }
+    if (auto s = descend(t, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recno) >= 0; }, &path); !s)
+        return s;
+    {
+        Step& leaf = path.back();
+        const auto& es = leaf.node.entries;
+        if (leaf.index < int(es.size()) && es[leaf.index].key == key && es[leaf.index].recno == recno)
+            return false;  // the very entry is there already
+        leaf.node.entries.insert(leaf.node.entries.begin() + leaf.index, Entry{key, recno, 0});
+    }
+    ++generation;
+    // Rewrite the path bottom-up: a node that overflows is split in two, the new right half
+    // goes into the parent beside it; every parent entry carries the greatest key of its child.
+    bool split = false;
+    Entry leftMax, rightMax;
+    for (int level = int(path.size()) - 1; level >= 0; --level) {
+        Node& n = path[level].node;
+        if (level < int(path.size()) - 1) {
+            const int i = path[level].index;
+            n.entries[i].key = leftMax.key;
+            n.entries[i].recno = leftMax.recno;
+            if (split) n.entries.insert(n.entries.begin() + i + 1, rightMax);
+        }
+        split = false;
+        if (fits(n, t)) {
+            if (auto s = writeNode(n, t); !s) return s;
+            leftMax = Entry{n.entries.back().key, n.entries.back().recno, n.offset};
+            continue;
+        }
+        // Split where both halves fit, as near the middle (by bytes for leaves) as possible.
+        const std::size_t count = n.entries.size();
+        std::size_t cut = count / 2;
+        if (n.leaf()) {
+            const int total = leafSize(n.entries, 0, count, t.keyLength, t.fill);
+            int acc = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                acc = leafSize(n.entries, 0, i + 1, t.keyLength, t.fill);
+                if (acc * 2 >= total) { cut = std::max<std::size_t>(1, i); break; }
+            }
+            auto ok = [&](std::size_t c) {
+                return c > 0 && c < count && leafSize(n.entries, 0, c, t.keyLength, t.fill) <= kLeafDataSize &&
+                       leafSize(n.entries, c, count, t.keyLength, t.fill) <= kLeafDataSize;
+            };
+            std::size_t found = 0;
+            for (std::size_t d = 0; d < count && !found; ++d) {
+                if (cut >= d && ok(cut - d)) found = cut - d;
+                else if (ok(cut + d)) found = cut + d;
+            }
+            if (!found) return Status::failure(QStringLiteral("Interner Fehler: Blattseite lässt sich nicht teilen."));
+            cut = found;
+        }
+        auto newOff = allocate();
+        if (!newOff) return newOff.status();
+        Node right;
+        right.offset = *newOff;
+        right.attr = n.attr & ~kAttrRoot;
+        right.left = n.offset;
+        right.right = n.right;
+        right.entries.assign(std::make_move_iterator(n.entries.begin() + cut), std::make_move_iterator(n.entries.end()));
+        n.entries.resize(cut);
+        const bool wasRoot = n.root();
+        n.attr &= ~kAttrRoot;
+        n.right = right.offset;
+        if (right.right != kNone) {
+            auto rr = readNode(right.right, t);
+            if (!rr) return rr.status();
+            rr.value().left = right.offset;
+            if (auto s = writeNode(*rr, t); !s) return s;
+        }
+        if (auto s = writeNode(n, t); !s) return s;
+        if (auto s = writeNode(right, t); !s) return s;
+        leftMax = Entry{n.entries.back().key, n.entries.back().recno, n.offset};
+        rightMax = Entry{right.entries.back().key, right.entries.back().recno, right.offset};
+        split = true;
+        if (wasRoot) {
+            auto rootOff = allocate();
+            if (!rootOff) return rootOff.status();
+            Node root;
+            root.offset = *rootOff;
+            root.attr = kAttrRoot;
+            root.entries = {leftMax, rightMax};
+            if (auto s = writeNode(root, t); !s) return s;
+            if (auto s = setRoot(t, root.offset); !s) return s;
+        }
+    }
+    return true;
+}
+
+Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::uint32_t recno) {
+    std::vector<Step> path;
+    if (auto s = descend(t, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recno) >= 0; }, &path); !s)
+        return s;
+    {
+        Step& leaf = path.back();
+        auto& es = leaf.node.entries;
+        if (leaf.index >= int(es.size()) || es[leaf.index].key != key || es[leaf.index].recno != recno) return false;
+        es.erase(es.begin() + leaf.index);
+    }
+    ++generation;
+    // What the level below asks of its parent entry at path[level].index.
+    enum class Change { Update, Drop, MergedRight, MergedLeft } change = Change::Update;
+    Entry childMax;
+    auto relink = [&](std::uint32_t off, bool setLeft, std::uint32_t to) -> Status {
+        if (off == kNone) return {};
+        auto sib = readNode(off, t);
+        if (!sib) return sib.status();
+        (setLeft ? sib.value().left : sib.value().right) = to;
+        return writeNode(*sib, t);
+    };
+    for (int level = int(path.size()) - 1; level >= 0; --level) {
+        Node& n = path[level].node;
+        if (level < int(path.size()) - 1) {
+            const int i = path[level].index;
+            switch (change) {
+            case Change::Update:
+                n.entries[i].key = childMax.key;
+                n.entries[i].recno = childMax.recno;
+                break;
+            case Change::Drop: n.entries.erase(n.entries.begin() + i); break;
+            case Change::MergedRight:  // child i absorbed child i+1
+                n.entries[i].key = childMax.key;
+                n.entries[i].recno = childMax.recno;
+                n.entries.erase(n.entries.begin() + i + 1);
+                break;
+            case Change::MergedLeft:  // child i-1 absorbed child i
+                n.entries[i - 1].key = childMax.key;
+                n.entries[i - 1].recno = childMax.recno;
+                n.entries.erase(n.entries.begin() + i);
+                break;
+            }
+        }
+        change = Change::Update;
+        if (level == 0) {
+            // The root: an interior root with one child gives way to that child.
+            Node* root = &n;
+            Node child;
+            int guard = 0;
+            while (!root->leaf() && root->entries.size() == 1 && guard++ < kMaxDepth) {
+                auto c = readNode(root->entries.front().child, t);
+                if (!c) return c.status();
+                if (auto s = release(root->offset); !s) return s;
+                child = std::move(c).value();
+                child.attr |= kAttrRoot;
+                child.left = child.right = kNone;
+                root = &child;
+            }
+            if (!root->leaf() && root->entries.empty()) {  // nothing left: an empty leaf root
+                root->attr = kAttrRoot | kAttrLeaf;
+            }
+            if (auto s = writeNode(*root, t); !s) return s;
+            if (root->offset != n.offset)
+                if (auto s = setRoot(t, root->offset); !s) return s;
+            break;
+        }
+        Node& parent = path[level - 1].node;
+        const int pi = path[level - 1].index;
+        if (n.entries.empty()) {
+            if (auto s = relink(n.left, false, n.right); !s) return s;
+            if (auto s = relink(n.right, true, n.left); !s) return s;
+            if (auto s = release(n.offset); !s) return s;
+            change = Change::Drop;
+            continue;
+        }
+        const bool underfull = n.leaf() ? leafSize(n.entries, 0, n.entries.size(), t.keyLength, t.fill) < kLeafDataSize / 3
+                                        : int(n.entries.size()) < interiorCapacity(t.keyLength) / 3;
+        if (underfull && parent.entries.size() > 1) {
+            const bool withRight = pi + 1 < int(parent.entries.size());
+            auto sib = readNode(parent.entries[withRight ? pi + 1 : pi - 1].child, t);
+            if (!sib) return sib.status();
+            Node& leftNode = withRight ? n : sib.value();
+            Node& rightNode = withRight ? sib.value() : n;
+            Node merged = leftNode;
+            merged.entries.insert(merged.entries.end(), rightNode.entries.begin(), rightNode.entries.end());
+            merged.right = rightNode.right;
+            if (leftNode.leaf() == rightNode.leaf() && fits(merged, t)) {
+                if (auto s = relink(rightNode.right, true, merged.offset); !s) return s;
+                if (auto s = release(rightNode.offset); !s) return s;
+                if (auto s = writeNode(merged, t); !s) return s;
+                childMax = Entry{merged.entries.back().key, merged.entries.back().recno, merged.offset};
+                change = withRight ? Change::MergedRight : Change::MergedLeft;
+                continue;
+            }
+        }
+        if (auto s = writeNode(n, t); !s) return s;
+        childMax = Entry{n.entries.back().key, n.entries.back().recno, n.offset};
+    }
+    return true;
+}
+
+Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, std::vector<CdxKeyEntry>& sorted) {
+    // Leaves packed full from the left, then each interior level over the one below.
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    std::vector<Entry> leafEntries;
+    leafEntries.reserve(sorted.size());
+    for (auto& k : sorted) leafEntries.push_back(Entry{std::move(k.key), k.recordNumber, 0});
+    sorted.clear();
+
+    auto writeLevel = [&](std::vector<Entry>& entries, bool leaf) -> Result<std::vector<Entry>> {
+        groups.clear();
+        if (leaf) {
+            std::size_t start = 0;
+            while (start < entries.size() || (entries.empty() && groups.empty())) {
+                if (entries.empty()) { groups.push_back({0, 0}); break; }
+                std::uint32_t maxRec = 0;
+                int keyBytes = 0;
+                std::size_t end = start;
+                for (; end < entries.size(); ++end) {
+                    const Entry& e = entries[end];
+                    const int trail = trailCount(e.key, t.fill);
+                    const int dup = end == start ? 0 : dupCount(entries[end - 1].key, e.key, trail);
+                    const std::uint32_t mr = std::max(maxRec, e.recno);
+                    const int kb = keyBytes + t.keyLength - dup - trail;
+                    if (int(end - start + 1) * leafLayout(t.keyLength, mr).bytes + kb > kLeafDataSize) break;
+                    maxRec = mr;
+                    keyBytes = kb;
+                }
+                groups.push_back({start, end});
+                start = end;
+            }
+        } else {
+            const std::size_t cap = std::size_t(interiorCapacity(t.keyLength));
+            for (std::size_t s = 0; s < entries.size(); s += cap) groups.push_back({s, std::min(entries.size(), s + cap)});
+        }
+        std::vector<std::uint32_t> offsets(groups.size());
+        for (auto& o : offsets) {
+            auto a = allocate();
+            if (!a) return a.status();
+            o = *a;
+        }
+        std::vector<Entry> maxes;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            Node n;
+            n.offset = offsets[g];
+            n.attr = static_cast<std::uint16_t>((leaf ? kAttrLeaf : 0) | (groups.size() == 1 ? kAttrRoot : 0));
+            n.left = g == 0 ? kNone : offsets[g - 1];
+            n.right = g + 1 == groups.size() ? kNone : offsets[g + 1];
+            n.entries.assign(std::make_move_iterator(entries.begin() + groups[g].first),
+                             std::make_move_iterator(entries.begin() + groups[g].second));
+            if (auto s = writeNode(n, t); !s) return s;
+            if (!n.entries.empty()) maxes.push_back(Entry{n.entries.back().key, n.entries.back().recno, n.offset});
+        }
+        if (groups.size() == 1) maxes.assign(1, Entry{QByteArray(), 0, offsets[0]});
+        return maxes;
+    };
+    auto current = writeLevel(leafEntries, true);
+    if (!current) return current.status();
+    std::vector<Entry> upper = std::move(current).value();
+    while (upper.size() > 1) {
+        auto next = writeLevel(upper, false);
+        if (!next) return next.status();
+        upper = std::move(next).value();
+    }
+    return upper.front().child;
+}
+
+void CdxFile::Impl::collectPages(const Tree& t, std::vector<std::uint32_t>* pages) {
+    auto root = rootOf(t);
+    if (!root) return;
+    std::vector<std::uint32_t> todo{*root};
+    const std::uint64_t bound = pageCount();
+    std::unordered_set<std::uint32_t> seen;
+    while (!todo.empty() && pages->size() <= bound) {
+        const std::uint32_t off = todo.back();
+        todo.pop_back();
+        if (!seen.insert(off).second) continue;
+        auto n = readNode(off, t);
+        if (!n) continue;
+        pages->push_back(off);
+        if (!n->leaf())
+            for (const Entry& e : n->entries) todo.push_back(e.child);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tags
+
+Status CdxFile::Impl::loadTags() {
+    tags.clear();
+    auto fh = readHeader(0);
+    if (!fh) return fh.status();
+    knownCounter = fh->counter;
+    Tree dir;
+    std::vector<Step> path;
+    if (auto s = descend(dir, [](const Entry&) { return true; }, &path); !s) return s;
+    Node leaf = path.back().node;
+    std::uint64_t guard = 0;
+    while (true) {
+        for (const Entry& e : leaf.entries) {
+            auto h = readHeader(e.recno);
+            if (!h) return h.status();
+            Tag tag;
+            tag.header = e.recno;
+            tag.spec.name = fromWindows1252(e.key).trimmed();
+            tag.spec.keyExpression = h->keyExpression;
+            tag.spec.forExpression = h->forExpression;
+            tag.spec.unique = h->options & kOptUnique;
+            tag.spec.descending = h->descending;
+            tag.spec.keyType = h->keyType;
+            tag.spec.keyLength = h->keyLength;
+            tag.tree = Tree{e.recno, h->keyLength, keyFillByte(h->keyType), tag.spec.unique, h->descending};
+            tags.push_back(tag);
+        }
+        if (leaf.right == kNone) break;
+        if (++guard > pageCount()) return corrupt(QStringLiteral("Zyklus im Tag-Verzeichnis."));
+        auto r = readNode(leaf.right, dir);
+        if (!r) return r.status();
+        if (!r->leaf() || r->left != leaf.offset)
+            return corrupt(QStringLiteral("Die Verkettung des Tag-Verzeichnisses bei Seite %1 ist falsch.").arg(leaf.right));
+        leaf = std::move(r).value();
+    }
+    return {};
+}
+
+const CdxFile::Impl::Tag* CdxFile::Impl::findTag(const QString& name) const {
+    for (const Tag& t : tags)
+        if (t.spec.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return &t;
+    return nullptr;
+}
+
+Result<const CdxFile::Impl::Tag*> CdxFile::Impl::requireTag(const QString& name) const {
+    if (const Tag* t = findTag(name)) return t;
+    return Status::failure(QStringLiteral("Die Indexdatei %1 hat keinen Tag %2.").arg(path, name));
+}
+
+Result<QByteArray> CdxFile::Impl::normaliseKey(const Tag& tag, const QByteArray& key) const {
+    const int kl = tag.spec.keyLength;
+    if (key.size() == kl) return key;
+    if (tag.spec.keyType == IndexKeyType::Character && key.size() < kl) return characterKey(key, kl);
+    return Status::failure(QStringLiteral("Der Schlüssel hat die Länge %1, der Tag %2 erwartet %3.")
+                               .arg(key.size())
+                               .arg(tag.spec.name)
+                               .arg(kl));
+}
+
+// ---------------------------------------------------------------------------------------------
+// CdxFile
+
+CdxFile::CdxFile(std::unique_ptr<Impl> d) : d_(std::move(d)) {}
+
+CdxFile::~CdxFile() {
+    if (d_ && !d_->readOnly) (void)d_->writeBack();
+}
+
+Result<std::unique_ptr<CdxFile>> CdxFile::create(const QString& nativePath) {
+    auto d = std::make_unique<Impl>();
+    d->path = nativePath;
+    d->fd = ::open(QFile::encodeName(nativePath).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (d->fd < 0)
+        return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht angelegt werden: %2")
+                                   .arg(nativePath, QString::fromLocal8Bit(std::strerror(errno))));
+    d->fileSize = kHeaderSize;
+    for (std::uint32_t off : {0u, kPageSize}) d->markDirty(off, d->cache[off]);
+    TagHeader h;
+    h.freeList = kNone;
+    h.keyLength = kTagNameLength;
+    h.options = kOptCompact | kOptCompound;
+    auto rootOff = d->allocate();
+    if (!rootOff) return rootOff.status();
+    h.root = *rootOff;
+    {
+        auto p = d->mutablePage(0);
+        if (!p) return p.status();
+        putLe32(*p + 4, kNone);
+    }
+    if (auto s = d->writeHeader(0, h); !s) return s;
+    Node root;
+    root.offset = *rootOff;
+    root.attr = kAttrRoot | kAttrLeaf;
+    if (auto s = d->writeNode(root, Tree{}); !s) return s;
+    if (auto s = d->writeBack(); !s) return s;
+    return std::unique_ptr<CdxFile>(new CdxFile(std::move(d)));
+}
+
+Result<std::unique_ptr<CdxFile>> CdxFile::open(const QString& nativePath, bool readOnly) {
+    auto d = std::make_unique<Impl>();
+    d->path = nativePath;
+    d->readOnly = readOnly;
+    d->fd = ::open(QFile::encodeName(nativePath).constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (d->fd < 0)
+        return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht geöffnet werden: %2")
+                                   .arg(nativePath, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (::fstat(d->fd, &st) != 0) return d->ioError(QStringLiteral("Dateigröße unbekannt"));
+    d->fileSize = std::uint64_t(st.st_size) / kPageSize * kPageSize;
+    if (d->fileSize < kHeaderSize + kPageSize) return d->corrupt(QStringLiteral("Die Datei ist zu kurz."));
+    if (d->fileSize > 0xFFFFFE00ull) d->fileSize = 0xFFFFFE00ull;
+    if (auto s = d->loadTags(); !s) return s;
+    return std::unique_ptr<CdxFile>(new CdxFile(std::move(d)));
+}
+
+const QString& CdxFile::path() const { return d_->path; }
+bool CdxFile::readOnly() const { return d_->readOnly; }
+
+QList<CdxTagSpec> CdxFile::tags() const {
+    QList<CdxTagSpec> out;
+    for (const auto& t : d_->tags) out.append(t.spec);
+    return out;
+}
+
+std::optional<CdxTagSpec> CdxFile::tag(const QString& name) const {
+    if (const auto* t = d_->findTag(name)) return t->spec;
+    return std::nullopt;
+}
+
+Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) {
+    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    CdxTagSpec spec = specIn;
+    spec.name = spec.name.trimmed().toUpper();
+    if (spec.name.isEmpty() || spec.name.size() > kTagNameLength || toWindows1252(spec.name).contains('\0') ||
+        spec.name.contains(QLatin1Char(' ')))
+        return Status::failure(QStringLiteral("Der Tag-Name \"%1\" ist ungültig (1 bis 10 Zeichen ohne Leerzeichen).").arg(specIn.name));
+    if (spec.keyExpression.trimmed().isEmpty())
+        return Status::failure(QStringLiteral("Der Tag %1 hat keinen Schlüsselausdruck.").arg(spec.name));
+    const int fixed = fixedKeyLength(spec.keyType);
+    if (fixed) spec.keyLength = fixed;
+    if (spec.keyLength < 1 || spec.keyLength > kMaxKeyLength)
+        return Status::failure(QStringLiteral("Die Schlüssellänge %1 des Tags %2 ist ungültig (1 bis 240).")
+                                   .arg(spec.keyLength)
+                                   .arg(spec.name));
+    if (toWindows1252(spec.keyExpression).size() + toWindows1252(spec.forExpression).size() + 2 > 512)
+        return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck des Tags %1 sind zu lang.").arg(spec.name));
+    Impl::Tag probe;
+    probe.spec = spec;
+    for (auto& k : keys) {
+        auto n = d_->normaliseKey(probe, k.key);
+        if (!n) return n.status();
+        k.key = std::move(n).value();
+        if (k.recordNumber == 0)
+            return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg(spec.name));
+    }
+    std::sort(keys.begin(), keys.end(), [](const CdxKeyEntry& a, const CdxKeyEntry& b) {
+        return compareEntries(a.key, a.recordNumber, b.key, b.recordNumber) < 0;
+    });
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [&](const CdxKeyEntry& a, const CdxKeyEntry& b) {
+                               return a.key == b.key && (spec.unique || a.recordNumber == b.recordNumber);
+                           }),
+               keys.end());
+    if (d_->findTag(spec.name))
+        if (auto s = removeTag(spec.name); !s) return s;
+    ++d_->generation;
+    auto headerOff = d_->allocateHeader();
+    if (!headerOff) return headerOff.status();
+    Tree tree{*headerOff, spec.keyLength, keyFillByte(spec.keyType), spec.unique, spec.descending};
+    TagHeader h;
+    h.keyLength = spec.keyLength;
+    h.options = static_cast<std::uint8_t>(kOptCompact | (spec.unique ? kOptUnique : 0) |
+                                          (spec.forExpression.trimmed().isEmpty() ? 0 : kOptFor));
+    h.descending = spec.descending;
+    h.keyExpression = spec.keyExpression;
+    h.forExpression = spec.forExpression;
+    h.keyType = spec.keyType;
+    h.root = kNone;
+    if (auto s = d_->writeHeader(*headerOff, h); !s) return s;
+    auto root = d_->build(tree, keys);
+    if (!root) return root.status();
+    if (auto s = d_->setRoot(tree, *root); !s) return s;
+    auto inserted = d_->insert(Tree{}, tagNameKey(spec.name), *headerOff);
+    if (!inserted) return inserted.status();
+    return d_->loadTags();
+}
+
+Status CdxFile::removeTag(const QString& name) {
+    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    auto tag = d_->requireTag(name);
+    if (!tag) return tag.status();
+    const Impl::Tag t = **tag;
+    auto removed = d_->remove(Tree{}, tagNameKey(t.spec.name), t.header);
+    if (!removed) return removed.status();
+    if (!*removed) return d_->corrupt(QStringLiteral("Der Tag %1 fehlt im Tag-Verzeichnis.").arg(t.spec.name));
+    ++d_->generation;
+    std::vector<std::uint32_t> pages;
+    d_->collectPages(t.tree, &pages);
+    pages.push_back(t.header);
+    pages.push_back(t.header + kPageSize);
+    for (std::uint32_t p : pages)
+        if (auto s = d_->release(p); !s) return s;
+    return d_->loadTags();
+}
+
+Result<bool> CdxFile::insertKey(const QString& tagName, const QByteArray& key, std::uint32_t recordNumber) {
+    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    auto tag = d_->requireTag(tagName);
+    if (!tag) return tag.status();
+    auto k = d_->normaliseKey(**tag, key);
+    if (!k) return k.status();
+    if (recordNumber == 0) return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg((*tag)->spec.name));
+    return d_->insert((*tag)->tree, *k, recordNumber);
+}
+
+Result<bool> CdxFile::removeKey(const QString& tagName, const QByteArray& key, std::uint32_t recordNumber) {
+    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    auto tag = d_->requireTag(tagName);
+    if (!tag) return tag.status();
+    auto k = d_->normaliseKey(**tag, key);
+    if (!k) return k.status();
+    return d_->remove((*tag)->tree, *k, recordNumber);
+}
+
+Status CdxFile::flush() { return d_->readOnly ? Status() : d_->writeBack(); }
+
+Status CdxFile::sync() {
+    if (auto s = flush(); !s) return s;
+    if (!d_->readOnly && ::fdatasync(d_->fd) != 0) return d_->ioError(QStringLiteral("fdatasync"));
+    return {};
+}
+
+Status CdxFile::invalidate() {
+    if (auto s = flush(); !s) return s;
+    d_->cache.clear();
+    ++d_->generation;
+    struct stat st {};
+    if (::fstat(d_->fd, &st) != 0) return d_->ioError(QStringLiteral("Dateigröße unbekannt"));
+    d_->fileSize = std::min<std::uint64_t>(std::uint64_t(st.st_size) / kPageSize * kPageSize, 0xFFFFFE00ull);
+    if (d_->fileSize < kHeaderSize + kPageSize) return d_->corrupt(QStringLiteral("Die Datei ist zu kurz."));
+    return d_->loadTags();
+}
+
+Result<bool> CdxFile::changedOnDisk() const {
+    std::uint8_t b[4];
+    const ssize_t n = ::pread(d_->fd, b, 4, 8);
+    if (n != 4) return d_->ioError(QStringLiteral("Kopf nicht lesbar"));
+    return le32(b) != d_->knownCounter;
+}
+
+Result<CdxCursor> CdxFile::cursor(const QString& tagName) {
+    auto tag = d_->requireTag(tagName);
+    if (!tag) return tag.status();
+    auto s = std::make_unique<CdxCursor::State>();
+    s->impl = d_.get();
+    s->tree = (*tag)->tree;
+    s->spec = (*tag)->spec;
+    return CdxCursor(std::move(s));
+}
+
+}  // namespace platform::xbase

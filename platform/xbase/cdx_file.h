@@ -1,0 +1,146 @@
+// FoxPro compound index files (.CDX).
+//
+// A CdxFile is one compound index: 512-byte pages, a 1024-byte file header that is at the same
+// time the header of the tag directory (a compact index whose keys are the tag names and whose
+// record numbers are the offsets of the tag headers), and per tag a 1024-byte tag header and a
+// B+ tree of interior and compressed leaf pages. The layout is the documented FoxPro one, so
+// other xBase engines read and write the files we write and the reverse.
+//
+// The caller evaluates key and FOR expressions; this class stores their text and works on key
+// bytes only (see index_key.h for how values become keys). Keys of a tag have the tag's key
+// length; a shorter character key is padded with blanks, any other length is an error.
+//
+// Every tag keeps its entries in ascending (key, record number) order on disk; a descending tag
+// is read backwards by its cursors, so first() is the greatest key. A unique tag holds at most
+// one entry per key: the first record inserted for a key wins, a later insert of the same key is
+// ignored (insertKey() answers false).
+//
+// Pages are cached in memory and written back by flush() (and by the destructor). Another
+// process may change the file between our reads; whoever knows so (the work area, after taking
+// its lock or seeing the header change) calls invalidate(), which writes our pending pages and
+// forgets every cached page and the tag list.
+//
+// A damaged file (bad page pointers, cycles, counts out of range, a truncated file) gives a
+// failure with a German text; no walk runs longer than the file has pages.
+//
+// Not thread-safe: one CdxFile per thread. A CdxCursor must not outlive its CdxFile.
+#pragma once
+
+#include "platform/base/result.h"
+#include "platform/xbase/index_key.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::xbase {
+
+// What a tag is: name (at most 10 characters, kept upper-case), expressions as text, flags.
+struct CdxTagSpec {
+    QString name;
+    QString keyExpression;
+    QString forExpression;  // empty: every record
+    bool unique = false;
+    bool descending = false;
+    IndexKeyType keyType = IndexKeyType::Character;
+    int keyLength = 0;  // character keys 1..240; numeric and date 8; logical 1
+};
+
+struct CdxKeyEntry {
+    QByteArray key;
+    std::uint32_t recordNumber = 0;
+};
+
+class CdxCursor;
+
+class CdxFile {
+public:
+    // Creates a new, empty compound index (an existing file is replaced).
+    static Result<std::unique_ptr<CdxFile>> create(const QString& nativePath);
+    // Opens an existing one. `nativePath` is a POSIX path (see platform::fs::nativePath).
+    static Result<std::unique_ptr<CdxFile>> open(const QString& nativePath, bool readOnly = false);
+
+    ~CdxFile();  // writes pending pages; a failure there is lost, so call flush() first
+    CdxFile(const CdxFile&) = delete;
+    CdxFile& operator=(const CdxFile&) = delete;
+
+    const QString& path() const;
+    bool readOnly() const;
+
+    // The tags in directory (name) order; lookups by name ignore letter case.
+    QList<CdxTagSpec> tags() const;
+    std::optional<CdxTagSpec> tag(const QString& name) const;
+
+    // Builds a tag from `keys` (any order; sorted here) and replaces a tag of the same name.
+    Status addTag(const CdxTagSpec& spec, std::vector<CdxKeyEntry> keys);
+    Status removeTag(const QString& name);
+
+    // Inserts one entry; false when a unique tag already holds the key (nothing changed).
+    Result<bool> insertKey(const QString& tag, const QByteArray& key, std::uint32_t recordNumber);
+    // Removes the entry (key, record number); false when the tag does not hold it.
+    Result<bool> removeKey(const QString& tag, const QByteArray& key, std::uint32_t recordNumber);
+
+    // A cursor on a tag, positioned nowhere (call first(), last() or seek()).
+    Result<CdxCursor> cursor(const QString& tag);
+
+    // Writes pending pages (and the change counter in the header) to the file.
+    Status flush();
+    // Like flush(), then fdatasync: the changes survive a crash.
+    Status sync();
+    // Writes pending pages, then forgets the cache and re-reads the tag list.
+    Status invalidate();
+    // Whether another writer changed the file since we last read or wrote its header (the
+    // change counter at offset 8 differs). Cheap: one 4-byte read.
+    Result<bool> changedOnDisk() const;
+
+    // Implementation access for cursors and the consistency checker (cdx_check.h).
+    struct Impl;
+    Impl& impl() { return *d_; }
+
+private:
+    explicit CdxFile(std::unique_ptr<Impl> d);
+    std::unique_ptr<Impl> d_;
+};
+
+// A position in one tag. Survives changes to the tag: after an insert or remove (ours or,
+// after invalidate(), another process's) it finds its place again by its key and record number.
+// Positioning calls answer true when the cursor stands on an entry, false at either end
+// (then atEntry() is false), and a failure for a damaged file.
+class CdxCursor {
+public:
+    CdxCursor(CdxCursor&&) noexcept;
+    CdxCursor& operator=(CdxCursor&&) noexcept;
+    ~CdxCursor();
+
+    Result<bool> first();
+    Result<bool> last();
+    Result<bool> next();
+    Result<bool> prev();
+
+    // xBase seek: true when an entry's key equals `key` or, when `key` is shorter than the tag's
+    // key length, begins with it; the cursor stands on the first such entry in tag order. When
+    // none matches, the cursor stands on the entry that would follow `key` in tag order if
+    // `soft` (atEntry() tells whether there is one), else at the end.
+    Result<bool> seek(const QByteArray& key, bool soft = false);
+    // Positions on exactly (key, record number); false when absent.
+    Result<bool> seekEntry(const QByteArray& key, std::uint32_t recordNumber);
+
+    bool atEntry() const;
+    const QByteArray& key() const;      // the full key of the current entry
+    std::uint32_t recordNumber() const; // 0 when not at an entry
+    const CdxTagSpec& spec() const;
+
+    struct State;
+
+private:
+    friend class CdxFile;
+    explicit CdxCursor(std::unique_ptr<State> s);
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace platform::xbase

@@ -1,0 +1,671 @@
+#include "platform/xbase/cdx_file.h"
+
+#include "platform/xbase/cdx_check.h"
+#include "platform/xbase/cdx_internal.h"
+#include "platform/xbase/cdx_test_util.h"
+#include "platform/xbase/index_key.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+namespace platform::xbase {
+namespace {
+
+using namespace cdx_test;
+
+CdxTagSpec charTag(const QString& name, int len, bool unique = false, bool descending = false) {
+    CdxTagSpec s;
+    s.name = name;
+    s.keyExpression = QStringLiteral("UPPER(%1)").arg(name);
+    s.unique = unique;
+    s.descending = descending;
+    s.keyType = IndexKeyType::Character;
+    s.keyLength = len;
+    return s;
+}
+
+std::unique_ptr<CdxFile> createFile(const QString& name) {
+    auto f = CdxFile::create(scratchFile(name));
+    EXPECT_TRUE(f.ok()) << f.message().toStdString();
+    return f.ok() ? std::move(f).value() : nullptr;
+}
+
+std::unique_ptr<CdxFile> openFile(const QString& name, bool readOnly = false) {
+    auto f = CdxFile::open(scratchFile(name), readOnly);
+    EXPECT_TRUE(f.ok()) << f.message().toStdString();
+    return f.ok() ? std::move(f).value() : nullptr;
+}
+
+QByteArray randomWord(std::mt19937& rng, int maxLen) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ \xC4\xD6\xDC";
+    std::uniform_int_distribution<int> len(1, maxLen), pick(0, int(sizeof(letters)) - 2);
+    QByteArray w;
+    const int n = len(rng);
+    for (int i = 0; i < n; ++i) w.append(letters[pick(rng)]);
+    return w;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Layout on disk
+
+TEST(CdxLayout, HeaderDirectoryAndLeafFieldsAreTheDocumentedOnes) {
+    const QString name = QStringLiteral("layout.cdx");
+    {
+        auto f = createFile(name);
+        CdxTagSpec spec = charTag(QStringLiteral("kunde"), 20, /*unique=*/true);
+        spec.forExpression = QStringLiteral("!DELETED()");
+        ASSERT_TRUE(f->addTag(spec, {{"MEIER", 2}, {"ABEL", 1}, {"ABELS", 3}}).ok());
+        CdxTagSpec num;
+        num.name = QStringLiteral("BETRAG");
+        num.keyExpression = QStringLiteral("BETRAG");
+        num.keyType = IndexKeyType::Numeric;
+        num.descending = true;
+        ASSERT_TRUE(f->addTag(num, {{numericKey(1.0), 1}}).ok());
+        ASSERT_TRUE(f->flush().ok());
+    }
+    const QByteArray b = readAll(scratchFile(name));
+    ASSERT_EQ(b.size() % 512, 0);
+    // File header = tag directory header.
+    const std::uint32_t dirRoot = le32(b, 0);
+    EXPECT_EQ(le32(b, 4), 0xFFFFFFFFu);  // no free pages
+    EXPECT_EQ(le16(b, 12), 10);          // tag names
+    EXPECT_EQ(static_cast<unsigned char>(b[14]) & 0x60, 0x60);  // compact, compound
+    EXPECT_EQ(dirRoot % 512, 0u);
+    // The directory root is a leaf and root (attribute 3) with two tag names in name order.
+    ASSERT_LT(dirRoot + 512, std::uint32_t(b.size()) + 1);
+    EXPECT_EQ(le16(b, dirRoot), 3);
+    ASSERT_EQ(le16(b, dirRoot + 2), 2);
+    EXPECT_EQ(le32(b, dirRoot + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(le32(b, dirRoot + 8), 0xFFFFFFFFu);
+    const int bytes = static_cast<unsigned char>(b[dirRoot + 23]);
+    const int recBits = static_cast<unsigned char>(b[dirRoot + 20]);
+    const int dupBits = static_cast<unsigned char>(b[dirRoot + 21]);
+    const int trailBits = static_cast<unsigned char>(b[dirRoot + 22]);
+    EXPECT_EQ(recBits + dupBits + trailBits, bytes * 8);
+    EXPECT_EQ(le32(b, dirRoot + 14), (1u << recBits) - 1);
+    EXPECT_EQ(static_cast<unsigned char>(b[dirRoot + 18]), (1u << dupBits) - 1);
+    EXPECT_EQ(static_cast<unsigned char>(b[dirRoot + 19]), (1u << trailBits) - 1);
+    // Decode both directory entries by hand: keys are stored from the end of the page backwards.
+    std::vector<std::pair<QByteArray, std::uint32_t>> dir;
+    int keyPos = 512;
+    QByteArray prev;
+    int used = 0;
+    for (int i = 0; i < 2; ++i) {
+        std::uint64_t v = 0;
+        for (int j = bytes - 1; j >= 0; --j) v = (v << 8) | static_cast<unsigned char>(b[dirRoot + 24 + i * bytes + j]);
+        const std::uint32_t rec = std::uint32_t(v & ((1ull << recBits) - 1));
+        const int dup = int((v >> recBits) & ((1u << dupBits) - 1));
+        const int trail = int((v >> (recBits + dupBits)) & ((1u << trailBits) - 1));
+        const int stored = 10 - dup - trail;
+        keyPos -= stored;
+        used += bytes + stored;
+        QByteArray key = prev.left(dup) + b.mid(dirRoot + keyPos, stored) + QByteArray(trail, ' ');
+        dir.push_back({key, rec});
+        prev = key;
+    }
+    EXPECT_EQ(le16(b, dirRoot + 12), 488 - used);  // free space
+    EXPECT_EQ(dir[0].first, QByteArray("BETRAG    "));
+    EXPECT_EQ(dir[1].first, QByteArray("KUNDE     "));
+    // Tag headers: key length, options, order, expression pool.
+    const std::uint32_t kunde = dir[1].second, betrag = dir[0].second;
+    EXPECT_EQ(le16(b, kunde + 12), 20);
+    EXPECT_EQ(static_cast<unsigned char>(b[kunde + 14]), 0x20 | 0x01 | 0x08);
+    EXPECT_EQ(le16(b, kunde + 502), 0);
+    EXPECT_EQ(le16(b, kunde + 510), QByteArray("UPPER(kunde)").size() + 1);
+    EXPECT_EQ(le16(b, kunde + 506), QByteArray("!DELETED()").size() + 1);
+    EXPECT_EQ(QByteArray(b.constData() + kunde + 512), QByteArray("UPPER(kunde)"));
+    EXPECT_EQ(QByteArray(b.constData() + kunde + 512 + le16(b, kunde + 510)), QByteArray("!DELETED()"));
+    EXPECT_EQ(le16(b, betrag + 12), 8);
+    EXPECT_EQ(static_cast<unsigned char>(b[betrag + 14]), 0x20);
+    EXPECT_EQ(le16(b, betrag + 502), 1);
+    // The KUNDE root: a leaf with ABEL (1), ABELS (3), MEIER (2); ABELS shares 4 bytes with ABEL.
+    const std::uint32_t root = le32(b, kunde);
+    EXPECT_EQ(le16(b, root), 3);
+    EXPECT_EQ(le16(b, root + 2), 3);
+    const int kb = static_cast<unsigned char>(b[root + 23]);
+    const int rb = static_cast<unsigned char>(b[root + 20]);
+    const int db = static_cast<unsigned char>(b[root + 21]);
+    std::uint64_t second = 0;
+    for (int j = kb - 1; j >= 0; --j) second = (second << 8) | static_cast<unsigned char>(b[root + 24 + kb + j]);
+    EXPECT_EQ(second & ((1ull << rb) - 1), 3u);
+    EXPECT_EQ(int((second >> rb) & ((1u << db) - 1)), 4);        // duplicate bytes
+    EXPECT_EQ(int(second >> (rb + db)), 15);                      // trailing blanks of "ABELS" in 20
+    // Stored key bytes: "ABEL" then "S" then "MEIER", from the page end backwards.
+    EXPECT_EQ(b.mid(root + 512 - 4, 4), QByteArray("ABEL"));
+    EXPECT_EQ(b.mid(root + 512 - 5, 1), QByteArray("S"));
+    EXPECT_EQ(b.mid(root + 512 - 10, 5), QByteArray("MEIER"));
+}
+
+TEST(CdxLayout, InteriorEntriesHoldBigEndianRecordAndChild) {
+    const QString name = QStringLiteral("interior.cdx");
+    std::vector<CdxKeyEntry> keys;
+    for (std::uint32_t i = 1; i <= 2000; ++i) keys.push_back({QByteArray::number(100000 + i), i});
+    {
+        auto f = createFile(name);
+        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("NR"), 6), keys).ok());
+        ASSERT_TRUE(f->flush().ok());
+    }
+    const QByteArray b = readAll(scratchFile(name));
+    auto f = openFile(name, true);
+    auto tags = f->tags();
+    ASSERT_EQ(tags.size(), 1);
+    // Find the tag header through the directory (single leaf, single entry).
+    const std::uint32_t dirRoot = le32(b, 0);
+    const int bytes = static_cast<unsigned char>(b[dirRoot + 23]);
+    const int recBits = static_cast<unsigned char>(b[dirRoot + 20]);
+    std::uint64_t v = 0;
+    for (int j = bytes - 1; j >= 0; --j) v = (v << 8) | static_cast<unsigned char>(b[dirRoot + 24 + j]);
+    const std::uint32_t header = std::uint32_t(v & ((1ull << recBits) - 1));
+    const std::uint32_t root = le32(b, header);
+    EXPECT_EQ(le16(b, root), 1);  // interior root
+    const int count = le16(b, root + 2);
+    ASSERT_GE(count, 2);
+    auto be32 = [&](qsizetype at) {
+        std::uint32_t r = 0;
+        for (int i = 0; i < 4; ++i) r = (r << 8) | static_cast<unsigned char>(b[at + i]);
+        return r;
+    };
+    // The last interior entry carries the greatest key and its record number.
+    const qsizetype last = root + 12 + (count - 1) * (6 + 8);
+    EXPECT_EQ(b.mid(last, 6), QByteArray("102000"));
+    EXPECT_EQ(be32(last + 6), 2000u);
+    const std::uint32_t child = be32(last + 10);
+    EXPECT_EQ(child % 512, 0u);
+    EXPECT_EQ(le16(b, child), 2);  // a leaf
+    EXPECT_EQ(le32(b, child + 8), 0xFFFFFFFFu);  // rightmost
+}
+
+// ----------------------------------------------------------------------------------------------
+// Building and searching
+
+TEST(CdxFile, SmallTagKeepsKeyAndRecordOrderAndSurvivesReopen) {
+    const QString name = QStringLiteral("small.cdx");
+    {
+        auto f = createFile(name);
+        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("NAME"), 8),
+                              {{"MEIER", 4}, {"ABEL", 2}, {"MEIER", 1}, {"", 5}, {"\xD6ZAL", 3}}).ok());
+        ASSERT_TRUE(f->flush().ok());
+    }
+    auto f = openFile(name);
+    const auto forward = scan(*f, QStringLiteral("name"));
+    const std::vector<std::pair<QByteArray, std::uint32_t>> want = {
+        {"        ", 5}, {"ABEL    ", 2}, {"MEIER   ", 1}, {"MEIER   ", 4}, {"\xD6ZAL    ", 3}};
+    ASSERT_EQ(forward.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(forward[i].key, want[i].first);
+        EXPECT_EQ(forward[i].recordNumber, want[i].second);
+    }
+    const auto backward = scan(*f, QStringLiteral("NAME"), true);
+    ASSERT_EQ(backward.size(), want.size());
+    EXPECT_EQ(backward.front().recordNumber, 3u);
+    EXPECT_EQ(backward.back().recordNumber, 5u);
+    expectConsistent(*f);
+}
+
+TEST(CdxFile, LargeTagHasSeveralLevelsAndEveryKeyIsFound) {
+    std::mt19937 rng(7);
+    std::vector<CdxKeyEntry> keys;
+    for (std::uint32_t r = 1; r <= 30000; ++r) keys.push_back({randomWord(rng, 30), r});
+    auto f = createFile(QStringLiteral("large.cdx"));
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("WORT"), 30), keys).ok());
+    auto summary = checkCdxFile(*f);
+    ASSERT_TRUE(summary.ok()) << summary.message().toStdString();
+    ASSERT_EQ(summary->tags.size(), 1);
+    EXPECT_EQ(summary->tags[0].entries, 30000u);
+    EXPECT_GE(summary->tags[0].depth, 3);
+    auto cr = f->cursor(QStringLiteral("WORT"));
+    ASSERT_TRUE(cr.ok());
+    CdxCursor c = std::move(cr).value();
+    for (std::size_t i = 0; i < keys.size(); i += 97) {
+        auto found = c.seekEntry(characterKey(keys[i].key, 30), keys[i].recordNumber);
+        ASSERT_TRUE(found.ok() && *found) << i;
+        auto hit = c.seek(keys[i].key);
+        ASSERT_TRUE(hit.ok() && *hit);
+        EXPECT_TRUE(c.key().startsWith(keys[i].key));
+    }
+    auto check = checkCdxTag(*f, QStringLiteral("WORT"), [&](const CdxRecordSink& yield) {
+        for (const auto& k : keys) yield(k.recordNumber, k.key);
+    });
+    EXPECT_TRUE(check.ok()) << check.message().toStdString();
+}
+
+struct SeekCase {
+    const char* sought;
+    bool soft;
+    bool found;
+    std::uint32_t recno;  // where the cursor stands, 0 = at the end
+};
+
+TEST(CdxFile, SeekFollowsThePrefixAndSoftSeekRules) {
+    auto f = createFile(QStringLiteral("seek.cdx"));
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("N"), 6),
+                          {{"ABC", 1}, {"ABCD", 2}, {"ABD", 3}, {"B", 4}, {"B", 5}, {"XYZ", 6}}).ok());
+    const SeekCase cases[] = {
+        {"ABC", false, true, 1},    {"ABCD", false, true, 2}, {"ABC   ", false, true, 1}, {"AB", false, true, 1},
+        {"ABE", false, false, 0},   {"ABE", true, false, 4},  {"B", false, true, 4},      {"C", true, false, 6},
+        {"ZZ", true, false, 0},     {"", false, true, 1},     {"A", true, true, 1},       {"ABCDEFGH", false, false, 0},
+        {"0", true, false, 1},
+    };
+    auto cr = f->cursor(QStringLiteral("N"));
+    ASSERT_TRUE(cr.ok());
+    CdxCursor c = std::move(cr).value();
+    for (const auto& sc : cases) {
+        auto r = c.seek(sc.sought, sc.soft);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(*r, sc.found) << sc.sought;
+        EXPECT_EQ(c.recordNumber(), sc.recno) << sc.sought;
+        EXPECT_EQ(c.atEntry(), sc.recno != 0) << sc.sought;
+    }
+}
+
+TEST(CdxFile, DescendingTagRunsBackwardsAndSeeksTheFirstInItsOrder) {
+    CdxTagSpec spec;
+    spec.name = QStringLiteral("BETRAG");
+    spec.keyExpression = QStringLiteral("BETRAG");
+    spec.keyType = IndexKeyType::Numeric;
+    spec.descending = true;
+    auto f = createFile(QStringLiteral("desc.cdx"));
+    ASSERT_TRUE(f->addTag(spec, {{numericKey(5), 1}, {numericKey(-2.5), 2}, {numericKey(10), 3}, {numericKey(5), 4}, {numericKey(0), 5}}).ok());
+    const auto order = scan(*f, QStringLiteral("BETRAG"));
+    std::vector<double> values;
+    for (const auto& e : order) values.push_back(numericFromKey(e.key));
+    EXPECT_EQ(values, (std::vector<double>{10, 5, 5, 0, -2.5}));
+    auto cr = f->cursor(QStringLiteral("BETRAG"));
+    ASSERT_TRUE(cr.ok());
+    CdxCursor c = std::move(cr).value();
+    auto r = c.seek(numericKey(5));
+    ASSERT_TRUE(r.ok() && *r);
+    const std::uint32_t firstFive = c.recordNumber();
+    ASSERT_TRUE(c.next().ok());
+    EXPECT_EQ(numericFromKey(c.key()), 5);
+    EXPECT_NE(c.recordNumber(), firstFive);
+    ASSERT_TRUE(c.next().ok());
+    EXPECT_EQ(numericFromKey(c.key()), 0);
+    // Soft seek for 7 stands on the next key in descending order: 5.
+    r = c.seek(numericKey(7), true);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(*r);
+    ASSERT_TRUE(c.atEntry());
+    EXPECT_EQ(numericFromKey(c.key()), 5);
+    r = c.seek(numericKey(-100), true);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(c.atEntry());
+    expectConsistent(*f);
+}
+
+TEST(CdxFile, UniqueTagKeepsTheFirstRecordOfAKey) {
+    auto f = createFile(QStringLiteral("unique.cdx"));
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("ID"), 4, true), {{"B", 7}, {"A", 5}, {"B", 3}, {"A", 9}}).ok());
+    auto order = scan(*f, QStringLiteral("ID"));
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0].recordNumber, 5u);
+    EXPECT_EQ(order[1].recordNumber, 3u);
+    auto ins = f->insertKey(QStringLiteral("ID"), "A", 1);
+    ASSERT_TRUE(ins.ok());
+    EXPECT_FALSE(*ins);
+    ins = f->insertKey(QStringLiteral("ID"), "C", 8);
+    ASSERT_TRUE(ins.ok());
+    EXPECT_TRUE(*ins);
+    auto rem = f->removeKey(QStringLiteral("ID"), "A", 5);
+    ASSERT_TRUE(rem.ok() && *rem);
+    ins = f->insertKey(QStringLiteral("ID"), "A", 9);
+    ASSERT_TRUE(ins.ok() && *ins);
+    order = scan(*f, QStringLiteral("ID"));
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0].recordNumber, 9u);
+    expectConsistent(*f);
+}
+
+TEST(CdxFile, LogicalAndDateTags) {
+    auto f = createFile(QStringLiteral("types.cdx"));
+    CdxTagSpec l;
+    l.name = QStringLiteral("AKTIV");
+    l.keyExpression = QStringLiteral("AKTIV");
+    l.keyType = IndexKeyType::Logical;
+    CdxTagSpec d;
+    d.name = QStringLiteral("DATUM");
+    d.keyExpression = QStringLiteral("DATUM");
+    d.keyType = IndexKeyType::Date;
+    ASSERT_TRUE(f->addTag(l, {{logicalKey(true), 1}, {logicalKey(false), 2}, {logicalKey(true), 3}}).ok());
+    ASSERT_TRUE(f->addTag(d, {{dateKey(QDate(2024, 1, 31)), 1}, {dateKey(QDate()), 2}, {dateKey(QDate(1999, 12, 31)), 3}}).ok());
+    ASSERT_TRUE(f->flush().ok());
+    f.reset();
+    f = openFile(QStringLiteral("types.cdx"));
+    auto spec = f->tag(QStringLiteral("datum"));
+    ASSERT_TRUE(spec.has_value());
+    EXPECT_EQ(spec->keyType, IndexKeyType::Date);
+    EXPECT_EQ(spec->keyLength, 8);
+    EXPECT_EQ(f->tag(QStringLiteral("AKTIV"))->keyType, IndexKeyType::Logical);
+    auto logical = scan(*f, QStringLiteral("AKTIV"));
+    ASSERT_EQ(logical.size(), 3u);
+    EXPECT_EQ(logical[0].key, QByteArray("F"));
+    auto dates = scan(*f, QStringLiteral("DATUM"));
+    ASSERT_EQ(dates.size(), 3u);
+    EXPECT_EQ(dates[0].recordNumber, 2u);  // the empty date first
+    EXPECT_EQ(dates[1].recordNumber, 3u);
+    EXPECT_EQ(dates[2].key, dateKey(QDate(2024, 1, 31)));  // trailing zero bytes restored
+    auto cr = f->cursor(QStringLiteral("DATUM"));
+    ASSERT_TRUE(cr.ok());
+    CdxCursor c = std::move(cr).value();
+    auto r = c.seek(dateKey(QDate(2000, 6, 1)), true);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(c.recordNumber(), 1u);
+    EXPECT_FALSE(f->insertKey(QStringLiteral("DATUM"), "1234", 4).ok());  // wrong key length
+    expectConsistent(*f);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Changes against a model
+
+struct ModelCase {
+    IndexKeyType type;
+    int keyLength;
+    bool descending;
+    bool unique;
+};
+
+class CdxModel : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(CdxModel, RandomInsertsAndRemovesMatchAMultimap) {
+    const ModelCase mc = GetParam();
+    std::mt19937 rng(42 + int(mc.type) + mc.keyLength + mc.descending * 3 + mc.unique * 5);
+    auto makeKey = [&]() -> QByteArray {
+        switch (mc.type) {
+        case IndexKeyType::Numeric: return numericKey(std::uniform_int_distribution<int>(-500, 500)(rng) / 4.0);
+        case IndexKeyType::Date: return dateKeyFromJulianDay(2450000 + std::uniform_int_distribution<int>(0, 800)(rng));
+        case IndexKeyType::Logical: return logicalKey(rng() & 1);
+        case IndexKeyType::Character: return characterKey(randomWord(rng, std::min(mc.keyLength, 6)), mc.keyLength);
+        }
+        return {};
+    };
+    const QString name = QStringLiteral("model.cdx");
+    auto f = createFile(name);
+    CdxTagSpec spec = charTag(QStringLiteral("T"), mc.keyLength, mc.unique, mc.descending);
+    spec.keyType = mc.type;
+    std::multimap<std::pair<QByteArray, std::uint32_t>, int> model;  // ordered by (key, recno)
+    std::vector<CdxKeyEntry> initial;
+    for (std::uint32_t r = 1; r <= 1500; ++r) initial.push_back({makeKey(), r});
+    ASSERT_TRUE(f->addTag(spec, initial).ok());
+    std::set<QByteArray> seen;
+    for (const auto& e : initial)
+        if (!mc.unique || seen.insert(e.key).second) model.insert({{e.key, e.recordNumber}, 0});
+    std::uint32_t nextRec = 1501;
+    std::vector<std::pair<QByteArray, std::uint32_t>> live;
+    for (const auto& [k, _] : model) live.push_back(k);
+    auto cr = f->cursor(QStringLiteral("T"));
+    ASSERT_TRUE(cr.ok());
+    CdxCursor c = std::move(cr).value();
+    ASSERT_TRUE(c.first().ok());
+    for (int op = 0; op < 6000; ++op) {
+        if ((rng() % 100) < 48 && !live.empty()) {
+            const std::size_t i = rng() % live.size();
+            auto r = f->removeKey(QStringLiteral("T"), live[i].first, live[i].second);
+            ASSERT_TRUE(r.ok()) << r.message().toStdString();
+            ASSERT_TRUE(*r);
+            model.erase(model.find(live[i]));
+            live[i] = live.back();
+            live.pop_back();
+            // Removing something that is not there changes nothing.
+            r = f->removeKey(QStringLiteral("T"), makeKey(), 999999);
+            ASSERT_TRUE(r.ok() && !*r);
+        } else {
+            const QByteArray k = makeKey();
+            const std::uint32_t rec = nextRec++;
+            auto r = f->insertKey(QStringLiteral("T"), k, rec);
+            ASSERT_TRUE(r.ok()) << r.message().toStdString();
+            bool present = false;
+            if (mc.unique) {
+                auto it = model.lower_bound({k, 0});
+                present = it != model.end() && it->first.first == k;
+            }
+            EXPECT_EQ(*r, !present);
+            if (!present) {
+                model.insert({{k, rec}, 0});
+                live.push_back({k, rec});
+            }
+        }
+        // A cursor kept across changes keeps moving without failing.
+        auto step = c.next();
+        ASSERT_TRUE(step.ok()) << step.message().toStdString();
+        if (!*step) {
+            ASSERT_TRUE(c.first().ok());
+        }
+        if (op % 1000 == 999) {
+            auto s = checkCdxFile(*f);
+            ASSERT_TRUE(s.ok()) << op << ": " << s.message().toStdString();
+        }
+    }
+    auto compare = [&](CdxFile& file) {
+        const auto got = scan(file, QStringLiteral("T"));
+        std::vector<std::pair<QByteArray, std::uint32_t>> want;
+        for (const auto& [k, _] : model) want.push_back(k);
+        if (mc.descending) {
+            // Descending order: keys downwards; equal keys keep ascending record order reversed.
+            std::reverse(want.begin(), want.end());
+        }
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(got[i].key, want[i].first) << i;
+            ASSERT_EQ(got[i].recordNumber, want[i].second) << i;
+        }
+    };
+    compare(*f);
+    ASSERT_TRUE(f->flush().ok());
+    f.reset();
+    f = openFile(name);
+    compare(*f);
+    auto summary = checkCdxFile(*f);
+    ASSERT_TRUE(summary.ok()) << summary.message().toStdString();
+    // Then remove everything: the tree shrinks back to an empty root leaf, pages go to the free list.
+    for (const auto& k : live) {
+        auto r = f->removeKey(QStringLiteral("T"), k.first, k.second);
+        ASSERT_TRUE(r.ok() && *r);
+    }
+    summary = checkCdxFile(*f);
+    ASSERT_TRUE(summary.ok()) << summary.message().toStdString();
+    EXPECT_EQ(summary->tags[0].entries, 0u);
+    EXPECT_EQ(summary->tags[0].depth, 1);
+    EXPECT_GT(summary->freePages, 0u);
+    EXPECT_TRUE(scan(*f, QStringLiteral("T")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyTypes, CdxModel,
+                         ::testing::Values(ModelCase{IndexKeyType::Character, 12, false, false},
+                                           ModelCase{IndexKeyType::Character, 40, true, false},
+                                           ModelCase{IndexKeyType::Character, 3, false, true},
+                                           ModelCase{IndexKeyType::Numeric, 8, false, false},
+                                           ModelCase{IndexKeyType::Numeric, 8, true, true},
+                                           ModelCase{IndexKeyType::Date, 8, false, false},
+                                           ModelCase{IndexKeyType::Logical, 1, false, false}));
+
+// ----------------------------------------------------------------------------------------------
+// Tags, cache, access
+
+TEST(CdxFile, TagsAreReplacedAndRemovedAndTheirPagesReused) {
+    const QString name = QStringLiteral("tags.cdx");
+    auto f = createFile(name);
+    std::vector<CdxKeyEntry> keys;
+    for (std::uint32_t r = 1; r <= 3000; ++r) keys.push_back({QByteArray::number(r * 7919 % 10007), r});
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("A"), 10), keys).ok());
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("B"), 10), keys).ok());
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("C"), 10), {{"X", 1}}).ok());
+    ASSERT_TRUE(f->flush().ok());
+    const qint64 size = readAll(scratchFile(name)).size();
+    // Replacing B by a tag of the same name and size reuses B's freed pages.
+    CdxTagSpec b2 = charTag(QStringLiteral("b"), 10, true);
+    b2.keyExpression = QStringLiteral("LEFT(B,10)");
+    ASSERT_TRUE(f->addTag(b2, keys).ok());
+    ASSERT_TRUE(f->flush().ok());
+    EXPECT_LE(readAll(scratchFile(name)).size(), size + 2048);
+    ASSERT_EQ(f->tags().size(), 3);
+    EXPECT_EQ(f->tag(QStringLiteral("B"))->keyExpression, QStringLiteral("LEFT(B,10)"));
+    EXPECT_TRUE(f->tag(QStringLiteral("B"))->unique);
+    ASSERT_TRUE(f->removeTag(QStringLiteral("a")).ok());
+    EXPECT_FALSE(f->tag(QStringLiteral("A")).has_value());
+    EXPECT_FALSE(f->removeTag(QStringLiteral("A")).ok());
+    EXPECT_FALSE(f->cursor(QStringLiteral("A")).ok());
+    auto summary = checkCdxFile(*f);
+    ASSERT_TRUE(summary.ok()) << summary.message().toStdString();
+    EXPECT_GT(summary->freePages, 10u);
+    ASSERT_TRUE(f->flush().ok());
+    f.reset();
+    f = openFile(name);
+    QStringList names;
+    for (const auto& t : f->tags()) names << t.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(scan(*f, QStringLiteral("B")).size(), 3000u);
+    expectConsistent(*f);
+}
+
+TEST(CdxFile, TagSpecsAreChecked) {
+    auto f = createFile(QStringLiteral("specs.cdx"));
+    EXPECT_FALSE(f->addTag(charTag(QStringLiteral("ELEVENCHARS"), 10), {}).ok());
+    EXPECT_FALSE(f->addTag(charTag(QStringLiteral(""), 10), {}).ok());
+    EXPECT_FALSE(f->addTag(charTag(QStringLiteral("X"), 0), {}).ok());
+    EXPECT_FALSE(f->addTag(charTag(QStringLiteral("X"), 241), {}).ok());
+    EXPECT_FALSE(f->addTag(charTag(QStringLiteral("X"), 4), {{"TOOLONG", 1}}).ok());
+    EXPECT_FALSE(f->addTag(charTag(QStringLiteral("X"), 4), {{"OK", 0}}).ok());
+    CdxTagSpec noExpr = charTag(QStringLiteral("X"), 4);
+    noExpr.keyExpression.clear();
+    EXPECT_FALSE(f->addTag(noExpr, {}).ok());
+    EXPECT_TRUE(f->addTag(charTag(QStringLiteral("EMPTY"), 4), {}).ok());
+    EXPECT_TRUE(scan(*f, QStringLiteral("EMPTY")).empty());
+    auto cr = f->cursor(QStringLiteral("EMPTY"));
+    ASSERT_TRUE(cr.ok());
+    CdxCursor c = std::move(cr).value();
+    auto r = c.seek("A", true);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(c.atEntry());
+    expectConsistent(*f);
+}
+
+TEST(CdxFile, ReadOnlyFilesRefuseChanges) {
+    const QString name = QStringLiteral("ro.cdx");
+    {
+        auto f = createFile(name);
+        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("N"), 4), {{"A", 1}}).ok());
+    }
+    auto f = openFile(name, true);
+    ASSERT_TRUE(f->readOnly());
+    EXPECT_FALSE(f->insertKey(QStringLiteral("N"), "B", 2).ok());
+    EXPECT_FALSE(f->removeKey(QStringLiteral("N"), "A", 1).ok());
+    EXPECT_FALSE(f->addTag(charTag(QStringLiteral("M"), 4), {}).ok());
+    EXPECT_EQ(scan(*f, QStringLiteral("N")).size(), 1u);
+}
+
+TEST(CdxFile, AnotherWritersChangesShowAfterInvalidate) {
+    const QString name = QStringLiteral("shared.cdx");
+    auto writer = createFile(name);
+    ASSERT_TRUE(writer->addTag(charTag(QStringLiteral("N"), 6), {{"A", 1}}).ok());
+    ASSERT_TRUE(writer->flush().ok());
+    auto reader = openFile(name);
+    EXPECT_EQ(scan(*reader, QStringLiteral("N")).size(), 1u);
+    auto changed = reader->changedOnDisk();
+    ASSERT_TRUE(changed.ok());
+    EXPECT_FALSE(*changed);
+    for (std::uint32_t r = 2; r <= 2000; ++r)
+        ASSERT_TRUE(writer->insertKey(QStringLiteral("N"), QByteArray::number(r), r).ok());
+    ASSERT_TRUE(writer->addTag(charTag(QStringLiteral("M"), 6), {{"Z", 9}}).ok());
+    ASSERT_TRUE(writer->flush().ok());
+    changed = reader->changedOnDisk();
+    ASSERT_TRUE(changed.ok());
+    EXPECT_TRUE(*changed);
+    ASSERT_TRUE(reader->invalidate().ok());
+    EXPECT_FALSE(*reader->changedOnDisk());
+    EXPECT_EQ(scan(*reader, QStringLiteral("N")).size(), 2000u);
+    EXPECT_TRUE(reader->tag(QStringLiteral("M")).has_value());
+    expectConsistent(*reader);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Damaged files
+
+struct Damage {
+    const char* what;
+    std::function<void(QByteArray&, std::uint32_t tagHeader, std::uint32_t root)> apply;
+};
+
+TEST(CdxFile, DamagedPagesGiveAnErrorNotACrashOrAHang) {
+    const QString name = QStringLiteral("damaged.cdx");
+    std::vector<CdxKeyEntry> keys;
+    for (std::uint32_t r = 1; r <= 3000; ++r) keys.push_back({QByteArray::number(r).rightJustified(8, '0'), r});
+    {
+        auto f = createFile(name);
+        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("N"), 8), keys).ok());
+    }
+    const QByteArray good = readAll(scratchFile(name));
+    std::uint32_t header = 0;
+    {
+        auto f = openFile(name);
+        header = f->impl().tags.at(0).header;
+    }
+    const std::uint32_t root = le32(good, header);
+    ASSERT_EQ(le16(good, root), 1);  // interior root
+    const std::uint32_t firstChild = [&] {
+        std::uint32_t r = 0;
+        for (int i = 0; i < 4; ++i) r = (r << 8) | static_cast<unsigned char>(good[root + 12 + 8 + 4 + i]);
+        return r;
+    }();
+    const Damage damages[] = {
+        {"root outside the file", [](QByteArray& b, std::uint32_t h, std::uint32_t) { putLe32(b, h, 0x7FFFFE00); }},
+        {"root not page aligned", [](QByteArray& b, std::uint32_t h, std::uint32_t) { putLe32(b, h, 1000); }},
+        {"interior count too large", [](QByteArray& b, std::uint32_t, std::uint32_t r) { putLe16(b, r + 2, 400); }},
+        {"child points to its parent",
+         [](QByteArray& b, std::uint32_t, std::uint32_t r) {
+             for (int i = 0; i < 4; ++i) b[r + 12 + 8 + 4 + i] = char((r >> (24 - 8 * i)) & 0xFF);
+         }},
+        {"leaf count too large", [&](QByteArray& b, std::uint32_t, std::uint32_t) { putLe16(b, firstChild + 2, 480); }},
+        {"leaf sibling points to itself",
+         [&](QByteArray& b, std::uint32_t, std::uint32_t) { putLe32(b, firstChild + 8, firstChild); }},
+        {"leaf entry format invalid", [&](QByteArray& b, std::uint32_t, std::uint32_t) { b[firstChild + 23] = 0; }},
+        {"leaf duplicate count beyond key", [&](QByteArray& b, std::uint32_t, std::uint32_t) { b[firstChild + 21] = 0; b[firstChild + 20] = 32; }},
+        {"key length zero", [](QByteArray& b, std::uint32_t h, std::uint32_t) { putLe16(b, h + 12, 0); }},
+        {"truncated", [&](QByteArray& b, std::uint32_t, std::uint32_t) { b.truncate(firstChild + 100); }},
+        {"directory root outside", [](QByteArray& b, std::uint32_t, std::uint32_t) { putLe32(b, 0, 0x10000000); }},
+        {"too short", [](QByteArray& b, std::uint32_t, std::uint32_t) { b.truncate(700); }},
+        {"garbage page", [&](QByteArray& b, std::uint32_t, std::uint32_t) {
+             for (int i = 0; i < 512; ++i) b[firstChild + i] = char(0xA5 ^ i);
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        QByteArray bad = good;
+        d.apply(bad, header, root);
+        writeAll(scratchFile(name), bad);
+        auto opened = CdxFile::open(scratchFile(name));
+        if (!opened.ok()) {
+            EXPECT_TRUE(opened.message().contains(QStringLiteral("beschädigt"))) << opened.message().toStdString();
+            continue;
+        }
+        CdxFile& f = *opened.value();
+        bool failed = false;
+        QString message;
+        auto note = [&](const Status& s) {
+            if (!s.ok() && !failed) { failed = true; message = s.message(); }
+        };
+        auto summary = checkCdxFile(f);
+        note(summary.status());
+        auto c = f.cursor(QStringLiteral("N"));
+        if (c.ok()) {
+            CdxCursor cur = std::move(c).value();
+            auto r = cur.first();
+            for (int i = 0; r.ok() && *r && i < 10000; ++i) r = cur.next();
+            note(r.status());
+            r = cur.last();
+            for (int i = 0; r.ok() && *r && i < 10000; ++i) r = cur.prev();
+            note(r.status());
+            note(cur.seek("00001500").status());
+        }
+        note(f.insertKey(QStringLiteral("N"), "00000000", 5000).status());
+        note(f.removeKey(QStringLiteral("N"), "00000001", 1).status());
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(message.contains(QStringLiteral("beschädigt"))) << message.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace platform::xbase

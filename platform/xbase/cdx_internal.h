@@ -1,0 +1,160 @@
+// Internals of CdxFile shared by cdx_file.cpp and the consistency checker. Not a public API.
+#pragma once
+
+#include "platform/xbase/cdx_file.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::xbase::cdx {
+
+constexpr std::uint32_t kPageSize = 512;
+constexpr std::uint32_t kHeaderSize = 1024;  // a tag header (and the file header) spans two pages
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+constexpr int kLeafDataStart = 24;
+constexpr int kLeafDataSize = 488;
+constexpr int kInteriorDataStart = 12;
+constexpr int kInteriorDataSize = 500;
+constexpr std::uint16_t kAttrRoot = 1;
+constexpr std::uint16_t kAttrLeaf = 2;
+constexpr int kMaxKeyLength = 240;
+constexpr int kTagNameLength = 10;
+constexpr int kMaxDepth = 64;
+constexpr std::uint8_t kOptUnique = 0x01;
+constexpr std::uint8_t kOptFor = 0x08;
+constexpr std::uint8_t kOptCompact = 0x20;
+constexpr std::uint8_t kOptCompound = 0x40;
+
+struct Entry {
+    QByteArray key;
+    std::uint32_t recno = 0;
+    std::uint32_t child = 0;  // interior entries only
+};
+
+struct Node {
+    std::uint32_t offset = kNone;
+    std::uint16_t attr = 0;
+    std::uint32_t left = kNone;
+    std::uint32_t right = kNone;
+    std::vector<Entry> entries;
+    bool leaf() const { return attr & kAttrLeaf; }
+    bool root() const { return attr & kAttrRoot; }
+};
+
+struct TagHeader {
+    std::uint32_t root = kNone;
+    std::uint32_t freeList = kNone;
+    std::uint32_t counter = 0;
+    int keyLength = 0;
+    std::uint8_t options = 0;
+    bool descending = false;
+    QString keyExpression;
+    QString forExpression;
+    IndexKeyType keyType = IndexKeyType::Character;
+};
+
+// One tree in the file: the tag directory (header at 0) or a tag.
+struct Tree {
+    std::uint32_t header = 0;
+    int keyLength = kTagNameLength;
+    char fill = ' ';
+    bool unique = false;
+    bool descending = false;
+};
+
+int interiorCapacity(int keyLength);
+// (key, record number) order of entries.
+int compareEntries(const QByteArray& ak, std::uint32_t ar, const QByteArray& bk, std::uint32_t br);
+
+}  // namespace platform::xbase::cdx
+
+namespace platform::xbase {
+
+struct CdxFile::Impl {
+    struct Tag {
+        std::uint32_t header = 0;
+        CdxTagSpec spec;
+        cdx::Tree tree;
+    };
+
+    QString path;
+    int fd = -1;
+    bool readOnly = false;
+    std::uint64_t fileSize = 0;  // logical size: pages we allocated count before they are written
+    struct Page {
+        std::array<std::uint8_t, cdx::kPageSize> bytes{};
+        bool dirty = false;
+    };
+    std::unordered_map<std::uint32_t, Page> cache;
+    std::vector<std::uint32_t> dirtyList;
+    void markDirty(std::uint32_t offset, Page& p) {
+        if (!p.dirty) dirtyList.push_back(offset);
+        p.dirty = true;
+    }
+    std::uint64_t generation = 1;  // bumped by every change and invalidate(); cursors re-find themselves
+    std::uint32_t knownCounter = 0;
+    std::vector<Tag> tags;
+
+    ~Impl();
+
+    std::uint64_t pageCount() const { return fileSize / cdx::kPageSize; }
+    Status corrupt(const QString& what) const;
+    Status ioError(const QString& what) const;
+
+    // Pages. The pointer from page() is valid until the next page call.
+    Status checkOffset(std::uint32_t offset) const;
+    Result<const std::uint8_t*> page(std::uint32_t offset);
+    Result<std::uint8_t*> mutablePage(std::uint32_t offset);
+    Result<std::uint32_t> allocate();
+    Result<std::uint32_t> allocateHeader();
+    Status release(std::uint32_t offset);
+    Status writeBack();
+    Status trimCache();
+
+    Result<cdx::TagHeader> readHeader(std::uint32_t offset);
+    Status writeHeader(std::uint32_t offset, const cdx::TagHeader& h);
+    Result<std::uint32_t> rootOf(const cdx::Tree& t);
+    Status setRoot(const cdx::Tree& t, std::uint32_t root);
+
+    Result<cdx::Node> readNode(std::uint32_t offset, const cdx::Tree& t);
+    bool fits(const cdx::Node& n, const cdx::Tree& t) const;
+    Status writeNode(const cdx::Node& n, const cdx::Tree& t);
+
+    // Descends to the leaf holding the first entry for which `geq` is true (the leaf index may
+    // equal the entry count: every entry there is smaller). Fills `path` from root to leaf with
+    // the child index taken on each level.
+    struct Step {
+        cdx::Node node;
+        int index = 0;
+    };
+    Status descend(const cdx::Tree& t, const std::function<bool(const cdx::Entry&)>& geq,
+                   std::vector<Step>* path);
+
+    Result<bool> insert(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno);
+    Result<bool> remove(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno);
+    Result<std::uint32_t> build(const cdx::Tree& t, std::vector<CdxKeyEntry>& sorted);
+    void collectPages(const cdx::Tree& t, std::vector<std::uint32_t>* pages);
+
+    Status loadTags();
+    const Tag* findTag(const QString& name) const;
+    Result<const Tag*> requireTag(const QString& name) const;
+    Result<QByteArray> normaliseKey(const Tag& tag, const QByteArray& key) const;
+};
+
+struct CdxCursor::State {
+    CdxFile::Impl* impl = nullptr;
+    cdx::Tree tree;
+    CdxTagSpec spec;
+    bool at = false;
+    QByteArray key;
+    std::uint32_t recno = 0;
+    // Where the entry was found; good while generation equals the file's.
+    cdx::Node leaf;
+    int index = 0;
+    std::uint64_t generation = 0;
+};
+
+}  // namespace platform::xbase
