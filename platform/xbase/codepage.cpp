@@ -52,7 +52,7 @@ QByteArray toWindows1252(const QString& text, char replacement) {
     return bytes;
 }
 
-int compareWindows1252(const QString& a, const QString& b) {
+int compareWindows1252(QStringView a, QStringView b) {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
         if (a.at(i) == b.at(i)) continue;

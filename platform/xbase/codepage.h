@@ -28,6 +28,6 @@ QChar windows1252Char(unsigned char byte);
 
 // Orders two texts byte by byte on their Windows-1252 form (the machine collation of the
 // index keys): negative, zero or positive.
-int compareWindows1252(const QString& a, const QString& b);
+int compareWindows1252(QStringView a, QStringView b);
 
 }  // namespace platform::xbase

@@ -244,7 +244,7 @@ ValueResult call(const Node& n, const std::vector<Value>& args, const RecordCont
         const QChar want = static_cast<qsizetype>(i) < f.argTypes.size() ? f.argTypes.at(i) : QLatin1Char('X');
         if (want == QLatin1Char('X')) continue;
         if (args[i].isNil() && static_cast<int>(i) >= f.minArgs) continue;
-        if (args[i].typeLetter() != QString(want))
+        if (args[i].typeLetter().at(0) != want)
             return failure(QStringLiteral("%1() erwartet als Argument %2 eine %3").arg(f.name).arg(i + 1).arg(typeName(want)));
     }
     if (!f.impl) return failure(QStringLiteral("%1() ist nicht verfügbar").arg(f.name));

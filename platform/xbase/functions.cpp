@@ -10,7 +10,10 @@ namespace {
 
 int clampCount(qint64 n) { return static_cast<int>(std::clamp<qint64>(n, 0, kMaxTextLength)); }
 
-double power10(int n) { return std::pow(10.0, n); }
+double power10(int n) {
+    static constexpr double table[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return n >= 0 && n <= 15 ? table[n] : std::pow(10.0, n);
+}
 
 // |x| rounded half away from zero to `decimals` places, as digits with a "." when decimals > 0.
 // Binary fractions just below the half (2.675 is 2.67499999...) round up as a user expects.
@@ -18,13 +21,17 @@ QString fixedDigits(double x, int decimals) {
     x = std::fabs(x);
     const double scaled = x * power10(decimals);
     if (scaled < 1e15) {
-        const double r = std::floor(scaled + 0.5 + std::max(1.0, scaled) * 1e-12);
-        QString digits = QString::number(static_cast<qint64>(r));
-        if (decimals > 0) {
-            if (digits.size() <= decimals) digits = QString(decimals + 1 - digits.size(), QLatin1Char('0')) + digits;
-            digits.insert(digits.size() - decimals, QLatin1Char('.'));
-        }
-        return digits;
+        qint64 r = static_cast<qint64>(std::floor(scaled + 0.5 + std::max(1.0, scaled) * 1e-12));
+        char16_t buffer[40];
+        int pos = 40;
+        int written = 0;
+        do {
+            if (decimals > 0 && written == decimals) buffer[--pos] = u'.';
+            buffer[--pos] = char16_t(u'0' + r % 10);
+            r /= 10;
+            ++written;
+        } while (r > 0 || written <= decimals);
+        return QString(reinterpret_cast<const QChar*>(buffer + pos), 40 - pos);
     }
     return QString::number(x, 'f', decimals);
 }
@@ -47,6 +54,7 @@ bool isBlank(QChar c) {
 }
 
 QChar upperChar(QChar c) {
+    if (c.unicode() < 128) return (c.unicode() >= 'a' && c.unicode() <= 'z') ? QChar(char16_t(c.unicode() - 32)) : c;
     const QChar u = c.toUpper();
     if (u == c) return c;
     unsigned char b = 0;
@@ -56,6 +64,7 @@ QChar upperChar(QChar c) {
 }
 
 QChar lowerChar(QChar c) {
+    if (c.unicode() < 128) return (c.unicode() >= 'A' && c.unicode() <= 'Z') ? QChar(char16_t(c.unicode() + 32)) : c;
     const QChar l = c.toLower();
     if (l == c) return c;
     unsigned char b = 0;
@@ -266,14 +275,21 @@ int Asc(const QString& text) {
 // --- Dates -------------------------------------------------------------------------------
 
 namespace {
-bool printable(const QDate& date) { return date.isValid() && date.year() >= 1 && date.year() <= 9999; }
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+// Writes `n` as `digits` decimal digits with leading zeros.
+void putDigits(QChar* out, int n, int digits) {
+    for (int i = digits - 1; i >= 0; --i, n /= 10) out[i] = QChar(char16_t('0' + n % 10));
+}
 }  // namespace
 
 QString DToC(const QDate& date) {
-    if (!printable(date)) return QStringLiteral("  .  .    ");
-    return twoDigits(date.day()) + QLatin1Char('.') + twoDigits(date.month()) + QLatin1Char('.') +
-           QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+    int y = 0, m = 0, d = 0;
+    if (date.isValid()) date.getDate(&y, &m, &d);
+    if (y < 1 || y > 9999) return QStringLiteral("  .  .    ");
+    QString s(10, QLatin1Char('.'));
+    putDigits(s.data(), d, 2);
+    putDigits(s.data() + 3, m, 2);
+    putDigits(s.data() + 6, y, 4);
+    return s;
 }
 
 QDate CToD(const QString& text) {
@@ -297,9 +313,14 @@ QDate CToD(const QString& text) {
 }
 
 QString DToS(const QDate& date) {
-    if (!printable(date)) return QStringLiteral("        ");
-    return QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) + twoDigits(date.month()) +
-           twoDigits(date.day());
+    int y = 0, m = 0, d = 0;
+    if (date.isValid()) date.getDate(&y, &m, &d);
+    if (y < 1 || y > 9999) return QStringLiteral("        ");
+    QString s(8, Qt::Uninitialized);
+    putDigits(s.data(), y, 4);
+    putDigits(s.data() + 4, m, 2);
+    putDigits(s.data() + 6, d, 2);
+    return s;
 }
 
 QDate SToD(const QString& text) {

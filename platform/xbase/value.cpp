@@ -129,7 +129,7 @@ namespace {
 int threeWay(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 int compareTexts(const QString& left, const QString& right, bool exact) {
-    if (!exact && right.size() < left.size()) return compareWindows1252(left.left(right.size()), right);
+    if (!exact && right.size() < left.size()) return compareWindows1252(QStringView(left).left(right.size()), right);
     return compareWindows1252(left, right);
 }
 
