@@ -5,7 +5,7 @@
 namespace platform::xbase {
 namespace {
 
-TEST(Codepage, EveryByteSurvivesARoundTrip) {
+TEST(XbaseCodepage, EveryByteSurvivesARoundTrip) {
     QByteArray all;
     for (int b = 0; b < 256; ++b) all.append(static_cast<char>(b));
     const QString text = fromWindows1252(all);
@@ -13,7 +13,7 @@ TEST(Codepage, EveryByteSurvivesARoundTrip) {
     EXPECT_EQ(toWindows1252(text), all);
 }
 
-TEST(Codepage, MapsTheGermanAndSpecialCharacters) {
+TEST(XbaseCodepage, MapsTheGermanAndSpecialCharacters) {
     struct Case { const char* bytes; const char16_t* text; };
     const Case cases[] = {
         {"\xE4\xF6\xFC\xC4\xD6\xDC\xDF", u"äöüÄÖÜß"},
@@ -28,14 +28,14 @@ TEST(Codepage, MapsTheGermanAndSpecialCharacters) {
     }
 }
 
-TEST(Codepage, UnrepresentableCharactersBecomeTheReplacement) {
+TEST(XbaseCodepage, UnrepresentableCharactersBecomeTheReplacement) {
     EXPECT_EQ(toWindows1252(QString::fromUtf16(u"a\u0416b")), QByteArray("a?b"));
     EXPECT_EQ(toWindows1252(QString::fromUtf16(u"\u0416"), '_'), QByteArray("_"));
     unsigned char b = 0;
     EXPECT_FALSE(windows1252Byte(QChar(0x0416), &b));
 }
 
-TEST(Codepage, ComparesInByteOrder) {
+TEST(XbaseCodepage, ComparesInByteOrder) {
     // U+20AC is above every Latin-1 letter in UTF-16 but is byte 0x80 on disk.
     EXPECT_LT(compareWindows1252(QString::fromUtf16(u"€"), QString::fromUtf16(u"ä")), 0);
     EXPECT_GT(compareWindows1252(QString::fromUtf16(u"ä"), QStringLiteral("z")), 0);

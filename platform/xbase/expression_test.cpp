@@ -21,9 +21,9 @@ std::vector<FieldInfo> fields() {
     };
 }
 
-class ExpressionTest : public ::testing::Test {
+class XbaseExpression : public ::testing::Test {
 protected:
-    ExpressionTest() : blank_(fields()), record_(fields()) {
+    XbaseExpression() : blank_(fields()), record_(fields()) {
         record_.setValue(QStringLiteral("name"), Value(PadR(u("Müller"), 20)));
         record_.setValue(QStringLiteral("ORT"), Value(PadR(u("Köln"), 15)));
         record_.setValue(QStringLiteral("BETRAG"), Value::number(-1234.5, 2));
@@ -52,7 +52,7 @@ protected:
     MemoryRecord record_;
 };
 
-TEST_F(ExpressionTest, EvaluatesOperatorsAndFunctions) {
+TEST_F(XbaseExpression, EvaluatesOperatorsAndFunctions) {
     struct Case { const char* expr; Value expected; };
     const Case cases[] = {
         // fields, aliases, case
@@ -149,7 +149,7 @@ TEST_F(ExpressionTest, EvaluatesOperatorsAndFunctions) {
     }
 }
 
-TEST_F(ExpressionTest, NumbersCarryTheirDecimals) {
+TEST_F(XbaseExpression, NumbersCarryTheirDecimals) {
     struct Case { const char* expr; int decimals; };
     const Case cases[] = {
         {"BETRAG", 2}, {"ANZAHL", 0}, {"BETRAG + ANZAHL", 2}, {"1.5 * 1.25", 3},
@@ -158,7 +158,7 @@ TEST_F(ExpressionTest, NumbersCarryTheirDecimals) {
     for (const Case& c : cases) EXPECT_EQ(eval(QString::fromLatin1(c.expr)).decimals(), c.decimals) << c.expr;
 }
 
-TEST_F(ExpressionTest, ResultTypeAndLengthComeFromTheBlankRecord) {
+TEST_F(XbaseExpression, ResultTypeAndLengthComeFromTheBlankRecord) {
     struct Case { const char* expr; ValueType type; int length; };
     const Case cases[] = {
         {"NAME", ValueType::Text, 20},
@@ -183,7 +183,7 @@ TEST_F(ExpressionTest, ResultTypeAndLengthComeFromTheBlankRecord) {
     EXPECT_EQ(betrag->resultDecimals(), 2);
 }
 
-TEST_F(ExpressionTest, ConditionsAndTheDeletedFlag) {
+TEST_F(XbaseExpression, ConditionsAndTheDeletedFlag) {
     const Result<Expression> e = Expression::compile(QStringLiteral("!DELETED() .AND. AKTIV"), blank_);
     ASSERT_TRUE(e.ok());
     EXPECT_TRUE(*e->evaluateCondition(record_));
@@ -196,7 +196,7 @@ TEST_F(ExpressionTest, ConditionsAndTheDeletedFlag) {
     EXPECT_TRUE(r.message().contains(QStringLiteral("\"NAME\""))) << r.message().toStdString();
 }
 
-TEST_F(ExpressionTest, CompileErrorsNameTheExpression) {
+TEST_F(XbaseExpression, CompileErrorsNameTheExpression) {
     struct Case { const char* expr; const char* reason; };
     const Case cases[] = {
         {"UPPER(NAME", "\")\" erwartet"},
@@ -236,7 +236,7 @@ TEST_F(ExpressionTest, CompileErrorsNameTheExpression) {
     }
 }
 
-TEST_F(ExpressionTest, ValuesOnlyTheDataDecideDoNotFailTheCompile) {
+TEST_F(XbaseExpression, ValuesOnlyTheDataDecideDoNotFailTheCompile) {
     // The blank record has ANZAHL 0 and an empty DATUM.
     for (const char* text : {"BETRAG / ANZAHL", "BETRAG % ANZAHL", "ANZAHL ^ -1", "DTOS(DATUM + 99999999)"}) {
         const Result<Expression> e = Expression::compile(QString::fromLatin1(text), blank_);
@@ -248,7 +248,7 @@ TEST_F(ExpressionTest, ValuesOnlyTheDataDecideDoNotFailTheCompile) {
     EXPECT_FALSE(quotient->evaluate(record_).ok());  // a real record gets the error
 }
 
-TEST_F(ExpressionTest, RuntimeErrorsNameTheExpression) {
+TEST_F(XbaseExpression, RuntimeErrorsNameTheExpression) {
     // Fine on the blank record, a conflict on a record where ANZAHL is 0.
     const Result<Expression> e = Expression::compile(QStringLiteral("IIF(ANZAHL = 0, 1, 10 / (ANZAHL - 42))"), blank_);
     ASSERT_TRUE(e.ok()) << e.message().toStdString();
@@ -260,7 +260,7 @@ TEST_F(ExpressionTest, RuntimeErrorsNameTheExpression) {
     EXPECT_FALSE(Expression().isValid());
 }
 
-TEST_F(ExpressionTest, DeepNestingIsRejectedCleanly) {
+TEST_F(XbaseExpression, DeepNestingIsRejectedCleanly) {
     struct Case { QString text; bool ok; };
     const auto nest = [](const QString& open, const QString& core, const QString& close, int n) {
         return open.repeated(n) + core + close.repeated(n);
@@ -287,7 +287,53 @@ TEST_F(ExpressionTest, DeepNestingIsRejectedCleanly) {
     }
 }
 
-TEST(FunctionRegistry, AddsReplacesAndResolvesAbbreviations) {
+TEST(XbaseExpressionLibrary, PrintsTheSameAsTheCxxFunctions) {
+    MemoryRecord record({{QStringLiteral("N"), QLatin1Char('N'), 12, 3}, {QStringLiteral("D"), QLatin1Char('D'), 8, 0},
+                         {QStringLiteral("C"), QLatin1Char('C'), 12, 0}});
+    const Result<Expression> e = Expression::compile(
+        QStringLiteral("STR(N) + '|' + STR(N, 9, 1) + '|' + STRZERO(N, 12, 2) + '|' + DTOC(D) + '|' + UPPER(C) + '|' + "
+                       "TRANSFORM(N, '99,999.99')"),
+        record);
+    ASSERT_TRUE(e.ok()) << e.message().toStdString();
+    const double numbers[] = {0, 2.675, -2.675, 1234.5678, -0.0004, 99999.995, 123456789.123};
+    const QDate dates[] = {QDate(2024, 2, 29), QDate()};
+    const char* texts[] = {"straße", "Öl und Übel"};
+    for (double n : numbers) {
+        for (const QDate& d : dates) {
+            for (const char* t : texts) {
+                const Value number = Value::number(n, 3);
+                record.setValue(0, number);
+                record.setValue(1, Value(d));
+                record.setValue(2, Value(PadR(u(t), 12)));
+                const QString expected = Str(number, 12, 3) + u("|") + Str(number, 9, 1) + u("|") + StrZero(number, 12, 2) +
+                                         u("|") + DToC(d) + u("|") + Upper(PadR(u(t), 12)) + u("|") +
+                                         Transform(number, u("99,999.99"));
+                EXPECT_EQ(*e->evaluate(record), Value(expected)) << n;
+            }
+        }
+    }
+}
+
+TEST(XbaseMemoryRecord, StartsBlankAndSetsByName) {
+    MemoryRecord r({{QStringLiteral("Name"), QLatin1Char('C'), 4, 0}, {QStringLiteral("BETRAG"), QLatin1Char('N'), 8, 2},
+                    {QStringLiteral("DATUM"), QLatin1Char('D'), 8, 0}, {QStringLiteral("OK"), QLatin1Char('L'), 1, 0},
+                    {QStringLiteral("MEMO"), QLatin1Char('M'), 10, 0}});
+    EXPECT_EQ(*r.fieldValue(0), Value(u("    ")));
+    EXPECT_EQ(r.fieldValue(1)->decimals(), 2);
+    EXPECT_EQ(*r.fieldValue(1), Value(0));
+    EXPECT_EQ(*r.fieldValue(2), Value::emptyDate());
+    EXPECT_EQ(*r.fieldValue(3), Value(false));
+    EXPECT_EQ(*r.fieldValue(4), Value(u("")));
+    EXPECT_FALSE(r.fieldValue(5).ok());
+    EXPECT_FALSE(r.fieldValue(-1).ok());
+    EXPECT_EQ(r.fieldIndex(QStringLiteral("name")), 0);
+    EXPECT_EQ(r.fieldIndex(QStringLiteral("NAMEN")), -1);
+    EXPECT_TRUE(r.setValue(QStringLiteral("datum"), Value(QDate(2020, 1, 1))));
+    EXPECT_FALSE(r.setValue(QStringLiteral("nix"), Value(1)));
+    EXPECT_EQ(*r.fieldValue(2), Value(QDate(2020, 1, 1)));
+}
+
+TEST(XbaseFunctionRegistry, AddsReplacesAndResolvesAbbreviations) {
     FunctionRegistry registry;
     FunctionSpec twice;
     twice.name = QStringLiteral("twice");
@@ -325,7 +371,7 @@ TEST(FunctionRegistry, AddsReplacesAndResolvesAbbreviations) {
     EXPECT_EQ(*e->evaluate(blank), Value(4));
 }
 
-TEST(FunctionRegistry, StandardLibraryAbbreviationsAreUnambiguous) {
+TEST(XbaseFunctionRegistry, StandardLibraryAbbreviationsAreUnambiguous) {
     FunctionRegistry& standard = FunctionRegistry::standard();
     for (const char* name : {"SUBSTR", "ALLTRIM", "UPPER", "LOWER", "STRTRAN", "STRZERO", "REPLICATE", "TRANSFORM",
                              "DELETED", "RECNO", "EMPTY", "DTOS", "DTOC", "CTOD", "PADR", "PADL", "LTRIM", "RTRIM"}) {

@@ -9,7 +9,7 @@ namespace {
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
-TEST(Functions, StrWidthsDecimalsAndRounding) {
+TEST(XbaseFunctions, StrWidthsDecimalsAndRounding) {
     struct Case { Value n; int width; int decimals; const char* expected; };
     // width -1: Str(n); decimals -1: Str(n, width).
     const Case cases[] = {
@@ -39,7 +39,7 @@ TEST(Functions, StrWidthsDecimalsAndRounding) {
     }
 }
 
-TEST(Functions, StrZeroAndNTrim) {
+TEST(XbaseFunctions, StrZeroAndNTrim) {
     EXPECT_EQ(StrZero(Value(5), 4), QStringLiteral("0005"));
     EXPECT_EQ(StrZero(Value(-5), 4), QStringLiteral("-005"));
     EXPECT_EQ(StrZero(Value(42)), QStringLiteral("0000000042"));
@@ -50,7 +50,7 @@ TEST(Functions, StrZeroAndNTrim) {
     EXPECT_EQ(NTrim(Value(12345678901.0)), QStringLiteral("12345678901"));
 }
 
-TEST(Functions, Val) {
+TEST(XbaseFunctions, Val) {
     struct Case { const char* text; double value; int decimals; };
     const Case cases[] = {
         {"123", 123, 0}, {"  -12.50", -12.5, 2}, {"+7", 7, 0}, {".5", 0.5, 1}, {"3.", 3, 0},
@@ -64,7 +64,7 @@ TEST(Functions, Val) {
     }
 }
 
-TEST(Functions, TrimsAndSubstrings) {
+TEST(XbaseFunctions, TrimsAndSubstrings) {
     EXPECT_EQ(AllTrim(u("  a b  ")), u("a b"));
     EXPECT_EQ(Trim(u("  a  ")), u("  a"));
     EXPECT_EQ(RTrim(u("a \t ")), u("a \t"));  // blanks only
@@ -86,7 +86,7 @@ TEST(Functions, TrimsAndSubstrings) {
     EXPECT_EQ(Right(u("ab"), 0), u(""));
 }
 
-TEST(Functions, Padding) {
+TEST(XbaseFunctions, Padding) {
     EXPECT_EQ(PadR(u("ab"), 4), u("ab  "));
     EXPECT_EQ(PadR(u("abcdef"), 3), u("abc"));
     EXPECT_EQ(PadL(u("7"), 3, QLatin1Char('0')), u("007"));
@@ -100,7 +100,7 @@ TEST(Functions, Padding) {
     EXPECT_EQ(Replicate(u("ab"), 2000000000).size(), kMaxTextLength);
 }
 
-TEST(Functions, SearchAndReplace) {
+TEST(XbaseFunctions, SearchAndReplace) {
     EXPECT_EQ(At(u("b"), u("abcb")), 2);
     EXPECT_EQ(RAt(u("b"), u("abcb")), 4);
     EXPECT_EQ(At(u("x"), u("abc")), 0);
@@ -114,14 +114,14 @@ TEST(Functions, SearchAndReplace) {
     EXPECT_EQ(StrTran(u("abc"), u(""), u("x")), u("abc"));
 }
 
-TEST(Functions, CaseMappingStaysInTheCodePage) {
+TEST(XbaseFunctions, CaseMappingStaysInTheCodePage) {
     EXPECT_EQ(Upper(u("straße äöü šž ÿ")), u("STRAßE ÄÖÜ ŠŽ Ÿ"));
     EXPECT_EQ(Upper(u("µ")), u("µ"));  // its upper case is not in Windows-1252
     EXPECT_EQ(Lower(u("ÄÖÜ STRASSE ß")), u("äöü strasse ß"));
     EXPECT_EQ(Upper(u("abc123")), u("ABC123"));
 }
 
-TEST(Functions, LenEmptyChrAsc) {
+TEST(XbaseFunctions, LenEmptyChrAsc) {
     EXPECT_EQ(Len(Value(u("Größe"))), 5);
     EXPECT_EQ(Len(Value::array({Value(1), Value(2)})), 2);
     EXPECT_EQ(Len(Value(12)), 0);
@@ -142,7 +142,7 @@ TEST(Functions, LenEmptyChrAsc) {
     EXPECT_EQ(Asc(u("")), 0);
 }
 
-TEST(Functions, Dates) {
+TEST(XbaseFunctions, Dates) {
     EXPECT_EQ(DToC(QDate(2024, 3, 7)), u("07.03.2024"));
     EXPECT_EQ(DToC(QDate(987, 12, 31)), u("31.12.0987"));
     EXPECT_EQ(DToC(QDate()), u("  .  .    "));
@@ -181,7 +181,7 @@ TEST(Functions, Dates) {
     for (const QDate d : {QDate(1, 1, 1), QDate(1999, 12, 31), QDate(9999, 12, 31)}) EXPECT_EQ(CToD(DToC(d)), d);
 }
 
-TEST(Functions, NumbersRoundIntAbsIIf) {
+TEST(XbaseFunctions, NumbersRoundIntAbsIIf) {
     EXPECT_DOUBLE_EQ(Round(Value(2.675), 2).numberValue(), 2.68);
     EXPECT_EQ(Round(Value(2.675), 2).decimals(), 2);
     EXPECT_DOUBLE_EQ(Round(Value(-2.5), 0).numberValue(), -3);
@@ -193,7 +193,7 @@ TEST(Functions, NumbersRoundIntAbsIIf) {
     EXPECT_EQ(IIf(false, Value(1), Value(2)), Value(2));
 }
 
-TEST(Functions, Transform) {
+TEST(XbaseFunctions, Transform) {
     struct Case { Value v; const char* picture; const char* expected; };
     const Case cases[] = {
         {Value(1234.5), "9,999.99", "1,234.50"},

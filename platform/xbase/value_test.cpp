@@ -5,7 +5,7 @@
 namespace platform::xbase {
 namespace {
 
-TEST(Value, ConstructorsGiveTypesAndDecimals) {
+TEST(XbaseValue, ConstructorsGiveTypesAndDecimals) {
     EXPECT_TRUE(Value().isNil());
     EXPECT_EQ(Value("abc").textValue(), QStringLiteral("abc"));
     EXPECT_EQ(Value(QString::fromUtf8("Ä")).typeLetter(), QStringLiteral("C"));
@@ -21,7 +21,7 @@ TEST(Value, ConstructorsGiveTypesAndDecimals) {
     EXPECT_EQ(Value::symbol("x").typeLetter(), QStringLiteral("S"));
 }
 
-TEST(Value, WrongTypeAccessGivesNeutralValues) {
+TEST(XbaseValue, WrongTypeAccessGivesNeutralValues) {
     const Value t("12");
     EXPECT_EQ(t.numberValue(), 0.0);
     EXPECT_FALSE(t.dateValue().isValid());
@@ -30,7 +30,7 @@ TEST(Value, WrongTypeAccessGivesNeutralValues) {
     EXPECT_TRUE(Value(5).textValue().isEmpty());
 }
 
-TEST(Value, ArraysShareTheirElements) {
+TEST(XbaseValue, ArraysShareTheirElements) {
     Value a = Value::array({Value(1), Value("x")});
     Value copy = a;
     copy.items().push_back(Value(true));
@@ -39,7 +39,7 @@ TEST(Value, ArraysShareTheirElements) {
     EXPECT_FALSE(*valuesEqual(a, Value::array({Value(1), Value("x"), Value(true)}), true));
 }
 
-TEST(Value, TextEqualityFollowsTheXBaseRules) {
+TEST(XbaseValue, TextEqualityFollowsTheXBaseRules) {
     struct Case { const char* left; const char* right; bool equal; bool exactEqual; };
     const Case cases[] = {
         {"Meier", "Mei", true, false},     // the right side is shorter: prefix
@@ -58,7 +58,7 @@ TEST(Value, TextEqualityFollowsTheXBaseRules) {
     }
 }
 
-TEST(Value, OrderingOfEachType) {
+TEST(XbaseValue, OrderingOfEachType) {
     struct Case { Value left; Value right; int sign; };
     const Case cases[] = {
         {Value("ab"), Value("abc"), -1},
@@ -80,7 +80,7 @@ TEST(Value, OrderingOfEachType) {
     }
 }
 
-TEST(Value, MismatchedTypesAreAConflict) {
+TEST(XbaseValue, MismatchedTypesAreAConflict) {
     EXPECT_FALSE(compareValues(Value("1"), Value(1)).ok());
     EXPECT_FALSE(valuesEqual(Value("1"), Value(1), false).ok());
     EXPECT_FALSE(compareValues(Value(), Value()).ok());
@@ -91,7 +91,7 @@ TEST(Value, MismatchedTypesAreAConflict) {
     EXPECT_FALSE(*valuesEqual(Value(0), Value(), true));
 }
 
-TEST(Value, DisplayText) {
+TEST(XbaseValue, DisplayText) {
     EXPECT_EQ(Value::number(12.5, 2).toDisplayText(), QStringLiteral("12.50"));
     EXPECT_EQ(Value(-3).toDisplayText(), QStringLiteral("-3"));
     EXPECT_EQ(Value(QDate(2024, 3, 7)).toDisplayText(), QStringLiteral("07.03.2024"));
