@@ -131,7 +131,7 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
                                                       QStringLiteral("Invoke"));
     QDBusArgument list;
     list.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const Variant& a : args) list << QDBusVariant(internal::encode(a));
+    for (const Variant& a : args) list << QDBusVariant(internal::encode(a, internal::Direction::Argument));
     list.endArray();
     msg << member << static_cast<int>(kind) << QVariant::fromValue(list);
 
@@ -145,7 +145,7 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
         return Result<Variant>::failure(
             QStringLiteral("Der Automatisierungsserver gab auf „%1“ keine gültige Antwort.").arg(member));
     const QString peer = reply.service().isEmpty() ? link_->service() : reply.service();
-    Result<Variant> value = internal::decode(reply.arguments().constFirst(), peer);
+    Result<Variant> value = internal::decode(reply.arguments().constFirst(), peer, internal::Direction::Answer);
     if (!value)
         return Result<Variant>::failure(
             QStringLiteral("Die Antwort auf „%1“ ist unlesbar: %2").arg(member, value.message()));

@@ -29,8 +29,11 @@ Result<Variant> mismatch(const QString& what) {
         QStringLiteral("Der D-Bus-Wert (%1) hat keine Entsprechung als Automatisierungswert.").arg(what));
 }
 
-Variant objectFrom(const QString& service, const QString& path) {
+Variant objectFrom(const QString& service, const QString& path, Direction direction) {
     Bus& bus = Bus::instance();
+    if (direction == Direction::Argument) {
+        if (AutomationObject* o = bus.objectAt(path)) return Variant(o);
+    }
     if (bus.isOwnService(service)) {
         // A reference to one of our own objects comes back as the object itself.
         if (AutomationObject* o = bus.objectAt(path)) return Variant(o);
@@ -39,16 +42,16 @@ Variant objectFrom(const QString& service, const QString& path) {
     return Variant(ObjectRef(service, path));
 }
 
-Result<Variant> decodeArgument(const QDBusArgument& a, const QString& peer) {
+Result<Variant> decodeArgument(const QDBusArgument& a, const QString& peer, Direction dir) {
     switch (a.currentType()) {
     case QDBusArgument::BasicType:
     case QDBusArgument::VariantType:
-        return decode(a.asVariant(), peer);
+        return decode(a.asVariant(), peer, dir);
     case QDBusArgument::ArrayType: {
         VariantList list;
         a.beginArray();
         while (!a.atEnd()) {
-            Result<Variant> e = decode(a.asVariant(), peer);
+            Result<Variant> e = decode(a.asVariant(), peer, dir);
             if (!e) { a.endArray(); return e; }
             list.append(e.value());
         }
@@ -77,7 +80,7 @@ Result<Variant> decodeArgument(const QDBusArgument& a, const QString& peer) {
         if (sig == QLatin1String("(so)")) {
             const QString service = parts.value(0).toString();
             const QString path = parts.value(1).value<QDBusObjectPath>().path();
-            return objectFrom(service, path);
+            return objectFrom(service, path, Direction::Answer);
         }
         return mismatch(sig);
     }
@@ -118,12 +121,12 @@ void PendingCall::finish(const Result<Variant>& answer) {
     }
     if (message.type() != QDBusMessage::MethodCallMessage || !message.isReplyRequired()) return;
     QDBusMessage reply = answer.ok()
-        ? message.createReply(QVariant::fromValue(QDBusVariant(encode(answer.value()))))
+        ? message.createReply(QVariant::fromValue(QDBusVariant(encode(answer.value(), Direction::Answer))))
         : message.createErrorReply(errorName, answer.message());
     connection.send(reply);
 }
 
-QVariant encode(const Variant& value) {
+QVariant encode(const Variant& value, Direction dir) {
     using T = Variant::Type;
     switch (value.type()) {
     case T::Nothing: return tagged(QStringLiteral("nothing"), {});
@@ -144,7 +147,7 @@ QVariant encode(const Variant& value) {
     case T::Array: {
         QDBusArgument a;
         a.beginArray(QMetaType::fromType<QDBusVariant>());
-        for (const Variant& e : value.array()) a << QDBusVariant(encode(e));
+        for (const Variant& e : value.array()) a << QDBusVariant(encode(e, dir));
         a.endArray();
         return QVariant::fromValue(a);
     }
@@ -155,7 +158,12 @@ QVariant encode(const Variant& value) {
             if (!o) return tagged(QStringLiteral("nothing"), {});
             Result<QString> path = o->exportedPath();
             if (!path) return tagged(QStringLiteral("nothing"), {});
-            return QVariant::fromValue(QDBusObjectPath(path.value()));
+            if (dir == Direction::Answer) return QVariant::fromValue(QDBusObjectPath(path.value()));
+            QDBusArgument own;
+            own.beginStructure();
+            own << Bus::instance().ownName() << QDBusObjectPath(path.value());
+            own.endStructure();
+            return QVariant::fromValue(own);
         }
         QDBusArgument a;
         a.beginStructure();
@@ -167,7 +175,7 @@ QVariant encode(const Variant& value) {
     return tagged(QStringLiteral("nothing"), {});
 }
 
-Result<Variant> decode(const QVariant& value, const QString& peer) {
+Result<Variant> decode(const QVariant& value, const QString& peer, Direction dir) {
     const int id = value.metaType().id();
     switch (id) {
     case QMetaType::QString: return Variant(value.toString());
@@ -199,7 +207,7 @@ Result<Variant> decode(const QVariant& value, const QString& peer) {
     case QMetaType::QVariantList: {
         VariantList list;
         for (const QVariant& e : value.toList()) {
-            Result<Variant> d = decode(e, peer);
+            Result<Variant> d = decode(e, peer, dir);
             if (!d) return d;
             list.append(d.value());
         }
@@ -209,11 +217,11 @@ Result<Variant> decode(const QVariant& value, const QString& peer) {
         break;
     }
     if (value.metaType() == QMetaType::fromType<QDBusVariant>())
-        return decode(value.value<QDBusVariant>().variant(), peer);
+        return decode(value.value<QDBusVariant>().variant(), peer, dir);
     if (value.metaType() == QMetaType::fromType<QDBusObjectPath>())
-        return objectFrom(peer, value.value<QDBusObjectPath>().path());
+        return objectFrom(peer, value.value<QDBusObjectPath>().path(), dir);
     if (value.metaType() == QMetaType::fromType<QDBusArgument>())
-        return decodeArgument(value.value<QDBusArgument>(), peer);
+        return decodeArgument(value.value<QDBusArgument>(), peer, dir);
     return mismatch(QString::fromLatin1(value.metaType().name()));
 }
 
@@ -226,7 +234,7 @@ Result<VariantList> decodeArguments(const QVariant& av, const QString& peer, int
             return Result<VariantList>::failure(QStringLiteral("Die Argumente sind keine Liste."));
         a.beginArray();
         while (!a.atEnd()) {
-            Result<Variant> e = decode(a.asVariant(), peer);
+            Result<Variant> e = decode(a.asVariant(), peer, Direction::Argument);
             if (!e) {
                 *badIndex = static_cast<int>(out.size());
                 a.endArray();
@@ -239,7 +247,7 @@ Result<VariantList> decodeArguments(const QVariant& av, const QString& peer, int
     }
     if (av.metaType().id() == QMetaType::QVariantList) {
         for (const QVariant& e : av.toList()) {
-            Result<Variant> d = decode(e, peer);
+            Result<Variant> d = decode(e, peer, Direction::Argument);
             if (!d) {
                 *badIndex = static_cast<int>(out.size());
                 return Result<VariantList>::failure(d.message());

@@ -38,11 +38,15 @@ struct PendingCall {
     void finish(const Result<Variant>& answer);
 };
 
-// Wire form (see variant.h). encode() exports local objects on the way.
-QVariant encode(const Variant& value);
-// peer: the bus name of the connection the value came from (for plain object paths).
-// Fails for a D-Bus value that has no Variant form.
-Result<Variant> decode(const QVariant& value, const QString& peer);
+// Wire form (see variant.h). A plain object path names an object of the server called: in an
+// answer, one of the answering connection; in the arguments of a call, one of the receiving
+// process (a path it does not have names one of the calling connection).
+enum class Direction { Argument, Answer };
+// Exports local objects on the way.
+QVariant encode(const Variant& value, Direction direction);
+// peer: the bus name of the connection the value came from. Fails for a D-Bus value that has
+// no Variant form.
+Result<Variant> decode(const QVariant& value, const QString& peer, Direction direction);
 // The "av" argument of Invoke; badIndex gets the index of the first bad element.
 Result<VariantList> decodeArguments(const QVariant& av, const QString& peer, int* badIndex);
 

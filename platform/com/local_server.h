@@ -12,6 +12,9 @@
 // application's event loop when its last client released it. A server started by a user is
 // interactive from the start and keeps running.
 //
+// A server without a window of its own should switch QApplication's quitOnLastWindowClosed off,
+// or the close of the first modal window a call shows ends it.
+//
 // One LocalServer per process.
 #pragma once
 

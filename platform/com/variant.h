@@ -11,16 +11,27 @@
 //   array     QList<Variant>, nested arrays allowed
 //   object    a reference to another automation object (ObjectRef)
 //
-// On the bus (interface "de.korvalin.Automation", see wire_format.h) every Variant travels as
-// one D-Bus VARIANT holding:
+// On the bus every automation object (the class object at "/", others at "/obj/<n>") has the
+// interface "de.korvalin.Automation":
+//   Invoke(s member, i kind, av args) -> v result   kind 0 method, 1 property get, 2 put
+//   AddRef(), Release()                             a client takes / lets go of the server
+//   Members() -> as                                 the names of the member table
+// A failed call answers a D-Bus error de.korvalin.Automation.Error.UnknownMember,
+// .ArgumentCount, .ArgumentType or .Failed with a German text.
+// Every Variant travels as one D-Bus VARIANT holding:
 //   text              s                          "abc"
 //   integer           i (fits 32 bits) else x    42          (any D-Bus integer type is read)
 //   number            d                          1.5
 //   logical           b                          true
 //   array             av                         [<1>, <"x">]
-//   object            o                          the path on the connection that sent it
-//                     (so)                       ("de.korvalin.progid.foo", "/obj/3"):
-//                                                the bus name and path of an object elsewhere
+//   object            o                          a plain object path names an object of the
+//                                                server called: in an answer, one of the
+//                                                server answering; in the arguments of a call,
+//                                                one of the server receiving it (a path it does
+//                                                not have: one of the calling connection)
+//                     (so)                       ("de.korvalin.progid.foo", "/obj/3"): the bus
+//                                                name and path of an object elsewhere; our
+//                                                client sends its own objects this way
 //   date              (ss)  ("date", "2026-12-15")   ISO form yyyy-MM-dd
 //   missing           (ss)  ("missing", "")
 //   nothing           (ss)  ("nothing", "")

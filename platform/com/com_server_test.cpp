@@ -1,0 +1,384 @@
+// The automation layer between processes: a test server (com_test_server) driven by our
+// client API, by gdbus and by python3-dbus; create by ProgID and the server's life.
+#include "platform/com/class_registry.h"
+#include "platform/fs/path_map.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <QUuid>
+
+#include <csignal>
+
+using platform::Result;
+using namespace platform::com;
+namespace reg = platform::registry;
+
+namespace {
+
+// Waits (serving events) until pred holds or a generous bound passes; not a speed check.
+bool waitFor(const std::function<bool()>& pred, int boundMs = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > boundMs) return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool nameRegistered(const QString& name) {
+    QDBusReply<bool> r = QDBusConnection::sessionBus().interface()->isServiceRegistered(name);
+    return r.isValid() && r.value();
+}
+
+bool processAlive(qint64 pid) { return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid)) && ::kill(pid, 0) == 0; }
+
+class ComServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        progId_ = QStringLiteral("KvComTest%1.Server").arg(pid);
+        versioned_ = progId_ + QStringLiteral(".1");
+        busName_ = busNameForProgId(progId_).value();
+        server_ = testing_env::programDir() + QStringLiteral("/com_test_server");
+        clsid_ = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    }
+
+    void TearDown() override {
+        for (qint64 pid : started_)
+            if (processAlive(pid)) ::kill(pid, SIGKILL);
+    }
+
+    // The registration a server writes: CurVer on the version-independent ProgID, the CLSID on
+    // the versioned one, a LocalServer32 command line with the quoted Windows path.
+    void registerServer() {
+        const QString windowsProgram = platform::fs::windowsPath(server_).toUpper();
+        const QString line = QStringLiteral("\"%1\" --progid %2 /Automation").arg(windowsProgram, versioned_);
+        ASSERT_EQ(reg::setString(reg::Root::ClassesRoot, progId_ + "\\CurVer", "", versioned_), reg::kSuccess);
+        ASSERT_EQ(reg::setString(reg::Root::ClassesRoot, versioned_ + "\\CLSID", "", clsid_), reg::kSuccess);
+        ASSERT_EQ(reg::setString(reg::Root::ClassesRoot, "CLSID\\" + clsid_ + "\\LocalServer32", "", line),
+                  reg::kSuccess);
+    }
+
+    // A server started as a user would: no "/Automation".
+    qint64 startByUser() {
+        qint64 pid = 0;
+        EXPECT_TRUE(QProcess::startDetached(server_, {"--progid", versioned_}, QString(), &pid));
+        started_ << pid;
+        EXPECT_TRUE(waitFor([&] { return nameRegistered(busName_); }));
+        return pid;
+    }
+
+    AutomationClient create() {
+        registerServer();
+        Result<AutomationClient> c = createInstance(progId_);
+        EXPECT_TRUE(c.ok()) << qPrintable(c.message());
+        if (!c.ok()) return {};
+        const qint64 pid = c->get("Pid").value().integer();
+        started_ << pid;
+        return c.value();
+    }
+
+    QString gdbus(const QStringList& args, int* exitCode = nullptr) {
+        QProcess p;
+        p.start(QStringLiteral("gdbus"), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        if (exitCode) *exitCode = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    }
+    QString gdbusInvoke(const QString& path, const QString& member, int kind, const QString& args, int* rc = nullptr) {
+        return gdbus({"call", "--session", "--dest", busName_, "--object-path", path, "--method",
+                      "de.korvalin.Automation.Invoke", member, QString::number(kind), args},
+                     rc);
+    }
+
+    QString python(const QString& command, QStringList* lines = nullptr) {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {pythonScript(), command, busName_});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 0) << qPrintable(err);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        if (lines) *lines = out.split(QLatin1Char('\n'));
+        return out;
+    }
+    static QString pythonScript() { return testing_env::sourceDir() + QStringLiteral("/platform/com/com_test_client.py"); }
+
+    QString progId_, versioned_, busName_, server_, clsid_;
+    QList<qint64> started_;
+};
+
+TEST_F(ComServerTest, VariantsRoundTripThroughTheServer) {
+    startByUser();
+    AutomationClient app = bindRunning(progId_).value();
+    const QDate day(2026, 12, 15);
+    const Variant values[] = {
+        Variant(QStringLiteral("Grüße, ß")), Variant(QString()), Variant(42), Variant(-7),
+        Variant(qint64(1) << 40), Variant(1.25), Variant(true), Variant(false), Variant(day), Variant(QDate()),
+        Variant(), Variant::missing(),
+        Variant(VariantList{Variant(1), Variant("a"), Variant(VariantList{Variant(day), Variant::missing()})}),
+        Variant(VariantList{}),
+    };
+    for (const Variant& v : values) {
+        Result<Variant> r = app.call("Echo", v);
+        ASSERT_TRUE(r.ok()) << qPrintable(v.toDisplayText()) << ": " << qPrintable(r.message());
+        EXPECT_EQ(r.value(), v) << qPrintable(v.toDisplayText()) << " came back as " << qPrintable(r->toDisplayText());
+    }
+    // Missing is not empty text, and the server sees each for what it is.
+    EXPECT_EQ(app.call("Describe", Variant::missing(), "", Variant()).value().text(),
+              QStringLiteral("missing|text:|nothing"));
+    EXPECT_EQ(app.call("Add", 2, 3).value(), Variant(5));
+    EXPECT_EQ(app.call("Add", 2, 0.5).value(), Variant(2.5));
+}
+
+TEST_F(ComServerTest, PropertiesAndCaseInsensitiveNames) {
+    startByUser();
+    AutomationClient app = bindRunning(versioned_).value();  // the versioned ProgID finds it too
+    ASSERT_TRUE(app.put("NAME", "Erster").ok());
+    for (const char* name : {"Name", "name", "nAmE"}) EXPECT_EQ(app.get(name).value().text(), QStringLiteral("Erster"));
+    EXPECT_EQ(app.call("echo", "x").value().text(), QStringLiteral("x"));
+    auto bad = app.put("Name", 12);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.message().contains("falschen Typ")) << qPrintable(bad.message());
+    EXPECT_EQ(app.get("Name").value().text(), QStringLiteral("Erster"));
+    EXPECT_TRUE(app.get("Interactive").value().logical());
+}
+
+TEST_F(ComServerTest, ObjectReferencesStayUsableAndComeBackAsThemselves) {
+    startByUser();
+    AutomationClient app = bindRunning(progId_).value();
+    Result<Variant> a = app.call("NewCounter", 10);
+    Result<Variant> b = app.call("NewCounter", 100);
+    ASSERT_TRUE(a.ok() && b.ok());
+    ASSERT_TRUE(a->isObject());
+    AutomationClient ca = AutomationClient::fromVariant(a.value()).value();
+    AutomationClient cb = AutomationClient::fromVariant(b.value()).value();
+    EXPECT_NE(ca.path(), cb.path());
+    EXPECT_EQ(ca.call("Increment").value().integer(), 11);
+    EXPECT_EQ(ca.call("increment").value().integer(), 12);
+    EXPECT_EQ(cb.get("Value").value().integer(), 100);
+    // Passed back, the reference is the server's own object again.
+    EXPECT_EQ(app.call("ValueOf", a.value()).value().integer(), 12);
+    auto notObject = app.call("ValueOf", "text");
+    ASSERT_FALSE(notObject.ok());
+    EXPECT_TRUE(notObject.message().contains("falschen Typ"));
+}
+
+TEST_F(ComServerTest, TheServerCanCallBackIntoAnObjectOfTheWaitingClient) {
+    startByUser();
+    AutomationClient app = bindRunning(progId_).value();
+    AutomationObject mine;
+    mine.addProperty("Answer", [](CallContext&) -> Result<Variant> { return Variant(QStringLiteral("vom Client")); });
+    Result<Variant> r = app.call("CallBack", static_cast<AutomationObject*>(&mine), "answer");
+    ASSERT_TRUE(r.ok()) << qPrintable(r.message());
+    EXPECT_EQ(r->text(), QStringLiteral("vom Client"));
+}
+
+TEST_F(ComServerTest, MalformedCallsAreAnsweredAndTheServerGoesOn) {
+    startByUser();
+    AutomationClient app = bindRunning(progId_).value();
+    struct Case {
+        const char* member;
+        CallKind kind;
+        VariantList args;
+        const char* textPart;
+    };
+    const Case cases[] = {
+        {"NoSuchMember", CallKind::Method, {}, "kennt das Element"},
+        {"Add", CallKind::Method, {Variant(1)}, "Falsche Anzahl"},
+        {"Add", CallKind::Method, {Variant("x"), Variant(1)}, "falschen Typ"},
+        {"Pid", CallKind::Put, {Variant(1)}, "kennt das Element"},
+        {"Echo", static_cast<CallKind>(9), {Variant(1)}, "Ungültiger Aufruf"},
+        {"Fail", CallKind::Method, {}, "Absichtlich fehlgeschlagen"},
+    };
+    for (const Case& c : cases) {
+        Result<Variant> r = app.invoke(QString::fromUtf8(c.member), c.kind, c.args);
+        ASSERT_FALSE(r.ok()) << c.member;
+        EXPECT_TRUE(r.message().contains(QString::fromUtf8(c.textPart))) << c.member << ": " << qPrintable(r.message());
+        EXPECT_EQ(app.call("Add", 1, 1).value(), Variant(2)) << "server stopped after " << c.member;
+    }
+    // An object that must answer every call answers malformed ones with nothing.
+    AutomationClient lenient = AutomationClient::fromVariant(app.get("Lenient").value()).value();
+    for (const char* member : {"Unknown", "Twice"}) {
+        Result<Variant> r = lenient.call(member, "no number");
+        ASSERT_TRUE(r.ok()) << member << ": " << qPrintable(r.message());
+        EXPECT_TRUE(r->isNothing()) << member;
+    }
+    EXPECT_EQ(lenient.call("Twice", 4).value(), Variant(8.0));
+    EXPECT_EQ(lenient.get("Malformed").value().integer(), 2);
+
+    // Below the automation level: a bad D-Bus signature, an unknown D-Bus method, an element
+    // without a Variant form. Each is an error; the server goes on.
+    int rc = 0;
+    QString out = gdbus({"call", "--session", "--dest", busName_, "--object-path", "/", "--method",
+                         "de.korvalin.Automation.Invoke", "Echo"}, &rc);
+    EXPECT_NE(rc, 0) << qPrintable(out);
+    out = gdbus({"call", "--session", "--dest", busName_, "--object-path", "/", "--method",
+                 "de.korvalin.Automation.Frobnicate"}, &rc);
+    EXPECT_NE(rc, 0) << qPrintable(out);
+    out = gdbusInvoke("/", "Echo", 0, "[<{'a': 1}>]", &rc);
+    EXPECT_NE(rc, 0);
+    EXPECT_TRUE(out.contains("ArgumentType")) << qPrintable(out);
+    out = gdbusInvoke("/obj/99999", "Echo", 0, "[<1>]", &rc);
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(app.call("Add", 20, 22).value(), Variant(42));
+}
+
+TEST_F(ComServerTest, GdbusFindsAndDrivesTheCall) {
+    startByUser();
+    const QString xml = gdbus({"introspect", "--session", "--dest", busName_, "--object-path", "/", "--xml"});
+    EXPECT_TRUE(xml.contains("interface name=\"de.korvalin.Automation\"")) << qPrintable(xml);
+    EXPECT_TRUE(xml.contains("name=\"Invoke\"")) << qPrintable(xml);
+
+    struct Case {
+        const char* member;
+        int kind;
+        const char* args;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"ECHO", 0, "[<'Grüße'>]", "(<'Grüße'>,)"},
+        {"echo", 0, "[<('date', '2026-12-15')>]", "(<('date', '2026-12-15')>,)"},
+        {"Echo", 0, "[<('missing', '')>]", "(<('missing', '')>,)"},
+        {"Describe", 0, "[<('missing', '')>, <''>, <('nothing', '')>, <int64 5>, <true>]",
+         "(<'missing|text:|nothing|integer:5|logical:true'>,)"},
+        {"Add", 0, "[<2>, <byte 3>]", "(<5>,)"},
+        {"Add", 0, "[<2>, <0.5>]", "(<2.5>,)"},
+        {"EchoAll", 0, "[<'a'>, <[<1>, <false>]>]", "(<[<'a'>, <[<1>, <false>]>]>,)"},
+    };
+    for (const Case& c : cases) {
+        int rc = -1;
+        const QString out = gdbusInvoke("/", QString::fromUtf8(c.member), c.kind, QString::fromUtf8(c.args), &rc);
+        EXPECT_EQ(rc, 0) << c.member << ": " << qPrintable(out);
+        EXPECT_EQ(out, QString::fromUtf8(c.answer)) << c.member << " " << c.args;
+    }
+    // Property put then get, kinds 2 and 1.
+    EXPECT_EQ(gdbusInvoke("/", "name", 2, "[<'Vom Terminal'>]"), QStringLiteral("(<'Vom Terminal'>,)"));
+    EXPECT_EQ(gdbusInvoke("/", "NAME", 1, "@av []"), QStringLiteral("(<'Vom Terminal'>,)"));
+
+    // An object reference is an object path the same client can call.
+    const QString ref = gdbusInvoke("/", "NewCounter", 0, "[<41>]");
+    ASSERT_TRUE(ref.startsWith("(<objectpath '/obj/")) << qPrintable(ref);
+    const QString path = ref.section('\'', 1, 1);
+    EXPECT_EQ(gdbusInvoke(path, "Increment", 0, "@av []"), QStringLiteral("(<42>,)"));
+    const QString sub = gdbus({"introspect", "--session", "--dest", busName_, "--object-path", path, "--xml"});
+    EXPECT_TRUE(sub.contains("de.korvalin.Automation")) << qPrintable(sub);
+}
+
+TEST_F(ComServerTest, PythonDbusDrivesTheCall) {
+    startByUser();
+    QStringList lines;
+    python("describe", &lines);
+    ASSERT_EQ(lines.size(), 4) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines[0], QStringLiteral("missing|text:|text:Grüße|integer:42|integer:1099511627776|number:1.5|"
+                                       "logical:true|date:2026-12-15|nothing|array:[text:a,integer:1]"));
+    EXPECT_EQ(lines[1], QStringLiteral("(date,1999-02-28)"));
+    EXPECT_EQ(lines[2], QStringLiteral("(missing,)"));
+    EXPECT_EQ(lines[3], QStringLiteral("[x,[true]]"));
+
+    python("objects", &lines);
+    ASSERT_EQ(lines.size(), 4) << qPrintable(lines.join('\n'));
+    EXPECT_TRUE(lines[0].startsWith("path:/obj/")) << qPrintable(lines[0]);
+    EXPECT_EQ(lines.mid(1), QStringList({"11", "11", "11"}));
+
+    python("malformed", &lines);
+    EXPECT_EQ(lines, QStringList({"de.korvalin.Automation.Error.UnknownMember",
+                                  "de.korvalin.Automation.Error.ArgumentCount",
+                                  "de.korvalin.Automation.Error.ArgumentType", "5"}));
+}
+
+TEST_F(ComServerTest, ModalWindowAnswersWhenItClosesWhileOtherCallsAreServed) {
+    startByUser();
+    AutomationClient app = bindRunning(progId_).value();
+    for (const char* member : {"Modal", "Later"}) {
+        // Another client (python) waits for the window and closes it through its own calls;
+        // our call waits for the answer without a time-out meanwhile.
+        QProcess closer;
+        closer.start(QStringLiteral("/usr/bin/python3"), {pythonScript(), "close-modal", busName_});
+        ASSERT_TRUE(closer.waitForStarted());
+        Result<Variant> r = app.call(member);
+        ASSERT_TRUE(r.ok()) << member << ": " << qPrintable(r.message());
+        EXPECT_EQ(r->text(), QString::fromLatin1(member) == "Modal" ? QStringLiteral("closed") : QStringLiteral("later"));
+        ASSERT_TRUE(closer.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(closer.readAllStandardOutput()).trimmed(), QStringLiteral("true"))
+            << qPrintable(QString::fromUtf8(closer.readAllStandardError()));
+        EXPECT_FALSE(app.get("IsModalOpen").value().logical());
+    }
+}
+
+TEST_F(ComServerTest, CreateStartsTheServerAndEndsItWhenAllClientsReleased) {
+    AutomationClient first = create();
+    ASSERT_FALSE(first.isNull());
+    const qint64 pid = first.get("Pid").value().integer();
+    EXPECT_FALSE(first.get("Interactive").value().logical());
+    EXPECT_EQ(first.get("ClientCount").value().integer(), 1);
+
+    // A second create binds the same instance instead of starting another.
+    Result<AutomationClient> again = createInstance(versioned_);
+    ASSERT_TRUE(again.ok()) << qPrintable(again.message());
+    EXPECT_EQ(again->get("Pid").value().integer(), pid);
+
+    // A second client process binds the running instance.
+    QProcess second;
+    second.start(QStringLiteral("/usr/bin/python3"), {pythonScript(), "bind", busName_});
+    ASSERT_TRUE(second.waitForReadyRead(60000));
+    EXPECT_EQ(QString::fromUtf8(second.readLine()).trimmed(), QString::number(pid));
+    EXPECT_EQ(first.get("ClientCount").value().integer(), 2);
+
+    first.release();
+    again.value().release();
+    // Our Release has been served when release() returns; python still holds the server.
+    EXPECT_EQ(gdbusInvoke("/", "Pid", 1, "@av []"), QStringLiteral("(<%1>,)").arg(pid))
+        << "the server ended while python still held it";
+
+    second.write("release\n");
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(second.readAll()).trimmed(), QStringLiteral("released"));
+    EXPECT_TRUE(waitFor([&] { return !processAlive(pid); })) << "the automation server did not end";
+    EXPECT_FALSE(nameRegistered(busName_));
+}
+
+TEST_F(ComServerTest, AClientThatVanishesCountsAsReleased) {
+    AutomationClient first = create();
+    ASSERT_FALSE(first.isNull());
+    const qint64 pid = first.get("Pid").value().integer();
+    QProcess second;
+    second.start(QStringLiteral("/usr/bin/python3"), {pythonScript(), "bind", busName_});
+    ASSERT_TRUE(second.waitForReadyRead(60000));
+    EXPECT_EQ(first.get("ClientCount").value().integer(), 2);
+    second.write("vanish\n");
+    ASSERT_TRUE(second.waitForFinished(60000));
+    ASSERT_TRUE(waitFor([&] { return first.get("ClientCount").value().integer() == 1; }));
+    first.release();
+    EXPECT_TRUE(waitFor([&] { return !processAlive(pid); })) << "the automation server did not end";
+}
+
+TEST_F(ComServerTest, AServerStartedByAUserKeepsRunningAfterItsClientsLeft) {
+    const qint64 pid = startByUser();
+    {
+        AutomationClient c = bindRunning(progId_).value();
+        EXPECT_EQ(c.get("ClientCount").value().integer(), 1);
+    }
+    // Released: a later bind finds the same server still there.
+    AutomationClient c = bindRunning(progId_).value();
+    EXPECT_EQ(c.get("Pid").value().integer(), pid);
+    EXPECT_TRUE(c.call("Quit").value().logical());
+    EXPECT_TRUE(waitFor([&] { return !processAlive(pid); }));
+}
+
+}  // namespace
