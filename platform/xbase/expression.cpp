@@ -3,6 +3,7 @@
 #include "platform/xbase/expr_node.h"
 #include "platform/xbase/functions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::xbase {
@@ -345,7 +346,15 @@ struct Expression::Compiled {
     ValueType type = ValueType::Nil;
     int length = 0;
     int decimals = 0;
+    std::vector<int> fields;
 };
+
+namespace {
+void collectFields(const Node& n, std::vector<int>* out) {
+    if (n.kind == NodeKind::Field) out->push_back(n.field);
+    for (const auto& c : n.children) collectFields(*c, out);
+}
+}  // namespace
 
 Expression::Expression() = default;
 
@@ -363,6 +372,9 @@ platform::Result<Expression> Expression::compile(const QString& text, const Reco
     compiled->type = blank->type();
     if (blank->isText()) compiled->length = static_cast<int>(blank->textValue().size());
     if (blank->isNumber()) compiled->decimals = blank->decimals();
+    collectFields(*compiled->root, &compiled->fields);
+    std::sort(compiled->fields.begin(), compiled->fields.end());
+    compiled->fields.erase(std::unique(compiled->fields.begin(), compiled->fields.end()), compiled->fields.end());
     Expression e;
     e.d_ = std::move(compiled);
     return e;
@@ -395,5 +407,10 @@ platform::Result<bool> Expression::evaluateCondition(const RecordContext& record
 ValueType Expression::resultType() const { return d_ ? d_->type : ValueType::Nil; }
 int Expression::resultLength() const { return d_ ? d_->length : 0; }
 int Expression::resultDecimals() const { return d_ ? d_->decimals : 0; }
+
+const std::vector<int>& Expression::fieldIndexes() const {
+    static const std::vector<int> none;
+    return d_ ? d_->fields : none;
+}
 
 }  // namespace platform::xbase

@@ -136,6 +136,9 @@ public:
     int resultLength() const;
     int resultDecimals() const;
 
+    // The indexes of the fields the expression reads, ascending, each once.
+    const std::vector<int>& fieldIndexes() const;
+
 private:
     struct Compiled;
     std::shared_ptr<const Compiled> d_;

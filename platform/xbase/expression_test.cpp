@@ -181,6 +181,9 @@ TEST_F(XbaseExpression, ResultTypeAndLengthComeFromTheBlankRecord) {
     }
     const Result<Expression> betrag = Expression::compile(QStringLiteral("BETRAG"), blank_);
     EXPECT_EQ(betrag->resultDecimals(), 2);
+    const Result<Expression> several = Expression::compile(QStringLiteral("DTOS(DATUM) + NAME + IIF(AKTIV, NAME, ORT)"), blank_);
+    EXPECT_EQ(several->fieldIndexes(), (std::vector<int>{0, 1, 4, 5}));
+    EXPECT_TRUE(Expression::compile(QStringLiteral("DATE()"), blank_)->fieldIndexes().empty());
 }
 
 TEST_F(XbaseExpression, ConditionsAndTheDeletedFlag) {

@@ -68,7 +68,7 @@ public:
     QDate dateValue() const;             // invalid for the empty date
     bool logicalValue() const;
     const std::vector<Value>& items() const;
-    std::vector<Value>& items();         // shared by every copy of the array
+    std::vector<Value>& items();         // shared by every copy of the array; a scratch list for other types
     std::shared_ptr<ValueObject> objectValue() const;
 
     // The xBase type letter: "U" nil, "C", "N", "D", "L", "S", "A", "O".
