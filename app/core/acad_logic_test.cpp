@@ -33,8 +33,8 @@ TEST(AcadNames, ProgIdMapProductAndProfileMatch) {
     EXPECT_TRUE(isMapProduct("Autodesk Land Desktop 3"));
     EXPECT_TRUE(isMapProduct("Land Development Desktop"));
     EXPECT_FALSE(isMapProduct("AutoCAD 2000"));
-    EXPECT_TRUE(subKeyListHolds({"Standard", "Korvalin Marovelion 5 (alt)"}, "Korvalin Marovelion 5"));
-    EXPECT_FALSE(subKeyListHolds({"korvalin marovelion 5"}, "Korvalin Marovelion 5"));
+    EXPECT_FALSE(subKeyListHolds({"Standard", "Korvalin Marovelion 5 (alt)"}, "Korvalin Marovelion 5"));
+    EXPECT_TRUE(subKeyListHolds({"Standard", "korvalin marovelion 5"}, "Korvalin Marovelion 5"));
     EXPECT_FALSE(subKeyListHolds({}, "Korvalin Marovelion 5"));
 }
 

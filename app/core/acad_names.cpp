@@ -26,10 +26,7 @@ bool isMapProduct(const QString& productName) {
 }
 
 bool subKeyListHolds(const QStringList& subKeys, const QString& name) {
-    for (const QString& key : subKeys)
-        if (key.startsWith(name, Qt::CaseSensitive))
-            return true;
-    return false;
+    return subKeys.contains(name, Qt::CaseInsensitive);
 }
 
 QString normalizedArxName(const QString& name) {

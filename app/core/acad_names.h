@@ -22,8 +22,10 @@ QString acadProgId(const QString& versionSuffix);
 // "LAND DEVELOPMENT" or "LAND DESKTOP".
 bool isMapProduct(const QString& productName);
 
-// Whether a list of registry sub-keys holds a name: an entry counts when it begins with the
-// name, with regard to case.
+// Whether a list of registry sub-keys holds a profile name: the same name, without regard to
+// case, as registry key names compare. (A name that only begins another entry does not count:
+// "Korvalin Marovelion 5 alt" does not make the profile "Korvalin Marovelion 5" exist, and
+// activating a profile that does not exist fails.)
 bool subKeyListHolds(const QStringList& subKeys, const QString& name);
 
 // An ARX module name as it is compared: upper case, ".ARX" appended unless it holds ".ARX".
