@@ -144,6 +144,7 @@ Result<std::uint8_t*> CdxFile::Impl::mutablePage(std::uint32_t offset) {
     if (readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(path));
     auto p = page(offset);
     if (!p) return p.status();
+    nodes.erase(offset);
     Page& pg = cache[offset];
     markDirty(offset, pg);
     return pg.bytes.data();
@@ -156,6 +157,7 @@ Status CdxFile::Impl::trimCache() {
     auto header = cache.extract(0);
     auto header2 = cache.extract(kPageSize);
     cache.clear();
+    nodes.clear();
     if (!header.empty()) cache.insert(std::move(header));
     if (!header2.empty()) cache.insert(std::move(header2));
     return {};
@@ -349,6 +351,14 @@ Status CdxFile::Impl::setRoot(const Tree& t, std::uint32_t root) {
 
 Result<Node> CdxFile::Impl::readNode(std::uint32_t offset, const Tree& t) {
     if (auto s = checkOffset(offset); !s) return s;
+    if (auto it = nodes.find(offset); it != nodes.end() && it->second.keyLength == t.keyLength && it->second.fill == t.fill)
+        return it->second.node;
+    auto n = decodeNode(offset, t);
+    if (n && nodes.size() < kCacheLimit) nodes[offset] = Decoded{t.keyLength, t.fill, n.value()};
+    return n;
+}
+
+Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
     auto pr = page(offset);
     if (!pr) return pr.status();
     const std::uint8_t* p = *pr;
@@ -419,6 +429,7 @@ Status CdxFile::Impl::writeNode(const Node& n, const Tree& t) {
     auto pr = mutablePage(n.offset);
     if (!pr) return pr.status();
     std::uint8_t* p = *pr;
+    if (nodes.size() < kCacheLimit) nodes[n.offset] = Decoded{t.keyLength, t.fill, n};
     std::memset(p, 0, kPageSize);
     const int kl = t.keyLength;
     putLe16(p, n.attr);
@@ -1013,6 +1024,7 @@ Status CdxFile::sync() {
 Status CdxFile::invalidate() {
     if (auto s = flush(); !s) return s;
     d_->cache.clear();
+    d_->nodes.clear();
     ++d_->generation;
     struct stat st {};
     if (::fstat(d_->fd, &st) != 0) return d_->ioError(QStringLiteral("Dateigröße unbekannt"));

@@ -89,6 +89,14 @@ struct CdxFile::Impl {
         bool dirty = false;
     };
     std::unordered_map<std::uint32_t, Page> cache;
+    // Decoded nodes, so that seeks do not unpack the same leaf again; an entry goes when its
+    // page is written or the page cache starts over.
+    struct Decoded {
+        int keyLength;
+        char fill;
+        cdx::Node node;
+    };
+    std::unordered_map<std::uint32_t, Decoded> nodes;
     std::vector<std::uint32_t> dirtyList;
     void markDirty(std::uint32_t offset, Page& p) {
         if (!p.dirty) dirtyList.push_back(offset);
@@ -120,6 +128,7 @@ struct CdxFile::Impl {
     Status setRoot(const cdx::Tree& t, std::uint32_t root);
 
     Result<cdx::Node> readNode(std::uint32_t offset, const cdx::Tree& t);
+    Result<cdx::Node> decodeNode(std::uint32_t offset, const cdx::Tree& t);
     bool fits(const cdx::Node& n, const cdx::Tree& t) const;
     Status writeNode(const cdx::Node& n, const cdx::Tree& t);
 
