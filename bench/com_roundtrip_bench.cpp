@@ -1,0 +1,119 @@
+// Round trips of automation calls between two processes over the session bus.
+//
+//   dbus-run-session -- build/bin/com_roundtrip_bench
+//
+// The benchmark starts itself a second time as the server ("--serve <ProgID>") and calls it
+// through the client API: a trivial method, a property get, and an echo of a small array.
+// Items per second = round trips per second.
+#include "platform/com/class_registry.h"
+#include "platform/com/local_server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+using platform::Result;
+using namespace platform::com;
+
+namespace {
+
+QString gProgId;
+
+int serve(const QString& progId) {
+    LocalServer server;
+    AutomationObject root;
+    qint64 counter = 0;
+    root.addMethod("Ping", [](CallContext&) -> Result<Variant> { return Variant(); }, 0, 0);
+    root.addProperty("Counter", [&counter](CallContext&) -> Result<Variant> { return Variant(++counter); });
+    root.addMethod("Echo", [](CallContext& c) -> Result<Variant> { return c.arg(0); }, 1, 1);
+    root.addMethod("Quit", [](CallContext&) -> Result<Variant> {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return Variant(true);
+    }, 0, 0);
+    if (platform::Status s = server.registerClass(progId, &root); !s) {
+        std::fprintf(stderr, "%s\n", qPrintable(s.message()));
+        return 1;
+    }
+    return QCoreApplication::exec();
+}
+
+AutomationClient& server() {
+    static AutomationClient client = [] {
+        Result<AutomationClient> c = bindRunning(gProgId);
+        if (!c) std::fprintf(stderr, "%s\n", qPrintable(c.message()));
+        return c.ok() ? c.value() : AutomationClient();
+    }();
+    return client;
+}
+
+void BM_TrivialCall(benchmark::State& state) {
+    AutomationClient& app = server();
+    for (auto _ : state) {
+        Result<Variant> r = app.call("Ping");
+        if (!r) state.SkipWithError(qPrintable(r.message()));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TrivialCall)->UseRealTime();
+
+void BM_PropertyGet(benchmark::State& state) {
+    AutomationClient& app = server();
+    for (auto _ : state) {
+        Result<Variant> r = app.get("counter");
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PropertyGet)->UseRealTime();
+
+void BM_EchoArray(benchmark::State& state) {
+    AutomationClient& app = server();
+    VariantList list;
+    for (int i = 0; i < 10; ++i) list << Variant(QStringLiteral("Feld %1").arg(i)) << Variant(QDate(2026, 12, i + 1));
+    const Variant arg(list);
+    for (auto _ : state) {
+        Result<Variant> r = app.call("Echo", arg);
+        if (!r) state.SkipWithError(qPrintable(r.message()));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EchoArray)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--serve") == 0) return serve(QString::fromLocal8Bit(argv[2]));
+
+    gProgId = QStringLiteral("KvBench%1.Roundtrip").arg(QCoreApplication::applicationPid());
+    const QString name = busNameForProgId(gProgId).value();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve"), gProgId});
+    QElapsedTimer t;
+    t.start();
+    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value()) {
+        if (t.elapsed() > 30000 || child.state() == QProcess::NotRunning) {
+            std::fprintf(stderr, "the server process did not come up\n");
+            return 1;
+        }
+        QThread::msleep(10);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    (void)server().call("Quit");
+    server().release();
+    child.waitForFinished(10000);
+    return 0;
+}
