@@ -78,7 +78,10 @@ void DialogWindow::done(int result) {
 
 void DialogWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    CanvasResized(event->size(), isMinimized());
+    // The resize that Qt delivers when a window is first shown only reports the size the
+    // layout gave it (it has no old size); it is no change of size.
+    if (event->oldSize().isValid())
+        CanvasResized(event->size(), isMinimized());
 }
 
 void DialogWindow::showEvent(QShowEvent* event) {

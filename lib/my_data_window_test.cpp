@@ -1,0 +1,172 @@
+#include "lib/my_data_window.h"
+#include "lib/my_list_view.h"
+
+#include "platform/gui/modal_seam.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace platform::gui;
+
+TEST(MyDataWindow, SetModalDisablesTheOtherWindowsOfItsLevelUntilClosed) {
+    QWidget shell;
+    auto* a = new MyDataWindow(&shell);
+    auto* b = new MyDataWindow(&shell);
+    auto* c = new QWidget(&shell);
+    EXPECT_FALSE(b->IsModal());
+    b->SetModal(true);
+    EXPECT_TRUE(b->IsModal());
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(c->isEnabled());
+    EXPECT_TRUE(b->isEnabled());
+    b->close();
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_TRUE(c->isEnabled());
+}
+
+TEST(MyDataWindow, SetModalFalseStillCountsAsModalAndClosingEnablesAgain) {
+    QWidget shell;
+    auto* a = new MyDataWindow(&shell);
+    auto* b = new MyDataWindow(&shell);
+    b->SetModal(false);
+    EXPECT_TRUE(b->IsModal());
+    a->setEnabled(false);
+    b->close();
+    EXPECT_TRUE(a->isEnabled());
+}
+
+namespace {
+
+struct ListFixture {
+    QWidget shell;
+    MyDataWindow* window = new MyDataWindow(&shell);
+    MyListView* lv = new MyListView(window->Surface());
+    explicit ListFixture(const std::vector<QVariant>& values) {
+        lv->AddColumn("WERT", "Wert");
+        lv->AddColumn("NAME", "Name");
+        int n = 0;
+        for (const QVariant& v : values) {
+            auto* item = lv->AddItem(new ListViewItem);
+            if (v.isValid())
+                item->SetValue(lv, "WERT", v);
+            item->SetValue(lv, "NAME", QStringLiteral("r%1").arg(++n));
+        }
+        lv->SaveCaption();
+    }
+    QStringList names() const {
+        QStringList out;
+        for (int i = 0; i < lv->ItemCount(); ++i)
+            out << lv->Item(i)->text(1);
+        return out;
+    }
+    void click(int column) { window->ListViewColumnClick(lv, lv->ColumnName(column)); }
+};
+
+}  // namespace
+
+TEST(MyDataWindow, ColumnClicksSortAndMarkAsTheDirectionBitSays) {
+    ListFixture f({QVariant(2), QVariant(3), QVariant(1)});
+    struct Step { QStringList order; int style; QString caption; } steps[] = {
+        {{"r2", "r1", "r3"}, LVS_SORTASCENDING, "Wert >"},
+        {{"r2", "r1", "r3"}, LVS_SORTDESCENDING, "Wert <"},
+        {{"r3", "r1", "r2"}, LVS_SORTASCENDING, "Wert >"},
+        {{"r2", "r1", "r3"}, LVS_SORTDESCENDING, "Wert <"},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        f.click(1);
+        ++n;
+        EXPECT_EQ(f.names(), s.order) << "click " << n;
+        EXPECT_EQ(f.lv->Style(), s.style) << "click " << n;
+        EXPECT_EQ(f.lv->Caption(1), s.caption) << "click " << n;
+        EXPECT_EQ(f.lv->Caption(2), "Name");
+        EXPECT_EQ(f.window->symLVClicked(), "WERT");
+    }
+    // The direction bit is one per list view: another column continues the alternation.
+    f.click(2);
+    EXPECT_EQ(f.lv->Caption(2), "Name >");
+    EXPECT_EQ(f.lv->Caption(1), "Wert");
+}
+
+TEST(MyDataWindow, ValuesCompareByTheirKind) {
+    ListFixture dates({QDate(2020, 1, 2), QDate(2019, 12, 31), QDate(2020, 1, 1)});
+    dates.click(1);
+    EXPECT_EQ(dates.names(), (QStringList{"r1", "r3", "r2"}));
+    ListFixture numbers({QVariant(10), QVariant(9.5), QVariant(100)});
+    numbers.click(1);  // numerically, not as texts
+    EXPECT_EQ(numbers.names(), (QStringList{"r3", "r1", "r2"}));
+}
+
+TEST(MyDataWindow, RowsWithoutAValueGoLastInBothDirections) {
+    ListFixture f({QVariant(), QVariant(2), QVariant(), QVariant(5), QVariant(1)});
+    f.click(1);
+    EXPECT_EQ(f.names(), (QStringList{"r4", "r2", "r5", "r1", "r3"}));
+    f.click(1);
+    f.click(1);  // ascending now
+    EXPECT_EQ(f.names(), (QStringList{"r5", "r2", "r4", "r1", "r3"}));
+}
+
+TEST(MyListView, UnsavedCaptionsCollectMarkers) {
+    QWidget shell;
+    auto* window = new MyDataWindow(&shell);
+    auto* lv = new MyListView(window->Surface());
+    lv->AddColumn("A", "A");
+    window->ListViewColumnClick(lv, "A");
+    window->ListViewColumnClick(lv, "A");
+    EXPECT_EQ(lv->Caption(1), "A > <");
+}
+
+TEST(MyListView, SortingOutsideADataWindowWarnsAndKeepsTheOrder) {
+    ModalScript script;
+    QWidget plain;
+    MyListView lv(&plain);
+    lv.AddColumn("A", "A");
+    for (int v : {1, 3, 2}) {
+        auto* item = lv.AddItem(new ListViewItem);
+        item->SetValue(&lv, "A", v);
+    }
+    lv.SortItems();
+    EXPECT_EQ(lv.Item(0)->GetValue(&lv, "A").toInt(), 1);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].caption, "Listen-Sortierung");
+    EXPECT_EQ(boxes[0].text, "Sortierung nicht möglich, 'symLVClicked' fehlt!");
+}
+
+TEST(MyListView, AutoSizeFitsHeaderAndContents) {
+    MyListView empty(nullptr);
+    empty.AutoSize();  // no columns: nothing to do
+    EXPECT_EQ(empty.ColumnCount(), 0);
+    MyListView lv(nullptr);
+    lv.AddColumn("A", "Eine recht lange Überschrift", 10);
+    lv.AddColumn("B", "B", 10);
+    lv.AddItem(new ListViewItem)->SetValue(&lv, "B", "ein recht langer Inhalt der Zeile");
+    lv.AutoSize();
+    EXPECT_GT(lv.columnWidth(0), 60);
+    EXPECT_GT(lv.columnWidth(1), 60);
+}
+
+TEST(MyDataWindow, ShowLeavesTheFirstEditUnselectedWithTheCaretAtTheStart) {
+    MyDataWindow w(nullptr);
+    auto* edit = new QLineEdit(w.Surface());
+    edit->setText("Vorgabe");
+    new QLineEdit(w.Surface());
+    w.Show();
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(edit->hasSelectedText());
+    EXPECT_EQ(edit->cursorPosition(), 0);
+}
+
+TEST(MyDataWindow, CentresBelowTheOwnersToolBar) {
+    QWidget owner;
+    owner.setGeometry(0, 0, 600, 400);
+    MyDataWindow w(&owner);
+    w.resize(200, 100);
+    w.Center();
+    EXPECT_EQ(w.pos(), QPoint(200, 150));  // no toolbar: the whole canvas
+}
