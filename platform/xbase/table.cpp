@@ -2,6 +2,7 @@
 
 #include "platform/fs/open_files.h"
 #include "platform/fs/path_map.h"
+#include "platform/xbase/cdx_check.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dbf_header.h"
@@ -1360,6 +1361,36 @@ Status Table::reindex() {
     if (!result.ok()) return result;
     if (!un.ok()) return un;
     return t.loadTags();
+}
+
+Status Table::verifyIndexes() {
+    Impl& t = *d_;
+    Status st = t.flush();
+    if (!st.ok()) return st;
+    st = t.lockIndex(false);
+    if (!st.ok()) return st;
+    Status result = t.refreshCount();
+    for (IndexFile& f : t.indexFiles) {
+        if (!result.ok()) break;
+        Result<CdxCheckSummary> summary = checkCdxFile(*f.cdx);
+        if (!summary.ok()) result = summary.status();
+    }
+    for (const TagRuntime& tag : t.tags) {
+        if (!result.ok()) break;
+        Status failure;
+        result = checkCdxTag(*tag.file, tag.spec.name, [&](const CdxRecordSink& yield) {
+            for (std::uint32_t r = 1; r <= t.count && failure.ok(); ++r) {
+                Result<QByteArray> image = t.readRecord(r);
+                if (!image.ok()) { failure = image.status(); return; }
+                Result<std::optional<QByteArray>> key = t.keyOf(tag, *image, r, false);
+                if (!key.ok()) { failure = key.status(); return; }
+                yield(r, *key);
+            }
+        });
+        if (result.ok()) result = failure;
+    }
+    (void)t.unlockIndex(false);
+    return result;
 }
 
 Result<bool> Table::seek(const Value& key, bool soft) {

@@ -162,6 +162,9 @@ public:
     std::optional<OrderInfo> orderInfo(const QString& name = {}) const;  // empty: controlling order
     // Builds every tag of the open indexes anew from the records.
     Status reindex();
+    // Walks every open index file and compares each tag with the records: order, links,
+    // and that every record is found by its key and nothing else is there.
+    Status verifyIndexes();
 
     // Seeks `key` in the controlling order (xBase rule: a shorter text matches the first key
     // that begins with it). Found: the pointer stands on the first visible match. Not found:

@@ -1,0 +1,528 @@
+// The work area: files, navigation, records, locks between work areas, orders, bulk copies.
+#include "platform/xbase/table.h"
+
+#include "platform/testing/test_env.h"
+#include "platform/xbase/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace platform::xbase {
+namespace {
+
+#define ASSERT_OK(expr)                                                   \
+    do {                                                                  \
+        const auto& kv_r_ = (expr);                                       \
+        ASSERT_TRUE(kv_r_.ok()) << kv_r_.message().toStdString();         \
+    } while (0)
+
+class TableTest : public ::testing::Test {
+protected:
+    void TearDown() override { Table::setHideDeleted(false); }
+
+    QString path(const QString& name = QStringLiteral("kunden.dbf")) const {
+        return testing_env::scratchDir() + QLatin1Char('/') + name;
+    }
+
+    static Structure structure() {
+        return {{"ID", 'N', 6, 0}, {"NAME", 'C', 20, 0}, {"BETRAG", 'N', 10, 2},
+                {"DATUM", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}, {"NOTIZ", 'M', 10, 0}};
+    }
+
+    std::unique_ptr<Table> openTable(const QString& p, bool shared = false, bool readOnly = false) {
+        OpenOptions o;
+        o.shared = shared;
+        o.readOnly = readOnly;
+        Result<std::unique_ptr<Table>> t = Table::open(p, o);
+        EXPECT_TRUE(t.ok()) << t.message().toStdString();
+        return t.ok() ? std::move(t).value() : nullptr;
+    }
+
+    // A table of `n` rows: ID i, NAME "Name<i>", BETRAG i * -1.25, memo on even rows.
+    std::unique_ptr<Table> makeTable(int n, bool shared = false, const QString& name = QStringLiteral("kunden.dbf")) {
+        EXPECT_TRUE(Table::create(path(name), structure()).ok());
+        std::unique_ptr<Table> t = openTable(path(name), shared);
+        for (int i = 1; t && i <= n; ++i) {
+            EXPECT_TRUE(t->append().ok());
+            EXPECT_TRUE(t->fieldPut("ID", Value(i)).ok());
+            EXPECT_TRUE(t->fieldPut("name", Value(QStringLiteral("Name%1").arg(i))).ok());
+            EXPECT_TRUE(t->fieldPut(3, Value::number(i * -1.25, 2)).ok());
+            EXPECT_TRUE(t->fieldPut("DATUM", Value(QDate(2020, 1, 1).addDays(i))).ok());
+            EXPECT_TRUE(t->fieldPut("AKTIV", Value(i % 2 == 1)).ok());
+            if (i % 2 == 0) { EXPECT_TRUE(t->fieldPut("NOTIZ", Value(QStringLiteral("Notiz für %1").arg(i))).ok()); }
+        }
+        if (t) { EXPECT_TRUE(t->commit().ok()); }
+        return t;
+    }
+
+    static int id(Table& t) { return static_cast<int>(t.fieldGet("ID")->numberValue()); }
+
+    // The IDs met walking from the top to the end.
+    static std::vector<int> walk(Table& t) {
+        std::vector<int> out;
+        EXPECT_TRUE(t.goTop().ok());
+        while (!t.eof()) {
+            out.push_back(id(t));
+            EXPECT_TRUE(t.skip(1).ok());
+        }
+        return out;
+    }
+};
+
+TEST_F(TableTest, CreateAndStructure) {
+    auto t = makeTable(0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->fieldCount(), 6);
+    EXPECT_EQ(t->fieldPos("betrag"), 3);
+    EXPECT_EQ(t->fieldPos("Notiz"), 6);
+    EXPECT_EQ(t->fieldPos("FEHLT"), 0);
+    EXPECT_EQ(t->fieldName(2), "NAME");
+    EXPECT_EQ(t->fieldName(7), "");
+    EXPECT_EQ(t->structure()[5], (FieldDef{"NOTIZ", 'M', 10, 0}));
+    EXPECT_TRUE(QFile::exists(path("kunden.fpt")));
+    EXPECT_FALSE(t->fieldGet("FEHLT").ok());
+}
+
+TEST_F(TableTest, ValuesSurviveReopen) {
+    {
+        auto t = makeTable(3);
+        ASSERT_TRUE(t);
+        ASSERT_OK(t->goTo(2));
+        ASSERT_OK(t->fieldPut("NAME", Value(QStringLiteral("Müller-Lüdenscheidt"))));
+        ASSERT_OK(t->fieldPut("NOTIZ", Value(QStringLiteral("Straße\r\nÄnderung € 5"))));
+        ASSERT_OK(t->close());
+    }
+    auto t = openTable(path(), true, true);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(*t->recCount(), 3u);
+    ASSERT_OK(t->goTo(2));
+    EXPECT_EQ(t->fieldGet("NAME")->textValue(), QStringLiteral("Müller-Lüdenscheidt "));
+    EXPECT_EQ(t->fieldGet("NOTIZ")->textValue(), QStringLiteral("Straße\r\nÄnderung € 5"));
+    EXPECT_EQ(*t->fieldGet("BETRAG"), Value::number(-2.5, 2));
+    EXPECT_EQ(t->fieldGet("BETRAG")->decimals(), 2);
+    EXPECT_EQ(t->fieldGet("DATUM")->dateValue(), QDate(2020, 1, 3));
+    EXPECT_EQ(*t->fieldGet("AKTIV"), Value(false));
+    ASSERT_OK(t->goTo(1));
+    EXPECT_EQ(t->fieldGet("NOTIZ")->textValue(), QString());
+    EXPECT_FALSE(t->fieldPut("NAME", Value(QStringLiteral("x"))).ok());  // read-only
+}
+
+TEST_F(TableTest, NavigationAndPhantomRecord) {
+    auto t = makeTable(3);
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->goTop());
+    EXPECT_FALSE(t->bof());
+    EXPECT_EQ(t->recNo(), 1u);
+    ASSERT_OK(t->skip(-1));
+    EXPECT_TRUE(t->bof());
+    EXPECT_EQ(t->recNo(), 1u);
+    ASSERT_OK(t->skip(5));
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->recNo(), 4u);
+    EXPECT_EQ(t->fieldGet("NAME")->textValue(), QString(20, QLatin1Char(' ')));
+    EXPECT_EQ(*t->fieldGet("ID"), Value(0));
+    EXPECT_FALSE(t->fieldPut("ID", Value(1)).ok());
+    ASSERT_OK(t->skip(-1));
+    EXPECT_EQ(t->recNo(), 3u);
+    ASSERT_OK(t->goBottom());
+    EXPECT_EQ(id(*t), 3);
+    ASSERT_OK(t->goTo(99));
+    EXPECT_TRUE(t->eof());
+    ASSERT_OK(t->goTo(2));
+    EXPECT_EQ(id(*t), 2);
+    EXPECT_EQ(*t->recCount(), 3u);
+    EXPECT_EQ(t->recNo(), 2u);  // RecCount keeps the position
+}
+
+TEST_F(TableTest, EmptyTableIsAtBothEnds) {
+    auto t = makeTable(0);
+    ASSERT_TRUE(t);
+    for (auto move : {&Table::goTop, &Table::goBottom}) {
+        ASSERT_OK(((*t).*move)());
+        EXPECT_TRUE(t->eof());
+        EXPECT_TRUE(t->bof());
+        EXPECT_EQ(t->recNo(), 1u);
+    }
+}
+
+TEST_F(TableTest, DeletedRecordsAndPack) {
+    auto t = makeTable(5);
+    ASSERT_TRUE(t);
+    for (std::uint32_t r : {2u, 4u}) {
+        ASSERT_OK(t->goTo(r));
+        ASSERT_OK(t->deleteRecord());
+        EXPECT_TRUE(t->deleted());
+    }
+    EXPECT_EQ(walk(*t), (std::vector<int>{1, 2, 3, 4, 5}));
+    Table::setHideDeleted(true);
+    EXPECT_EQ(walk(*t), (std::vector<int>{1, 3, 5}));
+    ASSERT_OK(t->goTo(4));
+    ASSERT_OK(t->recall());
+    EXPECT_EQ(walk(*t), (std::vector<int>{1, 3, 4, 5}));
+    ASSERT_OK(t->pack());
+    EXPECT_EQ(*t->recCount(), 4u);
+    Table::setHideDeleted(false);
+    EXPECT_EQ(walk(*t), (std::vector<int>{1, 3, 4, 5}));
+    ASSERT_OK(t->goTo(3));
+    EXPECT_EQ(t->fieldGet("NOTIZ")->textValue(), QStringLiteral("Notiz für 4"));
+    ASSERT_OK(t->zap());
+    EXPECT_EQ(*t->recCount(), 0u);
+    EXPECT_TRUE(t->eof());
+}
+
+TEST_F(TableTest, PackAndZapNeedExclusiveUse) {
+    auto t = makeTable(2, true);
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->pack().ok());
+    EXPECT_FALSE(t->zap().ok());
+    EXPECT_EQ(*t->recCount(), 2u);
+}
+
+TEST_F(TableTest, Filter) {
+    auto t = makeTable(6);
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->setFilter("AKTIV .AND. ID > 1"));
+    EXPECT_EQ(walk(*t), (std::vector<int>{3, 5}));
+    ASSERT_OK(t->goBottom());
+    EXPECT_EQ(id(*t), 5);
+    EXPECT_FALSE(t->setFilter("ID +").ok());
+    EXPECT_FALSE(t->setFilter("NAME").ok());  // not a logical
+    ASSERT_OK(t->setFilter(""));
+    EXPECT_EQ(walk(*t).size(), 6u);
+}
+
+TEST_F(TableTest, ExclusiveAndSharedOpensExcludeEachOther) {
+    ASSERT_OK(Table::create(path(), structure()));
+    OpenOptions shared;
+    OpenOptions exclusive;
+    exclusive.shared = false;
+    {
+        auto a = Table::open(path(), shared);
+        ASSERT_OK(a);
+        auto b = Table::open(path(), shared);
+        ASSERT_OK(b);
+        auto c = Table::open(path(), exclusive);
+        EXPECT_FALSE(c.ok());
+        EXPECT_TRUE(c.message().contains(QStringLiteral("geöffnet"))) << c.message().toStdString();
+    }
+    auto e = Table::open(path(), exclusive);
+    ASSERT_OK(e);
+    EXPECT_FALSE(Table::open(path(), shared).ok());
+    EXPECT_FALSE(Table::open(path(), exclusive).ok());
+}
+
+TEST_F(TableTest, RecordLocksBetweenWorkAreas) {
+    auto a = makeTable(3, true);
+    ASSERT_TRUE(a);
+    ASSERT_OK(a->unlockAll());
+    auto b = openTable(path(), true);
+    ASSERT_TRUE(b);
+    ASSERT_OK(b->goTo(2));
+    EXPECT_FALSE(b->fieldPut("NAME", Value(QStringLiteral("ohne Sperre"))).ok());
+    ASSERT_OK(a->goTo(2));
+    EXPECT_TRUE(*a->lockRecord());
+    EXPECT_FALSE(*b->lockRecord());
+    EXPECT_FALSE(*b->lockFile());
+    EXPECT_TRUE(*b->lockRecord(3));
+    ASSERT_OK(a->fieldPut("NAME", Value(QStringLiteral("von A"))));
+    ASSERT_OK(a->commit());
+    ASSERT_OK(a->unlock());
+    // B sees A's change once it holds the lock (the lock re-reads the record).
+    EXPECT_TRUE(*b->lockRecord());
+    EXPECT_EQ(b->fieldGet("NAME")->textValue().trimmed(), QStringLiteral("von A"));
+    ASSERT_OK(b->unlockAll());
+    EXPECT_TRUE(*a->lockFile());
+    EXPECT_FALSE(*b->lockRecord(1));
+    ASSERT_OK(a->unlock(2));  // a record unlock leaves the file lock whole
+    EXPECT_FALSE(*b->lockRecord(2));
+    ASSERT_OK(a->unlockAll());
+    EXPECT_TRUE(*b->lockRecord(2));
+}
+
+TEST_F(TableTest, AppendIsVisibleToOtherWorkAreasAtOnce) {
+    auto a = makeTable(1, true);
+    ASSERT_TRUE(a);
+    auto b = openTable(path(), true);
+    ASSERT_TRUE(b);
+    ASSERT_OK(b->goTo(1));
+    ASSERT_OK(a->append());
+    ASSERT_OK(a->fieldPut("ID", Value(77)));
+    ASSERT_OK(a->commit());
+    EXPECT_EQ(*b->recCount(), 2u);
+    EXPECT_EQ(b->recNo(), 1u);
+    ASSERT_OK(b->goBottom());
+    EXPECT_EQ(id(*b), 77);
+    // The new record stays locked for its writer.
+    EXPECT_FALSE(*b->lockRecord(2));
+}
+
+TEST_F(TableTest, CountIsReconciledWithFileLength) {
+    makeTable(4).reset();
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray header = f.read(12);
+    const int headerLength = static_cast<unsigned char>(header[8]) | (static_cast<unsigned char>(header[9]) << 8);
+    const int recordLength = static_cast<unsigned char>(header[10]) | (static_cast<unsigned char>(header[11]) << 8);
+    // A count far too high, and a half-written last record.
+    f.seek(4);
+    f.write(QByteArray("\x10\x27\x00\x00", 4));
+    f.resize(headerLength + 3 * recordLength + recordLength / 2);
+    f.close();
+    auto t = openTable(path());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(*t->recCount(), 3u);
+    EXPECT_EQ(walk(*t), (std::vector<int>{1, 2, 3}));
+    ASSERT_OK(t->append());
+    ASSERT_OK(t->fieldPut("ID", Value(9)));
+    ASSERT_OK(t->close());
+    auto again = openTable(path());
+    EXPECT_EQ(walk(*again), (std::vector<int>{1, 2, 3, 9}));
+}
+
+TEST_F(TableTest, DamagedFilesGiveGermanErrors) {
+    makeTable(2).reset();
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(10);
+        f.write(QByteArray("\x05\x00", 2));  // record length
+    }
+    Result<std::unique_ptr<Table>> t = Table::open(path());
+    EXPECT_FALSE(t.ok());
+    EXPECT_TRUE(t.message().contains(QStringLiteral("beschädigt"))) << t.message().toStdString();
+
+    QFile junk(path("junk.dbf"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("kein dBASE");
+    junk.close();
+    EXPECT_FALSE(Table::open(path("junk.dbf")).ok());
+    EXPECT_FALSE(Table::open(path("fehlt.dbf")).ok());
+}
+
+TEST_F(TableTest, TruncatedMemoFileGivesErrorNotCrash) {
+    makeTable(4).reset();
+    QFile f(path("kunden.fpt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.resize(f.size() - 70);
+    f.close();
+    auto t = openTable(path());
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->goTo(2));
+    EXPECT_EQ(t->fieldGet("NOTIZ")->textValue(), QStringLiteral("Notiz für 2"));
+    ASSERT_OK(t->goTo(4));
+    Result<Value> v = t->fieldGet("NOTIZ");
+    EXPECT_FALSE(v.ok());
+    EXPECT_TRUE(v.message().contains(QStringLiteral("Memo"))) << v.message().toStdString();
+    EXPECT_EQ(*t->fieldGet("ID"), Value(4));
+}
+
+TEST_F(TableTest, CopyToAllAndNext) {
+    auto t = makeTable(5);
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->goTo(2));
+    ASSERT_OK(t->deleteRecord());
+    ASSERT_OK(t->copyTo(path("alle.dbf")));
+    ASSERT_OK(t->goTo(3));
+    ASSERT_OK(t->copyTo(path("zwei.dbf"), 2));
+    EXPECT_EQ(t->recNo(), 3u);
+    auto all = openTable(path("alle.dbf"));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(walk(*all), (std::vector<int>{1, 2, 3, 4, 5}));
+    ASSERT_OK(all->goTo(2));
+    EXPECT_TRUE(all->deleted());
+    ASSERT_OK(all->goTo(4));
+    EXPECT_EQ(all->fieldGet("NOTIZ")->textValue(), QStringLiteral("Notiz für 4"));
+    EXPECT_TRUE(all->orderNames().isEmpty());
+    auto two = openTable(path("zwei.dbf"));
+    EXPECT_EQ(walk(*two), (std::vector<int>{3, 4}));
+}
+
+TEST_F(TableTest, AppendFromMatchesFieldsByName) {
+    auto source = makeTable(3);
+    ASSERT_TRUE(source);
+    const Structure other = {{"NOTIZ", 'M', 10, 0}, {"ID", 'C', 8, 0}, {"EXTRA", 'L', 1, 0}, {"BETRAG", 'N', 12, 3}};
+    ASSERT_OK(Table::create(path("ziel.dbf"), other));
+    auto target = openTable(path("ziel.dbf"));
+    ASSERT_TRUE(target);
+    ASSERT_OK(source->goTo(2));
+    ASSERT_OK(target->appendFrom(*source));
+    EXPECT_EQ(source->recNo(), 2u);
+    ASSERT_EQ(*target->recCount(), 3u);
+    ASSERT_OK(target->goTo(2));
+    EXPECT_EQ(target->fieldGet("ID")->textValue(), QStringLiteral("2       "));
+    EXPECT_EQ(*target->fieldGet("BETRAG"), Value::number(-2.5, 3));
+    EXPECT_EQ(target->fieldGet("NOTIZ")->textValue(), QStringLiteral("Notiz für 2"));
+    EXPECT_EQ(*target->fieldGet("EXTRA"), Value(false));
+    EXPECT_FALSE(target->appendFrom(*target).ok());
+}
+
+// --- Orders ----------------------------------------------------------------------------------
+
+class TableOrderTest : public TableTest {
+protected:
+    void expectConsistent(Table& t) {
+        const Status st = t.verifyIndexes();
+        EXPECT_TRUE(st.ok()) << st.message().toStdString();
+    }
+};
+
+TEST_F(TableOrderTest, SeekFollowsTheXbaseRule) {
+    auto t = makeTable(0);
+    ASSERT_TRUE(t);
+    const QStringList names = {"Meier", "Müller", "Mai", "Schulz", "Meierhof"};
+    for (int i = 0; i < names.size(); ++i) {
+        ASSERT_OK(t->append());
+        ASSERT_OK(t->fieldPut("ID", Value(i + 1)));
+        ASSERT_OK(t->fieldPut("NAME", Value(names[i])));
+    }
+    ASSERT_OK(t->createOrder({"NAME", "UPPER(NAME)", "", false, false}));
+    ASSERT_OK(t->createOrder({"ID", "ID", "", false, true}));
+    expectConsistent(*t);
+    ASSERT_OK(t->setOrder("name"));
+    EXPECT_EQ(t->orderNumber(), 2);  // tags count in the directory's name order
+    EXPECT_EQ(walk(*t), (std::vector<int>{3, 1, 5, 2, 4}));
+    struct Case { const char* key; bool soft; bool found; int id; };
+    const std::vector<Case> cases = {
+        {"MEIER", false, true, 1},   {"MEIERH", false, true, 5}, {"M", false, true, 3},
+        {"MÜ", false, true, 2},      {"MEIERX", false, false, 0}, {"MEIERX", true, false, 2},
+        {"ZZZ", true, false, 0},     {"", false, true, 3},
+    };
+    for (const Case& c : cases) {
+        Result<bool> hit = t->seek(Value(QString::fromUtf8(c.key)), c.soft);
+        ASSERT_OK(hit);
+        EXPECT_EQ(*hit, c.found) << c.key;
+        EXPECT_EQ(t->found(), c.found) << c.key;
+        if (c.id == 0) {
+            EXPECT_TRUE(t->eof()) << c.key;
+        } else {
+            EXPECT_EQ(id(*t), c.id) << c.key;
+        }
+    }
+    ASSERT_OK(t->setOrder(1));
+    EXPECT_EQ(t->orderName(), "ID");
+    EXPECT_EQ(walk(*t), (std::vector<int>{5, 4, 3, 2, 1}));  // descending
+    EXPECT_TRUE(*t->seek(Value(4)));
+    EXPECT_EQ(t->recNo(), 4u);
+    EXPECT_FALSE(t->seek(Value(QStringLiteral("x"))).ok());  // wrong key type
+    std::optional<OrderInfo> info = t->orderInfo("name");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->keyExpression, "UPPER(NAME)");
+    EXPECT_EQ(info->keyLength, 20);
+    EXPECT_EQ(info->keyType, 'C');
+    EXPECT_FALSE(t->setOrder("fehlt").ok());
+    ASSERT_OK(t->setOrder(0));
+    EXPECT_EQ(walk(*t), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(TableOrderTest, KeysFollowChangesAppendsAndPack) {
+    auto t = makeTable(20);
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->createOrder({"NAME", "NAME", "", false, false}));
+    ASSERT_OK(t->createOrder({"AKT", "STR(ID,6)", "AKTIV", false, false}));
+    ASSERT_OK(t->setOrder("NAME"));
+    ASSERT_TRUE(*t->seek(Value(QStringLiteral("Name7"))));
+    ASSERT_OK(t->fieldPut("NAME", Value(QStringLiteral("Aaron"))));
+    ASSERT_OK(t->fieldPut("AKTIV", Value(false)));
+    ASSERT_OK(t->commit());
+    expectConsistent(*t);
+    EXPECT_FALSE(*t->seek(Value(QStringLiteral("Name7"))));
+    ASSERT_OK(t->goTop());
+    EXPECT_EQ(id(*t), 7);
+    ASSERT_OK(t->append());
+    ASSERT_OK(t->fieldPut("ID", Value(21)));
+    ASSERT_OK(t->fieldPut("NAME", Value(QStringLiteral("Zeta"))));
+    ASSERT_OK(t->fieldPut("AKTIV", Value(true)));
+    ASSERT_OK(t->goBottom());
+    EXPECT_EQ(id(*t), 21);
+    expectConsistent(*t);
+    ASSERT_OK(t->setOrder("AKT"));
+    std::vector<int> active = walk(*t);
+    EXPECT_EQ(active.size(), 10u);  // 1,3,5,9,...,19 and 21; 7 left
+    EXPECT_EQ(active.back(), 21);
+    for (std::uint32_t r = 1; r <= 10; ++r) {
+        ASSERT_OK(t->goTo(r));
+        ASSERT_OK(t->deleteRecord());
+    }
+    ASSERT_OK(t->pack());
+    expectConsistent(*t);
+    EXPECT_EQ(walk(*t), (std::vector<int>{11, 13, 15, 17, 19, 21}));
+    // Replacing a tag of the same name.
+    ASSERT_OK(t->createOrder({"akt", "ID", "", false, true}));
+    EXPECT_EQ(t->orderNames(), QStringList({"AKT", "NAME"}));
+    EXPECT_EQ(walk(*t).front(), 21);
+    expectConsistent(*t);
+}
+
+TEST_F(TableOrderTest, ScopesAndSkipping) {
+    auto t = makeTable(30);
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->createOrder({"NAME", "NAME", "", false, false}));
+    ASSERT_OK(t->setScope(Value(QStringLiteral("Name2")), Value(QStringLiteral("Name2"))));
+    EXPECT_EQ(walk(*t), (std::vector<int>{2, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}));
+    ASSERT_OK(t->goBottom());
+    EXPECT_EQ(id(*t), 29);
+    ASSERT_OK(t->skip(-3));
+    EXPECT_EQ(id(*t), 26);
+    ASSERT_OK(t->skip(-20));
+    EXPECT_TRUE(t->bof());
+    EXPECT_EQ(id(*t), 2);
+    Table::setHideDeleted(true);
+    ASSERT_OK(t->goTo(20));
+    ASSERT_OK(t->deleteRecord());
+    EXPECT_EQ(walk(*t).size(), 10u);
+    // A seek skips the hidden record to the next visible key.
+    EXPECT_TRUE(*t->seek(Value(QStringLiteral("Name20"))) == false);
+    t->clearScope();
+    EXPECT_EQ(walk(*t).size(), 29u);
+}
+
+TEST_F(TableOrderTest, MissingIndexIsRebuiltOnOpenWhereAsked) {
+    makeTable(10).reset();
+    OpenOptions options;
+    options.shared = false;
+    options.requiredOrders = {{"NAME", "UPPER(NAME)", "", false, false}, {"ID", "ID", "", true, false}};
+    {
+        auto t = Table::open(path(), options);
+        ASSERT_OK(t);
+        EXPECT_EQ((*t)->orderNames(), QStringList({"ID", "NAME"}));
+        EXPECT_EQ((*t)->orderNumber(), 0);
+        EXPECT_TRUE(QFile::exists(path("kunden.cdx")));
+    }
+    // The production index opens with the table, without being asked.
+    auto plain = openTable(path());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->orderNames(), QStringList({"ID", "NAME"}));
+    plain.reset();
+    // An unreadable index is built anew.
+    QFile f(path("kunden.cdx"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(700, '\x7F'));
+    f.close();
+    auto t = Table::open(path(), options);
+    ASSERT_OK(t);
+    ASSERT_OK((*t)->setOrder("NAME"));
+    EXPECT_TRUE(*(*t)->seek(Value(QStringLiteral("NAME10"))));
+    expectConsistent(**t);
+}
+
+TEST_F(TableOrderTest, OtherWorkAreaSeesIndexChanges) {
+    auto a = makeTable(5, true);
+    ASSERT_TRUE(a);
+    ASSERT_OK(a->createOrder({"NAME", "NAME", "", false, false}));
+    ASSERT_OK(a->unlockAll());
+    auto b = openTable(path(), true);
+    ASSERT_TRUE(b);
+    ASSERT_OK(b->setOrder("NAME"));
+    EXPECT_FALSE(*b->seek(Value(QStringLiteral("Neu"))));
+    ASSERT_OK(a->append());
+    ASSERT_OK(a->fieldPut("NAME", Value(QStringLiteral("Neu"))));
+    ASSERT_OK(a->fieldPut("ID", Value(6)));
+    ASSERT_OK(a->commit());
+    EXPECT_TRUE(*b->seek(Value(QStringLiteral("Neu"))));
+    EXPECT_EQ(id(*b), 6);
+    expectConsistent(*b);
+}
+
+}  // namespace
+}  // namespace platform::xbase
