@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
 
 #include <functional>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform::ini {
 namespace {
@@ -75,20 +78,40 @@ bool isValidName(const QString& name) {
            !trimmed.startsWith(u';');
 }
 
+// Serialises writers of one file across threads and processes: an exclusive flock on a lock
+// file of its own in the temporary directory (the settings file itself is replaced by each
+// write, so it cannot carry the lock). When the lock file cannot be had (another user's
+// file in a shared temporary directory), the write goes ahead unserialised, as on Windows.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& nativePath) {
+        const QByteArray hash =
+            QCryptographicHash::hash(QFile::encodeName(nativePath), QCryptographicHash::Sha1).toHex().left(16);
+        const QByteArray lockPath =
+            QFile::encodeName(QDir::tempPath()) + "/korvalin-ini-" + hash + ".lock";
+        fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~WriteLock() {
+        if (fd_ >= 0)
+            ::close(fd_);  // releases the lock
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+private:
+    int fd_ = -1;
+};
+
 // Reads the file under the lock, lets change() edit it, and writes it back atomically when
 // change() reports a change.
 platform::Status modify(const QString& file, const std::function<bool(Document&)>& change) {
     const platform::Result<QString> native = resolve(file);
     if (!native)
         return native.status();
-    const QByteArray hash =
-        QCryptographicHash::hash(QFile::encodeName(*native), QCryptographicHash::Sha1).toHex().left(16);
-    QLockFile lock(QDir::tempPath() + QStringLiteral("/korvalin-ini-") + QString::fromLatin1(hash) +
-                   QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
-    if (!lock.lock())
-        return platform::Status::failure(
-            QStringLiteral("Die Einstellungsdatei %1 ist gesperrt.").arg(file));
+    const WriteLock lock(*native);
 
     Document doc;
     if (QFileInfo::exists(*native)) {

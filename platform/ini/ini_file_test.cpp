@@ -8,6 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
+
+#include <thread>
+#include <vector>
 
 namespace platform::ini {
 namespace {
@@ -43,15 +47,16 @@ TEST_F(IniFileTest, WindowsPathInOtherCaseOpensTheExistingFile) {
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList({"Korvalin.ini"}));
 }
 
-TEST_F(IniFileTest, TmpExampleFromTheIssue) {
-    QDir("/tmp/x").removeRecursively();
+TEST_F(IniFileTest, UpperCaseWindowsPathOpensAFileUnderTmp) {
+    // /tmp/x/Korvalin.ini reached as Z:\TMP\X\korvalin.INI. Other test runs may use the same
+    // file at the same time, so it is replaced atomically with the same content and left.
     ASSERT_TRUE(QDir().mkpath("/tmp/x"));
-    QFile f("/tmp/x/Korvalin.ini");
+    QSaveFile f("/tmp/x/Korvalin.ini");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[Verzeichnisse]\nAutoCAD=C:\\ACAD\n");
-    f.close();
+    ASSERT_TRUE(f.commit());
+    EXPECT_EQ(platform::fs::nativePath("Z:\\TMP\\X\\korvalin.INI").value(), "/tmp/x/Korvalin.ini");
     EXPECT_EQ(readString("Z:\\TMP\\X\\korvalin.INI", "verzeichnisse", "AUTOCAD"), "C:\\ACAD");
-    QDir("/tmp/x").removeRecursively();
 }
 
 TEST_F(IniFileTest, LookupRules) {
@@ -209,6 +214,26 @@ TEST_F(IniFileTest, GarbageNeverCrashes) {
     EXPECT_EQ(readString(win, "S", "k"), "v");
     EXPECT_TRUE(writeString(win, "S", "k", "w").ok());
     EXPECT_EQ(readString(win, "S", "k"), "w");
+}
+
+}  // namespace
+}  // namespace platform::ini
+
+namespace platform::ini {
+namespace {
+
+TEST_F(IniFileTest, ConcurrentWritersLoseNoEntry) {
+    put("[S]\r\n");
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([this, t] {
+            for (int i = 0; i < 25; ++i)
+                EXPECT_TRUE(writeString(win, "S", QStringLiteral("k%1_%2").arg(t).arg(i), "v").ok());
+        });
+    }
+    for (std::thread& w : writers)
+        w.join();
+    EXPECT_EQ(keys(win, "S").size(), 100);
 }
 
 }  // namespace
