@@ -16,6 +16,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
 
@@ -278,6 +280,23 @@ TEST_F(ComServerTest, GdbusFindsAndDrivesTheCall) {
     EXPECT_EQ(gdbusInvoke(path, "Increment", 0, "@av []"), QStringLiteral("(<42>,)"));
     const QString sub = gdbus({"introspect", "--session", "--dest", busName_, "--object-path", path, "--xml"});
     EXPECT_TRUE(sub.contains("de.korvalin.Automation")) << qPrintable(sub);
+}
+
+TEST_F(ComServerTest, BusctlFindsAndDrivesTheCall) {
+    const QString busctl = QStandardPaths::findExecutable(QStringLiteral("busctl"));
+    if (busctl.isEmpty()) GTEST_SKIP() << "busctl is not installed";
+    startByUser();
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.start(busctl, QStringList{"--user"} + args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    const QString members = run({"introspect", busName_, "/"});
+    EXPECT_TRUE(members.contains(QRegularExpression("\\.Invoke\\s+method\\s+siav\\s+v"))) << qPrintable(members);
+    EXPECT_EQ(run({"call", busName_, "/", "de.korvalin.Automation", "Invoke", "siav", "eChO", "0", "1", "(ss)", "date",
+                   "2026-01-02"}),
+              QStringLiteral("v (ss) \"date\" \"2026-01-02\""));
 }
 
 TEST_F(ComServerTest, PythonDbusDrivesTheCall) {
