@@ -39,8 +39,10 @@ QString candidate(const QString& longName, int number) {
 }  // namespace
 
 bool isShortName(const QString& name) {
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
-        return !name.isEmpty();
+    if (name.isEmpty())
+        return false;
+    if (name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return true;
     const qsizetype dot = name.indexOf(u'.');
     const QString base = dot < 0 ? name : name.left(dot);
     const QString ext = dot < 0 ? QString() : name.mid(dot + 1);
