@@ -487,13 +487,17 @@ struct Table::Impl {
     Status load(std::uint32_t r) {
         Result<QByteArray> image = readRecord(r);
         if (!image.ok()) return image.status();
+        setCurrent(r, *image);
+        return Status::success();
+    }
+
+    void setCurrent(std::uint32_t r, const QByteArray& image) {
         recno = r;
         atEof = false;
-        buffer = *image;
+        buffer = image;
         original = buffer;
         pendingMemos.clear();
         dirty = false;
-        return Status::success();
     }
 
     // Writes the changed buffer: memos, the record, the index keys.
@@ -530,14 +534,18 @@ struct Table::Impl {
         return true;
     }
 
-    // Natural order: the first visible record from r in direction dir (+1/-1); 0 when none.
+    // Natural order: the first visible record from r in direction dir (+1/-1), made the
+    // current one; 0 when none.
     Result<std::uint32_t> scanNatural(std::int64_t r, int dir) {
         for (; r >= 1 && r <= static_cast<std::int64_t>(count); r += dir) {
             Result<QByteArray> image = readRecord(static_cast<std::uint32_t>(r));
             if (!image.ok()) return image.status();
             Result<bool> v = visible(*image, static_cast<std::uint32_t>(r));
             if (!v.ok()) return v.status();
-            if (*v) return static_cast<std::uint32_t>(r);
+            if (*v) {
+                setCurrent(static_cast<std::uint32_t>(r), *image);
+                return static_cast<std::uint32_t>(r);
+            }
         }
         return std::uint32_t{0};
     }
@@ -599,8 +607,7 @@ struct Table::Impl {
                 Result<bool> v = visible(*image, r);
                 if (!v.ok()) return v.status();
                 if (*v) {
-                    Status st = load(r);
-                    if (!st.ok()) return st;
+                    setCurrent(r, *image);
                     cursorSynced = true;
                     return true;
                 }
@@ -656,8 +663,8 @@ struct Table::Impl {
         }
         Result<std::uint32_t> r = scanNatural(1, +1);
         if (!r.ok()) return r.status();
-        if (*r == 0) { setPhantom(); atBof = true; return Status::success(); }
-        return load(*r);
+        if (*r == 0) { setPhantom(); atBof = true; }
+        return Status::success();
     }
 
     Status moveBottom() {
@@ -675,8 +682,8 @@ struct Table::Impl {
         }
         Result<std::uint32_t> r = scanNatural(count, -1);
         if (!r.ok()) return r.status();
-        if (*r == 0) { setPhantom(); atBof = true; return Status::success(); }
-        return load(*r);
+        if (*r == 0) { setPhantom(); atBof = true; }
+        return Status::success();
     }
 
     Status skipOne(int dir) {
@@ -727,9 +734,8 @@ struct Table::Impl {
         if (*r == 0) {
             if (dir > 0) setPhantom();
             else atBof = true;
-            return Status::success();
         }
-        return load(*r);
+        return Status::success();
     }
 
     Status ensureWritable() const {

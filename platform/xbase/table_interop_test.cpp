@@ -137,6 +137,45 @@ t.close()
     EXPECT_TRUE(table.eof());
 }
 
+// dBASE III tables with DBT memos are read, and appended to.
+TEST_F(TableInteropTest, WeReadAndExtendDbaseIIITables) {
+    const QString file = path("alt.dbf");
+    python(QStringLiteral(R"(
+import dbf, datetime, sys
+t = dbf.Table(sys.argv[1], 'name C(20); betrag N(10,2); datum D; notiz M', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+t.append(('Müller', -12.5, datetime.date(2020, 1, 31), 'Grüße\r\n' * 200))
+t.append(('Ärger', 3, None, ''))
+t.close()
+)"), {file});
+    {
+        auto t = Table::open(file);
+        ASSERT_TRUE(t.ok()) << t.message().toStdString();
+        Table& table = **t;
+        ASSERT_TRUE(table.goTop().ok());
+        EXPECT_EQ(table.fieldGet("NAME")->textValue().trimmed(), QStringLiteral("Müller"));
+        EXPECT_EQ(table.fieldGet("NOTIZ")->textValue(), QStringLiteral("Grüße\r\n").repeated(200));
+        ASSERT_TRUE(table.skip(1).ok());
+        EXPECT_EQ(table.fieldGet("NOTIZ")->textValue(), QString());
+        EXPECT_EQ(*table.fieldGet("BETRAG"), Value::number(3, 2));
+        ASSERT_TRUE(table.append().ok());
+        ASSERT_TRUE(table.fieldPut("NAME", Value(QStringLiteral("Neu"))).ok());
+        ASSERT_TRUE(table.fieldPut("NOTIZ", Value(QStringLiteral("dritte Zeile"))).ok());
+        ASSERT_TRUE(table.commit().ok());
+    }
+    const QByteArray out = python(QStringLiteral(R"(
+import dbf, json, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+print(json.dumps([[r.name.strip(), r.notiz] for r in t]))
+)"), {file});
+    const QJsonArray rowsRead = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(rowsRead.size(), 3);
+    EXPECT_EQ(rowsRead[0].toArray()[1].toString(), QStringLiteral("Grüße\r\n").repeated(200));
+    EXPECT_EQ(rowsRead[2].toArray()[0].toString(), QStringLiteral("Neu"));
+    EXPECT_EQ(rowsRead[2].toArray()[1].toString(), QStringLiteral("dritte Zeile"));
+}
+
 // A table python3-dbf wrote stays readable for it after we changed and extended it.
 TEST_F(TableInteropTest, PythonReadsWhatWeChangedInItsTable) {
     const QString file = path("gemischt.dbf");
