@@ -3,6 +3,9 @@
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/cdx_internal.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform::xbase {
 
 using namespace cdx;
@@ -11,87 +14,152 @@ namespace {
 
 using State = CdxCursor::State;
 
+// Order of the first prefix.size() bytes of `key` against `prefix`.
+int comparePrefix(const QByteArray& key, const QByteArray& prefix) {
+    const qsizetype n = std::min(key.size(), prefix.size());
+    const int c = n ? std::memcmp(key.constData(), prefix.constData(), std::size_t(n)) : 0;
+    if (c) return c < 0 ? -1 : 1;
+    return key.size() < prefix.size() ? -1 : 0;
+}
+
 void setEnd(State& s) {
     s.at = false;
     s.key.clear();
     s.recno = 0;
-    s.leaf = Node();
+    s.leaf.reset();
+    s.leafOffset = kNone;
     s.index = 0;
 }
 
-void setAt(State& s, Node leaf, int index) {
+void setAt(State& s, NodePtr leaf, int index) {
     s.leaf = std::move(leaf);
+    s.leafOffset = s.leaf->offset;
     s.index = index;
     s.at = true;
-    s.key = s.leaf.entries[index].key;
-    s.recno = s.leaf.entries[index].recno;
+    s.key = s.leaf->entries[index].key;
+    s.recno = s.leaf->entries[index].recno;
     s.generation = s.impl->generation;
+}
+
+// A seek leaves only the leaf's offset; the walks need the decoded page.
+Status ensureLeaf(State& s) {
+    if (s.leaf) return {};
+    auto n = s.impl->node(s.leafOffset, s.tree);
+    if (!n) return n.status();
+    if (!(*n)->leaf() || s.index >= int((*n)->entries.size()))
+        return s.impl->corrupt(QStringLiteral("Blattseite %1 hat sich beim Lesen verändert.").arg(s.leafOffset));
+    s.leaf = *n;
+    return {};
 }
 
 // From the end of s.leaf to the first entry of the next leaf that has one.
 Result<bool> moveRight(State& s) {
-    std::uint32_t prev = s.leaf.offset;
-    std::uint32_t off = s.leaf.right;
+    if (auto st = ensureLeaf(s); !st) return st;
+    std::uint32_t prev = s.leaf->offset;
+    std::uint32_t off = s.leaf->right;
     for (std::uint64_t n = 0; off != kNone; ++n) {
         if (n > s.impl->pageCount()) return s.impl->corrupt(QStringLiteral("Zyklus in der Blattverkettung."));
-        auto node = s.impl->readNode(off, s.tree);
+        auto node = s.impl->node(off, s.tree);
         if (!node) return node.status();
-        if (!node->leaf() || node->left != prev)
+        const NodePtr& np = *node;
+        if (!np->leaf() || np->left != prev)
             return s.impl->corrupt(QStringLiteral("Die Verkettung der Blattseite %1 ist falsch.").arg(off));
-        if (!node->entries.empty()) {
-            setAt(s, std::move(node).value(), 0);
+        if (!np->entries.empty()) {
+            setAt(s, np, 0);
             return true;
         }
         prev = off;
-        off = node->right;
+        off = np->right;
     }
     setEnd(s);
     return false;
 }
 
 Result<bool> moveLeft(State& s) {
-    std::uint32_t prev = s.leaf.offset;
-    std::uint32_t off = s.leaf.left;
+    if (auto st = ensureLeaf(s); !st) return st;
+    std::uint32_t prev = s.leaf->offset;
+    std::uint32_t off = s.leaf->left;
     for (std::uint64_t n = 0; off != kNone; ++n) {
         if (n > s.impl->pageCount()) return s.impl->corrupt(QStringLiteral("Zyklus in der Blattverkettung."));
-        auto node = s.impl->readNode(off, s.tree);
+        auto node = s.impl->node(off, s.tree);
         if (!node) return node.status();
-        if (!node->leaf() || node->right != prev)
+        const NodePtr& np = *node;
+        if (!np->leaf() || np->right != prev)
             return s.impl->corrupt(QStringLiteral("Die Verkettung der Blattseite %1 ist falsch.").arg(off));
-        if (!node->entries.empty()) {
-            const int last = int(node->entries.size()) - 1;
-            setAt(s, std::move(node).value(), last);
+        if (!np->entries.empty()) {
+            const int last = int(np->entries.size()) - 1;
+            setAt(s, np, last);
             return true;
         }
         prev = off;
-        off = node->left;
+        off = np->left;
     }
     setEnd(s);
     return false;
 }
 
-// The first entry for which geq holds (storage order), or the end.
-Result<bool> lowerBound(State& s, const std::function<bool(const Entry&)>& geq) {
-    std::vector<CdxFile::Impl::Step> path;
-    if (auto st = s.impl->descend(s.tree, geq, &path); !st) return st;
-    auto& leaf = path.back();
-    if (leaf.index < int(leaf.node.entries.size())) {
-        setAt(s, std::move(leaf.node), leaf.index);
+// What a search looks for: the first entry (storage order) at or after a target.
+struct Target {
+    enum Kind { Everything, Prefix, AfterPrefix, Exact } kind = Everything;
+    QByteArray key;
+    std::uint32_t recno = 0;
+
+    int cmpPrefix(const char* k, int keyLength) const {
+        const int n = std::min<int>(keyLength, int(key.size()));
+        const int c = n ? std::memcmp(k, key.constData(), std::size_t(n)) : 0;
+        if (c) return c < 0 ? -1 : 1;
+        return keyLength < key.size() ? -1 : 0;
+    }
+    bool geq(const char* k, int keyLength, std::uint32_t r) const {
+        switch (kind) {
+        case Everything: return true;
+        case Prefix: return cmpPrefix(k, keyLength) >= 0;
+        case AfterPrefix: return cmpPrefix(k, keyLength) > 0;
+        case Exact: {
+            const int c = cmpPrefix(k, keyLength);
+            return c > 0 || (c == 0 && (keyLength > key.size() || r >= recno));
+        }
+        }
         return true;
     }
-    s.leaf = std::move(leaf.node);
+};
+
+// The first entry for which the target holds (storage order), or the end.
+Result<bool> lowerBound(State& s, const Target& target) {
+    std::vector<CdxFile::Impl::Step> path;
+    std::uint32_t leafOff = kNone;
+    const int kl = s.tree.keyLength;
+    auto geq = [&](const Entry& e) { return target.geq(e.key.constData(), int(e.key.size()), e.recno); };
+    if (auto st = s.impl->descend(s.tree, geq, &path, &leafOff); !st) return st;
+    QByteArray key;
+    std::uint32_t recno = 0;
+    auto index = s.impl->scanLeaf(leafOff, s.tree,
+                                  [&](const char* k, std::uint32_t r) { return target.geq(k, kl, r); }, &key, &recno);
+    if (!index) return index.status();
     s.generation = s.impl->generation;
+    s.leafOffset = leafOff;
+    s.leaf.reset();
+    if (*index >= 0) {
+        s.at = true;
+        s.index = *index;
+        s.key = std::move(key);
+        s.recno = recno;
+        return true;
+    }
+    auto node = s.impl->node(leafOff, s.tree);
+    if (!node) return node.status();
+    s.leaf = *node;
     return moveRight(s);
 }
 
-Result<bool> storageFirst(State& s) { return lowerBound(s, [](const Entry&) { return true; }); }
+Result<bool> storageFirst(State& s) { return lowerBound(s, Target{}); }
 
 Result<bool> storageLast(State& s) {
     std::vector<CdxFile::Impl::Step> path;
     if (auto st = s.impl->descend(s.tree, [](const Entry&) { return false; }, &path); !st) return st;
     auto& leaf = path.back();
-    if (!leaf.node.entries.empty()) {
-        const int last = int(leaf.node.entries.size()) - 1;
+    if (!leaf.node->entries.empty()) {
+        const int last = int(leaf.node->entries.size()) - 1;
         setAt(s, std::move(leaf.node), last);
         return true;
     }
@@ -104,16 +172,17 @@ Status checkOrder(const State& s, const QByteArray& key, std::uint32_t recno, bo
     if (!s.at) return {};
     const int c = compareEntries(s.key, s.recno, key, recno);
     if (forward ? c <= 0 : c >= 0)
-        return s.impl->corrupt(QStringLiteral("Die Schlüssel der Blattseite %1 sind nicht geordnet.").arg(s.leaf.offset));
+        return s.impl->corrupt(QStringLiteral("Die Schlüssel der Blattseite %1 sind nicht geordnet.").arg(s.leafOffset));
     return {};
 }
 
 Result<bool> stepForward(State& s) {
+    if (auto st = ensureLeaf(s); !st) return st;
     const QByteArray key = s.key;
     const std::uint32_t recno = s.recno;
     Result<bool> r = false;
-    if (s.index + 1 < int(s.leaf.entries.size())) {
-        Node leaf = std::move(s.leaf);
+    if (s.index + 1 < int(s.leaf->entries.size())) {
+        NodePtr leaf = std::move(s.leaf);
         setAt(s, std::move(leaf), s.index + 1);
         r = true;
     } else {
@@ -125,11 +194,12 @@ Result<bool> stepForward(State& s) {
 }
 
 Result<bool> stepBackward(State& s) {
+    if (auto st = ensureLeaf(s); !st) return st;
     const QByteArray key = s.key;
     const std::uint32_t recno = s.recno;
     Result<bool> r = false;
     if (s.index > 0) {
-        Node leaf = std::move(s.leaf);
+        NodePtr leaf = std::move(s.leaf);
         setAt(s, std::move(leaf), s.index - 1);
         r = true;
     } else {
@@ -145,7 +215,7 @@ Result<bool> stepBackward(State& s) {
 Result<bool> relocate(State& s) {
     const QByteArray key = s.key;
     const std::uint32_t recno = s.recno;
-    auto r = lowerBound(s, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recno) >= 0; });
+    auto r = lowerBound(s, Target{Target::Exact, key, recno});
     if (!r) return r;
     return *r && s.key == key && s.recno == recno;
 }
@@ -181,26 +251,27 @@ Result<bool> CdxCursor::prev() { return step(*s_, s_->spec.descending); }
 Result<bool> CdxCursor::seek(const QByteArray& keyIn, bool soft) {
     State& s = *s_;
     const QByteArray key = keyIn.left(s.spec.keyLength);
-    const qsizetype m = key.size();
-    auto prefixCmp = [&](const Entry& e) { return compareKeys(e.key.left(m), key); };
     Result<bool> positioned = false;
     if (!s.spec.descending) {
-        positioned = lowerBound(s, [&](const Entry& e) { return prefixCmp(e) >= 0; });
+        positioned = lowerBound(s, Target{Target::Prefix, key, 0});
     } else {
         // The first match in descending order is the last one in storage order.
-        auto upper = lowerBound(s, [&](const Entry& e) { return prefixCmp(e) > 0; });
+        auto upper = lowerBound(s, Target{Target::AfterPrefix, key, 0});
         if (!upper) return upper;
         positioned = *upper ? stepBackward(s) : storageLast(s);
     }
     if (!positioned) return positioned;
-    const bool found = *positioned && compareKeys(s.key.left(m), key) == 0;
+    const bool found = *positioned && comparePrefix(s.key, key) == 0;
     if (!found && !soft) setEnd(s);
     return found;
 }
 
-Result<bool> CdxCursor::seekEntry(const QByteArray& key, std::uint32_t recordNumber) {
+Result<bool> CdxCursor::seekEntry(const QByteArray& keyIn, std::uint32_t recordNumber) {
     State& s = *s_;
-    auto r = lowerBound(s, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recordNumber) >= 0; });
+    const QByteArray key = s.spec.keyType == IndexKeyType::Character && keyIn.size() < s.spec.keyLength
+                               ? characterKey(keyIn, s.spec.keyLength)
+                               : keyIn;
+    auto r = lowerBound(s, Target{Target::Exact, key, recordNumber});
     if (!r) return r;
     const bool found = *r && s.key == key && s.recno == recordNumber;
     if (!found) setEnd(s);

@@ -19,7 +19,8 @@ using namespace cdx;
 
 namespace {
 
-constexpr std::size_t kCacheLimit = 16384;  // pages (8 MiB); beyond that the cache starts over
+constexpr std::size_t kCacheLimit = 32768;      // pages (16 MiB)
+constexpr std::size_t kNodeCacheLimit = 8192;   // decoded pages
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p) {
@@ -153,13 +154,13 @@ Result<std::uint8_t*> CdxFile::Impl::mutablePage(std::uint32_t offset) {
 Status CdxFile::Impl::trimCache() {
     if (cache.size() < kCacheLimit) return {};
     if (auto s = writeBack(); !s) return s;
-    // Keep the file header: nearly every operation reads it.
-    auto header = cache.extract(0);
-    auto header2 = cache.extract(kPageSize);
-    cache.clear();
-    nodes.clear();
-    if (!header.empty()) cache.insert(std::move(header));
-    if (!header2.empty()) cache.insert(std::move(header2));
+    // Drop an eighth of the pages, any ones but the file header, which nearly every call reads.
+    std::size_t drop = kCacheLimit / 8;
+    for (auto it = cache.begin(); it != cache.end() && drop > 0;) {
+        if (it->first < kHeaderSize) { ++it; continue; }
+        it = cache.erase(it);
+        --drop;
+    }
     return {};
 }
 
@@ -350,12 +351,25 @@ Status CdxFile::Impl::setRoot(const Tree& t, std::uint32_t root) {
 // Nodes
 
 Result<Node> CdxFile::Impl::readNode(std::uint32_t offset, const Tree& t) {
+    auto n = node(offset, t);
+    if (!n) return n.status();
+    return Node(**n);
+}
+
+Result<NodePtr> CdxFile::Impl::node(std::uint32_t offset, const Tree& t) {
     if (auto s = checkOffset(offset); !s) return s;
     if (auto it = nodes.find(offset); it != nodes.end() && it->second.keyLength == t.keyLength && it->second.fill == t.fill)
         return it->second.node;
     auto n = decodeNode(offset, t);
-    if (n && nodes.size() < kCacheLimit) nodes[offset] = Decoded{t.keyLength, t.fill, n.value()};
-    return n;
+    if (!n) return n.status();
+    auto shared = std::make_shared<const Node>(std::move(n).value());
+    remember(offset, t, shared);
+    return shared;
+}
+
+void CdxFile::Impl::remember(std::uint32_t offset, const Tree& t, NodePtr n) {
+    if (nodes.size() >= kNodeCacheLimit) nodes.erase(nodes.begin());  // any one: cheap and fair enough
+    nodes[offset] = Decoded{t.keyLength, t.fill, std::move(n)};
 }
 
 Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
@@ -419,6 +433,48 @@ Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
     return n;
 }
 
+Result<int> CdxFile::Impl::scanLeaf(std::uint32_t offset, const Tree& t, const RawPredicate& geq, QByteArray* keyOut,
+                                   std::uint32_t* recnoOut) {
+    if (auto s = checkOffset(offset); !s) return s;
+    auto pr = page(offset);
+    if (!pr) return pr.status();
+    const std::uint8_t* p = *pr;
+    const int count = le16(p + 2);
+    const std::uint32_t recMask = le32(p + 14);
+    const std::uint8_t dupMask = p[18], trailMask = p[19];
+    const int recBits = p[20], dupBits = p[21], trailBits = p[22], bytes = p[23];
+    if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8)
+        return corrupt(QStringLiteral("Blattseite %1 hat ein ungültiges Eintragsformat.").arg(offset));
+    if (count * bytes > kLeafDataSize)
+        return corrupt(QStringLiteral("Blattseite %1 hat %2 Schlüssel, mehr als hineinpassen.").arg(offset).arg(count));
+    const int kl = t.keyLength;
+    char key[kMaxKeyLength];
+    int keyPos = int(kPageSize);
+    const int minKeyPos = kLeafDataStart + count * bytes;
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t v = 0;
+        const std::uint8_t* e = p + kLeafDataStart + i * bytes;
+        for (int j = bytes - 1; j >= 0; --j) v = (v << 8) | e[j];
+        const std::uint32_t recno = static_cast<std::uint32_t>(v & recMask);
+        const int dup = static_cast<int>((v >> recBits) & dupMask);
+        const int trail = static_cast<int>((v >> (recBits + dupBits)) & trailMask);
+        if (dup + trail > kl || (i == 0 && dup > 0))
+            return corrupt(QStringLiteral("Blattseite %1, Eintrag %2: ungültige Kompression.").arg(offset).arg(i + 1));
+        const int stored = kl - dup - trail;
+        keyPos -= stored;
+        if (keyPos < minKeyPos)
+            return corrupt(QStringLiteral("Blattseite %1: die Schlüssel überlappen die Einträge.").arg(offset));
+        std::memcpy(key + dup, p + keyPos, stored);
+        std::memset(key + dup + stored, t.fill, trail);
+        if (geq(key, recno)) {
+            *keyOut = QByteArray(key, kl);
+            *recnoOut = recno;
+            return i;
+        }
+    }
+    return -1;
+}
+
 bool CdxFile::Impl::fits(const Node& n, const Tree& t) const {
     if (!n.leaf()) return int(n.entries.size()) <= interiorCapacity(t.keyLength);
     return leafSize(n.entries, 0, n.entries.size(), t.keyLength, t.fill) <= kLeafDataSize;
@@ -429,7 +485,7 @@ Status CdxFile::Impl::writeNode(const Node& n, const Tree& t) {
     auto pr = mutablePage(n.offset);
     if (!pr) return pr.status();
     std::uint8_t* p = *pr;
-    if (nodes.size() < kCacheLimit) nodes[n.offset] = Decoded{t.keyLength, t.fill, n};
+    remember(n.offset, t, std::make_shared<const Node>(n));
     std::memset(p, 0, kPageSize);
     const int kl = t.keyLength;
     putLe16(p, n.attr);
@@ -476,28 +532,38 @@ Status CdxFile::Impl::writeNode(const Node& n, const Tree& t) {
 // ---------------------------------------------------------------------------------------------
 // Tree walks
 
-Status CdxFile::Impl::descend(const Tree& t, const std::function<bool(const Entry&)>& geq, std::vector<Step>* path) {
+Status CdxFile::Impl::descend(const Tree& t, const std::function<bool(const Entry&)>& geq, std::vector<Step>* path,
+                              std::uint32_t* rawLeaf) {
     path->clear();
     auto root = rootOf(t);
     if (!root) return root.status();
     std::uint32_t off = *root;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         for (const Step& s : *path)
-            if (s.node.offset == off)
+            if (s.node->offset == off)
                 return corrupt(QStringLiteral("Zyklus in den Seitenverweisen bei Seite %1.").arg(off));
-        auto n = readNode(off, t);
+        if (rawLeaf) {
+            if (auto s = checkOffset(off); !s) return s;
+            auto p = page(off);
+            if (!p) return p.status();
+            if (le16(*p) & kAttrLeaf) {
+                *rawLeaf = off;
+                return {};
+            }
+        }
+        auto n = node(off, t);
         if (!n) return n.status();
-        const auto& es = n->entries;
+        const auto& es = (*n)->entries;
         auto it = std::partition_point(es.begin(), es.end(), [&](const Entry& e) { return !geq(e); });
         int index = int(it - es.begin());
-        if (n->leaf()) {
-            path->push_back({std::move(n).value(), index});
+        if ((*n)->leaf()) {
+            path->push_back({*n, index});
             return {};
         }
         if (es.empty()) return corrupt(QStringLiteral("Die innere Seite %1 hat keine Schlüssel.").arg(off));
         if (index == int(es.size())) index = int(es.size()) - 1;
         off = es[index].child;
-        path->push_back({std::move(n).value(), index});
+        path->push_back({*n, index});
     }
     return corrupt(QStringLiteral("Der Indexbaum ist tiefer als %1 Ebenen.").arg(kMaxDepth));
 }
@@ -507,22 +573,24 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
     if (t.unique) {
         if (auto s = descend(t, [&](const Entry& e) { return compareKeys(e.key, key) >= 0; }, &path); !s) return s;
         const Step& leaf = path.back();
-        if (leaf.index < int(leaf.node.entries.size())) {
-            if (leaf.node.entries[leaf.index].key == key) return false;
-        } else if (leaf.node.right != kNone) {
-            auto r = readNode(leaf.node.right, t);
+        if (leaf.index < int(leaf.node->entries.size())) {
+            if (leaf.node->entries[leaf.index].key == key) return false;
+        } else if (leaf.node->right != kNone) {
+            auto r = node(leaf.node->right, t);
             if (!r) return r.status();
-            if (!r->entries.empty() && r->entries.front().key == key) return false;
+            if (!(*r)->entries.empty() && (*r)->entries.front().key == key) return false;
         }
     }
     if (auto s = descend(t, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recno) >= 0; }, &path); !s)
         return s;
+    std::vector<Node> nodes;
+    for (const Step& st : path) nodes.push_back(*st.node);
     {
-        Step& leaf = path.back();
-        const auto& es = leaf.node.entries;
-        if (leaf.index < int(es.size()) && es[leaf.index].key == key && es[leaf.index].recno == recno)
+        const int at = path.back().index;
+        auto& es = nodes.back().entries;
+        if (at < int(es.size()) && es[at].key == key && es[at].recno == recno)
             return false;  // the very entry is there already
-        leaf.node.entries.insert(leaf.node.entries.begin() + leaf.index, Entry{key, recno, 0});
+        es.insert(es.begin() + at, Entry{key, recno, 0});
     }
     ++generation;
     // Rewrite the path bottom-up: a node that overflows is split in two, the new right half
@@ -530,7 +598,7 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
     bool split = false;
     Entry leftMax, rightMax;
     for (int level = int(path.size()) - 1; level >= 0; --level) {
-        Node& n = path[level].node;
+        Node& n = nodes[level];
         if (level < int(path.size()) - 1) {
             const int i = path[level].index;
             n.entries[i].key = leftMax.key;
@@ -606,11 +674,13 @@ Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::ui
     std::vector<Step> path;
     if (auto s = descend(t, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recno) >= 0; }, &path); !s)
         return s;
+    std::vector<Node> nodes;
+    for (const Step& st : path) nodes.push_back(*st.node);
     {
-        Step& leaf = path.back();
-        auto& es = leaf.node.entries;
-        if (leaf.index >= int(es.size()) || es[leaf.index].key != key || es[leaf.index].recno != recno) return false;
-        es.erase(es.begin() + leaf.index);
+        const int at = path.back().index;
+        auto& es = nodes.back().entries;
+        if (at >= int(es.size()) || es[at].key != key || es[at].recno != recno) return false;
+        es.erase(es.begin() + at);
     }
     ++generation;
     // What the level below asks of its parent entry at path[level].index.
@@ -624,7 +694,7 @@ Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::ui
         return writeNode(*sib, t);
     };
     for (int level = int(path.size()) - 1; level >= 0; --level) {
-        Node& n = path[level].node;
+        Node& n = nodes[level];
         if (level < int(path.size()) - 1) {
             const int i = path[level].index;
             switch (change) {
@@ -668,7 +738,7 @@ Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::ui
                 if (auto s = setRoot(t, root->offset); !s) return s;
             break;
         }
-        Node& parent = path[level - 1].node;
+        Node& parent = nodes[level - 1];
         const int pi = path[level - 1].index;
         if (n.entries.empty()) {
             if (auto s = relink(n.left, false, n.right); !s) return s;
@@ -798,7 +868,7 @@ Status CdxFile::Impl::loadTags() {
     Tree dir;
     std::vector<Step> path;
     if (auto s = descend(dir, [](const Entry&) { return true; }, &path); !s) return s;
-    Node leaf = path.back().node;
+    Node leaf = *path.back().node;
     std::uint64_t guard = 0;
     while (true) {
         for (const Entry& e : leaf.entries) {

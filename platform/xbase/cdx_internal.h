@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct Node {
     bool leaf() const { return attr & kAttrLeaf; }
     bool root() const { return attr & kAttrRoot; }
 };
+
+using NodePtr = std::shared_ptr<const Node>;
 
 struct TagHeader {
     std::uint32_t root = kNone;
@@ -94,7 +97,7 @@ struct CdxFile::Impl {
     struct Decoded {
         int keyLength;
         char fill;
-        cdx::Node node;
+        cdx::NodePtr node;
     };
     std::unordered_map<std::uint32_t, Decoded> nodes;
     std::vector<std::uint32_t> dirtyList;
@@ -127,7 +130,9 @@ struct CdxFile::Impl {
     Result<std::uint32_t> rootOf(const cdx::Tree& t);
     Status setRoot(const cdx::Tree& t, std::uint32_t root);
 
-    Result<cdx::Node> readNode(std::uint32_t offset, const cdx::Tree& t);
+    Result<cdx::Node> readNode(std::uint32_t offset, const cdx::Tree& t);  // a copy to change
+    Result<cdx::NodePtr> node(std::uint32_t offset, const cdx::Tree& t);   // shared, read-only
+    void remember(std::uint32_t offset, const cdx::Tree& t, cdx::NodePtr n);
     Result<cdx::Node> decodeNode(std::uint32_t offset, const cdx::Tree& t);
     bool fits(const cdx::Node& n, const cdx::Tree& t) const;
     Status writeNode(const cdx::Node& n, const cdx::Tree& t);
@@ -136,11 +141,17 @@ struct CdxFile::Impl {
     // equal the entry count: every entry there is smaller). Fills `path` from root to leaf with
     // the child index taken on each level.
     struct Step {
-        cdx::Node node;
+        cdx::NodePtr node;
         int index = 0;
     };
+    // With `rawLeaf`, stops at the leaf without decoding it and stores its offset there.
     Status descend(const cdx::Tree& t, const std::function<bool(const cdx::Entry&)>& geq,
-                   std::vector<Step>* path);
+                   std::vector<Step>* path, std::uint32_t* rawLeaf = nullptr);
+    // Scans a leaf page in place for the first entry for which geq(key bytes, recno) holds;
+    // answers its index (-1 if none) and copies out its key and record number.
+    using RawPredicate = std::function<bool(const char* key, std::uint32_t recno)>;
+    Result<int> scanLeaf(std::uint32_t offset, const cdx::Tree& t, const RawPredicate& geq, QByteArray* key,
+                         std::uint32_t* recno);
 
     Result<bool> insert(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno);
     Result<bool> remove(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno);
@@ -161,7 +172,8 @@ struct CdxCursor::State {
     QByteArray key;
     std::uint32_t recno = 0;
     // Where the entry was found; good while generation equals the file's.
-    cdx::Node leaf;
+    cdx::NodePtr leaf;  // null while only leafOffset is known (after a seek)
+    std::uint32_t leafOffset = cdx::kNone;
     int index = 0;
     std::uint64_t generation = 0;
 };
