@@ -10,9 +10,10 @@
 // text (no server, the server answered an error, the bus failed). Nothing is thrown.
 //
 // Calls wait for the answer without a time-out (a server may show a modal window first).
-// While waiting, the caller's event loop keeps serving D-Bus calls to this process's own
-// objects (a server may call back) but no user input. A call to an object of this process
-// runs directly.
+// While waiting, the caller's event loop keeps running without user input: D-Bus calls to
+// this process's own objects are served (a server may call back), timers and posted events
+// run, as in a COM single-threaded apartment. A call to an object of this process runs
+// directly.
 //
 // Handles are cheap to copy. While any handle to a server exists in this process, the process
 // counts as one client of that server (AddRef on the first handle, Release after the last

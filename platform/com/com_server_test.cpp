@@ -387,6 +387,14 @@ TEST_F(ComServerTest, AClientThatVanishesCountsAsReleased) {
     EXPECT_TRUE(waitFor([&] { return !processAlive(pid); })) << "the automation server did not end";
 }
 
+TEST_F(ComServerTest, AnAutomationStartNoClientTakesUpEnds) {
+    qint64 pid = 0;
+    ASSERT_TRUE(QProcess::startDetached(server_, {"--progid", versioned_, "--unclaimed-ms", "200", "/Automation"},
+                                        QString(), &pid));
+    started_ << pid;
+    EXPECT_TRUE(waitFor([&] { return !processAlive(pid); })) << "the unclaimed server did not end";
+}
+
 TEST_F(ComServerTest, AServerStartedByAUserKeepsRunningAfterItsClientsLeft) {
     const qint64 pid = startByUser();
     {

@@ -172,14 +172,18 @@ int main(int argc, char** argv) {
     // Closing the modal window of a call must not end the server.
     app.setQuitOnLastWindowClosed(false);
     QString progId;
+    int unclaimedMs = -1;
     const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); ++i)
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--progid")) progId = args[i + 1];
+        if (args[i] == QLatin1String("--unclaimed-ms")) unclaimedMs = args[i + 1].toInt();
+    }
     if (progId.isEmpty()) {
         std::fprintf(stderr, "usage: com_test_server --progid <ProgID> [/Automation]\n");
         return 2;
     }
     LocalServer server;
+    if (unclaimedMs >= 0) server.setUnclaimedTimeout(unclaimedMs);
     TestServer root(&server);
     if (platform::Status s = server.registerClass(progId, &root); !s) {
         std::fprintf(stderr, "%s\n", qPrintable(s.message()));

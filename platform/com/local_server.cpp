@@ -26,6 +26,9 @@ struct LocalServer::Impl {
     bool quitOnLastRelease = true;
     bool shutDown = false;
     int lastCount = 0;
+    bool everClaimed = false;
+    int unclaimedMs = 2 * 60 * 1000;
+    QTimer* unclaimed = nullptr;
     QStringList names;                       // claimed bus names
     QList<QPointer<AutomationObject>> classes;
 };
@@ -44,15 +47,24 @@ LocalServer::LocalServer(const QStringList& arguments, QObject* parent)
     connect(&bus, &internal::Bus::clientCountChanged, this, [this](int count) {
         const int before = d_->lastCount;
         d_->lastCount = count;
+        if (count > 0) d_->everClaimed = true;
         if (d_->shutDown) return;
         emit clientCountChanged(count);
-        if (count == 0 && before > 0 && d_->automation && !d_->interactive && d_->locks == 0) {
-            emit lastClientReleased();
-            // Let the reply to the client's Release leave before the loop ends.
-            if (d_->quitOnLastRelease)
-                QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
-        }
+        if (count == 0 && before > 0) endIfUnused();
     });
+}
+
+void LocalServer::endIfUnused() {
+    if (d_->shutDown || !d_->automation || d_->interactive || d_->locks > 0 || clientCount() > 0) return;
+    emit lastClientReleased();
+    // Let the reply to the client's Release leave before the loop ends.
+    if (d_->quitOnLastRelease) QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+}
+
+void LocalServer::setUnclaimedTimeout(int milliseconds) {
+    d_->unclaimedMs = milliseconds;
+    if (d_->unclaimed && milliseconds <= 0) d_->unclaimed->stop();
+    else if (d_->unclaimed && d_->unclaimed->isActive()) d_->unclaimed->start(milliseconds);
 }
 
 LocalServer::~LocalServer() {
@@ -95,6 +107,14 @@ Status LocalServer::registerClass(const QString& progId, AutomationObject* class
     if (!d_->names.contains(name.value())) d_->names << name.value();
     d_->classes << classObject;
     d_->shutDown = false;
+    if (d_->automation && !d_->unclaimed && d_->unclaimedMs > 0) {
+        d_->unclaimed = new QTimer(this);
+        d_->unclaimed->setSingleShot(true);
+        connect(d_->unclaimed, &QTimer::timeout, this, [this] {
+            if (!d_->everClaimed) endIfUnused();
+        });
+        d_->unclaimed->start(d_->unclaimedMs);
+    }
     return {};
 }
 

@@ -12,6 +12,10 @@
 // application's event loop when its last client released it. A server started by a user is
 // interactive from the start and keeps running.
 //
+// A server started for automation that no client takes up within the unclaimed time-out
+// (two minutes by default; its creator died before binding it, or another instance won the
+// race for the bus name) ends the same way, so no such process is left behind.
+//
 // A server without a window of its own should switch QApplication's quitOnLastWindowClosed off,
 // or the close of the first modal window a call shows ends it.
 //
@@ -64,6 +68,8 @@ public:
     // the application's event loop is quit (default). Switch that off to handle
     // lastClientReleased() yourself.
     void setQuitOnLastRelease(bool quit);
+    // See the header comment; counted from registerClass(). 0 switches it off.
+    void setUnclaimedTimeout(int milliseconds);
 
     // Gives the bus names up and unexports the class objects. Calls arriving afterwards find
     // no server. Safe to call more than once.
@@ -75,7 +81,8 @@ signals:
     void lastClientReleased();
 
 private:
-    friend struct LocalServerAccess;
+    void endIfUnused();
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
