@@ -802,8 +802,21 @@ Status Table::create(const QString& windowsPath, const Structure& structure) {
     if (fs::isHeldOpen(path))
         return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist geöffnet und kann nicht neu angelegt werden.").arg(path));
     DbfHeader header = headerForStructure(*fields);
-    Result<int> fd = io::createFile(path);
+    // Replacing a table another process has open would pull the file from under it: only
+    // with the open-mode byte held exclusively, as an exclusive open would.
+    Result<int> fd = fileExists(path) ? io::openFile(path, false) : io::createFile(path);
     if (!fd.ok()) return fd.status();
+    Result<bool> alone = tryLockRange(*fd, lock_scheme::kOpenModeByte, 1, LockMode::Exclusive);
+    if (!alone.ok() || !*alone) {
+        io::closeFile(*fd);
+        if (!alone.ok()) return alone.status();
+        return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet und kann nicht neu angelegt werden.").arg(path));
+    }
+    Status truncated = io::truncateFile(*fd, 0, path);
+    if (!truncated.ok()) {
+        io::closeFile(*fd);
+        return truncated;
+    }
     QByteArray bytes = serializeDbfHeader(header);
     bytes.append('\x1A');
     Status st = io::writeAt(*fd, 0, bytes, path);
@@ -854,11 +867,21 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     t.structure = t.header.structure();
     t.dbfRegistration = fs::OpenFileRegistration(t.path);
 
-    // The count under the header lock, so no append is halfway through.
-    Status st = t.lockHeader();
-    if (!st.ok()) return st;
-    st = t.reconcileCount();
-    t.unlockHeader();
+    // The count under the header lock, so no append is halfway through. While another
+    // process holds the file lock the count is taken as it stands (never beyond the file).
+    Status st;
+    Result<bool> headerFree = t.needsLocks() ? tryLockRange(t.fd, lock_scheme::kHeaderByte, 1, LockMode::Exclusive)
+                                             : Result<bool>(true);
+    if (!headerFree.ok()) return headerFree.status();
+    if (*headerFree) {
+        st = t.reconcileCount();
+        if (t.needsLocks()) (void)unlockRange(t.fd, lock_scheme::kHeaderByte, 1);
+    } else {
+        const bool wasShared = t.shared;
+        t.shared = true;  // refreshCount() reads the header only for shared opens
+        st = t.refreshCount();
+        t.shared = wasShared;
+    }
     if (!st.ok()) return st;
 
     bool hasMemoFields = false;

@@ -71,6 +71,18 @@ int childAppendUntilKilled(const QString& path) {
     }
 }
 
+// Holds the table open shared until its standard input closes.
+int childHoldOpen(const QString& path) {
+    Result<std::unique_ptr<Table>> opened = Table::open(path);
+    if (!opened.ok()) return 2;
+    printf("offen\n");
+    fflush(stdout);
+    char c;
+    while (fread(&c, 1, 1, stdin) == 1) {
+    }
+    return 0;
+}
+
 TEST(TableChild, Run) {
     const QByteArray role = qgetenv("KV_XDBF_CHILD");
     if (role.isEmpty()) GTEST_SKIP() << "only run as a child process";
@@ -78,6 +90,7 @@ TEST(TableChild, Run) {
     int rc = 1;
     if (role == "count") rc = childAppendAndCount(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     else if (role == "kill") rc = childAppendUntilKilled(path);
+    else if (role == "hold") rc = childHoldOpen(path);
     fflush(stdout);
     std::_Exit(rc);  // no test report: the parent reads only what we printed
 }
@@ -99,6 +112,26 @@ class TableProcessTest : public ::testing::Test {
 protected:
     QString path() const { return testing_env::scratchDir() + QStringLiteral("/gemeinsam.dbf"); }
 };
+
+TEST_F(TableProcessTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTable) {
+    ASSERT_TRUE(Table::create(path(), structure()).ok());
+    auto child = startChild("hold", path(), 0);
+    QByteArray out;
+    while (!out.contains("offen\n")) {
+        ASSERT_TRUE(child->waitForReadyRead(30000)) << child->readAllStandardError().toStdString();
+        out += child->readAllStandardOutput();
+    }
+    OpenOptions exclusive;
+    exclusive.shared = false;
+    Result<std::unique_ptr<Table>> refused = Table::open(path(), exclusive);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(Table::create(path(), structure()).ok());  // nor may it be replaced
+    EXPECT_TRUE(Table::open(path()).ok());                  // a shared open may
+    child->closeWriteChannel();
+    ASSERT_TRUE(child->waitForFinished(30000));
+    EXPECT_EQ(child->exitCode(), 0);
+    EXPECT_TRUE(Table::open(path(), exclusive).ok());
+}
 
 TEST_F(TableProcessTest, FourWritersLoseNothing) {
     ASSERT_TRUE(Table::create(path(), structure()).ok());

@@ -234,6 +234,11 @@ TEST_F(TableTest, RecordLocksBetweenWorkAreas) {
     ASSERT_OK(b->unlockAll());
     EXPECT_TRUE(*a->lockFile());
     EXPECT_FALSE(*b->lockRecord(1));
+    {
+        auto c = openTable(path(), true);  // opening does not wait for the file lock
+        ASSERT_TRUE(c);
+        EXPECT_EQ(*c->recCount(), 3u);
+    }
     ASSERT_OK(a->unlock(2));  // a record unlock leaves the file lock whole
     EXPECT_FALSE(*b->lockRecord(2));
     ASSERT_OK(a->unlockAll());
