@@ -18,9 +18,10 @@ void SteadyClock::sleep(double seconds) {
 
 double ScriptedClock::now() {
     ++reads_;
-    if (!readings_.isEmpty()) {
+    if (!readings_.isEmpty())
         current_ = readings_.takeFirst();
-    }
+    else
+        current_ += step_;
     return current_;
 }
 

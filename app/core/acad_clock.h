@@ -25,9 +25,10 @@ public:
     void sleep(double seconds) override;
 };
 
-// Answers now() from a list of readings, one per call, and the last one for ever after; with
-// no readings left it answers the time set by sleep() and advance(). sleep() does not block:
-// it adds to the current time and is recorded.
+// Answers now() from a list of readings, one per call; with no readings left it answers the
+// current time, which sleep(), advance() and the step move on (a step > 0 advances the time
+// by that much at every reading after the list, so that a rule that waits always ends).
+// sleep() does not block: it adds to the current time and is recorded.
 class ScriptedClock : public AcadClock {
 public:
     ScriptedClock() = default;
@@ -35,6 +36,7 @@ public:
     double now() override;
     void sleep(double seconds) override;
     void advance(double seconds) { current_ += seconds; }
+    void setStep(double seconds) { step_ = seconds; }
     void setReadings(QList<double> readings) { readings_ = std::move(readings); }
     int reads() const { return reads_; }
     const QList<double>& sleeps() const { return sleeps_; }
@@ -42,6 +44,7 @@ public:
 private:
     QList<double> readings_;
     double current_ = 0;
+    double step_ = 0;
     int reads_ = 0;
     QList<double> sleeps_;
 };

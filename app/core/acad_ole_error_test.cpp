@@ -17,6 +17,8 @@ struct OleCase {
     const char* text;
 };
 
+void PrintTo(const OleCase& c, std::ostream* os) { *os << c.record.SubSystem.toStdString() << "/" << c.record.GenCode; }
+
 class OleErrorTable : public ::testing::TestWithParam<OleCase> {};
 
 TEST_P(OleErrorTable, ShowsExactlyTheRowsBoxAndAbandons) {

@@ -83,9 +83,10 @@ int main(int argc, char** argv) {
     QCommandLineOption refuseTimes(QStringLiteral("refuse-times"), QStringLiteral("so oft ablehnen (-1 immer)"), QStringLiteral("n"),
                                    QStringLiteral("-1"));
     QCommandLineOption crashOn(QStringLiteral("crash-on"), QStringLiteral("beim Aufruf dieses Elements abstürzen"), QStringLiteral("member"));
+    QCommandLineOption failOn(QStringLiteral("fail-on"), QStringLiteral("Aufrufe dieses Elements scheitern lassen"), QStringLiteral("member"));
     QCommandLineOption keep(QStringLiteral("keep-running"), QStringLiteral("nicht enden, wenn der letzte Client geht"));
     for (const auto* o : {&install, &uninstall, &progId, &release, &product, &acadVer, &sdi, &arx, &log, &busy, &refuse,
-                          &refuseTimes, &crashOn, &keep})
+                          &refuseTimes, &crashOn, &failOn, &keep})
         p.addOption(*o);
     p.process(args);
 
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     if (p.isSet(busy)) app.faults().setBusy(p.value(busy).toDouble(), monotonicSeconds());
     if (p.isSet(refuse)) app.faults().refuseCommands(p.value(refuse), p.value(refuseTimes).toInt());
     if (p.isSet(crashOn)) app.faults().crashOn(p.value(crashOn));
+    if (p.isSet(failOn)) app.faults().failOn(p.value(failOn));
 
     SimWindow window(&app);
     answers.setListener([&](const QString& line) { window.appendLogLine(line); });

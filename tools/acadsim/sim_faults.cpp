@@ -30,6 +30,10 @@ bool SimFaults::crashesOn(const QString& member) const {
     return !crashMember_.isEmpty() && member.compare(crashMember_, Qt::CaseInsensitive) == 0;
 }
 
+bool SimFaults::failsOn(const QString& member) const {
+    return !failMember_.isEmpty() && member.compare(failMember_, Qt::CaseInsensitive) == 0;
+}
+
 void SimFaults::clear() {
     *this = SimFaults();
 }

@@ -21,6 +21,10 @@ public:
     // True when this command is to be refused; counts the refusal.
     bool takeRefusal(const QString& command);
 
+    // Answer every call of that member with an error of the CAD program (the program stays up).
+    void failOn(const QString& member) { failMember_ = member; }
+    bool failsOn(const QString& member) const;
+
     void crashOn(const QString& member) { crashMember_ = member; }
     bool crashesOn(const QString& member) const;
 
@@ -32,6 +36,7 @@ private:
     QString refusePattern_;
     int refuseTimes_ = 0;
     QString crashMember_;
+    QString failMember_;
 };
 
 }  // namespace acadsim

@@ -23,7 +23,13 @@ SimAnswer activeProfileProperty(SimApplication* app, CallKind kind, const QVaria
     if (kind == CallKind::PropertyGet)
         return SimAnswer::value_(app->activeProfile());
     if (kind == CallKind::PropertyPut && !args.isEmpty()) {
-        if (!app->setActiveProfile(args.last().toString()))
+        // Release 14 makes a profile it does not know yet from the one in use.
+        const QString wanted = args.last().toString();
+        ProfileStore& store = app->profileStore();
+        if (app->isRelease14() && !wanted.isEmpty() && !store.exists(wanted) && store.create(wanted))
+            for (const char* name : {kSupportPath, kPrinterStyleSheetDir})
+                store.setValue(wanted, QLatin1String(name), app->profileValue(QLatin1String(name)));
+        if (!app->setActiveProfile(wanted))
             return SimAnswer::error(QStringLiteral("Profil %1 nicht gefunden").arg(args.last().toString()));
         return SimAnswer::none();
     }

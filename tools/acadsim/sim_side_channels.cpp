@@ -39,6 +39,7 @@ void DdeEndpoint::Disconnect(uint conversation) { conversations_.remove(conversa
 void ControlEndpoint::SetBusy(double seconds) { app_->faults().setBusy(seconds, clock_()); }
 void ControlEndpoint::RefuseCommands(const QString& pattern, int times) { app_->faults().refuseCommands(pattern, times); }
 void ControlEndpoint::CrashOn(const QString& member) { app_->faults().crashOn(member); }
+void ControlEndpoint::FailOn(const QString& member) { app_->faults().failOn(member); }
 void ControlEndpoint::ClearFaults() { app_->faults().clear(); }
 uint ControlEndpoint::Pid() { return uint(QCoreApplication::applicationPid()); }
 

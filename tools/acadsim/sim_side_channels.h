@@ -7,6 +7,7 @@
 // "/control" on the interface "de.korvalin.Acadsim.Control":
 //   SetBusy(d seconds)              busy from now on for that long (negative: for ever, 0: no more)
 //   RefuseCommands(s pattern, i n)  refuse commands containing the pattern n times (n < 0: always)
+//   FailOn(s member)                answer every call of that member with an error
 //   CrashOn(s member)               end at once when that member is called ("DDE": a transaction)
 //   ClearFaults()
 //   Pid() -> u                      the process id
@@ -52,6 +53,7 @@ public slots:
     void SetBusy(double seconds);
     void RefuseCommands(const QString& pattern, int times);
     void CrashOn(const QString& member);
+    void FailOn(const QString& member);
     void ClearFaults();
     uint Pid();
 
