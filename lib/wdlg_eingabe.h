@@ -1,0 +1,50 @@
+// The input dialog: a prompt above one edit field, "&Ok" and "&Abbrechen".
+//
+// wdlgEingabe_Gen is the layout (184 x 91 dialog units, caption "Eingabe..."); wdlgEingabe
+// adds the behaviour. With the password flag the input is masked. Show() runs it modally;
+// Eingabe() is then what was typed (blanks kept) after "&Ok", the empty text after
+// "&Abbrechen", Esc or closing. Both buttons end the dialog with the same result.
+#pragma once
+
+#include "lib/my_dialog_window.h"
+#include "lib/sle_standard.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+class wdlgEingabe_Gen : public MyDialogWindow {
+    Q_OBJECT
+public:
+    explicit wdlgEingabe_Gen(QWidget* owner = nullptr);
+
+    virtual void PBOk() {}
+
+protected:
+    QPushButton* oCCPBOk;
+    QPushButton* oCCPBAbbruch;
+    QLabel* oDCTXTINFO;
+    sleStandard* oDCSLEEINGABE;
+    QLabel* oDCICON;
+    sleStandard* oDCSLEEINGABEPW;
+};
+
+class wdlgEingabe : public wdlgEingabe_Gen {
+    Q_OBJECT
+public:
+    explicit wdlgEingabe(QWidget* owner = nullptr,
+                         const QString& prompt = QStringLiteral("Bitte geben Sie den Wert ein:"),
+                         bool password = false);
+
+    const QString& Eingabe() const { return result_; }
+    void InfoText(const QString& text);
+    void PBOk() override;
+    void PBAbbruch() override;
+
+    // The edit in use (for tests and callers that preset a value).
+    sleStandard* InputField() const { return password_ ? oDCSLEEINGABEPW : oDCSLEEINGABE; }
+    QString PromptText() const { return oDCTXTINFO->text(); }
+
+private:
+    QString result_;
+    bool password_ = false;
+};

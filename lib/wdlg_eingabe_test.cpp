@@ -1,0 +1,74 @@
+#include "lib/wdlg_eingabe.h"
+
+#include "lib/my_dialog_window.h"
+#include "platform/gui/modal_seam.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+using namespace platform::gui;
+
+namespace {
+QPushButton* button(QDialog* d, const char* name) { return d->findChild<QPushButton*>(name); }
+}  // namespace
+
+TEST(wdlgEingabe, OkGivesTheTextAsTypedBlanksIncluded) {
+    ModalScript script;
+    wdlgEingabe dlg;
+    EXPECT_EQ(dlg.PromptText(), "Bitte geben Sie den Wert ein:");
+    EXPECT_EQ(dlg.windowTitle(), "Eingabe...");
+    script.pushDialog([](QDialog* d) {
+        auto* in = static_cast<wdlgEingabe*>(d)->InputField();
+        EXPECT_TRUE(in->isVisible());
+        EXPECT_EQ(d->focusWidget(), in);
+        QTest::keyClicks(in, "  Neuer Name ");
+        QTest::mouseClick(button(d, "PBOk"), Qt::LeftButton);
+    });
+    dlg.Show();
+    EXPECT_EQ(dlg.Eingabe(), "  Neuer Name ");
+    ASSERT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+    EXPECT_EQ(script.requests(ModalKind::Dialog)[0].caption, "Eingabe...");
+}
+
+TEST(wdlgEingabe, PasswordModeMasksTheInputAndAnswersItInClear) {
+    ModalScript script;
+    wdlgEingabe dlg(nullptr, "Bitte geben Sie das Passwort für die Topobase ein", true);
+    script.pushDialog([](QDialog* d) {
+        auto* pw = d->findChild<sleStandard*>("SLEEINGABEPW");
+        auto* plain = d->findChild<sleStandard*>("SLEEINGABE");
+        EXPECT_TRUE(pw->isVisible());
+        EXPECT_FALSE(plain->isVisible());
+        EXPECT_EQ(d->focusWidget(), pw);
+        QTest::keyClicks(pw, "geheim");
+        EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(pw->displayText(), QString(6, pw->displayText().at(0)));
+        EXPECT_NE(pw->displayText(), "geheim");
+        QTest::keyClick(pw, Qt::Key_Return);  // the default button
+    });
+    dlg.Show();
+    EXPECT_EQ(dlg.Eingabe(), "geheim");
+}
+
+TEST(wdlgEingabe, EscAfterTypingGivesTheEmptyText) {
+    ModalScript script;
+    wdlgEingabe dlg;
+    script.pushDialog([](QDialog* d) {
+        auto* in = static_cast<wdlgEingabe*>(d)->InputField();
+        QTest::keyClicks(in, "etwas");
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    dlg.Show();
+    EXPECT_EQ(dlg.Eingabe(), "");
+}
+
+TEST(wdlgEingabe, HasItsLayoutSizeAndSitsInTheMiddleOfTheScreen) {
+    wdlgEingabe dlg;
+    EXPECT_EQ(dlg.size(), QSize(dlg.Units().x(184), dlg.Units().y(91)));
+    dlg.show();
+    dlg.Center();
+    const QSize whole = dlg.frameGeometry().size();
+    EXPECT_EQ(dlg.frameGeometry().topLeft(),
+              QPoint((GetScreenX() - whole.width()) / 2, (GetScreenY() - whole.height()) / 2));
+}
