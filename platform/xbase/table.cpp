@@ -149,6 +149,7 @@ struct Table::Impl {
     QByteArray buffer;    // the current record (blank at EOF)
     QByteArray original;  // as it was read, for the index keys to remove
     bool dirty = false;
+    bool keysPending = false;  // the current record was appended and is in no index yet
     std::map<int, QByteArray> pendingMemos;  // field index -> new contents (Windows-1252)
 
     // Locks.
@@ -502,25 +503,30 @@ struct Table::Impl {
 
     // Writes the changed buffer: memos, the record, the index keys.
     Status flush() {
-        if (!dirty) return Status::success();
-        if (atEof) { dirty = false; return Status::success(); }
-        if (readOnly) return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist nur zum Lesen geöffnet.").arg(path));
-        if (!holdsLock(recno))
-            return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(recno).arg(path));
-        for (auto& [index, bytes] : pendingMemos) {
-            const DbfField& f = header.fields[static_cast<size_t>(index)];
-            if (!memo) return Status::failure(QStringLiteral("Die Memodatei zu \"%1\" fehlt.").arg(path));
-            Result<std::uint32_t> block = memo->write(decodeMemoBlock(f, original.constData()), bytes, false);
-            if (!block.ok()) return block.status();
-            encodeMemoBlock(f, *block, buffer.data());
+        if (!dirty && !keysPending) return Status::success();
+        if (atEof) { dirty = keysPending = false; return Status::success(); }
+        if (dirty) {
+            if (readOnly) return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist nur zum Lesen geöffnet.").arg(path));
+            if (!holdsLock(recno))
+                return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(recno).arg(path));
+            for (auto& [index, bytes] : pendingMemos) {
+                const DbfField& f = header.fields[static_cast<size_t>(index)];
+                if (!memo) return Status::failure(QStringLiteral("Die Memodatei zu \"%1\" fehlt.").arg(path));
+                Result<std::uint32_t> block = memo->write(decodeMemoBlock(f, original.constData()), bytes, false);
+                if (!block.ok()) return block.status();
+                encodeMemoBlock(f, *block, buffer.data());
+            }
+            pendingMemos.clear();
+            Status st = io::writeAt(fd, recordOffset(recno), buffer, path);
+            if (!st.ok()) return st;
+            dirty = false;
         }
-        pendingMemos.clear();
-        Status st = io::writeAt(fd, recordOffset(recno), buffer, path);
-        if (!st.ok()) return st;
-        dirty = false;
+        // A record appended here enters the indexes with the values it is first written with.
+        const bool inIndexes = !keysPending;
+        keysPending = false;
         QByteArray before = original;
         original = buffer;
-        return updateKeys(recno, &before, buffer, false);
+        return updateKeys(recno, inIndexes ? &before : nullptr, buffer, false);
     }
 
     Result<bool> visible(const QByteArray& image, std::uint32_t r) const {
@@ -1087,7 +1093,8 @@ Status Table::append() {
     t.original = blank;
     t.pendingMemos.clear();
     t.dirty = false;
-    return t.updateKeys(r, nullptr, blank, false);
+    t.keysPending = !t.tags.empty();
+    return Status::success();
 }
 
 Status Table::deleteRecord() {
@@ -1161,7 +1168,7 @@ Status Table::zap() {
     Impl& t = *d_;
     Status st = t.ensureExclusive(QStringLiteral("ZAP"));
     if (!st.ok()) return st;
-    t.dirty = false;
+    t.dirty = t.keysPending = false;
     t.pendingMemos.clear();
     t.count = 0;
     st = io::truncateFile(t.fd, t.header.headerLength, t.path);

@@ -441,6 +441,11 @@ TEST_F(TableOrderTest, KeysFollowChangesAppendsAndPack) {
     ASSERT_OK(t->goBottom());
     EXPECT_EQ(id(*t), 21);
     expectConsistent(*t);
+    ASSERT_OK(t->append());  // a blank record enters the indexes too
+    ASSERT_OK(t->commit());
+    expectConsistent(*t);
+    ASSERT_OK(t->goTop());
+    EXPECT_EQ(t->recNo(), 22u);
     ASSERT_OK(t->setOrder("AKT"));
     std::vector<int> active = walk(*t);
     EXPECT_EQ(active.size(), 10u);  // 1,3,5,9,...,19 and 21; 7 left
