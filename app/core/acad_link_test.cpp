@@ -192,6 +192,52 @@ TEST_F(SimulatedAcad, ChkOleOpenLooksUpTheRunningInstanceOnly) {
     EXPECT_TRUE(link_.CHKOLEOPEN());
 }
 
+TEST_F(SimulatedAcad, OperationTable) {
+    attach({"--arx", "acadapp.arx"});
+    link_.ACADMETHOD(AcadOperation::LOADARX, {Variant("objectdcl.arx"), Variant("ignored")});
+    ASSERT_EQ(calls("Application.LoadArx").size(), 1);
+    EXPECT_EQ(calls("Application.LoadArx")[0].size(), 4);  // only the first element goes on
+    link_.ACADMETHOD(AcadOperation::ZOOMEXTENTS, {});
+    EXPECT_EQ(calls("Viewport.ZoomExtents").size(), 1);
+    const int before = int(lines("CALL").size());
+    EXPECT_TRUE(link_.ACADMETHOD(AcadOperation::Other, {Variant("x")}).isNothing());
+    EXPECT_EQ(lines("CALL").size(), before);
+    // An operation that needs an argument and gets none fails every attempt until the rule
+    // gives up (one reading per failure on this clock: 61 attempts).
+    clock_.setReadings({0});
+    const int reads = clock_.reads();
+    EXPECT_TRUE(link_.ACADMETHOD(AcadOperation::SAVEAS, {}).isNothing());
+    EXPECT_EQ(clock_.reads() - reads, 1 + 61);  // the start, then one reading per failure
+    EXPECT_TRUE(calls("Document.SaveAs").isEmpty());
+}
+
+TEST_F(SimulatedAcad, DataThatWouldChangeAnExpressionIsLoggedAndNotSent) {
+    attach();
+    openLog();
+    link_.sendLisp(LispCall("kv-open").string("C:\\P\\A.DWG"));
+    link_.sendLisp(LispCall("kv-open").string("A\n(command \"_QUIT\")"));
+    link_.sendLisp(LispCall("kv open").string("A"));
+    EXPECT_EQ(commands(), QStringList{"(kv-open \"C:\\\\P\\\\A.DWG\") "});
+    EXPECT_EQ(logText().count("AutoCAD-Befehl abgelehnt: "), 2);
+}
+
+TEST_F(SimulatedAcad, StartLogLines) {
+    install();
+    openLog();
+    platform::gui::ModalScript script;
+    link_.ACADSTART();
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("Starte " + progId())) << log.toStdString();
+    EXPECT_TRUE(log.contains("Aktuelles AutoCAD-Profil (vor AutoCAD-Start): Korvalin Marovelion 5"));
+    EXPECT_TRUE(log.contains("Prüfe Supportpfad mit Ausgangsverzeichnis: " + link_.settings().sysPath));
+    EXPECT_TRUE(log.contains("AcadSupportPath wird ergänzt um: "));
+    EXPECT_TRUE(log.contains("PrinterStyleSheetPath wird geändert: "));
+    // The product name holds MAROVELION: the DGM directory is logged, but without the
+    // terrain-model module in it, it is not added.
+    EXPECT_TRUE(log.contains("ChkAcadSupportPath cDGMPath: "));
+    EXPECT_FALSE(link_.ACADGETPROPERTY(AcadProperty::SUPPORTPATH).text().contains("\\DGM"));
+}
+
 TEST(AcadVersionText, FromTheRegistry) {
     EXPECT_EQ(AcadLink::GETACADVERSION(), ", Release ");
     Class_HKLM hklm;

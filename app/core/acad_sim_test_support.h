@@ -4,7 +4,9 @@
 #pragma once
 
 #include "app/core/acad_link.h"
+#include "app/core/program_log.h"
 #include "lib/class_registry.h"
+#include "platform/fs/current_dir.h"
 #include "platform/com/class_registry.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/test_env.h"
@@ -44,10 +46,24 @@ protected:
     }
 
     void TearDown() override {
+        CloseProgramLog();
         link_.OACAD.release();
         for (const QStringList& line : lines(QStringLiteral("START")))
             if (line.size() > 3)
                 ::kill(pid_t(line[3].toInt()), SIGKILL);
+    }
+
+    // Switches the program log on in a directory of its own; logText() reads it.
+    void openLog() {
+        const QString dir = testing_env::scratchDir() + QStringLiteral("/log");
+        QDir().mkpath(dir);
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+        gcComputerName = QStringLiteral("PC07");
+        OpenProgramLog(true);
+    }
+    QString logText() const {
+        QFile f(testing_env::scratchDir() + QStringLiteral("/log/PC07.LOG"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
     QString progId() const { return QStringLiteral("AutoCAD.Application.") + scope_.toUpper(); }
