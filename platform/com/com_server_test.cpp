@@ -12,6 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -370,6 +371,24 @@ TEST_F(ComServerTest, CreateStartsTheServerAndEndsItWhenAllClientsReleased) {
     EXPECT_EQ(QString::fromUtf8(second.readAll()).trimmed(), QStringLiteral("released"));
     EXPECT_TRUE(waitFor([&] { return !processAlive(pid); })) << "the automation server did not end";
     EXPECT_FALSE(nameRegistered(busName_));
+}
+
+TEST_F(ComServerTest, CreateFindsAnUnquotedProgramPathWithBlanks) {
+    // As older registrations write it: the path unquoted, blanks and all.
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/Korvalin Programme");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    ASSERT_TRUE(QFile::link(server_, dir + QStringLiteral("/Com Server")));
+    const QString line = platform::fs::windowsPath(dir + QStringLiteral("/Com Server")).toUpper() +
+                         QStringLiteral(" --progid ") + versioned_ + QStringLiteral(" /Automation");
+    ASSERT_EQ(reg::setString(reg::Root::ClassesRoot, versioned_ + "\\CLSID", "", clsid_), reg::kSuccess);
+    ASSERT_EQ(reg::setString(reg::Root::ClassesRoot, "CLSID\\" + clsid_ + "\\LocalServer32", "", line), reg::kSuccess);
+    Result<AutomationClient> c = createInstance(versioned_);
+    ASSERT_TRUE(c.ok()) << qPrintable(c.message());
+    const qint64 pid = c->get("Pid").value().integer();
+    started_ << pid;
+    EXPECT_FALSE(c->get("Interactive").value().logical());
+    c.value().release();
+    EXPECT_TRUE(waitFor([&] { return !processAlive(pid); }));
 }
 
 TEST_F(ComServerTest, AClientThatVanishesCountsAsReleased) {
