@@ -4,6 +4,7 @@
 #include "lib/global_store.h"
 #include "platform/gui/modal_seam.h"
 
+#include <QFile>
 #include <QThread>
 
 namespace marovelion::testing {
@@ -92,18 +93,27 @@ TEST_F(SimulatedAcad, KnownProfileIsPreselectedAndNotCopied) {
 }
 
 TEST_F(SimulatedAcad, RunningAcadIsOnlyQuitForTheRestartWhenTheUserAgrees) {
-    install();
-    startRunning();
-    ModalScript script;
-    script.pushButton(platform::gui::IDOK).pushButton(platform::gui::IDNO);
-    link_.ACADSTART();
-    const auto boxes = script.requests(ModalKind::MessageBox);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].caption, "AutoCAD Supportpfad");
-    EXPECT_TRUE(lines("QUIT").isEmpty());
-    EXPECT_EQ(lines("START").size(), 1);
-    EXPECT_TRUE(clock_.sleeps().isEmpty());
-    EXPECT_EQ(commands().size(), 3);
+    for (int answer : {platform::gui::IDNO, platform::gui::IDYES}) {
+        SCOPED_TRACE(answer);
+        TearDown();
+        QFile::remove(log_);
+        Class_HKCU().DeleteSubKey(kProfiles + "\\Korvalin Marovelion 5\\General");
+        Class_HKCU().DeleteSubKey(kProfiles + "\\Korvalin Marovelion 5");
+        install();
+        startRunning();
+        ModalScript script;
+        script.pushButton(platform::gui::IDOK).pushButton(answer);
+        link_.ACADSTART();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].caption, "AutoCAD Supportpfad");
+        EXPECT_EQ(boxes[1].style & platform::gui::kButtonMask, unsigned(platform::gui::MB_YESNO));
+        const bool restarted = answer == platform::gui::IDYES;
+        EXPECT_EQ(lines("QUIT").size(), restarted ? 1 : 0);
+        EXPECT_EQ(lines("START").size(), restarted ? 2 : 1);
+        EXPECT_EQ(clock_.sleeps().size(), restarted ? 1 : 0);
+        EXPECT_EQ(commands().size(), 3);
+    }
 }
 
 TEST_F(SimulatedAcad, Release14RestartShowsTheInformationBetweenQuitAndWait) {
