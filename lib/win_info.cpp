@@ -1,12 +1,13 @@
 #include "lib/win_info.h"
 
+#include "platform/gui/modal_seam.h"
 #include "platform/sys/os_version.h"
 
 namespace {
 
 WinInfo::Warning& warningHandler() {
     static WinInfo::Warning handler = [](const QString& caption, const QString& text) {
-        qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
+        platform::gui::WarningBox(nullptr, caption, text);
     };
     return handler;
 }

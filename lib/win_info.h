@@ -33,8 +33,8 @@ public:
     const QString& Build() const { return build_; }
     const QString& Zusatz() const { return zusatz_; }
 
-    // Where the warning goes; by default a warning in the program's debug output until the
-    // window layer installs its message box. Answers the previous handler.
+    // Where the warning goes; by default a warning box without owner window. Answers the
+    // previous handler.
     using Warning = std::function<void(const QString& caption, const QString& text)>;
     static Warning setWarningHandler(Warning handler);
 
