@@ -1,0 +1,26 @@
+// General functions of the application core used by the project window and the object
+// catalogue.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Whether the window system lets the control or window take input.
+bool ISENABLED(const QWidget* control);
+
+// "*" + name for every sub-key of HKEY_LOCAL_MACHINE "\Software\Classes" whose name begins
+// with ".", in registry order (file masks such as "*.dwg").
+QStringList GETFILETYPES();
+
+// Registers the controls of a control library file (a Windows path) in HKEY_CLASSES_ROOT,
+// as the silent registration of the file would; no program is started. Answers 0 when the
+// registration was written and -1 when the file holds no control known to this program.
+// When the file does not exist, a warning box ("ActiveX-Control", text 60801 with the path)
+// says so, and its answer is the result.
+int REGISTEROCX(const QString& controlFile);
+
+// Asks for the Topobase password with the masked input dialog; the empty text when
+// cancelled. The password is handed to the caller only, never kept.
+QString GETTBPASSWORT();
