@@ -15,10 +15,12 @@
 // one entry per key: the first record inserted for a key wins, a later insert of the same key is
 // ignored (insertKey() answers false).
 //
-// Pages are cached in memory and written back by flush() (and by the destructor). Another
-// process may change the file between our reads; whoever knows so (the work area, after taking
-// its lock or seeing the header change) calls invalidate(), which writes our pending pages and
-// forgets every cached page and the tag list.
+// Pages are cached in memory (a bounded cache: memory does not grow with the file) and written
+// back by flush() (and by the destructor). Another process may change the file between our
+// reads; whoever knows so (the work area, after taking its lock, asks changedOnDisk()) calls
+// invalidate(), which writes our pending pages and forgets every cached page and the tag list.
+// Sharing a file between processes therefore needs the caller's lock around every change, and a
+// flush() before that lock is released.
 //
 // A damaged file (bad page pointers, cycles, counts out of range, a truncated file) gives a
 // failure with a German text; no walk runs longer than the file has pages.
@@ -80,12 +82,14 @@ public:
     Status addTag(const CdxTagSpec& spec, std::vector<CdxKeyEntry> keys);
     Status removeTag(const QString& name);
 
-    // Inserts one entry; false when a unique tag already holds the key (nothing changed).
+    // Inserts one entry; false when a unique tag already holds the key, or the tag holds this very
+    // (key, record number) already (nothing changed).
     Result<bool> insertKey(const QString& tag, const QByteArray& key, std::uint32_t recordNumber);
     // Removes the entry (key, record number); false when the tag does not hold it.
     Result<bool> removeKey(const QString& tag, const QByteArray& key, std::uint32_t recordNumber);
 
-    // A cursor on a tag, positioned nowhere (call first(), last() or seek()).
+    // A cursor on a tag, positioned nowhere (call first(), last() or seek()). A cursor of a tag
+    // that is removed or replaced afterwards gives errors, not entries of another tag.
     Result<CdxCursor> cursor(const QString& tag);
 
     // Writes pending pages (and the change counter in the header) to the file.
@@ -127,7 +131,7 @@ public:
     // none matches, the cursor stands on the entry that would follow `key` in tag order if
     // `soft` (atEntry() tells whether there is one), else at the end.
     Result<bool> seek(const QByteArray& key, bool soft = false);
-    // Positions on exactly (key, record number); false when absent.
+    // Positions on exactly (key, record number); false when absent (then at the end).
     Result<bool> seekEntry(const QByteArray& key, std::uint32_t recordNumber);
 
     bool atEntry() const;

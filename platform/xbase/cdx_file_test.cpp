@@ -428,9 +428,18 @@ TEST_P(CdxModel, RandomInsertsAndRemovesMatchAMultimap) {
                 live.push_back({k, rec});
             }
         }
-        // A cursor kept across changes keeps moving without failing.
+        // A cursor kept across changes keeps moving forward in tag order without failing.
+        const bool wasAt = c.atEntry();
+        const QByteArray prevKey = c.key();
+        const std::uint32_t prevRec = c.recordNumber();
         auto step = c.next();
         ASSERT_TRUE(step.ok()) << step.message().toStdString();
+        if (*step && wasAt) {
+            const int order = compareKeys(c.key(), prevKey);
+            const bool forward = mc.descending ? (order < 0 || (order == 0 && c.recordNumber() < prevRec))
+                                               : (order > 0 || (order == 0 && c.recordNumber() > prevRec));
+            ASSERT_TRUE(forward) << op;
+        }
         if (!*step) {
             ASSERT_TRUE(c.first().ok());
         }
@@ -477,6 +486,8 @@ INSTANTIATE_TEST_SUITE_P(KeyTypes, CdxModel,
                          ::testing::Values(ModelCase{IndexKeyType::Character, 12, false, false},
                                            ModelCase{IndexKeyType::Character, 40, true, false},
                                            ModelCase{IndexKeyType::Character, 3, false, true},
+                                           ModelCase{IndexKeyType::Character, 240, false, false},
+                                           ModelCase{IndexKeyType::Character, 100, true, true},
                                            ModelCase{IndexKeyType::Numeric, 8, false, false},
                                            ModelCase{IndexKeyType::Numeric, 8, true, true},
                                            ModelCase{IndexKeyType::Date, 8, false, false},
@@ -518,6 +529,29 @@ TEST(CdxFile, TagsAreReplacedAndRemovedAndTheirPagesReused) {
     for (const auto& t : f->tags()) names << t.name;
     EXPECT_EQ(names, (QStringList{QStringLiteral("B"), QStringLiteral("C")}));
     EXPECT_EQ(scan(*f, QStringLiteral("B")).size(), 3000u);
+    expectConsistent(*f);
+}
+
+TEST(CdxFile, ManyTagsSplitTheTagDirectory) {
+    const QString name = QStringLiteral("manytags.cdx");
+    auto f = createFile(name);
+    for (int i = 0; i < 90; ++i) {
+        const QString tag = QStringLiteral("TAG%1").arg(i * 37 % 90, 3, 10, QLatin1Char('0'));
+        ASSERT_TRUE(f->addTag(charTag(tag, 4), {{QByteArray::number(i), std::uint32_t(i + 1)}}).ok()) << i;
+    }
+    ASSERT_EQ(f->tags().size(), 90);
+    for (int i = 0; i < 90; i += 2)
+        ASSERT_TRUE(f->removeTag(QStringLiteral("tag%1").arg(i, 3, 10, QLatin1Char('0'))).ok()) << i;
+    ASSERT_TRUE(f->flush().ok());
+    f.reset();
+    f = openFile(name);
+    const auto tags = f->tags();
+    ASSERT_EQ(tags.size(), 45);
+    for (int i = 0; i < 45; ++i) EXPECT_EQ(tags[i].name, QStringLiteral("TAG%1").arg(2 * i + 1, 3, 10, QLatin1Char('0')));
+    // Tag i got key number(j) with i == j * 37 % 90; TAG001 is j = 73.
+    const auto entries = scan(*f, QStringLiteral("TAG001"));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].recordNumber, 74u);
     expectConsistent(*f);
 }
 
