@@ -150,6 +150,7 @@ struct Table::Impl {
     QByteArray original;  // as it was read, for the index keys to remove
     bool dirty = false;
     bool keysPending = false;  // the current record was appended and is in no index yet
+    bool headerDirty = false;  // the count in the header lags behind (exclusive use only)
     std::map<int, QByteArray> pendingMemos;  // field index -> new contents (Windows-1252)
 
     // Locks.
@@ -256,6 +257,7 @@ struct Table::Impl {
     }
 
     Status writeCounters() {
+        headerDirty = false;
         return io::writeAt(fd, 1, serializeHeaderCounters(QDate::currentDate(), count), path);
     }
 
@@ -517,7 +519,9 @@ struct Table::Impl {
                 encodeMemoBlock(f, *block, buffer.data());
             }
             pendingMemos.clear();
-            Status st = io::writeAt(fd, recordOffset(recno), buffer, path);
+            // The last record of a file we hold alone carries the end-of-file mark with it.
+            const bool last = !shared && recno == count;
+            Status st = io::writeAt(fd, recordOffset(recno), last ? buffer + QByteArray(1, '\x1A') : buffer, path);
             if (!st.ok()) return st;
             dirty = false;
         }
@@ -772,6 +776,10 @@ struct Table::Impl {
     Status doClose() {
         if (closed) return Status::success();
         Status result = flush();
+        if (headerDirty) {
+            Status st = writeCounters();
+            if (result.ok()) result = st;
+        }
         if (!readOnly) {
             for (IndexFile& f : indexFiles) {
                 Status st = f.cdx->flush();
@@ -1062,6 +1070,21 @@ Status Table::append() {
     if (!st.ok()) return st;
     st = t.flush();
     if (!st.ok()) return st;
+    if (!t.shared) {
+        // Alone with the file: the record is written by the flush that writes its values and
+        // the header by commit and close. A crash in between loses only what was never
+        // committed; the next open reconciles the count with the file length.
+        const std::uint32_t r = t.count + 1;
+        if (r > lock_scheme::maxRecords(t.header.headerLength, t.header.recordLength))
+            return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist voll.").arg(t.path));
+        t.count = r;
+        t.headerDirty = true;
+        t.setCurrent(r, blankRecord(t.header));
+        t.atBof = false;
+        t.dirty = true;
+        t.keysPending = !t.tags.empty();
+        return Status::success();
+    }
     st = t.lockHeader();
     if (!st.ok()) return st;
     st = t.reconcileCount();
@@ -1123,6 +1146,7 @@ Status Table::commit() {
     Impl& t = *d_;
     if (t.readOnly) return Status::success();
     Status st = t.flush();
+    if (st.ok() && t.headerDirty) st = t.writeCounters();
     if (!st.ok()) return st;
     st = io::syncData(t.fd, t.path);
     if (!st.ok()) return st;
