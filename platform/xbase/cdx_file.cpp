@@ -293,7 +293,10 @@ Result<TagHeader> CdxFile::Impl::readHeader(std::uint32_t offset) {
     h.forExpression = text(keyLen, forLen);
     h.keyType = IndexKeyType::Character;
     IndexKeyType t;
-    if (b[496] == 'K' && b[497] == 'V' && keyTypeFromLetter(static_cast<char>(b[498]), &t)) h.keyType = t;
+    if (b[496] == 'K' && b[497] == 'V' && keyTypeFromLetter(static_cast<char>(b[498]), &t)) {
+        h.keyType = t;
+        h.keyTypeRecorded = true;
+    }
     return h;
 }
 
@@ -883,7 +886,10 @@ Status CdxFile::Impl::loadTags() {
             tag.spec.descending = h->descending;
             tag.spec.keyType = h->keyType;
             tag.spec.keyLength = h->keyLength;
-            tag.tree = Tree{e.recno, h->keyLength, keyFillByte(h->keyType), tag.spec.unique, h->descending};
+            tag.spec.keyTypeRecorded = h->keyTypeRecorded;
+            if (!h->keyTypeRecorded)
+                if (auto it = keyTypes.find(e.recno); it != keyTypes.end()) tag.spec.keyType = it->second;
+            tag.tree = Tree{e.recno, h->keyLength, keyFillByte(tag.spec.keyType), tag.spec.unique, h->descending};
             tags.push_back(tag);
         }
         if (leaf.right == kNone) break;
@@ -1043,6 +1049,27 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
     if (auto s = d_->setRoot(tree, *root); !s) return s;
     auto inserted = d_->insert(Tree{}, tagNameKey(spec.name), *headerOff);
     if (!inserted) return inserted.status();
+    return d_->loadTags();
+}
+
+Status CdxFile::setKeyType(const QString& name, IndexKeyType type) {
+    auto tag = d_->requireTag(name);
+    if (!tag) return tag.status();
+    if ((*tag)->spec.keyTypeRecorded) {
+        if ((*tag)->spec.keyType == type) return {};
+        return Status::failure(QStringLiteral("Der Tag %1 hat den Schlüsseltyp %2.")
+                                   .arg((*tag)->spec.name)
+                                   .arg(QChar::fromLatin1(static_cast<char>((*tag)->spec.keyType))));
+    }
+    const int fixed = fixedKeyLength(type);
+    if (fixed && fixed != (*tag)->spec.keyLength)
+        return Status::failure(QStringLiteral("Der Tag %1 hat die Schlüssellänge %2, passend zum Typ wären %3.")
+                                   .arg((*tag)->spec.name)
+                                   .arg((*tag)->spec.keyLength)
+                                   .arg(fixed));
+    d_->keyTypes[(*tag)->header] = type;
+    ++d_->generation;
+    d_->nodes.clear();  // decoded with the old fill byte
     return d_->loadTags();
 }
 

@@ -51,6 +51,9 @@ struct CdxTagSpec {
     bool descending = false;
     IndexKeyType keyType = IndexKeyType::Character;
     int keyLength = 0;  // character keys 1..240; numeric and date 8; logical 1
+    // Read back only: false when the file does not record the key type (written by another
+    // engine); keyType then says Character until the owner calls CdxFile::setKeyType().
+    bool keyTypeRecorded = true;
 };
 
 struct CdxKeyEntry {
@@ -81,6 +84,9 @@ public:
     // Builds a tag from `keys` (any order; sorted here) and replaces a tag of the same name.
     Status addTag(const CdxTagSpec& spec, std::vector<CdxKeyEntry> keys);
     Status removeTag(const QString& name);
+    // Tells the key type of a tag whose file does not record it (see keyTypeRecorded); the owner
+    // knows it from the key expression. Changes only how this object reads the tag, not the file.
+    Status setKeyType(const QString& tag, IndexKeyType type);
 
     // Inserts one entry; false when a unique tag already holds the key, or the tag holds this very
     // (key, record number) already (nothing changed).

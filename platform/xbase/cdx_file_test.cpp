@@ -358,6 +358,52 @@ TEST(CdxFile, LogicalAndDateTags) {
     expectConsistent(*f);
 }
 
+TEST(CdxFile, KeyTypeOfAFileThatDoesNotRecordItIsToldByTheOwner) {
+    const QString name = QStringLiteral("foreign.cdx");
+    CdxTagSpec spec;
+    spec.name = QStringLiteral("BETRAG");
+    spec.keyExpression = QStringLiteral("BETRAG");
+    spec.keyType = IndexKeyType::Numeric;
+    std::uint32_t header = 0;
+    {
+        auto f = createFile(name);
+        ASSERT_TRUE(f->addTag(spec, {{numericKey(1.0), 1}, {numericKey(2.5), 2}, {numericKey(-4), 3}}).ok());
+        ASSERT_TRUE(f->flush().ok());
+        header = f->impl().tags.at(0).header;
+    }
+    // Another engine leaves the reserved bytes alone: wipe our type mark.
+    QByteArray b = readAll(scratchFile(name));
+    for (int i = 496; i < 500; ++i) b[header + i] = 0;
+    writeAll(scratchFile(name), b);
+    auto f = openFile(name);
+    auto read = f->tag(QStringLiteral("BETRAG"));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FALSE(read->keyTypeRecorded);
+    EXPECT_EQ(read->keyType, IndexKeyType::Character);
+    EXPECT_NE(scan(*f, QStringLiteral("BETRAG"))[1].key, numericKey(1.0));  // trailing bytes read as blanks
+    EXPECT_FALSE(f->setKeyType(QStringLiteral("BETRAG"), IndexKeyType::Logical).ok());  // length 8 does not fit
+    ASSERT_TRUE(f->setKeyType(QStringLiteral("BETRAG"), IndexKeyType::Numeric).ok());
+    EXPECT_EQ(f->tag(QStringLiteral("BETRAG"))->keyType, IndexKeyType::Numeric);
+    const auto keys = scan(*f, QStringLiteral("BETRAG"));
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].key, numericKey(-4));
+    EXPECT_EQ(keys[1].key, numericKey(1.0));
+    EXPECT_EQ(keys[2].key, numericKey(2.5));
+    ASSERT_TRUE(*f->insertKey(QStringLiteral("BETRAG"), numericKey(2.0), 4));
+    auto c = f->cursor(QStringLiteral("BETRAG"));
+    ASSERT_TRUE(c.ok());
+    CdxCursor cur = std::move(c).value();
+    ASSERT_TRUE(*cur.seek(numericKey(2.0)));
+    EXPECT_EQ(cur.recordNumber(), 4u);
+    expectConsistent(*f);
+    // A file that records the type keeps it.
+    auto own = createFile(QStringLiteral("own.cdx"));
+    ASSERT_TRUE(own->addTag(spec, {}).ok());
+    EXPECT_TRUE(own->tag(QStringLiteral("BETRAG"))->keyTypeRecorded);
+    EXPECT_FALSE(own->setKeyType(QStringLiteral("BETRAG"), IndexKeyType::Date).ok());
+    EXPECT_TRUE(own->setKeyType(QStringLiteral("BETRAG"), IndexKeyType::Numeric).ok());
+}
+
 // ----------------------------------------------------------------------------------------------
 // Changes against a model
 

@@ -57,6 +57,7 @@ struct TagHeader {
     QString keyExpression;
     QString forExpression;
     IndexKeyType keyType = IndexKeyType::Character;
+    bool keyTypeRecorded = false;
 };
 
 // One tree in the file: the tag directory (header at 0) or a tag.
@@ -108,6 +109,7 @@ struct CdxFile::Impl {
     std::uint64_t generation = 1;  // bumped by every change and invalidate(); cursors re-find themselves
     std::uint32_t knownCounter = 0;
     std::vector<Tag> tags;
+    std::unordered_map<std::uint32_t, IndexKeyType> keyTypes;  // told by setKeyType(), by tag header
 
     ~Impl();
 
