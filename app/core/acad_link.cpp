@@ -1,6 +1,7 @@
 #include "app/core/acad_link.h"
 
 #include "app/core/acad_dde.h"
+#include "app/core/acad_desktop_windows.h"
 #include "app/core/acad_error.h"
 #include "app/core/acad_retry.h"
 #include "app/core/program_log.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -95,20 +97,48 @@ bool serviceOnBus(const QString& service) {
     return bus && bus->isServiceRegistered(service).value();
 }
 
-quint64 findOwnWindow(const QString& title) {
+QDBusMessage askWindows(const QString& service, const char* method, const QVariantList& args) {
+    QDBusMessage msg = QDBusMessage::createMethodCall(service, QStringLiteral("/windows"),
+                                                      QLatin1String(kDesktopWindowsInterface), QLatin1String(method));
+    msg.setArguments(args);
+    return QDBusConnection::sessionBus().call(msg, QDBus::Block, 5000);
+}
+
+// This process's windows first, then those other programs publish.
+quint64 findDesktopWindow(const QString& title) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->windowTitle().compare(title, Qt::CaseInsensitive) == 0)
             return quint64(w->winId());
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus) return 0;
+    const QString prefix = desktopWindowsPrefix();
+    for (const QString& name : bus->registeredServiceNames().value()) {
+        if (!name.startsWith(prefix)) continue;
+        const QDBusMessage reply = askWindows(name, "FindWindow", {title});
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            if (const quint64 handle = reply.arguments().first().toULongLong())
+                return handle;
+    }
     return 0;
 }
 
-void showOwnWindow(quint64 handle) {
+void showDesktopWindow(quint64 handle) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (quint64(w->winId()) == handle) {
             w->showMaximized();
             w->raise();
             w->activateWindow();
+            return;
         }
+    }
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus) return;
+    const QString prefix = desktopWindowsPrefix();
+    for (const QString& name : bus->registeredServiceNames().value()) {
+        if (!name.startsWith(prefix)) continue;
+        const QDBusMessage reply = askWindows(name, "ShowMaximized", {QVariant::fromValue(qulonglong(handle))});
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
+            return;
     }
 }
 
@@ -312,6 +342,10 @@ void AcadLink::ACADSETPROPERTY(AcadProperty property, const Variant& value) {
     }, [this] { return !acadReachable(); });
 }
 
+quint64 AcadLink::findWindowByTitle(const QString& title) const {
+    return settings_.findWindow ? settings_.findWindow(title) : findDesktopWindow(title);
+}
+
 quint64 AcadLink::ACADHANDLE() {
     const Variant caption = ACADGETPROPERTY(AcadProperty::CAPTION);
     QString title = caption.isText() ? caption.text() : QString();
@@ -319,7 +353,7 @@ quint64 AcadLink::ACADHANDLE() {
         title = *gcAcadCaption;
     if (title.isEmpty())
         return 0;
-    return settings_.findWindow ? settings_.findWindow(title) : findOwnWindow(title);
+    return findWindowByTitle(title);
 }
 
 void AcadLink::ACADSHOW() {
@@ -327,7 +361,7 @@ void AcadLink::ACADSHOW() {
     if (handle == 0)
         return;
     if (settings_.showWindow) settings_.showWindow(handle);
-    else showOwnWindow(handle);
+    else showDesktopWindow(handle);
 }
 
 void AcadLink::ACADUNLOADARX(const QStringList& names) {

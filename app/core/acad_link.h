@@ -39,7 +39,7 @@ struct AcadSettings {
     QString sysPath;           // the SYS directory, ending in "\SYS\"
     // Top-level windows of the desktop: the handle of one whose title equals `title`
     // (ignoring case), 0 for none; and showing one maximised in the foreground. Empty: the
-    // windows of this process.
+    // windows of this process and those published by other programs (acad_desktop_windows.h).
     std::function<quint64(const QString& title)> findWindow;
     std::function<void(quint64 handle)> showWindow;
 };
@@ -99,6 +99,8 @@ public:
 
     // The ProgID the settings name ([System] ACADVERSION).
     QString progId() const;
+    // A top-level window of the desktop by its title (see AcadSettings::findWindow); 0 none.
+    quint64 findWindowByTitle(const QString& title) const;
     // Whether a call into AutoCAD can still be answered by anyone (see the file comment).
     bool acadReachable() const;
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace marovelion::testing {
 namespace {
@@ -151,6 +152,23 @@ TEST_F(SimulatedAcad, RetryCutOffAtSixtySecondsOnTheTestClock) {
     EXPECT_FALSE(link_.gcAcadCaption.has_value());
     EXPECT_EQ(calls("Application.ActiveDocument").size() - sendsBefore, 1);
     EXPECT_TRUE(commands().isEmpty());
+}
+
+TEST_F(SimulatedAcad, HandleAndShowFindTheSimulatorsWindowByItsCaption) {
+    EXPECT_EQ(link_.ACADHANDLE(), 0u);  // nothing attached, no command sent yet
+    attach();
+    const quint64 handle = link_.ACADHANDLE();
+    EXPECT_NE(handle, 0u);
+    link_.ACADSHOW();
+    EXPECT_EQ(lines("WINDOW").size(), 1);
+    // AutoCAD gone: the remembered caption names no window any more.
+    link_.ACADCMD("(C:MENUINIT) ");
+    ASSERT_TRUE(link_.gcAcadCaption.has_value());
+    TearDown();
+    QThread::msleep(200);
+    EXPECT_EQ(link_.ACADHANDLE(), 0u);
+    link_.ACADSHOW();
+    EXPECT_EQ(lines("WINDOW").size(), 1);
 }
 
 TEST_F(SimulatedAcad, CrashedAcadIsGivenUpAtOnce) {

@@ -164,7 +164,7 @@ bool AcadLink::SETACADCAPTION(const QString&) {
     const Variant caption = acadcall::invoke(OACAD, QStringLiteral("Caption"), CallKind::Get);
     if (caption.isText() && !caption.text().isEmpty()) {
         const QString title = caption.text();
-        (void)(settings_.findWindow ? settings_.findWindow(title) : 0);
+        findWindowByTitle(title);  // looked up only; nothing is changed
     }
     return false;
 }

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
         err << s.message() << "\n";
         return 2;
     }
-    if (auto s = openSideChannels(&app, monotonicSeconds); !s)
+    if (auto s = openSideChannels(&app, &window, monotonicSeconds); !s)
         err << s.message() << "\n";  // the automation class works without them
     answers.write({QStringLiteral("START"), QString::number(config.release), p.value(progId),
                    QString::number(QApplication::applicationPid())});

@@ -8,6 +8,7 @@
 //   COMMAND  <text>                          a command or LISP text (SendCommand)
 //   DDE      <topic> <text>                  a release-14 execute transaction
 //   QUIT                                     the program was asked to quit
+//   WINDOW   maximized                       another program showed the window (ACADSHOW)
 // Tabs and line breaks inside a value are written as \t and \n so that a line stays a line.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "tools/acadsim/sim_side_channels.h"
 
 #include "app/core/acad_dde_protocol.h"
+#include "app/core/acad_desktop_windows.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -43,7 +44,23 @@ void ControlEndpoint::FailOn(const QString& member) { app_->faults().failOn(memb
 void ControlEndpoint::ClearFaults() { app_->faults().clear(); }
 uint ControlEndpoint::Pid() { return uint(QCoreApplication::applicationPid()); }
 
-platform::Status openSideChannels(SimApplication* app, std::function<double()> clock) {
+qulonglong WindowsEndpoint::FindWindow(const QString& title) {
+    if (window_ && window_->windowTitle().compare(title, Qt::CaseInsensitive) == 0)
+        return qulonglong(window_->winId());
+    return 0;
+}
+
+bool WindowsEndpoint::ShowMaximized(qulonglong handle) {
+    if (!window_ || qulonglong(window_->winId()) != handle)
+        return false;
+    app_->log().write({QStringLiteral("WINDOW"), QStringLiteral("maximized")});
+    window_->showMaximized();
+    window_->raise();
+    window_->activateWindow();
+    return true;
+}
+
+platform::Status openSideChannels(SimApplication* app, QWidget* window, std::function<double()> clock) {
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("acadsim-side"));
     if (!bus.isConnected())
         return platform::Status::failure(QStringLiteral("Keine Verbindung zum Sitzungsbus"));
@@ -51,10 +68,14 @@ platform::Status openSideChannels(SimApplication* app, std::function<double()> c
     auto* control = new ControlEndpoint(app, std::move(clock));
     dde->setParent(qApp);
     control->setParent(qApp);
+    auto* windows = new WindowsEndpoint(app, window);
+    windows->setParent(qApp);
     if (!bus.registerObject(QStringLiteral("/"), dde, QDBusConnection::ExportAllSlots) ||
-        !bus.registerObject(QStringLiteral("/control"), control, QDBusConnection::ExportAllSlots))
+        !bus.registerObject(QStringLiteral("/control"), control, QDBusConnection::ExportAllSlots) ||
+        !bus.registerObject(QStringLiteral("/windows"), windows, QDBusConnection::ExportAllSlots))
         return platform::Status::failure(QStringLiteral("Die Objekte des Simulators lassen sich nicht anmelden"));
-    for (const QString& name : {marovelion::ddeBusName(QLatin1String(marovelion::kAcadDdeService)), controlBusName()}) {
+    for (const QString& name : {marovelion::ddeBusName(QLatin1String(marovelion::kAcadDdeService)), controlBusName(),
+                                marovelion::desktopWindowsBusName()}) {
         auto reply = bus.interface()->registerService(name, QDBusConnectionInterface::ReplaceExistingService,
                                                       QDBusConnectionInterface::AllowReplacement);
         if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)

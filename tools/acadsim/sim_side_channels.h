@@ -21,6 +21,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QObject>
+#include <QWidget>
 
 #include <functional>
 
@@ -62,7 +63,22 @@ private:
     std::function<double()> clock_;
 };
 
-// Opens the connection and claims both names; a failure carries the reason.
-platform::Status openSideChannels(SimApplication* app, std::function<double()> clock);
+// The simulator's window for other programs (app/core/acad_desktop_windows.h).
+class WindowsEndpoint : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "de.korvalin.Desktop.Windows")
+public:
+    WindowsEndpoint(SimApplication* app, QWidget* window) : app_(app), window_(window) {}
+public slots:
+    qulonglong FindWindow(const QString& title);
+    bool ShowMaximized(qulonglong handle);
+
+private:
+    SimApplication* app_;
+    QWidget* window_;
+};
+
+// Opens the connection and claims the names; a failure carries the reason.
+platform::Status openSideChannels(SimApplication* app, QWidget* window, std::function<double()> clock);
 
 }  // namespace acadsim
