@@ -224,7 +224,9 @@ struct Table::Impl {
         return static_cast<std::uint32_t>(std::min<std::int64_t>(body / header.recordLength, 0xFFFFFFFFLL));
     }
 
-    // Re-reads the header's count (shared opens), never beyond what the file holds.
+    // Re-reads the header's count (shared opens). Writers extend the file before they raise
+    // the count, so the count never runs ahead of the file but in a damaged one, where the
+    // read of a missing record reports the damage.
     Status refreshCount() {
         if (!shared) return Status::success();
         Result<QByteArray> bytes = io::readAt(fd, 4, 4, path);
@@ -233,9 +235,7 @@ struct Table::Impl {
             return Status::failure(QStringLiteral("Der Tabellenkopf von \"%1\" ist beschädigt.").arg(path));
         std::uint32_t c = 0;
         for (int i = 0; i < 4; ++i) c |= static_cast<std::uint32_t>(static_cast<unsigned char>((*bytes)[i])) << (8 * i);
-        Result<std::uint32_t> inFile = recordsInFile();
-        if (!inFile.ok()) return inFile.status();
-        count = std::min(c, *inFile);
+        count = c;
         return Status::success();
     }
 
@@ -895,6 +895,8 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
         t.shared = true;  // refreshCount() reads the header only for shared opens
         st = t.refreshCount();
         t.shared = wasShared;
+        Result<std::uint32_t> inFile = t.recordsInFile();
+        if (st.ok() && inFile.ok()) t.count = std::min(t.count, *inFile);
     }
     if (!st.ok()) return st;
 

@@ -84,6 +84,17 @@ TEST_F(TableTest, CreateAndStructure) {
     EXPECT_FALSE(t->fieldGet("FEHLT").ok());
 }
 
+TEST_F(TableTest, WindowsPathsFindTheFilesWithoutRegardToCase) {
+    makeTable(2, false).reset();
+    QString windows = QStringLiteral("Z:") + path(QStringLiteral("KUNDEN.DBF"));
+    windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    auto t = openTable(windows.toUpper());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->path(), path());
+    ASSERT_OK(t->goBottom());
+    EXPECT_EQ(t->fieldGet("NOTIZ")->textValue(), QStringLiteral("Notiz für 2"));
+}
+
 TEST_F(TableTest, ValuesSurviveReopen) {
     {
         auto t = makeTable(3);
