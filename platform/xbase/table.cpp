@@ -1469,6 +1469,7 @@ Result<bool> Table::seek(const Value& key, bool soft) {
     const QByteArray bytes = Impl::keyBytes(tag->spec, key, false);
     st = t.lockIndex(false);
     if (!st.ok()) return st;
+    bool positioned = false;  // on a visible record at or after the key
     Result<bool> result = [&]() -> Result<bool> {
         Status s = t.ensureCursor();
         if (!s.ok()) return s;
@@ -1477,6 +1478,7 @@ Result<bool> Table::seek(const Value& key, bool soft) {
         Result<bool> settled = t.settleOrdered(+1, t.cursor->atEntry());
         if (!settled.ok()) return settled;
         if (!*settled) return false;
+        positioned = true;
         const QByteArray& at = t.cursor->key();
         // The first visible entry may lie past the sought key.
         const bool match = tag->spec.keyType == IndexKeyType::Character
@@ -1488,10 +1490,7 @@ Result<bool> Table::seek(const Value& key, bool soft) {
     if (!result.ok()) return result;
     t.atBof = false;
     t.found = *result;
-    if (!*result) {
-        const bool positioned = !t.atEof && t.cursor && t.cursor->atEntry() && t.cursor->recordNumber() == t.recno;
-        if (!soft || !positioned) t.setPhantom();
-    }
+    if (!*result && (!soft || !positioned)) t.setPhantom();
     return t.found;
 }
 
