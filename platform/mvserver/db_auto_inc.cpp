@@ -1,0 +1,162 @@
+#include "platform/mvserver/db_auto_inc.h"
+
+#include "platform/fs/path_map.h"
+#include "platform/xbase/functions.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+using platform::Status;
+using platform::xbase::Table;
+using platform::xbase::Value;
+
+namespace {
+
+constexpr int kLockWaitMs = 30000;
+
+QString withExtension(const QString& file) {
+    const QString name = file.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
+    return name.contains(QLatin1Char('.')) ? file : file + QStringLiteral(".DBF");
+}
+
+platform::xbase::OpenOptions counterOptions(bool shared, bool readOnly) {
+    platform::xbase::OpenOptions o;
+    o.shared = shared;
+    o.readOnly = readOnly;
+    o.requiredOrders = {dbAutoInc::order()};
+    return o;
+}
+
+// The file is created under a private name and linked into place: link() never replaces, so
+// of two processes creating it at once one wins and the other finds it there.
+const QString& ensured(const QString& file) {
+    (void)dbAutoInc::createIfMissing(file);  // a failure shows when the table is opened
+    return file;
+}
+
+Status linkInto(const QString& from, const QString& to) {
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 || errno == EEXIST)
+        return Status();
+    return Status::failure(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2")
+                               .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+}  // namespace
+
+dbAutoInc::dbAutoInc() : dbAutoInc(QStringLiteral("AUTOINC")) {}
+
+dbAutoInc::dbAutoInc(const QString& file, bool shared, bool readOnly, const QString& driver)
+    : MyServer(readOnly ? file : ensured(file), counterOptions(shared, readOnly), driver) {}
+
+platform::xbase::Structure dbAutoInc::structure() {
+    return {{QStringLiteral("COUNTER"), 'N', 10, 0}, {QStringLiteral("SEARCHKEY"), 'C', 10, 0}};
+}
+
+platform::xbase::OrderDefinition dbAutoInc::order() {
+    return {QStringLiteral("AUTOINC"), QStringLiteral("UPPER(SEARCHKEY)"), {}, false, false};
+}
+
+Status dbAutoInc::createIfMissing(const QString& file) {
+    platform::Result<QString> native = platform::fs::nativePath(withExtension(file.trimmed()));
+    if (!native.ok()) return native.status();
+    if (QFileInfo::exists(*native)) return Status();
+    const QFileInfo target(*native);
+    const QString stem = QStringLiteral("%1/.%2.%3").arg(target.absolutePath(), target.completeBaseName())
+                             .arg(QCoreApplication::applicationPid());
+    const QString tmpDbf = stem + QStringLiteral(".dbf");
+    const QString tmpCdx = stem + QStringLiteral(".cdx");
+    Status st = Table::create(tmpDbf, structure());
+    if (st.ok()) {
+        platform::xbase::OpenOptions o;
+        o.shared = false;
+        o.requiredOrders = {order()};
+        platform::Result<std::unique_ptr<Table>> t = Table::open(tmpDbf, o);
+        st = t.ok() ? (*t)->close() : t.status();
+    }
+    // The index first: whoever links the table then finds an index that fits it (both are empty).
+    if (st.ok()) st = linkInto(tmpCdx, target.absolutePath() + QLatin1Char('/') + target.completeBaseName() + QStringLiteral(".CDX"));
+    if (st.ok()) st = linkInto(tmpDbf, *native);
+    QFile::remove(tmpDbf);
+    QFile::remove(tmpCdx);
+    return st;
+}
+
+qint64 dbAutoInc::NewID(const QString& key) {
+    if (!Used()) { fail(QStringLiteral("Die Zählertabelle ist nicht geöffnet.")); return 0; }
+    const QString wanted = platform::xbase::Upper(key.trimmed());
+    if (wanted.isEmpty() || wanted.size() > 10) {
+        fail(QStringLiteral("Der Zählerschlüssel \"%1\" ist leer oder länger als 10 Zeichen.").arg(key));
+        return 0;
+    }
+    Status st = writeBuffer();
+    if (!st.ok()) { fail(st); return 0; }
+    SuspendNotification();
+    struct Resume { dbAutoInc* s; ~Resume() { s->ResetNotification(); } } resume{this};
+    if (OrderName().compare(order().name, Qt::CaseInsensitive) != 0 && !SetOrder(order().name)) return 0;
+
+    Table& t = *table();
+    const int counterPos = t.fieldPos(QStringLiteral("COUNTER"));
+    const int keyPos = t.fieldPos(QStringLiteral("SEARCHKEY"));
+    QDeadlineTimer deadline(kLockWaitMs);
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0) {
+            if (deadline.hasExpired()) {
+                fail(QStringLiteral("Der Zähler \"%1\" ist von einem anderen Benutzer gesperrt.").arg(wanted));
+                return 0;
+            }
+            QThread::usleep(attempt < 50 ? 200 : 2000);
+        }
+        clearError();
+        const bool found = SeekExact(Value(wanted));
+        if (!found && !LastStatus().ok()) return 0;  // an engine failure, not a missing row
+        if (found) {
+            const std::uint32_t rec = t.recNo();
+            platform::Result<bool> got = t.lockRecord(rec);  // re-reads the row
+            if (!got.ok()) { fail(got.status()); return 0; }
+            if (!*got) continue;
+            platform::Result<Value> k = t.fieldGet(keyPos);
+            platform::Result<Value> c = t.fieldGet(counterPos);
+            if (!k.ok() || !c.ok() || platform::xbase::Upper(platform::xbase::RTrim(k->textValue())) != wanted) {
+                (void)t.unlock(rec);  // the row changed under us: look again
+                if (!k.ok() || !c.ok()) { fail(!k.ok() ? k.status() : c.status()); return 0; }
+                continue;
+            }
+            const qint64 id = static_cast<qint64>(c->numberValue());
+            st = t.fieldPut(counterPos, Value(id + 1));
+            if (st.ok()) st = t.commit();
+            Status un = t.unlock(rec);
+            if (st.ok()) st = un;
+            if (!st.ok()) { fail(st); return 0; }
+            clearError();
+            return id;
+        }
+        // No row yet: add it under the file lock, unless another process just did.
+        platform::Result<bool> got = t.lockFile();
+        if (!got.ok()) { fail(got.status()); return 0; }
+        if (!*got) continue;
+        clearError();
+        const bool foundNow = SeekExact(Value(wanted));
+        if (foundNow || !LastStatus().ok()) {
+            (void)t.unlockAll();
+            if (!foundNow) return 0;
+            continue;
+        }
+        const qint64 id = 1;
+        st = t.append();
+        if (st.ok()) st = t.fieldPut(keyPos, Value(key.trimmed()));
+        if (st.ok()) st = t.fieldPut(counterPos, Value(id + 1));
+        if (st.ok()) st = t.commit();
+        Status un = t.unlockAll();
+        if (st.ok()) st = un;
+        if (!st.ok()) { fail(st); return 0; }
+        clearError();
+        return id;
+    }
+}

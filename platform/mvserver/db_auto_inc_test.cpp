@@ -1,0 +1,92 @@
+#include "platform/mvserver/db_auto_inc.h"
+
+#include "platform/mvserver/mvserver_test_util.h"
+#include "platform/testing/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <set>
+
+using platform::xbase::Value;
+
+namespace {
+
+class DbAutoIncTest : public ::testing::Test {
+protected:
+    QString file() const { return testing_env::scratchDir() + QStringLiteral("/AUTOINC"); }
+    void TearDown() override {
+        if (!HasFatalFailure()) mvserver_test::expectIndexesConsistent(file() + QStringLiteral(".DBF"));
+    }
+};
+
+TEST_F(DbAutoIncTest, CreatesAMissingTableWithItsLayoutAndIndex) {
+    dbAutoInc counters(file());
+    ASSERT_TRUE(counters.Used()) << counters.ErrorText().toStdString();
+    EXPECT_EQ(counters.DbStruct(), dbAutoInc::structure());
+    EXPECT_EQ(counters.OrderName(), QStringLiteral("AUTOINC"));
+    EXPECT_EQ(counters.RecCount(), 0u);
+    // No temporary files are left behind.
+    EXPECT_EQ(QDir(testing_env::scratchDir()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(DbAutoIncTest, NumbersOfAKeyNeverRepeat) {
+    dbAutoInc counters(file());
+    ASSERT_TRUE(counters.Used());
+    // Seeded as the application seeds the project counter.
+    ASSERT_TRUE(counters.Append() && counters.FieldPut("SEARCHKEY", Value("P_NR")) &&
+                counters.FieldPut("COUNTER", Value(1000)) && counters.Commit());
+    struct Step { const char* key; qint64 expected; } steps[] = {
+        {"P_NR", 1000}, {"p_nr", 1001}, {"OBJPROF", 1}, {"P_NR", 1002}, {"OBJPROF", 2}, {" BIL_NR ", 1}, {"bil_nr", 2},
+    };
+    for (const Step& s : steps) EXPECT_EQ(counters.NewID(QString::fromLatin1(s.key)), s.expected) << s.key;
+    EXPECT_EQ(counters.RecCount(), 3u);
+    // The counter names the next free number, and a second object over the table continues it.
+    ASSERT_TRUE(counters.SeekExact(Value("P_NR")));
+    EXPECT_EQ(counters.FieldGet("COUNTER").numberValue(), 1003);
+    dbAutoInc again(file());
+    EXPECT_EQ(again.NewID("P_NR"), 1003);
+    EXPECT_EQ(counters.NewID("P_NR"), 1004);
+}
+
+TEST_F(DbAutoIncTest, KeyThatIsAPrefixOfAnotherGetsItsOwnRow) {
+    dbAutoInc counters(file());
+    EXPECT_EQ(counters.NewID("TB_DM_PRIO"), 1);
+    EXPECT_EQ(counters.NewID("TB_DM"), 1);
+    EXPECT_EQ(counters.NewID("TB_DM_PRIO"), 2);
+    EXPECT_EQ(counters.RecCount(), 2u);
+}
+
+TEST_F(DbAutoIncTest, RefusedKeysAndLocks) {
+    dbAutoInc counters(file());
+    EXPECT_EQ(counters.NewID(""), 0);
+    EXPECT_EQ(counters.NewID("VIEL_ZU_LANG"), 0);
+    EXPECT_FALSE(counters.ErrorText().isEmpty());
+    EXPECT_EQ(counters.RecCount(), 0u);
+    EXPECT_EQ(counters.NewID("X"), 1);
+    // The row is held by another object: NewID waits and does not hand out a number twice.
+    dbAutoInc holder(file());
+    ASSERT_TRUE(holder.SeekExact(Value("X")));
+    ASSERT_TRUE(holder.RLock());
+    ASSERT_TRUE(holder.Unlock());
+    EXPECT_EQ(counters.NewID("X"), 2);
+    dbAutoInc readOnly(file(), true, true);
+    ASSERT_TRUE(readOnly.Used());
+    EXPECT_EQ(readOnly.NewID("X"), 0);
+}
+
+TEST_F(DbAutoIncTest, WithoutArgumentsUsesTheCurrentDirectory) {
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(testing_env::scratchDir()));
+    {
+        dbAutoInc counters;
+        EXPECT_TRUE(counters.Used()) << counters.ErrorText().toStdString();
+        EXPECT_EQ(counters.NewID("P_NR"), 1);
+    }
+    ASSERT_TRUE(QDir::setCurrent(before));
+    EXPECT_TRUE(QFile::exists(file() + QStringLiteral(".DBF")));
+}
+
+}  // namespace

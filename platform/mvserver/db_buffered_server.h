@@ -1,0 +1,143 @@
+// The buffered table server: one open table of the engine with an edit buffer for the current
+// record and notification of bound observers.
+//
+// Buffer. FieldPut() changes only the buffer of the current record (Changed() is then true);
+// FieldGet() answers the buffered value where there is one, else the stored one. Append() adds
+// a pending blank record that exists only in the buffer until it is written. The buffer is
+// written by SaveRecord() and Commit(), and before the pointer moves (GoTop, Skip, Seek, ...).
+// Writing a record of a shared table needs its lock: when the caller holds neither the record
+// lock nor the file lock, the write takes the record lock itself (which re-reads the record, so
+// only the fields changed here overwrite what another process stored) and releases it again.
+// A write that cannot get the lock fails, the buffer stays, and the move does not happen.
+// SaveRecord() also releases the record lock the caller took; Commit() keeps the caller's locks.
+// Refresh() drops the buffer (a pending appended record included) and reads the record again.
+//
+// Notification. Observers hear every move and change as a NotifyCode; between
+// SuspendNotification() and ResetNotification() (they nest) they hear nothing. Notify(10)
+// re-reads the current record (another process or table object changed it; unsaved edits of
+// this object are dropped) and then tells the observers.
+//
+// Errors. Operations answer a logical (or the value the table answers); a failure keeps its
+// German text in ErrorText() until the next failure. A table that could not be opened gives an
+// object with Used() false whose ErrorText() tells why; every operation on it fails quietly.
+#pragma once
+
+#include "platform/base/result.h"
+#include "platform/mvserver/server_observer.h"
+#include "platform/xbase/dbf_structure.h"
+#include "platform/xbase/table.h"
+#include "platform/xbase/value.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// A field by 1-based position or by name (case-insensitive).
+struct FieldRef {
+    FieldRef(int position) : position(position) {}              // NOLINT: implicit by design
+    FieldRef(const QString& name) : name(name) {}               // NOLINT
+    FieldRef(const char* name) : name(QString::fromUtf8(name)) {}  // NOLINT
+    int position = 0;
+    QString name;
+};
+
+class dbBufferedServer {
+public:
+    virtual ~dbBufferedServer();  // writes the buffer and closes
+    dbBufferedServer(const dbBufferedServer&) = delete;
+    dbBufferedServer& operator=(const dbBufferedServer&) = delete;
+
+    bool Used() const;
+    // The German text of the last failure; empty when nothing failed.
+    QString ErrorText() const;
+    const platform::Status& LastStatus() const;
+
+    // --- Structure ------------------------------------------------------------------------
+    int FCount() const;
+    QString FieldName(int position) const;  // empty when out of range
+    int FieldPos(const QString& name) const;  // 0 when missing
+    platform::xbase::Structure DbStruct() const;
+    // The table file in its Windows form.
+    QString FullPath() const;
+
+    // --- The buffered record --------------------------------------------------------------
+    // Nil for a field that does not exist (and ErrorText() tells so).
+    platform::xbase::Value FieldGet(const FieldRef& field) const;
+    // Refuses a value of the wrong type for the field (texts for C and M, numbers for N and F,
+    // dates for D, logicals for L), a missing field, a read-only table and the phantom record.
+    bool FieldPut(const FieldRef& field, const platform::xbase::Value& value);
+    bool Changed() const;
+    bool SaveRecord();
+    bool Refresh();
+    // Puts the blank value into every field of the buffer.
+    bool EmptyRecord();
+
+    // --- Position -------------------------------------------------------------------------
+    bool GoTop();
+    bool GoBottom();
+    bool GoTo(std::uint32_t recno);
+    bool Skip(std::int64_t count = 1);
+    // While an append is pending: the number the record will probably get (RecCount() + 1).
+    std::uint32_t RecNo() const;
+    bool EoF() const;
+    bool BoF() const;
+    std::uint32_t RecCount() const;
+    bool Deleted() const;
+
+    // --- Orders and seeks -----------------------------------------------------------------
+    bool SetOrder(const QString& name);  // false when the tag does not exist
+    bool SetOrder(int number);           // 0: natural order
+    QString OrderName() const;
+    std::optional<platform::xbase::OrderInfo> OrderInfo() const;
+    // xBase rule: a shorter text matches the first key that begins with it. Not found: the
+    // pointer stands at the end of the table (with `soft`, on the following key).
+    bool Seek(const platform::xbase::Value& key, bool soft = false);
+    bool Found() const;
+    bool SetFilter(const QString& expression);
+    bool SetScope(const platform::xbase::Value& top, const platform::xbase::Value& bottom);
+    void ClearScope();
+
+    // --- Changes --------------------------------------------------------------------------
+    bool Append();
+    bool Delete();
+    bool DeleteRecord() { return Delete(); }
+    bool Recall();
+    // Writes the buffer and makes the table durable.
+    bool Commit();
+    bool Pack();  // exclusive tables only
+    bool Zap();
+
+    // --- Locks ----------------------------------------------------------------------------
+    bool RLock(std::uint32_t recno = 0);  // 0: the current record
+    bool FLock();
+    // Writes the buffer; 0 releases every lock, else the lock of that record.
+    bool Unlock(std::uint32_t recno = 0);
+
+    bool Close();
+
+    // --- Notification ---------------------------------------------------------------------
+    void AttachObserver(platform::mvserver::ServerObserver* observer);
+    void DetachObserver(platform::mvserver::ServerObserver* observer);
+    void SuspendNotification();
+    void ResetNotification();
+    bool NotificationSuspended() const;
+    virtual void Notify(int code);
+
+protected:
+    dbBufferedServer();
+    // Opens the table (a missing extension becomes ".DBF"); a failure is kept, Used() false.
+    bool OpenTable(const QString& file, const platform::xbase::OpenOptions& options);
+    // The open work area; null when not Used().
+    platform::xbase::Table* table() const;
+    bool fail(const platform::Status& status) const;
+    bool fail(const QString& message) const;
+    void clearError() const;
+    // Writes a pending buffer (see above); every operation that moves calls it first.
+    platform::Status writeBuffer();
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
