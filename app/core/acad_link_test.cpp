@@ -126,10 +126,21 @@ TEST_F(SimulatedAcad, CommandRoutingByRelease) {
 }
 
 TEST_F(SimulatedAcad, RefusedCommandIsSentAgainUntilAccepted) {
-    attach({"--refuse", "MENUINIT", "--refuse-times", "3"});
-    link_.ACADCMD("(C:MENUINIT) ");
-    EXPECT_EQ(calls("Document.SendCommand").size(), 4);
-    EXPECT_EQ(lines("ERROR").size(), 3);
+    for (const char* release : {"15", "14"}) {
+        SCOPED_TRACE(release);
+        TearDown();
+        QFile::remove(log_);
+        attach({"--release", release, "--refuse", "MENUINIT", "--refuse-times", "3"});
+        link_.ACADCMD("(C:MENUINIT) ");
+        // Three refusals, then the fourth attempt is taken.
+        if (QString(release) == "15") {
+            EXPECT_EQ(calls("Document.SendCommand").size(), 4);
+            EXPECT_EQ(lines("ERROR").size(), 3);
+        } else {
+            EXPECT_EQ(lines("DDE").size(), 4);
+        }
+        EXPECT_EQ(commands().size(), 4);
+    }
 }
 
 TEST_F(SimulatedAcad, RetryCutOffAtSixtySecondsOnTheTestClock) {
