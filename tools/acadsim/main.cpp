@@ -127,14 +127,17 @@ int main(int argc, char** argv) {
 
     SimWindow window(&app);
     answers.setListener([&](const QString& line) { window.appendLogLine(line); });
+    app.setCrashHandler([] { ::_exit(70); });
+
+    platform::com::LocalServer server(original);
     app.setChangeListener([&] {
         window.scheduleRefresh();
         if (app.visible() && !window.isVisible()) window.show();
         if (!app.visible() && forAutomation && window.isVisible()) window.hide();
+        // Once visible, the user has the program in hand: it no longer ends with its last
+        // automation client, as the real program does not.
+        if (app.visible() && !server.interactive()) server.setInteractive(true);
     });
-    app.setCrashHandler([] { ::_exit(70); });
-
-    platform::com::LocalServer server(original);
     if (p.isSet(keep)) server.lock();
     app.setQuitHandler([&] {
         // The name goes before the answer does, so that a client that starts the program
