@@ -84,6 +84,39 @@ int leafSize(const std::vector<Entry>& e, std::size_t from, std::size_t to, int 
 
 QByteArray tagNameKey(const QString& name) { return characterKey(toWindows1252(name.toUpper()), kTagNameLength); }
 
+// Sorts by (key, record number). The first eight key bytes, compared as one number, decide
+// most comparisons of a large build without a call to memcmp.
+void sortEntries(std::vector<CdxKeyEntry>& keys) {
+    struct Item {
+        std::uint64_t head;
+        std::uint32_t recno;
+        std::uint32_t index;
+    };
+    std::vector<Item> items(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::uint64_t head = 0;
+        const QByteArray& k = keys[i].key;
+        for (int j = 0; j < 8; ++j) head = (head << 8) | (j < k.size() ? static_cast<unsigned char>(k[j]) : 0u);
+        items[i] = Item{head, keys[i].recordNumber, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.head != b.head) return a.head < b.head;
+        const QByteArray& ka = keys[a.index].key;
+        const QByteArray& kb = keys[b.index].key;
+        if (ka.size() > 8 || kb.size() > 8) {
+            const int c = compareKeys(ka, kb);
+            if (c) return c < 0;
+        } else if (ka.size() != kb.size()) {
+            return ka.size() < kb.size();
+        }
+        return a.recno < b.recno;
+    });
+    std::vector<CdxKeyEntry> sorted;
+    sorted.reserve(keys.size());
+    for (const Item& it : items) sorted.push_back(std::move(keys[it.index]));
+    keys.swap(sorted);
+}
+
 }  // namespace
 
 namespace cdx {
@@ -483,12 +516,12 @@ bool CdxFile::Impl::fits(const Node& n, const Tree& t) const {
     return leafSize(n.entries, 0, n.entries.size(), t.keyLength, t.fill) <= kLeafDataSize;
 }
 
-Status CdxFile::Impl::writeNode(const Node& n, const Tree& t) {
+Status CdxFile::Impl::writeNode(const Node& n, const Tree& t, bool remember) {
     if (!fits(n, t)) return Status::failure(QStringLiteral("Interner Fehler: Seite %1 ist übervoll.").arg(n.offset));
     auto pr = mutablePage(n.offset);
     if (!pr) return pr.status();
     std::uint8_t* p = *pr;
-    remember(n.offset, t, std::make_shared<const Node>(n));
+    if (remember) this->remember(n.offset, t, std::make_shared<const Node>(n));
     std::memset(p, 0, kPageSize);
     const int kl = t.keyLength;
     putLe16(p, n.attr);
@@ -825,7 +858,7 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, std::vector<CdxKeyEntr
             n.right = g + 1 == groups.size() ? kNone : offsets[g + 1];
             n.entries.assign(std::make_move_iterator(entries.begin() + groups[g].first),
                              std::make_move_iterator(entries.begin() + groups[g].second));
-            if (auto s = writeNode(n, t); !s) return s;
+            if (auto s = writeNode(n, t, !leaf); !s) return s;
             if (!n.entries.empty()) maxes.push_back(Entry{n.entries.back().key, n.entries.back().recno, n.offset});
         }
         if (groups.size() == 1) maxes.assign(1, Entry{QByteArray(), 0, offsets[0]});
@@ -1020,9 +1053,7 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
         if (k.recordNumber == 0)
             return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg(spec.name));
     }
-    std::sort(keys.begin(), keys.end(), [](const CdxKeyEntry& a, const CdxKeyEntry& b) {
-        return compareEntries(a.key, a.recordNumber, b.key, b.recordNumber) < 0;
-    });
+    sortEntries(keys);
     keys.erase(std::unique(keys.begin(), keys.end(),
                            [&](const CdxKeyEntry& a, const CdxKeyEntry& b) {
                                return a.key == b.key && (spec.unique || a.recordNumber == b.recordNumber);

@@ -137,7 +137,8 @@ struct CdxFile::Impl {
     void remember(std::uint32_t offset, const cdx::Tree& t, cdx::NodePtr n);
     Result<cdx::Node> decodeNode(std::uint32_t offset, const cdx::Tree& t);
     bool fits(const cdx::Node& n, const cdx::Tree& t) const;
-    Status writeNode(const cdx::Node& n, const cdx::Tree& t);
+    // `remember`: keep the decoded node for later reads (not worth it for a bulk build).
+    Status writeNode(const cdx::Node& n, const cdx::Tree& t, bool remember = true);
 
     // Descends to the leaf holding the first entry for which `geq` is true (the leaf index may
     // equal the entry count: every entry there is smaller). Fills `path` from root to leaf with
