@@ -35,6 +35,7 @@ public:
     virtual Status clear() = 0;
 
     virtual QString path() const = 0;
+    virtual int blockSize() const = 0;
 };
 
 }  // namespace platform::xbase

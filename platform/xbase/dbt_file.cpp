@@ -95,6 +95,7 @@ public:
     }
 
     QString path() const override { return path_; }
+    int blockSize() const override { return kDbtBlockSize; }
 
 private:
     int fd_;

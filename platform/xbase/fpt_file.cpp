@@ -113,6 +113,7 @@ public:
     }
 
     QString path() const override { return path_; }
+    int blockSize() const override { return blockSize_; }
 
 private:
     QString readOnlyError() const {

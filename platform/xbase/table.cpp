@@ -19,6 +19,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -760,6 +761,62 @@ struct Table::Impl {
         return Status::success();
     }
 
+    // PACK of the memo file: the memos of the remaining records move to a new file, which
+    // replaces the old one; then the records get their new block numbers. Until the rename
+    // the old file is untouched, so a failure before it leaves the table as it was.
+    Status packMemos() {
+        if (!memo || header.memoKind() != MemoKind::Fpt) return Status::success();
+        std::vector<int> memoFields;
+        for (size_t i = 0; i < header.fields.size(); ++i)
+            if (header.fields[i].def.type == 'M') memoFields.push_back(static_cast<int>(i));
+        const QString memoPath = memo->path();
+        const QFileInfo info(memoPath);
+        const QString tmpPath = info.absolutePath() + QStringLiteral("/~") + info.fileName();
+        Status st = createFptFile(tmpPath, memo->blockSize());
+        if (!st.ok()) return st;
+        std::vector<std::uint32_t> blocks;
+        blocks.reserve(static_cast<size_t>(count) * memoFields.size());
+        {
+            Result<std::unique_ptr<MemoFile>> fresh = openFptFile(tmpPath, false);
+            if (!fresh.ok()) { QFile::remove(tmpPath); return fresh.status(); }
+            for (std::uint32_t r = 1; r <= count && st.ok(); ++r) {
+                Result<QByteArray> image = readRecord(r);
+                if (!image.ok()) { st = image.status(); break; }
+                for (int index : memoFields) {
+                    const std::uint32_t old = decodeMemoBlock(header.fields[static_cast<size_t>(index)], image->constData());
+                    Result<QByteArray> data = memo->read(old);
+                    if (!data.ok()) { st = data.status(); break; }
+                    Result<std::uint32_t> block = (*fresh)->write(0, *data, false);
+                    if (!block.ok()) { st = block.status(); break; }
+                    blocks.push_back(*block);
+                }
+            }
+            if (st.ok()) st = (*fresh)->sync();
+        }
+        if (!st.ok()) { QFile::remove(tmpPath); return st; }
+        memo.reset();
+        if (::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(memoPath).constData()) != 0) {
+            QFile::remove(tmpPath);
+            st = Status::failure(QStringLiteral("Die Memodatei \"%1\" kann nicht ersetzt werden.").arg(memoPath));
+        }
+        Result<std::unique_ptr<MemoFile>> reopened = openFptFile(memoPath, false);
+        if (!reopened.ok()) return reopened.status();
+        memo = std::move(reopened).value();
+        if (!st.ok()) return st;
+        size_t next = 0;
+        for (std::uint32_t r = 1; r <= count; ++r) {
+            Result<QByteArray> image = readRecord(r);
+            if (!image.ok()) return image.status();
+            QByteArray changed = *image;
+            for (int index : memoFields) encodeMemoBlock(header.fields[static_cast<size_t>(index)], blocks[next++], changed.data());
+            if (changed != *image) {
+                st = io::writeAt(fd, recordOffset(r), changed, path);
+                if (!st.ok()) return st;
+            }
+        }
+        return Status::success();
+    }
+
     Status releaseAll() {
         if (!needsLocks()) { lockedRecords.clear(); fileLock = false; return Status::success(); }
         if (fileLock) {
@@ -1185,9 +1242,12 @@ Status Table::pack() {
     if (st.ok()) st = io::truncateFile(t.fd, t.recordOffset(out + 1) + 1, t.path);
     if (st.ok()) st = t.writeCounters();
     if (!st.ok()) return st;
+    // A memo file that cannot be packed (a damaged block) stays as it is; the records and
+    // indexes are packed all the same, and the failure is reported.
+    const Status memos = t.packMemos();
     st = reindex();
-    if (!st.ok()) return st;
-    return goTop();
+    if (st.ok()) st = goTop();
+    return memos.ok() ? st : memos;
 }
 
 Status Table::zap() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace platform::xbase {
 namespace {
@@ -175,6 +176,13 @@ TEST_F(TableTest, DeletedRecordsAndPack) {
     EXPECT_EQ(*t->recCount(), 4u);
     Table::setHideDeleted(false);
     EXPECT_EQ(walk(*t), (std::vector<int>{1, 3, 4, 5}));
+    ASSERT_OK(t->goTo(3));
+    EXPECT_EQ(t->fieldGet("NOTIZ")->textValue(), QStringLiteral("Notiz für 4"));
+    ASSERT_OK(t->close());
+    // The memo file lost the memos of the removed records and nothing else.
+    EXPECT_EQ(QFileInfo(path("kunden.fpt")).size(), 512 + 64);
+    t = openTable(path());
+    ASSERT_TRUE(t);
     ASSERT_OK(t->goTo(3));
     EXPECT_EQ(t->fieldGet("NOTIZ")->textValue(), QStringLiteral("Notiz für 4"));
     ASSERT_OK(t->zap());
