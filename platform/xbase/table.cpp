@@ -802,6 +802,7 @@ struct Table::Impl {
         Result<std::unique_ptr<MemoFile>> reopened = openFptFile(memoPath, false);
         if (!reopened.ok()) return reopened.status();
         memo = std::move(reopened).value();
+        memoRegistration = fs::OpenFileRegistration(memoPath);  // a new file, a new inode
         if (!st.ok()) return st;
         size_t next = 0;
         for (std::uint32_t r = 1; r <= count; ++r) {

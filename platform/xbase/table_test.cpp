@@ -1,6 +1,7 @@
 // The work area: files, navigation, records, locks between work areas, orders, bulk copies.
 #include "platform/xbase/table.h"
 
+#include "platform/fs/open_files.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/codepage.h"
 
@@ -174,6 +175,7 @@ TEST_F(TableTest, DeletedRecordsAndPack) {
     EXPECT_EQ(walk(*t), (std::vector<int>{1, 3, 4, 5}));
     ASSERT_OK(t->pack());
     EXPECT_EQ(*t->recCount(), 4u);
+    EXPECT_TRUE(fs::isHeldOpen(path("kunden.fpt")));
     Table::setHideDeleted(false);
     EXPECT_EQ(walk(*t), (std::vector<int>{1, 3, 4, 5}));
     ASSERT_OK(t->goTo(3));
