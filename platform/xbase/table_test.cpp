@@ -326,6 +326,48 @@ TEST_F(TableTest, DamagedFilesGiveGermanErrors) {
     EXPECT_FALSE(Table::open(path("fehlt.dbf")).ok());
 }
 
+// Random damage to the table and memo files: every open, walk and read ends with a value or
+// an error, never a crash or an endless walk.
+TEST_F(TableTest, RandomDamageNeverCrashes) {
+    makeTable(6).reset();
+    QFile dbf(path()), fpt(path("kunden.fpt"));
+    ASSERT_TRUE(dbf.open(QIODevice::ReadOnly) && fpt.open(QIODevice::ReadOnly));
+    const QByteArray goodDbf = dbf.readAll(), goodFpt = fpt.readAll();
+    dbf.close();
+    fpt.close();
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    for (int round = 0; round < 150; ++round) {
+        QByteArray d = goodDbf, m = goodFpt;
+        QByteArray& target = round % 3 == 2 ? m : d;
+        const int hits = 1 + static_cast<int>(next() % 6);
+        for (int i = 0; i < hits; ++i) {
+            // Mostly the headers, where the counts and lengths live.
+            const int limit = (round % 2 == 0) ? std::min<int>(target.size(), 600) : target.size();
+            target[static_cast<int>(next() % static_cast<std::uint32_t>(limit))] = static_cast<char>(next());
+        }
+        if (round % 5 == 4) target.truncate(static_cast<int>(next() % static_cast<std::uint32_t>(target.size())));
+        for (auto [name, bytes] : {std::pair{path(), &d}, std::pair{path("kunden.fpt"), &m}}) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(*bytes);
+        }
+        Result<std::unique_ptr<Table>> t = Table::open(path());
+        if (!t.ok()) {
+            EXPECT_FALSE(t.message().isEmpty());
+            continue;
+        }
+        Table& table = **t;
+        if (!table.goTop().ok()) continue;
+        int steps = 0;
+        while (!table.eof() && steps++ < 20) {
+            for (int i = 1; i <= table.fieldCount(); ++i) (void)table.fieldGet(i);
+            if (!table.skip(1).ok()) break;
+        }
+        EXPECT_LE(steps, 7) << "round " << round;
+    }
+}
+
 TEST_F(TableTest, TruncatedMemoFileGivesErrorNotCrash) {
     makeTable(4).reset();
     QFile f(path("kunden.fpt"));
