@@ -78,6 +78,18 @@ INSTANTIATE_TEST_SUITE_P(Profiles, AcadStart, ::testing::Values(
         return std::string(info.index == 0 ? "DefaultProfile" : info.index == 1 ? "IniProfileTopobaseUnload" : "RegistryProfileWins");
     });
 
+TEST_F(SimulatedAcad, VersionIsWaitedForWhileAcadIsStillStarting) {
+    // Busy for a while after its start: the version reads fail and are repeated. The clock
+    // moves slowly, so that the wait outlasts the busy spell.
+    install({"--busy", "0.5"});
+    clock_.setStep(0.0001);
+    ModalScript script;
+    link_.ACADSTART();
+    EXPECT_EQ(link_.gcAcadVersion, "15.0s (LMS Tech)");
+    EXPECT_GT(lines("ERROR").size(), 0);
+    EXPECT_EQ(commands().size(), 3);
+}
+
 TEST_F(SimulatedAcad, KnownProfileIsPreselectedAndNotCopied) {
     install();
     Class_HKCU hkcu;
