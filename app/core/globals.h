@@ -1,0 +1,89 @@
+// The process-wide values of Marovelion: its directories, the settings file, the counter
+// table, and the named values it publishes in the shared store.
+//
+// Directory scheme: the working directory is the directory of the program file with a
+// trailing "\"; its upper-cased form is the data directory (gcDBKPath, ending in "DBK\"),
+// and every sibling is the data directory with each "DBK" replaced by the sibling's name.
+// A data directory without "DBK" makes every sibling equal to it.
+//
+// Settings: registry ROOT (HKEY_CURRENT_USER kRegistryRoot) and the settings file
+// "Korvalin.INI", opened by its bare name, so that the data directory as current directory
+// decides where it lies. A preference edited by the preferences dialog lives in the registry
+// under ROOT\Extras as "<section>-<key>"; ReadPreference() takes that value when it is not
+// empty and the settings-file entry only when it is.
+#pragma once
+
+#include "lib/global_store.h"
+#include "platform/mvserver/db_auto_inc.h"
+#include "platform/std/ini_file_spec.h"
+
+#include <QString>
+
+#include <memory>
+
+inline const QString kRegistryRoot = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5");
+inline const QString kSettingsFileName = QStringLiteral("Korvalin.INI");
+
+extern std::shared_ptr<IniFileSpec> OINI;
+extern QString gcDBKPath;
+extern QString gcSYSPath;
+extern QString gcPRGPath;
+extern QString gcGFKPath;
+extern QString gcMNUPath;
+extern QString gcDGMPath;  // published as CDGMPATH only
+extern QString gcWinDir;
+extern QString gcStartDrive;  // "Z:\"
+extern QString gcStartDir;    // "\HOME\ANNA\PLANUNG\DBK"
+extern std::shared_ptr<dbAutoInc> DBZAEHLER;
+extern void* gpAcadWindow;
+
+// Store entries that wrap the settings file and the counter table.
+class IniFileSpecObject : public GlobalObject {
+public:
+    explicit IniFileSpecObject(std::shared_ptr<IniFileSpec> ini) : ini(std::move(ini)) {}
+    QString ClassName() const override { return QStringLiteral("INIFILESPEC"); }
+    void Destroy() override {}
+    std::shared_ptr<IniFileSpec> ini;
+};
+class CounterTableObject : public GlobalObject {
+public:
+    explicit CounterTableObject(std::shared_ptr<dbAutoInc> table) : table(std::move(table)) {}
+    QString ClassName() const override { return QStringLiteral("DBAUTOINC"); }
+    void Destroy() override {}
+    std::shared_ptr<dbAutoInc> table;
+};
+
+// The working directory: the program's directory as the system spells it, with a trailing
+// "\" (the application's default file path). Tests and the start-up may set it.
+QString WorkDir();
+void SetWorkDir(const QString& windowsDirectory);
+
+// Every "DBK" of the (already upper-cased) data directory replaced by `sibling`.
+QString SiblingDirectory(const QString& dataDirectory, const QString& sibling);
+
+// Sets every value above and the named values OINI, CGFKPATH, CDBKPATH, CDGMPATH,
+// DBZAEHLER, GOBRUSHFOCUS, GOBRUSHNOTFOCUS and (edit-font setting "2" or "3") EDITFONT; opens
+// the program log first when the settings file switches it on, and logs the six directories.
+void INITGLOBALS();
+
+// Writes ROOT "WorkDir" = `defaultFilePath` and ROOT "StandardProfile" = Korvalin_Marovelion_5;
+// answers whether the second write succeeded.
+bool INITREGISTRY(const QString& defaultFilePath);
+
+// The first 50 bytes of VERSION.DAT in gcSYSPath, trimmed; empty when it does not open.
+QString GETVERSION();
+// The same, with the SYS directory made from the working directory as it is spelled.
+QString GETVER();
+// The version text of a given VERSION.DAT.
+QString ReadVersionFile(const QString& windowsPath);
+
+// Makes gcStartDrive and then gcStartDir current again; TRUE when the directory change
+// succeeded.
+bool RESTOREWORKPATH();
+
+// Releases what INITGLOBALS set and empties the named-value store.
+void DESTROYGLOBALS();
+
+// A preference: registry ROOT\Extras "<section>-<key>" when not empty, else the settings
+// file's [section] key (empty when neither has it).
+QString ReadPreference(const QString& section, const QString& key);
