@@ -1,0 +1,100 @@
+#include "app/catalogue/catalogue_record.h"
+#include "app/catalogue/db_code_update.h"
+#include "app/catalogue/db_obj_prof.h"
+
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/testing/test_env.h"
+#include "tools/dbfbuild/table_builder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::xbase::Value;
+
+// A data directory holding the shipped tables built from their sources, made current.
+class CatalogueTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = testing_env::scratchDir() + QStringLiteral("/DBK");
+        const QString src = testing_env::sourceDir() + QStringLiteral("/data/tables/");
+        const platform::Status built = dbfbuild::buildFiles(
+            {src + "KVNT.tbl", src + "KV_CODE.tbl", src + "OBJPROF.tbl", src + "KVNT0000.tbl"}, dir_);
+        ASSERT_TRUE(built.ok()) << built.message().toStdString();
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir_)).ok());
+    }
+    QString dir_;
+};
+
+TEST_F(CatalogueTables, CodeTableRebuildsAMissingIndexAndFindsLowerCaseCodes) {
+    ASSERT_TRUE(QFile::remove(dir_ + QStringLiteral("/KV_CODE.CDX")));
+    dbCodeUpdate codes;
+    ASSERT_TRUE(codes.Used()) << codes.ErrorText().toStdString();
+    EXPECT_TRUE(QFile::exists(dir_ + QStringLiteral("/KV_CODE.CDX")));
+    EXPECT_EQ(codes.OrderName().toUpper(), QStringLiteral("CODE_14"));
+    ASSERT_TRUE(codes.SetOrder(QStringLiteral("CODE_MRV")));
+    EXPECT_TRUE(codes.Seek(Value(QStringLiteral("01110"))));
+    EXPECT_EQ(codes.FieldGetTrim("CODE_14"), QStringLiteral("1.1.1"));
+    EXPECT_EQ(codes.OldCode(QStringLiteral(" 15013 ")), QStringLiteral("15.13"));
+    EXPECT_TRUE(codes.SetOrder(QStringLiteral("CODE_14")));
+    EXPECT_TRUE(codes.SeekExact(Value(QStringLiteral("15.13"))));
+}
+
+TEST_F(CatalogueTables, OldCodeIsAnExactLookUp) {
+    dbCodeUpdate codes;
+    ASSERT_TRUE(codes.Used());
+    // "0111" begins "01110" and "01111"-like codes; it is no code of its own.
+    EXPECT_EQ(codes.OldCode(QStringLiteral("0111")), QString());
+    EXPECT_EQ(codes.OldCode(QStringLiteral("99999")), QString());
+}
+
+TEST_F(CatalogueTables, WithoutTheCodeTableTheObjectHasNoTable) {
+    for (const char* ext : {".DBF", ".CDX"})
+        ASSERT_TRUE(QFile::remove(dir_ + QStringLiteral("/KV_CODE") + QString::fromLatin1(ext)));
+    dbCodeUpdate codes;
+    EXPECT_FALSE(codes.Used());
+    EXPECT_EQ(codes.OldCode(QStringLiteral("01110")), QString());
+    EXPECT_FALSE(QFile::exists(dir_ + QStringLiteral("/KV_CODE.CDX")));
+}
+
+TEST_F(CatalogueTables, TheProfileListHoldsStandardWithItsTable) {
+    ASSERT_TRUE(QFile::remove(dir_ + QStringLiteral("/OBJPROF.CDX")));
+    dbObjProf profiles;
+    ASSERT_TRUE(profiles.Used()) << profiles.ErrorText().toStdString();
+    EXPECT_EQ(profiles.OrderName().toUpper(), QStringLiteral("NR"));
+    ASSERT_TRUE(profiles.Locate([](MyServer& s) { return s.FieldGetTrim("PNAME") == u"Standard"; }));
+    EXPECT_EQ(profiles.FieldGet("PNAME").textValue().size(), 40);
+    const QString table = profiles.FieldGetTrim("DATEI");
+    MyServer standard(table);
+    ASSERT_TRUE(standard.Used());
+    MyServer master(catalogue::kMasterTable);
+    EXPECT_EQ(standard.RecCount(), master.RecCount());
+    EXPECT_EQ(standard.DbStruct(), master.DbStruct());
+    EXPECT_TRUE(standard.SetOrder(QStringLiteral("CODE_NR")));
+    EXPECT_TRUE(standard.SetOrder(QStringLiteral("alt_code")));
+}
+
+TEST(CatalogueCode, HeadingsFollowTheCodeGrammar) {
+    struct Case { const char* code; bool group; bool sub; };
+    const Case cases[] = {{"01000", true, false}, {"01100", false, true}, {"01110", false, false},
+                          {"100", false, false},  {"15000", true, false}, {"010000", false, false},
+                          {"02001", false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(catalogue::isGroupHeading(QString::fromLatin1(c.code)), c.group) << c.code;
+        EXPECT_EQ(catalogue::isSubHeading(QString::fromLatin1(c.code)), c.sub) << c.code;
+    }
+}
+
+TEST(CatalogueCode, OrdersDependOnAltCode) {
+    platform::xbase::Structure withAlt{{"CODE_NR", 'C', 10, 0}, {"ALT_CODE", 'C', 10, 0}};
+    platform::xbase::Structure without{{"CODE_NR", 'C', 10, 0}};
+    ASSERT_EQ(catalogue::catalogueOrders(withAlt).size(), 2u);
+    EXPECT_EQ(catalogue::catalogueOrders(withAlt)[1].keyExpression, QStringLiteral("upper(ALT_CODE)"));
+    EXPECT_EQ(catalogue::catalogueOrders(without).size(), 1u);
+}
+
+}  // namespace
