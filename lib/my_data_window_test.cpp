@@ -1,4 +1,5 @@
 #include "lib/my_data_window.h"
+#include "lib/my_dialog_window.h"
 #include "lib/my_list_view.h"
 
 #include "platform/gui/modal_seam.h"
@@ -169,4 +170,47 @@ TEST(MyDataWindow, CentresBelowTheOwnersToolBar) {
     w.resize(200, 100);
     w.Center();
     EXPECT_EQ(w.pos(), QPoint(200, 150));  // no toolbar: the whole canvas
+}
+
+TEST(MyDataWindow, AcceptsAnchorsAndDestroysThemWhenClosed) {
+    QWidget shell;
+    auto* w = new MyDataWindow(&shell);
+    auto* edit = new QLineEdit(w->Surface());
+    QPointer<QLineEdit> guard(edit);
+    DynAlignMent(edit, "Y_AND_WIDTH");
+    ASSERT_EQ(w->Anchors().entries().size(), 2u);
+    EXPECT_EQ(w->Anchors().entries()[0].axis, "Y");
+    EXPECT_EQ(w->Anchors().entries()[1].axis, "WIDTH");
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST(MyDataWindow, SetNonResizeFixesTheSize) {
+    MyDataWindow w(nullptr);
+    w.resize(300, 200);
+    w.SetNonResize();
+    EXPECT_EQ(w.minimumSize(), QSize(300, 200));
+    EXPECT_EQ(w.maximumSize(), QSize(300, 200));
+    w.SetNonResize(false);
+    EXPECT_EQ(w.minimumSize(), QSize(0, 0));
+}
+
+TEST(MyExplorer, CentresOnTheOwnersWholeSizeOrTheScreen) {
+    QWidget owner;
+    owner.setGeometry(50, 60, 800, 600);
+    owner.show();
+    MyExplorer inside(&owner);
+    inside.resize(300, 200);
+    inside.Center();
+    const QSize whole = owner.frameGeometry().size();
+    EXPECT_EQ(inside.pos(), QPoint((whole.width() - 300) / 2, (whole.height() - 200) / 2));
+
+    MyExplorer alone(nullptr);
+    alone.resize(300, 200);
+    alone.show();
+    alone.Center();
+    const QSize own = alone.frameGeometry().size();
+    EXPECT_EQ(alone.frameGeometry().topLeft(),
+              QPoint((GetScreenX() - own.width()) / 2, (GetScreenY() - own.height()) / 2));
 }
