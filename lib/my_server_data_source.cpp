@@ -1,0 +1,108 @@
+#include "lib/my_server_data_source.h"
+
+#include "platform/xbase/functions.h"
+#include "platform/xbase/table.h"
+
+#include <QDate>
+
+using platform::xbase::Value;
+
+struct MyServerDataSource::Relay : platform::mvserver::ServerObserver {
+    explicit Relay(MyServerDataSource& source) : source(source) {}
+    void Notify(int code) override { source.DataServer::Notify(code); }
+    MyServerDataSource& source;
+};
+
+namespace {
+
+QVariant toVariant(const Value& v) {
+    switch (v.type()) {
+    case platform::xbase::ValueType::Text: return v.textValue();
+    case platform::xbase::ValueType::Number: return v.numberValue();
+    case platform::xbase::ValueType::Date: return v.dateValue();
+    case platform::xbase::ValueType::Logical: return v.logicalValue();
+    default: return {};
+    }
+}
+
+// The value for a field of type `type`; nil when the variant cannot be one.
+Value toFieldValue(const QVariant& v, const platform::xbase::FieldDef& field) {
+    switch (field.type) {
+    case 'C': case 'M': return Value(v.toString());
+    case 'N': case 'F': {
+        if (v.isNull()) return Value::number(0, field.decimals);
+        if (v.typeId() == QMetaType::QString)
+            return Value::number(platform::xbase::Val(v.toString().trimmed()).numberValue(), field.decimals);
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? Value::number(d, field.decimals) : Value();
+    }
+    case 'D': {
+        if (v.typeId() == QMetaType::QDate) return Value::date(v.toDate());
+        const QString text = v.toString().trimmed();
+        if (text.isEmpty() || text == QLatin1String(".  .")) return Value::emptyDate();
+        const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+        return d.isValid() ? Value::date(d) : Value();
+    }
+    case 'L': return Value(v.toBool());
+    default: return {};
+    }
+}
+
+}  // namespace
+
+MyServerDataSource::MyServerDataSource(MyServer& server)
+    : server_(server), relay_(std::make_unique<Relay>(*this)) {
+    server_.AttachObserver(relay_.get());
+}
+
+MyServerDataSource::~MyServerDataSource() { server_.DetachObserver(relay_.get()); }
+
+int MyServerDataSource::FCount() const { return server_.FCount(); }
+QString MyServerDataSource::FieldName(int pos) const { return server_.FieldName(pos); }
+int MyServerDataSource::FieldPos(const QString& name) const { return server_.FieldPos(name); }
+QVariant MyServerDataSource::FieldGet(int pos) const { return toVariant(server_.FieldGet(pos)); }
+
+bool MyServerDataSource::FieldPut(int pos, const QVariant& value) {
+    const platform::xbase::Structure fields = server_.DbStruct();
+    if (pos < 1 || pos > static_cast<int>(fields.size())) return false;
+    const Value v = toFieldValue(value, fields[static_cast<size_t>(pos - 1)]);
+    return !v.isNil() && server_.FieldPut(pos, v);
+}
+
+int MyServerDataSource::RecNo() const { return static_cast<int>(server_.RecNo()); }
+int MyServerDataSource::RecCount() const { return static_cast<int>(server_.RecCount()); }
+bool MyServerDataSource::GoTop() { return server_.GoTop(); }
+bool MyServerDataSource::GoBottom() { return server_.GoBottom(); }
+bool MyServerDataSource::Skip(int n) { return server_.Skip(n); }
+bool MyServerDataSource::GoTo(int recno) { return recno >= 0 && server_.GoTo(static_cast<std::uint32_t>(recno)); }
+bool MyServerDataSource::EoF() const { return server_.EoF(); }
+bool MyServerDataSource::BoF() const { return server_.BoF(); }
+bool MyServerDataSource::Deleted() const { return server_.Deleted(); }
+
+bool MyServerDataSource::SetSkipDeleted(bool on) {
+    const bool before = platform::xbase::Table::hideDeleted();
+    platform::xbase::Table::setHideDeleted(on);
+    return before;
+}
+
+bool MyServerDataSource::HasActiveOrder() const { return !server_.OrderName().isEmpty(); }
+
+bool MyServerDataSource::Append() { return server_.Append(); }
+bool MyServerDataSource::Delete() { return server_.Delete(); }
+bool MyServerDataSource::Commit() { return server_.Commit(); }
+bool MyServerDataSource::SaveRecord() { return server_.SaveRecord(); }
+bool MyServerDataSource::RLock() { return server_.RLock(); }
+bool MyServerDataSource::Unlock() { return server_.Unlock(); }
+
+void MyServerDataSource::SuspendNotification() {
+    server_.SuspendNotification();
+    DataServer::SuspendNotification();
+}
+
+void MyServerDataSource::ResetNotification() {
+    server_.ResetNotification();
+    DataServer::ResetNotification();
+}
+
+void MyServerDataSource::Notify(int code) { server_.Notify(code); }
