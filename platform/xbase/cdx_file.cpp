@@ -84,37 +84,77 @@ int leafSize(const std::vector<Entry>& e, std::size_t from, std::size_t to, int 
 
 QByteArray tagNameKey(const QString& name) { return characterKey(toWindows1252(name.toUpper()), kTagNameLength); }
 
-// Sorts by (key, record number). The first eight key bytes, compared as one number, decide
-// most comparisons of a large build without a call to memcmp.
-void sortEntries(std::vector<CdxKeyEntry>& keys) {
-    struct Item {
-        std::uint64_t head;
-        std::uint32_t recno;
-        std::uint32_t index;
-    };
-    std::vector<Item> items(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        std::uint64_t head = 0;
-        const QByteArray& k = keys[i].key;
-        for (int j = 0; j < 8; ++j) head = (head << 8) | (j < k.size() ? static_cast<unsigned char>(k[j]) : 0u);
-        items[i] = Item{head, keys[i].recordNumber, static_cast<std::uint32_t>(i)};
+// The sort order of a bulk build: (key, record number), keys of one fixed width.
+struct SortItem {
+    std::uint64_t head;  // the first eight key bytes, big-endian (zeros past a shorter key)
+    std::uint32_t recno;
+    std::uint32_t index;  // into the unsorted keys
+};
+
+std::uint64_t keyHead(const char* key, int keyLength) {
+    std::uint64_t head = 0;
+    for (int j = 0; j < 8; ++j)
+        head = (head << 8) | (j < keyLength ? static_cast<unsigned char>(key[j]) : 0u);
+    return head;
+}
+
+// Sorts the items of `keys`. Keys of a tag come in record order from a table, so a stable
+// radix sort on the head does nearly all the work; only runs of equal heads of keys longer than
+// eight bytes are sorted further. Input in any other order takes a comparison sort.
+void sortKeys(const cdx::FlatKeys& keys, std::vector<SortItem>& items) {
+    const int kl = keys.keyLength;
+    const std::size_t n = keys.size();
+    items.resize(n);
+    bool recnoOrdered = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        items[i] = SortItem{keyHead(keys.key(i), kl), keys.recnos[i], static_cast<std::uint32_t>(i)};
+        if (i && keys.recnos[i] < keys.recnos[i - 1]) recnoOrdered = false;
     }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.head != b.head) return a.head < b.head;
-        const QByteArray& ka = keys[a.index].key;
-        const QByteArray& kb = keys[b.index].key;
-        if (ka.size() > 8 || kb.size() > 8) {
-            const int c = compareKeys(ka, kb);
+    auto restLess = [&](const SortItem& a, const SortItem& b) {
+        if (kl > 8) {
+            const int c = std::memcmp(keys.key(a.index) + 8, keys.key(b.index) + 8, std::size_t(kl - 8));
             if (c) return c < 0;
-        } else if (ka.size() != kb.size()) {
-            return ka.size() < kb.size();
         }
         return a.recno < b.recno;
-    });
-    std::vector<CdxKeyEntry> sorted;
-    sorted.reserve(keys.size());
-    for (const Item& it : items) sorted.push_back(std::move(keys[it.index]));
-    keys.swap(sorted);
+    };
+    if (!recnoOrdered || n < 256) {
+        std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+            if (a.head != b.head) return a.head < b.head;
+            return restLess(a, b);
+        });
+        return;
+    }
+    // Four stable passes of sixteen bits, least significant first; a pass in which every item
+    // has the same digit changes nothing and is left out.
+    std::vector<std::uint32_t> counts(4 * 65536, 0);
+    for (const SortItem& it : items)
+        for (int d = 0; d < 4; ++d) ++counts[std::size_t(d) * 65536 + ((it.head >> (16 * d)) & 0xFFFF)];
+    std::vector<SortItem> other(n);
+    for (int d = 0; d < 4; ++d) {
+        std::uint32_t* c = counts.data() + std::size_t(d) * 65536;
+        if (c[(items[0].head >> (16 * d)) & 0xFFFF] == n) continue;
+        std::uint32_t sum = 0;
+        for (int v = 0; v < 65536; ++v) {
+            const std::uint32_t k = c[v];
+            c[v] = sum;
+            sum += k;
+        }
+        for (const SortItem& it : items) other[c[(it.head >> (16 * d)) & 0xFFFF]++] = it;
+        items.swap(other);
+    }
+    if (kl <= 8) return;  // equal heads are equal keys, already in record order
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && items[j].head == items[i].head) ++j;
+        if (j - i > 1) std::sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j), restLess);
+        i = j;
+    }
+}
+
+int trailBytes(const char* key, int keyLength, char fill) {
+    int n = 0;
+    while (n < keyLength && key[keyLength - 1 - n] == fill) ++n;
+    return n;
 }
 
 }  // namespace
@@ -809,70 +849,133 @@ Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::ui
     return true;
 }
 
-Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, std::vector<CdxKeyEntry>& sorted) {
-    // Leaves packed full from the left, then each interior level over the one below.
-    std::vector<std::pair<std::size_t, std::size_t>> groups;
-    std::vector<Entry> leafEntries;
-    leafEntries.reserve(sorted.size());
-    for (auto& k : sorted) leafEntries.push_back(Entry{std::move(k.key), k.recordNumber, 0});
-    sorted.clear();
-
-    auto writeLevel = [&](std::vector<Entry>& entries, bool leaf) -> Result<std::vector<Entry>> {
-        groups.clear();
-        if (leaf) {
-            std::size_t start = 0;
-            while (start < entries.size() || (entries.empty() && groups.empty())) {
-                if (entries.empty()) { groups.push_back({0, 0}); break; }
-                std::uint32_t maxRec = 0;
-                int keyBytes = 0;
-                std::size_t end = start;
-                for (; end < entries.size(); ++end) {
-                    const Entry& e = entries[end];
-                    const int trail = trailCount(e.key, t.fill);
-                    const int dup = end == start ? 0 : dupCount(entries[end - 1].key, e.key, trail);
-                    const std::uint32_t mr = std::max(maxRec, e.recno);
-                    const int kb = keyBytes + t.keyLength - dup - trail;
-                    if (int(end - start + 1) * leafLayout(t.keyLength, mr).bytes + kb > kLeafDataSize) break;
-                    maxRec = mr;
-                    keyBytes = kb;
-                }
-                groups.push_back({start, end});
-                start = end;
-            }
-        } else {
-            const std::size_t cap = std::size_t(interiorCapacity(t.keyLength));
-            for (std::size_t s = 0; s < entries.size(); s += cap) groups.push_back({s, std::min(entries.size(), s + cap)});
+Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) {
+    const int kl = t.keyLength;
+    const std::size_t n = keys.size();
+    // Compression of each key against the one before it (the first of a leaf stores all of it).
+    std::vector<std::uint8_t> trail(n), dup(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* k = keys.key(i);
+        trail[i] = static_cast<std::uint8_t>(trailBytes(k, kl, t.fill));
+        int d = 0;
+        if (i) {
+            const char* prev = keys.key(i - 1);
+            while (d < kl && prev[d] == k[d]) ++d;
+            d = std::min(d, kl - trail[i]);
         }
-        std::vector<std::uint32_t> offsets(groups.size());
+        dup[i] = static_cast<std::uint8_t>(d);
+    }
+    // Leaves: as many entries as fit.
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    for (std::size_t start = 0; start < n;) {
+        std::uint32_t maxRec = 0;
+        int keyBytes = 0;
+        std::size_t end = start;
+        for (; end < n; ++end) {
+            const std::uint32_t mr = std::max(maxRec, keys.recnos[end]);
+            const int kb = keyBytes + kl - (end == start ? 0 : dup[end]) - trail[end];
+            if (int(end - start + 1) * leafLayout(kl, mr).bytes + kb > kLeafDataSize) break;
+            maxRec = mr;
+            keyBytes = kb;
+        }
+        groups.push_back({start, end});
+        start = end;
+    }
+    if (groups.empty()) groups.push_back({0, 0});
+
+    auto allocateLevel = [&](std::size_t count) -> Result<std::vector<std::uint32_t>> {
+        std::vector<std::uint32_t> offsets(count);
         for (auto& o : offsets) {
             auto a = allocate();
             if (!a) return a.status();
             o = *a;
         }
-        std::vector<Entry> maxes;
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            Node n;
-            n.offset = offsets[g];
-            n.attr = static_cast<std::uint16_t>((leaf ? kAttrLeaf : 0) | (groups.size() == 1 ? kAttrRoot : 0));
-            n.left = g == 0 ? kNone : offsets[g - 1];
-            n.right = g + 1 == groups.size() ? kNone : offsets[g + 1];
-            n.entries.assign(std::make_move_iterator(entries.begin() + groups[g].first),
-                             std::make_move_iterator(entries.begin() + groups[g].second));
-            if (auto s = writeNode(n, t, !leaf); !s) return s;
-            if (!n.entries.empty()) maxes.push_back(Entry{n.entries.back().key, n.entries.back().recno, n.offset});
-        }
-        if (groups.size() == 1) maxes.assign(1, Entry{QByteArray(), 0, offsets[0]});
-        return maxes;
+        return offsets;
     };
-    auto current = writeLevel(leafEntries, true);
-    if (!current) return current.status();
-    std::vector<Entry> upper = std::move(current).value();
-    while (upper.size() > 1) {
-        auto next = writeLevel(upper, false);
-        if (!next) return next.status();
-        upper = std::move(next).value();
+    auto startPage = [&](std::uint32_t off, std::uint16_t attr, std::size_t g, const std::vector<std::uint32_t>& offs,
+                         std::size_t count) -> Result<std::uint8_t*> {
+        nodes.erase(off);
+        auto pr = mutablePage(off);
+        if (!pr) return pr.status();
+        std::uint8_t* p = *pr;
+        std::memset(p, 0, kPageSize);
+        putLe16(p, attr);
+        putLe16(p + 2, static_cast<std::uint16_t>(count));
+        putLe32(p + 4, g == 0 ? kNone : offs[g - 1]);
+        putLe32(p + 8, g + 1 == offs.size() ? kNone : offs[g + 1]);
+        return p;
+    };
+
+    // An entry of the level above: the greatest key of a page (by its index in `keys`) and the page.
+    struct Upper {
+        std::uint32_t last;
+        std::uint32_t child;
+    };
+    std::vector<Upper> upper;
+    {
+        auto offs = allocateLevel(groups.size());
+        if (!offs) return offs.status();
+        const std::uint16_t attr = static_cast<std::uint16_t>(kAttrLeaf | (groups.size() == 1 ? kAttrRoot : 0));
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const auto [from, to] = groups[g];
+            auto pr = startPage((*offs)[g], attr, g, *offs, to - from);
+            if (!pr) return pr.status();
+            std::uint8_t* p = *pr;
+            std::uint32_t maxRec = 0;
+            int used = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                maxRec = std::max(maxRec, keys.recnos[i]);
+                used += kl - (i == from ? 0 : dup[i]) - trail[i];
+            }
+            const LeafLayout l = leafLayout(kl, maxRec);
+            used += int(to - from) * l.bytes;
+            putLe16(p + 12, static_cast<std::uint16_t>(kLeafDataSize - used));
+            putLe32(p + 14, l.recBits == 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1));
+            p[18] = static_cast<std::uint8_t>((1u << l.dupBits) - 1);
+            p[19] = static_cast<std::uint8_t>((1u << l.trailBits) - 1);
+            p[20] = static_cast<std::uint8_t>(l.recBits);
+            p[21] = static_cast<std::uint8_t>(l.dupBits);
+            p[22] = static_cast<std::uint8_t>(l.trailBits);
+            p[23] = static_cast<std::uint8_t>(l.bytes);
+            int keyPos = int(kPageSize);
+            for (std::size_t i = from; i < to; ++i) {
+                const int d = i == from ? 0 : dup[i];
+                const std::uint64_t v = std::uint64_t(keys.recnos[i]) | (std::uint64_t(d) << l.recBits) |
+                                        (std::uint64_t(trail[i]) << (l.recBits + l.dupBits));
+                std::uint8_t* ep = p + kLeafDataStart + (i - from) * std::size_t(l.bytes);
+                for (int j = 0; j < l.bytes; ++j) ep[j] = (v >> (8 * j)) & 0xFF;
+                const int stored = kl - d - trail[i];
+                keyPos -= stored;
+                std::memcpy(p + keyPos, keys.key(i) + d, std::size_t(stored));
+            }
+            if (to > from) upper.push_back(Upper{static_cast<std::uint32_t>(to - 1), (*offs)[g]});
+        }
+        if (groups.size() == 1) return (*offs)[0];
     }
-    return upper.front().child;
+    // Interior levels until one page holds them all.
+    const std::size_t cap = std::size_t(interiorCapacity(kl));
+    while (true) {
+        const std::size_t pages = (upper.size() + cap - 1) / cap;
+        auto offs = allocateLevel(pages);
+        if (!offs) return offs.status();
+        const std::uint16_t attr = pages == 1 ? kAttrRoot : 0;
+        std::vector<Upper> next;
+        next.reserve(pages);
+        for (std::size_t g = 0; g < pages; ++g) {
+            const std::size_t from = g * cap, to = std::min(upper.size(), from + cap);
+            auto pr = startPage((*offs)[g], attr, g, *offs, to - from);
+            if (!pr) return pr.status();
+            for (std::size_t i = from; i < to; ++i) {
+                std::uint8_t* e = *pr + kInteriorDataStart + (i - from) * std::size_t(kl + 8);
+                std::memcpy(e, keys.key(upper[i].last), std::size_t(kl));
+                putBe32(e + kl, keys.recnos[upper[i].last]);
+                putBe32(e + kl + 4, upper[i].child);
+            }
+            next.push_back(Upper{upper[to - 1].last, (*offs)[g]});
+        }
+        if (pages == 1) return (*offs)[0];
+        upper.swap(next);
+    }
 }
 
 void CdxFile::Impl::collectPages(const Tree& t, std::vector<std::uint32_t>* pages) {
@@ -1044,21 +1147,50 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
                                    .arg(spec.name));
     if (toWindows1252(spec.keyExpression).size() + toWindows1252(spec.forExpression).size() + 2 > 512)
         return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck des Tags %1 sind zu lang.").arg(spec.name));
-    Impl::Tag probe;
-    probe.spec = spec;
-    for (auto& k : keys) {
-        auto n = d_->normaliseKey(probe, k.key);
-        if (!n) return n.status();
-        k.key = std::move(n).value();
-        if (k.recordNumber == 0)
+    // One buffer of fixed-width keys; each caller's key is let go as soon as it is copied.
+    const int kl = spec.keyLength;
+    const char fill = keyFillByte(spec.keyType);
+    FlatKeys flat;
+    flat.keyLength = kl;
+    flat.bytes.resize(keys.size() * std::size_t(kl));
+    flat.recnos.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        QByteArray& k = keys[i].key;
+        if (k.size() != kl && !(spec.keyType == IndexKeyType::Character && k.size() < kl))
+            return Status::failure(QStringLiteral("Der Schlüssel hat die Länge %1, der Tag %2 erwartet %3.")
+                                       .arg(k.size())
+                                       .arg(spec.name)
+                                       .arg(kl));
+        if (keys[i].recordNumber == 0)
             return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg(spec.name));
+        char* out = flat.bytes.data() + i * std::size_t(kl);
+        std::memcpy(out, k.constData(), std::size_t(k.size()));
+        std::memset(out + k.size(), fill, std::size_t(kl - k.size()));
+        flat.recnos[i] = keys[i].recordNumber;
+        k = QByteArray();
     }
-    sortEntries(keys);
-    keys.erase(std::unique(keys.begin(), keys.end(),
-                           [&](const CdxKeyEntry& a, const CdxKeyEntry& b) {
-                               return a.key == b.key && (spec.unique || a.recordNumber == b.recordNumber);
-                           }),
-               keys.end());
+    keys = {};
+    FlatKeys sorted;
+    {
+        std::vector<SortItem> items;
+        sortKeys(flat, items);
+        sorted.keyLength = kl;
+        sorted.bytes.resize(flat.bytes.size());
+        sorted.recnos.reserve(items.size());
+        // A unique tag keeps the first record of each key; no tag holds one entry twice.
+        for (const SortItem& it : items) {
+            const char* k = flat.key(it.index);
+            if (!sorted.recnos.empty()) {
+                const char* last = sorted.key(sorted.size() - 1);
+                if (std::memcmp(last, k, std::size_t(kl)) == 0 && (spec.unique || sorted.recnos.back() == it.recno))
+                    continue;
+            }
+            std::memcpy(sorted.bytes.data() + sorted.size() * std::size_t(kl), k, std::size_t(kl));
+            sorted.recnos.push_back(it.recno);
+        }
+        sorted.bytes.resize(sorted.size() * std::size_t(kl));
+    }
+    flat = {};
     if (d_->findTag(spec.name))
         if (auto s = removeTag(spec.name); !s) return s;
     ++d_->generation;
@@ -1075,7 +1207,7 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
     h.keyType = spec.keyType;
     h.root = kNone;
     if (auto s = d_->writeHeader(*headerOff, h); !s) return s;
-    auto root = d_->build(tree, keys);
+    auto root = d_->build(tree, sorted);
     if (!root) return root.status();
     if (auto s = d_->setRoot(tree, *root); !s) return s;
     auto inserted = d_->insert(Tree{}, tagNameKey(spec.name), *headerOff);

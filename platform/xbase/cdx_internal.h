@@ -69,6 +69,15 @@ struct Tree {
     bool descending = false;
 };
 
+// The keys of a bulk build, all of one width, in one buffer (no allocation per key).
+struct FlatKeys {
+    int keyLength = 0;
+    std::vector<char> bytes;  // keyLength bytes per key
+    std::vector<std::uint32_t> recnos;
+    std::size_t size() const { return recnos.size(); }
+    const char* key(std::size_t i) const { return bytes.data() + i * std::size_t(keyLength); }
+};
+
 int interiorCapacity(int keyLength);
 // (key, record number) order of entries.
 int compareEntries(const QByteArray& ak, std::uint32_t ar, const QByteArray& bk, std::uint32_t br);
@@ -158,7 +167,9 @@ struct CdxFile::Impl {
 
     Result<bool> insert(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno);
     Result<bool> remove(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno);
-    Result<std::uint32_t> build(const cdx::Tree& t, std::vector<CdxKeyEntry>& sorted);
+    // Writes a tree over `sorted` (ascending, without duplicates), leaves packed full from the
+    // left; answers its root page.
+    Result<std::uint32_t> build(const cdx::Tree& t, const cdx::FlatKeys& sorted);
     void collectPages(const cdx::Tree& t, std::vector<std::uint32_t>* pages);
 
     Status loadTags();

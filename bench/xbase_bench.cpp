@@ -1,0 +1,636 @@
+// The table engine (platform/xbase) against SQLite on the same data, in the same run.
+//
+//   build/bin/xbase_bench [--rows=N] [--seeks=N] [--shared_seeks=N] [--commit_ops=N] [--dir=PATH]
+//                         [--reuse] [benchmark flags]
+//
+// Data: N rows (default 1,000,000) of ID C(10) (unique, in no particular order), NAME C(20)
+// (random letters) and AMOUNT N(12,2); the DBF gets the tags ID and NAME, the SQLite table
+// (a rowid table) the indexes on id and name. Every case runs once per engine on the same
+// rows; the time of each is kept and a table of ratios (SQLite time / engine time, so above 1
+// means the engine is faster) is printed at the end, followed by the peak resident set size of
+// child processes that seek and scan a table of N and of N/10 rows.
+//
+// SQLite runs with journal_mode=WAL, cache_size=-65536 (64 MiB), temp_store=MEMORY and
+// prepared statements; bulk loads and CREATE INDEX in one transaction at synchronous=OFF,
+// the commit loop at synchronous=FULL (one fsync of the WAL per transaction).
+#include "platform/xbase/table.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace platform::xbase;
+
+namespace {
+
+// --- Settings --------------------------------------------------------------------------------
+
+std::uint32_t gRows = 1000000;
+std::uint32_t gSeeks = 1000000;
+std::uint32_t gCommitOps = 100000;
+std::uint32_t gSharedSeeks = 200000;
+std::string gDir;
+
+std::string dbfPath(std::uint32_t rows) { return gDir + "/bench" + std::to_string(rows) + ".dbf"; }
+std::string sqlitePath(std::uint32_t rows) { return gDir + "/bench" + std::to_string(rows) + ".sqlite"; }
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "xbase_bench: %s\n", what.c_str());
+    std::exit(2);
+}
+void check(const platform::Status& s, const char* what) {
+    if (!s.ok()) die(std::string(what) + ": " + s.message().toStdString());
+}
+template <typename T>
+T take(platform::Result<T> r, const char* what) {
+    if (!r.ok()) die(std::string(what) + ": " + r.status().message().toStdString());
+    return std::move(r).value();
+}
+
+// --- The data --------------------------------------------------------------------------------
+
+// Row i (1-based) has a unique id: multiplication by an odd constant is a bijection mod 2^32.
+std::string idOf(std::uint32_t i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%010u", i * 2654435761u);
+    return b;
+}
+// Ids that no row has (the appends of the commit loop).
+std::string newIdOf(std::uint32_t i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "N%09u", i);
+    return b;
+}
+std::string nameOf(std::uint32_t i) {
+    std::uint64_t x = i * 0x9E3779B97F4A7C15ull + 1;
+    std::string s(20, 'A');
+    for (char& c : s) {
+        x ^= x >> 29; x *= 0xBF58476D1CE4E5B9ull; x ^= x >> 32;
+        c = static_cast<char>('A' + x % 26);
+    }
+    return s;
+}
+double amountOf(std::uint32_t i) { return static_cast<double>((i * 7919u) % 1000000u) / 100.0; }
+
+std::vector<std::uint32_t> randomRows(std::uint32_t count, std::uint32_t rows, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<std::uint32_t> pick(1, rows);
+    std::vector<std::uint32_t> out(count);
+    for (auto& r : out) r = pick(rng);
+    return out;
+}
+
+// --- SQLite helpers --------------------------------------------------------------------------
+
+void exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string e = err ? err : "?";
+        sqlite3_free(err);
+        die(std::string(sql) + ": " + e);
+    }
+}
+sqlite3* openSqlite(const std::string& path, bool readOnly = false) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE),
+                        nullptr) != SQLITE_OK)
+        die("sqlite open " + path);
+    sqlite3_busy_timeout(db, 10000);
+    exec(db, "PRAGMA cache_size=-65536");
+    exec(db, "PRAGMA temp_store=MEMORY");
+    if (!readOnly) exec(db, "PRAGMA journal_mode=WAL");
+    return db;
+}
+sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) die(std::string(sql) + ": " + sqlite3_errmsg(db));
+    return st;
+}
+void stepDone(sqlite3* db, sqlite3_stmt* st) {
+    if (sqlite3_step(st) != SQLITE_DONE) die(std::string("sqlite step: ") + sqlite3_errmsg(db));
+    sqlite3_reset(st);
+}
+
+// --- Builders (also used unmeasured when a case runs alone) -----------------------------------
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Which files stand ready: 1 appended, 2 indexed; by row count.
+std::map<std::uint32_t, int> gXbaseState, gSqliteState;
+
+const Structure& structure() {
+    static const Structure s{{"ID", 'C', 10, 0}, {"NAME", 'C', 20, 0}, {"AMOUNT", 'N', 12, 2}};
+    return s;
+}
+
+double xbaseAppend(std::uint32_t rows) {
+    const QString path = QString::fromStdString(dbfPath(rows));
+    QFile::remove(QString::fromStdString(gDir + "/bench" + std::to_string(rows) + ".cdx"));
+    const auto t0 = std::chrono::steady_clock::now();
+    check(Table::create(path, structure()), "create");
+    OpenOptions o;
+    o.shared = false;
+    auto t = take(Table::open(path, o), "open");
+    for (std::uint32_t i = 1; i <= rows; ++i) {
+        check(t->append(), "append");
+        check(t->fieldPut(1, Value(QString::fromLatin1(idOf(i).c_str()))), "put");
+        check(t->fieldPut(2, Value(QString::fromLatin1(nameOf(i).c_str()))), "put");
+        check(t->fieldPut(3, Value::number(amountOf(i), 2)), "put");
+    }
+    check(t->commit(), "commit");
+    check(t->close(), "close");
+    gXbaseState[rows] = 1;
+    return seconds(t0);
+}
+
+double sqliteInsert(std::uint32_t rows) {
+    const std::string path = sqlitePath(rows);
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    const auto t0 = std::chrono::steady_clock::now();
+    sqlite3* db = openSqlite(path);
+    exec(db, "PRAGMA synchronous=OFF");
+    exec(db, "CREATE TABLE t(id TEXT, name TEXT, amount REAL)");
+    exec(db, "BEGIN");
+    sqlite3_stmt* ins = prepare(db, "INSERT INTO t(id, name, amount) VALUES(?, ?, ?)");
+    for (std::uint32_t i = 1; i <= rows; ++i) {
+        const std::string id = idOf(i), name = nameOf(i);
+        sqlite3_bind_text(ins, 1, id.c_str(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 2, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(ins, 3, amountOf(i));
+        stepDone(db, ins);
+    }
+    sqlite3_finalize(ins);
+    exec(db, "COMMIT");
+    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_close(db);
+    gSqliteState[rows] = 1;
+    return seconds(t0);
+}
+
+double xbaseIndex(std::uint32_t rows) {
+    const auto t0 = std::chrono::steady_clock::now();
+    OpenOptions o;
+    o.shared = false;
+    auto t = take(Table::open(QString::fromStdString(dbfPath(rows)), o), "open");
+    check(t->createOrder({"ID", "ID", {}, false, false}), "createOrder ID");
+    check(t->createOrder({"NAME", "NAME", {}, false, false}), "createOrder NAME");
+    check(t->commit(), "commit");
+    check(t->close(), "close");
+    gXbaseState[rows] = 2;
+    return seconds(t0);
+}
+
+double sqliteIndex(std::uint32_t rows) {
+    const auto t0 = std::chrono::steady_clock::now();
+    sqlite3* db = openSqlite(sqlitePath(rows));
+    exec(db, "PRAGMA synchronous=OFF");
+    exec(db, "CREATE INDEX t_id ON t(id)");
+    exec(db, "CREATE INDEX t_name ON t(name)");
+    exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_close(db);
+    gSqliteState[rows] = 2;
+    return seconds(t0);
+}
+
+bool gReuse = false;  // --reuse: tables left in --dir by an earlier run are taken as they are
+void ensureBuilt(std::uint32_t rows) {
+    if (gReuse && QFile::exists(QString::fromStdString(sqlitePath(rows))) &&
+        QFile::exists(QString::fromStdString(gDir + "/bench" + std::to_string(rows) + ".cdx")))
+        gXbaseState[rows] = gSqliteState[rows] = 2;
+    if (gXbaseState[rows] < 1) xbaseAppend(rows);
+    if (gXbaseState[rows] < 2) xbaseIndex(rows);
+    if (gSqliteState[rows] < 1) sqliteInsert(rows);
+    if (gSqliteState[rows] < 2) sqliteIndex(rows);
+}
+
+// --- Workloads shared by the cases and the memory probes --------------------------------------
+
+enum class Mode { Exclusive, ReadOnly, Shared };
+
+// Keys are made in batches outside the timed part; memory stays independent of `count`.
+constexpr std::uint32_t kKeyBatch = 10000;
+
+// Seeks `count` random existing ids and reads a field of each found row; answers the rows
+// found and adds the time spent seeking to *secs.
+std::uint64_t xbaseSeeks(Mode mode, std::uint32_t rows, std::uint32_t count, std::uint32_t seed, double* secs) {
+    OpenOptions o;
+    o.shared = mode != Mode::Exclusive;
+    o.readOnly = mode == Mode::ReadOnly;
+    auto t = take(Table::open(QString::fromStdString(dbfPath(rows)), o), "open");
+    check(t->setOrder(QStringLiteral("ID")), "setOrder");
+    std::uint64_t found = 0;
+    std::vector<Value> keys;
+    for (std::uint32_t done = 0; done < count; done += kKeyBatch) {
+        keys.clear();
+        for (std::uint32_t r : randomRows(std::min(kKeyBatch, count - done), rows, seed + done))
+            keys.emplace_back(QString::fromLatin1(idOf(r).c_str()));
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const Value& k : keys) {
+            if (take(t->seek(k), "seek")) {
+                const Value v = take(t->fieldGet(3), "fieldGet");
+                found += v.numberValue() >= 0;
+            }
+        }
+        *secs += seconds(t0);
+    }
+    return found;
+}
+
+std::uint64_t sqliteSeeks(Mode mode, std::uint32_t rows, std::uint32_t count, std::uint32_t seed, double* secs) {
+    sqlite3* db = openSqlite(sqlitePath(rows), mode == Mode::ReadOnly);
+    if (mode == Mode::Exclusive) exec(db, "PRAGMA locking_mode=EXCLUSIVE");
+    sqlite3_stmt* sel = prepare(db, "SELECT amount FROM t WHERE id = ?");
+    std::uint64_t found = 0;
+    std::vector<std::string> keys;
+    for (std::uint32_t done = 0; done < count; done += kKeyBatch) {
+        keys.clear();
+        for (std::uint32_t r : randomRows(std::min(kKeyBatch, count - done), rows, seed + done)) keys.push_back(idOf(r));
+        const auto t0 = std::chrono::steady_clock::now();
+        for (const std::string& k : keys) {
+            sqlite3_bind_text(sel, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
+            if (sqlite3_step(sel) == SQLITE_ROW) found += sqlite3_column_double(sel, 0) >= 0;
+            sqlite3_reset(sel);
+        }
+        *secs += seconds(t0);
+    }
+    sqlite3_finalize(sel);
+    sqlite3_close(db);
+    return found;
+}
+
+std::uint64_t xbaseScan(std::uint32_t rows) {
+    OpenOptions o;
+    o.shared = false;
+    auto t = take(Table::open(QString::fromStdString(dbfPath(rows)), o), "open");
+    check(t->setOrder(QStringLiteral("ID")), "setOrder");
+    check(t->goTop(), "goTop");
+    std::uint64_t n = 0;
+    double sum = 0;
+    while (!t->eof()) {
+        sum += take(t->fieldGet(3), "fieldGet").numberValue();
+        ++n;
+        check(t->skip(1), "skip");
+    }
+    benchmark::DoNotOptimize(sum);
+    return n;
+}
+
+std::uint64_t sqliteScan(std::uint32_t rows) {
+    sqlite3* db = openSqlite(sqlitePath(rows));
+    exec(db, "PRAGMA locking_mode=EXCLUSIVE");
+    sqlite3_stmt* sel = prepare(db, "SELECT id, amount FROM t INDEXED BY t_id ORDER BY id");
+    std::uint64_t n = 0;
+    double sum = 0;
+    while (sqlite3_step(sel) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_text(sel, 0));
+        sum += sqlite3_column_double(sel, 1);
+        ++n;
+    }
+    benchmark::DoNotOptimize(sum);
+    sqlite3_finalize(sel);
+    sqlite3_close(db);
+    return n;
+}
+
+// --- The second writer process ----------------------------------------------------------------
+
+std::string gSelf;
+
+pid_t startWriter(const char* engine, std::uint32_t rows) {
+    std::vector<std::string> args{gSelf, std::string("--xbench-writer=") + engine, "--rows=" + std::to_string(rows),
+                                  "--dir=" + gDir};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, gSelf.c_str(), nullptr, nullptr, argv.data(), environ) != 0) die("spawn writer");
+    usleep(300000);  // let it open and start writing
+    return pid;
+}
+std::uint64_t stopWriter(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return 0;
+}
+
+volatile sig_atomic_t gStop = 0;
+
+// Changes random rows (an indexed field, so that the index changes too), one commit each.
+int runWriter(const std::string& engine, std::uint32_t rows) {
+    signal(SIGTERM, [](int) { gStop = 1; });
+    std::mt19937 rng(99);
+    std::uniform_int_distribution<std::uint32_t> pick(1, rows);
+    std::uint64_t n = 0;
+    if (engine == "xbase") {
+        auto t = take(Table::open(QString::fromStdString(dbfPath(rows))), "writer open");
+        while (!gStop) {
+            const std::uint32_t r = pick(rng);
+            check(t->goTo(r), "goTo");
+            if (!take(t->lockRecord(), "lock")) continue;
+            check(t->fieldPut(2, Value(QString::fromLatin1(nameOf(r + 7 * n).c_str()))), "put");
+            check(t->fieldPut(3, Value::number(amountOf(r) + 1, 2)), "put");
+            check(t->commit(), "commit");
+            check(t->unlock(), "unlock");
+            ++n;
+        }
+    } else {
+        sqlite3* db = openSqlite(sqlitePath(rows));
+        exec(db, "PRAGMA synchronous=FULL");
+        sqlite3_stmt* up = prepare(db, "UPDATE t SET name = ?, amount = amount + 1 WHERE rowid = ?");
+        while (!gStop) {
+            const std::uint32_t r = pick(rng);
+            const std::string name = nameOf(r + 7 * n);
+            exec(db, "BEGIN IMMEDIATE");
+            sqlite3_bind_text(up, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(up, 2, r);
+            stepDone(db, up);
+            exec(db, "COMMIT");
+            ++n;
+        }
+        sqlite3_finalize(up);
+        sqlite3_close(db);
+    }
+    std::fprintf(stderr, "writer %s: %llu commits\n", engine.c_str(), static_cast<unsigned long long>(n));
+    return 0;
+}
+
+// --- Results ----------------------------------------------------------------------------------
+
+struct Pair {
+    double xbase = 0, sqlite = 0;
+    std::uint64_t ops = 0;
+};
+std::map<std::string, Pair> gResults;
+std::vector<std::string> gOrder;
+void record(const std::string& name, bool xbase, double secs, std::uint64_t ops) {
+    if (!gResults.count(name)) gOrder.push_back(name);
+    Pair& p = gResults[name];
+    (xbase ? p.xbase : p.sqlite) = secs;
+    p.ops = ops;
+}
+
+// Runs `body` once per benchmark iteration (the cases set Iterations(1)), keeps its time.
+template <typename F>
+void timed(benchmark::State& state, const std::string& name, bool xbase, std::uint64_t ops, F body) {
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        double own = -1;  // the body's own measure, when it keeps set-up out of it
+        body(&own);
+        const double s = own >= 0 ? own : seconds(t0);
+        state.SetIterationTime(s);
+        record(name, xbase, s, ops);
+    }
+    state.counters["ops/s"] = benchmark::Counter(static_cast<double>(ops), benchmark::Counter::kIsRate);
+}
+
+// --- The cases --------------------------------------------------------------------------------
+
+void BM_Append(benchmark::State& state) {
+    const bool x = state.range(0);
+    for (auto _ : state) {
+        const double s = x ? xbaseAppend(gRows) : sqliteInsert(gRows);
+        state.SetIterationTime(s);
+        record("append / INSERT", x, s, gRows);
+    }
+    state.counters["ops/s"] = benchmark::Counter(gRows, benchmark::Counter::kIsRate);
+}
+
+void BM_BuildTags(benchmark::State& state) {
+    const bool x = state.range(0);
+    // An index of an earlier run goes first, so that each engine builds from the bare table.
+    if (x && gXbaseState[gRows] != 1) xbaseAppend(gRows);
+    if (!x && gSqliteState[gRows] != 1) sqliteInsert(gRows);
+    for (auto _ : state) {
+        const double s = x ? xbaseIndex(gRows) : sqliteIndex(gRows);
+        state.SetIterationTime(s);
+        record("two tags / CREATE INDEX x2", x, s, 2ull * gRows);
+    }
+    state.counters["keys/s"] = benchmark::Counter(2.0 * gRows, benchmark::Counter::kIsRate);
+}
+
+void BM_SeekExclusive(benchmark::State& state) {
+    ensureBuilt(gRows);
+    const bool x = state.range(0);
+    timed(state, "random seek, exclusive", x, gSeeks, [&](double* secs) {
+        *secs = 0;
+        const std::uint64_t f = x ? xbaseSeeks(Mode::Exclusive, gRows, gSeeks, 1, secs)
+                                  : sqliteSeeks(Mode::Exclusive, gRows, gSeeks, 1, secs);
+        if (f != gSeeks) die("seeks missed");
+    });
+}
+
+void BM_SeekReadOnly(benchmark::State& state) {
+    ensureBuilt(gRows);
+    const bool x = state.range(0);
+    timed(state, "random seek, read-only", x, gSeeks, [&](double* secs) {
+        *secs = 0;
+        const std::uint64_t f = x ? xbaseSeeks(Mode::ReadOnly, gRows, gSeeks, 2, secs)
+                                  : sqliteSeeks(Mode::ReadOnly, gRows, gSeeks, 2, secs);
+        if (f != gSeeks) die("seeks missed");
+    });
+}
+
+void BM_SeekSharedWithWriter(benchmark::State& state) {
+    ensureBuilt(gRows);
+    const bool x = state.range(0);
+    const pid_t writer = startWriter(x ? "xbase" : "sqlite", gRows);
+    timed(state, "random seek, shared + writer", x, gSharedSeeks, [&](double* secs) {
+        *secs = 0;
+        const std::uint64_t f = x ? xbaseSeeks(Mode::Shared, gRows, gSharedSeeks, 3, secs)
+                                  : sqliteSeeks(Mode::Shared, gRows, gSharedSeeks, 3, secs);
+        if (f != gSharedSeeks) die("seeks missed");
+    });
+    stopWriter(writer);
+}
+
+void BM_OrderedScan(benchmark::State& state) {
+    ensureBuilt(gRows);
+    const bool x = state.range(0);
+    timed(state, "ordered scan by tag", x, gRows, [&](double*) {
+        const std::uint64_t n = x ? xbaseScan(gRows) : sqliteScan(gRows);
+        if (n < gRows) die("scan short");
+    });
+}
+
+// The balance writer: seek the account; update it when there, else append it; commit each.
+// Half of the keys exist, half are new. Shared open (other processes use the table).
+void BM_SeekUpdateCommit(benchmark::State& state) {
+    ensureBuilt(gRows);
+    const bool x = state.range(0);
+    std::vector<std::string> keys;
+    std::mt19937 rng(5);
+    std::uint32_t fresh = 0;
+    for (std::uint32_t r : randomRows(gCommitOps, gRows, 4))
+        keys.push_back(rng() % 2 ? idOf(r) : newIdOf(++fresh + 1000000u * static_cast<std::uint32_t>(state.iterations())));
+    timed(state, "seek+update/append+commit", x, gCommitOps, [&](double*) {
+        if (x) {
+            auto t = take(Table::open(QString::fromStdString(dbfPath(gRows))), "open");
+            check(t->setOrder(QStringLiteral("ID")), "setOrder");
+            for (const std::string& k : keys) {
+                const QString key = QString::fromLatin1(k.c_str());
+                if (take(t->seek(Value(key)), "seek")) {
+                    if (!take(t->lockRecord(), "lock")) die("record locked");
+                    const double a = take(t->fieldGet(3), "get").numberValue();
+                    check(t->fieldPut(3, Value::number(a + 1, 2)), "put");
+                } else {
+                    check(t->append(), "append");
+                    check(t->fieldPut(1, Value(key)), "put");
+                    check(t->fieldPut(2, Value(QStringLiteral("NEU"))), "put");
+                    check(t->fieldPut(3, Value::number(1, 2)), "put");
+                }
+                check(t->commit(), "commit");
+                check(t->unlock(), "unlock");
+            }
+        } else {
+            sqlite3* db = openSqlite(sqlitePath(gRows));
+            exec(db, "PRAGMA synchronous=FULL");
+            sqlite3_stmt* sel = prepare(db, "SELECT rowid, amount FROM t WHERE id = ?");
+            sqlite3_stmt* up = prepare(db, "UPDATE t SET amount = ? WHERE rowid = ?");
+            sqlite3_stmt* ins = prepare(db, "INSERT INTO t(id, name, amount) VALUES(?, 'NEU', 1)");
+            for (const std::string& k : keys) {
+                exec(db, "BEGIN IMMEDIATE");
+                sqlite3_bind_text(sel, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
+                if (sqlite3_step(sel) == SQLITE_ROW) {
+                    const sqlite3_int64 rowid = sqlite3_column_int64(sel, 0);
+                    const double a = sqlite3_column_double(sel, 1);
+                    sqlite3_reset(sel);
+                    sqlite3_bind_double(up, 1, a + 1);
+                    sqlite3_bind_int64(up, 2, rowid);
+                    stepDone(db, up);
+                } else {
+                    sqlite3_reset(sel);
+                    sqlite3_bind_text(ins, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
+                    stepDone(db, ins);
+                }
+                exec(db, "COMMIT");
+            }
+            sqlite3_finalize(sel);
+            sqlite3_finalize(up);
+            sqlite3_finalize(ins);
+            sqlite3_close(db);
+        }
+    });
+}
+
+// --- Memory: peak RSS of a child process that only opens, seeks or scans -----------------------
+
+long maxRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+int runProbe(const std::string& spec, std::uint32_t rows) {
+    const bool x = spec.rfind("xbase:", 0) == 0;
+    const std::string op = spec.substr(spec.find(':') + 1);
+    double secs = 0;
+    const std::uint32_t seeks = op == "seek" ? 200000 : 1;
+    if (op == "scan") x ? xbaseScan(rows) : sqliteScan(rows);
+    else x ? xbaseSeeks(Mode::Exclusive, rows, seeks, 7, &secs) : sqliteSeeks(Mode::Exclusive, rows, seeks, 7, &secs);
+    std::printf("%ld\n", maxRssKb());
+    return 0;
+}
+
+long probe(const std::string& spec, std::uint32_t rows) {
+    const std::string cmd = "'" + gSelf + "' --xbench-probe=" + spec + " --rows=" + std::to_string(rows) + " '--dir=" + gDir + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) die("popen");
+    long kb = -1;
+    if (std::fscanf(p, "%ld", &kb) != 1) kb = -1;
+    pclose(p);
+    return kb;
+}
+
+void printSummary() {
+    std::printf("\nxbase_bench: %u rows; ratio = SQLite time / engine time (above 1: the engine is faster)\n", gRows);
+    std::printf("%-32s %12s %12s %12s %12s %8s\n", "case", "ops", "engine s", "sqlite s", "engine op/s", "ratio");
+    for (const std::string& name : gOrder) {
+        const Pair& p = gResults[name];
+        if (p.xbase <= 0 || p.sqlite <= 0) continue;
+        std::printf("%-32s %12llu %12.3f %12.3f %12.0f %8.2f\n", name.c_str(), static_cast<unsigned long long>(p.ops),
+                    p.xbase, p.sqlite, p.ops / p.xbase, p.sqlite / p.xbase);
+    }
+    if (std::getenv("XBENCH_NO_RSS")) return;
+    const std::uint32_t small = std::max<std::uint32_t>(gRows / 10, 1000);
+    ensureBuilt(gRows);
+    ensureBuilt(small);
+    std::printf("\npeak RSS of a child process (KiB): open only, 200,000 random seeks, full ordered scan\n");
+    std::printf("%-8s %10s %10s %10s %10s\n", "engine", "rows", "open", "seek", "scan");
+    for (const char* engine : {"xbase", "sqlite"})
+        for (std::uint32_t rows : {small, gRows})
+            std::printf("%-8s %10u %10ld %10ld %10ld\n", engine, rows, probe(std::string(engine) + ":open", rows),
+                        probe(std::string(engine) + ":seek", rows), probe(std::string(engine) + ":scan", rows));
+}
+
+bool takeFlag(const char* arg, const char* name, std::string* value) {
+    const std::size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) != 0 || arg[n] != '=') return false;
+    *value = arg + n + 1;
+    return true;
+}
+
+}  // namespace
+
+#define XBENCH_CASE(fn) BENCHMARK(fn)->ArgName("xbase")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+XBENCH_CASE(BM_Append);
+XBENCH_CASE(BM_BuildTags);
+XBENCH_CASE(BM_SeekExclusive);
+XBENCH_CASE(BM_SeekReadOnly);
+XBENCH_CASE(BM_SeekSharedWithWriter);
+XBENCH_CASE(BM_OrderedScan);
+XBENCH_CASE(BM_SeekUpdateCommit);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    gSelf = QCoreApplication::applicationFilePath().toStdString();
+    std::string writer, probeSpec, v;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (takeFlag(argv[i], "--rows", &v)) gRows = static_cast<std::uint32_t>(std::stoul(v));
+        else if (takeFlag(argv[i], "--seeks", &v)) gSeeks = static_cast<std::uint32_t>(std::stoul(v));
+        else if (takeFlag(argv[i], "--shared_seeks", &v)) gSharedSeeks = static_cast<std::uint32_t>(std::stoul(v));
+        else if (takeFlag(argv[i], "--commit_ops", &v)) gCommitOps = static_cast<std::uint32_t>(std::stoul(v));
+        else if (takeFlag(argv[i], "--dir", &v)) gDir = v;
+        else if (std::strcmp(argv[i], "--reuse") == 0) gReuse = true;
+        else if (takeFlag(argv[i], "--xbench-writer", &v)) writer = v;
+        else if (takeFlag(argv[i], "--xbench-probe", &v)) probeSpec = v;
+        else rest.push_back(argv[i]);
+    }
+    const bool ownDir = gDir.empty();
+    if (ownDir) gDir = QDir::tempPath().toStdString() + "/xbase_bench." + std::to_string(getpid());
+    QDir().mkpath(QString::fromStdString(gDir));
+    if (!writer.empty()) return runWriter(writer, gRows);
+    if (!probeSpec.empty()) return runProbe(probeSpec, gRows);
+
+    int n = static_cast<int>(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printSummary();
+    if (ownDir) QDir(QString::fromStdString(gDir)).removeRecursively();
+    return 0;
+}
