@@ -8,3 +8,9 @@ set(KV_CORE_STARTUP_SOURCES globals.cpp program_log.cpp language_texts.cpp path_
 kv_add_test(marovelion_globals_test
   SOURCES globals_test.cpp ${KV_CORE_STARTUP_SOURCES}
   LIBS MV_Class kv_std kv_fs kv_sys kv_mvserver kv_gui)
+
+target_sources(MarovelionCore PRIVATE data_dictionary.cpp)
+list(APPEND KV_CORE_STARTUP_SOURCES data_dictionary.cpp)
+kv_add_test(marovelion_data_dictionary_test
+  SOURCES data_dictionary_test.cpp ${KV_CORE_STARTUP_SOURCES}
+  LIBS MV_Class kv_std kv_fs kv_sys kv_mvserver kv_gui kv_dbfbuild)
