@@ -100,8 +100,9 @@ public:
     void ClearScope();
 
     // --- Changes --------------------------------------------------------------------------
-    bool Append();
-    bool Delete();
+    // Named table classes may add their own work around these two (and Notify).
+    virtual bool Append();
+    virtual bool Delete();
     bool DeleteRecord() { return Delete(); }
     bool Recall();
     // Writes the buffer and makes the table durable.

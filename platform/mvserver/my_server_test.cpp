@@ -422,4 +422,34 @@ TEST_F(MyServerTest, TableThatCannotBeOpenedGivesUsedFalseAndAGermanText) {
     EXPECT_TRUE(exclusive.ErrorText().contains(QStringLiteral("geöffnet"))) << exclusive.ErrorText().toStdString();
 }
 
+// A named table class: it relies on its tag, which the open rebuilds when the index is gone.
+class dbKunden : public MyServer {
+public:
+    explicit dbKunden(const QString& file) : MyServer(file, options()) {}
+    static platform::xbase::OpenOptions options() {
+        platform::xbase::OpenOptions o;
+        o.requiredOrders = {{"KUNDE_NR", "UPPER(ID)", "", false, false}, {"ZAHL", "STR(ZAHL, 8, 2)", "ZAHL > 0", false, false}};
+        return o;
+    }
+};
+
+TEST_F(MyServerTest, NamedTableClassRebuildsItsTagsAndUsesTheFirst) {
+    {
+        dbKunden k(path);
+        ASSERT_TRUE(k.Used()) << k.ErrorText().toStdString();
+        EXPECT_EQ(k.OrderName(), QStringLiteral("KUNDE_NR"));  // added beside ID and NAME
+        EXPECT_TRUE(k.SeekExact(Value("B200")));
+        ASSERT_TRUE(k.SetOrder("zahl"));
+        EXPECT_EQ(k.Count(), 2u);  // the FOR condition leaves out 0 and -3.25
+    }
+    ASSERT_TRUE(QFile::remove(path.left(path.size() - 4) + QStringLiteral(".cdx")) ||
+                QFile::remove(path.left(path.size() - 4) + QStringLiteral(".CDX")));
+    dbKunden k(path);
+    ASSERT_TRUE(k.Used()) << k.ErrorText().toStdString();
+    EXPECT_EQ(k.OrderName(), QStringLiteral("KUNDE_NR"));
+    EXPECT_FALSE(k.SetOrder("NAME"));  // the lost tag that no class asks for is not rebuilt
+    EXPECT_TRUE(k.SeekExact(Value("C300")));
+    EXPECT_EQ(k.FieldGetTrim("NAME"), QStringLiteral("Weiß"));
+}
+
 }  // namespace
