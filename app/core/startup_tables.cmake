@@ -14,3 +14,9 @@ list(APPEND KV_CORE_STARTUP_SOURCES data_dictionary.cpp)
 kv_add_test(marovelion_data_dictionary_test
   SOURCES data_dictionary_test.cpp ${KV_CORE_STARTUP_SOURCES}
   LIBS MV_Class kv_std kv_fs kv_sys kv_mvserver kv_gui kv_dbfbuild)
+
+target_sources(MarovelionCore PRIVATE reorganisation.cpp)
+list(APPEND KV_CORE_STARTUP_SOURCES reorganisation.cpp)
+kv_add_test(marovelion_reorganisation_test
+  SOURCES reorganisation_test.cpp ${KV_CORE_STARTUP_SOURCES}
+  LIBS MV_Class kv_std kv_fs kv_sys kv_mvserver kv_gui kv_xbase kv_dbfbuild)
