@@ -13,6 +13,7 @@
 // SQLite runs with journal_mode=WAL, cache_size=-65536 (64 MiB), temp_store=MEMORY and
 // prepared statements; bulk loads and CREATE INDEX in one transaction at synchronous=OFF,
 // the commit loop at synchronous=FULL (one fsync of the WAL per transaction).
+#include "platform/xbase/cdx_file.h"
 #include "platform/xbase/table.h"
 
 #include <benchmark/benchmark.h>
@@ -535,6 +536,33 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
         }
     });
 }
+
+// The index alone: CdxFile::addTag over N ready keys (the ID and NAME keys of the table), so
+// that the tag build is seen apart from reading the table and evaluating the key expression.
+// SQLite's counterpart is CREATE INDEX above, which reads its table, too.
+void BM_CdxAddTag(benchmark::State& state) {
+    const bool nameKeys = state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<CdxKeyEntry> keys;
+        keys.reserve(gRows);
+        for (std::uint32_t i = 1; i <= gRows; ++i)
+            keys.push_back(CdxKeyEntry{QByteArray::fromStdString(nameKeys ? nameOf(i) : idOf(i)), i});
+        const QString path = QString::fromStdString(gDir + "/addtag.cdx");
+        auto f = take(CdxFile::create(path), "cdx create");
+        CdxTagSpec spec;
+        spec.name = nameKeys ? QStringLiteral("NAME") : QStringLiteral("ID");
+        spec.keyExpression = spec.name;
+        spec.keyLength = nameKeys ? 20 : 10;
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        check(f->addTag(spec, std::move(keys)), "addTag");
+        check(f->flush(), "flush");
+        state.SetIterationTime(seconds(t0));
+    }
+    state.counters["keys/s"] = benchmark::Counter(gRows, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CdxAddTag)->ArgName("name")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- Memory: peak RSS of a child process that only opens, seeks or scans -----------------------
 

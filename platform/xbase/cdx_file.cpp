@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -20,7 +21,7 @@ using namespace cdx;
 namespace {
 
 constexpr std::size_t kCacheLimit = 32768;      // pages (16 MiB)
-constexpr std::size_t kNodeCacheLimit = 8192;   // decoded pages
+constexpr std::size_t kNodeCacheLimit = 2048;   // decoded pages: every interior page of a few large tags
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p) {
@@ -255,10 +256,8 @@ Status CdxFile::Impl::writeBack() {
     std::vector<std::uint32_t> dirty;
     dirty.swap(dirtyList);
     std::sort(dirty.begin(), dirty.end());
-    for (std::uint32_t off : dirty) {
-        auto it = cache.find(off);
-        if (it == cache.end() || !it->second.dirty) continue;
-        Page& p = it->second;
+    // Runs of adjacent pages (a bulk build writes nothing else) go out in one call each.
+    auto writePage = [&](std::uint32_t off, const Page& p) -> Status {
         std::size_t done = 0;
         while (done < kPageSize) {
             const ssize_t n = ::pwrite(fd, p.bytes.data() + done, kPageSize - done, off + done);
@@ -266,8 +265,32 @@ Status CdxFile::Impl::writeBack() {
             if (n <= 0) return ioError(QStringLiteral("Seite %1 ist nicht schreibbar").arg(off));
             done += std::size_t(n);
         }
-        p.dirty = false;
+        return {};
+    };
+    std::vector<std::pair<std::uint32_t, Page*>> run;
+    auto writeRun = [&]() -> Status {
+        if (run.empty()) return {};
+        std::vector<iovec> iov(run.size());
+        for (std::size_t i = 0; i < run.size(); ++i) iov[i] = iovec{run[i].second->bytes.data(), kPageSize};
+        ssize_t n;
+        do n = ::pwritev(fd, iov.data(), int(iov.size()), run.front().first);
+        while (n < 0 && errno == EINTR);
+        if (n != ssize_t(run.size() * kPageSize))  // short or failed: page by page, which names the failure
+            for (const auto& [off, p] : run)
+                if (auto s = writePage(off, *p); !s) return s;
+        for (const auto& [off, p] : run) p->dirty = false;
+        run.clear();
+        return {};
+    };
+    for (std::uint32_t off : dirty) {
+        auto it = cache.find(off);
+        if (it == cache.end() || !it->second.dirty) continue;
+        if (!run.empty() && (run.back().first + kPageSize != off || run.size() >= 256))
+            if (auto s = writeRun(); !s) return s;
+        run.push_back({off, &it->second});
     }
+    if (auto s = writeRun(); !s) return s;
+    unsynced = true;
     return {};
 }
 
@@ -1277,7 +1300,10 @@ Status CdxFile::flush() { return d_->readOnly ? Status() : d_->writeBack(); }
 
 Status CdxFile::sync() {
     if (auto s = flush(); !s) return s;
-    if (!d_->readOnly && ::fdatasync(d_->fd) != 0) return d_->ioError(QStringLiteral("fdatasync"));
+    // A commit that changed no key leaves nothing of ours to make durable.
+    if (d_->readOnly || !d_->unsynced) return {};
+    if (::fdatasync(d_->fd) != 0) return d_->ioError(QStringLiteral("fdatasync"));
+    d_->unsynced = false;
     return {};
 }
 

@@ -320,6 +320,59 @@ TEST(CdxFile, UniqueTagKeepsTheFirstRecordOfAKey) {
     expectConsistent(*f);
 }
 
+// Bulk builds sort large inputs in record order by a radix pass over the first eight key
+// bytes and only the rest by comparison; every shape of input must come out in (key, record)
+// order with the duplicates a unique tag drops, the same as a plain sort of the input.
+struct BulkCase {
+    const char* name;
+    int keyLength;
+    bool unique;
+    bool recordOrder;  // input in ascending record numbers, as a table delivers it
+    int alphabet;      // letters per key position: few letters, many duplicates
+    int maxLen;        // keys shorter than keyLength are padded
+};
+
+class CdxBulkBuild : public ::testing::TestWithParam<BulkCase> {};
+
+TEST_P(CdxBulkBuild, OrderAndDuplicatesMatchAPlainSort) {
+    const BulkCase c = GetParam();
+    std::mt19937 rng(11);
+    std::vector<CdxKeyEntry> keys;
+    for (std::uint32_t r = 1; r <= 5000; ++r) {
+        QByteArray k;
+        const int len = 1 + int(rng() % std::uint32_t(c.maxLen));
+        for (int i = 0; i < len; ++i) k.append(char('A' + rng() % std::uint32_t(c.alphabet)));
+        keys.push_back({k, r});
+    }
+    if (!c.recordOrder) std::shuffle(keys.begin(), keys.end(), rng);
+    // The model: padded keys, sorted by (key, record), a unique tag keeping the lowest record.
+    std::vector<std::pair<QByteArray, std::uint32_t>> model;
+    for (const auto& k : keys) model.push_back({characterKey(k.key, c.keyLength), k.recordNumber});
+    std::sort(model.begin(), model.end());
+    if (c.unique)
+        model.erase(std::unique(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    model.end());
+    auto f = createFile(QStringLiteral("bulk_%1.cdx").arg(QLatin1String(c.name)));
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("K"), c.keyLength, c.unique), keys).ok());
+    const auto got = scan(*f, QStringLiteral("K"));
+    ASSERT_EQ(got.size(), model.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].key, model[i].first) << i;
+        ASSERT_EQ(got[i].recordNumber, model[i].second) << i;
+    }
+    expectConsistent(*f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CdxBulkBuild,
+                         ::testing::Values(BulkCase{"short", 4, false, true, 3, 4},
+                                           BulkCase{"short_unique", 4, true, true, 3, 4},
+                                           BulkCase{"exact8", 8, false, true, 2, 8},
+                                           BulkCase{"long_equal_heads", 20, false, true, 2, 20},
+                                           BulkCase{"long_unique", 20, true, true, 2, 12},
+                                           BulkCase{"shuffled", 12, false, false, 3, 12},
+                                           BulkCase{"shuffled_unique", 12, true, false, 2, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CdxFile, LogicalAndDateTags) {
     auto f = createFile(QStringLiteral("types.cdx"));
     CdxTagSpec l;

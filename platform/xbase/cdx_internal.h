@@ -111,6 +111,7 @@ struct CdxFile::Impl {
     };
     std::unordered_map<std::uint32_t, Decoded> nodes;
     std::vector<std::uint32_t> dirtyList;
+    bool unsynced = true;  // written since the last fdatasync (or not known otherwise)
     void markDirty(std::uint32_t offset, Page& p) {
         if (!p.dirty) dirtyList.push_back(offset);
         p.dirty = true;
