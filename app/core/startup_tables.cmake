@@ -20,3 +20,10 @@ list(APPEND KV_CORE_STARTUP_SOURCES reorganisation.cpp)
 kv_add_test(marovelion_reorganisation_test
   SOURCES reorganisation_test.cpp ${KV_CORE_STARTUP_SOURCES}
   LIBS MV_Class kv_std kv_fs kv_sys kv_mvserver kv_gui kv_xbase kv_dbfbuild)
+
+target_sources(MarovelionCore PRIVATE object_db_update.cpp)
+target_link_libraries(MarovelionCore PUBLIC MarovelionCatalogue)
+list(APPEND KV_CORE_STARTUP_SOURCES object_db_update.cpp)
+kv_add_test(marovelion_object_db_update_test
+  SOURCES object_db_update_test.cpp ${KV_CORE_STARTUP_SOURCES}
+  LIBS MarovelionCatalogue MV_Class kv_std kv_fs kv_sys kv_mvserver kv_gui kv_xbase kv_dbfbuild)
