@@ -2,6 +2,7 @@
 
 #include "app/core/globals.h"
 #include "app/core/program_log.h"
+#include "app/core/wdlg_update_objekt_dbs.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
@@ -228,7 +229,8 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
                      bool* newFieldsFlag, UpdateProgress* progress) {
     const QString driver = driverIn.isEmpty() ? QStringLiteral("DBFCDX") : driverIn;
     UpdateProgress silent;
-    UpdateProgress& report = progress ? *progress : silent;
+    std::unique_ptr<UpdateProgress> dialog = progress ? nullptr : makeUpdateProgressDialog();
+    UpdateProgress& report = progress ? *progress : dialog ? *dialog : silent;
     QString fileName = fileNameIn;
     if (fileName.toUpper().endsWith(QStringLiteral(".DBF")))
         fileName.chop(4);

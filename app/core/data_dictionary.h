@@ -62,7 +62,8 @@ platform::xbase::Structure GETNEWFIELDS(const platform::xbase::Structure& dictio
 // rebuilt with the dictionary's fields followed by its own further fields, every record (deleted
 // ones too) copied and the new fields filled with their defaults; the old files stay as
 // <base>.BAK (and .BA1 for the memo). TRUE when the table is in line or was brought in line.
-// `newFields`, when given, is set TRUE when fields were added.
+// `newFields`, when given, is set TRUE when fields were added. Without `progress` the
+// progress dialog wdlgUpdateObjektDBs reports (when the process has windows).
 bool CHKSTRUCFROMDIC(const QString& fileName, const QString& driver = QStringLiteral("DBFCDX"),
                      const QString& dictionaryName = {}, bool* newFields = nullptr,
                      UpdateProgress* progress = nullptr);

@@ -7,6 +7,7 @@
 #include "app/core/globals.h"
 #include "app/core/program_log.h"
 #include "app/core/reorganisation.h"
+#include "app/core/wdlg_update_objekt_dbs.h"
 #include "platform/fs/file_ops.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/value.h"
@@ -124,7 +125,8 @@ void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, U
 
 void UPDATEOBJEKTDBS(UpdateProgress* progress) {
     UpdateProgress silent;
-    UpdateProgress& report = progress ? *progress : silent;
+    std::unique_ptr<UpdateProgress> dialog = progress ? nullptr : makeUpdateProgressDialog();
+    UpdateProgress& report = progress ? *progress : dialog ? *dialog : silent;
     MyServer master(catalogue::kMasterTable);
     if (!master.Used()) {
         LOGGING(QStringLiteral("KVNT nicht geöffnet: ") + master.ErrorText());

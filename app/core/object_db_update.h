@@ -24,6 +24,8 @@ class Value;
 
 // When UPDATE.INI exists: UPDATEOBJEKTDBS, delete UPDATE.INI, and write REORG.TXT so that the
 // next start rebuilds every index. Otherwise nothing is opened or written.
+// Without `progress` the progress dialog wdlgUpdateObjektDBs reports (when the process has
+// windows).
 void CHKUPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
 
 void UPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
