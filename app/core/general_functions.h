@@ -7,7 +7,7 @@
 
 class QWidget;
 
-// Whether the window system lets the control or window take input.
+// Whether the control or window is enabled itself (a disabled parent does not count).
 bool ISENABLED(const QWidget* control);
 
 // "*" + name for every sub-key of HKEY_LOCAL_MACHINE "\Software\Classes" whose name begins

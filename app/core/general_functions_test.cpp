@@ -22,8 +22,12 @@ TEST(GeneralFunctions, IsEnabledAsksTheWindow) {
     QWidget parent;
     QPushButton button(&parent);
     EXPECT_TRUE(ISENABLED(&button));
-    parent.setEnabled(false);
+    button.setEnabled(false);
     EXPECT_FALSE(ISENABLED(&button));
+    button.setEnabled(true);
+    parent.setEnabled(false);
+    EXPECT_TRUE(ISENABLED(&button));  // its own state, as the window system answers
+    EXPECT_FALSE(ISENABLED(&parent));
     EXPECT_FALSE(ISENABLED(nullptr));
 }
 

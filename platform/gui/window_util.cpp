@@ -46,7 +46,11 @@ std::vector<QWidget*> windowsOfLevel(QWidget* window) {
     return out;
 }
 
-bool isWindowEnabled(const QWidget* window) { return window && window->isEnabled(); }
+bool isWindowEnabled(const QWidget* window) {
+    // The window's own state, as the window system keeps it: a window inside a disabled one
+    // still counts as enabled.
+    return window && !window->testAttribute(Qt::WA_ForceDisabled);
+}
 
 int ownerToolBarHeight(const QWidget* owner) {
     if (!owner)

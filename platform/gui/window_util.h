@@ -28,7 +28,7 @@ QWidget* levelWidget(QWidget* window);
 // windows for a top-level window.
 std::vector<QWidget*> windowsOfLevel(QWidget* window);
 
-// Whether the window system would let the window take input (enabled, its parents too).
+// Whether the window itself is enabled (its own state; a disabled parent does not count).
 bool isWindowEnabled(const QWidget* window);
 
 // Height of the owner's toolbar (the first toolbar of a main window), 0 when none.
