@@ -214,3 +214,24 @@ TEST(MyExplorer, CentresOnTheOwnersWholeSizeOrTheScreen) {
     EXPECT_EQ(alone.frameGeometry().topLeft(),
               QPoint((GetScreenX() - own.width()) / 2, (GetScreenY() - own.height()) / 2));
 }
+
+#include "platform/gui/shell_window.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+
+TEST(MyDataWindow, SetModalInsideTheShellDisablesTheOtherWindowsOfTheClientArea) {
+    ShellWindow shell;
+    auto* a = new MyDataWindow(nullptr);
+    auto* b = new MyDataWindow(nullptr);
+    QMdiSubWindow* frameA = shell.AddChild(a);
+    QMdiSubWindow* frameB = shell.AddChild(b);
+    b->SetModal(true);
+    EXPECT_FALSE(frameA->isEnabled());
+    EXPECT_TRUE(frameB->isEnabled());
+    EXPECT_TRUE(b->isEnabled());
+    EXPECT_TRUE(shell.menuBar()->isEnabled());  // only the client area's windows
+    b->close();
+    EXPECT_TRUE(frameA->isEnabled());
+}
