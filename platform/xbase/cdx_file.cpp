@@ -197,8 +197,13 @@ Status CdxFile::Impl::checkOffset(std::uint32_t offset) const {
 Result<const std::uint8_t*> CdxFile::Impl::page(std::uint32_t offset) {
     if (offset % kPageSize != 0 || offset + std::uint64_t(kPageSize) > fileSize)
         return corrupt(QStringLiteral("Seitenverweis %1 zeigt nicht auf eine Seite der Datei.").arg(offset));
+    HotSlot& slot = hotSlot(offset);
+    if (slot.offset == offset) return static_cast<const std::uint8_t*>(slot.page->bytes.data());
     auto it = cache.find(offset);
-    if (it != cache.end()) return static_cast<const std::uint8_t*>(it->second.bytes.data());
+    if (it != cache.end()) {
+        slot = HotSlot{offset, &it->second};
+        return static_cast<const std::uint8_t*>(it->second.bytes.data());
+    }
     if (auto s = trimCache(); !s) return s;
     Page p;
     ssize_t got = 0;
@@ -212,6 +217,7 @@ Result<const std::uint8_t*> CdxFile::Impl::page(std::uint32_t offset) {
     if (got < ssize_t(kPageSize))  // a page we allocated but never wrote reads as zeros
         std::memset(p.bytes.data() + got, 0, kPageSize - got);
     auto [pos, _] = cache.emplace(offset, p);
+    hotSlot(offset) = HotSlot{offset, &pos->second};
     return static_cast<const std::uint8_t*>(pos->second.bytes.data());
 }
 
@@ -220,7 +226,7 @@ Result<std::uint8_t*> CdxFile::Impl::mutablePage(std::uint32_t offset) {
     auto p = page(offset);
     if (!p) return p.status();
     nodes.erase(offset);
-    Page& pg = cache[offset];
+    Page& pg = *hotSlot(offset).page;  // page() just put it there
     markDirty(offset, pg);
     return pg.bytes.data();
 }
@@ -235,6 +241,7 @@ Status CdxFile::Impl::trimCache() {
         it = cache.erase(it);
         --drop;
     }
+    forgetHot();
     return {};
 }
 
@@ -641,7 +648,11 @@ Status CdxFile::Impl::descend(const Tree& t, const std::function<bool(const Entr
         for (const Step& s : *path)
             if (s.node->offset == off)
                 return corrupt(QStringLiteral("Zyklus in den Seitenverweisen bei Seite %1.").arg(off));
-        if (rawLeaf) {
+        // An interior page decoded before is taken as it is, without a look at the raw page.
+        const auto known = nodes.find(off);
+        const bool knownInterior = known != nodes.end() && known->second.keyLength == t.keyLength &&
+                                   known->second.fill == t.fill && !known->second.node->leaf();
+        if (rawLeaf && !knownInterior) {
             if (auto s = checkOffset(off); !s) return s;
             auto p = page(off);
             if (!p) return p.status();
@@ -650,19 +661,25 @@ Status CdxFile::Impl::descend(const Tree& t, const std::function<bool(const Entr
                 return {};
             }
         }
-        auto n = node(off, t);
-        if (!n) return n.status();
-        const auto& es = (*n)->entries;
+        NodePtr n;
+        if (knownInterior) {
+            n = known->second.node;
+        } else {
+            auto decoded = node(off, t);
+            if (!decoded) return decoded.status();
+            n = std::move(decoded).value();
+        }
+        const auto& es = n->entries;
         auto it = std::partition_point(es.begin(), es.end(), [&](const Entry& e) { return !geq(e); });
         int index = int(it - es.begin());
-        if ((*n)->leaf()) {
-            path->push_back({*n, index});
+        if (n->leaf()) {
+            path->push_back({std::move(n), index});
             return {};
         }
         if (es.empty()) return corrupt(QStringLiteral("Die innere Seite %1 hat keine Schlüssel.").arg(off));
         if (index == int(es.size())) index = int(es.size()) - 1;
         off = es[index].child;
-        path->push_back({*n, index});
+        path->push_back({std::move(n), index});
     }
     return corrupt(QStringLiteral("Der Indexbaum ist tiefer als %1 Ebenen.").arg(kMaxDepth));
 }
@@ -1310,6 +1327,7 @@ Status CdxFile::sync() {
 Status CdxFile::invalidate() {
     if (auto s = flush(); !s) return s;
     d_->cache.clear();
+    d_->forgetHot();
     d_->nodes.clear();
     ++d_->generation;
     struct stat st {};

@@ -102,6 +102,16 @@ struct CdxFile::Impl {
         bool dirty = false;
     };
     std::unordered_map<std::uint32_t, Page> cache;
+    // A direct-mapped index in front of the cache: a seek touches the same few pages again and
+    // again, and this spares it the hash lookups. Cleared whenever cache entries go.
+    static constexpr std::size_t kHotSlots = 1024;
+    struct HotSlot {
+        std::uint32_t offset = cdx::kNone;
+        Page* page = nullptr;
+    };
+    std::array<HotSlot, kHotSlots> hot{};
+    HotSlot& hotSlot(std::uint32_t offset) { return hot[(offset / cdx::kPageSize) & (kHotSlots - 1)]; }
+    void forgetHot() { hot.fill(HotSlot{}); }
     // Decoded nodes, so that seeks do not unpack the same leaf again; an entry goes when its
     // page is written or the page cache starts over.
     struct Decoded {
