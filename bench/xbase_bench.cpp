@@ -433,39 +433,66 @@ void BM_BuildTags(benchmark::State& state) {
     state.counters["keys/s"] = benchmark::Counter(2.0 * gRows, benchmark::Counter::kIsRate);
 }
 
-void BM_SeekExclusive(benchmark::State& state) {
-    ensureBuilt(gRows);
-    const bool x = state.range(0);
-    timed(state, "random seek, exclusive", x, gSeeks, [&](double* secs) {
-        *secs = 0;
-        const std::uint64_t f = x ? xbaseSeeks(Mode::Exclusive, gRows, gSeeks, 1, secs)
-                                  : sqliteSeeks(Mode::Exclusive, gRows, gSeeks, 1, secs);
-        if (f != gSeeks) die("seeks missed");
-    });
+// Both engines in one case, batch by batch in turn, so that a change in the load of a shared
+// machine falls on both alike.
+void interleavedSeeks(Mode mode, std::uint32_t count, std::uint32_t seed, double* xbaseSecs, double* sqliteSecs) {
+    OpenOptions o;
+    o.shared = mode != Mode::Exclusive;
+    o.readOnly = mode == Mode::ReadOnly;
+    auto t = take(Table::open(QString::fromStdString(dbfPath(gRows)), o), "open");
+    check(t->setOrder(QStringLiteral("ID")), "setOrder");
+    sqlite3* db = openSqlite(sqlitePath(gRows), mode == Mode::ReadOnly);
+    if (mode == Mode::Exclusive) exec(db, "PRAGMA locking_mode=EXCLUSIVE");
+    sqlite3_stmt* sel = prepare(db, "SELECT amount FROM t WHERE id = ?");
+    std::uint64_t xf = 0, sf = 0;
+    std::vector<Value> xkeys;
+    std::vector<std::string> skeys;
+    for (std::uint32_t done = 0; done < count; done += kKeyBatch) {
+        xkeys.clear();
+        skeys.clear();
+        for (std::uint32_t r : randomRows(std::min(kKeyBatch, count - done), gRows, seed + done)) {
+            skeys.push_back(idOf(r));
+            xkeys.emplace_back(QString::fromLatin1(skeys.back().c_str()));
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        for (const Value& k : xkeys)
+            if (take(t->seek(k), "seek")) xf += take(t->fieldGet(3), "fieldGet").numberValue() >= 0;
+        *xbaseSecs += seconds(t0);
+        t0 = std::chrono::steady_clock::now();
+        for (const std::string& k : skeys) {
+            sqlite3_bind_text(sel, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
+            if (sqlite3_step(sel) == SQLITE_ROW) sf += sqlite3_column_double(sel, 0) >= 0;
+            sqlite3_reset(sel);
+        }
+        *sqliteSecs += seconds(t0);
+    }
+    sqlite3_finalize(sel);
+    sqlite3_close(db);
+    if (xf != count || sf != count) die("seeks missed");
 }
 
-void BM_SeekReadOnly(benchmark::State& state) {
+void seekCase(benchmark::State& state, const char* name, Mode mode, std::uint32_t count, std::uint32_t seed) {
     ensureBuilt(gRows);
-    const bool x = state.range(0);
-    timed(state, "random seek, read-only", x, gSeeks, [&](double* secs) {
-        *secs = 0;
-        const std::uint64_t f = x ? xbaseSeeks(Mode::ReadOnly, gRows, gSeeks, 2, secs)
-                                  : sqliteSeeks(Mode::ReadOnly, gRows, gSeeks, 2, secs);
-        if (f != gSeeks) die("seeks missed");
-    });
+    std::vector<pid_t> writers;
+    if (mode == Mode::Shared) writers = {startWriter("xbase", gRows), startWriter("sqlite", gRows)};
+    for (auto _ : state) {
+        double xs = 0, ss = 0;
+        interleavedSeeks(mode, count, seed, &xs, &ss);
+        state.SetIterationTime(xs);
+        record(name, true, xs, count);
+        record(name, false, ss, count);
+        state.counters["engine ops/s"] = count / xs;
+        state.counters["sqlite ops/s"] = count / ss;
+        state.counters["ratio"] = ss / xs;
+    }
+    for (pid_t w : writers) stopWriter(w);
 }
 
+void BM_SeekExclusive(benchmark::State& state) { seekCase(state, "random seek, exclusive", Mode::Exclusive, gSeeks, 1); }
+void BM_SeekReadOnly(benchmark::State& state) { seekCase(state, "random seek, read-only", Mode::ReadOnly, gSeeks, 2); }
+// A second process per engine changes random rows (an indexed field, a commit each) meanwhile.
 void BM_SeekSharedWithWriter(benchmark::State& state) {
-    ensureBuilt(gRows);
-    const bool x = state.range(0);
-    const pid_t writer = startWriter(x ? "xbase" : "sqlite", gRows);
-    timed(state, "random seek, shared + writer", x, gSharedSeeks, [&](double* secs) {
-        *secs = 0;
-        const std::uint64_t f = x ? xbaseSeeks(Mode::Shared, gRows, gSharedSeeks, 3, secs)
-                                  : sqliteSeeks(Mode::Shared, gRows, gSharedSeeks, 3, secs);
-        if (f != gSharedSeeks) die("seeks missed");
-    });
-    stopWriter(writer);
+    seekCase(state, "random seek, shared + writer", Mode::Shared, gSharedSeeks, 3);
 }
 
 void BM_OrderedScan(benchmark::State& state) {
@@ -626,9 +653,10 @@ bool takeFlag(const char* arg, const char* name, std::string* value) {
 #define XBENCH_CASE(fn) BENCHMARK(fn)->ArgName("xbase")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 XBENCH_CASE(BM_Append);
 XBENCH_CASE(BM_BuildTags);
-XBENCH_CASE(BM_SeekExclusive);
-XBENCH_CASE(BM_SeekReadOnly);
-XBENCH_CASE(BM_SeekSharedWithWriter);
+#define XBENCH_PAIR(fn) BENCHMARK(fn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+XBENCH_PAIR(BM_SeekExclusive);
+XBENCH_PAIR(BM_SeekReadOnly);
+XBENCH_PAIR(BM_SeekSharedWithWriter);
 XBENCH_CASE(BM_OrderedScan);
 XBENCH_CASE(BM_SeekUpdateCommit);
 
