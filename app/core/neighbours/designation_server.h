@@ -1,0 +1,5 @@
+// The designation server KVFSServ as Marovelion's quit reaches it.
+#pragma once
+
+// Asks a running "KVFSServ.Application" to quit; starts none. True when one was asked.
+bool QuitRunningDesignationServer();

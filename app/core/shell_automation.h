@@ -1,0 +1,18 @@
+// The shell's automation object: every member of MYSHELLWINDOW by name, for the clients
+// that reach the shell as the application object's APPLICATIONWINDOW.
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+class MYSHELLWINDOW;
+namespace platform::com { class AutomationObject; }
+
+namespace marovelion {
+
+std::unique_ptr<platform::com::AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell);
+// The command members of the shell that run without arguments and answer the shell.
+const QStringList& ShellCommandNames();
+
+}  // namespace marovelion

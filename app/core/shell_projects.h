@@ -1,0 +1,21 @@
+// The recent-projects list of the shell: five names under HKEY_CURRENT_USER
+// "SOFTWARE\Veldrak\Korvalin\Marovelion5\Projekte", values "1" (newest) to "5" (oldest).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace marovelion {
+
+inline constexpr char kRecentProjectsKey[] = "SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Projekte";
+
+// The five values, absent ones as the empty text.
+QStringList ReadRecentProjects();
+void WriteRecentProjects(const QStringList& five);
+// The list after opening `name`: a new name goes to the top and the oldest drops out; a
+// listed one moves to the top (compared exactly); the top one leaves the list as it is.
+QStringList RotateRecentProjects(const QStringList& five, const QString& name);
+// "n Projekt geöffnet" / "n Projekte geöffnet".
+QString OpenProjectsText(int count);
+
+}  // namespace marovelion
