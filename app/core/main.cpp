@@ -1,8 +1,30 @@
+// The program entry of Marovelion: the desktop application and the automation server
+// "Marovelion2000.Application" in one process.
+#include "app/core/application.h"
+
+#ifdef KORVALIN_TEST_HOOKS
+#include "app/core/modal_test_hook.h"
+#endif
+
 #include <QApplication>
-#include <QTextStream>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QTextStream(stderr) << "Marovelion: das Hauptfenster ist in diesem Stand noch nicht gebaut.\n";
+    // The program lives as long as its application object, not as long as its windows.
+    app.setQuitOnLastWindowClosed(false);
+#ifdef KORVALIN_TEST_HOOKS
+    std::unique_ptr<ModalTestHook> hook = ModalTestHook::fromEnvironment();
+#endif
+    {
+        MRV2000 application;
+#ifdef KORVALIN_TEST_HOOKS
+        if (hook)
+            application.setAfterCallHook([&hook] { hook->flush(); });
+#endif
+        if (!application.registrationExit())
+            application.START();
+        if (application.comComponent())
+            application.comComponent()->shutdown();
+    }
     return 0;
 }

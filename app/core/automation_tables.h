@@ -1,0 +1,39 @@
+// Tables for automation clients: creating a table from a field list and the table object
+// handed to a client.
+//
+// CREATEDB(file, fields): fields is "name-type-length-decimals;..." (split with StrArr at ";"
+// and "-"; a length or decimals part that does not start with a number counts as 0). The
+// table is created with the engine's creation operation (DBF, FPT for memo fields, no index),
+// replacing an existing table of that name. Answers 1 when created; 0 when an entry has fewer
+// than four parts or the engine refuses the structure or the file.
+//
+// MYCOMDBSERVER is a MyServer (opened shared, read-write, "DBFCDX") that is also an automation
+// object: its members are reachable by name (positioning, seeks, record changes, locks,
+// CLOSE, ...). FIELDPUT and FIELDGET convert so that a client without date or logical types
+// reaches every field: a date field takes a text "dd.mm.yyyy" (a text that is no date gives
+// the empty date) and answers that form ("  .  .    " for the empty date); a logical field
+// takes TRUE for exactly the text "1" (or the number 1, or a logical TRUE) and FALSE for
+// anything else, and answers "1" or "0". Other fields pass values through unchanged.
+// FIELDPUT answers the table object itself.
+#pragma once
+
+#include "platform/com/automation_object.h"
+#include "platform/mvserver/my_server.h"
+
+#include <QString>
+
+int CREATEDB(const QString& file, const QString& fieldList);
+
+class MYCOMDBSERVER : public platform::com::AutomationObject, public MyServer {
+    Q_OBJECT
+public:
+    explicit MYCOMDBSERVER(const QString& file, QObject* parent = nullptr);
+    ~MYCOMDBSERVER() override;
+
+    // The converted access described above.
+    platform::com::Variant ComFieldGet(const FieldRef& field) const;
+    bool ComFieldPut(const FieldRef& field, const platform::com::Variant& value);
+
+private:
+    void addMembers();
+};
