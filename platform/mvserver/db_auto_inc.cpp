@@ -44,6 +44,9 @@ const QString& ensured(const QString& file) {
 Status linkInto(const QString& from, const QString& to) {
     if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 || errno == EEXIST)
         return Status();
+    // File systems without hard links: a rename that refuses an existing target comes close.
+    if ((errno == EPERM || errno == ENOTSUP || errno == ENOSYS) && (QFile::rename(from, to) || QFile::exists(to)))
+        return Status();
     return Status::failure(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2")
                                .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }
