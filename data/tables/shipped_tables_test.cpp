@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QProcess>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +63,54 @@ TEST_F(InstalledTables, TheCatalogueHasItsTagsAndFindsACodeOfRelease14) {
     EXPECT_EQ(t.fieldGet(QStringLiteral("TYPUS"))->textValue().trimmed(), QStringLiteral("Grünflächen"));
     EXPECT_EQ(t.fieldGet(QStringLiteral("L_N_FAR"))->textValue(), QStringLiteral("  7"));
     EXPECT_EQ(t.fieldGet(QStringLiteral("L_G_NAM"))->textValue().trimmed(), QStringLiteral("bg-"));
+}
+
+TEST_F(InstalledTables, TheDictionaryDescribesTheShippedTablesAsTheyAre) {
+    auto database = Table::open(dbk() + QStringLiteral("/DATABASE.DBF"));
+    auto structure = Table::open(dbk() + QStringLiteral("/STRUCTURE.DBF"));
+    auto index = Table::open(dbk() + QStringLiteral("/INDEX.DBF"));
+    ASSERT_TRUE(database.ok() && structure.ok() && index.ok());
+    ASSERT_TRUE((*structure)->setOrder(QStringLiteral("NR")).ok());
+    ASSERT_TRUE((*index)->setOrder(QStringLiteral("NR")).ok());
+    int described = 0;
+    ASSERT_TRUE((*database)->goTop().ok());
+    for (; !(*database)->eof(); (void)(*database)->skip()) {
+        ++described;
+        const int nr = static_cast<int>((*database)->fieldGet("NR")->numberValue());
+        const QString name = (*database)->fieldGet("DBF_NAME")->textValue().trimmed();
+        SCOPED_TRACE(name.toStdString());
+        auto table = Table::open(dbk() + QStringLiteral("/") + name + QStringLiteral(".DBF"));
+        ASSERT_TRUE(table.ok());
+        Structure fromDictionary;
+        const QString key = QString::number(nr).rightJustified(4, u' ');
+        ASSERT_TRUE((*structure)->seek(Value(key)).value());
+        while (!(*structure)->eof() && (*structure)->fieldGet("NR")->numberValue() == nr) {
+            FieldDef f;
+            f.name = (*structure)->fieldGet("NAME")->textValue().trimmed();
+            f.type = (*structure)->fieldGet("TYPE")->textValue().at(0).toLatin1();
+            f.length = static_cast<int>((*structure)->fieldGet("LENGTH")->numberValue());
+            f.decimals = static_cast<int>((*structure)->fieldGet("DECS")->numberValue());
+            fromDictionary.push_back(f);
+            ASSERT_TRUE((*structure)->skip().ok());
+        }
+        Structure actual = (*table)->structure();
+        const auto byName = [](const FieldDef& a, const FieldDef& b) { return a.name < b.name; };
+        std::sort(actual.begin(), actual.end(), byName);
+        EXPECT_EQ(fromDictionary, actual);
+        QStringList orders;
+        ASSERT_TRUE((*index)->seek(Value(key)).value());
+        while (!(*index)->eof() && (*index)->fieldGet("NR")->numberValue() == nr) {
+            orders << (*index)->fieldGet("INDEXNAME")->textValue().trimmed().toUpper();
+            ASSERT_TRUE((*index)->skip().ok());
+        }
+        QStringList actualOrders = (*table)->orderNames();
+        for (QString& o : actualOrders)
+            o = o.toUpper();
+        orders.sort();
+        actualOrders.sort();
+        EXPECT_EQ(orders, actualOrders);
+    }
+    EXPECT_EQ(described, 3);
 }
 
 TEST_F(InstalledTables, Python3DbfReadsTheCatalogue) {
