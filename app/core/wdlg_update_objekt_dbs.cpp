@@ -1,8 +1,11 @@
 #include "app/core/wdlg_update_objekt_dbs.h"
 
+#include "lib/global_store.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStatusBar>
 
 wdlgUpdateObjektDBs_Gen::wdlgUpdateObjektDBs_Gen(QWidget* owner)
     : MyDialogWindow(owner, QStringLiteral("wdlgUpdateObjektDBs_Gen"), false) {
@@ -58,6 +61,11 @@ public:
     void setLowerText(const QString& t) override { dialog_.SATZ(t); }
     bool updateUpper(int n) override { return dialog_.UPDATEBARDATEI(n); }
     bool updateLower(int n) override { return dialog_.UPDATEBARSATZ(n); }
+    void statusText(const QString& text) override {
+        const QVariant bar = GetGlobal(QStringLiteral("OSTATUSBAR"));
+        if (auto* statusBar = qobject_cast<QStatusBar*>(bar.value<QObject*>()))
+            statusBar->showMessage(text);
+    }
 
 private:
     wdlgUpdateObjektDBs dialog_;

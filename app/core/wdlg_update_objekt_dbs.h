@@ -43,6 +43,7 @@ private:
     int lowerTotal_ = 0;
 };
 
-// The dialog behind the progress interface; null when the process has no windows (a
+// The dialog behind the progress interface (status texts go to the shell's status bar, the
+// named value OSTATUSBAR, when there is one); null when the process has no windows (a
 // QCoreApplication only), in which case the checks report nothing.
 std::unique_ptr<UpdateProgress> makeUpdateProgressDialog();
