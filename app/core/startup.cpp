@@ -31,10 +31,20 @@ const QString kCaption = QStringLiteral("Korvalin Marovelion 5 Manager");
 QString extrasKey() { return kRegistryRoot + QStringLiteral("\\Extras"); }
 QString fensterKey() { return kRegistryRoot + QStringLiteral("\\Fenster"); }
 
+// A status-bar item: its width is the one it asks for, but a narrow shell may squeeze it.
+class StatusItem : public QLabel {
+public:
+    StatusItem(const QString& text, int width, QWidget* parent) : QLabel(text, parent), width_(width) {}
+    QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int width_;
+};
+
 void addStatusItem(platform::gui::StatusBar* bar, const QString& name, int width, const QString& text) {
-    auto* label = new QLabel(text, bar);
+    auto* label = new StatusItem(text, width, bar);
     label->setObjectName(name);
-    label->setMinimumWidth(width);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     bar->addPermanentWidget(label);
@@ -121,7 +131,7 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
     shell->setWindowIcon(AAAAPPICO());
 
     platform::gui::StatusBar* bar = shell->ShellStatusBar();
-    auto* permanent = new QLabel(GETRESSTRING(kCaption, 61002), bar);
+    auto* permanent = new StatusItem(GETRESSTRING(kCaption, 61002), 0, bar);
     permanent->setObjectName(QStringLiteral("PERMANENT"));
     bar->insertWidget(1, permanent, 1);
     addStatusItem(bar, QStringLiteral("MAPVERSION"), 380, QStringLiteral("CAD: ") + AcadLink::GETACADVERSION());
