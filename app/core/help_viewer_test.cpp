@@ -127,8 +127,9 @@ TEST_F(HelpViewer, RequestPrefixesChooseLookupAndWindowType) {
             EXPECT_EQ(link->fIndexOnFail, !c.small);
             EXPECT_EQ(link->pszKeywords, QString::fromLatin1(c.request).mid(3));
         }
-        if (c.command == HH_HELP_CONTEXT)
+        if (c.command == HH_HELP_CONTEXT) {
             EXPECT_EQ(std::get<int>(calls_[0].data), QString::fromLatin1(c.request).mid(3, 2).toInt());
+        }
         HtmlHelpWindow* help = shown(type);
         ASSERT_NE(help, nullptr);
         EXPECT_EQ(help->currentPage(), QString::fromLatin1(c.page));
