@@ -1,11 +1,33 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, lays out a demo installation and starts Marovelion on it.
+#
+# The demo keeps everything in its own directory (default demo/): the installation (DBK with
+# the shipped tables and its siblings), the registry hives (KORVALIN_REGISTRY_DIR), and the
+# CAD simulator, installed and registered there. Without a display Marovelion runs under Xvfb.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVALIN_BUILD_DIR:-$here/build}
 demo=${KORVALIN_DEMO_DIR:-$here/demo}
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
+cmake --build "$build" --target acadsim Marovelion -j4
 cmake --install "$build" --prefix "$demo"
-echo "demo: Installation unter $demo"
-exec "$demo/DBK/Marovelion"
+
+export KORVALIN_REGISTRY_DIR="$demo/registry"
+mkdir -p "$KORVALIN_REGISTRY_DIR"
+# The simulator plays the CAD program; it lies beside the libraries it shares with the
+# program, and its registration points at that copy.
+cp "$build/bin/acadsim" "$demo/DBK/acadsim"
+QT_QPA_PLATFORM=offscreen "$demo/DBK/acadsim" --install --answer-log "$demo/acadsim-answers.log"
+echo "demo: Installation unter $demo, Registry unter $KORVALIN_REGISTRY_DIR"
+
+run=("$demo/DBK/Marovelion")
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  run=(dbus-run-session -- "${run[@]}")
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo: kein Bildschirm gefunden, Marovelion läuft unter Xvfb (xvfb-run)"
+  run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}")
+fi
+cd "$demo/DBK"
+exec "${run[@]}"
