@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
+#include <QtEndian>
 
 #include <csignal>
 
@@ -81,6 +82,8 @@ protected:
         QFile(script_).open(QIODevice::WriteOnly);
         qputenv("KORVALIN_MODAL_SCRIPT", script_.toLocal8Bit());
         qputenv("KORVALIN_MODAL_RECORD", record_.toLocal8Bit());
+        // The copy finds the libraries of the build tree (the program looks beside itself).
+        qputenv("LD_LIBRARY_PATH", testing_env::programDir().toLocal8Bit());
     }
 
     void TearDown() override {
@@ -173,7 +176,9 @@ protected:
         p.closeWriteChannel();
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-        return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+        if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();  // after the last line
+        return out;
     }
 
     QString busName_, dbk_, program_, script_, record_;
@@ -280,16 +285,20 @@ TEST_F(MarovelionProcessTest, ACreatedServerServesTwoClientsAndEndsAfterBothRele
     second.start(QStringLiteral("/usr/bin/python3"),
                  {testing_env::sourceDir() + QStringLiteral("/app/core/mrv_test_client.py"), busName_});
     second.write("hold\npid\n");
-    ASSERT_TRUE(waitFor([&] { return second.canReadLine() && second.bytesAvailable() > 0 &&
-                                     QString::fromUtf8(second.peek(200)).count(u'\n') >= 2; }));
-    EXPECT_EQ(QString::fromUtf8(second.readLine()).trimmed(), QStringLiteral("held"));
-    EXPECT_EQ(QString::fromUtf8(second.readLine()).trimmed().toLongLong(), pid);
+    QStringList got;
+    ASSERT_TRUE(waitFor([&] {
+        while (second.canReadLine()) got << QString::fromUtf8(second.readLine()).trimmed();
+        return got.size() >= 2;
+    })) << second.readAllStandardError().constData();
+    EXPECT_EQ(got[0], QStringLiteral("held"));
+    EXPECT_EQ(got[1].toLongLong(), pid);
 
     // A second createInstance binds the same process instead of starting another.
-    Result<AutomationClient> again = createInstance(QLatin1String(kMrvProgId));
-    ASSERT_TRUE(again.ok());
-    EXPECT_EQ(ownerPid(), pid);
-    again->release();
+    {
+        Result<AutomationClient> again = createInstance(QLatin1String(kMrvProgId));
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(ownerPid(), pid);
+    }
 
     first.release();
     QEventLoop settle;
@@ -356,7 +365,7 @@ TEST_F(MarovelionProcessTest, RequestsThroughGdbusAndPythonAnswerLogAndShowBoxes
     EXPECT_EQ(app.call("GetSystemInfo", "laufwerk").value().text(), QStringLiteral("Z:"));
     const QStringList log = logText().split(u'\n');
     auto logged = [&log](const QString& text) {
-        return std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.trimmed().endsWith(u'\t' + text); });
+        return std::any_of(log.begin(), log.end(), [&](const QString& l) { return QString(l).remove(u'\r').endsWith(u'\t' + text); });
     };
     for (const QString& line : {
              QStringLiteral("ActiveX-Anfrage: GetSystemInfo DBK-PFAD"),
@@ -374,7 +383,7 @@ TEST_F(MarovelionProcessTest, RequestsThroughGdbusAndPythonAnswerLogAndShowBoxes
     EXPECT_TRUE(logText().contains(QStringLiteral("ActiveX-Anfrage fehlerhaft: NoSuchRequest")));
     EXPECT_FALSE(logText().contains(QStringLiteral("CreateDB"), Qt::CaseInsensitive));
     EXPECT_FALSE(logText().contains(QStringLiteral("OpenDB"), Qt::CaseInsensitive));
-    app.call("Quit");
+    EXPECT_TRUE(app.call("Quit").ok());
 }
 
 TEST_F(MarovelionProcessTest, QuitThroughAutomationEndsTheProgramAndRestoresTheForegroundLock) {
@@ -389,7 +398,7 @@ TEST_F(MarovelionProcessTest, QuitThroughAutomationEndsTheProgramAndRestoresTheF
         return v.data.size() == 4 ? qFromLittleEndian<quint32>(v.data.constData()) : quint32(0xFFFFFFFF);
     };
     EXPECT_EQ(timeout(), 0u);
-    app.call("QUIT");
+    EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_TRUE(waitFor([&] { return !running(pid); }));
     EXPECT_EQ(timeout(), 200000u);
 }

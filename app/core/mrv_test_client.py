@@ -69,7 +69,8 @@ def main():
             root.Release(dbus_interface=IFACE)
             answers.append("released")
         elif words[0] == "pid":
-            answers.append(str(bus.get_unix_process_id(name)))
+            answers.append(str(bus.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                  "GetConnectionUnixProcessID", "s", (name,))))
         else:
             path = answers[int(words[0][1:]) - 1][len("path:"):] if words[0].startswith("$") else words[0]
             obj = bus.get_object(name, path)
