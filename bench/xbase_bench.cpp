@@ -577,13 +577,13 @@ void BM_CdxAddTag(benchmark::State& state) {
             keys.push_back(CdxKeyEntry{QByteArray::fromStdString(nameKeys ? nameOf(i) : idOf(i)), i});
         const QString path = QString::fromStdString(gDir + "/addtag.cdx");
         auto f = take(CdxFile::create(path), "cdx create");
-        CdxTagSpec spec;
-        spec.name = nameKeys ? QStringLiteral("NAME") : QStringLiteral("ID");
-        spec.keyExpression = spec.name;
-        spec.keyLength = nameKeys ? 20 : 10;
+        CdxTagSpec tagDef;
+        tagDef.name = nameKeys ? QStringLiteral("NAME") : QStringLiteral("ID");
+        tagDef.keyExpression = tagDef.name;
+        tagDef.keyLength = nameKeys ? 20 : 10;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        check(f->addTag(spec, std::move(keys)), "addTag");
+        check(f->addTag(tagDef, std::move(keys)), "addTag");
         check(f->flush(), "flush");
         state.SetIterationTime(seconds(t0));
     }
@@ -599,9 +599,9 @@ long maxRssKb() {
     return u.ru_maxrss;
 }
 
-int runProbe(const std::string& spec, std::uint32_t rows) {
-    const bool x = spec.rfind("xbase:", 0) == 0;
-    const std::string op = spec.substr(spec.find(':') + 1);
+int runProbe(const std::string& probeId, std::uint32_t rows) {
+    const bool x = probeId.rfind("xbase:", 0) == 0;
+    const std::string op = probeId.substr(probeId.find(':') + 1);
     double secs = 0;
     const std::uint32_t seeks = op == "seek" ? 200000 : 1;
     if (op == "scan") x ? xbaseScan(rows) : sqliteScan(rows);
@@ -610,8 +610,8 @@ int runProbe(const std::string& spec, std::uint32_t rows) {
     return 0;
 }
 
-long probe(const std::string& spec, std::uint32_t rows) {
-    const std::string cmd = "'" + gSelf + "' --xbench-probe=" + spec + " --rows=" + std::to_string(rows) + " '--dir=" + gDir + "'";
+long probe(const std::string& probeId, std::uint32_t rows) {
+    const std::string cmd = "'" + gSelf + "' --xbench-probe=" + probeId + " --rows=" + std::to_string(rows) + " '--dir=" + gDir + "'";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) die("popen");
     long kb = -1;

@@ -3,7 +3,7 @@
 #include "lib/class_registry.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
-#include "platform/std/ini_file_spec.h"
+#include "platform/std/ini_file_object.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
-#include "platform/std/ini_file_spec.h"
+#include "platform/std/ini_file_object.h"
 #include "platform/sys/computer_name.h"
 #include "platform/xbase/table.h"
 

@@ -15,7 +15,7 @@
 
 #include "lib/global_store.h"
 #include "platform/mvserver/db_auto_inc.h"
-#include "platform/std/ini_file_spec.h"
+#include "platform/std/ini_file_object.h"
 
 #include <QString>
 

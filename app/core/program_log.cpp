@@ -1,6 +1,6 @@
 #include "app/core/program_log.h"
 
-#include "platform/std/ini_file_spec.h"
+#include "platform/std/ini_file_object.h"
 
 bool glLogging = false;
 std::unique_ptr<MV_LogFile> goLog;

@@ -141,10 +141,10 @@ Result<CdxCheckSummary> checkCdxFile(CdxFile& file) {
     for (const auto& tag : d.tags) {
         for (std::uint32_t p : {tag.header, tag.header + kPageSize})
             if (!used.insert(p).second)
-                return d.corrupt(QStringLiteral("Der Kopf des Tags %1 überschneidet sich mit anderen Seiten.").arg(tag.spec.name));
+                return d.corrupt(QStringLiteral("Der Kopf des Tags %1 überschneidet sich mit anderen Seiten.").arg(tag.tagDef.name));
         CdxCheckSummary::TagSummary ts;
-        ts.name = tag.spec.name;
-        if (auto s = walkTree(d, tag.tree, QStringLiteral("Tag %1").arg(tag.spec.name), used, nullptr, &ts); !s) return s;
+        ts.name = tag.tagDef.name;
+        if (auto s = walkTree(d, tag.tree, QStringLiteral("Tag %1").arg(tag.tagDef.name), used, nullptr, &ts); !s) return s;
         summary.tags.append(ts);
     }
     auto hp = d.page(0);
@@ -170,7 +170,7 @@ Status checkCdxTag(CdxFile& file, const QString& tagName, const CdxRecordSource&
     const CdxFile::Impl::Tag& t = **tag;
     std::unordered_set<std::uint32_t> used;
     std::vector<Entry> actual;
-    if (auto s = walkTree(d, t.tree, QStringLiteral("Tag %1").arg(t.spec.name), used, &actual, nullptr); !s) return s;
+    if (auto s = walkTree(d, t.tree, QStringLiteral("Tag %1").arg(t.tagDef.name), used, &actual, nullptr); !s) return s;
 
     std::vector<CdxKeyEntry> expected;
     Status bad;
@@ -184,11 +184,11 @@ Status checkCdxTag(CdxFile& file, const QString& tagName, const CdxRecordSource&
     std::sort(expected.begin(), expected.end(), [](const CdxKeyEntry& a, const CdxKeyEntry& b) {
         return compareEntries(a.key, a.recordNumber, b.key, b.recordNumber) < 0;
     });
-    auto cursor = file.cursor(t.spec.name);
+    auto cursor = file.cursor(t.tagDef.name);
     if (!cursor) return cursor.status();
     CdxCursor c = std::move(cursor).value();
-    const QString prefix = QStringLiteral("Tag %1: ").arg(t.spec.name);
-    if (!t.spec.unique) {
+    const QString prefix = QStringLiteral("Tag %1: ").arg(t.tagDef.name);
+    if (!t.tagDef.unique) {
         for (std::size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
             if (i >= actual.size() || (i < expected.size() && compareEntries(expected[i].key, expected[i].recordNumber,
                                                                              actual[i].key, actual[i].recno) < 0))

@@ -34,15 +34,15 @@ protected:
         std::vector<CdxKeyEntry> keys;
         for (const auto& [r, n] : table.rows)
             if (!n.startsWith('X')) keys.push_back({n, r});
-        CdxTagSpec spec;
-        spec.name = QStringLiteral("NAME");
-        spec.keyExpression = QStringLiteral("NAME");
-        spec.forExpression = QStringLiteral("LEFT(NAME,1)<>\"X\"");
-        spec.keyLength = 8;
-        ASSERT_TRUE(file->addTag(spec, keys).ok());
-        spec.name = QStringLiteral("UNAME");
-        spec.unique = true;
-        ASSERT_TRUE(file->addTag(spec, keys).ok());
+        CdxTagSpec tagDef;
+        tagDef.name = QStringLiteral("NAME");
+        tagDef.keyExpression = QStringLiteral("NAME");
+        tagDef.forExpression = QStringLiteral("LEFT(NAME,1)<>\"X\"");
+        tagDef.keyLength = 8;
+        ASSERT_TRUE(file->addTag(tagDef, keys).ok());
+        tagDef.name = QStringLiteral("UNAME");
+        tagDef.unique = true;
+        ASSERT_TRUE(file->addTag(tagDef, keys).ok());
     }
     std::unique_ptr<CdxFile> file;
     Table table;

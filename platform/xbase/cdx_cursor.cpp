@@ -243,16 +243,16 @@ CdxCursor::CdxCursor(CdxCursor&&) noexcept = default;
 CdxCursor& CdxCursor::operator=(CdxCursor&&) noexcept = default;
 CdxCursor::~CdxCursor() = default;
 
-Result<bool> CdxCursor::first() { return s_->spec.descending ? storageLast(*s_) : storageFirst(*s_); }
-Result<bool> CdxCursor::last() { return s_->spec.descending ? storageFirst(*s_) : storageLast(*s_); }
-Result<bool> CdxCursor::next() { return step(*s_, !s_->spec.descending); }
-Result<bool> CdxCursor::prev() { return step(*s_, s_->spec.descending); }
+Result<bool> CdxCursor::first() { return s_->tagDef.descending ? storageLast(*s_) : storageFirst(*s_); }
+Result<bool> CdxCursor::last() { return s_->tagDef.descending ? storageFirst(*s_) : storageLast(*s_); }
+Result<bool> CdxCursor::next() { return step(*s_, !s_->tagDef.descending); }
+Result<bool> CdxCursor::prev() { return step(*s_, s_->tagDef.descending); }
 
 Result<bool> CdxCursor::seek(const QByteArray& keyIn, bool soft) {
     State& s = *s_;
-    const QByteArray key = keyIn.left(s.spec.keyLength);
+    const QByteArray key = keyIn.left(s.tagDef.keyLength);
     Result<bool> positioned = false;
-    if (!s.spec.descending) {
+    if (!s.tagDef.descending) {
         positioned = lowerBound(s, Target{Target::Prefix, key, 0});
     } else {
         // The first match in descending order is the last one in storage order.
@@ -268,8 +268,8 @@ Result<bool> CdxCursor::seek(const QByteArray& keyIn, bool soft) {
 
 Result<bool> CdxCursor::seekEntry(const QByteArray& keyIn, std::uint32_t recordNumber) {
     State& s = *s_;
-    const QByteArray key = s.spec.keyType == IndexKeyType::Character && keyIn.size() < s.spec.keyLength
-                               ? characterKey(keyIn, s.spec.keyLength)
+    const QByteArray key = s.tagDef.keyType == IndexKeyType::Character && keyIn.size() < s.tagDef.keyLength
+                               ? characterKey(keyIn, s.tagDef.keyLength)
                                : keyIn;
     auto r = lowerBound(s, Target{Target::Exact, key, recordNumber});
     if (!r) return r;
@@ -281,6 +281,6 @@ Result<bool> CdxCursor::seekEntry(const QByteArray& keyIn, std::uint32_t recordN
 bool CdxCursor::atEntry() const { return s_->at; }
 const QByteArray& CdxCursor::key() const { return s_->key; }
 std::uint32_t CdxCursor::recordNumber() const { return s_->at ? s_->recno : 0; }
-const CdxTagSpec& CdxCursor::spec() const { return s_->spec; }
+const CdxTagSpec& CdxCursor::tagDef() const { return s_->tagDef; }
 
 }  // namespace platform::xbase

@@ -1055,17 +1055,17 @@ Status CdxFile::Impl::loadTags() {
             if (!h) return h.status();
             Tag tag;
             tag.header = e.recno;
-            tag.spec.name = fromWindows1252(e.key).trimmed();
-            tag.spec.keyExpression = h->keyExpression;
-            tag.spec.forExpression = h->forExpression;
-            tag.spec.unique = h->options & kOptUnique;
-            tag.spec.descending = h->descending;
-            tag.spec.keyType = h->keyType;
-            tag.spec.keyLength = h->keyLength;
-            tag.spec.keyTypeRecorded = h->keyTypeRecorded;
+            tag.tagDef.name = fromWindows1252(e.key).trimmed();
+            tag.tagDef.keyExpression = h->keyExpression;
+            tag.tagDef.forExpression = h->forExpression;
+            tag.tagDef.unique = h->options & kOptUnique;
+            tag.tagDef.descending = h->descending;
+            tag.tagDef.keyType = h->keyType;
+            tag.tagDef.keyLength = h->keyLength;
+            tag.tagDef.keyTypeRecorded = h->keyTypeRecorded;
             if (!h->keyTypeRecorded)
-                if (auto it = keyTypes.find(e.recno); it != keyTypes.end()) tag.spec.keyType = it->second;
-            tag.tree = Tree{e.recno, h->keyLength, keyFillByte(tag.spec.keyType), tag.spec.unique, h->descending};
+                if (auto it = keyTypes.find(e.recno); it != keyTypes.end()) tag.tagDef.keyType = it->second;
+            tag.tree = Tree{e.recno, h->keyLength, keyFillByte(tag.tagDef.keyType), tag.tagDef.unique, h->descending};
             tags.push_back(tag);
         }
         if (leaf.right == kNone) break;
@@ -1081,7 +1081,7 @@ Status CdxFile::Impl::loadTags() {
 
 const CdxFile::Impl::Tag* CdxFile::Impl::findTag(const QString& name) const {
     for (const Tag& t : tags)
-        if (t.spec.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return &t;
+        if (t.tagDef.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return &t;
     return nullptr;
 }
 
@@ -1091,12 +1091,12 @@ Result<const CdxFile::Impl::Tag*> CdxFile::Impl::requireTag(const QString& name)
 }
 
 Result<QByteArray> CdxFile::Impl::normaliseKey(const Tag& tag, const QByteArray& key) const {
-    const int kl = tag.spec.keyLength;
+    const int kl = tag.tagDef.keyLength;
     if (key.size() == kl) return key;
-    if (tag.spec.keyType == IndexKeyType::Character && key.size() < kl) return characterKey(key, kl);
+    if (tag.tagDef.keyType == IndexKeyType::Character && key.size() < kl) return characterKey(key, kl);
     return Status::failure(QStringLiteral("Der Schlüssel hat die Länge %1, der Tag %2 erwartet %3.")
                                .arg(key.size())
-                               .arg(tag.spec.name)
+                               .arg(tag.tagDef.name)
                                .arg(kl));
 }
 
@@ -1161,48 +1161,48 @@ bool CdxFile::readOnly() const { return d_->readOnly; }
 
 QList<CdxTagSpec> CdxFile::tags() const {
     QList<CdxTagSpec> out;
-    for (const auto& t : d_->tags) out.append(t.spec);
+    for (const auto& t : d_->tags) out.append(t.tagDef);
     return out;
 }
 
 std::optional<CdxTagSpec> CdxFile::tag(const QString& name) const {
-    if (const auto* t = d_->findTag(name)) return t->spec;
+    if (const auto* t = d_->findTag(name)) return t->tagDef;
     return std::nullopt;
 }
 
 Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) {
     if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
-    CdxTagSpec spec = specIn;
-    spec.name = spec.name.trimmed().toUpper();
-    if (spec.name.isEmpty() || spec.name.size() > kTagNameLength || toWindows1252(spec.name).contains('\0') ||
-        spec.name.contains(QLatin1Char(' ')))
+    CdxTagSpec tagDef = specIn;
+    tagDef.name = tagDef.name.trimmed().toUpper();
+    if (tagDef.name.isEmpty() || tagDef.name.size() > kTagNameLength || toWindows1252(tagDef.name).contains('\0') ||
+        tagDef.name.contains(QLatin1Char(' ')))
         return Status::failure(QStringLiteral("Der Tag-Name \"%1\" ist ungültig (1 bis 10 Zeichen ohne Leerzeichen).").arg(specIn.name));
-    if (spec.keyExpression.trimmed().isEmpty())
-        return Status::failure(QStringLiteral("Der Tag %1 hat keinen Schlüsselausdruck.").arg(spec.name));
-    const int fixed = fixedKeyLength(spec.keyType);
-    if (fixed) spec.keyLength = fixed;
-    if (spec.keyLength < 1 || spec.keyLength > kMaxKeyLength)
+    if (tagDef.keyExpression.trimmed().isEmpty())
+        return Status::failure(QStringLiteral("Der Tag %1 hat keinen Schlüsselausdruck.").arg(tagDef.name));
+    const int fixed = fixedKeyLength(tagDef.keyType);
+    if (fixed) tagDef.keyLength = fixed;
+    if (tagDef.keyLength < 1 || tagDef.keyLength > kMaxKeyLength)
         return Status::failure(QStringLiteral("Die Schlüssellänge %1 des Tags %2 ist ungültig (1 bis 240).")
-                                   .arg(spec.keyLength)
-                                   .arg(spec.name));
-    if (toWindows1252(spec.keyExpression).size() + toWindows1252(spec.forExpression).size() + 2 > 512)
-        return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck des Tags %1 sind zu lang.").arg(spec.name));
+                                   .arg(tagDef.keyLength)
+                                   .arg(tagDef.name));
+    if (toWindows1252(tagDef.keyExpression).size() + toWindows1252(tagDef.forExpression).size() + 2 > 512)
+        return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck des Tags %1 sind zu lang.").arg(tagDef.name));
     // One buffer of fixed-width keys; each caller's key is let go as soon as it is copied.
-    const int kl = spec.keyLength;
-    const char fill = keyFillByte(spec.keyType);
+    const int kl = tagDef.keyLength;
+    const char fill = keyFillByte(tagDef.keyType);
     FlatKeys flat;
     flat.keyLength = kl;
     flat.bytes.resize(keys.size() * std::size_t(kl));
     flat.recnos.resize(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         QByteArray& k = keys[i].key;
-        if (k.size() != kl && !(spec.keyType == IndexKeyType::Character && k.size() < kl))
+        if (k.size() != kl && !(tagDef.keyType == IndexKeyType::Character && k.size() < kl))
             return Status::failure(QStringLiteral("Der Schlüssel hat die Länge %1, der Tag %2 erwartet %3.")
                                        .arg(k.size())
-                                       .arg(spec.name)
+                                       .arg(tagDef.name)
                                        .arg(kl));
         if (keys[i].recordNumber == 0)
-            return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg(spec.name));
+            return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg(tagDef.name));
         char* out = flat.bytes.data() + i * std::size_t(kl);
         std::memcpy(out, k.constData(), std::size_t(k.size()));
         std::memset(out + k.size(), fill, std::size_t(kl - k.size()));
@@ -1222,7 +1222,7 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
             const char* k = flat.key(it.index);
             if (!sorted.recnos.empty()) {
                 const char* last = sorted.key(sorted.size() - 1);
-                if (std::memcmp(last, k, std::size_t(kl)) == 0 && (spec.unique || sorted.recnos.back() == it.recno))
+                if (std::memcmp(last, k, std::size_t(kl)) == 0 && (tagDef.unique || sorted.recnos.back() == it.recno))
                     continue;
             }
             std::memcpy(sorted.bytes.data() + sorted.size() * std::size_t(kl), k, std::size_t(kl));
@@ -1231,26 +1231,26 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
         sorted.bytes.resize(sorted.size() * std::size_t(kl));
     }
     flat = {};
-    if (d_->findTag(spec.name))
-        if (auto s = removeTag(spec.name); !s) return s;
+    if (d_->findTag(tagDef.name))
+        if (auto s = removeTag(tagDef.name); !s) return s;
     ++d_->generation;
     auto headerOff = d_->allocateHeader();
     if (!headerOff) return headerOff.status();
-    Tree tree{*headerOff, spec.keyLength, keyFillByte(spec.keyType), spec.unique, spec.descending};
+    Tree tree{*headerOff, tagDef.keyLength, keyFillByte(tagDef.keyType), tagDef.unique, tagDef.descending};
     TagHeader h;
-    h.keyLength = spec.keyLength;
-    h.options = static_cast<std::uint8_t>(kOptCompact | (spec.unique ? kOptUnique : 0) |
-                                          (spec.forExpression.trimmed().isEmpty() ? 0 : kOptFor));
-    h.descending = spec.descending;
-    h.keyExpression = spec.keyExpression;
-    h.forExpression = spec.forExpression;
-    h.keyType = spec.keyType;
+    h.keyLength = tagDef.keyLength;
+    h.options = static_cast<std::uint8_t>(kOptCompact | (tagDef.unique ? kOptUnique : 0) |
+                                          (tagDef.forExpression.trimmed().isEmpty() ? 0 : kOptFor));
+    h.descending = tagDef.descending;
+    h.keyExpression = tagDef.keyExpression;
+    h.forExpression = tagDef.forExpression;
+    h.keyType = tagDef.keyType;
     h.root = kNone;
     if (auto s = d_->writeHeader(*headerOff, h); !s) return s;
     auto root = d_->build(tree, sorted);
     if (!root) return root.status();
     if (auto s = d_->setRoot(tree, *root); !s) return s;
-    auto inserted = d_->insert(Tree{}, tagNameKey(spec.name), *headerOff);
+    auto inserted = d_->insert(Tree{}, tagNameKey(tagDef.name), *headerOff);
     if (!inserted) return inserted.status();
     return d_->loadTags();
 }
@@ -1258,17 +1258,17 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
 Status CdxFile::setKeyType(const QString& name, IndexKeyType type) {
     auto tag = d_->requireTag(name);
     if (!tag) return tag.status();
-    if ((*tag)->spec.keyTypeRecorded) {
-        if ((*tag)->spec.keyType == type) return {};
+    if ((*tag)->tagDef.keyTypeRecorded) {
+        if ((*tag)->tagDef.keyType == type) return {};
         return Status::failure(QStringLiteral("Der Tag %1 hat den Schlüsseltyp %2.")
-                                   .arg((*tag)->spec.name)
-                                   .arg(QChar::fromLatin1(static_cast<char>((*tag)->spec.keyType))));
+                                   .arg((*tag)->tagDef.name)
+                                   .arg(QChar::fromLatin1(static_cast<char>((*tag)->tagDef.keyType))));
     }
     const int fixed = fixedKeyLength(type);
-    if (fixed && fixed != (*tag)->spec.keyLength)
+    if (fixed && fixed != (*tag)->tagDef.keyLength)
         return Status::failure(QStringLiteral("Der Tag %1 hat die Schlüssellänge %2, passend zum Typ wären %3.")
-                                   .arg((*tag)->spec.name)
-                                   .arg((*tag)->spec.keyLength)
+                                   .arg((*tag)->tagDef.name)
+                                   .arg((*tag)->tagDef.keyLength)
                                    .arg(fixed));
     d_->keyTypes[(*tag)->header] = type;
     ++d_->generation;
@@ -1281,9 +1281,9 @@ Status CdxFile::removeTag(const QString& name) {
     auto tag = d_->requireTag(name);
     if (!tag) return tag.status();
     const Impl::Tag t = **tag;
-    auto removed = d_->remove(Tree{}, tagNameKey(t.spec.name), t.header);
+    auto removed = d_->remove(Tree{}, tagNameKey(t.tagDef.name), t.header);
     if (!removed) return removed.status();
-    if (!*removed) return d_->corrupt(QStringLiteral("Der Tag %1 fehlt im Tag-Verzeichnis.").arg(t.spec.name));
+    if (!*removed) return d_->corrupt(QStringLiteral("Der Tag %1 fehlt im Tag-Verzeichnis.").arg(t.tagDef.name));
     ++d_->generation;
     std::vector<std::uint32_t> pages;
     d_->collectPages(t.tree, &pages);
@@ -1300,7 +1300,7 @@ Result<bool> CdxFile::insertKey(const QString& tagName, const QByteArray& key, s
     if (!tag) return tag.status();
     auto k = d_->normaliseKey(**tag, key);
     if (!k) return k.status();
-    if (recordNumber == 0) return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg((*tag)->spec.name));
+    if (recordNumber == 0) return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg((*tag)->tagDef.name));
     return d_->insert((*tag)->tree, *k, recordNumber);
 }
 
@@ -1350,7 +1350,7 @@ Result<CdxCursor> CdxFile::cursor(const QString& tagName) {
     auto s = std::make_unique<CdxCursor::State>();
     s->impl = d_.get();
     s->tree = (*tag)->tree;
-    s->spec = (*tag)->spec;
+    s->tagDef = (*tag)->tagDef;
     return CdxCursor(std::move(s));
 }
 

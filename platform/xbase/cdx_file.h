@@ -82,7 +82,7 @@ public:
     std::optional<CdxTagSpec> tag(const QString& name) const;
 
     // Builds a tag from `keys` (any order; sorted here) and replaces a tag of the same name.
-    Status addTag(const CdxTagSpec& spec, std::vector<CdxKeyEntry> keys);
+    Status addTag(const CdxTagSpec& tagDef, std::vector<CdxKeyEntry> keys);
     Status removeTag(const QString& name);
     // Tells the key type of a tag whose file does not record it (see keyTypeRecorded); the owner
     // knows it from the key expression. Changes only how this object reads the tag, not the file.
@@ -143,7 +143,7 @@ public:
     bool atEntry() const;
     const QByteArray& key() const;      // the full key of the current entry
     std::uint32_t recordNumber() const; // 0 when not at an entry
-    const CdxTagSpec& spec() const;
+    const CdxTagSpec& tagDef() const;
 
     struct State;
 

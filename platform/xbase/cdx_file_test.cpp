@@ -56,9 +56,9 @@ TEST(CdxLayout, HeaderDirectoryAndLeafFieldsAreTheDocumentedOnes) {
     const QString name = QStringLiteral("layout.cdx");
     {
         auto f = createFile(name);
-        CdxTagSpec spec = charTag(QStringLiteral("kunde"), 20, /*unique=*/true);
-        spec.forExpression = QStringLiteral("!DELETED()");
-        ASSERT_TRUE(f->addTag(spec, {{"MEIER", 2}, {"ABEL", 1}, {"ABELS", 3}}).ok());
+        CdxTagSpec tagDef = charTag(QStringLiteral("kunde"), 20, /*unique=*/true);
+        tagDef.forExpression = QStringLiteral("!DELETED()");
+        ASSERT_TRUE(f->addTag(tagDef, {{"MEIER", 2}, {"ABEL", 1}, {"ABELS", 3}}).ok());
         CdxTagSpec num;
         num.name = QStringLiteral("BETRAG");
         num.keyExpression = QStringLiteral("BETRAG");
@@ -263,13 +263,13 @@ TEST(CdxFile, SeekFollowsThePrefixAndSoftSeekRules) {
 }
 
 TEST(CdxFile, DescendingTagRunsBackwardsAndSeeksTheFirstInItsOrder) {
-    CdxTagSpec spec;
-    spec.name = QStringLiteral("BETRAG");
-    spec.keyExpression = QStringLiteral("BETRAG");
-    spec.keyType = IndexKeyType::Numeric;
-    spec.descending = true;
+    CdxTagSpec tagDef;
+    tagDef.name = QStringLiteral("BETRAG");
+    tagDef.keyExpression = QStringLiteral("BETRAG");
+    tagDef.keyType = IndexKeyType::Numeric;
+    tagDef.descending = true;
     auto f = createFile(QStringLiteral("desc.cdx"));
-    ASSERT_TRUE(f->addTag(spec, {{numericKey(5), 1}, {numericKey(-2.5), 2}, {numericKey(10), 3}, {numericKey(5), 4}, {numericKey(0), 5}}).ok());
+    ASSERT_TRUE(f->addTag(tagDef, {{numericKey(5), 1}, {numericKey(-2.5), 2}, {numericKey(10), 3}, {numericKey(5), 4}, {numericKey(0), 5}}).ok());
     const auto order = scan(*f, QStringLiteral("BETRAG"));
     std::vector<double> values;
     for (const auto& e : order) values.push_back(numericFromKey(e.key));
@@ -388,10 +388,10 @@ TEST(CdxFile, LogicalAndDateTags) {
     ASSERT_TRUE(f->flush().ok());
     f.reset();
     f = openFile(QStringLiteral("types.cdx"));
-    auto spec = f->tag(QStringLiteral("datum"));
-    ASSERT_TRUE(spec.has_value());
-    EXPECT_EQ(spec->keyType, IndexKeyType::Date);
-    EXPECT_EQ(spec->keyLength, 8);
+    auto tagDef = f->tag(QStringLiteral("datum"));
+    ASSERT_TRUE(tagDef.has_value());
+    EXPECT_EQ(tagDef->keyType, IndexKeyType::Date);
+    EXPECT_EQ(tagDef->keyLength, 8);
     EXPECT_EQ(f->tag(QStringLiteral("AKTIV"))->keyType, IndexKeyType::Logical);
     auto logical = scan(*f, QStringLiteral("AKTIV"));
     ASSERT_EQ(logical.size(), 3u);
@@ -413,14 +413,14 @@ TEST(CdxFile, LogicalAndDateTags) {
 
 TEST(CdxFile, KeyTypeOfAFileThatDoesNotRecordItIsToldByTheOwner) {
     const QString name = QStringLiteral("foreign.cdx");
-    CdxTagSpec spec;
-    spec.name = QStringLiteral("BETRAG");
-    spec.keyExpression = QStringLiteral("BETRAG");
-    spec.keyType = IndexKeyType::Numeric;
+    CdxTagSpec tagDef;
+    tagDef.name = QStringLiteral("BETRAG");
+    tagDef.keyExpression = QStringLiteral("BETRAG");
+    tagDef.keyType = IndexKeyType::Numeric;
     std::uint32_t header = 0;
     {
         auto f = createFile(name);
-        ASSERT_TRUE(f->addTag(spec, {{numericKey(1.0), 1}, {numericKey(2.5), 2}, {numericKey(-4), 3}}).ok());
+        ASSERT_TRUE(f->addTag(tagDef, {{numericKey(1.0), 1}, {numericKey(2.5), 2}, {numericKey(-4), 3}}).ok());
         ASSERT_TRUE(f->flush().ok());
         header = f->impl().tags.at(0).header;
     }
@@ -451,7 +451,7 @@ TEST(CdxFile, KeyTypeOfAFileThatDoesNotRecordItIsToldByTheOwner) {
     expectConsistent(*f);
     // A file that records the type keeps it.
     auto own = createFile(QStringLiteral("own.cdx"));
-    ASSERT_TRUE(own->addTag(spec, {}).ok());
+    ASSERT_TRUE(own->addTag(tagDef, {}).ok());
     EXPECT_TRUE(own->tag(QStringLiteral("BETRAG"))->keyTypeRecorded);
     EXPECT_FALSE(own->setKeyType(QStringLiteral("BETRAG"), IndexKeyType::Date).ok());
     EXPECT_TRUE(own->setKeyType(QStringLiteral("BETRAG"), IndexKeyType::Numeric).ok());
@@ -483,12 +483,12 @@ TEST_P(CdxModel, RandomInsertsAndRemovesMatchAMultimap) {
     };
     const QString name = QStringLiteral("model.cdx");
     auto f = createFile(name);
-    CdxTagSpec spec = charTag(QStringLiteral("T"), mc.keyLength, mc.unique, mc.descending);
-    spec.keyType = mc.type;
+    CdxTagSpec tagDef = charTag(QStringLiteral("T"), mc.keyLength, mc.unique, mc.descending);
+    tagDef.keyType = mc.type;
     std::multimap<std::pair<QByteArray, std::uint32_t>, int> model;  // ordered by (key, recno)
     std::vector<CdxKeyEntry> initial;
     for (std::uint32_t r = 1; r <= 1500; ++r) initial.push_back({makeKey(), r});
-    ASSERT_TRUE(f->addTag(spec, initial).ok());
+    ASSERT_TRUE(f->addTag(tagDef, initial).ok());
     std::set<QByteArray> seen;
     for (const auto& e : initial)
         if (!mc.unique || seen.insert(e.key).second) model.insert({{e.key, e.recordNumber}, 0});

@@ -89,7 +89,7 @@ namespace platform::xbase {
 struct CdxFile::Impl {
     struct Tag {
         std::uint32_t header = 0;
-        CdxTagSpec spec;
+        CdxTagSpec tagDef;
         cdx::Tree tree;
     };
 
@@ -192,7 +192,7 @@ struct CdxFile::Impl {
 struct CdxCursor::State {
     CdxFile::Impl* impl = nullptr;
     cdx::Tree tree;
-    CdxTagSpec spec;
+    CdxTagSpec tagDef;
     bool at = false;
     QByteArray key;
     std::uint32_t recno = 0;

@@ -24,13 +24,13 @@ QString padSource(const Value& v) {
 
 template <class F>
 void add(FunctionRegistry& r, const char* name, int minArgs, int maxArgs, const char* types, F impl) {
-    FunctionSpec spec;
-    spec.name = QString::fromLatin1(name);
-    spec.minArgs = minArgs;
-    spec.maxArgs = maxArgs;
-    spec.argTypes = QString::fromLatin1(types);
-    spec.impl = [impl](const Args& a, const RecordContext& record) -> R { return impl(a, record); };
-    r.add(std::move(spec));
+    FunctionSpec fnDef;
+    fnDef.name = QString::fromLatin1(name);
+    fnDef.minArgs = minArgs;
+    fnDef.maxArgs = maxArgs;
+    fnDef.argTypes = QString::fromLatin1(types);
+    fnDef.impl = [impl](const Args& a, const RecordContext& record) -> R { return impl(a, record); };
+    r.add(std::move(fnDef));
 }
 
 R pad(const Args& a, QString (*padder)(const QString&, int, QChar)) {

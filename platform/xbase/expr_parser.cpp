@@ -392,16 +392,16 @@ private:
             if (n) n->name = QStringLiteral("IIF");
             return n;
         }
-        const FunctionSpec* spec = functions_.find(name.text);
-        if (!spec) return fail(QStringLiteral("unbekannte Funktion %1()").arg(name.text));
-        if (argc < spec->minArgs || argc > spec->maxArgs) {
-            const QString expected = spec->minArgs == spec->maxArgs
-                ? QString::number(spec->minArgs)
-                : QStringLiteral("%1 bis %2").arg(spec->minArgs).arg(spec->maxArgs);
-            return fail(QStringLiteral("%1() erwartet %2 Argumente, nicht %3").arg(spec->name, expected).arg(argc));
+        const FunctionSpec* fnDef = functions_.find(name.text);
+        if (!fnDef) return fail(QStringLiteral("unbekannte Funktion %1()").arg(name.text));
+        if (argc < fnDef->minArgs || argc > fnDef->maxArgs) {
+            const QString expected = fnDef->minArgs == fnDef->maxArgs
+                ? QString::number(fnDef->minArgs)
+                : QStringLiteral("%1 bis %2").arg(fnDef->minArgs).arg(fnDef->maxArgs);
+            return fail(QStringLiteral("%1() erwartet %2 Argumente, nicht %3").arg(fnDef->name, expected).arg(argc));
         }
         // STR of a bare numeric field takes the field's width and decimals.
-        if (spec->name == QLatin1String("STR") && argc == 1 && args[0]->kind == NodeKind::Field) {
+        if (fnDef->name == QLatin1String("STR") && argc == 1 && args[0]->kind == NodeKind::Field) {
             const FieldInfo f = fields_.fieldInfo(args[0]->field);
             const QChar type = f.type.toUpper();
             if (type == QLatin1Char('N') || type == QLatin1Char('F')) {
@@ -411,8 +411,8 @@ private:
         }
         NodePtr n = make(NodeKind::Call, std::move(args));
         if (!n) return nullptr;
-        n->function = *spec;
-        n->name = spec->name;
+        n->function = *fnDef;
+        n->name = fnDef->name;
         return n;
     }
 

@@ -71,15 +71,15 @@ FunctionRegistry& FunctionRegistry::standard() {
     return *registry;
 }
 
-void FunctionRegistry::add(FunctionSpec spec) {
-    spec.name = spec.name.toUpper();
+void FunctionRegistry::add(FunctionSpec fnDef) {
+    fnDef.name = fnDef.name.toUpper();
     for (FunctionSpec& f : functions_) {
-        if (f.name == spec.name) {
-            f = std::move(spec);
+        if (f.name == fnDef.name) {
+            f = std::move(fnDef);
             return;
         }
     }
-    functions_.push_back(std::move(spec));
+    functions_.push_back(std::move(fnDef));
 }
 
 const FunctionSpec* FunctionRegistry::find(const QString& name) const {

@@ -107,7 +107,7 @@ public:
     static FunctionRegistry& standard();
 
     // Adds a function, replacing one of the same name.
-    void add(FunctionSpec spec);
+    void add(FunctionSpec fnDef);
     // The function of that name (case-insensitive), or of which it is an unambiguous
     // abbreviation of at least four letters; null when there is none.
     const FunctionSpec* find(const QString& name) const;

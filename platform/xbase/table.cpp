@@ -117,7 +117,7 @@ bool keyTypeOfValue(ValueType t, IndexKeyType* out) {
 // ---------------------------------------------------------------------------------------------
 
 struct TagRuntime {
-    CdxTagSpec spec;
+    CdxTagSpec tagDef;
     Expression key;
     Expression condition;  // invalid: every record
     CdxFile* file = nullptr;
@@ -337,15 +337,15 @@ struct Table::Impl {
         }
         Result<Value> v = tag.key.evaluate(rec);
         if (!v.ok()) return v.status();
-        return std::optional<QByteArray>(keyBytes(tag.spec, *v, true));
+        return std::optional<QByteArray>(keyBytes(tag.tagDef, *v, true));
     }
 
-    static QByteArray keyBytes(const CdxTagSpec& spec, const Value& v, bool pad) {
-        switch (spec.keyType) {
+    static QByteArray keyBytes(const CdxTagSpec& tagDef, const Value& v, bool pad) {
+        switch (tagDef.keyType) {
         case IndexKeyType::Character: {
             QByteArray bytes = toWindows1252(v.isText() ? v.textValue() : v.toDisplayText());
-            if (pad) return characterKey(bytes, spec.keyLength);
-            if (bytes.size() > spec.keyLength) bytes.truncate(spec.keyLength);
+            if (pad) return characterKey(bytes, tagDef.keyLength);
+            if (bytes.size() > tagDef.keyLength) bytes.truncate(tagDef.keyLength);
             return bytes;
         }
         case IndexKeyType::Numeric: return numericKey(v.numberValue());
@@ -373,11 +373,11 @@ struct Table::Impl {
             const std::optional<QByteArray>& newKey = *k;
             if (oldKey == newKey) continue;
             if (oldKey) {
-                Result<bool> removed = tag.file->removeKey(tag.spec.name, *oldKey, r);
+                Result<bool> removed = tag.file->removeKey(tag.tagDef.name, *oldKey, r);
                 if (!removed.ok()) { result = removed.status(); break; }
             }
             if (newKey) {
-                Result<bool> inserted = tag.file->insertKey(tag.spec.name, *newKey, r);
+                Result<bool> inserted = tag.file->insertKey(tag.tagDef.name, *newKey, r);
                 if (!inserted.ok()) { result = inserted.status(); break; }
             }
         }
@@ -397,12 +397,12 @@ struct Table::Impl {
             if (!k.ok()) return k.status();
             if (*k) keys.push_back(CdxKeyEntry{**k, r});
         }
-        return tag.file->addTag(tag.spec, std::move(keys));
+        return tag.file->addTag(tag.tagDef, std::move(keys));
     }
 
     Result<TagRuntime> compileTag(const CdxTagSpec& stored, CdxFile* file) const {
         TagRuntime tag;
-        tag.spec = stored;
+        tag.tagDef = stored;
         tag.file = file;
         MemoryRecord blank = blankContext();
         Result<Expression> key = Expression::compile(stored.keyExpression, blank);
@@ -417,25 +417,25 @@ struct Table::Impl {
     }
 
     Result<CdxTagSpec> specFor(const OrderDefinition& def) const {
-        CdxTagSpec spec;
-        spec.name = def.name.trimmed().toUpper();
-        if (spec.name.isEmpty() || spec.name.size() > 10)
+        CdxTagSpec tagDef;
+        tagDef.name = def.name.trimmed().toUpper();
+        if (tagDef.name.isEmpty() || tagDef.name.size() > 10)
             return Result<CdxTagSpec>::failure(QStringLiteral("Ungültiger Name einer Sortierung: \"%1\".").arg(def.name));
-        spec.keyExpression = def.keyExpression;
-        spec.forExpression = def.forExpression;
-        spec.unique = def.unique;
-        spec.descending = def.descending;
+        tagDef.keyExpression = def.keyExpression;
+        tagDef.forExpression = def.forExpression;
+        tagDef.unique = def.unique;
+        tagDef.descending = def.descending;
         MemoryRecord blank = blankContext();
         Result<Expression> key = Expression::compile(def.keyExpression, blank);
         if (!key.ok()) return key.status();
-        if (!keyTypeOfValue(key->resultType(), &spec.keyType))
+        if (!keyTypeOfValue(key->resultType(), &tagDef.keyType))
             return Result<CdxTagSpec>::failure(
                 QStringLiteral("Der Schlüsselausdruck \"%1\" ergibt keinen Text, keine Zahl, kein Datum und keinen Wahrheitswert.")
                     .arg(def.keyExpression));
-        spec.keyLength = spec.keyType == IndexKeyType::Character ? key->resultLength() : fixedKeyLength(spec.keyType);
-        if (spec.keyLength < 1 || spec.keyLength > 240)
+        tagDef.keyLength = tagDef.keyType == IndexKeyType::Character ? key->resultLength() : fixedKeyLength(tagDef.keyType);
+        if (tagDef.keyLength < 1 || tagDef.keyLength > 240)
             return Result<CdxTagSpec>::failure(
-                QStringLiteral("Der Schlüssel \"%1\" ist %2 Zeichen lang (erlaubt 1 bis 240).").arg(def.keyExpression).arg(spec.keyLength));
+                QStringLiteral("Der Schlüssel \"%1\" ist %2 Zeichen lang (erlaubt 1 bis 240).").arg(def.keyExpression).arg(tagDef.keyLength));
         if (!def.forExpression.trimmed().isEmpty()) {
             Result<Expression> cond = Expression::compile(def.forExpression, blank);
             if (!cond.ok()) return cond.status();
@@ -443,21 +443,21 @@ struct Table::Impl {
                 return Result<CdxTagSpec>::failure(
                     QStringLiteral("Die Bedingung \"%1\" ergibt keinen Wahrheitswert.").arg(def.forExpression));
         }
-        return spec;
+        return tagDef;
     }
 
     Status loadTags() {
-        const QString current = order > 0 ? tags[static_cast<size_t>(order - 1)].spec.name : QString();
+        const QString current = order > 0 ? tags[static_cast<size_t>(order - 1)].tagDef.name : QString();
         tags.clear();
         for (IndexFile& f : indexFiles)
-            for (const CdxTagSpec& spec : f.cdx->tags()) {
-                Result<TagRuntime> tag = compileTag(spec, f.cdx.get());
+            for (const CdxTagSpec& tagDef : f.cdx->tags()) {
+                Result<TagRuntime> tag = compileTag(tagDef, f.cdx.get());
                 if (!tag.ok()) return tag.status();
                 tags.push_back(std::move(tag).value());
             }
         order = 0;
         for (size_t i = 0; i < tags.size(); ++i)
-            if (!current.isEmpty() && tags[i].spec.name == current) order = static_cast<int>(i) + 1;
+            if (!current.isEmpty() && tags[i].tagDef.name == current) order = static_cast<int>(i) + 1;
         cursor.reset();
         cursorSynced = false;
         return Status::success();
@@ -564,8 +564,8 @@ struct Table::Impl {
     TagRuntime* controlling() { return order > 0 ? &tags[static_cast<size_t>(order - 1)] : nullptr; }
     const TagRuntime* controlling() const { return order > 0 ? &tags[static_cast<size_t>(order - 1)] : nullptr; }
 
-    bool inScope(const QByteArray& key, const CdxTagSpec& spec) const {
-        const int sign = spec.descending ? -1 : 1;
+    bool inScope(const QByteArray& key, const CdxTagSpec& tagDef) const {
+        const int sign = tagDef.descending ? -1 : 1;
         if (hasScopeTop && sign * compareKeys(key.left(scopeTop.size()), scopeTop) < 0) return false;
         if (hasScopeBottom && sign * compareKeys(key.left(scopeBottom.size()), scopeBottom) > 0) return false;
         return true;
@@ -574,7 +574,7 @@ struct Table::Impl {
     Status ensureCursor() {
         if (cursor) return Status::success();
         TagRuntime* tag = controlling();
-        Result<CdxCursor> c = tag->file->cursor(tag->spec.name);
+        Result<CdxCursor> c = tag->file->cursor(tag->tagDef.name);
         if (!c.ok()) return c.status();
         cursor.emplace(std::move(c).value());
         cursorSynced = false;
@@ -610,7 +610,7 @@ struct Table::Impl {
         bool at = startValid;
         for (;;) {
             if (!at || !cursor->atEntry()) return false;
-            if (!inScope(cursor->key(), tag->spec)) return false;
+            if (!inScope(cursor->key(), tag->tagDef)) return false;
             const std::uint32_t r = cursor->recordNumber();
             if (r >= 1 && r <= count) {
                 Result<QByteArray> image = readRecord(r);
@@ -646,7 +646,7 @@ struct Table::Impl {
             at = cursor->seek(scopeBottom, true);
             if (!at.ok()) return at.status();
             // Past every key that still matches the bottom of the scope, then one back.
-            while (cursor->atEntry() && inScope(cursor->key(), tag->spec)) {
+            while (cursor->atEntry() && inScope(cursor->key(), tag->tagDef)) {
                 at = cursor->next();
                 if (!at.ok()) return at.status();
             }
@@ -991,7 +991,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
         for (const OrderDefinition& def : options.requiredOrders) {
             bool present = false;
             for (const TagRuntime& tag : t.tags)
-                if (tag.spec.name.compare(def.name.trimmed(), Qt::CaseInsensitive) == 0) present = true;
+                if (tag.tagDef.name.compare(def.name.trimmed(), Qt::CaseInsensitive) == 0) present = true;
             if (!present) missing.push_back(&def);
         }
         if (!missing.empty()) {
@@ -1351,8 +1351,8 @@ Status Table::createOrder(const OrderDefinition& definition, const QString& inde
     if (!st.ok()) return st;
     st = t.flush();
     if (!st.ok()) return st;
-    Result<CdxTagSpec> spec = t.specFor(definition);
-    if (!spec.ok()) return spec.status();
+    Result<CdxTagSpec> tagDef = t.specFor(definition);
+    if (!tagDef.ok()) return tagDef.status();
 
     QString cdxPath;
     if (indexFile.trimmed().isEmpty()) {
@@ -1376,11 +1376,11 @@ Status Table::createOrder(const OrderDefinition& definition, const QString& inde
         if (!file.ok()) return file.status();
         // A tag of that name in another open index file goes, too.
         for (IndexFile& f : t.indexFiles)
-            if (f.cdx.get() != (*file)->cdx.get() && f.cdx->tag(spec->name)) {
-                Status s = f.cdx->removeTag(spec->name);
+            if (f.cdx.get() != (*file)->cdx.get() && f.cdx->tag(tagDef->name)) {
+                Status s = f.cdx->removeTag(tagDef->name);
                 if (!s.ok()) return s;
             }
-        Result<TagRuntime> tag = t.compileTag(*spec, (*file)->cdx.get());
+        Result<TagRuntime> tag = t.compileTag(*tagDef, (*file)->cdx.get());
         if (!tag.ok()) return tag.status();
         Status s = t.refreshCount();
         if (!s.ok()) return s;
@@ -1399,7 +1399,7 @@ Status Table::createOrder(const OrderDefinition& definition, const QString& inde
     }
     st = t.loadTags();
     if (!st.ok()) return st;
-    return setOrder(spec->name);
+    return setOrder(tagDef->name);
 }
 
 Status Table::deleteOrder(const QString& name) {
@@ -1407,10 +1407,10 @@ Status Table::deleteOrder(const QString& name) {
     Status st = t.ensureWritable();
     if (!st.ok()) return st;
     for (const TagRuntime& tag : t.tags)
-        if (tag.spec.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
+        if (tag.tagDef.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
             st = t.lockIndex(true);
             if (!st.ok()) return st;
-            Status result = tag.file->removeTag(tag.spec.name);
+            Status result = tag.file->removeTag(tag.tagDef.name);
             Status un = t.unlockIndex(true);
             if (!result.ok()) return result;
             if (!un.ok()) return un;
@@ -1422,7 +1422,7 @@ Status Table::deleteOrder(const QString& name) {
 Status Table::setOrder(const QString& name) {
     if (name.trimmed().isEmpty()) return setOrder(0);
     for (size_t i = 0; i < d_->tags.size(); ++i)
-        if (d_->tags[i].spec.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return setOrder(static_cast<int>(i) + 1);
+        if (d_->tags[i].tagDef.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return setOrder(static_cast<int>(i) + 1);
     return Status::failure(QStringLiteral("Die Sortierung \"%1\" gibt es für \"%2\" nicht.").arg(name, d_->path));
 }
 
@@ -1439,11 +1439,11 @@ Status Table::setOrder(int number) {
 }
 
 int Table::orderNumber() const { return d_->order; }
-QString Table::orderName() const { return d_->order > 0 ? d_->tags[static_cast<size_t>(d_->order - 1)].spec.name : QString(); }
+QString Table::orderName() const { return d_->order > 0 ? d_->tags[static_cast<size_t>(d_->order - 1)].tagDef.name : QString(); }
 
 QStringList Table::orderNames() const {
     QStringList out;
-    for (const TagRuntime& tag : d_->tags) out << tag.spec.name;
+    for (const TagRuntime& tag : d_->tags) out << tag.tagDef.name;
     return out;
 }
 
@@ -1452,17 +1452,17 @@ std::optional<OrderInfo> Table::orderInfo(const QString& name) const {
     if (name.trimmed().isEmpty()) tag = d_->controlling();
     else
         for (const TagRuntime& t : d_->tags)
-            if (t.spec.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) tag = &t;
+            if (t.tagDef.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) tag = &t;
     if (!tag) return std::nullopt;
     OrderInfo info;
-    info.name = tag->spec.name;
-    info.keyExpression = tag->spec.keyExpression;
-    info.forExpression = tag->spec.forExpression;
+    info.name = tag->tagDef.name;
+    info.keyExpression = tag->tagDef.keyExpression;
+    info.forExpression = tag->tagDef.forExpression;
     info.indexFile = tag->file->path();
-    info.keyType = static_cast<char>(tag->spec.keyType);
-    info.keyLength = tag->spec.keyLength;
-    info.unique = tag->spec.unique;
-    info.descending = tag->spec.descending;
+    info.keyType = static_cast<char>(tag->tagDef.keyType);
+    info.keyLength = tag->tagDef.keyLength;
+    info.unique = tag->tagDef.unique;
+    info.descending = tag->tagDef.descending;
     return info;
 }
 
@@ -1501,7 +1501,7 @@ Status Table::verifyIndexes() {
     for (const TagRuntime& tag : t.tags) {
         if (!result.ok()) break;
         Status failure;
-        result = checkCdxTag(*tag.file, tag.spec.name, [&](const CdxRecordSink& yield) {
+        result = checkCdxTag(*tag.file, tag.tagDef.name, [&](const CdxRecordSink& yield) {
             for (std::uint32_t r = 1; r <= t.count && failure.ok(); ++r) {
                 Result<QByteArray> image = t.readRecord(r);
                 if (!image.ok()) { failure = image.status(); return; }
@@ -1521,13 +1521,13 @@ Result<bool> Table::seek(const Value& key, bool soft) {
     TagRuntime* tag = t.controlling();
     if (!tag) return Result<bool>::failure(QStringLiteral("Für \"%1\" ist keine Sortierung gesetzt.").arg(t.path));
     IndexKeyType type;
-    if (!keyTypeOfValue(key.type(), &type) || type != tag->spec.keyType)
-        return Result<bool>::failure(QStringLiteral("Der Suchbegriff passt nicht zum Schlüssel \"%1\".").arg(tag->spec.keyExpression));
+    if (!keyTypeOfValue(key.type(), &type) || type != tag->tagDef.keyType)
+        return Result<bool>::failure(QStringLiteral("Der Suchbegriff passt nicht zum Schlüssel \"%1\".").arg(tag->tagDef.keyExpression));
     Status st = t.flush();
     if (!st.ok()) return st;
     st = t.refreshCount();
     if (!st.ok()) return st;
-    const QByteArray bytes = Impl::keyBytes(tag->spec, key, false);
+    const QByteArray bytes = Impl::keyBytes(tag->tagDef, key, false);
     st = t.lockIndex(false);
     if (!st.ok()) return st;
     bool positioned = false;  // on a visible record at or after the key
@@ -1542,7 +1542,7 @@ Result<bool> Table::seek(const Value& key, bool soft) {
         positioned = true;
         const QByteArray& at = t.cursor->key();
         // The first visible entry may lie past the sought key.
-        const bool match = tag->spec.keyType == IndexKeyType::Character
+        const bool match = tag->tagDef.keyType == IndexKeyType::Character
                                ? at.left(bytes.size()) == bytes
                                : at == bytes;
         return match;
@@ -1563,9 +1563,9 @@ Status Table::setScope(const Value& top, const Value& bottom) {
         *has = !v.isNil();
         if (!*has) return Status::success();
         IndexKeyType type;
-        if (!keyTypeOfValue(v.type(), &type) || type != tag->spec.keyType)
-            return Status::failure(QStringLiteral("Der Bereich passt nicht zum Schlüssel \"%1\".").arg(tag->spec.keyExpression));
-        *out = Impl::keyBytes(tag->spec, v, false);
+        if (!keyTypeOfValue(v.type(), &type) || type != tag->tagDef.keyType)
+            return Status::failure(QStringLiteral("Der Bereich passt nicht zum Schlüssel \"%1\".").arg(tag->tagDef.keyExpression));
+        *out = Impl::keyBytes(tag->tagDef, v, false);
         return Status::success();
     };
     Status st = keyOf(top, &t.scopeTop, &t.hasScopeTop);

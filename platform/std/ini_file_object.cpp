@@ -1,4 +1,4 @@
-#include "platform/std/ini_file_spec.h"
+#include "platform/std/ini_file_object.h"
 
 #include "platform/ini/ini_file.h"
 

@@ -1,4 +1,4 @@
-#include "platform/std/ini_file_spec.h"
+#include "platform/std/ini_file_object.h"
 
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
