@@ -116,6 +116,41 @@ int runMessageBox(QWidget* owner, const QString& caption, const QString& text, u
     return made.size() == 1 ? IDOK : IDCANCEL;
 }
 
+// The parts every request has: what kind, whose, under which caption.
+ModalRequest requestFrom(ModalKind kind, QWidget* owner, const QString& caption = {}) {
+    ModalRequest r;
+    r.kind = kind;
+    r.owner = owner;
+    r.hadOwner = owner != nullptr;
+    r.caption = caption;
+    return r;
+}
+
+FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& caption,
+                               const QString& initialPath, const std::vector<FileFilter>& filters,
+                               int filterIndex, bool multiple) {
+    FileDialogResult result;
+    result.filterIndex = filterIndex;
+    QFileDialog dialog(owner, caption, toNative(initialPath), qtFilter(filters));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (kind == ModalKind::SaveFile) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    }
+    const QStringList names = dialog.nameFilters();
+    if (filterIndex >= 1 && filterIndex <= names.size())
+        dialog.selectNameFilter(names.at(filterIndex - 1));
+    result.accepted = dialog.exec() == QDialog::Accepted;
+    if (result.accepted) {
+        for (const QString& f : dialog.selectedFiles())
+            result.files << toWindows(f);
+        result.filterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+    }
+    return result;
+}
+
 }  // namespace
 
 ModalAnswer ModalAnswer::button(int code) {
@@ -187,11 +222,7 @@ int ModalSeam::messageBox(QWidget* owner, const QString& caption, const QString&
                           unsigned style) {
     if (!scripted())
         return runMessageBox(owner, caption, text, style);
-    ModalRequest r;
-    r.kind = ModalKind::MessageBox;
-    r.owner = owner;
-    r.hadOwner = owner != nullptr;
-    r.caption = caption;
+    ModalRequest r = requestFrom(ModalKind::MessageBox, owner, caption);
     r.text = text;
     r.style = style;
     bool found = false;
@@ -202,159 +233,108 @@ FileDialogResult ModalSeam::openFile(QWidget* owner, const QString& caption,
                                      const QString& initialPath,
                                      const std::vector<FileFilter>& filters, int filterIndex,
                                      bool multiple) {
-    FileDialogResult result;
-    result.filterIndex = filterIndex;
-    if (!scripted()) {
-        QFileDialog dialog(owner, caption, toNative(initialPath), qtFilter(filters));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        const QStringList names = dialog.nameFilters();
-        if (filterIndex >= 1 && filterIndex <= names.size())
-            dialog.selectNameFilter(names.at(filterIndex - 1));
-        result.accepted = dialog.exec() == QDialog::Accepted;
-        if (result.accepted) {
-            for (const QString& f : dialog.selectedFiles())
-                result.files << toWindows(f);
-            result.filterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
-        }
-        return result;
-    }
-    ModalRequest r;
-    r.kind = ModalKind::OpenFile;
-    r.owner = owner;
-    r.hadOwner = owner != nullptr;
-    r.caption = caption;
-    r.initialPath = initialPath;
-    r.filters = filters;
-    r.filterIndex = filterIndex;
-    bool found = false;
-    ModalAnswer a = take(r, &found);
-    result.accepted = found && a.accept;
-    if (result.accepted) {
-        result.files = a.files.isEmpty() && !a.text.isEmpty() ? QStringList{a.text} : a.files;
-        result.filterIndex = a.filterIndex;
-    }
-    return result;
+    return fileDialog(ModalKind::OpenFile, owner, caption, initialPath, filters, filterIndex,
+                      multiple);
 }
 
 FileDialogResult ModalSeam::saveFile(QWidget* owner, const QString& caption,
                                      const QString& initialPath,
                                      const std::vector<FileFilter>& filters, int filterIndex) {
+    return fileDialog(ModalKind::SaveFile, owner, caption, initialPath, filters, filterIndex,
+                      false);
+}
+
+FileDialogResult ModalSeam::fileDialog(ModalKind kind, QWidget* owner, const QString& caption,
+                                       const QString& initialPath,
+                                       const std::vector<FileFilter>& filters, int filterIndex,
+                                       bool multiple) {
+    if (!scripted())
+        return runFileDialog(kind, owner, caption, initialPath, filters, filterIndex, multiple);
     FileDialogResult result;
     result.filterIndex = filterIndex;
-    if (!scripted()) {
-        QFileDialog dialog(owner, caption, toNative(initialPath), qtFilter(filters));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        const QStringList names = dialog.nameFilters();
-        if (filterIndex >= 1 && filterIndex <= names.size())
-            dialog.selectNameFilter(names.at(filterIndex - 1));
-        result.accepted = dialog.exec() == QDialog::Accepted;
-        if (result.accepted) {
-            for (const QString& f : dialog.selectedFiles())
-                result.files << toWindows(f);
-            result.filterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
-        }
-        return result;
-    }
-    ModalRequest r;
-    r.kind = ModalKind::SaveFile;
-    r.owner = owner;
-    r.hadOwner = owner != nullptr;
-    r.caption = caption;
+    ModalRequest r = requestFrom(kind, owner, caption);
     r.initialPath = initialPath;
     r.filters = filters;
     r.filterIndex = filterIndex;
-    bool found = false;
-    ModalAnswer a = take(r, &found);
-    result.accepted = found && a.accept;
-    if (result.accepted) {
-        result.files = a.files.isEmpty() && !a.text.isEmpty() ? QStringList{a.text} : a.files;
-        result.filterIndex = a.filterIndex;
+    if (std::optional<ModalAnswer> a = acceptedAnswer(r)) {
+        result.accepted = true;
+        result.files = a->files.isEmpty() && !a->text.isEmpty() ? QStringList{a->text} : a->files;
+        result.filterIndex = a->filterIndex;
     }
     return result;
 }
 
-QString ModalSeam::folder(QWidget* owner, const QString& title, const QString& initialPath) {
-    if (!scripted()) {
-        const QString chosen = QFileDialog::getExistingDirectory(
-            owner, title, toNative(initialPath), QFileDialog::DontUseNativeDialog);
-        return chosen.isEmpty() ? QString() : toWindows(chosen);
-    }
-    ModalRequest r;
-    r.kind = ModalKind::Folder;
-    r.owner = owner;
-    r.hadOwner = owner != nullptr;
-    r.caption = title;
-    r.initialPath = initialPath;
+std::optional<ModalAnswer> ModalSeam::acceptedAnswer(ModalRequest& request) {
     bool found = false;
-    ModalAnswer a = take(r, &found);
-    return found && a.accept ? a.text : QString();
+    ModalAnswer a = take(request, &found);
+    if (!found || !a.accept)
+        return std::nullopt;
+    return a;
+}
+
+template <typename T, typename Live>
+bool ModalSeam::choose(ModalRequest request, T& value, T ModalAnswer::*answered, Live live) {
+    std::optional<T> chosen;
+    if (!scripted())
+        chosen = live();
+    else if (std::optional<ModalAnswer> a = acceptedAnswer(request))
+        chosen = (*a).*answered;
+    if (chosen)
+        value = *chosen;
+    return chosen.has_value();
+}
+
+QString ModalSeam::folder(QWidget* owner, const QString& title, const QString& initialPath) {
+    ModalRequest r = requestFrom(ModalKind::Folder, owner, title);
+    r.initialPath = initialPath;
+    QString chosen;
+    choose(r, chosen, &ModalAnswer::text, [&]() -> std::optional<QString> {
+        const QString native = QFileDialog::getExistingDirectory(
+            owner, title, toNative(initialPath), QFileDialog::DontUseNativeDialog);
+        if (native.isEmpty())
+            return std::nullopt;
+        return toWindows(native);
+    });
+    return chosen;
 }
 
 bool ModalSeam::chooseFont(QWidget* owner, QFont& font) {
-    if (!scripted()) {
+    ModalRequest r = requestFrom(ModalKind::Font, owner);
+    r.text = font.family();
+    return choose(r, font, &ModalAnswer::font, [&]() -> std::optional<QFont> {
         bool ok = false;
         const QFont chosen = QFontDialog::getFont(&ok, font, owner, QStringLiteral("Schriftart"));
-        if (ok)
-            font = chosen;
-        return ok;
-    }
-    ModalRequest r;
-    r.kind = ModalKind::Font;
-    r.owner = owner;
-    r.hadOwner = owner != nullptr;
-    r.text = font.family();
-    bool found = false;
-    ModalAnswer a = take(r, &found);
-    if (found && a.accept)
-        font = a.font;
-    return found && a.accept;
+        if (!ok)
+            return std::nullopt;
+        return chosen;
+    });
 }
 
 bool ModalSeam::chooseColour(QWidget* owner, QColor& colour) {
-    if (!scripted()) {
-        const QColor chosen = QColorDialog::getColor(colour, owner, QStringLiteral("Farbe"));
-        if (chosen.isValid())
-            colour = chosen;
-        return chosen.isValid();
-    }
-    ModalRequest r;
-    r.kind = ModalKind::Colour;
-    r.owner = owner;
-    r.hadOwner = owner != nullptr;
+    ModalRequest r = requestFrom(ModalKind::Colour, owner);
     r.text = colour.name();
-    bool found = false;
-    ModalAnswer a = take(r, &found);
-    if (found && a.accept)
-        colour = a.colour;
-    return found && a.accept;
+    return choose(r, colour, &ModalAnswer::colour, [&]() -> std::optional<QColor> {
+        const QColor chosen = QColorDialog::getColor(colour, owner, QStringLiteral("Farbe"));
+        if (!chosen.isValid())
+            return std::nullopt;
+        return chosen;
+    });
 }
 
 bool ModalSeam::input(QWidget* owner, const QString& caption, const QString& prompt,
                       QString& text, bool password) {
-    if (!scripted()) {
+    ModalRequest r = requestFrom(ModalKind::Input, owner, caption);
+    r.text = prompt;
+    r.password = password;
+    return choose(r, text, &ModalAnswer::text, [&]() -> std::optional<QString> {
         bool ok = false;
         const QString got = QInputDialog::getText(owner, caption, prompt,
                                                   password ? QLineEdit::Password : QLineEdit::Normal,
                                                   text, &ok);
-        if (ok)
-            text = got;
-        return ok;
-    }
-    ModalRequest r;
-    r.kind = ModalKind::Input;
-    r.owner = owner;
-    r.hadOwner = owner != nullptr;
-    r.caption = caption;
-    r.text = prompt;
-    r.password = password;
-    bool found = false;
-    ModalAnswer a = take(r, &found);
-    if (found && a.accept)
-        text = a.text;
-    return found && a.accept;
+        if (!ok)
+            return std::nullopt;
+        return got;
+    });
 }
 
 void ModalSeam::beep(unsigned type) {
@@ -362,8 +342,7 @@ void ModalSeam::beep(unsigned type) {
         QApplication::beep();
         return;
     }
-    ModalRequest r;
-    r.kind = ModalKind::Beep;
+    ModalRequest r = requestFrom(ModalKind::Beep, nullptr);
     r.style = type;
     bool found = false;
     take(r, &found);
@@ -376,11 +355,7 @@ int ModalSeam::runDialog(QDialog* dialog) {
         screenshotWhenShown(dialog);
         return dialog->exec();
     }
-    ModalRequest r;
-    r.kind = ModalKind::Dialog;
-    r.owner = dialog->parentWidget();
-    r.hadOwner = dialog->parentWidget() != nullptr;
-    r.caption = dialog->windowTitle();
+    ModalRequest r = requestFrom(ModalKind::Dialog, dialog->parentWidget(), dialog->windowTitle());
     r.dialogClass = QString::fromLatin1(dialog->metaObject()->className());
     bool found = false;
     ModalAnswer a = take(r, &found);

@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QDialog;
@@ -131,6 +132,16 @@ private:
     friend class ModalScript;
     ModalSeam() = default;
     ModalAnswer take(ModalRequest& request, bool* found);
+    // The queued answer when there was one and it was not a cancel.
+    std::optional<ModalAnswer> acceptedAnswer(ModalRequest& request);
+    // The road of every dialog that yields one value: `live` asks a person (nullopt when
+    // cancelled), or the script answers with its `answered` member. `value` changes only
+    // when something was chosen; answers whether it was.
+    template <typename T, typename Live>
+    bool choose(ModalRequest request, T& value, T ModalAnswer::*answered, Live live);
+    FileDialogResult fileDialog(ModalKind kind, QWidget* owner, const QString& caption,
+                                const QString& initialPath, const std::vector<FileFilter>& filters,
+                                int filterIndex, bool multiple);
 
     class ModalScript* script_ = nullptr;
     std::vector<ModalAnswer> offscreenQueue_;   // unused queue when unscripted offscreen
