@@ -279,6 +279,26 @@ bool validPath(const QString& path) {
     return splitKeyPath(path, &parts);
 }
 
+// Reads the key at `path` under the mutex; a bad path, an unreadable hive or a missing key
+// answer their code before `read` is called.
+long readKey(Root root, const QString& path, const std::function<long(const Key&)>& read) {
+    if (!validPath(path))
+        return kBadPathname;
+    std::lock_guard g(registryMutex());
+    return withHive(root, [&](Hive& h) {
+        const Key* k = h.find(path);
+        return k ? read(*k) : kFileNotFound;
+    });
+}
+
+// Runs `change` (see withChange) for the key at `path`, once the path is known to be sound.
+long changeAt(Root root, const QString& path, const std::function<long(Hive&, bool*)>& change) {
+    if (!validPath(path))
+        return kBadPathname;
+    std::lock_guard g(registryMutex());
+    return withChange(root, change);
+}
+
 }  // namespace
 
 QString rootName(Root root) {
@@ -315,17 +335,11 @@ Status hiveStatus(Root root) {
 }
 
 long openKey(Root root, const QString& path) {
-    if (!validPath(path))
-        return kBadPathname;
-    std::lock_guard g(registryMutex());
-    return withHive(root, [&](Hive& h) { return h.find(path) ? kSuccess : kFileNotFound; });
+    return readKey(root, path, [](const Key&) { return kSuccess; });
 }
 
 long createKey(Root root, const QString& path) {
-    if (!validPath(path))
-        return kBadPathname;
-    std::lock_guard g(registryMutex());
-    return withChange(root, [&](Hive& h, bool* changed) {
+    return changeAt(root, path, [&](Hive& h, bool* changed) {
         if (h.find(path))
             return kSuccess;
         h.create(path);
@@ -335,14 +349,8 @@ long createKey(Root root, const QString& path) {
 }
 
 long queryValue(Root root, const QString& path, const QString& name, QueriedValue* out) {
-    if (!validPath(path))
-        return kBadPathname;
-    std::lock_guard g(registryMutex());
-    return withHive(root, [&](Hive& h) {
-        const Key* k = h.find(path);
-        if (!k)
-            return kFileNotFound;
-        const Value* v = k->value(name);
+    return readKey(root, path, [&](const Key& k) {
+        const Value* v = k.value(name);
         if (!v)
             return kFileNotFound;
         out->type = v->type;
@@ -353,10 +361,7 @@ long queryValue(Root root, const QString& path, const QString& name, QueriedValu
 
 long setValue(Root root, const QString& path, const QString& name, std::uint32_t type,
               const QByteArray& data) {
-    if (!validPath(path))
-        return kBadPathname;
-    std::lock_guard g(registryMutex());
-    return withChange(root, [&](Hive& h, bool* changed) {
+    return changeAt(root, path, [&](Hive& h, bool* changed) {
         Key* k = h.create(path);
         const Value* old = k->value(name);
         if (!old || old->type != type || old->data != data) {
@@ -376,10 +381,7 @@ long setDword(Root root, const QString& path, const QString& name, std::uint32_t
 }
 
 long deleteValue(Root root, const QString& path, const QString& name) {
-    if (!validPath(path))
-        return kBadPathname;
-    std::lock_guard g(registryMutex());
-    return withChange(root, [&](Hive& h, bool* changed) {
+    return changeAt(root, path, [&](Hive& h, bool* changed) {
         Key* k = h.find(path);
         if (!k || !k->removeValue(name))
             return kFileNotFound;
@@ -418,28 +420,16 @@ long deleteTree(Root root, const QString& path) { return removeKey(root, path, t
 
 long enumSubKeys(Root root, const QString& path, QStringList* names) {
     names->clear();
-    if (!validPath(path))
-        return kBadPathname;
-    std::lock_guard g(registryMutex());
-    return withHive(root, [&](Hive& h) {
-        const Key* k = h.find(path);
-        if (!k)
-            return kFileNotFound;
-        *names = k->childNames();
+    return readKey(root, path, [&](const Key& k) {
+        *names = k.childNames();
         return kSuccess;
     });
 }
 
 long enumValues(Root root, const QString& path, std::vector<Value>* values) {
     values->clear();
-    if (!validPath(path))
-        return kBadPathname;
-    std::lock_guard g(registryMutex());
-    return withHive(root, [&](Hive& h) {
-        const Key* k = h.find(path);
-        if (!k)
-            return kFileNotFound;
-        *values = k->values();
+    return readKey(root, path, [&](const Key& k) {
+        *values = k.values();
         return kSuccess;
     });
 }
