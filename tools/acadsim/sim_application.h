@@ -29,14 +29,11 @@ struct SimConfig {
     QString defaultPrinterStyleSheetPath = QStringLiteral("C:\\PROGRAMME\\ACAD2000\\Plot Styles");
 };
 
-class SimDocuments : public SimObject {
+class SimDocuments : public SimApplicationPart {
 public:
-    explicit SimDocuments(SimApplication* app) : app_(app) {}
+    using SimApplicationPart::SimApplicationPart;
     QString className() const override { return QStringLiteral("Documents"); }
     SimAnswer invoke(const QString& member, CallKind kind, const QVariantList& args) override;
-
-private:
-    SimApplication* app_;
 };
 
 class SimApplication : public SimObject {

@@ -52,6 +52,18 @@ public:
     virtual SimAnswer invoke(const QString& member, CallKind kind, const QVariantList& args) = 0;
 };
 
+class SimApplication;
+
+// An object of the model that answers on behalf of one application (its collections and
+// preference groups); the application outlives it.
+class SimApplicationPart : public SimObject {
+public:
+    explicit SimApplicationPart(SimApplication* app) : app_(app) {}
+
+protected:
+    SimApplication* app_;
+};
+
 // Helpers for implementations.
 bool isMember(const QString& member, const char* name);
 SimAnswer unknownMember(const SimObject& object, const QString& member);

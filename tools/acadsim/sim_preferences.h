@@ -10,36 +10,28 @@
 
 namespace acadsim {
 
-class SimApplication;
-
-class SimFilesPreferences : public SimObject {
+class SimFilesPreferences : public SimApplicationPart {
 public:
-    explicit SimFilesPreferences(SimApplication* app) : app_(app) {}
+    using SimApplicationPart::SimApplicationPart;
     QString className() const override { return QStringLiteral("PreferencesFiles"); }
     SimAnswer invoke(const QString& member, CallKind kind, const QVariantList& args) override;
-
-private:
-    SimApplication* app_;
 };
 
-class SimProfiles : public SimObject {
+class SimProfiles : public SimApplicationPart {
 public:
-    explicit SimProfiles(SimApplication* app) : app_(app) {}
+    using SimApplicationPart::SimApplicationPart;
     QString className() const override { return QStringLiteral("PreferencesProfiles"); }
     SimAnswer invoke(const QString& member, CallKind kind, const QVariantList& args) override;
-
-private:
-    SimApplication* app_;
 };
 
-class SimPreferences : public SimObject {
+class SimPreferences : public SimApplicationPart {
 public:
-    explicit SimPreferences(SimApplication* app) : app_(app), files_(app), profiles_(app) {}
+    explicit SimPreferences(SimApplication* app)
+        : SimApplicationPart(app), files_(app), profiles_(app) {}
     QString className() const override { return QStringLiteral("Preferences"); }
     SimAnswer invoke(const QString& member, CallKind kind, const QVariantList& args) override;
 
 private:
-    SimApplication* app_;
     SimFilesPreferences files_;
     SimProfiles profiles_;
 };
