@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 namespace platform::com {
 
 namespace {
@@ -21,6 +23,22 @@ QString fileNameOf(const QString& path) {
 
 QString embeddingFailed(const QString& progId, const QString& why) {
     return QStringLiteral("Das Steuerelement „%1“ konnte nicht eingebettet werden (embedding failed): %2").arg(progId, why);
+}
+
+// Applies `registration` to every class that `libraryFile` provides, up to the first failure.
+Status forEachClassOf(const QString& libraryFile,
+                      const std::function<Status(const ClassesRoot&, const ControlClass&)>& registration) {
+    const QString file = fileNameOf(libraryFile);
+    const ClassesRoot& hkcr = classesRoot();
+    bool any = false;
+    for (const ControlClass& c : std::as_const(classes())) {
+        if (fileNameOf(c.library) != file) continue;
+        any = true;
+        if (Status s = registration(hkcr, c); !s) return s;
+    }
+    if (!any)
+        return Status::failure(QStringLiteral("Die Bibliothek „%1“ enthält keine bekannten Steuerelemente.").arg(libraryFile));
+    return {};
 }
 
 }  // namespace
@@ -45,12 +63,7 @@ Result<EmbeddedControl> createControl(const QString& progId, QWidget* parent) {
 }
 
 Status registerControlLibrary(const QString& libraryFile) {
-    const QString file = fileNameOf(libraryFile);
-    const ClassesRoot& hkcr = classesRoot();
-    bool any = false;
-    for (const ControlClass& c : std::as_const(classes())) {
-        if (fileNameOf(c.library) != file) continue;
-        any = true;
+    return forEachClassOf(libraryFile, [&](const ClassesRoot& hkcr, const ControlClass& c) -> Status {
         const QString clsidKey = QStringLiteral("CLSID\\") + c.classId;
         for (const auto& [key, name, value] :
              {std::tuple{c.progId, QString(), c.description}, std::tuple{c.progId + QStringLiteral("\\CLSID"), QString(), c.classId},
@@ -58,25 +71,15 @@ Status registerControlLibrary(const QString& libraryFile) {
               std::tuple{clsidKey + QStringLiteral("\\InprocServer32"), QString(), libraryFile}}) {
             if (Status s = hkcr.write(key, name, value); !s) return s;
         }
-    }
-    if (!any)
-        return Status::failure(QStringLiteral("Die Bibliothek „%1“ enthält keine bekannten Steuerelemente.").arg(libraryFile));
-    return {};
+        return {};
+    });
 }
 
 Status unregisterControlLibrary(const QString& libraryFile) {
-    const QString file = fileNameOf(libraryFile);
-    const ClassesRoot& hkcr = classesRoot();
-    bool any = false;
-    for (const ControlClass& c : std::as_const(classes())) {
-        if (fileNameOf(c.library) != file) continue;
-        any = true;
+    return forEachClassOf(libraryFile, [](const ClassesRoot& hkcr, const ControlClass& c) -> Status {
         if (Status s = hkcr.removeTree(c.progId); !s) return s;
-        if (Status s = hkcr.removeTree(QStringLiteral("CLSID\\") + c.classId); !s) return s;
-    }
-    if (!any)
-        return Status::failure(QStringLiteral("Die Bibliothek „%1“ enthält keine bekannten Steuerelemente.").arg(libraryFile));
-    return {};
+        return hkcr.removeTree(QStringLiteral("CLSID\\") + c.classId);
+    });
 }
 
 }  // namespace platform::com
