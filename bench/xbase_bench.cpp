@@ -511,9 +511,15 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
     const bool x = state.range(0);
     std::vector<std::string> keys;
     std::mt19937 rng(5);
+    // New ids follow the records already there, so that a table an earlier run (--reuse) grew
+    // gets new ones, too.
     std::uint32_t fresh = 0;
+    {
+        auto t = take(Table::open(QString::fromStdString(dbfPath(gRows))), "open");
+        fresh = take(t->recCount(), "recCount");
+    }
     for (std::uint32_t r : randomRows(gCommitOps, gRows, 4))
-        keys.push_back(rng() % 2 ? idOf(r) : newIdOf(++fresh + 1000000u * static_cast<std::uint32_t>(state.iterations())));
+        keys.push_back(rng() % 2 ? idOf(r) : newIdOf(++fresh));
     timed(state, "seek+update/append+commit", x, gCommitOps, [&](double*) {
         if (x) {
             auto t = take(Table::open(QString::fromStdString(dbfPath(gRows))), "open");

@@ -55,6 +55,7 @@ public:
         if (data.contains('\x1A'))
             return Result<std::uint32_t>::failure(
                 QStringLiteral("Ein dBASE-III-Memo kann das Zeichen 0x1A nicht speichern."));
+        unsynced_ = true;
         QByteArray image = data + QByteArray("\x1A\x1A", 2);
         image.append(QByteArray((kDbtBlockSize - image.size() % kDbtBlockSize) % kDbtBlockSize, '\0'));
 
@@ -83,9 +84,16 @@ public:
         return result;
     }
 
-    Status sync() override { return readOnly_ ? Status::success() : io::syncData(fd_, path_); }
+    // Only a file written since the last sync needs one.
+    Status sync() override {
+        if (readOnly_ || !unsynced_) return Status::success();
+        Status st = io::syncData(fd_, path_);
+        if (st.ok()) unsynced_ = false;
+        return st;
+    }
 
     Status clear() override {
+        unsynced_ = true;
         QByteArray header(kDbtBlockSize, '\0');
         putLE32(header.data(), 1);
         header[16] = 0x03;  // dBASE III version byte
@@ -101,6 +109,7 @@ private:
     int fd_;
     QString path_;
     bool readOnly_;
+    bool unsynced_ = false;  // written since the last sync
 };
 
 }  // namespace

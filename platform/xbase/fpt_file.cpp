@@ -68,6 +68,7 @@ public:
     Result<std::uint32_t> write(std::uint32_t oldBlock, const QByteArray& data, bool binary) override {
         if (readOnly_) return Result<std::uint32_t>::failure(readOnlyError());
         if (data.isEmpty()) return std::uint32_t{0};
+        unsynced_ = true;
         const std::int64_t needed = blocksFor(kBlockHeaderSize + data.size(), blockSize_);
         QByteArray image(static_cast<qsizetype>(needed * blockSize_), '\0');
         putBE32(image.data(), binary ? 0u : 1u);
@@ -99,10 +100,17 @@ public:
         return block;
     }
 
-    Status sync() override { return readOnly_ ? Status::success() : io::syncData(fd_, path_); }
+    // Only a file written since the last sync needs one.
+    Status sync() override {
+        if (readOnly_ || !unsynced_) return Status::success();
+        Status st = io::syncData(fd_, path_);
+        if (st.ok()) unsynced_ = false;
+        return st;
+    }
 
     Status clear() override {
         if (readOnly_) return Status::failure(readOnlyError());
+        unsynced_ = true;
         QByteArray header(kFptHeaderSize, '\0');
         putBE32(header.data(), static_cast<std::uint32_t>(blocksFor(kFptHeaderSize, blockSize_)));
         header[6] = static_cast<char>(blockSize_ >> 8);
@@ -144,6 +152,7 @@ private:
     int fd_;
     QString path_;
     bool readOnly_;
+    bool unsynced_ = false;  // written since the last sync
     int blockSize_;
 };
 

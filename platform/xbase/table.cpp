@@ -5,6 +5,7 @@
 #include "platform/xbase/cdx_check.h"
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/dbf_file_io.h"
 #include "platform/xbase/dbf_header.h"
 #include "platform/xbase/dbf_io.h"
 #include "platform/xbase/dbf_record.h"
@@ -131,6 +132,7 @@ struct IndexFile {
 struct Table::Impl {
     QString path;
     int fd = -1;
+    std::unique_ptr<DbfFileIo> file;  // every read and write of the DBF goes through it
     bool shared = true;
     bool readOnly = false;
     bool closed = false;
@@ -149,6 +151,7 @@ struct Table::Impl {
     bool found = false;
     QByteArray buffer;    // the current record (blank at EOF)
     QByteArray original;  // as it was read, for the index keys to remove
+    QByteArray scratch;   // a record read to see whether it is visible
     bool dirty = false;
     bool keysPending = false;  // the current record was appended and is in no index yet
     bool headerDirty = false;  // the count in the header lags behind (exclusive use only)
@@ -218,7 +221,7 @@ struct Table::Impl {
 
     // The count the file can hold: whole records after the header.
     Result<std::uint32_t> recordsInFile() const {
-        Result<std::int64_t> size = io::fileSize(fd, path);
+        Result<std::int64_t> size = file->size();
         if (!size.ok()) return size.status();
         const std::int64_t body = *size - header.headerLength;
         if (body <= 0) return std::uint32_t{0};
@@ -230,23 +233,16 @@ struct Table::Impl {
     // read of a missing record reports the damage.
     Status refreshCount() {
         if (!shared) return Status::success();
-        Result<QByteArray> bytes = io::readAt(fd, 4, 4, path);
-        if (!bytes.ok()) return bytes.status();
-        if (bytes->size() != 4)
-            return Status::failure(QStringLiteral("Der Tabellenkopf von \"%1\" ist beschädigt.").arg(path));
-        std::uint32_t c = 0;
-        for (int i = 0; i < 4; ++i) c |= static_cast<std::uint32_t>(static_cast<unsigned char>((*bytes)[i])) << (8 * i);
-        count = c;
+        Result<std::uint32_t> c = file->headerCount();
+        if (!c.ok()) return c.status();
+        count = *c;
         return Status::success();
     }
 
     // Under the header lock (or exclusively): the header count agrees with the file length.
     Status reconcileCount() {
-        Result<QByteArray> bytes = io::readAt(fd, 4, 4, path);
-        if (!bytes.ok()) return bytes.status();
-        std::uint32_t c = 0;
-        if (bytes->size() == 4)
-            for (int i = 0; i < 4; ++i) c |= static_cast<std::uint32_t>(static_cast<unsigned char>((*bytes)[i])) << (8 * i);
+        Result<std::uint32_t> inHeader = file->headerCount();
+        const std::uint32_t c = inHeader.ok() ? *inHeader : 0;
         Result<std::uint32_t> inFile = recordsInFile();
         if (!inFile.ok()) return inFile.status();
         count = *inFile;
@@ -259,16 +255,25 @@ struct Table::Impl {
 
     Status writeCounters() {
         headerDirty = false;
-        return io::writeAt(fd, 1, serializeHeaderCounters(QDate::currentDate(), count), path);
+        return file->write(1, serializeHeaderCounters(QDate::currentDate(), count));
+    }
+
+    // Record r into `out` (resized to the record length; its buffer is reused).
+    Status readRecordInto(std::uint32_t r, QByteArray& out) const {
+        if (out.size() != header.recordLength) out.resize(header.recordLength);
+        std::int64_t got = 0;
+        Status st = file->read(recordOffset(r), out.data(), header.recordLength, &got);
+        if (!st.ok()) return st;
+        if (got != header.recordLength)
+            return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist unvollständig.").arg(r).arg(path));
+        return Status::success();
     }
 
     Result<QByteArray> readRecord(std::uint32_t r) const {
-        Result<QByteArray> bytes = io::readAt(fd, recordOffset(r), header.recordLength, path);
-        if (!bytes.ok()) return bytes;
-        if (bytes->size() != header.recordLength)
-            return Result<QByteArray>::failure(
-                QStringLiteral("Der Datensatz %1 von \"%2\" ist unvollständig.").arg(r).arg(path));
-        return bytes;
+        QByteArray out;
+        Status st = readRecordInto(r, out);
+        if (!st.ok()) return st;
+        return out;
     }
 
     // --- Locks --------------------------------------------------------------------------
@@ -489,19 +494,25 @@ struct Table::Impl {
     }
 
     Status load(std::uint32_t r) {
-        Result<QByteArray> image = readRecord(r);
-        if (!image.ok()) return image.status();
-        setCurrent(r, *image);
+        Status st = readRecordInto(r, scratch);
+        if (!st.ok()) return st;
+        setCurrent(r, scratch);
         return Status::success();
     }
 
+    // Copies rather than shares the image, so that the next read into the same buffers
+    // allocates nothing.
     void setCurrent(std::uint32_t r, const QByteArray& image) {
         recno = r;
         atEof = false;
-        buffer = image;
-        original = buffer;
+        copyImage(buffer, image);
+        copyImage(original, image);
         pendingMemos.clear();
         dirty = false;
+    }
+    static void copyImage(QByteArray& to, const QByteArray& from) {
+        if (to.size() != from.size() || to.isDetached() == false) to = QByteArray(from.constData(), from.size());
+        else std::memcpy(to.data(), from.constData(), static_cast<size_t>(from.size()));
     }
 
     // Writes the changed buffer: memos, the record, the index keys.
@@ -522,7 +533,8 @@ struct Table::Impl {
             pendingMemos.clear();
             // The last record of a file we hold alone carries the end-of-file mark with it.
             const bool last = !shared && recno == count;
-            Status st = io::writeAt(fd, recordOffset(recno), last ? buffer + QByteArray(1, '\x1A') : buffer, path);
+            Status st = file->write(recordOffset(recno), buffer);
+            if (st.ok() && last) st = file->write(recordOffset(recno + 1), "\x1A", 1);
             if (!st.ok()) return st;
             dirty = false;
         }
@@ -549,12 +561,12 @@ struct Table::Impl {
     // current one; 0 when none.
     Result<std::uint32_t> scanNatural(std::int64_t r, int dir) {
         for (; r >= 1 && r <= static_cast<std::int64_t>(count); r += dir) {
-            Result<QByteArray> image = readRecord(static_cast<std::uint32_t>(r));
-            if (!image.ok()) return image.status();
-            Result<bool> v = visible(*image, static_cast<std::uint32_t>(r));
+            Status st = readRecordInto(static_cast<std::uint32_t>(r), scratch);
+            if (!st.ok()) return st;
+            Result<bool> v = visible(scratch, static_cast<std::uint32_t>(r));
             if (!v.ok()) return v.status();
             if (*v) {
-                setCurrent(static_cast<std::uint32_t>(r), *image);
+                setCurrent(static_cast<std::uint32_t>(r), scratch);
                 return static_cast<std::uint32_t>(r);
             }
         }
@@ -613,12 +625,12 @@ struct Table::Impl {
             if (!inScope(cursor->key(), tag->tagDef)) return false;
             const std::uint32_t r = cursor->recordNumber();
             if (r >= 1 && r <= count) {
-                Result<QByteArray> image = readRecord(r);
-                if (!image.ok()) return image.status();
-                Result<bool> v = visible(*image, r);
+                Status st = readRecordInto(r, scratch);
+                if (!st.ok()) return st;
+                Result<bool> v = visible(scratch, r);
                 if (!v.ok()) return v.status();
                 if (*v) {
-                    setCurrent(r, *image);
+                    setCurrent(r, scratch);
                     cursorSynced = true;
                     return true;
                 }
@@ -811,7 +823,7 @@ struct Table::Impl {
             QByteArray changed = *image;
             for (int index : memoFields) encodeMemoBlock(header.fields[static_cast<size_t>(index)], blocks[next++], changed.data());
             if (changed != *image) {
-                st = io::writeAt(fd, recordOffset(r), changed, path);
+                st = file->write(recordOffset(r), changed);
                 if (!st.ok()) return st;
             }
         }
@@ -844,11 +856,16 @@ struct Table::Impl {
                 if (!st.ok() && result.ok()) result = st;
             }
         }
+        if (file) {
+            Status st = file->flush();
+            if (result.ok()) result = st;
+        }
         (void)releaseAll();
         cursor.reset();
         tags.clear();
         indexFiles.clear();
         memo.reset();
+        file.reset();
         io::closeFile(fd);  // drops the open-mode lock with the descriptor
         fd = -1;
         closed = true;
@@ -917,6 +934,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     if (!fd.ok() && d->readOnly) fd = io::openFile(d->path, true);
     if (!fd.ok()) return fd.status();
     d->fd = *fd;
+    d->file = std::make_unique<DbfFileIo>(d->fd, d->path, !d->shared);
     std::unique_ptr<Table> table(new Table(std::move(d)));
     Impl& t = *table->d_;
 
@@ -1155,7 +1173,7 @@ Status Table::append() {
     if (st.ok()) {
         QByteArray image = blank;
         image.append('\x1A');
-        st = io::writeAt(t.fd, t.recordOffset(r), image, t.path);
+        st = t.file->write(t.recordOffset(r), image);
     }
     if (st.ok()) {
         t.count = r;
@@ -1208,7 +1226,7 @@ Status Table::commit() {
     Status st = t.flush();
     if (st.ok() && t.headerDirty) st = t.writeCounters();
     if (!st.ok()) return st;
-    st = io::syncData(t.fd, t.path);
+    st = t.file->sync();
     if (!st.ok()) return st;
     if (t.memo) {
         st = t.memo->sync();
@@ -1234,13 +1252,13 @@ Status Table::pack() {
         if (recordDeleted(image->constData())) continue;
         ++out;
         if (out != r) {
-            st = io::writeAt(t.fd, t.recordOffset(out), *image, t.path);
+            st = t.file->write(t.recordOffset(out), *image);
             if (!st.ok()) return st;
         }
     }
     t.count = out;
-    st = io::writeAt(t.fd, t.recordOffset(out + 1), QByteArray(1, '\x1A'), t.path);
-    if (st.ok()) st = io::truncateFile(t.fd, t.recordOffset(out + 1) + 1, t.path);
+    st = t.file->write(t.recordOffset(out + 1), QByteArray(1, '\x1A'));
+    if (st.ok()) st = t.file->truncate(t.recordOffset(out + 1) + 1);
     if (st.ok()) st = t.writeCounters();
     if (!st.ok()) return st;
     // A memo file that cannot be packed (a damaged block) stays as it is; the records and
@@ -1258,8 +1276,8 @@ Status Table::zap() {
     t.dirty = t.keysPending = false;
     t.pendingMemos.clear();
     t.count = 0;
-    st = io::truncateFile(t.fd, t.header.headerLength, t.path);
-    if (st.ok()) st = io::writeAt(t.fd, t.header.headerLength, QByteArray(1, '\x1A'), t.path);
+    st = t.file->truncate(t.header.headerLength);
+    if (st.ok()) st = t.file->write(t.header.headerLength, QByteArray(1, '\x1A'));
     if (st.ok()) st = t.writeCounters();
     if (st.ok() && t.memo) st = t.memo->clear();
     if (!st.ok()) return st;
@@ -1394,7 +1412,7 @@ Status Table::createOrder(const OrderDefinition& definition, const QString& inde
     if (production && !(t.header.tableFlags & kFlagStructuralIndex)) {
         t.header.tableFlags |= kFlagStructuralIndex;
         const char flags = static_cast<char>(t.header.tableFlags);
-        st = io::writeAt(t.fd, 28, &flags, 1, t.path);
+        st = t.file->write(28, &flags, 1);
         if (!st.ok()) return st;
     }
     st = t.loadTags();

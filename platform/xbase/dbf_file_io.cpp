@@ -1,0 +1,213 @@
+#include "platform/xbase/dbf_file_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace platform::xbase {
+
+DbfFileIo::DbfFileIo(int fd, QString path, bool exclusive) : fd_(fd), path_(std::move(path)), exclusive_(exclusive) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) diskSize_ = st.st_size;
+    if (exclusive_) {
+        slots_.resize(kCacheBlocks);
+        return;
+    }
+    // Only the count is read through the mapping, so one page suffices.
+    const std::int64_t length = std::min<std::int64_t>(diskSize_, 4096);
+    if (length >= 8) {
+        void* m = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd_, 0);
+        if (m != MAP_FAILED) {
+            headerMap_ = static_cast<const unsigned char*>(m);
+            headerMapLength_ = length;
+        }
+    }
+}
+
+DbfFileIo::~DbfFileIo() {
+    if (headerMap_) ::munmap(const_cast<unsigned char*>(headerMap_), static_cast<size_t>(headerMapLength_));
+}
+
+Status DbfFileIo::ioError(const QString& what, int err) const {
+    return Status::failure(QStringLiteral("%1 \"%2\": %3").arg(what, path_, QString::fromLocal8Bit(std::strerror(err))));
+}
+
+Result<std::uint32_t> DbfFileIo::headerCount() {
+    unsigned char b[4];
+    if (headerMap_) {
+        std::memcpy(b, headerMap_ + 4, 4);
+    } else if (!pending_.isEmpty() && pendingStart_ <= 4) {
+        if (Status st = flush(); !st.ok()) return st;
+        return headerCount();
+    } else {
+        std::int64_t got = 0;
+        if (Status st = read(4, reinterpret_cast<char*>(b), 4, &got); !st.ok()) return st;
+        if (got != 4) return Status::failure(QStringLiteral("Der Tabellenkopf von \"%1\" ist beschädigt.").arg(path_));
+    }
+    return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
+}
+
+Status DbfFileIo::fill(std::int64_t block) {
+    // A run of misses in file order reads ahead; a lone miss reads its block alone.
+    int count = block == lastFilled_ + 1 ? kReadAheadBlocks : 1;
+    const std::int64_t lastOnDisk = (diskSize_ - 1) / kBlockSize;
+    count = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(count, lastOnDisk - block + 1)));
+    iovec iov[kReadAheadBlocks];
+    for (int i = 0; i < count; ++i) {
+        Slot& s = slotOf(block + i);
+        if (!s.data) s.data.reset(new char[kBlockSize]);
+        s.block = -1;
+        iov[i] = iovec{s.data.get(), static_cast<size_t>(kBlockSize)};
+    }
+    std::int64_t got = 0;
+    const std::int64_t want = count * kBlockSize;
+    while (got < want) {
+        // Resume within the vector after a short read.
+        int first = static_cast<int>(got / kBlockSize);
+        iovec rest[kReadAheadBlocks];
+        for (int i = first; i < count; ++i) rest[i - first] = iov[i];
+        const std::int64_t skip = got - first * kBlockSize;
+        rest[0].iov_base = static_cast<char*>(rest[0].iov_base) + skip;
+        rest[0].iov_len -= static_cast<size_t>(skip);
+        const ssize_t n = ::preadv(fd_, rest, count - first, block * kBlockSize + got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ioError(QStringLiteral("Lesefehler in"), errno);
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    for (int i = 0; i < count; ++i) {
+        Slot& s = slotOf(block + i);
+        s.block = block + i;
+        s.valid = static_cast<int>(std::clamp<std::int64_t>(got - i * kBlockSize, 0, kBlockSize));
+    }
+    lastFilled_ = block + count - 1;
+    return Status::success();
+}
+
+Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {
+    *got = 0;
+    if (!exclusive_) {
+        while (*got < length) {
+            const ssize_t n = ::pread(fd_, out + *got, static_cast<size_t>(length - *got), offset + *got);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return ioError(QStringLiteral("Lesefehler in"), errno);
+            }
+            if (n == 0) break;
+            *got += n;
+        }
+        return Status::success();
+    }
+    // What is still pending must reach the file before the blocks that hold it are read.
+    if (!pending_.isEmpty() && offset + length + kReadAheadBlocks * kBlockSize > pendingStart_)
+        if (Status st = flush(); !st.ok()) return st;
+    while (*got < length) {
+        const std::int64_t pos = offset + *got;
+        const std::int64_t block = pos / kBlockSize;
+        Slot& s = slotOf(block);
+        if (s.block != block)
+            if (Status st = fill(block); !st.ok()) return st;
+        const std::int64_t in = pos - block * kBlockSize;
+        const std::int64_t n = std::min<std::int64_t>(length - *got, s.valid - in);
+        if (n <= 0) break;  // the end of the file
+        std::memcpy(out + *got, s.data.get() + in, static_cast<size_t>(n));
+        *got += n;
+        if (s.valid < kBlockSize && in + n >= s.valid) break;
+    }
+    return Status::success();
+}
+
+void DbfFileIo::store(std::int64_t offset, const char* data, std::int64_t length) {
+    for (std::int64_t pos = offset; pos < offset + length;) {
+        const std::int64_t block = pos / kBlockSize;
+        const std::int64_t in = pos - block * kBlockSize;
+        const std::int64_t n = std::min<std::int64_t>(offset + length - pos, kBlockSize - in);
+        Slot& s = slotOf(block);
+        if (s.block == block) {
+            if (in <= s.valid) {
+                std::memcpy(s.data.get() + in, data + (pos - offset), static_cast<size_t>(n));
+                s.valid = static_cast<int>(std::max<std::int64_t>(s.valid, in + n));
+            } else {
+                s.block = -1;  // a gap in the block: read it again when needed
+            }
+        }
+        pos += n;
+    }
+}
+
+Status DbfFileIo::writeThrough(std::int64_t offset, const char* data, std::int64_t length) {
+    std::int64_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd_, data + done, static_cast<size_t>(length - done), offset + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ioError(QStringLiteral("Schreibfehler in"), errno);
+        }
+        done += n;
+    }
+    diskSize_ = std::max(diskSize_, offset + length);
+    return Status::success();
+}
+
+Status DbfFileIo::write(std::int64_t offset, const char* data, std::int64_t length) {
+    unsynced_ = true;
+    if (!exclusive_) return writeThrough(offset, data, length);
+    store(offset, data, length);
+    const std::int64_t pendingEnd = pendingStart_ + pending_.size();
+    // Writes at the end of the file (appends) gather; the first may overwrite the end mark.
+    const bool joins = pending_.isEmpty() ? offset + length > diskSize_ && offset >= diskSize_ - 1
+                                          : offset >= pendingStart_ && offset <= pendingEnd;
+    if (joins) {
+        if (pending_.isEmpty()) pendingStart_ = offset;
+        const qsizetype at = static_cast<qsizetype>(offset - pendingStart_);
+        if (at + length > pending_.size()) pending_.resize(static_cast<qsizetype>(at + length));
+        std::memcpy(pending_.data() + at, data, static_cast<size_t>(length));
+        if (pending_.size() >= kMaxPendingBytes) return flush();
+        return Status::success();
+    }
+    if (!pending_.isEmpty() && offset + length > pendingStart_)
+        if (Status st = flush(); !st.ok()) return st;
+    return writeThrough(offset, data, length);
+}
+
+Status DbfFileIo::flush() {
+    if (pending_.isEmpty()) return Status::success();
+    Status st = writeThrough(pendingStart_, pending_.constData(), pending_.size());
+    if (!st.ok()) return st;
+    pending_.resize(0);  // keeps the capacity for the next run of appends
+    return Status::success();
+}
+
+Status DbfFileIo::sync() {
+    if (Status st = flush(); !st.ok()) return st;
+    if (!unsynced_) return Status::success();
+    if (::fdatasync(fd_) != 0) return ioError(QStringLiteral("Die Daten können nicht gesichert werden:"), errno);
+    unsynced_ = false;
+    return Status::success();
+}
+
+Status DbfFileIo::truncate(std::int64_t length) {
+    if (Status st = flush(); !st.ok()) return st;
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
+        return ioError(QStringLiteral("Die Datei kann nicht gekürzt werden:"), errno);
+    unsynced_ = true;
+    diskSize_ = length;
+    for (Slot& s : slots_) s.block = -1;
+    lastFilled_ = -2;
+    return Status::success();
+}
+
+Result<std::int64_t> DbfFileIo::size() {
+    if (exclusive_) return pending_.isEmpty() ? diskSize_ : std::max<std::int64_t>(diskSize_, pendingStart_ + pending_.size());
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return ioError(QStringLiteral("Dateigröße unbekannt:"), errno);
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+}  // namespace platform::xbase
