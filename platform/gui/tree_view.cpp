@@ -10,6 +10,15 @@ constexpr int kValueRole = Qt::UserRole + 2;
 constexpr int kImageRole = Qt::UserRole + 3;
 constexpr int kSelImageRole = Qt::UserRole + 4;
 QString key(const QString& name) { return name.toUpper(); }
+
+// The by-name operations: false for an unknown name, otherwise `act` on the item and true.
+template <typename Act>
+bool onItem(QTreeWidgetItem* item, Act act) {
+    if (!item)
+        return false;
+    act(item);
+    return true;
+}
 }  // namespace
 
 TreeView::TreeView(QWidget* owner, int id) : QTreeWidget(owner) {
@@ -79,12 +88,10 @@ void TreeView::forget(QTreeWidgetItem* item) {
 }
 
 bool TreeView::DeleteItem(const QString& name) {
-    QTreeWidgetItem* item = GetItem(name);
-    if (!item)
-        return false;
-    forget(item);
-    delete item;
-    return true;
+    return onItem(GetItem(name), [this](QTreeWidgetItem* item) {
+        forget(item);
+        delete item;
+    });
 }
 
 void TreeView::DeleteAll() {
@@ -97,20 +104,14 @@ QVariant TreeView::ItemValue(const QTreeWidgetItem* item) { return item ? item->
 void TreeView::SetItemValue(QTreeWidgetItem* item, const QVariant& value) { item->setData(0, kValueRole, value); }
 
 bool TreeView::Expand(const QString& name) {
-    QTreeWidgetItem* item = GetItem(name);
-    if (!item)
-        return false;
-    if (!item->isExpanded())
-        expandItem(item);
-    return true;
+    return onItem(GetItem(name), [this](QTreeWidgetItem* item) {
+        if (!item->isExpanded())
+            expandItem(item);
+    });
 }
 
 bool TreeView::SelectItem(const QString& name) {
-    QTreeWidgetItem* item = GetItem(name);
-    if (!item)
-        return false;
-    setCurrentItem(item);
-    return true;
+    return onItem(GetItem(name), [this](QTreeWidgetItem* item) { setCurrentItem(item); });
 }
 
 }  // namespace platform::gui
