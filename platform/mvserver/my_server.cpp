@@ -35,6 +35,11 @@ platform::xbase::MemoryRecord blankRecordOf(const Table& table) {
     return platform::xbase::MemoryRecord(std::move(fields));
 }
 
+// An index key or condition, compiled for the records of `table`.
+platform::Result<platform::xbase::Expression> compileFor(const Table& table, const QString& text) {
+    return platform::xbase::Expression::compile(text, blankRecordOf(table));
+}
+
 bool hasExtension(const QString& file) {
     return file.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1).contains(QLatin1Char('.'));
 }
@@ -82,8 +87,7 @@ bool MyServer::SeekExact(const Value& key) {
     if (!Seek(key)) return false;
     const std::optional<platform::xbase::OrderInfo> info = OrderInfo();
     if (!info) return false;
-    const platform::xbase::MemoryRecord blank = blankRecordOf(*table());
-    platform::Result<platform::xbase::Expression> expr = platform::xbase::Expression::compile(info->keyExpression, blank);
+    platform::Result<platform::xbase::Expression> expr = compileFor(*table(), info->keyExpression);
     if (!expr.ok()) return fail(expr.status());
     platform::Result<Value> stored = expr->evaluate(TableRecord(*table()));
     if (!stored.ok()) return fail(stored.status());
@@ -104,8 +108,7 @@ bool MyServer::SeekExact(const Value& key) {
 bool MyServer::Locate(const QString& condition) {
     Status st = writeBuffer();
     if (!st.ok()) return fail(st);
-    const platform::xbase::MemoryRecord blank = blankRecordOf(*table());
-    platform::Result<platform::xbase::Expression> expr = platform::xbase::Expression::compile(condition, blank);
+    platform::Result<platform::xbase::Expression> expr = compileFor(*table(), condition);
     if (!expr.ok()) return fail(expr.status());
     const TableRecord record(*table());
     bool found = false;
