@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -149,6 +148,9 @@ struct RpReport::Impl {
         QFont titleFont(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
         QFont smallFont(QStringLiteral("DejaVu Sans"), 9);
         QFont headFont(QStringLiteral("DejaVu Sans"), 9, QFont::Bold);
+        // No ligatures: the words of the print stay searchable letter by letter in a PDF.
+        for (QFont* font : {&titleFont, &smallFont, &headFont})
+            font->setStyleStrategy(QFont::PreferNoShaping);
         const std::vector<QStringList> body = rows();
         const double rowHeight = QFontMetricsF(smallFont, device).height() * 1.35;
         const double headTop = page.top() + 26 * mm;
@@ -237,14 +239,16 @@ void RpReport::Close() {
 bool RpReport::PrintToPdf(const QString& nativePdfPath, const QString& title) {
     if (!impl_->valid)
         return false;
-    QPdfWriter writer(nativePdfPath);
-    writer.setResolution(300);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Korvalin Marovelion 5"));
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(impl_->layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    impl_->render(&writer, title);
+    // The same printer path as the print preview, with Qt's PDF engine as the printer.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(nativePdfPath);
+    printer.setDocName(title);
+    printer.setCreator(QStringLiteral("Korvalin Marovelion 5"));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(impl_->layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setFullPage(true);
+    impl_->render(&printer, title);
     return QFileInfo(nativePdfPath).size() > 0;
 }
 
@@ -269,7 +273,9 @@ bool RpReport::Print(const QString& title, const QString& printFile, const QStri
         progress.setWindowTitle(caption);
         progress.setMinimumDuration(0);
         progress.show();
-        QCoreApplication::processEvents();
+        // Painted at once: handling events here would run the preview's own queued events
+        // before its loop starts.
+        progress.repaint();
         impl_->render(target, title);
         printed = true;
     });

@@ -2,6 +2,7 @@
 
 #include "app/core/about_window.h"
 #include "app/core/program_log.h"
+#include "app/core/shell_commands.h"
 #include "app/core/shell_window.h"
 #include "app/core/window_handles.h"
 #include "platform/com/automation_object.h"
@@ -105,9 +106,11 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
         return Variant(true);
     }, 0, 1);
     self->addMethod(QStringLiteral("SHOWGESETZE"), [](CallContext& c) -> Result<Variant> {
-        LOGGING(QStringLiteral("SHOWGESETZE ") + c.arg(0).text() + QStringLiteral(" nicht verfügbar"));
-        return Variant();
+        return Variant(static_cast<qint64>(SHOWGESETZE(c.arg(0).text())));
     }, 0, 1);
+    self->addMethod(QStringLiteral("SHOWHELP"), [](CallContext& c) -> Result<Variant> {
+        return Variant(SHOWHELP(c.arg(0).text(), c.arg(1).text()));
+    }, 0, 2);
     self->addMethod(QStringLiteral("QUERYCLOSE"), [s](CallContext&) -> Result<Variant> { return Variant(s->QUERYCLOSE()); }, 0, 0);
     self->addMethod(QStringLiteral("CLOSE"), [s](CallContext&) -> Result<Variant> { return Variant(s->close()); }, 0, 1);
     self->addMethod(QStringLiteral("DISPATCH"), [](CallContext&) -> Result<Variant> { return Variant(qint64(0)); }, 0, 1);

@@ -1,3 +1,4 @@
+#include "app/core/shell_commands_open.h"
 #include "app/core/shell_menu.h"
 #include "app/core/shell_window.h"
 #include "platform/gui/modal_seam.h"
@@ -241,10 +242,16 @@ TEST(ShellMenu, WindowClassOpensWithTheShellAsOwner) {
 }
 
 TEST(ShellMenu, AnwendungenItemsStayReachableByName) {
-    platform::gui::ModalScript script;
+    QStringList opened;
+    SetDesktopOpener([&opened](const QString& target, const QString&) {
+        opened << target;
+        return 42;
+    });
     MYSHELLWINDOW shell;
-    shell.MENUCOMMAND(QStringLiteral("ANWENDUNGEN_SICAD"));
-    ASSERT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(shell.HasCommand(QStringLiteral("ANWENDUNGEN_SICAD")));
+    shell.MENUCOMMAND(QStringLiteral("EXPLORER"));
+    SetDesktopOpener({});
+    EXPECT_EQ(opened.size(), 1);
 }
 
 TEST(ShellMenu, StandardShellMenuOfTheTableWindow) {

@@ -2,6 +2,7 @@
 
 #include "app/core/acad_link.h"
 #include "app/core/neighbours/neighbour_services.h"
+#include "app/core/shell_commands.h"
 #include "app/core/shell_pending_commands.h"
 #include "app/core/shell_automation.h"
 #include "app/core/window_handles.h"
@@ -70,6 +71,7 @@ MYSHELLWINDOW* MYSHELLWINDOW::instance() { return theShell; }
 MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner) : QMainWindow(nullptr), owner_(owner) {
     setObjectName(QStringLiteral("MYSHELLWINDOW"));
     RegisterNeighbourServices();
+    RegisterShellCommands();
     RegisterPendingShellCommands();
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("ShellClient"));

@@ -1,0 +1,39 @@
+// The terms-of-use dialog wdlgLizenz and the command SHOWLIZENZ that opens it.
+#pragma once
+
+#include "lib/my_dialog_window.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+class MYSHELLWINDOW;
+
+// Layout "wdlgLizenz_Gen": 375 x 223 dialog units, a read-only multi-line edit MLE_LIZENZ
+// (101) and the default button PB_OK (100).
+class wdlgLizenz_Gen : public MyDialogWindow {
+    Q_OBJECT
+public:
+    explicit wdlgLizenz_Gen(QWidget* owner);
+
+    QPlainTextEdit* MLE_LIZENZ() const { return mleLizenz_; }
+    QPushButton* PB_OK() const { return pbOk_; }
+
+private:
+    QPlainTextEdit* mleLizenz_;
+    QPushButton* pbOk_;
+};
+
+// The layout filled with the bytes of "lizenz.txt" of the current directory (Windows-1252).
+class wdlgLizenz : public wdlgLizenz_Gen {
+    Q_OBJECT
+public:
+    explicit wdlgLizenz(QWidget* owner);
+    // Ends the dialog.
+    void PBOK();
+};
+
+// The text of a terms-of-use file: its bytes as Windows-1252, unchanged.
+QString LicenceText(const QByteArray& bytes);
+
+// SHOWLIZENZ: the dialog when "LIZENZ.TXT" is in the current directory, else the warning box.
+void SHOWLIZENZ(MYSHELLWINDOW& shell);
