@@ -3,14 +3,19 @@
 //   dbus-run-session -- build/bin/com_roundtrip_bench
 //
 // The benchmark starts itself a second time as the server ("--serve <ProgID>") and calls it
-// through the client API: a trivial method, a property get, and an echo of a small array.
+// through the client API: a trivial method, a property get, an echo of a small array, and
+// FIELDPUT/FIELDGET on the table object an automation client gets from OPENDB (a table with a
+// text, a date and a logical field, opened shared as the application serves it).
 // Items per second = round trips per second.
+#include "app/core/automation_tables.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/local_server.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
@@ -32,6 +37,12 @@ QString gProgId;
 int serve(const QString& progId) {
     LocalServer server;
     AutomationObject root;
+    root.addMethod("CREATEDB", [](CallContext& c) -> Result<Variant> {
+        return Variant(CREATEDB(c.arg(0).text(), c.arg(1).text()));
+    }, 2, 2);
+    root.addMethod("OPENDB", [&root](CallContext& c) -> Result<Variant> {
+        return Variant(static_cast<AutomationObject*>(new MYCOMDBSERVER(c.arg(0).text(), &root)));
+    }, 1, 1);
     qint64 counter = 0;
     root.addMethod("Ping", [](CallContext&) -> Result<Variant> { return Variant(); }, 0, 0);
     root.addProperty("Counter", [&counter](CallContext&) -> Result<Variant> { return Variant(++counter); });
@@ -88,6 +99,45 @@ void BM_EchoArray(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EchoArray)->UseRealTime();
+
+// One FIELDPUT and one FIELDGET per field and iteration, as a client fills a record: a text,
+// a date in its text form and a logical as "1"/"0".
+void BM_FieldPutGet(benchmark::State& state) {
+    AutomationClient& app = server();
+    const QString file = QDir::temp().filePath(QStringLiteral("kvbench%1.dbf").arg(QCoreApplication::applicationPid()));
+    Result<Variant> made = app.call("CREATEDB", file, QStringLiteral("NAME-C-20-0;DATUM-D-8-0;AKTIV-L-1-0"));
+    if (!made || made.value().integer() != 1) {
+        state.SkipWithError("CREATEDB failed");
+        return;
+    }
+    Result<Variant> opened = app.call("OPENDB", file);
+    Result<AutomationClient> handle = opened ? AutomationClient::fromVariant(opened.value())
+                                             : Result<AutomationClient>(opened.status());
+    if (!handle) {
+        state.SkipWithError(qPrintable(handle.message()));
+        return;
+    }
+    AutomationClient table = handle.value();
+    (void)table.call("APPEND");
+    (void)table.call("RLOCK");
+    for (auto _ : state) {
+        (void)table.call("FIELDPUT", QStringLiteral("NAME"), QStringLiteral("Bebauungsplan 12"));
+        (void)table.call("FIELDPUT", QStringLiteral("DATUM"), QStringLiteral("15.12.2026"));
+        (void)table.call("FIELDPUT", QStringLiteral("AKTIV"), QStringLiteral("1"));
+        Result<Variant> a = table.call("FIELDGET", QStringLiteral("NAME"));
+        Result<Variant> b = table.call("FIELDGET", QStringLiteral("DATUM"));
+        Result<Variant> c = table.call("FIELDGET", QStringLiteral("AKTIV"));
+        if (!a || !b || !c || b.value().text() != QLatin1String("15.12.2026")) {
+            state.SkipWithError("FIELDGET answered something else");
+            break;
+        }
+    }
+    (void)table.call("CLOSE");
+    table.release();
+    for (const char* ext : {".dbf", ".fpt", ".cdx"}) QFile::remove(file.chopped(4) + QLatin1String(ext));
+    state.SetItemsProcessed(state.iterations() * 6);
+}
+BENCHMARK(BM_FieldPutGet)->UseRealTime();
 
 }  // namespace
 
