@@ -3,11 +3,13 @@
 #include "app/core/globals.h"
 #include "app/core/help_viewer.h"
 #include "app/core/help_viewer_window.h"
+#include "app/core/service_pack.h"
 #include "app/core/shell_commands_licence.h"
 #include "app/core/shell_commands_open.h"
 #include "app/core/shell_pending_commands.h"
 #include "app/core/shell_window.h"
 #include "lib/class_registry.h"
+#include "lib/registry_functions.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -22,7 +24,9 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -417,6 +421,55 @@ TEST_F(ShellCommands, OnlineUpdateSaysWhenNothingWasObtainedAndTestStaysSilent) 
     ModalScript script;
     shell.MENUCOMMAND(QStringLiteral("TEST"));
     EXPECT_TRUE(script.requests().empty());
+}
+
+TEST_F(ShellCommands, OnlineUpdateDeclinedByTheUserStillSaysNothingWasObtained) {
+    // A newer service pack on a local FTP server, offered and declined.
+    const QString ftp = testing_env::scratchDir() + QStringLiteral("/ftp");
+    ASSERT_TRUE(QDir().mkpath(ftp + QStringLiteral("/updates/marov5")));
+    writeFile(ftp + QStringLiteral("/updates/marov5/version.dat"), "5 150302");
+    writeFile(ftp + QStringLiteral("/updates/marov5/sp150302.exe"), "service pack");
+    writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), "5 100102");
+    QProcess server;
+    server.setProgram(QStringLiteral("/usr/bin/python3"));
+    server.setArguments({testing_env::sourceDir() + QStringLiteral("/app/core/service_pack_test_server.py"), ftp,
+                         QStringLiteral("korvalin"), QStringLiteral("geheim")});
+    server.start();
+    ASSERT_TRUE(server.waitForStarted());
+    while (!server.canReadLine() && server.state() == QProcess::Running)
+        server.waitForReadyRead(-1);
+    const int port = server.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0) << server.readAllStandardError().constData();
+    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
+    ASSERT_TRUE(RegistryWrite(QStringLiteral("LM"), kRegistryRoot, QStringLiteral("FTPDir"), QStringLiteral("updates/")));
+    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPHost"), QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPPort"), QString::number(port)));
+    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPUser"), QStringLiteral("korvalin")));
+    ASSERT_TRUE(StoreFtpPassword(QStringLiteral("geheim")));
+    const QString savedSys = gcSYSPath, savedDbk = gcDBKPath;
+    gcSYSPath = LawSysDirectory();
+    gcDBKPath = WorkDir();
+
+    MYSHELLWINDOW shell;
+    for (const char* command : {"ONLINEUPDATE", "TEST"}) {
+        SCOPED_TRACE(command);
+        ModalScript script;
+        script.pushButton(platform::gui::IDNO);
+        shell.MENUCOMMAND(QString::fromLatin1(command));
+        const std::vector<ModalRequest> asked = boxes(script);
+        // The offer, then (for ONLINEUPDATE only) the command's own box.
+        ASSERT_EQ(asked.size(), std::string(command) == "TEST" ? 1u : 2u);
+        EXPECT_TRUE(asked[0].text.contains(QStringLiteral("150302"))) << asked[0].text.toStdString();
+        if (asked.size() == 2) {
+            EXPECT_EQ(asked[1].caption, u"Online-Update");
+            EXPECT_EQ(asked[1].text, u"Ich habe keine aktuellere Version im Internet gefunden!");
+        }
+        EXPECT_FALSE(QFile::exists(dbk_ + QStringLiteral("/sp150302.exe")));
+    }
+    gcSYSPath = savedSys;
+    gcDBKPath = savedDbk;
+    server.kill();
+    server.waitForFinished();
 }
 
 TEST_F(ShellCommands, OutsideProgramsAndTheirBoxes) {
