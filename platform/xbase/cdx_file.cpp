@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -176,7 +177,41 @@ int compareEntries(const QByteArray& ak, std::uint32_t ar, const QByteArray& bk,
 // Pages
 
 CdxFile::Impl::~Impl() {
+    unmap();
     if (fd >= 0) ::close(fd);
+}
+
+void CdxFile::Impl::unmap() {
+    if (map) ::munmap(const_cast<std::uint8_t*>(map), static_cast<size_t>(mapLength));
+    map = nullptr;
+    mapLength = 0;
+}
+
+Status CdxFile::Impl::remap() {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ioError(QStringLiteral("Dateigröße unbekannt"));
+    const auto length = static_cast<std::uint64_t>(st.st_size);
+    if (length == mapLength && map) return {};
+    unmap();
+    if (length == 0) return {};
+    void* m = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd, 0);
+    if (m == MAP_FAILED) return ioError(QStringLiteral("Die Datei lässt sich nicht einblenden"));
+    map = static_cast<const std::uint8_t*>(m);
+    mapLength = length;
+    return {};
+}
+
+std::uint32_t CdxFile::Impl::diskCounter() const {
+    if (map && mapLength >= 12) {
+        // One aligned load: a writer's change to the counter is seen whole or not at all.
+        const std::uint32_t v = __atomic_load_n(reinterpret_cast<const std::uint32_t*>(map + 8), __ATOMIC_ACQUIRE);
+        std::uint8_t b[4];
+        std::memcpy(b, &v, 4);
+        return le32(b);
+    }
+    std::uint8_t b[4];
+    if (::pread(fd, b, 4, 8) != 4) return ~knownCounter;  // unreadable: certainly not what we know
+    return le32(b);
 }
 
 Status CdxFile::Impl::corrupt(const QString& what) const {
@@ -197,6 +232,7 @@ Status CdxFile::Impl::checkOffset(std::uint32_t offset) const {
 Result<const std::uint8_t*> CdxFile::Impl::page(std::uint32_t offset) {
     if (offset % kPageSize != 0 || offset + std::uint64_t(kPageSize) > fileSize)
         return corrupt(QStringLiteral("Seitenverweis %1 zeigt nicht auf eine Seite der Datei.").arg(offset));
+    if (mapped && cache.empty()) return mappedPage(offset);
     HotSlot& slot = hotSlot(offset);
     if (slot.offset == offset) return static_cast<const std::uint8_t*>(slot.page->bytes.data());
     auto it = cache.find(offset);
@@ -204,6 +240,7 @@ Result<const std::uint8_t*> CdxFile::Impl::page(std::uint32_t offset) {
         slot = HotSlot{offset, &it->second};
         return static_cast<const std::uint8_t*>(it->second.bytes.data());
     }
+    if (mapped) return mappedPage(offset);
     if (auto s = trimCache(); !s) return s;
     Page p;
     ssize_t got = 0;
@@ -221,8 +258,32 @@ Result<const std::uint8_t*> CdxFile::Impl::page(std::uint32_t offset) {
     return static_cast<const std::uint8_t*>(pos->second.bytes.data());
 }
 
+Result<const std::uint8_t*> CdxFile::Impl::mappedPage(std::uint32_t offset) {
+    static const std::array<std::uint8_t, kPageSize> zeros{};
+    if (offset + std::uint64_t(kPageSize) > mapLength)
+        if (auto s = remap(); !s) return s;
+    // A page we allocated but never wrote reads as zeros.
+    if (offset + std::uint64_t(kPageSize) > mapLength) return zeros.data();
+    return map + offset;
+}
+
 Result<std::uint8_t*> CdxFile::Impl::mutablePage(std::uint32_t offset) {
     if (readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(path));
+    if (mapped) {
+        // Changes go to a private copy until writeBack() writes it.
+        auto it = cache.find(offset);
+        if (it == cache.end()) {
+            auto p = page(offset);
+            if (!p) return p.status();
+            Page copy;
+            std::memcpy(copy.bytes.data(), *p, kPageSize);
+            it = cache.emplace(offset, copy).first;
+        }
+        hotSlot(offset) = HotSlot{offset, &it->second};
+        nodes.erase(offset);
+        markDirty(offset, it->second);
+        return it->second.bytes.data();
+    }
     auto p = page(offset);
     if (!p) return p.status();
     nodes.erase(offset);
@@ -247,17 +308,24 @@ Status CdxFile::Impl::trimCache() {
 
 Status CdxFile::Impl::writeBack() {
     if (dirtyList.empty()) return {};
-    // Every write bumps the change counter so other processes see that their cache is stale.
+    // The change counter tells other processes that their view of the file is stale. It is
+    // odd while the pages go out (the file header, page 0, goes first) and even again once all
+    // are written, so a reader without the lock knows whether what it read could be torn.
     if (!cache.count(0)) {
         Page p;
-        if (::pread(fd, p.bytes.data(), kPageSize, 0) != ssize_t(kPageSize))
+        if (mapped && mapLength >= kPageSize) {
+            std::memcpy(p.bytes.data(), map, kPageSize);
+        } else if (::pread(fd, p.bytes.data(), kPageSize, 0) != ssize_t(kPageSize)) {
             return ioError(QStringLiteral("Der Dateikopf ist nicht lesbar"));
+        }
         cache.emplace(0, p);
+        forgetHot();
     }
+    std::uint32_t writing = 0;
     {
         Page& h = cache[0];
-        knownCounter = le32(h.bytes.data() + 8) + 1;
-        putLe32(h.bytes.data() + 8, knownCounter);
+        writing = (le32(h.bytes.data() + 8) + 1) | 1u;
+        putLe32(h.bytes.data() + 8, writing);
         markDirty(0, h);
     }
     std::vector<std::uint32_t> dirty;
@@ -297,6 +365,19 @@ Status CdxFile::Impl::writeBack() {
         run.push_back({off, &it->second});
     }
     if (auto s = writeRun(); !s) return s;
+    std::uint8_t done[4];
+    putLe32(done, writing + 1);
+    ssize_t n;
+    do n = ::pwrite(fd, done, 4, 8);
+    while (n < 0 && errno == EINTR);
+    if (n != 4) return ioError(QStringLiteral("Der Dateikopf ist nicht schreibbar"));
+    knownCounter = writing + 1;
+    if (auto it = cache.find(0); it != cache.end()) std::memcpy(it->second.bytes.data() + 8, done, 4);
+    if (mapped) {
+        // Written pages are read from the mapping again.
+        cache.clear();
+        forgetHot();
+    }
     unsynced = true;
     return {};
 }
@@ -1326,23 +1407,62 @@ Status CdxFile::sync() {
 
 Status CdxFile::invalidate() {
     if (auto s = flush(); !s) return s;
-    d_->cache.clear();
-    d_->forgetHot();
-    d_->nodes.clear();
-    ++d_->generation;
+    return d_->reload();
+}
+
+Status CdxFile::Impl::reload() {
+    cache.clear();
+    forgetHot();
+    nodes.clear();
+    ++generation;
+    stale = true;  // until the tags are read again in full
     struct stat st {};
-    if (::fstat(d_->fd, &st) != 0) return d_->ioError(QStringLiteral("Dateigröße unbekannt"));
-    d_->fileSize = std::min<std::uint64_t>(std::uint64_t(st.st_size) / kPageSize * kPageSize, 0xFFFFFE00ull);
-    if (d_->fileSize < kHeaderSize + kPageSize) return d_->corrupt(QStringLiteral("Die Datei ist zu kurz."));
-    return d_->loadTags();
+    if (::fstat(fd, &st) != 0) return ioError(QStringLiteral("Dateigröße unbekannt"));
+    fileSize = std::min<std::uint64_t>(std::uint64_t(st.st_size) / kPageSize * kPageSize, 0xFFFFFE00ull);
+    if (fileSize < kHeaderSize + kPageSize) return corrupt(QStringLiteral("Die Datei ist zu kurz."));
+    if (mapped)
+        if (auto s = remap(); !s) return s;
+    if (auto s = loadTags(); !s) return s;
+    stale = false;
+    return {};
 }
 
 Result<bool> CdxFile::changedOnDisk() const {
-    std::uint8_t b[4];
-    const ssize_t n = ::pread(d_->fd, b, 4, 8);
-    if (n != 4) return d_->ioError(QStringLiteral("Kopf nicht lesbar"));
-    return le32(b) != d_->knownCounter;
+    if (d_->stale) return true;
+    if (!d_->map) {
+        std::uint8_t b[4];
+        const ssize_t n = ::pread(d_->fd, b, 4, 8);
+        if (n != 4) return d_->ioError(QStringLiteral("Kopf nicht lesbar"));
+        return le32(b) != d_->knownCounter;
+    }
+    return d_->diskCounter() != d_->knownCounter;
 }
+
+Status CdxFile::shareWithOtherProcesses() {
+    if (d_->mapped) return {};
+    if (auto s = flush(); !s) return s;
+    if (auto s = d_->remap(); !s) return s;
+    d_->mapped = true;
+    d_->cache.clear();
+    d_->forgetHot();
+    return {};
+}
+
+Result<bool> CdxFile::beginUnlockedRead() {
+    Impl& d = *d_;
+    if (!d.mapped || !d.dirtyList.empty()) return false;
+    const std::uint32_t now = d.diskCounter();
+    if (now & 1u) return false;  // a writer is at work
+    if (now != d.knownCounter || d.stale) {
+        // Torn reads while reloading show as a failure or a moved counter; the caller then
+        // takes the lock, under which the reload is repeated.
+        if (auto s = d.reload(); !s) return false;
+    }
+    d.readCounter = d.knownCounter;
+    return d.diskCounter() == d.readCounter && !(d.readCounter & 1u);
+}
+
+bool CdxFile::unlockedReadHeld() const { return d_->diskCounter() == d_->readCounter; }
 
 Result<CdxCursor> CdxFile::cursor(const QString& tagName) {
     auto tag = d_->requireTag(tagName);

@@ -105,8 +105,21 @@ public:
     // Writes pending pages, then forgets the cache and re-reads the tag list.
     Status invalidate();
     // Whether another writer changed the file since we last read or wrote its header (the
-    // change counter at offset 8 differs). Cheap: one 4-byte read.
+    // change counter at offset 8 differs). Cheap: one 4-byte read, none once shared.
     Result<bool> changedOnDisk() const;
+
+    // For a file other processes use at the same time: reads go to a read-only mapping of the
+    // file instead of the page cache, so they always see what the file holds; a change of
+    // ours stays private until flush(). The file must not shrink while it is open.
+    Status shareWithOtherProcesses();
+    // Reading without the writers' lock (shared files only). Every writer makes the change
+    // counter odd before it writes its pages and even after. beginUnlockedRead() answers
+    // false while a writer is at work (take the lock then); else it takes up what others
+    // changed and remembers the counter. After the read, unlockedReadHeld() tells whether the
+    // counter stayed as it was; if not, the read may have seen pages half written and has to
+    // be done again under the lock.
+    Result<bool> beginUnlockedRead();
+    bool unlockedReadHeld() const;
 
     // Implementation access for cursors and the consistency checker (cdx_check.h).
     struct Impl;

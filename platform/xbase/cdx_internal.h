@@ -126,6 +126,20 @@ struct CdxFile::Impl {
         if (!p.dirty) dirtyList.push_back(offset);
         p.dirty = true;
     }
+    // Shared with other processes (see CdxFile::shareWithOtherProcesses): clean pages are read
+    // from a read-only mapping of the file, which always shows what the file holds now; the
+    // cache holds only pages changed here and not yet written.
+    bool mapped = false;
+    const std::uint8_t* map = nullptr;
+    std::uint64_t mapLength = 0;
+    std::uint32_t readCounter = 0;  // the counter an unlocked read started with
+    bool stale = false;             // the last reload failed: the cached view is not to be trusted
+    void unmap();
+    Status remap();
+    std::uint32_t diskCounter() const;
+    Result<const std::uint8_t*> mappedPage(std::uint32_t offset);
+    Status reload();
+
     std::uint64_t generation = 1;  // bumped by every change and invalidate(); cursors re-find themselves
     std::uint32_t knownCounter = 0;
     std::vector<Tag> tags;

@@ -152,6 +152,7 @@ struct Table::Impl {
     QByteArray buffer;    // the current record (blank at EOF)
     QByteArray original;  // as it was read, for the index keys to remove
     QByteArray scratch;   // a record read to see whether it is visible
+    QByteArray savedBuffer, savedOriginal;  // the position before an unlocked index read
     bool dirty = false;
     bool keysPending = false;  // the current record was appended and is in no index yet
     bool headerDirty = false;  // the count in the header lags behind (exclusive use only)
@@ -330,6 +331,42 @@ struct Table::Impl {
         return result;
     }
 
+    // A read of the indexes (positioning by the controlling order). Shared opens first try it
+    // without the index lock; the change counters of the index files tell afterwards whether a
+    // writer was at work meanwhile, and then the position is put back and the read done again
+    // under the lock. `op` answers a Result or a Status.
+    template <typename F>
+    auto readIndexes(F&& op) -> decltype(op()) {
+        if (shared && !indexFiles.empty()) {
+            bool unlocked = true;
+            for (IndexFile& f : indexFiles) {
+                Result<bool> ok = f.cdx->beginUnlockedRead();
+                if (!ok.ok() || !*ok) { unlocked = false; break; }
+            }
+            if (unlocked) {
+                const std::uint32_t wasRecno = recno;
+                const bool wasEof = atEof, wasBof = atBof;
+                copyImage(savedBuffer, buffer);
+                copyImage(savedOriginal, original);
+                auto result = op();
+                bool held = true;
+                for (IndexFile& f : indexFiles) held = held && f.cdx->unlockedReadHeld();
+                if (held) return result;
+                recno = wasRecno;
+                atEof = wasEof;
+                atBof = wasBof;
+                copyImage(buffer, savedBuffer);
+                copyImage(original, savedOriginal);
+                cursorSynced = false;
+            }
+        }
+        Status st = lockIndex(false);
+        if (!st.ok()) return st;
+        auto result = op();
+        (void)unlockIndex(false);
+        return result;
+    }
+
     // --- Keys ---------------------------------------------------------------------------
     // The key of a record image for a tag; nullopt when the FOR condition excludes it.
     Result<std::optional<QByteArray>> keyOf(const TagRuntime& tag, const QByteArray& image, std::uint32_t r,
@@ -476,6 +513,10 @@ struct Table::Impl {
                                                                      : Result<std::unique_ptr<CdxFile>>::failure(
                                                                            QStringLiteral("Die Indexdatei \"%1\" fehlt.").arg(cdxPath));
         if (!cdx.ok()) return cdx.status();
+        if (shared) {
+            Status st = (*cdx)->shareWithOtherProcesses();
+            if (!st.ok()) return st;
+        }
         IndexFile f;
         f.cdx = std::move(cdx).value();
         f.registration = fs::OpenFileRegistration(cdxPath);
@@ -676,10 +717,7 @@ struct Table::Impl {
         if (!st.ok()) return st;
         atBof = false;
         if (controlling()) {
-            st = lockIndex(false);
-            if (!st.ok()) return st;
-            Result<bool> ok = orderedTop();
-            (void)unlockIndex(false);
+            Result<bool> ok = readIndexes([&] { return orderedTop(); });
             if (!ok.ok()) return ok.status();
             if (!*ok) { setPhantom(); atBof = true; }
             return Status::success();
@@ -695,10 +733,7 @@ struct Table::Impl {
         if (!st.ok()) return st;
         atBof = false;
         if (controlling()) {
-            st = lockIndex(false);
-            if (!st.ok()) return st;
-            Result<bool> ok = orderedBottom();
-            (void)unlockIndex(false);
+            Result<bool> ok = readIndexes([&] { return orderedBottom(); });
             if (!ok.ok()) return ok.status();
             if (!*ok) { setPhantom(); atBof = true; }
             return Status::success();
@@ -718,9 +753,7 @@ struct Table::Impl {
             return Status::success();
         }
         if (controlling()) {
-            Status st = lockIndex(false);
-            if (!st.ok()) return st;
-            Result<bool> ok = [&]() -> Result<bool> {
+            Result<bool> ok = readIndexes([&]() -> Result<bool> {
                 Status s = refreshCount();
                 if (!s.ok()) return s;
                 s = syncCursor();
@@ -734,8 +767,7 @@ struct Table::Impl {
                 else moved = cursor->atEntry() ? cursor->prev() : cursor->last();
                 if (!moved.ok()) return moved.status();
                 return settleOrdered(dir, *moved);
-            }();
-            (void)unlockIndex(false);
+            });
             if (!ok.ok()) return ok.status();
             if (!*ok) {
                 if (dir > 0) setPhantom();
@@ -1546,10 +1578,9 @@ Result<bool> Table::seek(const Value& key, bool soft) {
     st = t.refreshCount();
     if (!st.ok()) return st;
     const QByteArray bytes = Impl::keyBytes(tag->tagDef, key, false);
-    st = t.lockIndex(false);
-    if (!st.ok()) return st;
     bool positioned = false;  // on a visible record at or after the key
-    Result<bool> result = [&]() -> Result<bool> {
+    Result<bool> result = t.readIndexes([&]() -> Result<bool> {
+        positioned = false;
         Status s = t.ensureCursor();
         if (!s.ok()) return s;
         Result<bool> hit = t.cursor->seek(bytes, true);
@@ -1564,8 +1595,7 @@ Result<bool> Table::seek(const Value& key, bool soft) {
                                ? at.left(bytes.size()) == bytes
                                : at == bytes;
         return match;
-    }();
-    (void)t.unlockIndex(false);
+    });
     if (!result.ok()) return result;
     t.atBof = false;
     t.found = *result;
