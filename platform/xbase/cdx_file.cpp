@@ -798,6 +798,8 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
         Node& n = nodes[level];
         if (level < int(path.size()) - 1) {
             const int i = path[level].index;
+            // The child kept its greatest entry and did not split: nothing above changes.
+            if (!split && n.entries[i].recno == leftMax.recno && n.entries[i].key == leftMax.key) break;
             n.entries[i].key = leftMax.key;
             n.entries[i].recno = leftMax.recno;
             if (split) n.entries.insert(n.entries.begin() + i + 1, rightMax);
@@ -894,6 +896,9 @@ Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::ui
         Node& n = nodes[level];
         if (level < int(path.size()) - 1) {
             const int i = path[level].index;
+            // The child kept its greatest entry: nothing above changes.
+            if (change == Change::Update && n.entries[i].recno == childMax.recno && n.entries[i].key == childMax.key)
+                break;
             switch (change) {
             case Change::Update:
                 n.entries[i].key = childMax.key;
@@ -1395,6 +1400,8 @@ Result<bool> CdxFile::removeKey(const QString& tagName, const QByteArray& key, s
 }
 
 Status CdxFile::flush() { return d_->readOnly ? Status() : d_->writeBack(); }
+
+bool CdxFile::unsynced() const { return !d_->readOnly && (d_->unsynced || !d_->dirtyList.empty()); }
 
 Status CdxFile::sync() {
     if (auto s = flush(); !s) return s;

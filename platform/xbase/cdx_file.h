@@ -102,6 +102,8 @@ public:
     Status flush();
     // Like flush(), then fdatasync: the changes survive a crash.
     Status sync();
+    // Whether sync() has anything to do (pages pending or written since the last one).
+    bool unsynced() const;
     // Writes pending pages, then forgets the cache and re-reads the tag list.
     Status invalidate();
     // Whether another writer changed the file since we last read or wrote its header (the

@@ -28,8 +28,9 @@ public:
     virtual Result<std::uint32_t> write(std::uint32_t oldBlock, const QByteArray& data,
                                         bool binary) = 0;
 
-    // Makes everything written durable.
+    // Makes everything written durable; nothing to do when nothing was written since.
     virtual Status sync() = 0;
+    virtual bool unsynced() const = 0;
 
     // Drops every memo (for an emptied table).
     virtual Status clear() = 0;

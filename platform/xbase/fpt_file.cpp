@@ -100,6 +100,7 @@ public:
         return block;
     }
 
+    bool unsynced() const override { return unsynced_; }
     // Only a file written since the last sync needs one.
     Status sync() override {
         if (readOnly_ || !unsynced_) return Status::success();

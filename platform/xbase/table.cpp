@@ -16,6 +16,7 @@
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/lock_ofd.h"
 #include "platform/xbase/lock_scheme.h"
+#include "platform/xbase/run_together.h"
 
 #include <QFileInfo>
 
@@ -1258,17 +1259,13 @@ Status Table::commit() {
     Status st = t.flush();
     if (st.ok() && t.headerDirty) st = t.writeCounters();
     if (!st.ok()) return st;
-    st = t.file->sync();
-    if (!st.ok()) return st;
-    if (t.memo) {
-        st = t.memo->sync();
-        if (!st.ok()) return st;
-    }
-    for (IndexFile& f : t.indexFiles) {
-        st = f.cdx->sync();
-        if (!st.ok()) return st;
-    }
-    return Status::success();
+    // One fdatasync for each file written since the last commit, all at the same time.
+    std::vector<std::function<Status()>> syncs;
+    if (t.file->unsynced()) syncs.emplace_back([&t] { return t.file->sync(); });
+    if (t.memo && t.memo->unsynced()) syncs.emplace_back([&t] { return t.memo->sync(); });
+    for (IndexFile& f : t.indexFiles)
+        if (f.cdx->unsynced()) syncs.emplace_back([&f] { return f.cdx->sync(); });
+    return runTogether(syncs);
 }
 
 Status Table::pack() {
