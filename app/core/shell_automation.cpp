@@ -108,6 +108,10 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
     self->addMethod(QStringLiteral("SHOWGESETZE"), [](CallContext& c) -> Result<Variant> {
         return Variant(static_cast<qint64>(SHOWGESETZE(c.arg(0).text())));
     }, 0, 1);
+    // The operation CHKSYSTEMPATHS answers 0, not the shell.
+    self->addMethod(QStringLiteral("CHKSYSTEMPATHS"), [s](CallContext&) -> Result<Variant> {
+        return Variant(static_cast<qint64>(CHKSYSTEMPATHS(*s)));
+    }, 0, 0);
     self->addMethod(QStringLiteral("SHOWHELP"), [](CallContext& c) -> Result<Variant> {
         return Variant(SHOWHELP(c.arg(0).text(), c.arg(1).text()));
     }, 0, 2);

@@ -10,6 +10,7 @@
 #include "app/core/shell_window.h"
 #include "lib/class_registry.h"
 #include "lib/registry_functions.h"
+#include "platform/com/automation_object.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -187,6 +188,27 @@ TEST_F(ShellCommands, ShowGesetzeCompletesANameWithoutExtension) {
             EXPECT_TRUE(opened_.empty());
         }
     }
+}
+
+TEST_F(ShellCommands, AutomationClientsReachTheFunctionsWithTheirResults) {
+    using platform::com::CallKind;
+    using platform::com::Variant;
+    writeFile(sys() + QStringLiteral("baunvo.hlp"));
+    MYSHELLWINDOW shell;
+    auto* object = shell.Automation();
+    const auto opened = object->dispatch(QStringLiteral("SHOWGESETZE"), CallKind::Method, {Variant(QStringLiteral("BAUNVO"))});
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(opened.value().number(), 42);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].target, LawSysDirectory() + QStringLiteral("BAUNVO.HLP"));
+    const auto missing = object->dispatch(QStringLiteral("showgesetze"), CallKind::Method, {Variant(QStringLiteral("BAUGB"))});
+    ASSERT_TRUE(missing.ok());
+    EXPECT_EQ(missing.value().number(), 2);
+    ModalScript script;
+    const auto checked = object->dispatch(QStringLiteral("CHKSYSTEMPATHS"), CallKind::Method, {});
+    ASSERT_TRUE(checked.ok());
+    EXPECT_EQ(checked.value().number(), 0);
+    EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);  // the preferences dialog
 }
 
 TEST_F(ShellCommands, LawInItsHtmlFormOpensMaximisedInAHelpWindow) {
