@@ -123,6 +123,10 @@ struct TagRuntime {
     Expression key;
     Expression condition;  // invalid: every record
     CdxFile* file = nullptr;
+    // A key that is a character field as it stands, or UPPER() of one, of the key's length:
+    // its bytes are the key, no evaluation needed. -1: evaluate the expression.
+    int directField = -1;
+    bool directUpper = false;
 };
 
 struct IndexFile {
@@ -378,6 +382,18 @@ struct Table::Impl {
             if (!in.ok()) return in.status();
             if (!*in) return std::optional<QByteArray>();
         }
+        if (tag.directField >= 0) {
+            const DbfField& f = header.fields[static_cast<size_t>(tag.directField)];
+            QByteArray key(image.constData() + f.offset, f.def.length);
+            bool plain = true;
+            if (tag.directUpper) {
+                for (char& c : key) {
+                    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                    else if (static_cast<unsigned char>(c) >= 0x80) plain = false;  // the code page's own rules
+                }
+            }
+            if (plain) return std::optional<QByteArray>(std::move(key));
+        }
         Result<Value> v = tag.key.evaluate(rec);
         if (!v.ok()) return v.status();
         return std::optional<QByteArray>(keyBytes(tag.tagDef, *v, true));
@@ -433,12 +449,26 @@ struct Table::Impl {
     Status buildTag(TagRuntime& tag) {
         std::vector<CdxKeyEntry> keys;
         keys.reserve(count);
-        for (std::uint32_t r = 1; r <= count; ++r) {
-            Result<QByteArray> image = readRecord(r);
-            if (!image.ok()) return image.status();
-            Result<std::optional<QByteArray>> k = keyOf(tag, *image, r, false);
-            if (!k.ok()) return k.status();
-            if (*k) keys.push_back(CdxKeyEntry{**k, r});
+        // The records in runs of many at a time: one read each run, whatever the open mode.
+        constexpr std::uint32_t kRun = 512;
+        QByteArray run;
+        for (std::uint32_t first = 1; first <= count; first += kRun) {
+            const std::uint32_t n = std::min(kRun, count - first + 1);
+            const std::int64_t length = static_cast<std::int64_t>(n) * header.recordLength;
+            run.resize(static_cast<qsizetype>(length));
+            std::int64_t got = 0;
+            Status st = file->read(recordOffset(first), run.data(), length, &got);
+            if (!st.ok()) return st;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::uint32_t r = first + i;
+                if ((static_cast<std::int64_t>(i) + 1) * header.recordLength > got)
+                    return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist unvollständig.").arg(r).arg(path));
+                copyImage(scratch, QByteArray::fromRawData(run.constData() + static_cast<qsizetype>(i) * header.recordLength,
+                                                           header.recordLength));
+                Result<std::optional<QByteArray>> k = keyOf(tag, scratch, r, false);
+                if (!k.ok()) return k.status();
+                if (*k) keys.push_back(CdxKeyEntry{std::move(**k), r});
+            }
         }
         return tag.file->addTag(tag.tagDef, std::move(keys));
     }
@@ -451,12 +481,32 @@ struct Table::Impl {
         Result<Expression> key = Expression::compile(stored.keyExpression, blank);
         if (!key.ok()) return key.status();
         tag.key = *key;
+        findDirectField(tag);
         if (!stored.forExpression.trimmed().isEmpty()) {
             Result<Expression> cond = Expression::compile(stored.forExpression, blank);
             if (!cond.ok()) return cond.status();
             tag.condition = *cond;
         }
         return tag;
+    }
+
+    // Whether the key is a bare character field (NAME, ALIAS->NAME) or UPPER() of one.
+    void findDirectField(TagRuntime& tag) const {
+        tag.directField = -1;
+        if (tag.tagDef.keyType != IndexKeyType::Character || tag.key.fieldIndexes().size() != 1) return;
+        QString text = tag.key.text().simplified().toUpper().remove(QLatin1Char(' '));
+        bool upper = false;
+        if (text.startsWith(QStringLiteral("UPPER(")) && text.endsWith(QLatin1Char(')'))) {
+            upper = true;
+            text = text.mid(6, text.size() - 7);
+        }
+        const int arrow = text.lastIndexOf(QStringLiteral("->"));
+        if (arrow >= 0) text = text.mid(arrow + 2);
+        const int index = tag.key.fieldIndexes().front();
+        const DbfField& f = header.fields[static_cast<size_t>(index)];
+        if (f.def.type != 'C' || f.def.length != tag.tagDef.keyLength || text != f.def.name.toUpper()) return;
+        tag.directField = index;
+        tag.directUpper = upper;
     }
 
     Result<CdxTagSpec> specFor(const OrderDefinition& def) const {
