@@ -18,15 +18,31 @@ namespace platform::xbase {
 
 class MemoFile {
 public:
+    // Block types as FPT files record them; DBT files know only text.
+    static constexpr std::uint32_t kBinaryBlock = 0;  // picture / binary
+    static constexpr std::uint32_t kTextBlock = 1;
+    struct Block {
+        QByteArray data;
+        std::uint32_t type = kTextBlock;
+    };
+
     virtual ~MemoFile() = default;
 
-    // The bytes of the memo starting at `block` (block 0: empty).
-    virtual Result<QByteArray> read(std::uint32_t block) = 0;
+    // The memo starting at `block` (block 0: empty text), with its block type.
+    virtual Result<Block> readBlock(std::uint32_t block) = 0;
+    Result<QByteArray> read(std::uint32_t block) {
+        Result<Block> b = readBlock(block);
+        if (!b.ok()) return b.status();
+        return b->data;
+    }
 
-    // Stores `data` and returns its block number (0 for empty data). Reuses the blocks of
-    // `oldBlock` when the new contents fit there, else allocates new ones at the end.
-    virtual Result<std::uint32_t> write(std::uint32_t oldBlock, const QByteArray& data,
-                                        bool binary) = 0;
+    // Stores `data` as a block of `type` and returns its block number (0 for empty data).
+    // Reuses the blocks of `oldBlock` when the new contents fit there, else allocates new ones
+    // at the end.
+    virtual Result<std::uint32_t> writeBlock(std::uint32_t oldBlock, const QByteArray& data, std::uint32_t type) = 0;
+    Result<std::uint32_t> write(std::uint32_t oldBlock, const QByteArray& data, bool binary) {
+        return writeBlock(oldBlock, data, binary ? kBinaryBlock : kTextBlock);
+    }
 
     // Makes everything written durable; nothing to do when nothing was written since.
     virtual Status sync() = 0;

@@ -1,8 +1,7 @@
 #include "platform/xbase/fpt_file.h"
 
 #include "platform/xbase/dbf_io.h"
-#include "platform/xbase/lock_ofd.h"
-#include "platform/xbase/lock_scheme.h"
+#include "platform/xbase/memo_file_base.h"
 
 #include <cstring>
 
@@ -10,7 +9,6 @@ namespace platform::xbase {
 namespace {
 
 constexpr int kBlockHeaderSize = 8;
-constexpr int kAllocationLockTimeoutMs = 30000;
 
 std::uint32_t getBE32(const char* p) {
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 24) |
@@ -40,38 +38,38 @@ Result<std::int64_t> memoLength(const char* blockHeader, std::int64_t blockOffse
     return length;
 }
 
-class FptFile final : public MemoFile {
+class FptFile final : public MemoFileBase {
 public:
     FptFile(int fd, QString path, bool readOnly, int blockSize)
-        : fd_(fd), path_(std::move(path)), readOnly_(readOnly), blockSize_(blockSize) {}
-    ~FptFile() override { io::closeFile(fd_); }
+        : MemoFileBase(fd, std::move(path), readOnly, blockSize, true, blocksFor(kFptHeaderSize, blockSize)) {}
 
-    Result<QByteArray> read(std::uint32_t block) override {
-        if (block == 0) return QByteArray();
+    Result<Block> readBlock(std::uint32_t block) override {
+        if (block == 0) return Block{};
         Result<std::int64_t> size = io::fileSize(fd_, path_);
         if (!size.ok()) return size.status();
         const std::int64_t offset = static_cast<std::int64_t>(block) * blockSize_;
         if (offset < kFptHeaderSize || offset + kBlockHeaderSize > *size)
-            return Result<QByteArray>::failure(blockError(path_, block, QStringLiteral("er liegt außerhalb der Datei")));
+            return Result<Block>::failure(blockError(path_, block, QStringLiteral("er liegt außerhalb der Datei")));
         Result<QByteArray> head = io::readAt(fd_, offset, kBlockHeaderSize, path_);
-        if (!head.ok()) return head;
+        if (!head.ok()) return head.status();
         if (head->size() < kBlockHeaderSize)
-            return Result<QByteArray>::failure(blockError(path_, block, QStringLiteral("der Block ist abgeschnitten")));
+            return Result<Block>::failure(blockError(path_, block, QStringLiteral("der Block ist abgeschnitten")));
         Result<std::int64_t> length = memoLength(head->constData(), offset, *size, path_, block);
         if (!length.ok()) return length.status();
         Result<QByteArray> data = io::readAt(fd_, offset + kBlockHeaderSize, *length, path_);
-        if (data.ok() && data->size() != *length)
-            return Result<QByteArray>::failure(blockError(path_, block, QStringLiteral("der Block ist abgeschnitten")));
-        return data;
+        if (!data.ok()) return data.status();
+        if (data->size() != *length)
+            return Result<Block>::failure(blockError(path_, block, QStringLiteral("der Block ist abgeschnitten")));
+        return Block{*data, getBE32(head->constData())};
     }
 
-    Result<std::uint32_t> write(std::uint32_t oldBlock, const QByteArray& data, bool binary) override {
-        if (readOnly_) return Result<std::uint32_t>::failure(readOnlyError());
+    Result<std::uint32_t> writeBlock(std::uint32_t oldBlock, const QByteArray& data, std::uint32_t type) override {
+        if (Status st = refuseReadOnly(); !st.ok()) return st;
         if (data.isEmpty()) return std::uint32_t{0};
-        unsynced_ = true;
+        written();
         const std::int64_t needed = blocksFor(kBlockHeaderSize + data.size(), blockSize_);
         QByteArray image(static_cast<qsizetype>(needed * blockSize_), '\0');
-        putBE32(image.data(), binary ? 0u : 1u);
+        putBE32(image.data(), type);
         putBE32(image.data() + 4, static_cast<std::uint32_t>(data.size()));
         std::memcpy(image.data() + kBlockHeaderSize, data.constData(), static_cast<size_t>(data.size()));
 
@@ -88,30 +86,12 @@ public:
                 }
             }
         }
-
-        Result<bool> locked = lockRangeWait(fd_, lock_scheme::kMemoHeaderByte, 1, LockMode::Exclusive,
-                                            kAllocationLockTimeoutMs);
-        if (!locked.ok()) return locked.status();
-        if (!*locked)
-            return Result<std::uint32_t>::failure(
-                QStringLiteral("Die Memodatei \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path_));
-        Result<std::uint32_t> block = allocateAndWrite(image);
-        (void)unlockRange(fd_, lock_scheme::kMemoHeaderByte, 1);
-        return block;
-    }
-
-    bool unsynced() const override { return unsynced_; }
-    // Only a file written since the last sync needs one.
-    Status sync() override {
-        if (readOnly_ || !unsynced_) return Status::success();
-        Status st = io::syncData(fd_, path_);
-        if (st.ok()) unsynced_ = false;
-        return st;
+        return appendBlocks(image);
     }
 
     Status clear() override {
-        if (readOnly_) return Status::failure(readOnlyError());
-        unsynced_ = true;
+        if (Status st = refuseReadOnly(); !st.ok()) return st;
+        written();
         QByteArray header(kFptHeaderSize, '\0');
         putBE32(header.data(), static_cast<std::uint32_t>(blocksFor(kFptHeaderSize, blockSize_)));
         header[6] = static_cast<char>(blockSize_ >> 8);
@@ -120,41 +100,6 @@ public:
         if (st.ok()) st = io::writeAt(fd_, 0, header, path_);
         return st;
     }
-
-    QString path() const override { return path_; }
-    int blockSize() const override { return blockSize_; }
-
-private:
-    QString readOnlyError() const {
-        return QStringLiteral("Die Memodatei \"%1\" ist nur zum Lesen geöffnet.").arg(path_);
-    }
-
-    Result<std::uint32_t> allocateAndWrite(const QByteArray& image) {
-        Result<QByteArray> header = io::readAt(fd_, 0, 4, path_);
-        if (!header.ok()) return header.status();
-        Result<std::int64_t> size = io::fileSize(fd_, path_);
-        if (!size.ok()) return size.status();
-        std::int64_t next = header->size() == 4 ? getBE32(header->constData()) : 0;
-        // A writer that died between its data and the header leaves the pointer behind the
-        // end; never hand out blocks that lie inside the header or the file's used part.
-        next = std::max({next, blocksFor(kFptHeaderSize, blockSize_), blocksFor(*size, blockSize_)});
-        const std::int64_t after = next + image.size() / blockSize_;
-        if (after > 0xFFFFFFFFLL)
-            return Result<std::uint32_t>::failure(QStringLiteral("Die Memodatei \"%1\" ist voll.").arg(path_));
-        Status st = io::writeAt(fd_, next * blockSize_, image, path_);
-        if (!st.ok()) return st;
-        char nextBytes[4];
-        putBE32(nextBytes, static_cast<std::uint32_t>(after));
-        st = io::writeAt(fd_, 0, nextBytes, 4, path_);
-        if (!st.ok()) return st;
-        return static_cast<std::uint32_t>(next);
-    }
-
-    int fd_;
-    QString path_;
-    bool readOnly_;
-    bool unsynced_ = false;  // written since the last sync
-    int blockSize_;
 };
 
 }  // namespace

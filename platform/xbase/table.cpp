@@ -879,9 +879,10 @@ struct Table::Impl {
                 if (!image.ok()) { st = image.status(); break; }
                 for (int index : memoFields) {
                     const std::uint32_t old = decodeMemoBlock(header.fields[static_cast<size_t>(index)], image->constData());
-                    Result<QByteArray> data = memo->read(old);
+                    // The block keeps its type: a binary memo stays binary.
+                    Result<MemoFile::Block> data = memo->readBlock(old);
                     if (!data.ok()) { st = data.status(); break; }
-                    Result<std::uint32_t> block = (*fresh)->write(0, *data, false);
+                    Result<std::uint32_t> block = (*fresh)->writeBlock(0, data->data, data->type);
                     if (!block.ok()) { st = block.status(); break; }
                     blocks.push_back(*block);
                 }

@@ -4,6 +4,7 @@
 #include "platform/fs/open_files.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/fpt_file.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,35 @@ TEST_F(TableTest, DeletedRecordsAndPack) {
     ASSERT_OK(t->zap());
     EXPECT_EQ(*t->recCount(), 0u);
     EXPECT_TRUE(t->eof());
+}
+
+TEST_F(TableTest, PackKeepsTheTypeOfMemoBlocks) {
+    auto t = makeTable(4);  // memos on rows 2 and 4, in blocks 8 and 9
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->close());
+    {
+        // Row 4's memo becomes a binary block, as another engine may have written it.
+        QFile fpt(path("kunden.fpt"));
+        ASSERT_TRUE(fpt.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(fpt.seek(9 * 64));
+        ASSERT_EQ(fpt.write(QByteArray(4, '\0')), 4);
+    }
+    t = openTable(path());
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->goTo(1));
+    ASSERT_OK(t->deleteRecord());
+    ASSERT_OK(t->pack());
+    ASSERT_OK(t->close());
+    Result<std::unique_ptr<MemoFile>> memo = openFptFile(path("kunden.fpt"), true);
+    ASSERT_OK(memo);
+    struct Expected { std::uint32_t block; QString text; std::uint32_t type; };
+    for (const Expected& e : {Expected{8, QStringLiteral("Notiz für 2"), MemoFile::kTextBlock},
+                              Expected{9, QStringLiteral("Notiz für 4"), MemoFile::kBinaryBlock}}) {
+        Result<MemoFile::Block> b = (*memo)->readBlock(e.block);
+        ASSERT_OK(b);
+        EXPECT_EQ(b->data, toWindows1252(e.text)) << e.block;
+        EXPECT_EQ(b->type, e.type) << e.block;
+    }
 }
 
 TEST_F(TableTest, PackAndZapNeedExclusiveUse) {
@@ -481,6 +511,33 @@ TEST_F(TableOrderTest, SeekFollowsTheXbaseRule) {
     EXPECT_FALSE(t->setOrder("fehlt").ok());
     ASSERT_OK(t->setOrder(0));
     EXPECT_EQ(walk(*t), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// A key that is a field or UPPER() of one is taken from the record bytes directly; it must
+// order exactly as the evaluated expression does, letters outside ASCII included.
+TEST_F(TableOrderTest, FieldKeysOrderAsTheEvaluatedExpression) {
+    auto t = makeTable(0);
+    ASSERT_TRUE(t);
+    const QStringList names = {"zebra", "Äpfel", "apfel", "Öl", "ÿ-Wort", "Müller", "MUELLER", "mixed Case", "", "ß"};
+    for (int i = 0; i < names.size(); ++i) {
+        ASSERT_OK(t->append());
+        ASSERT_OK(t->fieldPut("ID", Value(i + 1)));
+        ASSERT_OK(t->fieldPut("NAME", Value(names[i])));
+    }
+    struct Pair { const char* direct; const char* evaluated; const char* seek; };
+    for (const Pair& p : {Pair{"NAME", "NAME+''", "Öl"}, Pair{"UPPER(NAME)", "UPPER(NAME+'')", "ÖL"},
+                          Pair{"upper( kunden->name )", "UPPER(TRIM(NAME)+SPACE(20-LEN(TRIM(NAME))))", "ÖL"}}) {
+        ASSERT_OK(t->createOrder({"DIRECT", QString::fromLatin1(p.direct), "", false, false}));
+        ASSERT_OK(t->createOrder({"EVALUATED", QString::fromLatin1(p.evaluated), "", false, false}));
+        expectConsistent(*t);
+        ASSERT_OK(t->setOrder("DIRECT"));
+        const std::vector<int> direct = walk(*t);
+        ASSERT_OK(t->setOrder("EVALUATED"));
+        EXPECT_EQ(direct, walk(*t)) << p.direct;
+        EXPECT_EQ(direct.size(), static_cast<size_t>(names.size()));
+        ASSERT_OK(t->setOrder("DIRECT"));
+        EXPECT_TRUE(*t->seek(Value(QString::fromUtf8(p.seek)))) << p.direct;
+    }
 }
 
 TEST_F(TableOrderTest, KeysFollowChangesAppendsAndPack) {

@@ -1,0 +1,68 @@
+#include "platform/xbase/memo_file_base.h"
+
+#include "platform/xbase/dbf_io.h"
+#include "platform/xbase/lock_ofd.h"
+#include "platform/xbase/lock_scheme.h"
+
+#include <algorithm>
+
+namespace platform::xbase {
+namespace {
+
+constexpr int kAllocationLockTimeoutMs = 30000;
+
+}  // namespace
+
+MemoFileBase::MemoFileBase(int fd, QString path, bool readOnly, int blockSize, bool bigEndian, std::int64_t firstBlock)
+    : fd_(fd), path_(std::move(path)), readOnly_(readOnly), blockSize_(blockSize), bigEndian_(bigEndian),
+      firstBlock_(firstBlock) {}
+
+MemoFileBase::~MemoFileBase() { io::closeFile(fd_); }
+
+Status MemoFileBase::refuseReadOnly() const {
+    if (!readOnly_) return Status::success();
+    return Status::failure(QStringLiteral("Die Memodatei \"%1\" ist nur zum Lesen geöffnet.").arg(path_));
+}
+
+Status MemoFileBase::sync() {
+    if (readOnly_ || !unsynced_) return Status::success();
+    Status st = io::syncData(fd_, path_);
+    if (st.ok()) unsynced_ = false;
+    return st;
+}
+
+Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
+    Result<bool> locked = lockRangeWait(fd_, lock_scheme::kMemoHeaderByte, 1, LockMode::Exclusive, kAllocationLockTimeoutMs);
+    if (!locked.ok()) return locked.status();
+    if (!*locked)
+        return Result<std::uint32_t>::failure(
+            QStringLiteral("Die Memodatei \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path_));
+    written();
+    Result<std::uint32_t> result = [&]() -> Result<std::uint32_t> {
+        Result<QByteArray> header = io::readAt(fd_, 0, 4, path_);
+        if (!header.ok()) return header.status();
+        Result<std::int64_t> size = io::fileSize(fd_, path_);
+        if (!size.ok()) return size.status();
+        std::int64_t next = 0;
+        if (header->size() == 4)
+            for (int i = 0; i < 4; ++i) {
+                const auto byte = static_cast<std::int64_t>(static_cast<unsigned char>((*header)[bigEndian_ ? i : 3 - i]));
+                next = (next << 8) | byte;
+            }
+        next = std::max({next, firstBlock_, (*size + blockSize_ - 1) / blockSize_});
+        const std::int64_t after = next + image.size() / blockSize_;
+        if (after > 0xFFFFFFFFLL)
+            return Result<std::uint32_t>::failure(QStringLiteral("Die Memodatei \"%1\" ist voll.").arg(path_));
+        Status st = io::writeAt(fd_, next * blockSize_, image, path_);
+        if (!st.ok()) return st;
+        char pointer[4];
+        for (int i = 0; i < 4; ++i) pointer[bigEndian_ ? 3 - i : i] = static_cast<char>((after >> (8 * i)) & 0xFF);
+        st = io::writeAt(fd_, 0, pointer, 4, path_);
+        if (!st.ok()) return st;
+        return static_cast<std::uint32_t>(next);
+    }();
+    (void)unlockRange(fd_, lock_scheme::kMemoHeaderByte, 1);
+    return result;
+}
+
+}  // namespace platform::xbase
