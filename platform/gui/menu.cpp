@@ -18,6 +18,19 @@ struct Menu::Node {
     mutable QPointer<QAction> action;
 };
 
+namespace {
+
+// A new last entry of `popup`, or of the menu bar when that popup does not exist.
+Menu::Node* appendNode(Menu::Node* popup, Menu::Node& bar, Menu::Node::Kind kind) {
+    Menu::Node* parent = popup ? popup : &bar;
+    parent->children.push_back(std::make_unique<Menu::Node>());
+    Menu::Node* n = parent->children.back().get();
+    n->kind = kind;
+    return n;
+}
+
+}  // namespace
+
 Menu::Menu() : root_(std::make_unique<Node>()) { root_->kind = Node::Popup; }
 Menu::~Menu() = default;
 
@@ -55,38 +68,20 @@ Menu::Node* Menu::findItem(int id) const {
 
 void Menu::AddItem(const QString& popup, int id, const QString& name, const QString& caption,
                    const QString& statusText, const QKeySequence& accelerator) {
-    Node* parent = findPopup(popup);
-    if (!parent)
-        parent = root_.get();
-    auto n = std::make_unique<Node>();
-    n->kind = Node::Item;
+    Node* n = appendNode(findPopup(popup), *root_, Node::Item);
     n->id = id;
     n->name = name.toUpper();
     n->caption = caption;
     n->status = statusText;
     n->accelerator = accelerator;
-    parent->children.push_back(std::move(n));
     entries_.push_back({id, name.toUpper()});
 }
 
 void Menu::AddPopup(const QString& parentPopup, const QString& caption) {
-    Node* parent = findPopup(parentPopup);
-    if (!parent)
-        parent = root_.get();
-    auto n = std::make_unique<Node>();
-    n->kind = Node::Popup;
-    n->caption = caption;
-    parent->children.push_back(std::move(n));
+    appendNode(findPopup(parentPopup), *root_, Node::Popup)->caption = caption;
 }
 
-void Menu::AddSeparator(const QString& popup) {
-    Node* parent = findPopup(popup);
-    if (!parent)
-        parent = root_.get();
-    auto n = std::make_unique<Node>();
-    n->kind = Node::Separator;
-    parent->children.push_back(std::move(n));
-}
+void Menu::AddSeparator(const QString& popup) { appendNode(findPopup(popup), *root_, Node::Separator); }
 
 void Menu::update(Node* n) const {
     if (!n->action)
