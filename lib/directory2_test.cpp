@@ -14,8 +14,8 @@ namespace {
 class Directory2Test : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = testing_env::scratchDir() + "/dir2";
-        QDir(root).removeRecursively();
+        root = testing_env::freshDir("dir2");
+        ASSERT_FALSE(root.isEmpty());
         ASSERT_TRUE(QDir().mkpath(root + "/Plaene/Archiv"));
         ASSERT_TRUE(QDir().mkpath(root + "/Plaene/.versteckt"));
         make("Plaene/PLAN1.DWG", "1234567");
@@ -24,13 +24,9 @@ protected:
         dir = platform::fs::windowsPath(root + "/Plaene").toUpper();
     }
     QString make(const QString& relative, const QByteArray& content) {
-        QFile f(root + "/" + relative);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.flush();
-        EXPECT_TRUE(f.setFileTime(QDateTime(QDate(2023, 12, 24), QTime(18, 30, 0)),
-                                  QFileDevice::FileModificationTime));
-        return f.fileName();
+        const QString path = root + "/" + relative;
+        EXPECT_TRUE(testing_env::writeFile(path, content, QDateTime(QDate(2023, 12, 24), QTime(18, 30, 0))));
+        return path;
     }
     QStringList names(const QList<Directory2Entry>& entries) {
         QStringList list;

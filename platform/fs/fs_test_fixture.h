@@ -14,9 +14,8 @@ namespace platform::fs::testing {
 class DriveFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = testing_env::scratchDir() + "/drive_c";
-        QDir(root).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(root));
+        root = testing_env::freshDir("drive_c");
+        ASSERT_FALSE(root.isEmpty());
         qputenv("KORVALIN_DRIVES", ("C=" + root).toUtf8());
         reloadDriveMap();
     }
@@ -27,10 +26,7 @@ protected:
     // Creates a file below the root with the given content (directories as needed).
     QString make(const QString& relative, const QByteArray& content = "x") {
         const QString path = root + "/" + relative;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-        f.write(content);
+        EXPECT_TRUE(testing_env::writeFile(path, content)) << path.toStdString();
         return path;
     }
     bool onDisk(const QString& relative) const { return QFileInfo::exists(root + "/" + relative); }

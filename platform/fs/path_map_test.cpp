@@ -24,8 +24,8 @@ protected:
     void SetUp() override {
         qunsetenv("KORVALIN_DRIVES");
         reloadDriveMap();
-        root = testing_env::scratchDir() + "/pm";
-        QDir(root).removeRecursively();
+        root = testing_env::freshDir("pm");
+        ASSERT_FALSE(root.isEmpty());
         ASSERT_TRUE(QDir().mkpath(root + "/Sub/Deeper"));
         touch(root + "/Sub/Korvalin.ini");
     }

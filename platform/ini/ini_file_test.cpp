@@ -19,17 +19,12 @@ namespace {
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testing_env::scratchDir() + "/ini";
-        QDir(dir).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(dir));
+        dir = testing_env::freshDir("ini");
+        ASSERT_FALSE(dir.isEmpty());
         path = dir + "/Korvalin.ini";
         win = platform::fs::windowsPath(path);
     }
-    void put(const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    void put(const QByteArray& bytes) { ASSERT_TRUE(testing_env::writeFile(path, bytes)); }
     QByteArray content() const {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -14,17 +14,13 @@ namespace {
 class MyDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = testing_env::scratchDir() + "/mydir";
-        QDir(root).removeRecursively();
+        root = testing_env::freshDir("mydir");
+        ASSERT_FALSE(root.isEmpty());
         ASSERT_TRUE(QDir().mkpath(root + "/Dbk/Unter.cdx"));
         win = platform::fs::windowsPath(root).toUpper();
     }
     void make(const QString& name, const QByteArray& content, const QDateTime& stamp) {
-        QFile f(root + "/Dbk/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-        f.flush();  // a later flush would stamp the file again
-        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        ASSERT_TRUE(testing_env::writeFile(root + "/Dbk/" + name, content, stamp));
     }
     QString root, win;
 };

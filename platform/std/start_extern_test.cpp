@@ -14,15 +14,13 @@ namespace {
 class StartExternTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testing_env::scratchDir() + "/start";
-        QDir(dir).removeRecursively();
+        dir = testing_env::freshDir("start");
+        ASSERT_FALSE(dir.isEmpty());
         ASSERT_TRUE(QDir().mkpath(dir + "/Work"));
         // A program that writes its working directory and its arguments, one a line.
         script = dir + "/Echo.sh";
-        QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > out.tmp && mv out.tmp out.txt\n");
-        f.close();
+        ASSERT_TRUE(testing_env::writeFile(
+            script, "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > out.tmp && mv out.tmp out.txt\n"));
         ASSERT_TRUE(QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                       QFileDevice::ExeOwner));
     }

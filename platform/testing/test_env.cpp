@@ -1,6 +1,8 @@
 #include "platform/testing/test_env.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -13,6 +15,22 @@ QTemporaryDir& scratch() {
 namespace testing_env {
 
 QString scratchDir() { return scratch().path(); }
+
+QString freshDir(const QString& name) {
+    const QString dir = scratchDir() + u'/' + name;
+    QDir(dir).removeRecursively();
+    return QDir().mkpath(dir) ? dir : QString();
+}
+
+bool writeFile(const QString& path, const QByteArray& content, const QDateTime& modified) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size() || !f.flush())
+        return false;
+    // Stamped after the last write: a flush at close would stamp the file again.
+    return !modified.isValid() || f.setFileTime(modified, QFileDevice::FileModificationTime);
+}
 
 QString sourceDir() {
     QString s = qEnvironmentVariable("KORVALIN_SOURCE_DIR");

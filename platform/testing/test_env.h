@@ -1,6 +1,8 @@
 // What every test process gets from the test main.
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 namespace testing_env {
@@ -8,6 +10,14 @@ namespace testing_env {
 // A directory private to this test process, removed when it ends. KORVALIN_REGISTRY_DIR and
 // XDG_CONFIG_HOME point below it unless the caller's environment set them.
 QString scratchDir();
+
+// A new, empty directory `name` (it may hold '/') below scratchDir(); one of that name left
+// by an earlier step is removed first. Empty when it cannot be made.
+QString freshDir(const QString& name);
+
+// Writes `content` to the file `path`, making the directories it needs, and sets its time of
+// last change when `modified` is valid. False when any of it fails.
+bool writeFile(const QString& path, const QByteArray& content, const QDateTime& modified = {});
 
 // The source tree and the build tree (for fixtures under data/ and the built programs).
 QString sourceDir();
