@@ -84,6 +84,27 @@ int leafSize(const std::vector<Entry>& e, std::size_t from, std::size_t to, int 
     return static_cast<int>(to - from) * leafLayout(keyLength, maxRec).bytes + keyBytes;
 }
 
+// The fields of a leaf page's header that describe its entry format.
+void putLeafHeader(std::uint8_t* p, const LeafLayout& l, int used) {
+    putLe16(p + 12, static_cast<std::uint16_t>(kLeafDataSize - used));
+    putLe32(p + 14, l.recBits == 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1));
+    p[18] = static_cast<std::uint8_t>((1u << l.dupBits) - 1);
+    p[19] = static_cast<std::uint8_t>((1u << l.trailBits) - 1);
+    p[20] = static_cast<std::uint8_t>(l.recBits);
+    p[21] = static_cast<std::uint8_t>(l.dupBits);
+    p[22] = static_cast<std::uint8_t>(l.trailBits);
+    p[23] = static_cast<std::uint8_t>(l.bytes);
+}
+
+// Entry `index` of a leaf page: record number and the counts of duplicate and trailing bytes,
+// bit-packed little-endian.
+void putLeafEntry(std::uint8_t* p, std::size_t index, const LeafLayout& l, std::uint32_t recno, int dup, int trail) {
+    const std::uint64_t v = std::uint64_t(recno) | (std::uint64_t(dup) << l.recBits) |
+                            (std::uint64_t(trail) << (l.recBits + l.dupBits));
+    std::uint8_t* ep = p + kLeafDataStart + index * std::size_t(l.bytes);
+    for (int j = 0; j < l.bytes; ++j) ep[j] = (v >> (8 * j)) & 0xFF;
+}
+
 QByteArray tagNameKey(const QString& name) { return characterKey(toWindows1252(name.toUpper()), kTagNameLength); }
 
 // The sort order of a bulk build: (key, record number), keys of one fixed width.
@@ -584,39 +605,12 @@ Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
         }
         return n;
     }
-    const std::uint32_t recMask = le32(p + 14);
-    const std::uint8_t dupMask = p[18], trailMask = p[19];
-    const int recBits = p[20], dupBits = p[21], trailBits = p[22], bytes = p[23];
-    if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8)
-        return corrupt(QStringLiteral("Blattseite %1 hat ein ungültiges Eintragsformat.").arg(offset));
-    if (count * bytes > kLeafDataSize)
-        return corrupt(QStringLiteral("Blattseite %1 hat %2 Schlüssel, mehr als hineinpassen.").arg(offset).arg(count));
-    n.entries.resize(count);
-    int keyPos = int(kPageSize);
-    const int minKeyPos = kLeafDataStart + count * bytes;
-    QByteArray prev;
-    for (int i = 0; i < count; ++i) {
-        std::uint64_t v = 0;
-        const std::uint8_t* e = p + kLeafDataStart + i * bytes;
-        for (int j = bytes - 1; j >= 0; --j) v = (v << 8) | e[j];
-        const std::uint32_t recno = static_cast<std::uint32_t>(v & recMask);
-        const int dup = static_cast<int>((v >> recBits) & dupMask);
-        const int trail = static_cast<int>((v >> (recBits + dupBits)) & trailMask);
-        if (dup + trail > kl || (i == 0 && dup > 0))
-            return corrupt(QStringLiteral("Blattseite %1, Eintrag %2: ungültige Kompression.").arg(offset).arg(i + 1));
-        const int stored = kl - dup - trail;
-        keyPos -= stored;
-        if (keyPos < minKeyPos)
-            return corrupt(QStringLiteral("Blattseite %1: die Schlüssel überlappen die Einträge.").arg(offset));
-        QByteArray key;
-        key.reserve(kl);
-        key.append(prev.constData(), dup);
-        key.append(reinterpret_cast<const char*>(p + keyPos), stored);
-        key.append(trail, t.fill);
-        n.entries[i].key = key;
-        n.entries[i].recno = recno;
-        prev = std::move(key);
-    }
+    std::vector<Entry>& es = n.entries;
+    auto walked = walkLeaf(offset, p, t, [&](int, const char* key, std::uint32_t recno) {
+        es.push_back(Entry{QByteArray(key, kl), recno, 0});
+        return false;
+    });
+    if (!walked) return walked.status();
     return n;
 }
 
@@ -626,6 +620,16 @@ Result<int> CdxFile::Impl::scanLeaf(std::uint32_t offset, const Tree& t, const R
     auto pr = page(offset);
     if (!pr) return pr.status();
     const std::uint8_t* p = *pr;
+    return walkLeaf(offset, p, t, [&](int, const char* key, std::uint32_t recno) {
+        if (!geq(key, recno)) return false;
+        *keyOut = QByteArray(key, t.keyLength);
+        *recnoOut = recno;
+        return true;
+    });
+}
+
+template <typename Visit>
+Result<int> CdxFile::Impl::walkLeaf(std::uint32_t offset, const std::uint8_t* p, const Tree& t, Visit&& visit) const {
     const int count = le16(p + 2);
     const std::uint32_t recMask = le32(p + 14);
     const std::uint8_t dupMask = p[18], trailMask = p[19];
@@ -635,7 +639,7 @@ Result<int> CdxFile::Impl::scanLeaf(std::uint32_t offset, const Tree& t, const R
     if (count * bytes > kLeafDataSize)
         return corrupt(QStringLiteral("Blattseite %1 hat %2 Schlüssel, mehr als hineinpassen.").arg(offset).arg(count));
     const int kl = t.keyLength;
-    char key[kMaxKeyLength];
+    char key[kMaxKeyLength];  // each key is built over the one before, whose first `dup` bytes it shares
     int keyPos = int(kPageSize);
     const int minKeyPos = kLeafDataStart + count * bytes;
     for (int i = 0; i < count; ++i) {
@@ -653,11 +657,7 @@ Result<int> CdxFile::Impl::scanLeaf(std::uint32_t offset, const Tree& t, const R
             return corrupt(QStringLiteral("Blattseite %1: die Schlüssel überlappen die Einträge.").arg(offset));
         std::memcpy(key + dup, p + keyPos, stored);
         std::memset(key + dup + stored, t.fill, trail);
-        if (geq(key, recno)) {
-            *keyOut = QByteArray(key, kl);
-            *recnoOut = recno;
-            return i;
-        }
+        if (visit(i, static_cast<const char*>(key), recno)) return i;
     }
     return -1;
 }
@@ -691,24 +691,13 @@ Status CdxFile::Impl::writeNode(const Node& n, const Tree& t, bool remember) {
     std::uint32_t maxRec = 0;
     for (const Entry& e : n.entries) maxRec = std::max(maxRec, e.recno);
     const LeafLayout l = leafLayout(kl, maxRec);
-    const int used = leafSize(n.entries, 0, n.entries.size(), kl, t.fill);
-    putLe16(p + 12, static_cast<std::uint16_t>(kLeafDataSize - used));
-    putLe32(p + 14, l.recBits == 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1));
-    p[18] = static_cast<std::uint8_t>((1u << l.dupBits) - 1);
-    p[19] = static_cast<std::uint8_t>((1u << l.trailBits) - 1);
-    p[20] = static_cast<std::uint8_t>(l.recBits);
-    p[21] = static_cast<std::uint8_t>(l.dupBits);
-    p[22] = static_cast<std::uint8_t>(l.trailBits);
-    p[23] = static_cast<std::uint8_t>(l.bytes);
+    putLeafHeader(p, l, leafSize(n.entries, 0, n.entries.size(), kl, t.fill));
     int keyPos = int(kPageSize);
     for (std::size_t i = 0; i < n.entries.size(); ++i) {
         const Entry& e = n.entries[i];
         const int trail = trailCount(e.key, t.fill);
         const int dup = i == 0 ? 0 : dupCount(n.entries[i - 1].key, e.key, trail);
-        const std::uint64_t v = std::uint64_t(e.recno) | (std::uint64_t(dup) << l.recBits) |
-                                (std::uint64_t(trail) << (l.recBits + l.dupBits));
-        std::uint8_t* ep = p + kLeafDataStart + i * l.bytes;
-        for (int j = 0; j < l.bytes; ++j) ep[j] = (v >> (8 * j)) & 0xFF;
+        putLeafEntry(p, i, l, e.recno, dup, trail);
         const int stored = kl - dup - trail;
         keyPos -= stored;
         std::memcpy(p + keyPos, e.key.constData() + dup, stored);
@@ -1055,21 +1044,11 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
             }
             const LeafLayout l = leafLayout(kl, maxRec);
             used += int(to - from) * l.bytes;
-            putLe16(p + 12, static_cast<std::uint16_t>(kLeafDataSize - used));
-            putLe32(p + 14, l.recBits == 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1));
-            p[18] = static_cast<std::uint8_t>((1u << l.dupBits) - 1);
-            p[19] = static_cast<std::uint8_t>((1u << l.trailBits) - 1);
-            p[20] = static_cast<std::uint8_t>(l.recBits);
-            p[21] = static_cast<std::uint8_t>(l.dupBits);
-            p[22] = static_cast<std::uint8_t>(l.trailBits);
-            p[23] = static_cast<std::uint8_t>(l.bytes);
+            putLeafHeader(p, l, used);
             int keyPos = int(kPageSize);
             for (std::size_t i = from; i < to; ++i) {
                 const int d = i == from ? 0 : dup[i];
-                const std::uint64_t v = std::uint64_t(keys.recnos[i]) | (std::uint64_t(d) << l.recBits) |
-                                        (std::uint64_t(trail[i]) << (l.recBits + l.dupBits));
-                std::uint8_t* ep = p + kLeafDataStart + (i - from) * std::size_t(l.bytes);
-                for (int j = 0; j < l.bytes; ++j) ep[j] = (v >> (8 * j)) & 0xFF;
+                putLeafEntry(p, i - from, l, keys.recnos[i], d, trail[i]);
                 const int stored = kl - d - trail[i];
                 keyPos -= stored;
                 std::memcpy(p + keyPos, keys.key(i) + d, std::size_t(stored));

@@ -189,6 +189,10 @@ struct CdxFile::Impl {
     using RawPredicate = std::function<bool(const char* key, std::uint32_t recno)>;
     Result<int> scanLeaf(std::uint32_t offset, const cdx::Tree& t, const RawPredicate& geq, QByteArray* key,
                          std::uint32_t* recno);
+    // Checks a leaf page's format and hands each entry, its key whole, to visit(index, key,
+    // recno), which answers true to stop there; answers that index, -1 when none stopped.
+    template <typename Visit>
+    Result<int> walkLeaf(std::uint32_t offset, const std::uint8_t* page, const cdx::Tree& t, Visit&& visit) const;
 
     Result<bool> insert(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno);
     Result<bool> remove(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno);
