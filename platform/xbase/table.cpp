@@ -844,6 +844,18 @@ struct Table::Impl {
         return Status::success();
     }
 
+    // DELETE and RECALL of the current record.
+    Status markDeleted(bool deleted) {
+        Status st = ensureWritable();
+        if (!st.ok()) return st;
+        if (atEof) return Status::success();
+        if (!holdsLock(recno))
+            return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(recno).arg(path));
+        setRecordDeleted(buffer.data(), deleted);
+        dirty = true;
+        return flush();
+    }
+
     Status ensureWritable() const {
         if (readOnly) return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist nur zum Lesen geöffnet.").arg(path));
         return Status::success();
@@ -1282,27 +1294,8 @@ Status Table::append() {
     return Status::success();
 }
 
-Status Table::deleteRecord() {
-    Status st = d_->ensureWritable();
-    if (!st.ok()) return st;
-    if (d_->atEof) return Status::success();
-    if (!d_->holdsLock(d_->recno))
-        return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(d_->recno).arg(d_->path));
-    setRecordDeleted(d_->buffer.data(), true);
-    d_->dirty = true;
-    return d_->flush();
-}
-
-Status Table::recall() {
-    Status st = d_->ensureWritable();
-    if (!st.ok()) return st;
-    if (d_->atEof) return Status::success();
-    if (!d_->holdsLock(d_->recno))
-        return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(d_->recno).arg(d_->path));
-    setRecordDeleted(d_->buffer.data(), false);
-    d_->dirty = true;
-    return d_->flush();
-}
+Status Table::deleteRecord() { return d_->markDeleted(true); }
+Status Table::recall() { return d_->markDeleted(false); }
 
 Status Table::commit() {
     Impl& t = *d_;

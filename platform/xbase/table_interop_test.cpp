@@ -42,6 +42,17 @@ QByteArray python(const QString& script, const QStringList& args) {
     return p.readAllStandardOutput();
 }
 
+// NAME (trimmed) and NOTIZ of every row, as python3-dbf reads them.
+QJsonArray namesAndNotes(const QString& file) {
+    const QByteArray out = python(QStringLiteral(R"(
+import dbf, json, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+print(json.dumps([[r.name.strip(), r.notiz] for r in t]))
+)"), {file});
+    return QJsonDocument::fromJson(out).array();
+}
+
 class TableInteropTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,13 +174,7 @@ t.close()
         ASSERT_TRUE(table.fieldPut("NOTIZ", Value(QStringLiteral("dritte Zeile"))).ok());
         ASSERT_TRUE(table.commit().ok());
     }
-    const QByteArray out = python(QStringLiteral(R"(
-import dbf, json, sys
-t = dbf.Table(sys.argv[1])
-t.open(dbf.READ_ONLY)
-print(json.dumps([[r.name.strip(), r.notiz] for r in t]))
-)"), {file});
-    const QJsonArray rowsRead = QJsonDocument::fromJson(out).array();
+    const QJsonArray rowsRead = namesAndNotes(file);
     ASSERT_EQ(rowsRead.size(), 3);
     EXPECT_EQ(rowsRead[0].toArray()[1].toString(), QStringLiteral("Grüße\r\n").repeated(200));
     EXPECT_EQ(rowsRead[2].toArray()[0].toString(), QStringLiteral("Neu"));
@@ -197,13 +202,7 @@ t.close()
         ASSERT_TRUE((*t)->fieldPut("NOTIZ", Value(QStringLiteral("Öl"))).ok());
         ASSERT_TRUE((*t)->commit().ok());
     }
-    const QByteArray out = python(QStringLiteral(R"(
-import dbf, json, sys
-t = dbf.Table(sys.argv[1])
-t.open(dbf.READ_ONLY)
-print(json.dumps([[r.name.strip(), r.notiz] for r in t]))
-)"), {file});
-    const QJsonArray rowsRead = QJsonDocument::fromJson(out).array();
+    const QJsonArray rowsRead = namesAndNotes(file);
     ASSERT_EQ(rowsRead.size(), 2);
     EXPECT_EQ(rowsRead[0].toArray()[1].toString(), QStringLiteral("viel länger als vorher ").repeated(10));
     EXPECT_EQ(rowsRead[1].toArray()[0].toString(), QStringLiteral("zwei"));
