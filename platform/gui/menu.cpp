@@ -91,6 +91,11 @@ void Menu::update(Node* n) const {
     n->action->setChecked((n->state & MF_CHECKED) != 0);
 }
 
+void Menu::updateItems() const {
+    for (const MenuEntry& e : entries_)
+        update(findItem(e.id));
+}
+
 bool Menu::SetState(int id, int flags) {
     Node* n = findItem(id);
     if (!n)
@@ -136,16 +141,14 @@ void fill(QMenu* qmenu, QMenuBar* bar, Menu::Node* node, const Menu::Handler& ha
 QMenuBar* Menu::BuildMenuBar(QWidget* parent, Handler handler) {
     auto* bar = new QMenuBar(parent);
     fill(nullptr, bar, root_.get(), handler, parent);
-    for (const MenuEntry& e : entries_)
-        update(findItem(e.id));
+    updateItems();
     return bar;
 }
 
 QMenu* Menu::BuildPopup(QWidget* parent, Handler handler) {
     auto* menu = new QMenu(parent);
     fill(menu, nullptr, root_.get(), handler, parent);
-    for (const MenuEntry& e : entries_)
-        update(findItem(e.id));
+    updateItems();
     return menu;
 }
 

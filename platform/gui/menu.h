@@ -73,6 +73,7 @@ private:
     Node* findPopup(const QString& caption) const;
     Node* findItem(int id) const;
     void update(Node* node) const;
+    void updateItems() const;  // every item's action after the state of its node
     std::unique_ptr<Node> root_;
     std::vector<MenuEntry> entries_;
 };
