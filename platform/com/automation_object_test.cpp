@@ -2,6 +2,7 @@
 // deferred answers, and the client handle's in-process path.
 #include "platform/com/automation_client.h"
 #include "platform/com/automation_object.h"
+#include "platform/com/malformed_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,7 @@ TEST(AutomationObject, MemberNamesAreFoundWithoutRegardToCase) {
 
 TEST(AutomationObject, MalformedCallsFailWithTheirReason) {
     Sample s;
-    struct Case {
-        const char* member;
-        CallKind kind;
-        VariantList args;
-        const char* textPart;
-    };
-    const Case cases[] = {
+    testsupport::expectEachFails({
         {"NoSuchThing", CallKind::Method, {}, "kennt das Element „NoSuchThing“ nicht"},
         {"GetSystemInfo", CallKind::Method, {}, "Falsche Anzahl"},
         {"GetSystemInfo", CallKind::Method, {Variant(1), Variant(2), Variant(3)}, "Falsche Anzahl"},
@@ -65,12 +60,7 @@ TEST(AutomationObject, MalformedCallsFailWithTheirReason) {
         {"Item", CallKind::Put, {Variant(1), Variant(2)}, "kennt das Element"},  // read-only
         {"Item", CallKind::Get, {}, "Falsche Anzahl"},
         {"Count", static_cast<CallKind>(7), {}, "Ungültiger Aufruf"},
-    };
-    for (const Case& c : cases) {
-        Result<Variant> r = s.dispatch(QString::fromUtf8(c.member), c.kind, c.args);
-        ASSERT_FALSE(r.ok()) << c.member;
-        EXPECT_TRUE(r.message().contains(QString::fromUtf8(c.textPart))) << c.member << ": " << qPrintable(r.message());
-    }
+    }, [&s](const QString& member, CallKind kind, const VariantList& args) { return s.dispatch(member, kind, args); });
 }
 
 TEST(AutomationObject, KindsAreLenientLikeComClients) {
