@@ -2,6 +2,7 @@
 
 #include "app/core/shell_window.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/dialog_units.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/codepage.h"
 
@@ -19,7 +20,9 @@ QString licenceFile(const QString& name) {
 
 }  // namespace
 
-wdlgLizenz_Gen::wdlgLizenz_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgLizenz_Gen")) {
+wdlgLizenz_Gen::wdlgLizenz_Gen(QWidget* owner)
+    : MyDialogWindow(owner, QStringLiteral("wdlgLizenz_Gen"), true,
+                     platform::gui::dialogFont(QStringLiteral("MS Sans Serif"), 8)) {
     setWindowTitle(QStringLiteral("Korvalin Marovelion Lizenzbestimmungen"));
     setLayoutSize(375, 223);
     mleLizenz_ = place(new QPlainTextEdit(this), 101, QStringLiteral("MLE_LIZENZ"), 6, 8, 362, 187);

@@ -358,6 +358,8 @@ TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
             auto* dialog = qobject_cast<wdlgLizenz*>(d);
             ASSERT_NE(dialog, nullptr);
             caption = dialog->windowTitle();
+            EXPECT_TRUE(dialog->font().families().contains(QStringLiteral("MS Sans Serif")));
+            EXPECT_TRUE(dialog->PB_OK()->isDefault());
             shown = dialog->MLE_LIZENZ()->toPlainText();
             EXPECT_TRUE(dialog->MLE_LIZENZ()->isReadOnly());
             dialog->PB_OK()->click();
