@@ -52,51 +52,31 @@ Status ensureLeaf(State& s) {
     return {};
 }
 
-// From the end of s.leaf to the first entry of the next leaf that has one.
-Result<bool> moveRight(State& s) {
+// From the end of s.leaf to the nearest entry of the next leaf (`right`) or the one before
+// that has any.
+Result<bool> moveAcross(State& s, bool right) {
     if (auto st = ensureLeaf(s); !st) return st;
     std::uint32_t prev = s.leaf->offset;
-    std::uint32_t off = s.leaf->right;
+    std::uint32_t off = right ? s.leaf->right : s.leaf->left;
     for (std::uint64_t n = 0; off != kNone; ++n) {
         if (n > s.impl->pageCount()) return s.impl->corrupt(QStringLiteral("Zyklus in der Blattverkettung."));
         auto node = s.impl->node(off, s.tree);
         if (!node) return node.status();
         const NodePtr& np = *node;
-        if (!np->leaf() || np->left != prev)
+        if (!np->leaf() || (right ? np->left : np->right) != prev)
             return s.impl->corrupt(QStringLiteral("Die Verkettung der Blattseite %1 ist falsch.").arg(off));
         if (!np->entries.empty()) {
-            setAt(s, np, 0);
+            setAt(s, np, right ? 0 : int(np->entries.size()) - 1);
             return true;
         }
         prev = off;
-        off = np->right;
+        off = right ? np->right : np->left;
     }
     setEnd(s);
     return false;
 }
-
-Result<bool> moveLeft(State& s) {
-    if (auto st = ensureLeaf(s); !st) return st;
-    std::uint32_t prev = s.leaf->offset;
-    std::uint32_t off = s.leaf->left;
-    for (std::uint64_t n = 0; off != kNone; ++n) {
-        if (n > s.impl->pageCount()) return s.impl->corrupt(QStringLiteral("Zyklus in der Blattverkettung."));
-        auto node = s.impl->node(off, s.tree);
-        if (!node) return node.status();
-        const NodePtr& np = *node;
-        if (!np->leaf() || np->right != prev)
-            return s.impl->corrupt(QStringLiteral("Die Verkettung der Blattseite %1 ist falsch.").arg(off));
-        if (!np->entries.empty()) {
-            const int last = int(np->entries.size()) - 1;
-            setAt(s, np, last);
-            return true;
-        }
-        prev = off;
-        off = np->left;
-    }
-    setEnd(s);
-    return false;
-}
+Result<bool> moveRight(State& s) { return moveAcross(s, true); }
+Result<bool> moveLeft(State& s) { return moveAcross(s, false); }
 
 // What a search looks for: the first entry (storage order) at or after a target.
 struct Target {

@@ -754,6 +754,15 @@ Status CdxFile::Impl::descend(const Tree& t, const std::function<bool(const Entr
     return corrupt(QStringLiteral("Der Indexbaum ist tiefer als %1 Ebenen.").arg(kMaxDepth));
 }
 
+Status CdxFile::Impl::pathToEntry(const Tree& t, const QByteArray& key, std::uint32_t recno, std::vector<Step>* path,
+                                  std::vector<Node>* nodes) {
+    if (auto s = descend(t, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recno) >= 0; }, path); !s)
+        return s;
+    nodes->clear();
+    for (const Step& st : *path) nodes->push_back(*st.node);
+    return {};
+}
+
 Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::uint32_t recno) {
     std::vector<Step> path;
     if (t.unique) {
@@ -767,10 +776,8 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
             if (!(*r)->entries.empty() && (*r)->entries.front().key == key) return false;
         }
     }
-    if (auto s = descend(t, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recno) >= 0; }, &path); !s)
-        return s;
     std::vector<Node> nodes;
-    for (const Step& st : path) nodes.push_back(*st.node);
+    if (auto s = pathToEntry(t, key, recno, &path, &nodes); !s) return s;
     {
         const int at = path.back().index;
         auto& es = nodes.back().entries;
@@ -860,10 +867,8 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
 
 Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::uint32_t recno) {
     std::vector<Step> path;
-    if (auto s = descend(t, [&](const Entry& e) { return compareEntries(e.key, e.recno, key, recno) >= 0; }, &path); !s)
-        return s;
     std::vector<Node> nodes;
-    for (const Step& st : path) nodes.push_back(*st.node);
+    if (auto s = pathToEntry(t, key, recno, &path, &nodes); !s) return s;
     {
         const int at = path.back().index;
         auto& es = nodes.back().entries;

@@ -194,6 +194,9 @@ struct CdxFile::Impl {
     template <typename Visit>
     Result<int> walkLeaf(std::uint32_t offset, const std::uint8_t* page, const cdx::Tree& t, Visit&& visit) const;
 
+    // The path to where (key, recno) is or would be, with copies of its nodes to change.
+    Status pathToEntry(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno, std::vector<Step>* path,
+                       std::vector<cdx::Node>* nodes);
     Result<bool> insert(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno);
     Result<bool> remove(const cdx::Tree& t, const QByteArray& key, std::uint32_t recno);
     // Writes a tree over `sorted` (ascending, without duplicates), leaves packed full from the

@@ -15,6 +15,7 @@ DbfFileIo::DbfFileIo(int fd, QString path, bool exclusive) : fd_(fd), path_(std:
     if (::fstat(fd_, &st) == 0) diskSize_ = st.st_size;
     if (exclusive_) {
         slots_.resize(kCacheBlocks);
+        recent_.resize(kSets);
         return;
     }
     // Only the count is read through the mapping, so one page suffices.
@@ -51,16 +52,19 @@ Result<std::uint32_t> DbfFileIo::headerCount() {
     return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
 }
 
-Status DbfFileIo::fill(std::int64_t block) {
-    // A run of misses in file order reads ahead; a lone miss reads its block alone.
-    int count = block == lastFilled_ + 1 ? kReadAheadBlocks : 1;
+Status DbfFileIo::fill(std::int64_t block, int needed) {
+    // A miss right after the blocks read last (a run in file order) reads ahead; any other
+    // reads the blocks the request needs.
+    int count = block == lastFilled_ + 1 ? kReadAheadBlocks : needed;
     const std::int64_t lastOnDisk = (diskSize_ - 1) / kBlockSize;
     count = static_cast<int>(std::max<std::int64_t>(1, std::min<std::int64_t>(count, lastOnDisk - block + 1)));
     iovec iov[kReadAheadBlocks];
+    Slot* filled[kReadAheadBlocks];
     for (int i = 0; i < count; ++i) {
-        Slot& s = slotOf(block + i);
+        Slot& s = victim(block + i);
         if (!s.data) s.data.reset(new char[kBlockSize]);
         s.block = -1;
+        filled[i] = &s;
         iov[i] = iovec{s.data.get(), static_cast<size_t>(kBlockSize)};
     }
     std::int64_t got = 0;
@@ -82,11 +86,24 @@ Status DbfFileIo::fill(std::int64_t block) {
         got += n;
     }
     for (int i = 0; i < count; ++i) {
-        Slot& s = slotOf(block + i);
+        Slot& s = *filled[i];
         s.block = block + i;
         s.valid = static_cast<int>(std::clamp<std::int64_t>(got - i * kBlockSize, 0, kBlockSize));
     }
     lastFilled_ = block + count - 1;
+    return Status::success();
+}
+
+Status DbfFileIo::readFile(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {
+    while (*got < length) {
+        const ssize_t n = ::pread(fd_, out + *got, static_cast<size_t>(length - *got), offset + *got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ioError(QStringLiteral("Lesefehler in"), errno);
+        }
+        if (n == 0) break;
+        *got += n;
+    }
     return Status::success();
 }
 
@@ -110,9 +127,21 @@ Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std:
     while (*got < length) {
         const std::int64_t pos = offset + *got;
         const std::int64_t block = pos / kBlockSize;
-        Slot& s = slotOf(block);
-        if (s.block != block)
-            if (Status st = fill(block); !st.ok()) return st;
+        Slot* found = find(block);
+        if (!found) {
+            if (block != lastFilled_ + 1 && !claim(block)) {
+                // Not cached: the rest of the request straight from the file.
+                std::int64_t direct = 0;
+                Status st = readFile(pos, out + *got, length - *got, &direct);
+                *got += direct;
+                return st;
+            }
+            const std::int64_t lastBlock = (offset + length - 1) / kBlockSize;
+            const int needed = static_cast<int>(std::min<std::int64_t>(lastBlock - block + 1, kReadAheadBlocks));
+            if (Status st = fill(block, needed); !st.ok()) return st;
+            found = find(block);
+        }
+        Slot& s = *found;
         const std::int64_t in = pos - block * kBlockSize;
         const std::int64_t n = std::min<std::int64_t>(length - *got, s.valid - in);
         if (n <= 0) break;  // the end of the file
@@ -128,8 +157,8 @@ void DbfFileIo::store(std::int64_t offset, const char* data, std::int64_t length
         const std::int64_t block = pos / kBlockSize;
         const std::int64_t in = pos - block * kBlockSize;
         const std::int64_t n = std::min<std::int64_t>(offset + length - pos, kBlockSize - in);
-        Slot& s = slotOf(block);
-        if (s.block == block) {
+        if (Slot* found = find(block)) {
+            Slot& s = *found;
             if (in <= s.valid) {
                 std::memcpy(s.data.get() + in, data + (pos - offset), static_cast<size_t>(n));
                 s.valid = static_cast<int>(std::max<std::int64_t>(s.valid, in + n));

@@ -3,11 +3,13 @@
 // A table opened shared may be changed by another process at any moment, so every read goes
 // to the file; only the record count in the header is read through a mapping of the file's
 // first page, which shows another process's write at once without a system call. A table
-// opened exclusively has no other writer: its blocks stay in a bounded cache (direct-mapped,
-// at most kCacheBlocks of kBlockSize bytes, whatever the size of the file), a run of reads in
-// file order reads ahead, and writes that extend the file (appends) gather in a buffer that
-// goes out in one write when it is full, on flush(), on truncate() and before a read of its
-// range. Either way a read sees every write made through this object before it.
+// opened exclusively has no other writer: its blocks stay in a bounded cache (two-way
+// set-associative, at most kCacheBlocks of kBlockSize bytes whatever the size of the file:
+// a scan by a tag visits the records in scattered order and would otherwise read one block
+// a record), a run of reads in file order reads ahead, and writes that extend the file
+// (appends) gather in a buffer that goes out in one write when it is full, on flush(), on
+// truncate() and before a read of its range. Either way a read sees every write made through
+// this object before it.
 //
 // The file's first page must stay in the file while it is open (no other process truncates
 // a table it has open; the locks make sure of that for this engine).
@@ -26,9 +28,9 @@ namespace platform::xbase {
 
 class DbfFileIo {
 public:
-    static constexpr std::int64_t kBlockSize = 4096;
-    static constexpr std::size_t kCacheBlocks = 8192;   // 32 MiB
-    static constexpr int kReadAheadBlocks = 16;
+    static constexpr std::int64_t kBlockSize = 1024;    // a miss copies little more than it needs
+    static constexpr std::size_t kCacheBlocks = 49152;  // 48 MiB: with the index cache what SQLite is given here
+    static constexpr int kReadAheadBlocks = 64;
     static constexpr std::int64_t kMaxPendingBytes = 1 << 20;
 
     // `fd` stays owned by the caller. `exclusive`: nobody else writes the file.
@@ -56,11 +58,47 @@ public:
 private:
     struct Slot {
         std::int64_t block = -1;
-        int valid = 0;  // bytes of the block the file holds
+        int valid = 0;      // bytes of the block the file holds
+        bool used = false;  // read since it was filled or last passed over
         std::unique_ptr<char[]> data;
     };
-    Slot& slotOf(std::int64_t block) { return slots_[static_cast<std::size_t>(block) % kCacheBlocks]; }
-    Status fill(std::int64_t block);
+    static constexpr std::size_t kSets = kCacheBlocks / 2;
+    // The slot holding `block`, or null.
+    Slot* find(std::int64_t block) {
+        const std::size_t set = static_cast<std::size_t>(block) % kSets;
+        for (std::size_t way = 0; way < 2; ++way) {
+            Slot& s = slots_[set * 2 + way];
+            if (s.block == block) {
+                recent_[set] = static_cast<std::uint8_t>(way);
+                s.used = true;
+                return &s;
+            }
+        }
+        return nullptr;
+    }
+    // Second chance: a miss takes a slot of its set that was not read since it was filled or
+    // last passed over, else passes over both and is not cached. Reads that sweep the file
+    // again and again in a scattered order (a scan by a tag) thus keep a stable part of it
+    // cached instead of each evicting what the next one needs.
+    bool claim(std::int64_t block) {
+        const std::size_t set = static_cast<std::size_t>(block) % kSets;
+        Slot* ways = &slots_[set * 2];
+        if (!ways[0].used || !ways[1].used) return true;
+        ways[0].used = ways[1].used = false;
+        return false;
+    }
+    // The slot to fill with `block`: its own, else one not read lately, else the one of its
+    // set used longer ago.
+    Slot& victim(std::int64_t block) {
+        if (Slot* s = find(block)) return *s;
+        const std::size_t set = static_cast<std::size_t>(block) % kSets;
+        std::size_t way = recent_[set] ^ 1u;
+        if (slots_[set * 2 + way].used && !slots_[set * 2 + (way ^ 1u)].used) way ^= 1u;
+        recent_[set] = static_cast<std::uint8_t>(way);
+        return slots_[set * 2 + way];
+    }
+    Status fill(std::int64_t block, int needed);
+    Status readFile(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got);
     void store(std::int64_t offset, const char* data, std::int64_t length);
     Status writeThrough(std::int64_t offset, const char* data, std::int64_t length);
     Status ioError(const QString& what, int err) const;
@@ -68,7 +106,8 @@ private:
     int fd_;
     QString path_;
     bool exclusive_;
-    std::vector<Slot> slots_;        // exclusive only
+    std::vector<Slot> slots_;        // exclusive only: kSets sets of two ways
+    std::vector<std::uint8_t> recent_;  // per set: the way used last
     std::int64_t diskSize_ = 0;      // exclusive only: what the file holds
     std::int64_t lastFilled_ = -2;   // the block a sequential run of misses ended with
     std::int64_t pendingStart_ = 0;
