@@ -10,15 +10,11 @@ build=${KORVALIN_BUILD_DIR:-$here/build}
 demo=${KORVALIN_DEMO_DIR:-$here/demo}
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
-cmake --build "$build" --target acadsim Marovelion -j4
-cmake --install "$build" --prefix "$demo"
-
+cmake --build "$build" --target acadsim Marovelion mrv_welcome_media_files -j4
 export KORVALIN_REGISTRY_DIR="$demo/registry"
-mkdir -p "$KORVALIN_REGISTRY_DIR"
 # The simulator plays the CAD program; it lies beside the libraries it shares with the
 # program, and its registration points at that copy.
-cp "$build/bin/acadsim" "$demo/DBK/acadsim"
-QT_QPA_PLATFORM=offscreen "$demo/DBK/acadsim" --install --answer-log "$demo/acadsim-answers.log"
+"$here/scripts/demo_install.sh" "$build" "$demo"
 echo "demo: Installation unter $demo, Registry unter $KORVALIN_REGISTRY_DIR"
 
 run=("$demo/DBK/Marovelion")

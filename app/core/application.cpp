@@ -1,10 +1,15 @@
 #include "app/core/application.h"
 
 #include "app/core/lookup_tables.h"
-#include "app/core/minimal_shell.h"
+#include "app/core/globals.h"
+#include "app/core/neighbours/balances_commands.h"
+#include "app/core/neighbours/designation_server.h"
 #include "app/core/program_log.h"
 #include "app/core/server_registration.h"
+#include "app/core/shell_window.h"
+#include "app/core/startup.h"
 #include "lib/class_registry.h"
+#include "lib/global_store.h"
 #include "platform/com/class_registry.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -14,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QWidget>
 
 using platform::Result;
@@ -69,7 +75,14 @@ MRV2000::MRV2000(QStringList arguments, QString programPath)
         LOGGING(QStringLiteral("ActiveX-Server nicht angemeldet: ") + s.message());
     if (server_->interactive())
         server_->lock();
+    // Started for automation, the program ends with its last client as QUIT ends it (no exit
+    // question, the lock time-out restored, the designation server told).
+    server_->setQuitOnLastRelease(false);
+    connect(server_.get(), &platform::com::LocalServer::lastClientReleased, this,
+            [this] { QTimer::singleShot(0, this, [this] { QUIT(); }); });
     balanceOpen_ = false;
+    // The balances ask the application object whether a balance viewer is open.
+    BalanceViewerOpen() = [] { return gApplication && gApplication->balanceWindowOpen(); };
 }
 
 MRV2000::~MRV2000() {
@@ -139,14 +152,16 @@ QString MRV2000::setDefaultFilePath(const Variant& value) {
 
 bool MRV2000::interactive() const { return server_ && server_->interactive(); }
 
-MinimalShell* MRV2000::applicationWindow() const { return shell_.data(); }
+MYSHELLWINDOW* MRV2000::applicationWindow() const { return shell_.data(); }
+
+void MRV2000::setApplicationWindow(MYSHELLWINDOW* shell) { shell_ = shell; }
 
 bool MRV2000::setVisible(const Variant& value) {
     if (!value.isLogical())
         return visible_;
     if (value.logical()) {
         if (shell_) {
-            shell_->window()->show();
+            shell_->show();
             if (server_) server_->setInteractive(true);
             visible_ = true;
         } else {
@@ -154,7 +169,7 @@ bool MRV2000::setVisible(const Variant& value) {
         }
     } else {
         if (shell_) {
-            shell_->window()->hide();
+            shell_->hide();
             if (server_) server_->setInteractive(false);
         }
         visible_ = false;
@@ -162,15 +177,7 @@ bool MRV2000::setVisible(const Variant& value) {
     return visible_;
 }
 
-MinimalShell* MRV2000::createApplicationWindow() {
-    if (!shell_)
-        shell_ = new MinimalShell([this] { QUIT(); }, this);
-    return shell_.data();
-}
-
 void MRV2000::START() {
-    // Run-time settings of the whole process.
-    platform::xbase::Table::setHideDeleted(true);
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         app->setQuitOnLastWindowClosed(false);  // a call's message box must not end the server
     Class_HKCU hkcu;
@@ -178,25 +185,20 @@ void MRV2000::START() {
     foregroundLockSaved_ = true;
     hkcu.WriteInt(kDesktopKey, kForegroundLock, 0);
     // Started by the automation runtime, the process inherits its creator's directory; the
-    // program finds its bare-named files (log, tables) in its data directory.
+    // program finds its bare-named files (log, settings, tables) in its data directory.
     if (server_->startedForAutomation())
         if (Result<QString> dir = platform::fs::nativePath(fullNameDirectory()))
             QDir::setCurrent(dir.value());
-    const bool ownLog = !goLog;
-    if (ownLog) {
-        if (gcComputerName.isEmpty())
-            gcComputerName = ComputerName();
-        OpenProgramLog(LoggingSwitchedOn(IniFileSpec(QStringLiteral("Korvalin.INI"))));
-    }
-    createApplicationWindow();
-    if (shell_)
-        shell_->setActiveProject(QString());
-    if (!server_->startedForAutomation())
-        shell_->window()->show();
-    if (!quitting_)
+
+    shell_ = marovelion::RunStartup(this, marovelion::DefaultStartupServices(defaultFilePath(), [this] { QUIT(); }));
+    if (shell_ && !quitting_)
         QCoreApplication::exec();
-    if (ownLog)
-        CloseProgramLog();
+    // The shell's close question released the values; a loop ended otherwise (QUIT by a
+    // client, the last client gone) did not, and the log must still get its closing lines.
+    if (OINI || goLog)
+        DESTROYGLOBALS();
+    else
+        AxitGlobal();
 }
 
 void MRV2000::QUIT() {
@@ -208,11 +210,12 @@ void MRV2000::QUIT() {
         hkcu.WriteInt(kDesktopKey, kForegroundLock, savedForegroundLockTimeout_);
     }
     // The designation server ends with us; none running: nothing to tell.
-    if (Result<platform::com::AutomationClient> kvfs = platform::com::bindRunning(QStringLiteral("KVFSServ.Application")))
-        static_cast<void>(kvfs->call(QStringLiteral("QUIT")));
+    QuitRunningDesignationServer();
     if (server_)
         server_->shutdown();
-    QCoreApplication::quit();
+    // exit, not quit: quit would first ask every window to close, and the shell answers that
+    // with its exit question.
+    QCoreApplication::exit(0);
 }
 
 Result<Variant> MRV2000::invoke(CallContext& call) {
@@ -234,7 +237,7 @@ void MRV2000::addStandardMembers() {
     auto self = [this](CallContext&) -> R { return Variant(static_cast<AutomationObject*>(this)); };
     addProperty(QStringLiteral("APPLICATION"), self);
     addProperty(QStringLiteral("APPLICATIONWINDOW"), [this](CallContext&) -> R {
-        return shell_ ? Variant(static_cast<AutomationObject*>(shell_.data())) : Variant();
+        return shell_ ? Variant(shell_->Automation()) : Variant();
     });
     addProperty(QStringLiteral("COMCOMPONENT"), [this](CallContext&) -> R {
         return Variant(component_.get());

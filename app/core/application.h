@@ -12,7 +12,8 @@
 // "... unregistered!" under "Command Line Switch Processing" for the first two, none for the
 // others. Any switch sets REGISTRATIONEXIT; the program then ends without START.
 //
-// Standard members: APPLICATION, APPLICATIONWINDOW, COMCOMPONENT, DEFAULTFILEPATH (get/put),
+// Standard members: APPLICATION, APPLICATIONWINDOW (the shell's automation object),
+// COMCOMPONENT, DEFAULTFILEPATH (get/put),
 // DEFAULTVALUEDEFINITION, FULLNAME, FULLNAMEDIRECTORY, INTERACTIVE (get/put), NAME, PARENT,
 // PROCESSCOMMANDLINE, QUIT, REGISTERCOMPONENT, REGISTRATIONEXIT, UNREGISTERCOMPONENT,
 // VISIBLE (get/put), WORKINGDIRECTORY, START, LFLBILOPEN (get/put); and the requests of
@@ -32,7 +33,7 @@
 #include <functional>
 #include <memory>
 
-class MinimalShell;
+class MYSHELLWINDOW;
 class MyServer;
 class dbNutzZuOrd;
 class dbStadtbau;
@@ -52,7 +53,8 @@ public:
     bool REGISTERCOMPONENT();
     void UNREGISTERCOMPONENT();
     void PROCESSCOMMANDLINE();
-    // Start-up (settings, shell window) and the message loop; answers when the loop ended.
+    // The start-up (startup.h) and, when it built the shell, the message loop; answers when the
+    // loop ended, with the process-wide values released (the log closed).
     void START();
     void QUIT();
 
@@ -67,11 +69,11 @@ public:
     bool setVisible(const platform::com::Variant& value);
     bool interactive() const;
     platform::com::LocalServer* comComponent() const { return server_.get(); }
-    MinimalShell* applicationWindow() const;
+    // The shell window; none before START built it (or after a start that ended early).
+    MYSHELLWINDOW* applicationWindow() const;
+    // START sets it; tests that drive the object without START give it one.
+    void setApplicationWindow(MYSHELLWINDOW* shell);
     bool balanceWindowOpen() const { return balanceOpen_; }
-
-    // Creates the application window if there is none (START does it).
-    MinimalShell* createApplicationWindow();
 
     // Called after every automation call has been answered (test hooks flush what they saw).
     void setAfterCallHook(std::function<void()> hook) { afterCall_ = std::move(hook); }
@@ -119,7 +121,7 @@ private:
     bool visible_ = false;
     QString defaultFilePath_;
     bool registrationExit_ = false;
-    QPointer<MinimalShell> shell_;
+    QPointer<MYSHELLWINDOW> shell_;
     bool balanceOpen_ = false;
     qint32 savedForegroundLockTimeout_ = 0;
     bool foregroundLockSaved_ = false;

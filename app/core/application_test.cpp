@@ -2,7 +2,8 @@
 // the tables for clients, called as the bus calls them; COPY driven from outside by gdbus.
 #include "app/core/application.h"
 #include "app/core/automation_tables.h"
-#include "app/core/minimal_shell.h"
+#include "app/core/about_window.h"
+#include "app/core/shell_window.h"
 #include "app/core/program_log.h"
 #include "platform/com/class_registry.h"
 #include "platform/fs/path_map.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QProcess>
 
@@ -46,6 +48,7 @@ protected:
         app_ = std::make_unique<MRV2000>(QStringList{"Marovelion"}, program_);
     }
     void TearDown() override {
+        delete shell_;
         app_.reset();
         CloseProgramLog();
     }
@@ -66,8 +69,18 @@ protected:
         return lines;
     }
 
+    // The shell as START would give it to the application object.
+    MYSHELLWINDOW* shell() {
+        if (!shell_) {
+            shell_ = new MYSHELLWINDOW(app_.get());
+            app_->setApplicationWindow(shell_);
+        }
+        return shell_;
+    }
+
     QString dbk_, program_;
     std::unique_ptr<MRV2000> app_;
+    MYSHELLWINDOW* shell_ = nullptr;
 };
 
 TEST_F(ApplicationTest, StandardMembers) {
@@ -88,13 +101,16 @@ TEST_F(ApplicationTest, StandardMembers) {
     EXPECT_TRUE(call("INTERACTIVE").logical()) << "started without /Automation";
     // No window yet: VISIBLE stays FALSE.
     EXPECT_FALSE(call("VISIBLE", {true}, CallKind::Put).logical());
-    app_->createApplicationWindow();
-    EXPECT_TRUE(call("APPLICATIONWINDOW").isObject());
+    shell();
+    // The window is the shell's automation object: its members answer by name.
+    ASSERT_TRUE(call("APPLICATIONWINDOW").isObject());
+    EXPECT_EQ(call("APPLICATIONWINDOW").object().local(), shell_->Automation());
+    EXPECT_EQ(shell_->Automation()->dispatch(QStringLiteral("AKTIVESPROJEKT"), CallKind::Get, {}).value().text(), QString());
     EXPECT_TRUE(call("VISIBLE", {true}, CallKind::Put).logical());
-    EXPECT_TRUE(app_->applicationWindow()->window()->isVisible());
+    EXPECT_TRUE(shell_->isVisible());
     EXPECT_TRUE(call("VISIBLE", {"ja"}, CallKind::Put).logical()) << "a non-logical changes nothing";
     EXPECT_FALSE(call("VISIBLE", {false}, CallKind::Put).logical());
-    EXPECT_FALSE(app_->applicationWindow()->window()->isVisible());
+    EXPECT_FALSE(shell_->isVisible());
     EXPECT_FALSE(call("INTERACTIVE").logical());
     EXPECT_TRUE(call("INTERACTIVE", {true}, CallKind::Put).logical());
     EXPECT_TRUE(call("INTERACTIVE", {1}, CallKind::Put).logical());
@@ -108,7 +124,7 @@ TEST_F(ApplicationTest, SystemInfoAndActiveProject) {
     ASSERT_TRUE(dir.endsWith(QLatin1String("\\dbk\\")));
     for (const char* key : {"SYS-PFAD", "GFK-PFAD", "USR-PFAD", "PRG-PFAD", "DGM-PFAD", " dbk-pfad "})
         EXPECT_EQ(text("GETSYSTEMINFO", {key}), dir) << key;
-    app_->createApplicationWindow()->setActiveProject(QStringLiteral("Neue Straße Süd"));
+    shell()->setAKTIVESPROJEKT(QStringLiteral("Neue Straße Süd"));
     EXPECT_EQ(text("GETSYSTEMINFO", {"aktives-projekt"}), QStringLiteral("NEUE_STRASSE_SUED"));
     EXPECT_EQ(text("GETSYSTEMINFO", {"X"}), QString());
 }
@@ -145,9 +161,13 @@ TEST_F(ApplicationTest, ShowMessageBoxes) {
     }
     // The about window is the shell's, not a box.
     script.clearRequests();
+    shell();
     call("SHOWMESSAGE", {"kvnt_info", "egal"});
     EXPECT_TRUE(script.requests().empty());
-    EXPECT_EQ(app_->applicationWindow()->pendingCommands(), QStringList{"SHOWINFO (Objekt)"});
+    int about = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<wdtaInfo*>(w)) ++about;
+    EXPECT_EQ(about, 1) << "one about window";
 }
 
 TEST_F(ApplicationTest, LookUpsOpenOnDemandAndFindWholeCodesOnly) {
@@ -310,11 +330,14 @@ TEST_F(ApplicationTest, ImportPointsWithoutTheProgramSaysSo) {
 }
 
 TEST_F(ApplicationTest, StartObjVwAndShowGesetzGoToTheShell) {
+    gui::ModalScript script;  // whatever the shell's windows ask is answered
+    // Before START there is no shell: the requests answer and open nothing.
+    EXPECT_EQ(call("STARTOBJVW", {"01130"}).object().local(), app_.get());
+    shell();
     EXPECT_EQ(call("STARTOBJVW", {"01130"}).object().local(), app_.get());
     call("STARTOBJVW", {"01130", "Darstellung"});
     call("SHOWGESETZ", {" baunvo "});
-    EXPECT_EQ(app_->applicationWindow()->pendingCommands(),
-              (QStringList{"EXTRASOBJEKTVERWALTUNG 01130", "EXTRASOBJEKTVERWALTUNG 01130 Darstellung", "SHOWGESETZE BAUNVO"}));
+    EXPECT_EQ(shell_->DispatchLog(), (QStringList{"EXTRASOBJEKTVERWALTUNG", "EXTRASOBJEKTVERWALTUNG"}));
     EXPECT_TRUE(logLines().contains(QStringLiteral("ActiveX-Anfrage: ShowGesetz BAUNVO")));
     EXPECT_FALSE(logLines().join(u'\n').contains(QStringLiteral("StartObjVw"), Qt::CaseInsensitive));
 }

@@ -2,7 +2,7 @@
 
 #include "app/core/automation_tables.h"
 #include "app/core/lookup_tables.h"
-#include "app/core/minimal_shell.h"
+#include "app/core/shell_window.h"
 #include "app/core/path_functions.h"
 #include "app/core/program_log.h"
 #include "platform/com/class_registry.h"
@@ -33,8 +33,9 @@ constexpr unsigned kTopmostForeground = 0x40000u | 0x10000u;
 void MRV2000::SHOWGESETZ(const QString& law) {
     const QString name = normalised(law);
     LOGGING(QStringLiteral("ActiveX-Anfrage: ShowGesetz ") + name);
-    if (MinimalShell* shell = createApplicationWindow())
-        static_cast<void>(shell->dispatch(QStringLiteral("SHOWGESETZE"), platform::com::CallKind::Method, {Variant(name)}));
+    if (MYSHELLWINDOW* shell = applicationWindow())
+        static_cast<void>(shell->Automation()->dispatch(QStringLiteral("SHOWGESETZE"), platform::com::CallKind::Method,
+                                                        {Variant(name)}));
 }
 
 QString MRV2000::GETSYSTEMINFO(const QString& key) {
@@ -60,7 +61,7 @@ QString MRV2000::GETSYSTEMINFO(const QString& key) {
     } else if (k == QLatin1String("DGM-PFAD")) {
         answer = replaced("DGM");
     } else if (k == QLatin1String("AKTIVES-PROJEKT")) {
-        const QString project = shell_ ? shell_->activeProject() : QString();
+        const QString project = shell_ ? shell_->AKTIVESPROJEKT() : QString();
         answer = STRNOUMLAUT(project).toUpper().replace(u' ', u'_');
     }
     LOGGING(QStringLiteral("ActiveX-Anfrage: GetSystemInfo ") + k);
@@ -81,9 +82,9 @@ void MRV2000::SHOWMESSAGE(const QString& type, const QString& text) {
     } else if (t == QLatin1String("ERROR")) {
         icon = gui::MB_ICONERROR;
     } else if (t == QLatin1String("KVNT_INFO")) {
-        if (MinimalShell* shell = createApplicationWindow())
-            static_cast<void>(shell->dispatch(QStringLiteral("SHOWINFO"), platform::com::CallKind::Method,
-                            {Variant(static_cast<AutomationObject*>(this))}));
+        if (MYSHELLWINDOW* shell = applicationWindow())
+            static_cast<void>(shell->Automation()->dispatch(QStringLiteral("SHOWINFO"), platform::com::CallKind::Method,
+                                                            {Variant(static_cast<AutomationObject*>(this))}));
         return;
     } else {
         icon = gui::MB_ICONINFORMATION;
@@ -211,8 +212,9 @@ void MRV2000::STARTOBJVW(const QString& code, const Variant& page) {
     platform::com::VariantList args{Variant(code)};
     if (!page.isMissing() && !page.isNothing())
         args << page;
-    if (MinimalShell* shell = createApplicationWindow())
-        static_cast<void>(shell->dispatch(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), platform::com::CallKind::Method, args));
+    if (MYSHELLWINDOW* shell = applicationWindow())
+        static_cast<void>(shell->Automation()->dispatch(QStringLiteral("EXTRASOBJEKTVERWALTUNG"),
+                                                        platform::com::CallKind::Method, args));
 }
 
 platform::com::AutomationObject* MRV2000::OPENDB(const QString& file) { return new MYCOMDBSERVER(file, this); }

@@ -1,5 +1,6 @@
 #include "app/core/globals.h"
 
+#include "app/core/counter_table.h"
 #include "app/core/language_texts.h"
 #include "app/core/path_functions.h"
 #include "app/core/program_log.h"
@@ -100,15 +101,10 @@ void INITGLOBALS() {
     const QString current = platform::fs::currentDirectory();
     gcStartDir = QStringLiteral("\\") + current.mid(3);
 
-    DBZAEHLER = std::make_shared<dbAutoInc>(WorkDir() + QStringLiteral("AUTOINC.DBF"));
-    if (DBZAEHLER->Used() && !DBZAEHLER->SeekExact(platform::xbase::Value(QStringLiteral("P_NR")))) {
-        if (DBZAEHLER->Append()) {
-            DBZAEHLER->FieldPut("SEARCHKEY", platform::xbase::Value(QStringLiteral("P_NR")));
-            DBZAEHLER->FieldPut("COUNTER", platform::xbase::Value(1000));
-            DBZAEHLER->SaveRecord();
-            DBZAEHLER->Commit();
-        }
-    }
+    DBZAEHLER = OpenCounterTable(WorkDir());
+    // Under the file lock: two workstations starting together add one "P_NR" row between them.
+    if (DBZAEHLER->Used() && !SeedProjectCounter(*DBZAEHLER))
+        LOGGING(QStringLiteral("Zähler P_NR nicht angelegt: ") + DBZAEHLER->ErrorText());
     SetGlobal(QStringLiteral("DBZAEHLER"), objectValue(std::make_shared<CounterTableObject>(DBZAEHLER)));
 
     SetGlobal(QStringLiteral("GOBRUSHFOCUS"), objectValue(std::make_shared<Brush>(kFocusColour)));

@@ -4,6 +4,7 @@
 
 #ifdef KORVALIN_TEST_HOOKS
 #include "app/core/modal_test_hook.h"
+#include "app/core/shell_test_probe.h"
 #endif
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
 #ifdef KORVALIN_TEST_HOOKS
         if (hook)
             application.setAfterCallHook([&hook] { hook->flush(); });
+        AddShellTestProbe(application);
 #endif
         if (!application.registrationExit())
             application.START();

@@ -11,27 +11,13 @@ on line n answered, counted from 1). Prints one answer line per call: the answer
 "hold" takes a reference (AddRef) and the line "release" gives it back; "pid" prints the
 process id of the server.
 """
+import os
 import sys
 
 import dbus
 
-IFACE = "de.korvalin.Automation"
-
-
-def tagged(tag, payload=""):
-    return dbus.Struct((tag, payload), signature="ss")
-
-
-def show(value):
-    if isinstance(value, dbus.Struct):
-        return "(" + ",".join(show(v) for v in value) + ")"
-    if isinstance(value, dbus.Array):
-        return "[" + ",".join(show(v) for v in value) + "]"
-    if isinstance(value, dbus.Boolean):
-        return "true" if value else "false"
-    if isinstance(value, dbus.ObjectPath):
-        return "path:" + str(value)
-    return str(value).replace("\r", "\\r").replace("\n", "\\n")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "platform", "testing"))
+from automation_client import IFACE, server_pid, show, tagged  # noqa: E402
 
 
 def argument(text, answers):
@@ -69,14 +55,14 @@ def main():
             root.Release(dbus_interface=IFACE)
             answers.append("released")
         elif words[0] == "pid":
-            answers.append(str(bus.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                                  "GetConnectionUnixProcessID", "s", (name,))))
+            answers.append(str(server_pid(bus, name)))
         else:
             path = answers[int(words[0][1:]) - 1][len("path:"):] if words[0].startswith("$") else words[0]
             obj = bus.get_object(name, path)
             args = dbus.Array([argument(w, answers) for w in words[3:]], signature="v")
             try:
-                answers.append(show(obj.Invoke(words[1], int(words[2]), args, dbus_interface=IFACE, timeout=600)))
+                answers.append(show(obj.Invoke(words[1], int(words[2]), args, dbus_interface=IFACE, timeout=600),
+                                    escape_breaks=True))
             except dbus.exceptions.DBusException as e:
                 answers.append("error:" + e.get_dbus_name())
         print(answers[-1], flush=True)

@@ -2,6 +2,8 @@
 
 #include "app/core/acad_link.h"
 #include "app/core/neighbours/neighbour_services.h"
+#include "app/core/neighbours/project_register.h"
+#include "app/core/reorganisation.h"
 #include "app/core/shell_commands.h"
 #include "app/core/shell_pending_commands.h"
 #include "app/core/shell_automation.h"
@@ -265,6 +267,17 @@ void MYSHELLWINDOW::defineOwnCommands() {
     own("DATEIPROJEKTEXPLORER", [](MYSHELLWINDOW& s) { s.DATEIPROJEKTEXPLORER(); });
     own("DATEIPROJEKTOEFFNEN", [](MYSHELLWINDOW& s) { s.DATEIPROJEKTOEFFNEN(); });
     own("CLOSEPROJEKT", [](MYSHELLWINDOW& s) { s.CLOSEPROJEKT(); });
+    own("EXTRASREORGANISATION", [](MYSHELLWINDOW& s) {
+        ReorganisationShell shell;
+        shell.window = &s;
+        shell.statusText = [&s](const QString& text) { s.ShellStatusBar()->SetMessage(text); };
+        shell.checkProjectTable = [] { static_cast<void>(CHKPROJEKTDB()); };
+        shell.endWithoutQuestion = [&s] {
+            s.setBEENDENOHNEFRAGE(true);
+            s.AUSIS();
+        };
+        EXTRASREORGANISATION(shell);
+    });
     for (int n = 1; n <= 5; ++n)
         ownCommands_.insert(QStringLiteral("OPENPROJECT%1").arg(n), [n](MYSHELLWINDOW& s) { s.OPENPROJECT(n); });
 }

@@ -7,7 +7,10 @@
 #include "app/core/language_texts.h"
 #include "app/core/menu_path_functions.h"
 #include "app/core/neighbours/project_register.h"
+#include "app/core/object_db_update.h"
 #include "app/core/program_log.h"
+#include "app/core/reorganisation.h"
+#include "app/core/service_pack.h"
 #include "app/core/shell_menu.h"
 #include "app/core/shell_projects.h"
 #include "app/core/shell_window.h"
@@ -75,16 +78,16 @@ StartupServices DefaultStartupServices(const QString& defaultFilePath, std::func
     StartupServices s;
     s.initGlobals = [] { INITGLOBALS(); };
     s.initRegistry = [defaultFilePath] { INITREGISTRY(defaultFilePath); };
-    s.chkReorg = [] {};
+    s.chkReorg = [] { CHKREORG(); };
     s.chkDbFestsetz = [] { CHKDBFESTSETZ(); };
-    s.chkUpdateObjektDbs = [] {};
+    s.chkUpdateObjektDbs = [] { CHKUPDATEOBJEKTDBS(); };
     s.chkFlBilIndex = [] { CHKFLBILINDEX(); };
     s.acadStart = [] {
         configureAcadLink();
         acadLink().ACADSTART();
     };
     s.chkProjektDb = [] { return CHKPROJEKTDB(); };
-    s.chkForUpdate = [] { LOGGING(QStringLiteral("Online-Update: keine Prüfung in dieser Version")); };
+    s.chkForUpdate = [] { CHKFORUPDATE(); };
     s.destroyGlobals = [] { DESTROYGLOBALS(); };
     s.quit = std::move(quit);
     return s;
@@ -120,7 +123,7 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
     services.acadStart();
     LOGGING(QStringLiteral("Start..."));
     LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + WorkDir() + QStringLiteral(" Aktuelles Verzeichnis: ") +
-            QString(platform::fs::currentDrive()) + QLatin1Char(':') + platform::fs::currentDirectory());
+            platform::fs::currentDirectory());
     installErrorHandler(OLEERROR);
     welcome->TXTACTION(GETRESSTRING(QStringLiteral("Ich prüfe die Umgebung..."), 5003));
 

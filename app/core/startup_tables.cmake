@@ -4,7 +4,7 @@ target_sources(MarovelionCore PRIVATE globals.cpp)
 target_link_libraries(MarovelionCore PUBLIC kv_mvserver PRIVATE kv_sys)
 # The start-up tests compile the few core sources they need, so that they run while other
 # parts of the core are still being put together.
-set(KV_CORE_STARTUP_SOURCES globals.cpp program_log.cpp language_texts.cpp path_functions.cpp)
+set(KV_CORE_STARTUP_SOURCES globals.cpp counter_table.cpp program_log.cpp language_texts.cpp path_functions.cpp)
 kv_add_test(marovelion_globals_test
   SOURCES globals_test.cpp ${KV_CORE_STARTUP_SOURCES}
   LIBS MV_Class kv_std kv_fs kv_sys kv_mvserver kv_gui)

@@ -3,6 +3,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/fs/path_map.h"
 #include "platform/registry/registry.h"
+#include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -30,25 +31,10 @@ namespace reg = platform::registry;
 
 namespace {
 
-// Waits (serving events) until pred holds or a generous bound passes; not a speed check.
-bool waitFor(const std::function<bool()>& pred, int boundMs = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > boundMs) return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+using testing_env::processAlive;
+using testing_env::waitFor;
 
-bool nameRegistered(const QString& name) {
-    QDBusReply<bool> r = QDBusConnection::sessionBus().interface()->isServiceRegistered(name);
-    return r.isValid() && r.value();
-}
-
-bool processAlive(qint64 pid) { return pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid)) && ::kill(pid, 0) == 0; }
+bool nameRegistered(const QString& name) { return testing_env::busNameOwned(name); }
 
 class ComServerTest : public ::testing::Test {
 protected:
@@ -97,28 +83,15 @@ protected:
         return c.value();
     }
 
-    QString gdbus(const QStringList& args, int* exitCode = nullptr) {
-        QProcess p;
-        p.start(QStringLiteral("gdbus"), args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        if (exitCode) *exitCode = p.exitCode();
-        return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
-    }
+    QString gdbus(const QStringList& args, int* exitCode = nullptr) { return testing_env::gdbus(args, exitCode); }
     QString gdbusInvoke(const QString& path, const QString& member, int kind, const QString& args, int* rc = nullptr) {
-        return gdbus({"call", "--session", "--dest", busName_, "--object-path", path, "--method",
-                      "de.korvalin.Automation.Invoke", member, QString::number(kind), args},
-                     rc);
+        return testing_env::gdbusInvoke(busName_, path, member, kind, args, rc);
     }
 
     QString python(const QString& command, QStringList* lines = nullptr) {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {pythonScript(), command, busName_});
-        EXPECT_TRUE(p.waitForFinished(60000));
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        EXPECT_EQ(p.exitCode(), 0) << qPrintable(err);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        if (lines) *lines = out.split(QLatin1Char('\n'));
-        return out;
+        const QStringList out = testing_env::runPython(pythonScript(), {command, busName_});
+        if (lines) *lines = out;
+        return out.join(u'\n').trimmed();
     }
     static QString pythonScript() { return testing_env::sourceDir() + QStringLiteral("/platform/com/com_test_client.py"); }
 

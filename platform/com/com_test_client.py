@@ -11,30 +11,8 @@ import time
 
 import dbus
 
-IFACE = "de.korvalin.Automation"
-METHOD, GET, PUT = 0, 1, 2
-
-
-def tagged(tag, payload=""):
-    return dbus.Struct((tag, payload), signature="ss")
-
-
-def invoke(obj, member, kind, *args):
-    return obj.Invoke(member, kind, dbus.Array(list(args), signature="v"),
-                      dbus_interface=IFACE, timeout=600)
-
-
-def show(value):
-    """A plain text form of an answer."""
-    if isinstance(value, dbus.Struct):
-        return "(" + ",".join(show(v) for v in value) + ")"
-    if isinstance(value, dbus.Array):
-        return "[" + ",".join(show(v) for v in value) + "]"
-    if isinstance(value, dbus.Boolean):
-        return "true" if value else "false"
-    if isinstance(value, dbus.ObjectPath):
-        return "path:" + str(value)
-    return str(value)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing"))
+from automation_client import GET, IFACE, METHOD, invoke, show, tagged  # noqa: E402
 
 
 def main():

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Lays out a demo installation of Korvalin from a build tree:
+#
+#     scripts/demo_install.sh BUILD DIR [acadsim install option ...]
+#
+# DIR receives the installation (DBK with programs, libraries, tables and the welcome
+# window's pictures, and its siblings SYS, PRG, GFK, MNU, DGM, USR, HLP) and the CAD simulator,
+# copied beside the libraries it shares with the program and registered as the CAD program's
+# automation server in the registry hives of KORVALIN_REGISTRY_DIR (default DIR/registry).
+# The further options go onto the simulator's registration (its ProgID, its answer log; the
+# default answer log is DIR/acadsim-answers.log). scripts/demo.sh and the process tests of
+# the program both use it.
+set -euo pipefail
+if [ $# -lt 2 ]; then
+  echo "usage: $0 BUILD DIR [acadsim install option ...]" >&2
+  exit 2
+fi
+build=$1
+demo=$2
+shift 2
+cmake --install "$build" --prefix "$demo" >/dev/null
+
+export KORVALIN_REGISTRY_DIR=${KORVALIN_REGISTRY_DIR:-$demo/registry}
+mkdir -p "$KORVALIN_REGISTRY_DIR"
+cp "$build/bin/acadsim" "$demo/DBK/acadsim"
+options=("$@")
+if [ ${#options[@]} -eq 0 ]; then
+  options=(--answer-log "$demo/acadsim-answers.log")
+fi
+QT_QPA_PLATFORM=offscreen "$demo/DBK/acadsim" --install "${options[@]}"
