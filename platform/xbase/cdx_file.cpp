@@ -203,22 +203,29 @@ CdxFile::Impl::~Impl() {
 }
 
 void CdxFile::Impl::unmap() {
-    if (map) ::munmap(const_cast<std::uint8_t*>(map), static_cast<size_t>(mapLength));
+    if (map) ::munmap(const_cast<std::uint8_t*>(map), static_cast<size_t>(mapReserved));
     map = nullptr;
-    mapLength = 0;
+    mapLength = mapReserved = 0;
 }
 
 Status CdxFile::Impl::remap() {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return ioError(QStringLiteral("Dateigröße unbekannt"));
     const auto length = static_cast<std::uint64_t>(st.st_size);
-    if (length == mapLength && map) return {};
+    // The mapping reaches past the end of the file, so that a growing file seldom needs a new
+    // one; only the part the file holds (mapLength) is ever read.
+    if (map && length <= mapReserved) {
+        mapLength = length;
+        return {};
+    }
     unmap();
     if (length == 0) return {};
-    void* m = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd, 0);
+    const std::uint64_t reserved = length + std::max<std::uint64_t>(length / 4, 16u << 20);
+    void* m = ::mmap(nullptr, static_cast<size_t>(reserved), PROT_READ, MAP_SHARED, fd, 0);
     if (m == MAP_FAILED) return ioError(QStringLiteral("Die Datei lässt sich nicht einblenden"));
     map = static_cast<const std::uint8_t*>(m);
     mapLength = length;
+    mapReserved = reserved;
     return {};
 }
 

@@ -131,7 +131,8 @@ struct CdxFile::Impl {
     // cache holds only pages changed here and not yet written.
     bool mapped = false;
     const std::uint8_t* map = nullptr;
-    std::uint64_t mapLength = 0;
+    std::uint64_t mapLength = 0;    // what the file held when last looked at
+    std::uint64_t mapReserved = 0;  // the length of the mapping
     std::uint32_t readCounter = 0;  // the counter an unlocked read started with
     bool stale = false;             // the last reload failed: the cached view is not to be trusted
     void unmap();
