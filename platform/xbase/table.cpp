@@ -417,26 +417,34 @@ struct Table::Impl {
     // Moves the index entries of record r from `before` (null: none) to `after`.
     Status updateKeys(std::uint32_t r, const QByteArray* before, const QByteArray& after, bool usePending) {
         if (tags.empty()) return Status::success();
-        Status st = lockIndex(true);
-        if (!st.ok()) return st;
-        Status result;
+        // The keys first: a change that moves no key (a field no tag reads) needs no index lock.
+        struct Move {
+            TagRuntime* tag;
+            std::optional<QByteArray> from, to;
+        };
+        std::vector<Move> moves;
         for (TagRuntime& tag : tags) {
             std::optional<QByteArray> oldKey;
             if (before) {
                 Result<std::optional<QByteArray>> k = keyOf(tag, *before, r, false);
-                if (!k.ok()) { result = k.status(); break; }
+                if (!k.ok()) return k.status();
                 oldKey = *k;
             }
             Result<std::optional<QByteArray>> k = keyOf(tag, after, r, usePending);
-            if (!k.ok()) { result = k.status(); break; }
-            const std::optional<QByteArray>& newKey = *k;
-            if (oldKey == newKey) continue;
-            if (oldKey) {
-                Result<bool> removed = tag.file->removeKey(tag.tagDef.name, *oldKey, r);
+            if (!k.ok()) return k.status();
+            if (oldKey != *k) moves.push_back(Move{&tag, std::move(oldKey), *k});
+        }
+        if (moves.empty()) return Status::success();
+        Status st = lockIndex(true);
+        if (!st.ok()) return st;
+        Status result;
+        for (const Move& m : moves) {
+            if (m.from) {
+                Result<bool> removed = m.tag->file->removeKey(m.tag->tagDef.name, *m.from, r);
                 if (!removed.ok()) { result = removed.status(); break; }
             }
-            if (newKey) {
-                Result<bool> inserted = tag.file->insertKey(tag.tagDef.name, *newKey, r);
+            if (m.to) {
+                Result<bool> inserted = m.tag->file->insertKey(m.tag->tagDef.name, *m.to, r);
                 if (!inserted.ok()) { result = inserted.status(); break; }
             }
         }
