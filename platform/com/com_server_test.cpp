@@ -1,6 +1,7 @@
 // The automation layer between processes: a test server (com_test_server) driven by our
 // client API, by gdbus and by python3-dbus; create by ProgID and the server's life.
 #include "platform/com/class_registry.h"
+#include "platform/com/malformed_calls.h"
 #include "platform/fs/path_map.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/process_harness.h"
@@ -168,26 +169,19 @@ TEST_F(ComServerTest, TheServerCanCallBackIntoAnObjectOfTheWaitingClient) {
 TEST_F(ComServerTest, MalformedCallsAreAnsweredAndTheServerGoesOn) {
     startByUser();
     AutomationClient app = bindRunning(progId_).value();
-    struct Case {
-        const char* member;
-        CallKind kind;
-        VariantList args;
-        const char* textPart;
-    };
-    const Case cases[] = {
-        {"NoSuchMember", CallKind::Method, {}, "kennt das Element"},
-        {"Add", CallKind::Method, {Variant(1)}, "Falsche Anzahl"},
-        {"Add", CallKind::Method, {Variant("x"), Variant(1)}, "falschen Typ"},
-        {"Pid", CallKind::Put, {Variant(1)}, "kennt das Element"},
-        {"Echo", static_cast<CallKind>(9), {Variant(1)}, "Ungültiger Aufruf"},
-        {"Fail", CallKind::Method, {}, "Absichtlich fehlgeschlagen"},
-    };
-    for (const Case& c : cases) {
-        Result<Variant> r = app.invoke(QString::fromUtf8(c.member), c.kind, c.args);
-        ASSERT_FALSE(r.ok()) << c.member;
-        EXPECT_TRUE(r.message().contains(QString::fromUtf8(c.textPart))) << c.member << ": " << qPrintable(r.message());
-        EXPECT_EQ(app.call("Add", 1, 1).value(), Variant(2)) << "server stopped after " << c.member;
-    }
+    testsupport::expectEachFails(
+        {
+            {"NoSuchMember", CallKind::Method, {}, "kennt das Element"},
+            {"Add", CallKind::Method, {Variant(1)}, "Falsche Anzahl"},
+            {"Add", CallKind::Method, {Variant("x"), Variant(1)}, "falschen Typ"},
+            {"Pid", CallKind::Put, {Variant(1)}, "kennt das Element"},
+            {"Echo", static_cast<CallKind>(9), {Variant(1)}, "Ungültiger Aufruf"},
+            {"Fail", CallKind::Method, {}, "Absichtlich fehlgeschlagen"},
+        },
+        [&app](const QString& member, CallKind kind, const VariantList& args) { return app.invoke(member, kind, args); },
+        [&app](const testsupport::MalformedCall& c) {
+            EXPECT_EQ(app.call("Add", 1, 1).value(), Variant(2)) << "server stopped after " << c.member;
+        });
     // An object that must answer every call answers malformed ones with nothing.
     AutomationClient lenient = AutomationClient::fromVariant(app.get("Lenient").value()).value();
     for (const char* member : {"Unknown", "Twice"}) {
