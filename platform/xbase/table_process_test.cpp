@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <set>
+#include <sys/select.h>
+#include <unistd.h>
 
 namespace platform::xbase {
 namespace {
@@ -71,6 +73,50 @@ int childAppendUntilKilled(const QString& path) {
     }
 }
 
+// Moves index keys until its standard input closes: the odd ids of the second half of the
+// records (between the even ids of the first half, which stay), ZAHL of any record, and
+// appends at the end of the ID tag; one commit each; prints "los" once under way.
+int childChurn(const QString& path) {
+    Result<std::unique_ptr<Table>> opened = Table::open(path);
+    if (!opened.ok()) return 2;
+    Table& t = **opened;
+    Result<std::uint32_t> count = t.recCount();
+    if (!count.ok()) return 3;
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int n = 0;; ++n) {
+        if (n == 50) {
+            printf("los\n");
+            fflush(stdout);
+        }
+        Status st;
+        if (n % 4 == 0) {
+            st = t.append();
+            if (st.ok()) st = t.fieldPut("ID", Value(static_cast<int>(100000 + n)));
+        } else {
+            const std::uint32_t r = 1 + (next() >> 8) % *count;
+            st = t.goTo(r);
+            Result<bool> locked = st.ok() ? t.lockRecord() : Result<bool>(st);
+            if (!locked.ok()) return 4;
+            if (!*locked) continue;
+            if (r > *count / 2) st = t.fieldPut("ID", Value(static_cast<int>(2 * ((next() >> 8) % *count) + 1)));
+        }
+        if (st.ok()) st = t.fieldPut("ZAHL", Value(static_cast<int>((next() >> 8) % 100000)));
+        if (st.ok()) st = t.commit();
+        if (st.ok()) st = t.unlockAll();
+        if (!st.ok()) { fprintf(stderr, "%s\n", qPrintable(st.message())); return 5; }
+        // Stop once the parent closes our input (checked without blocking).
+        if (n % 16 == 0) {
+            fd_set in;
+            FD_ZERO(&in);
+            FD_SET(0, &in);
+            timeval none{0, 0};
+            char c;
+            if (select(1, &in, nullptr, nullptr, &none) > 0 && read(0, &c, 1) <= 0) return 0;
+        }
+    }
+}
+
 // Holds the table open shared until its standard input closes.
 int childHoldOpen(const QString& path) {
     Result<std::unique_ptr<Table>> opened = Table::open(path);
@@ -91,6 +137,7 @@ TEST(TableChild, Run) {
     if (role == "count") rc = childAppendAndCount(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     else if (role == "kill") rc = childAppendUntilKilled(path);
     else if (role == "hold") rc = childHoldOpen(path);
+    else if (role == "churn") rc = childChurn(path);
     fflush(stdout);
     std::_Exit(rc);  // no test report: the parent reads only what we printed
 }
@@ -170,6 +217,67 @@ TEST_F(TableProcessTest, FourWritersLoseNothing) {
     for (int w = 1; w <= kWorkers; ++w)
         for (int i = 0; i < kRowsPerWorker; ++i) EXPECT_TRUE(*table.seek(Value(w * 1000 + i))) << w * 1000 + i;
     const Status check = table.verifyIndexes();
+    EXPECT_TRUE(check.ok()) << check.message().toStdString();
+}
+
+// Shared readers seek without the index lock while another process splits and merges pages
+// of the same index file: every key that does not change is found, on its record, and a walk
+// by the tag stays in order.
+TEST_F(TableProcessTest, UnlockedReadersFindEveryKeyWhileAnotherProcessWrites) {
+    constexpr int kRows = 3000;
+    ASSERT_TRUE(Table::create(path(), structure()).ok());
+    {
+        OpenOptions o;
+        o.shared = false;
+        auto t = Table::open(path(), o);
+        ASSERT_TRUE(t.ok());
+        // Records 1..kRows hold the even ids 2..2*kRows, which stay; the others odd ids.
+        for (int i = 1; i <= 2 * kRows; ++i) {
+            ASSERT_TRUE((*t)->append().ok());
+            ASSERT_TRUE((*t)->fieldPut("ID", Value(i <= kRows ? 2 * i : 2 * (i - kRows) - 1)).ok());
+            ASSERT_TRUE((*t)->fieldPut("ZAHL", Value(i * 7 % 1000)).ok());
+        }
+        ASSERT_TRUE((*t)->createOrder({"ID", "ID", "", false, false}).ok());
+        ASSERT_TRUE((*t)->createOrder({"ZAHL", "ZAHL", "", false, false}).ok());
+        ASSERT_TRUE((*t)->commit().ok());
+    }
+    auto child = startChild("churn", path(), 0);
+    QByteArray out;
+    while (!out.contains("los\n")) {
+        ASSERT_TRUE(child->waitForReadyRead(30000)) << child->readAllStandardError().toStdString();
+        out += child->readAllStandardOutput();
+    }
+    for (bool readOnly : {true, false}) {
+        OpenOptions o;
+        o.readOnly = readOnly;
+        auto opened = Table::open(path(), o);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        Table& t = **opened;
+        ASSERT_TRUE(t.setOrder("ID").ok());
+        for (int i = 0; i < 60000; ++i) {
+            const int id = 2 * (1 + (i * 7919) % kRows);
+            Result<bool> hit = t.seek(Value(id));
+            ASSERT_TRUE(hit.ok()) << hit.message().toStdString();
+            ASSERT_TRUE(*hit) << id;
+            ASSERT_EQ(t.fieldGet("ID")->numberValue(), id);
+        }
+        // A walk by the tag whose keys the writer moves: never an error; entries moved while
+        // the walk passes them may be met twice or not at all.
+        ASSERT_TRUE(t.setOrder("ZAHL").ok());
+        ASSERT_TRUE(t.goTop().ok());
+        int seen = 0;
+        while (!t.eof()) {
+            ASSERT_TRUE(t.skip(1).ok());
+            ++seen;
+        }
+        EXPECT_GT(seen, kRows);
+    }
+    child->closeWriteChannel();
+    ASSERT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+    auto t = Table::open(path());
+    ASSERT_TRUE(t.ok());
+    const Status check = (*t)->verifyIndexes();
     EXPECT_TRUE(check.ok()) << check.message().toStdString();
 }
 
