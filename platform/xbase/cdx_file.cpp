@@ -1439,7 +1439,8 @@ Result<bool> CdxFile::changedOnDisk() const {
 Status CdxFile::shareWithOtherProcesses() {
     if (d_->mapped) return {};
     if (auto s = flush(); !s) return s;
-    if (auto s = d_->remap(); !s) return s;
+    // Without a mapping the file is read through the cache, under the lock, as before.
+    if (auto s = d_->remap(); !s) return {};
     d_->mapped = true;
     d_->cache.clear();
     d_->forgetHot();

@@ -714,6 +714,52 @@ TEST(CdxFile, AnotherWritersChangesShowAfterInvalidate) {
     expectConsistent(*reader);
 }
 
+// A shared reader without the lock: it takes up what a writer flushed, refuses while the change
+// counter says a writer is at work (odd), and notices a change made during its read.
+TEST(CdxFile, UnlockedReadsFollowTheChangeCounter) {
+    const QString name = QStringLiteral("mapped.cdx");
+    auto writer = createFile(name);
+    ASSERT_TRUE(writer->shareWithOtherProcesses().ok());
+    ASSERT_TRUE(writer->addTag(charTag(QStringLiteral("N"), 6), {{"A", 1}}).ok());
+    ASSERT_TRUE(writer->flush().ok());
+    auto reader = openFile(name, true);
+    ASSERT_TRUE(reader->shareWithOtherProcesses().ok());
+    ASSERT_TRUE(*reader->beginUnlockedRead());
+    EXPECT_EQ(scan(*reader, QStringLiteral("N")).size(), 1u);
+    EXPECT_TRUE(reader->unlockedReadHeld());
+
+    // Enough keys for new pages: the file grows past what the reader saw.
+    for (std::uint32_t r = 2; r <= 3000; ++r)
+        ASSERT_TRUE(writer->insertKey(QStringLiteral("N"), QByteArray::number(r), r).ok());
+    ASSERT_TRUE(*reader->beginUnlockedRead());  // nothing flushed yet
+    EXPECT_EQ(scan(*reader, QStringLiteral("N")).size(), 1u);
+    ASSERT_TRUE(writer->flush().ok());
+    EXPECT_FALSE(reader->unlockedReadHeld());  // the read began before the flush
+    ASSERT_TRUE(*reader->beginUnlockedRead());
+    EXPECT_EQ(scan(*reader, QStringLiteral("N")).size(), 3000u);
+    EXPECT_TRUE(reader->unlockedReadHeld());
+    expectConsistent(*reader);
+
+    // An odd counter: a writer is halfway through its pages.
+    const std::uint32_t counter = [&] {
+        const QByteArray bytes = readAll(scratchFile(name));
+        std::uint32_t c = 0;
+        for (int i = 3; i >= 0; --i) c = (c << 8) | static_cast<unsigned char>(bytes[8 + i]);
+        return c;
+    }();
+    EXPECT_EQ(counter % 2, 0u);
+    {
+        QFile f(scratchFile(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(8));
+        char odd[4];
+        for (int i = 0; i < 4; ++i) odd[i] = static_cast<char>(((counter + 1) >> (8 * i)) & 0xFF);
+        ASSERT_EQ(f.write(odd, 4), 4);
+    }
+    EXPECT_FALSE(*reader->beginUnlockedRead());
+    EXPECT_TRUE(*reader->changedOnDisk());
+}
+
 // ----------------------------------------------------------------------------------------------
 // Damaged files
 
