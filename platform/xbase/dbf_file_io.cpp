@@ -109,18 +109,7 @@ Status DbfFileIo::readFile(std::int64_t offset, char* out, std::int64_t length, 
 
 Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {
     *got = 0;
-    if (!exclusive_) {
-        while (*got < length) {
-            const ssize_t n = ::pread(fd_, out + *got, static_cast<size_t>(length - *got), offset + *got);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return ioError(QStringLiteral("Lesefehler in"), errno);
-            }
-            if (n == 0) break;
-            *got += n;
-        }
-        return Status::success();
-    }
+    if (!exclusive_) return readFile(offset, out, length, got);
     // What is still pending must reach the file before the blocks that hold it are read.
     if (!pending_.isEmpty() && offset + length + kReadAheadBlocks * kBlockSize > pendingStart_)
         if (Status st = flush(); !st.ok()) return st;

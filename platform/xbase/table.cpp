@@ -771,35 +771,28 @@ struct Table::Impl {
         return settleOrdered(-1, *at);
     }
 
-    Status moveTop() {
-        Status st = refreshCount();
-        if (!st.ok()) return st;
-        atBof = false;
-        if (controlling()) {
-            Result<bool> ok = readIndexes([&] { return orderedTop(); });
-            if (!ok.ok()) return ok.status();
-            if (!*ok) { setPhantom(); atBof = true; }
-            return Status::success();
-        }
-        Result<std::uint32_t> r = scanNatural(1, +1);
-        if (!r.ok()) return r.status();
-        if (*r == 0) { setPhantom(); atBof = true; }
-        return Status::success();
-    }
+    Status moveTop() { return moveToEnd(true); }
+    Status moveBottom() { return moveToEnd(false); }
 
-    Status moveBottom() {
+    // GO TOP / GO BOTTOM: the first visible record from that end; none: EOF and BOF.
+    Status moveToEnd(bool top) {
         Status st = refreshCount();
         if (!st.ok()) return st;
         atBof = false;
+        bool none = false;
         if (controlling()) {
-            Result<bool> ok = readIndexes([&] { return orderedBottom(); });
+            Result<bool> ok = readIndexes([&] { return top ? orderedTop() : orderedBottom(); });
             if (!ok.ok()) return ok.status();
-            if (!*ok) { setPhantom(); atBof = true; }
-            return Status::success();
+            none = !*ok;
+        } else {
+            Result<std::uint32_t> r = top ? scanNatural(1, +1) : scanNatural(count, -1);
+            if (!r.ok()) return r.status();
+            none = *r == 0;
         }
-        Result<std::uint32_t> r = scanNatural(count, -1);
-        if (!r.ok()) return r.status();
-        if (*r == 0) { setPhantom(); atBof = true; }
+        if (none) {
+            setPhantom();
+            atBof = true;
+        }
         return Status::success();
     }
 
