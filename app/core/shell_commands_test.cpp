@@ -6,7 +6,6 @@
 #include "app/core/service_pack.h"
 #include "app/core/shell_commands_licence.h"
 #include "app/core/shell_commands_open.h"
-#include "app/core/shell_pending_commands.h"
 #include "app/core/shell_window.h"
 #include "lib/class_registry.h"
 #include "lib/registry_functions.h"
@@ -102,13 +101,12 @@ protected:
     QStringList helpCalls_;
 };
 
-TEST_F(ShellCommands, EveryCommandOfTheGroupReplacesItsPlaceholder) {
+TEST_F(ShellCommands, EveryCommandOfTheGroupIsRegistered) {
     MYSHELLWINDOW shell;
     for (const QString& name : ShellCommandGroup()) {
         EXPECT_TRUE(shell.HasCommand(name)) << name.toStdString();
-        EXPECT_FALSE(PendingShellCommands().contains(name)) << name.toStdString();
     }
-    // A command without its files answers with its own box, not the placeholder's.
+    // A command without its files answers with its own box.
     ModalScript script;
     shell.MENUCOMMAND(QStringLiteral("GESETZEBAUGB"));
     ASSERT_EQ(boxes(script).size(), 1u);

@@ -5,7 +5,6 @@
 #include "app/core/neighbours/project_register.h"
 #include "app/core/reorganisation.h"
 #include "app/core/shell_commands.h"
-#include "app/core/shell_pending_commands.h"
 #include "app/core/shell_automation.h"
 #include "app/core/window_handles.h"
 #include "platform/fs/path_map.h"
@@ -74,7 +73,6 @@ MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner) : QMainWindow(nullptr), owner_(owne
     setObjectName(QStringLiteral("MYSHELLWINDOW"));
     RegisterNeighbourServices();
     RegisterShellCommands();
-    RegisterPendingShellCommands();
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("ShellClient"));
     setCentralWidget(mdi_);
