@@ -18,19 +18,32 @@ DbfFileIo::DbfFileIo(int fd, QString path, bool exclusive) : fd_(fd), path_(std:
         recent_.resize(kSets);
         return;
     }
-    // Only the count is read through the mapping, so one page suffices.
-    const std::int64_t length = std::min<std::int64_t>(diskSize_, 4096);
-    if (length >= 8) {
-        void* m = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd_, 0);
-        if (m != MAP_FAILED) {
-            headerMap_ = static_cast<const unsigned char*>(m);
-            headerMapLength_ = length;
-        }
-    }
+    (void)remap();
 }
 
 DbfFileIo::~DbfFileIo() {
-    if (headerMap_) ::munmap(const_cast<unsigned char*>(headerMap_), static_cast<size_t>(headerMapLength_));
+    if (map_) ::munmap(const_cast<unsigned char*>(map_), static_cast<size_t>(mapReserved_));
+}
+
+bool DbfFileIo::remap() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return false;
+    const auto length = static_cast<std::int64_t>(st.st_size);
+    // The mapping reaches past the end, so that another process's appends seldom need a new
+    // one; only what the file held when last looked at (mapLength_) is ever read.
+    if (map_ && length <= mapReserved_) {
+        mapLength_ = length;
+        return true;
+    }
+    if (length < 8) return false;
+    const std::int64_t reserved = length + std::max<std::int64_t>(length / 4, 16 << 20);
+    void* m = ::mmap(nullptr, static_cast<size_t>(reserved), PROT_READ, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED) return false;
+    if (map_) ::munmap(const_cast<unsigned char*>(map_), static_cast<size_t>(mapReserved_));
+    map_ = static_cast<const unsigned char*>(m);
+    mapLength_ = length;
+    mapReserved_ = reserved;
+    return true;
 }
 
 Status DbfFileIo::ioError(const QString& what, int err) const {
@@ -39,8 +52,8 @@ Status DbfFileIo::ioError(const QString& what, int err) const {
 
 Result<std::uint32_t> DbfFileIo::headerCount() {
     unsigned char b[4];
-    if (headerMap_) {
-        std::memcpy(b, headerMap_ + 4, 4);
+    if (map_) {
+        std::memcpy(b, map_ + 4, 4);
     } else if (!pending_.isEmpty() && pendingStart_ <= 4) {
         if (Status st = flush(); !st.ok()) return st;
         return headerCount();
@@ -109,7 +122,15 @@ Status DbfFileIo::readFile(std::int64_t offset, char* out, std::int64_t length, 
 
 Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {
     *got = 0;
-    if (!exclusive_) return readFile(offset, out, length, got);
+    if (!exclusive_) {
+        // Through the mapping, which shows what other processes wrote at once; a read past what
+        // the file held when last looked at looks again first.
+        if (map_ && offset + length > mapLength_) (void)remap();
+        if (!map_) return readFile(offset, out, length, got);
+        *got = std::clamp<std::int64_t>(mapLength_ - offset, 0, length);
+        if (*got > 0) std::memcpy(out, map_ + offset, static_cast<size_t>(*got));
+        return Status::success();
+    }
     // What is still pending must reach the file before the blocks that hold it are read.
     if (!pending_.isEmpty() && offset + length + kReadAheadBlocks * kBlockSize > pendingStart_)
         if (Status st = flush(); !st.ok()) return st;

@@ -1,8 +1,9 @@
 // The bytes of a DBF file as the work area reads and writes them (internal).
 //
-// A table opened shared may be changed by another process at any moment, so every read goes
-// to the file; only the record count in the header is read through a mapping of the file's
-// first page, which shows another process's write at once without a system call. A table
+// A table opened shared may be changed by another process at any moment, so nothing of it is
+// cached: reads go through a read-only mapping of the file, which shows another process's
+// write at once and costs no system call (a read past the end the file had when last looked
+// at looks again; without a mapping, reads go to the file). A table
 // opened exclusively has no other writer: its blocks stay in a bounded cache (two-way
 // set-associative, at most kCacheBlocks of kBlockSize bytes whatever the size of the file:
 // a scan by a tag visits the records in scattered order and would otherwise read one block
@@ -11,8 +12,8 @@
 // truncate() and before a read of its range. Either way a read sees every write made through
 // this object before it.
 //
-// The file's first page must stay in the file while it is open (no other process truncates
-// a table it has open; the locks make sure of that for this engine).
+// The file must not shrink while it is open shared (no process truncates a table another has
+// open: PACK and ZAP need an exclusive open, and so does replacing the table).
 #pragma once
 
 #include "platform/base/result.h"
@@ -113,8 +114,11 @@ private:
     std::int64_t pendingStart_ = 0;
     QByteArray pending_;
     bool unsynced_ = false;
-    const unsigned char* headerMap_ = nullptr;  // the first page, mapped read-only
-    std::int64_t headerMapLength_ = 0;
+    // Shared only: the file mapped read-only.
+    bool remap();
+    const unsigned char* map_ = nullptr;
+    std::int64_t mapLength_ = 0;
+    std::int64_t mapReserved_ = 0;
 };
 
 }  // namespace platform::xbase
