@@ -657,14 +657,17 @@ protected:
         const auto lastStart = std::find_if(lines.rbegin(), lines.rend(), [](const QStringList& l) { return l.value(0) == "START"; });
         ASSERT_NE(lastStart, lines.rend());
         lines = lines.mid(lines.rend() - lastStart);
-        bool quit = false, shown = false;
+        bool quit = false, shown = false, raisedBeforeQuit = false;
         for (const QStringList& l : lines) {
+            if (l.value(0) == QLatin1String("WINDOW") && l.value(1) == QLatin1String("maximized") && !quit)
+                raisedBeforeQuit = true;
             if (l.value(0) == QLatin1String("QUIT")) quit = true;
             if (l.value(0) == QLatin1String("CALL") && l.value(1).endsWith(QLatin1String(".Visible"), Qt::CaseInsensitive) &&
                 l.value(2) == QLatin1String("put") && l.value(3) == QLatin1String("true"))
                 shown = true;
         }
         EXPECT_EQ(quit, c.endCad);
+        EXPECT_EQ(raisedBeforeQuit, c.endCad) << "the CAD window comes to the front before it is told to quit";
         EXPECT_EQ(shown, !c.endCad) << "the CAD program is left visible on No";
 
         // The log got its closing lines; the lock time-out is restored; KVFSServ was told.
