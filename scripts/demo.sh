@@ -14,7 +14,14 @@ cmake --build "$build" --target acadsim Marovelion mrv_welcome_media_files -j4
 export KORVALIN_REGISTRY_DIR="$demo/registry"
 # The simulator plays the CAD program; it lies beside the libraries it shares with the
 # program, and its registration points at that copy.
-"$here/scripts/demo_install.sh" "$build" "$demo"
+# Its profiles start with the installation's folders in their support path, as after a
+# first start of the program, so that the demo comes up without the box that announces the
+# extended path and without the restart of the simulator.
+mkdir -p "$demo"
+win=$(cd "$demo" && pwd -P | tr '/' '\\' | tr '[:lower:]' '[:upper:]')
+support="C:\\PROGRAMME\\ACAD2000\\support"
+for sub in SYS PRG GFK USR MNU; do support="$support;Z:$win\\$sub"; done
+"$here/scripts/demo_install.sh" "$build" "$demo" --answer-log "$demo/acadsim-answers.log" --support-path "$support"
 echo "demo: Installation unter $demo, Registry unter $KORVALIN_REGISTRY_DIR"
 
 run=("$demo/DBK/Marovelion")

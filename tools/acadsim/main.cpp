@@ -84,9 +84,11 @@ int main(int argc, char** argv) {
                                    QStringLiteral("-1"));
     QCommandLineOption crashOn(QStringLiteral("crash-on"), QStringLiteral("beim Aufruf dieses Elements abstürzen"), QStringLiteral("member"));
     QCommandLineOption failOn(QStringLiteral("fail-on"), QStringLiteral("Aufrufe dieses Elements scheitern lassen"), QStringLiteral("member"));
+    QCommandLineOption supportPath(QStringLiteral("support-path"),
+                                   QStringLiteral("Suchpfad eines Profils, das noch keinen hat"), QStringLiteral("path"));
     QCommandLineOption keep(QStringLiteral("keep-running"), QStringLiteral("nicht enden, wenn der letzte Client geht"));
     for (const auto* o : {&install, &uninstall, &progId, &release, &product, &acadVer, &sdi, &arx, &log, &busy, &refuse,
-                          &refuseTimes, &crashOn, &failOn, &keep})
+                          &refuseTimes, &crashOn, &failOn, &supportPath, &keep})
         p.addOption(*o);
     p.process(args);
 
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
     if (config.productName.isEmpty()) config.productName = QStringLiteral("AutoCAD Map 2000");
     config.acadVer = p.value(acadVer);
     config.sdi = p.value(sdi).toInt();
+    if (p.isSet(supportPath)) config.defaultSupportPath = p.value(supportPath);
     if (p.isSet(arx)) config.arxModules = p.value(arx).split(QLatin1Char(','), Qt::SkipEmptyParts);
 
     QString logPath = p.value(log);
