@@ -2,6 +2,7 @@
 
 #include "platform/xbase/cdx_internal.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/dbf_io.h"
 
 #include <QFile>
 
@@ -1400,6 +1401,12 @@ Status CdxFile::sync() {
     if (d_->readOnly || !d_->unsynced) return {};
     if (::fdatasync(d_->fd) != 0) return d_->ioError(QStringLiteral("fdatasync"));
     d_->unsynced = false;
+    return {};
+}
+
+Status CdxFile::startSync() {
+    if (auto s = flush(); !s) return s;
+    if (!d_->readOnly && d_->unsynced) io::startWriteback(d_->fd);
     return {};
 }
 

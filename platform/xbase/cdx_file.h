@@ -102,6 +102,8 @@ public:
     Status flush();
     // Like flush(), then fdatasync: the changes survive a crash.
     Status sync();
+    // Like flush(), then starts the writeback sync() waits for (see io::startWriteback).
+    Status startSync();
     // Whether sync() has anything to do (pages pending or written since the last one).
     bool unsynced() const;
     // Writes pending pages, then forgets the cache and re-reads the tag list.

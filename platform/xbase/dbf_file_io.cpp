@@ -1,5 +1,7 @@
 #include "platform/xbase/dbf_file_io.h"
 
+#include "platform/xbase/dbf_io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -228,6 +230,12 @@ Status DbfFileIo::sync() {
     if (!unsynced_) return Status::success();
     if (::fdatasync(fd_) != 0) return ioError(QStringLiteral("Die Daten können nicht gesichert werden:"), errno);
     unsynced_ = false;
+    return Status::success();
+}
+
+Status DbfFileIo::startSync() {
+    if (Status st = flush(); !st.ok()) return st;
+    if (unsynced_) io::startWriteback(fd_);
     return Status::success();
 }
 

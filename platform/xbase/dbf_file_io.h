@@ -48,6 +48,8 @@ public:
     Status flush();
     // flush(), then fdatasync when anything was written since the last one.
     Status sync();
+    // flush(), then starts the writeback sync() waits for (see io::startWriteback).
+    Status startSync();
     // Whether anything was written (or is pending) since the last sync().
     bool unsynced() const { return unsynced_; }
     Status truncate(std::int64_t length);

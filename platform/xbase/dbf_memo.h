@@ -47,6 +47,8 @@ public:
     // Makes everything written durable; nothing to do when nothing was written since.
     virtual Status sync() = 0;
     virtual bool unsynced() const = 0;
+    // Starts the writeback sync() waits for (see io::startWriteback).
+    virtual void startSync() = 0;
 
     // Drops every memo (for an emptied table).
     virtual Status clear() = 0;

@@ -24,6 +24,10 @@ Status MemoFileBase::refuseReadOnly() const {
     return Status::failure(QStringLiteral("Die Memodatei \"%1\" ist nur zum Lesen geöffnet.").arg(path_));
 }
 
+void MemoFileBase::startSync() {
+    if (!readOnly_ && unsynced_) io::startWriteback(fd_);
+}
+
 Status MemoFileBase::sync() {
     if (readOnly_ || !unsynced_) return Status::success();
     Status st = io::syncData(fd_, path_);

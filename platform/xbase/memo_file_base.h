@@ -16,6 +16,7 @@ public:
 
     Status sync() override;
     bool unsynced() const override { return unsynced_; }
+    void startSync() override;
     QString path() const override { return path_; }
     int blockSize() const override { return blockSize_; }
 

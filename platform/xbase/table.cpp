@@ -16,13 +16,13 @@
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/lock_ofd.h"
 #include "platform/xbase/lock_scheme.h"
-#include "platform/xbase/run_together.h"
 
 #include <QFileInfo>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -1304,13 +1304,29 @@ Status Table::commit() {
     Status st = t.flush();
     if (st.ok() && t.headerDirty) st = t.writeCounters();
     if (!st.ok()) return st;
-    // One fdatasync for each file written since the last commit, all at the same time.
+    // Every file written since the last commit gets its writes started first, so that they
+    // reach the disk together, then one fdatasync each, one after another: on a disk whose
+    // cache flush is the cost, syncs at the same time only queue behind each other and cost
+    // a thread hand-off, while a sync that finds its pages already written only waits and
+    // flushes. The table goes last: its sync usually commits the file system's journal
+    // (the table grew), which the index's pure data flush need not wait for.
     std::vector<std::function<Status()>> syncs;
-    if (t.file->unsynced()) syncs.emplace_back([&t] { return t.file->sync(); });
-    if (t.memo && t.memo->unsynced()) syncs.emplace_back([&t] { return t.memo->sync(); });
     for (IndexFile& f : t.indexFiles)
-        if (f.cdx->unsynced()) syncs.emplace_back([&f] { return f.cdx->sync(); });
-    return runTogether(syncs);
+        if (f.cdx->unsynced()) {
+            if (st = f.cdx->startSync(); !st.ok()) return st;
+            syncs.emplace_back([&f] { return f.cdx->sync(); });
+        }
+    if (t.memo && t.memo->unsynced()) {
+        t.memo->startSync();
+        syncs.emplace_back([&t] { return t.memo->sync(); });
+    }
+    if (t.file->unsynced()) {
+        if (st = t.file->startSync(); !st.ok()) return st;
+        syncs.emplace_back([&t] { return t.file->sync(); });
+    }
+    for (const auto& sync : syncs)
+        if (st = sync(); !st.ok()) return st;
+    return Status::success();
 }
 
 Status Table::pack() {
