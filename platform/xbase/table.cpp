@@ -1304,26 +1304,31 @@ Status Table::commit() {
     Status st = t.flush();
     if (st.ok() && t.headerDirty) st = t.writeCounters();
     if (!st.ok()) return st;
-    // Every file written since the last commit gets its writes started first, so that they
-    // reach the disk together, then one fdatasync each, one after another: on a disk whose
-    // cache flush is the cost, syncs at the same time only queue behind each other and cost
-    // a thread hand-off, while a sync that finds its pages already written only waits and
-    // flushes. The table goes last: its sync usually commits the file system's journal
-    // (the table grew), which the index's pure data flush need not wait for.
+    // One fdatasync for each file written since the last commit, one after another. When
+    // there are several, the writeback of all is started first, so that their writes reach
+    // the disk together and each sync only waits and flushes: on a disk whose cache flush is
+    // the cost, syncs on threads at the same time only queue behind each other and add a
+    // thread hand-off. A single file needs no such start (it would be one more system call).
+    // The table goes last: its sync usually commits the file system's journal (the table
+    // grew), which the index's pure data flush need not wait for.
+    std::vector<std::function<Status()>> starts;
     std::vector<std::function<Status()>> syncs;
     for (IndexFile& f : t.indexFiles)
         if (f.cdx->unsynced()) {
-            if (st = f.cdx->startSync(); !st.ok()) return st;
+            starts.emplace_back([&f] { return f.cdx->startSync(); });
             syncs.emplace_back([&f] { return f.cdx->sync(); });
         }
     if (t.memo && t.memo->unsynced()) {
-        t.memo->startSync();
+        starts.emplace_back([&t] { t.memo->startSync(); return Status::success(); });
         syncs.emplace_back([&t] { return t.memo->sync(); });
     }
     if (t.file->unsynced()) {
-        if (st = t.file->startSync(); !st.ok()) return st;
+        starts.emplace_back([&t] { return t.file->startSync(); });
         syncs.emplace_back([&t] { return t.file->sync(); });
     }
+    if (starts.size() > 1)
+        for (const auto& start : starts)
+            if (st = start(); !st.ok()) return st;
     for (const auto& sync : syncs)
         if (st = sync(); !st.ok()) return st;
     return Status::success();
