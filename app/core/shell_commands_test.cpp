@@ -496,24 +496,28 @@ TEST_F(ShellCommands, OnlineUpdateDeclinedByTheUserStillSaysNothingWasObtained) 
 
 TEST_F(ShellCommands, OutsideProgramsAndTheirBoxes) {
     MYSHELLWINDOW shell;
-    {
-        ModalScript script;
-        shell.MENUCOMMAND(QStringLiteral("ANWENDUNGEN_EDBS"));
-        ASSERT_EQ(boxes(script).size(), 1u);
-        EXPECT_EQ(boxes(script)[0].owner.data(), &shell);
-        EXPECT_EQ(boxes(script)[0].caption, u"EDBS-Daten einlesen");
-        EXPECT_EQ(boxes(script)[0].text, u"Dieses Programm ist nicht auf Ihrer Festplatte installiert!");
-        EXPECT_EQ(boxes(script)[0].style & platform::gui::kIconMask, platform::gui::MB_ICONINFORMATION);
-    }
-    {
+    struct Case {
+        const char* command;
+        const char16_t* caption;
+        const char16_t* text;
+        unsigned icon;
+    };
+    const Case cases[] = {
+        {"ANWENDUNGEN_EDBS", u"EDBS-Daten einlesen", u"Dieses Programm ist nicht auf Ihrer Festplatte installiert!",
+         platform::gui::MB_ICONINFORMATION},
         // No point-import server registered: neither binding nor starting works.
+        {"PUNKTIMPORT", u"Punkte importieren", u"Ich konnte das Programm für den Punktimport nicht starten!",
+         platform::gui::MB_ICONEXCLAMATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
         ModalScript script;
-        shell.MENUCOMMAND(QStringLiteral("PUNKTIMPORT"));
+        shell.MENUCOMMAND(QString::fromLatin1(c.command));
         ASSERT_EQ(boxes(script).size(), 1u);
         EXPECT_EQ(boxes(script)[0].owner.data(), &shell);
-        EXPECT_EQ(boxes(script)[0].caption, u"Punkte importieren");
-        EXPECT_EQ(boxes(script)[0].text, u"Ich konnte das Programm für den Punktimport nicht starten!");
-        EXPECT_EQ(boxes(script)[0].style & platform::gui::kIconMask, platform::gui::MB_ICONEXCLAMATION);
+        EXPECT_EQ(boxes(script)[0].caption, c.caption);
+        EXPECT_EQ(boxes(script)[0].text, c.text);
+        EXPECT_EQ(boxes(script)[0].style & platform::gui::kIconMask, c.icon);
     }
     {
         // An empty SICAD entry starts nothing and says nothing.
