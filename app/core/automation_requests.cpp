@@ -251,11 +251,7 @@ void MRV2000::addRequestMembers() {
             return run(a);
         }, 1, 1);
     }
-    struct NoArgs {
-        const char* name;
-        std::function<Variant()> run;
-    };
-    const NoArgs noArgs[] = {
+    addPlainMethods({
         {"OPENARCINFODB", [this] { return Variant(OPENARCINFODB()); }},
         {"OPENSTADTBAUDB", [this] { return Variant(OPENSTADTBAUDB()); }},
         {"OPENVDKSDB", [this] { return Variant(OPENVDKSDB()); }},
@@ -263,11 +259,7 @@ void MRV2000::addRequestMembers() {
         {"CLOSESTADTBAUDB", [this] { return Variant(CLOSESTADTBAUDB()); }},
         {"CLOSEVDKSDB", [this] { return Variant(CLOSEVDKSDB()); }},
         {"IMPORTPOINTSFROMDB", [this] { return Variant(IMPORTPOINTSFROMDB()); }},
-    };
-    for (const NoArgs& r : noArgs) {
-        auto run = r.run;
-        addMethod(QLatin1String(r.name), [run](CallContext&) -> R { return run(); }, 0, 0);
-    }
+    });
     addMethod(QStringLiteral("SHOWMESSAGE"), [this, text](CallContext& c) -> R {
         QString type, message;
         if (!text(c, 0, true, &type)) return c.argumentTypeError(0, QStringLiteral("Text"));

@@ -156,11 +156,7 @@ void MYCOMDBSERVER::addMembers() {
         return Variant(Unlock(std::uint32_t(c.arg(0).integer())));
     }, 0, 1);
 
-    struct Plain {
-        const char* name;
-        std::function<Variant()> run;
-    };
-    const Plain plain[] = {
+    addPlainMethods({
         {"USED", [this] { return Variant(Used()); }},
         {"ERRORTEXT", [this] { return Variant(ErrorText()); }},
         {"FCOUNT", [this] { return Variant(FCount()); }},
@@ -189,9 +185,5 @@ void MYCOMDBSERVER::addMembers() {
         {"ZAP", [this] { return Variant(Zap()); }},
         {"FLOCK", [this] { return Variant(FLock()); }},
         {"CLOSE", [this] { return Variant(Close()); }},
-    };
-    for (const Plain& p : plain) {
-        auto run = p.run;
-        addMethod(QLatin1String(p.name), [run](Call) -> R { return run(); }, 0, 0);
-    }
+    });
 }

@@ -110,6 +110,13 @@ void AutomationObject::addMethod(const QString& name, Member method, int minArgs
     e.maxArgs = maxArgs;
 }
 
+void AutomationObject::addPlainMethods(std::initializer_list<PlainMethod> methods) {
+    for (const PlainMethod& m : methods) {
+        auto run = m.run;
+        addMethod(QLatin1String(m.name), [run](CallContext&) -> Result<Variant> { return run(); }, 0, 0);
+    }
+}
+
 void AutomationObject::addProperty(const QString& name, Member getter, Member setter, int indexArgs) {
     Impl::Entry& e = d_->enter(name);
     e.isProperty = true;

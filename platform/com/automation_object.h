@@ -33,6 +33,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace platform::com {
@@ -117,6 +118,12 @@ public:
     // A method taking minArgs..maxArgs arguments (maxArgs kAnyCount: no upper limit). Entering
     // a name again replaces the member.
     void addMethod(const QString& name, Member method, int minArgs = 0, int maxArgs = kAnyCount);
+    // Methods without arguments whose answer cannot fail, entered by name from a table.
+    struct PlainMethod {
+        const char* name;
+        std::function<Variant()> run;
+    };
+    void addPlainMethods(std::initializer_list<PlainMethod> methods);
     // A property; the getter takes indexArgs arguments, the setter indexArgs + 1 (the value
     // last). An empty setter makes it read-only: a put is an unknown member.
     void addProperty(const QString& name, Member getter, Member setter = {}, int indexArgs = 0);
