@@ -407,7 +407,7 @@ Status CdxFile::Impl::writeBack() {
         cache.clear();
         forgetHot();
     }
-    unsynced = true;
+    fileSync->written();
     return {};
 }
 
@@ -1194,6 +1194,7 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const QString& nativePath) {
     if (d->fd < 0)
         return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht angelegt werden: %2")
                                    .arg(nativePath, QString::fromLocal8Bit(std::strerror(errno))));
+    d->fileSync.emplace(d->fd, nativePath, true);
     d->fileSize = kHeaderSize;
     for (std::uint32_t off : {0u, kPageSize}) d->markDirty(off, d->cache[off]);
     TagHeader h;
@@ -1225,6 +1226,7 @@ Result<std::unique_ptr<CdxFile>> CdxFile::open(const QString& nativePath, bool r
     if (d->fd < 0)
         return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht geöffnet werden: %2")
                                    .arg(nativePath, QString::fromLocal8Bit(std::strerror(errno))));
+    d->fileSync.emplace(d->fd, nativePath, !readOnly);
     struct stat st {};
     if (::fstat(d->fd, &st) != 0) return d->ioError(QStringLiteral("Dateigröße unbekannt"));
     d->fileSize = std::uint64_t(st.st_size) / kPageSize * kPageSize;
@@ -1393,22 +1395,15 @@ Result<bool> CdxFile::removeKey(const QString& tagName, const QByteArray& key, s
 
 Status CdxFile::flush() { return d_->readOnly ? Status() : d_->writeBack(); }
 
-bool CdxFile::unsynced() const { return !d_->readOnly && (d_->unsynced || !d_->dirtyList.empty()); }
+bool CdxFile::unsynced() const { return !d_->readOnly && (d_->fileSync->unsynced() || !d_->dirtyList.empty()); }
 
 Status CdxFile::sync() {
     if (auto s = flush(); !s) return s;
     // A commit that changed no key leaves nothing of ours to make durable.
-    if (d_->readOnly || !d_->unsynced) return {};
-    if (::fdatasync(d_->fd) != 0) return d_->ioError(QStringLiteral("fdatasync"));
-    d_->unsynced = false;
-    return {};
+    return d_->fileSync->sync();
 }
 
-Status CdxFile::startSync() {
-    if (auto s = flush(); !s) return s;
-    if (!d_->readOnly && d_->unsynced) io::startWriteback(d_->fd);
-    return {};
-}
+FileSync& CdxFile::fileSync() { return *d_->fileSync; }
 
 Status CdxFile::invalidate() {
     if (auto s = flush(); !s) return s;

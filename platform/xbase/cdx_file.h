@@ -42,6 +42,8 @@
 
 namespace platform::xbase {
 
+class FileSync;
+
 // What a tag is: name (at most 10 characters, kept upper-case), expressions as text, flags.
 struct CdxTagSpec {
     QString name;
@@ -102,10 +104,11 @@ public:
     Status flush();
     // Like flush(), then fdatasync: the changes survive a crash.
     Status sync();
-    // Like flush(), then starts the writeback sync() waits for (see io::startWriteback).
-    Status startSync();
     // Whether sync() has anything to do (pages pending or written since the last one).
     bool unsynced() const;
+    // What sync() makes durable once flush() has written the pending pages, for a commit
+    // that syncs this file together with others (FileSync::syncTogether).
+    FileSync& fileSync();
     // Writes pending pages, then forgets the cache and re-reads the tag list.
     Status invalidate();
     // Whether another writer changed the file since we last read or wrote its header (the

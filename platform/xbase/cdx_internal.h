@@ -2,11 +2,13 @@
 #pragma once
 
 #include "platform/xbase/cdx_file.h"
+#include "platform/xbase/file_sync.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -121,7 +123,7 @@ struct CdxFile::Impl {
     };
     std::unordered_map<std::uint32_t, Decoded> nodes;
     std::vector<std::uint32_t> dirtyList;
-    bool unsynced = true;  // written since the last fdatasync (or not known otherwise)
+    std::optional<FileSync> fileSync;  // from the open on; unsynced until its first sync
     void markDirty(std::uint32_t offset, Page& p) {
         if (!p.dirty) dirtyList.push_back(offset);
         p.dirty = true;

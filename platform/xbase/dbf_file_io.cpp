@@ -12,7 +12,8 @@
 
 namespace platform::xbase {
 
-DbfFileIo::DbfFileIo(int fd, QString path, bool exclusive) : fd_(fd), path_(std::move(path)), exclusive_(exclusive) {
+DbfFileIo::DbfFileIo(int fd, QString path, bool exclusive)
+    : fd_(fd), path_(std::move(path)), exclusive_(exclusive), sync_(fd, path_, false) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0) diskSize_ = st.st_size;
     if (exclusive_) {
@@ -197,7 +198,7 @@ Status DbfFileIo::writeThrough(std::int64_t offset, const char* data, std::int64
 }
 
 Status DbfFileIo::write(std::int64_t offset, const char* data, std::int64_t length) {
-    unsynced_ = true;
+    sync_.written();
     if (!exclusive_) return writeThrough(offset, data, length);
     store(offset, data, length);
     const std::int64_t pendingEnd = pendingStart_ + pending_.size();
@@ -227,23 +228,14 @@ Status DbfFileIo::flush() {
 
 Status DbfFileIo::sync() {
     if (Status st = flush(); !st.ok()) return st;
-    if (!unsynced_) return Status::success();
-    if (::fdatasync(fd_) != 0) return ioError(QStringLiteral("Die Daten können nicht gesichert werden:"), errno);
-    unsynced_ = false;
-    return Status::success();
-}
-
-Status DbfFileIo::startSync() {
-    if (Status st = flush(); !st.ok()) return st;
-    if (unsynced_) io::startWriteback(fd_);
-    return Status::success();
+    return sync_.sync();
 }
 
 Status DbfFileIo::truncate(std::int64_t length) {
     if (Status st = flush(); !st.ok()) return st;
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0)
         return ioError(QStringLiteral("Die Datei kann nicht gekürzt werden:"), errno);
-    unsynced_ = true;
+    sync_.lengthChanged();
     diskSize_ = length;
     for (Slot& s : slots_) s.block = -1;
     lastFilled_ = -2;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/base/result.h"
+#include "platform/xbase/file_sync.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,10 +49,11 @@ public:
     Status flush();
     // flush(), then fdatasync when anything was written since the last one.
     Status sync();
-    // flush(), then starts the writeback sync() waits for (see io::startWriteback).
-    Status startSync();
     // Whether anything was written (or is pending) since the last sync().
-    bool unsynced() const { return unsynced_; }
+    bool unsynced() const { return sync_.unsynced(); }
+    // What sync() makes durable once flush() has written what is pending, for a commit that
+    // syncs this file together with others (FileSync::syncTogether).
+    FileSync& fileSync() { return sync_; }
     Status truncate(std::int64_t length);
     // The file's length, pending writes included.
     Result<std::int64_t> size();
@@ -115,7 +117,7 @@ private:
     std::int64_t lastFilled_ = -2;   // the block a sequential run of misses ended with
     std::int64_t pendingStart_ = 0;
     QByteArray pending_;
-    bool unsynced_ = false;
+    FileSync sync_;
     // Shared only: the file mapped read-only.
     bool remap();
     const unsigned char* map_ = nullptr;

@@ -83,8 +83,6 @@ Status truncateFile(int fd, std::int64_t length, const QString& path) {
     return Status::success();
 }
 
-void startWriteback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
-
 Status syncData(int fd, const QString& path) {
     if (::fdatasync(fd) != 0)
         return Status::failure(errorText(QStringLiteral("Die Daten können nicht gesichert werden:"), path, errno));

@@ -26,9 +26,5 @@ inline Status writeAt(int fd, std::int64_t offset, const QByteArray& bytes, cons
 Result<std::int64_t> fileSize(int fd, const QString& path);
 Status truncateFile(int fd, std::int64_t length, const QString& path);
 Status syncData(int fd, const QString& path);
-// Starts writing the file's dirty pages to the disk without waiting, so that the writes of the
-// files one commit syncs reach the disk together and each fdatasync that follows only waits
-// and flushes. A hint: it makes nothing durable and its failure is no error.
-void startWriteback(int fd);
 
 }  // namespace platform::xbase::io

@@ -16,6 +16,8 @@
 
 namespace platform::xbase {
 
+class FileSync;
+
 class MemoFile {
 public:
     // Block types as FPT files record them; DBT files know only text.
@@ -47,8 +49,9 @@ public:
     // Makes everything written durable; nothing to do when nothing was written since.
     virtual Status sync() = 0;
     virtual bool unsynced() const = 0;
-    // Starts the writeback sync() waits for (see io::startWriteback).
-    virtual void startSync() = 0;
+    // What sync() makes durable, for a commit that syncs this file together with others
+    // (FileSync::syncTogether).
+    virtual FileSync& fileSync() = 0;
 
     // Drops every memo (for an emptied table).
     virtual Status clear() = 0;

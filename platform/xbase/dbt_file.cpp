@@ -46,7 +46,7 @@ public:
     }
 
     Status clear() override {
-        written();
+        lengthChanged();
         QByteArray header(kDbtBlockSize, '\0');
         header[0] = 1;      // the next free block, little-endian
         header[16] = 0x03;  // dBASE III version byte

@@ -91,7 +91,7 @@ public:
 
     Status clear() override {
         if (Status st = refuseReadOnly(); !st.ok()) return st;
-        written();
+        lengthChanged();
         QByteArray header(kFptHeaderSize, '\0');
         putBE32(header.data(), static_cast<std::uint32_t>(blocksFor(kFptHeaderSize, blockSize_)));
         header[6] = static_cast<char>(blockSize_ >> 8);

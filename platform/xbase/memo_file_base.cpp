@@ -15,7 +15,7 @@ constexpr int kAllocationLockTimeoutMs = 30000;
 
 MemoFileBase::MemoFileBase(int fd, QString path, bool readOnly, int blockSize, bool bigEndian, std::int64_t firstBlock)
     : fd_(fd), path_(std::move(path)), readOnly_(readOnly), blockSize_(blockSize), bigEndian_(bigEndian),
-      firstBlock_(firstBlock) {}
+      firstBlock_(firstBlock), sync_(fd, path_, false) {}
 
 MemoFileBase::~MemoFileBase() { io::closeFile(fd_); }
 
@@ -24,16 +24,7 @@ Status MemoFileBase::refuseReadOnly() const {
     return Status::failure(QStringLiteral("Die Memodatei \"%1\" ist nur zum Lesen geöffnet.").arg(path_));
 }
 
-void MemoFileBase::startSync() {
-    if (!readOnly_ && unsynced_) io::startWriteback(fd_);
-}
-
-Status MemoFileBase::sync() {
-    if (readOnly_ || !unsynced_) return Status::success();
-    Status st = io::syncData(fd_, path_);
-    if (st.ok()) unsynced_ = false;
-    return st;
-}
+Status MemoFileBase::sync() { return readOnly_ ? Status::success() : sync_.sync(); }
 
 Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
     Result<bool> locked = lockRangeWait(fd_, lock_scheme::kMemoHeaderByte, 1, LockMode::Exclusive, kAllocationLockTimeoutMs);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/xbase/dbf_memo.h"
+#include "platform/xbase/file_sync.h"
 
 #include <QString>
 
@@ -15,8 +16,8 @@ public:
     ~MemoFileBase() override;
 
     Status sync() override;
-    bool unsynced() const override { return unsynced_; }
-    void startSync() override;
+    bool unsynced() const override { return sync_.unsynced(); }
+    FileSync& fileSync() override { return sync_; }
     QString path() const override { return path_; }
     int blockSize() const override { return blockSize_; }
 
@@ -30,8 +31,9 @@ protected:
     // never lies inside the header or the used part of the file (a writer that died between
     // its data and the header leaves the pointer behind), and the pointer moves past it.
     Result<std::uint32_t> appendBlocks(const QByteArray& image);
-    // Remember to sync: called by every write.
-    void written() { unsynced_ = true; }
+    // Remember to sync: called by every write, and by a truncation instead.
+    void written() { sync_.written(); }
+    void lengthChanged() { sync_.lengthChanged(); }
 
     int fd_;
     QString path_;
@@ -41,7 +43,7 @@ protected:
 private:
     bool bigEndian_;
     std::int64_t firstBlock_;
-    bool unsynced_ = false;
+    FileSync sync_;
 };
 
 }  // namespace platform::xbase

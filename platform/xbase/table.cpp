@@ -11,6 +11,7 @@
 #include "platform/xbase/dbf_record.h"
 #include "platform/xbase/dbt_file.h"
 #include "platform/xbase/expression.h"
+#include "platform/xbase/file_sync.h"
 #include "platform/xbase/fpt_file.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/index_key.h"
@@ -1304,34 +1305,18 @@ Status Table::commit() {
     Status st = t.flush();
     if (st.ok() && t.headerDirty) st = t.writeCounters();
     if (!st.ok()) return st;
-    // One fdatasync for each file written since the last commit, one after another. When
-    // there are several, the writeback of all is started first, so that their writes reach
-    // the disk together and each sync only waits and flushes: on a disk whose cache flush is
-    // the cost, syncs on threads at the same time only queue behind each other and add a
-    // thread hand-off. A single file needs no such start (it would be one more system call).
-    // The table goes last: its sync usually commits the file system's journal (the table
-    // grew), which the index's pure data flush need not wait for.
-    std::vector<std::function<Status()>> starts;
-    std::vector<std::function<Status()>> syncs;
-    for (IndexFile& f : t.indexFiles)
-        if (f.cdx->unsynced()) {
-            starts.emplace_back([&f] { return f.cdx->startSync(); });
-            syncs.emplace_back([&f] { return f.cdx->sync(); });
-        }
-    if (t.memo && t.memo->unsynced()) {
-        starts.emplace_back([&t] { t.memo->startSync(); return Status::success(); });
-        syncs.emplace_back([&t] { return t.memo->sync(); });
+    // Indexes first, the table last: its sync usually commits the file system's journal (the
+    // table grew), which the indexes' data need not wait for, and it flushes for every file
+    // that only overwrote what was durable (see FileSync).
+    std::vector<FileSync*> files;
+    for (IndexFile& f : t.indexFiles) {
+        if (st = f.cdx->flush(); !st.ok()) return st;
+        files.push_back(&f.cdx->fileSync());
     }
-    if (t.file->unsynced()) {
-        starts.emplace_back([&t] { return t.file->startSync(); });
-        syncs.emplace_back([&t] { return t.file->sync(); });
-    }
-    if (starts.size() > 1)
-        for (const auto& start : starts)
-            if (st = start(); !st.ok()) return st;
-    for (const auto& sync : syncs)
-        if (st = sync(); !st.ok()) return st;
-    return Status::success();
+    if (t.memo) files.push_back(&t.memo->fileSync());
+    if (st = t.file->flush(); !st.ok()) return st;
+    files.push_back(&t.file->fileSync());
+    return FileSync::syncTogether(files);
 }
 
 Status Table::pack() {
