@@ -12,7 +12,8 @@
 //
 // SQLite runs with journal_mode=WAL, cache_size=-65536 (64 MiB), temp_store=MEMORY and
 // prepared statements; bulk loads and CREATE INDEX in one transaction at synchronous=OFF,
-// the commit loop at synchronous=FULL (one fsync of the WAL per transaction).
+// the commit loop at synchronous=FULL (one fsync of the WAL per transaction), and once more
+// on a copy of the database in the default rollback-journal mode.
 #include "platform/xbase/cdx_file.h"
 #include "platform/xbase/table.h"
 
@@ -506,9 +507,54 @@ void BM_OrderedScan(benchmark::State& state) {
 
 // The balance writer: seek the account; update it when there, else append it; commit each.
 // Half of the keys exist, half are new. Shared open (other processes use the table).
+// SQLite does the same twice, one transaction per operation at synchronous=FULL: in WAL mode
+// (one sync of the log per commit) and, on a copy of its database, in its default rollback
+// journal mode. The three run in turn, kCommitBatch operations at a time, so that a change
+// in the load of a shared machine (the cost of a disk flush varies most) falls on all alike.
+constexpr std::size_t kCommitBatch = 500;
+
+class SqliteBalanceWriter {
+public:
+    SqliteBalanceWriter(const std::string& path, const char* journalMode) : db_(openSqlite(path)) {
+        exec(db_, (std::string("PRAGMA journal_mode=") + journalMode).c_str());
+        exec(db_, "PRAGMA synchronous=FULL");
+        sel_ = prepare(db_, "SELECT rowid, amount FROM t WHERE id = ?");
+        up_ = prepare(db_, "UPDATE t SET amount = ? WHERE rowid = ?");
+        ins_ = prepare(db_, "INSERT INTO t(id, name, amount) VALUES(?, 'NEU', 1)");
+    }
+    ~SqliteBalanceWriter() {
+        sqlite3_finalize(sel_);
+        sqlite3_finalize(up_);
+        sqlite3_finalize(ins_);
+        sqlite3_close(db_);
+    }
+    void run(const std::string& k) {
+        exec(db_, "BEGIN IMMEDIATE");
+        sqlite3_bind_text(sel_, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
+        if (sqlite3_step(sel_) == SQLITE_ROW) {
+            const sqlite3_int64 rowid = sqlite3_column_int64(sel_, 0);
+            const double a = sqlite3_column_double(sel_, 1);
+            sqlite3_reset(sel_);
+            sqlite3_bind_double(up_, 1, a + 1);
+            sqlite3_bind_int64(up_, 2, rowid);
+            stepDone(db_, up_);
+        } else {
+            sqlite3_reset(sel_);
+            sqlite3_bind_text(ins_, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
+            stepDone(db_, ins_);
+        }
+        exec(db_, "COMMIT");
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* sel_;
+    sqlite3_stmt* up_;
+    sqlite3_stmt* ins_;
+};
+
 void BM_SeekUpdateCommit(benchmark::State& state) {
     ensureBuilt(gRows);
-    const bool x = state.range(0);
     std::vector<std::string> keys;
     std::mt19937 rng(5);
     // New ids follow the records already there, so that a table an earlier run (--reuse) grew
@@ -520,12 +566,25 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
     }
     for (std::uint32_t r : randomRows(gCommitOps, gRows, 4))
         keys.push_back(rng() % 2 ? idOf(r) : newIdOf(++fresh));
-    timed(state, "seek+update/append+commit", x, gCommitOps, [&](double*) {
-        if (x) {
-            auto t = take(Table::open(QString::fromStdString(dbfPath(gRows))), "open");
-            check(t->setOrder(QStringLiteral("ID")), "setOrder");
-            for (const std::string& k : keys) {
-                const QString key = QString::fromLatin1(k.c_str());
+    // The rollback-journal copy starts from the WAL database as it is now (no connection is
+    // open, so its log is checkpointed).
+    const std::string rollbackPath = sqlitePath(gRows) + "-rollback";
+    QFile::remove(QString::fromStdString(rollbackPath));
+    if (!QFile::copy(QString::fromStdString(sqlitePath(gRows)), QString::fromStdString(rollbackPath)))
+        die("copy of the SQLite database");
+    const char* walName = "seek+update/append+commit";
+    const char* rollbackName = "  the same, SQLite rollback journal";
+    for (auto _ : state) {
+        auto t = take(Table::open(QString::fromStdString(dbfPath(gRows))), "open");
+        check(t->setOrder(QStringLiteral("ID")), "setOrder");
+        SqliteBalanceWriter wal(sqlitePath(gRows), "WAL");
+        SqliteBalanceWriter rollback(rollbackPath, "DELETE");
+        double xs = 0, ws = 0, rs = 0;
+        for (std::size_t from = 0; from < keys.size(); from += kCommitBatch) {
+            const std::size_t to = std::min(keys.size(), from + kCommitBatch);
+            auto t0 = std::chrono::steady_clock::now();
+            for (std::size_t i = from; i < to; ++i) {
+                const QString key = QString::fromLatin1(keys[i].c_str());
                 if (take(t->seek(Value(key)), "seek")) {
                     if (!take(t->lockRecord(), "lock")) die("record locked");
                     const double a = take(t->fieldGet(3), "get").numberValue();
@@ -539,35 +598,24 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
                 check(t->commit(), "commit");
                 check(t->unlock(), "unlock");
             }
-        } else {
-            sqlite3* db = openSqlite(sqlitePath(gRows));
-            exec(db, "PRAGMA synchronous=FULL");
-            sqlite3_stmt* sel = prepare(db, "SELECT rowid, amount FROM t WHERE id = ?");
-            sqlite3_stmt* up = prepare(db, "UPDATE t SET amount = ? WHERE rowid = ?");
-            sqlite3_stmt* ins = prepare(db, "INSERT INTO t(id, name, amount) VALUES(?, 'NEU', 1)");
-            for (const std::string& k : keys) {
-                exec(db, "BEGIN IMMEDIATE");
-                sqlite3_bind_text(sel, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
-                if (sqlite3_step(sel) == SQLITE_ROW) {
-                    const sqlite3_int64 rowid = sqlite3_column_int64(sel, 0);
-                    const double a = sqlite3_column_double(sel, 1);
-                    sqlite3_reset(sel);
-                    sqlite3_bind_double(up, 1, a + 1);
-                    sqlite3_bind_int64(up, 2, rowid);
-                    stepDone(db, up);
-                } else {
-                    sqlite3_reset(sel);
-                    sqlite3_bind_text(ins, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
-                    stepDone(db, ins);
-                }
-                exec(db, "COMMIT");
-            }
-            sqlite3_finalize(sel);
-            sqlite3_finalize(up);
-            sqlite3_finalize(ins);
-            sqlite3_close(db);
+            xs += seconds(t0);
+            t0 = std::chrono::steady_clock::now();
+            for (std::size_t i = from; i < to; ++i) wal.run(keys[i]);
+            ws += seconds(t0);
+            t0 = std::chrono::steady_clock::now();
+            for (std::size_t i = from; i < to; ++i) rollback.run(keys[i]);
+            rs += seconds(t0);
         }
-    });
+        state.SetIterationTime(xs);
+        record(walName, true, xs, gCommitOps);
+        record(walName, false, ws, gCommitOps);
+        record(rollbackName, true, xs, gCommitOps);
+        record(rollbackName, false, rs, gCommitOps);
+        state.counters["engine ops/s"] = gCommitOps / xs;
+        state.counters["sqlite WAL ops/s"] = gCommitOps / ws;
+        state.counters["sqlite rollback ops/s"] = gCommitOps / rs;
+    }
+    QFile::remove(QString::fromStdString(rollbackPath));
 }
 
 // The index alone: CdxFile::addTag over N ready keys (the ID and NAME keys of the table), so
@@ -664,7 +712,7 @@ XBENCH_PAIR(BM_SeekExclusive);
 XBENCH_PAIR(BM_SeekReadOnly);
 XBENCH_PAIR(BM_SeekSharedWithWriter);
 XBENCH_CASE(BM_OrderedScan);
-XBENCH_CASE(BM_SeekUpdateCommit);
+XBENCH_PAIR(BM_SeekUpdateCommit);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
