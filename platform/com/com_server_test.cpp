@@ -126,7 +126,8 @@ TEST_F(ComServerTest, VariantsRoundTripThroughTheServer) {
 TEST_F(ComServerTest, PropertiesAndCaseInsensitiveNames) {
     startByUser();
     AutomationClient app = bindRunning(versioned_).value();  // the versioned ProgID finds it too
-    ASSERT_TRUE(app.put("NAME", "Erster").ok());
+    const Result<Variant> put = app.put("NAME", "Erster");
+    ASSERT_TRUE(put.ok()) << qPrintable(put.message());
     for (const char* name : {"Name", "name", "nAmE"}) EXPECT_EQ(app.get(name).value().text(), QStringLiteral("Erster"));
     EXPECT_EQ(app.call("echo", "x").value().text(), QStringLiteral("x"));
     auto bad = app.put("Name", 12);
@@ -301,7 +302,8 @@ TEST_F(ComServerTest, ModalWindowAnswersWhenItClosesWhileOtherCallsAreServed) {
         Result<Variant> r = app.call(member);
         ASSERT_TRUE(r.ok()) << member << ": " << qPrintable(r.message());
         EXPECT_EQ(r->text(), QString::fromLatin1(member) == "Modal" ? QStringLiteral("closed") : QStringLiteral("later"));
-        ASSERT_TRUE(closer.waitForFinished(60000));
+        // Our call served events while it waited, so the closer may have been reaped already.
+        ASSERT_TRUE(testing_env::processEnded(closer));
         EXPECT_EQ(QString::fromUtf8(closer.readAllStandardOutput()).trimmed(), QStringLiteral("true"))
             << qPrintable(QString::fromUtf8(closer.readAllStandardError()));
         EXPECT_FALSE(app.get("IsModalOpen").value().logical());

@@ -54,6 +54,10 @@ qint64 busNameOwnerPid(const QString& name) {
     return r.isValid() ? qint64(r.value()) : 0;
 }
 
+bool processEnded(QProcess& process, int boundMs) {
+    return process.state() == QProcess::NotRunning || process.waitForFinished(boundMs);
+}
+
 QString readTextFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,10 @@ void settle(int ms);
 // The process exists (a zombie counts); the process exists and is no zombie.
 bool processAlive(qint64 pid);
 bool processRunning(qint64 pid);
+
+// Whether `process` has ended, waiting up to `boundMs`. Also true when it ended while events
+// were served before: QProcess::waitForFinished answers false for a process already reaped.
+bool processEnded(QProcess& process, int boundMs = 60000);
 
 // Whether a name is owned on the session bus, and the owner's process id (0: none).
 bool busNameOwned(const QString& name);
