@@ -47,12 +47,19 @@ public:  // the cases of a table change the files through the fixture
     static void put(int fd, std::int64_t offset, const char* text) {
         ASSERT_TRUE(io::writeAt(fd, offset, text, static_cast<std::int64_t>(std::strlen(text)), QString()).ok());
     }
+    // A write through the file's own descriptor, as the index and the table make them.
+    void writeIndex(std::int64_t offset, const char* text) {
+        put(index_, offset, text);
+        indexSync_->written();
+    }
+    void writeTable(std::int64_t offset, const char* text) {
+        put(table_, offset, text);
+        tableSync_->written();
+    }
     // Both files written and made durable once, so that their lengths are known durable.
     void commitOnce() {
-        put(index_, 0, "index page");
-        indexSync_->written();
-        put(table_, 0, "table header");
-        tableSync_->written();
+        writeIndex(0, "index page");
+        writeTable(0, "table header");
         ASSERT_TRUE(FileSync::syncTogether({indexSync_.get(), tableSync_.get()}).ok());
     }
     Status commit() { return FileSync::syncTogether({indexSync_.get(), tableSync_.get()}); }
@@ -83,26 +90,20 @@ TEST_F(FileSyncTest, WhichFilesOfACommitAreSyncedThemselves) {
     const Case cases[] = {
         {"index overwritten in place, table grown",
          [](FileSyncTest& t) {
-             put(t.index_, 0, "INDEX");
-             t.indexSync_->written();
-             put(t.table_, 100, "record");
-             t.tableSync_->written();
+             t.writeIndex(0, "INDEX");
+             t.writeTable(100, "record");
          },
          inPlace ? 0 : 1, 1},
         {"both overwritten in place",
          [](FileSyncTest& t) {
-             put(t.index_, 2, "DE");
-             t.indexSync_->written();
-             put(t.table_, 2, "BL");
-             t.tableSync_->written();
+             t.writeIndex(2, "DE");
+             t.writeTable(2, "BL");
          },
          inPlace ? 0 : 1, 1},
         {"index grown (a new page)",
          [](FileSyncTest& t) {
-             put(t.index_, 4096, "new page");
-             t.indexSync_->written();
-             put(t.table_, 0, "T");
-             t.tableSync_->written();
+             t.writeIndex(4096, "new page");
+             t.writeTable(0, "T");
          },
          1, 1},
         {"index grown by another open of the file",
@@ -111,10 +112,8 @@ TEST_F(FileSyncTest, WhichFilesOfACommitAreSyncedThemselves) {
              ASSERT_TRUE(other.ok());
              put(*other, 8192, "other writer");
              io::closeFile(*other);
-             put(t.index_, 0, "I");
-             t.indexSync_->written();
-             put(t.table_, 0, "T");
-             t.tableSync_->written();
+             t.writeIndex(0, "I");
+             t.writeTable(0, "T");
          },
          1, 1},
         {"index truncated and written to its old length",
@@ -122,20 +121,17 @@ TEST_F(FileSyncTest, WhichFilesOfACommitAreSyncedThemselves) {
              ASSERT_TRUE(io::truncateFile(t.index_, 0, QString()).ok());
              put(t.index_, 0, "index page");
              t.indexSync_->lengthChanged();
-             put(t.table_, 0, "T");
-             t.tableSync_->written();
+             t.writeTable(0, "T");
          },
          1, 1},
         {"only the table written",
          [](FileSyncTest& t) {
-             put(t.table_, 0, "T");
-             t.tableSync_->written();
+             t.writeTable(0, "T");
          },
          0, 1},
         {"only the index written",
          [](FileSyncTest& t) {
-             put(t.index_, 0, "I");
-             t.indexSync_->written();
+             t.writeIndex(0, "I");
          },
          1, 0},
         {"nothing written", [](FileSyncTest&) {}, 0, 0},
@@ -161,8 +157,7 @@ TEST_F(FileSyncTest, AFailedSyncLeavesTheFilesUnsyncedAndNamesTheFile) {
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);  // fdatasync refuses a pipe
     FileSync broken(pipeFds[1], QStringLiteral("/daten/kaputt.dbf"), true);
-    put(index_, 0, "I");
-    indexSync_->written();
+    writeIndex(0, "I");
     const Status st = FileSync::syncTogether({indexSync_.get(), &broken});
     EXPECT_FALSE(st.ok());
     EXPECT_TRUE(st.message().contains(QStringLiteral("Die Daten können nicht gesichert werden:")));
@@ -177,8 +172,7 @@ TEST_F(FileSyncTest, AFailedSyncLeavesTheFilesUnsyncedAndNamesTheFile) {
 TEST_F(FileSyncTest, ARiderStaysUnsyncedWhenTheLastSyncFails) {
     if (!scratchOverwritesInPlace()) GTEST_SKIP() << "the scratch directory's file system syncs every file itself";
     commitOnce();
-    put(index_, 0, "I");
-    indexSync_->written();
+    writeIndex(0, "I");
     // The index only waits for its writeback and leans on the table's flush, which fails:
     // the table's descriptor is closed.
     ::close(table_);
