@@ -2,7 +2,6 @@
 
 #include "platform/xbase/cdx_internal.h"
 #include "platform/xbase/codepage.h"
-#include "platform/xbase/dbf_io.h"
 
 #include <QFile>
 
@@ -1394,8 +1393,6 @@ Result<bool> CdxFile::removeKey(const QString& tagName, const QByteArray& key, s
 }
 
 Status CdxFile::flush() { return d_->readOnly ? Status() : d_->writeBack(); }
-
-bool CdxFile::unsynced() const { return !d_->readOnly && (d_->fileSync->unsynced() || !d_->dirtyList.empty()); }
 
 Status CdxFile::sync() {
     if (auto s = flush(); !s) return s;

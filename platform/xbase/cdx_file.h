@@ -104,8 +104,6 @@ public:
     Status flush();
     // Like flush(), then fdatasync: the changes survive a crash.
     Status sync();
-    // Whether sync() has anything to do (pages pending or written since the last one).
-    bool unsynced() const;
     // What sync() makes durable once flush() has written the pending pages, for a commit
     // that syncs this file together with others (FileSync::syncTogether).
     FileSync& fileSync();

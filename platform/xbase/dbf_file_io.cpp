@@ -50,7 +50,7 @@ bool DbfFileIo::remap() {
 }
 
 Status DbfFileIo::ioError(const QString& what, int err) const {
-    return Status::failure(QStringLiteral("%1 \"%2\": %3").arg(what, path_, QString::fromLocal8Bit(std::strerror(err))));
+    return Status::failure(io::errorText(what, path_, err));
 }
 
 Result<std::uint32_t> DbfFileIo::headerCount() {
@@ -224,11 +224,6 @@ Status DbfFileIo::flush() {
     if (!st.ok()) return st;
     pending_.resize(0);  // keeps the capacity for the next run of appends
     return Status::success();
-}
-
-Status DbfFileIo::sync() {
-    if (Status st = flush(); !st.ok()) return st;
-    return sync_.sync();
 }
 
 Status DbfFileIo::truncate(std::int64_t length) {

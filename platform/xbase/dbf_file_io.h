@@ -47,12 +47,8 @@ public:
     Status write(std::int64_t offset, const QByteArray& bytes) { return write(offset, bytes.constData(), bytes.size()); }
     // Writes what is pending.
     Status flush();
-    // flush(), then fdatasync when anything was written since the last one.
-    Status sync();
-    // Whether anything was written (or is pending) since the last sync().
-    bool unsynced() const { return sync_.unsynced(); }
-    // What sync() makes durable once flush() has written what is pending, for a commit that
-    // syncs this file together with others (FileSync::syncTogether).
+    // Whether the writes since the last sync are durable, and their sync (once flush() has
+    // written what is pending), alone or with other files (FileSync::syncTogether).
     FileSync& fileSync() { return sync_; }
     Status truncate(std::int64_t length);
     // The file's length, pending writes included.

@@ -9,13 +9,10 @@
 #include <unistd.h>
 
 namespace platform::xbase::io {
-namespace {
 
 QString errorText(const QString& what, const QString& path, int err) {
     return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(err)));
 }
-
-}  // namespace
 
 Result<int> openFile(const QString& path, bool readOnly) {
     const QByteArray native = QFile::encodeName(path);
@@ -84,7 +81,10 @@ Status truncateFile(int fd, std::int64_t length, const QString& path) {
 }
 
 Status syncData(int fd, const QString& path) {
-    if (::fdatasync(fd) != 0)
+    int rc;
+    do rc = ::fdatasync(fd);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
         return Status::failure(errorText(QStringLiteral("Die Daten können nicht gesichert werden:"), path, errno));
     return Status::success();
 }

@@ -25,6 +25,9 @@ inline Status writeAt(int fd, std::int64_t offset, const QByteArray& bytes, cons
 }
 Result<std::int64_t> fileSize(int fd, const QString& path);
 Status truncateFile(int fd, std::int64_t length, const QString& path);
+// fdatasync; the failure names the file.
 Status syncData(int fd, const QString& path);
+// "<what> \"<path>\": <the system's text for err>", the form of every I/O failure here.
+QString errorText(const QString& what, const QString& path, int err);
 
 }  // namespace platform::xbase::io

@@ -46,11 +46,8 @@ public:
         return writeBlock(oldBlock, data, binary ? kBinaryBlock : kTextBlock);
     }
 
-    // Makes everything written durable; nothing to do when nothing was written since.
-    virtual Status sync() = 0;
-    virtual bool unsynced() const = 0;
-    // What sync() makes durable, for a commit that syncs this file together with others
-    // (FileSync::syncTogether).
+    // Whether the writes since the last sync are durable, and their sync, alone or with
+    // other files (FileSync::syncTogether).
     virtual FileSync& fileSync() = 0;
 
     // Drops every memo (for an emptied table).

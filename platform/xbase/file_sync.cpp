@@ -1,9 +1,8 @@
 #include "platform/xbase/file_sync.h"
 
-#include <QByteArray>
+#include "platform/xbase/dbf_io.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
@@ -14,10 +13,6 @@
 
 namespace platform::xbase {
 namespace {
-
-QString errorText(const QString& what, const QString& path, int err) {
-    return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(err)));
-}
 
 // File systems whose fdatasync always ends with a flush of the device and that write the
 // blocks of a file's existing allocation in place. Copy-on-write file systems (btrfs) move
@@ -48,15 +43,14 @@ FileSync::FileSync(int fd, QString path, bool unsynced) : fd_(fd), path_(std::mo
     }
 }
 
-Status FileSync::sync() {
+Status FileSync::sync() { return syncNow(inPlace_); }
+
+Status FileSync::syncNow(bool noteLength) {
     if (!unsynced_) return Status::success();
     // The length before the sync: the sync makes the allocation up to it durable, whoever
     // wrote it (another process may make the file longer meanwhile).
-    const std::int64_t length = lengthOf(fd_);
-    int rc;
-    do rc = ::fdatasync(fd_);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) return Status::failure(errorText(QStringLiteral("Die Daten können nicht gesichert werden:"), path_, errno));
+    const std::int64_t length = noteLength ? lengthOf(fd_) : -1;
+    if (Status st = io::syncData(fd_, path_); !st.ok()) return st;
     ++syncCount_;
     durableLength_ = length;
     unsynced_ = false;
@@ -77,7 +71,7 @@ Status FileSync::waitForWriteback() {
     int rc;
     do rc = ::sync_file_range(fd_, 0, 0, kFlags);
     while (rc != 0 && errno == EINTR);
-    if (rc != 0) return Status::failure(errorText(QStringLiteral("Die Daten können nicht gesichert werden:"), path_, errno));
+    if (rc != 0) return Status::failure(io::errorText(QStringLiteral("Die Daten können nicht gesichert werden:"), path_, errno));
     return Status::success();
 }
 
@@ -86,7 +80,10 @@ Status FileSync::syncTogether(const std::vector<FileSync*>& files) {
     for (FileSync* f : files)
         if (f->unsynced_) due.push_back(f);
     if (due.empty()) return Status::success();
-    if (due.size() == 1) return due.front()->sync();
+    // The file synced last (or alone) is in a commit the table, which never leans on another
+    // file's flush: its length is not looked at, which spares each commit a system call (an
+    // index or memo file synced last only syncs itself once more the next time).
+    if (due.size() == 1) return due.front()->syncNow(false);
     // The writes of all files go to the disk together; each sync or wait that follows then
     // only waits (on a disk whose cost is the flush, syncs on threads at the same time only
     // queue behind each other). A hint: its failure shows in the sync or wait.
@@ -102,7 +99,7 @@ Status FileSync::syncTogether(const std::vector<FileSync*>& files) {
             return st;
         }
     }
-    if (Status st = last.sync(); !st.ok()) return st;
+    if (Status st = last.syncNow(false); !st.ok()) return st;
     for (FileSync* f : riders) f->unsynced_ = false;
     return Status::success();
 }

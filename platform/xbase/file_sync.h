@@ -49,6 +49,9 @@ public:
     int syncCount() const { return syncCount_; }
 
 private:
+    // sync(); `noteLength`: remember the length the sync made durable (see flushedWith()),
+    // else forget it.
+    Status syncNow(bool noteLength);
     // Whether the flush of `last`'s fdatasync makes this file's writes durable once they
     // have reached the device.
     bool flushedWith(const FileSync& last) const;

@@ -24,8 +24,6 @@ Status MemoFileBase::refuseReadOnly() const {
     return Status::failure(QStringLiteral("Die Memodatei \"%1\" ist nur zum Lesen geöffnet.").arg(path_));
 }
 
-Status MemoFileBase::sync() { return readOnly_ ? Status::success() : sync_.sync(); }
-
 Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
     Result<bool> locked = lockRangeWait(fd_, lock_scheme::kMemoHeaderByte, 1, LockMode::Exclusive, kAllocationLockTimeoutMs);
     if (!locked.ok()) return locked.status();

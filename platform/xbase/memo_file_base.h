@@ -15,8 +15,6 @@ class MemoFileBase : public MemoFile {
 public:
     ~MemoFileBase() override;
 
-    Status sync() override;
-    bool unsynced() const override { return sync_.unsynced(); }
     FileSync& fileSync() override { return sync_; }
     QString path() const override { return path_; }
     int blockSize() const override { return blockSize_; }

@@ -23,7 +23,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <set>
 
@@ -901,7 +900,7 @@ struct Table::Impl {
                     blocks.push_back(*block);
                 }
             }
-            if (st.ok()) st = (*fresh)->sync();
+            if (st.ok()) st = (*fresh)->fileSync().sync();
         }
         if (!st.ok()) { QFile::remove(tmpPath); return st; }
         memo.reset();
