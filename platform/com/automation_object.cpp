@@ -176,7 +176,7 @@ Result<Variant> AutomationObject::dispatch(const QString& member, CallKind kind,
     // An answer finished after we stopped waiting (the application is quitting) goes nowhere.
     call.pending()->local = nullptr;
     call.pending()->finished = true;
-    if (!answer) return Result<Variant>::failure(QStringLiteral("Der Aufruf von „%1“ blieb ohne Antwort.").arg(member));
+    if (!answer) return Result<Variant>::failure(internal::unansweredText(member));
     return *answer;
 }
 

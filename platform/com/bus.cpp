@@ -112,6 +112,16 @@ QString errorNameFor(CallError error) {
 
 }  // namespace
 
+QString unansweredText(const QString& member) {
+    return QStringLiteral("Der Aufruf von „%1“ blieb ohne Antwort.").arg(member);
+}
+
+PendingCall::~PendingCall() {
+    if (finished) return;
+    local = nullptr;
+    finish(Result<Variant>::failure(unansweredText(message.arguments().value(0).toString())));
+}
+
 void PendingCall::finish(const Result<Variant>& answer) {
     if (finished) return;
     finished = true;

@@ -36,7 +36,13 @@ struct PendingCall {
     QString errorName = QString::fromLatin1(kErrorFailed);
 
     void finish(const Result<Variant>& answer);
+    // A call whose last handle goes unanswered (a deferred answer dropped, an object gone
+    // before its queued call ran) fails, so that the caller does not wait for ever.
+    ~PendingCall();
 };
+
+// The failure of a call that ended without an answer.
+QString unansweredText(const QString& member);
 
 // Wire form (see variant.h). A plain object path names an object of the server called: in an
 // answer, one of the answering connection; in the arguments of a call, one of the receiving

@@ -310,6 +310,16 @@ TEST_F(ComServerTest, ModalWindowAnswersWhenItClosesWhileOtherCallsAreServed) {
     }
 }
 
+TEST_F(ComServerTest, ACallWhoseAnswerWasForgottenFailsInsteadOfWaitingForEver) {
+    startByUser();
+    AutomationClient app = bindRunning(progId_).value();
+    Result<Variant> r = app.call("Unanswered");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), QStringLiteral("Der Aufruf von „Unanswered“ blieb ohne Antwort."));
+    // The server goes on serving.
+    EXPECT_FALSE(app.get("IsModalOpen").value().logical());
+}
+
 TEST_F(ComServerTest, CreateStartsTheServerAndEndsItWhenAllClientsReleased) {
     AutomationClient first = create();
     ASSERT_FALSE(first.isNull());

@@ -133,6 +133,11 @@ public:
             later_ = c.defer();
             return Variant();
         }, 0, 0);
+        // An answer promised and then forgotten.
+        addMethod(QStringLiteral("Unanswered"), [](CallContext& c) -> Result<Variant> {
+            c.defer();
+            return Variant();
+        }, 0, 0);
         addProperty(QStringLiteral("IsModalOpen"), [this](CallContext&) -> Result<Variant> {
             return Variant(!dialog_.isNull() || (later_.isValid() && !later_.isFinished()));
         });
