@@ -59,8 +59,13 @@ function(kv_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(props TIMEOUT ${T_TIMEOUT}
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVALIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};KORVALIN_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # The test main reports a hanging test some time before CTest's limit ends it. (Not through
+  # ENVIRONMENT: gtest_discover_tests flattens PROPERTIES, so a property value holds no list.)
+  set(limit_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_time_limit.cpp)
+  file(CONFIGURE OUTPUT ${limit_source}
+       CONTENT "namespace testing_env { extern const int kTestTimeLimitSeconds = ${T_TIMEOUT}; }\n")
+  target_sources(${name} PRIVATE ${limit_source})
+  set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()

@@ -1,4 +1,5 @@
 // Test main: sets up a private environment, then the Qt application object, then GoogleTest.
+#include "platform/testing/hang_report.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -28,5 +29,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(
+        new testing_env::HangReport(testing_env::hangReportSeconds(testing_env::kTestTimeLimitSeconds), "KORVALIN_REGISTRY_DIR=" + qgetenv("KORVALIN_REGISTRY_DIR")));
     return RUN_ALL_TESTS();
 }
