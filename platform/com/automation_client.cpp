@@ -5,8 +5,12 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QHash>
+#include <QTimer>
 
 #include <limits>
 
@@ -64,6 +68,24 @@ QString failureText(const QString& member, const QDBusMessage& reply) {
         return QStringLiteral("Der Automatisierungsserver ist nicht erreichbar; der Aufruf von „%1“ ist fehlgeschlagen (%2).")
             .arg(member, reply.errorMessage());
     return QStringLiteral("Der Aufruf von „%1“ ist fehlgeschlagen: %2 (%3)").arg(member, reply.errorMessage(), name);
+}
+
+// Serves events until the answer is there. The pending call's own signal ends the wait, and
+// so does a look at the call now and then: a caller was seen waiting on for good while the
+// server, having served the call, sat idle.
+QDBusMessage waitForAnswer(const QDBusPendingCall& pending) {
+    if (!pending.isFinished()) {
+        QEventLoop loop;
+        QDBusPendingCallWatcher watcher(pending);
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (pending.isFinished()) loop.quit();
+        });
+        look.start(200);
+        if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return pending.reply();
 }
 
 }  // namespace
@@ -137,8 +159,7 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
 
     // No time-out: the server may keep the caller waiting behind a modal window. Our own
     // objects keep being served meanwhile (a server may call back), user input waits.
-    const QDBusMessage reply =
-        bus.connection().call(msg, QDBus::BlockWithGui, std::numeric_limits<int>::max());
+    const QDBusMessage reply = waitForAnswer(bus.connection().asyncCall(msg, std::numeric_limits<int>::max()));
     if (reply.type() == QDBusMessage::ErrorMessage)
         return Result<Variant>::failure(failureText(member, reply));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
