@@ -70,19 +70,24 @@ QString failureText(const QString& member, const QDBusMessage& reply) {
     return QStringLiteral("Der Aufruf von „%1“ ist fehlgeschlagen: %2 (%3)").arg(member, reply.errorMessage(), name);
 }
 
-// Serves events until the answer is there. The pending call's own signal ends the wait, and
-// so does a look at the call now and then: a caller was seen waiting on for good while the
-// server, having served the call, sat idle.
-QDBusMessage waitForAnswer(const QDBusPendingCall& pending) {
+// Serves events until the answer to `pending`, a call to `peer`, is there. Besides the
+// call's own signal, a look once a second ends the wait, and each look sends the peer a
+// Peer.Ping, which its bus library answers by itself, so that its connection is busy again:
+// a caller was seen waiting for good on a server that had served the call and sat idle.
+QDBusMessage waitForAnswer(const QDBusConnection& bus, const QDBusPendingCall& pending, const QString& peer) {
     if (!pending.isFinished()) {
         QEventLoop loop;
         QDBusPendingCallWatcher watcher(pending);
         QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
+                                                                 QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                                 QStringLiteral("Ping"));
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &loop, [&] {
             if (pending.isFinished()) loop.quit();
+            else bus.asyncCall(ping, 10000);
         });
-        look.start(200);
+        look.start(1000);
         if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     return pending.reply();
@@ -159,7 +164,9 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
 
     // No time-out: the server may keep the caller waiting behind a modal window. Our own
     // objects keep being served meanwhile (a server may call back), user input waits.
-    const QDBusMessage reply = waitForAnswer(bus.connection().asyncCall(msg, std::numeric_limits<int>::max()));
+    const QDBusConnection connection = bus.connection();
+    const QDBusMessage reply =
+        waitForAnswer(connection, connection.asyncCall(msg, std::numeric_limits<int>::max()), link_->service());
     if (reply.type() == QDBusMessage::ErrorMessage)
         return Result<Variant>::failure(failureText(member, reply));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
