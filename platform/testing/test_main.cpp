@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    // Every program a test starts inherits the private registry directory.
+    const QByteArray marker = "KORVALIN_REGISTRY_DIR=" + qgetenv("KORVALIN_REGISTRY_DIR");
     ::testing::UnitTest::GetInstance()->listeners().Append(
-        new testing_env::HangReport(testing_env::hangReportSeconds(testing_env::kTestTimeLimitSeconds), "KORVALIN_REGISTRY_DIR=" + qgetenv("KORVALIN_REGISTRY_DIR")));
+        new testing_env::HangReport(testing_env::hangReportSeconds(testing_env::kTestTimeLimitSeconds), marker));
     return RUN_ALL_TESTS();
 }

@@ -1394,12 +1394,6 @@ Result<bool> CdxFile::removeKey(const QString& tagName, const QByteArray& key, s
 
 Status CdxFile::flush() { return d_->readOnly ? Status() : d_->writeBack(); }
 
-Status CdxFile::sync() {
-    if (auto s = flush(); !s) return s;
-    // A commit that changed no key leaves nothing of ours to make durable.
-    return d_->fileSync->sync();
-}
-
 FileSync& CdxFile::fileSync() { return *d_->fileSync; }
 
 Status CdxFile::invalidate() {

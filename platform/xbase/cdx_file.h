@@ -102,10 +102,8 @@ public:
 
     // Writes pending pages (and the change counter in the header) to the file.
     Status flush();
-    // Like flush(), then fdatasync: the changes survive a crash.
-    Status sync();
-    // What sync() makes durable once flush() has written the pending pages, for a commit
-    // that syncs this file together with others (FileSync::syncTogether).
+    // Whether the writes since the last sync are durable, and their sync (once flush() has
+    // written the pending pages), alone or with other files (FileSync::syncTogether).
     FileSync& fileSync();
     // Writes pending pages, then forgets the cache and re-reads the tag list.
     Status invalidate();
