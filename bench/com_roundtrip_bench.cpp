@@ -7,7 +7,7 @@
 // FIELDPUT/FIELDGET on the table object an automation client gets from OPENDB (a table with a
 // text, a date and a logical field, opened shared as the application serves it).
 // Items per second = round trips per second.
-#include "app/core/automation_tables.h"
+#include "app/core/application/automation_tables.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/local_server.h"
 

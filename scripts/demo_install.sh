@@ -19,6 +19,11 @@ build=$1
 demo=$2
 shift 2
 cmake --install "$build" --prefix "$demo" >/dev/null
+# The process tests drive the test variant of the program (it answers its message boxes from a
+# script and carries the shell probe); it takes the installed program's place.
+if [ "${KORVALIN_INSTALL_TEST_VARIANT:-0}" = 1 ]; then
+  cp "$build/bin/MarovelionTestVariant" "$demo/DBK/Marovelion"
+fi
 
 export KORVALIN_REGISTRY_DIR=${KORVALIN_REGISTRY_DIR:-$demo/registry}
 mkdir -p "$KORVALIN_REGISTRY_DIR"

@@ -1,7 +1,7 @@
 #include "tools/acadsim/sim_side_channels.h"
 
-#include "app/core/acad_dde_protocol.h"
-#include "app/core/acad_desktop_windows.h"
+#include "platform/dde/dde_protocol.h"
+#include "platform/dde/desktop_windows.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

@@ -2,7 +2,7 @@
 // the test side's control.
 //
 // Both live on a bus connection of their own. The command channel owns the bus name of the
-// DDE service "autocad.r14.dde" (see app/core/acad_dde_protocol.h); the control owns
+// DDE service "autocad.r14.dde" (see platform/dde/dde_protocol.h); the control owns
 // "de.korvalin.acadsim.control" (+ "." + KORVALIN_DDE_SCOPE when set) and answers at
 // "/control" on the interface "de.korvalin.Acadsim.Control":
 //   SetBusy(d seconds)              busy from now on for that long (negative: for ever, 0: no more)
@@ -63,7 +63,7 @@ private:
     std::function<double()> clock_;
 };
 
-// The simulator's window for other programs (app/core/acad_desktop_windows.h).
+// The simulator's window for other programs (platform/dde/desktop_windows.h).
 class WindowsEndpoint : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "de.korvalin.Desktop.Windows")

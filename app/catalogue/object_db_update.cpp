@@ -1,0 +1,196 @@
+#include "app/catalogue/object_db_update.h"
+
+#include "app/catalogue/catalogue_record.h"
+#include "app/catalogue/db_code_update.h"
+#include "app/catalogue/db_obj_prof.h"
+#include "app/core/startup/data_dictionary.h"
+#include "app/core/startup/globals.h"
+#include "app/core/common/program_log.h"
+#include "app/core/startup/reorganisation.h"
+#include "app/core/startup/wdlg_update_objekt_dbs.h"
+#include "platform/fs/file_ops.h"
+#include "platform/xbase/table.h"
+#include "platform/xbase/value.h"
+
+#include <memory>
+
+using platform::xbase::FieldDef;
+using platform::xbase::Structure;
+using platform::xbase::Value;
+
+namespace {
+
+bool isAltCode(const QString& name) {
+    return name.trimmed().toUpper() == catalogue::kAltCode;
+}
+
+void putField(MyServer& profile, const QString& name, const Value& value) {
+    if (profile.FieldPos(name) > 0 && !isAltCode(name))
+        profile.FieldPut(name, value);
+}
+
+// Rebuilds the profile table with the master's fields followed by its own; answers the table
+// open again (exclusively after a rebuild). A copy that fails leaves the table as it was.
+std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, const QString& file,
+                                           const Structure& master) {
+    if (!profile->CopyDB(QStringLiteral("tmp.dbf"))) {
+        LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" nicht kopiert: ") + profile->ErrorText());
+        return profile;
+    }
+    Structure target = master;
+    for (const FieldDef& own : GETNEWFIELDS(profile->DbStruct(), master))
+        target.push_back(own);
+    profile->Close();
+    profile.reset();
+    const platform::Status created = platform::xbase::Table::create(file + QStringLiteral(".DBF"), target);
+    if (!created.ok())
+        LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" nicht angelegt: ") + created.message());
+    auto rebuilt = std::make_unique<MyServer>(file, false, false, QStringLiteral("DBFCDX"));
+    if (rebuilt->Used() && !rebuilt->AppendDB(QStringLiteral("tmp.dbf")))
+        LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(": tmp.dbf nicht übernommen: ") + rebuilt->ErrorText());
+    return rebuilt;
+}
+
+void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, UpdateProgress& report) {
+    auto profile = std::make_unique<MyServer>(file, true, false, QStringLiteral("DBFCDX"));
+    if (!profile->Used()) {
+        LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" nicht geöffnet: ") + profile->ErrorText());
+        return;
+    }
+    profile->SuspendNotification();
+    const bool release14 = profile->FieldPos(catalogue::kAltCode) == 0;
+    const Structure masterStructure = master.DbStruct();
+    // Every master field the table lacks, by name: a table with as many fields as the master
+    // but another set of them is upgraded too.
+    const Structure newFields = GETNEWFIELDS(masterStructure, profile->DbStruct());
+    if (!newFields.empty()) {
+        profile = upgradeStructure(std::move(profile), file, masterStructure);
+        if (!profile->Used())
+            return;
+        profile->SuspendNotification();
+    }
+    const bool hasAltCode = profile->FieldPos(catalogue::kAltCode) > 0;
+    profile->GoTop();
+    if (release14 && hasAltCode) {
+        for (profile->GoTop(); !profile->EoF(); profile->Skip(1)) {
+            profile->FieldPut(catalogue::kAltCode, profile->FieldGet(catalogue::kCodeNr));
+            profile->SaveRecord();
+        }
+    }
+    for (const auto& order : catalogue::catalogueOrders(profile->DbStruct()))
+        if (!profile->CreateOrder(order.name, QString(), order.keyExpression))
+            LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(": Index ") + order.name +
+                    QStringLiteral(" nicht erstellt: ") + profile->ErrorText());
+    profile->SetOrder(catalogue::kCodeNr);
+    profile->GoTop();
+
+    int j = 0;
+    for (master.GoTop(); !master.EoF(); master.Skip(1)) {
+        ++j;
+        report.setLowerText(master.FieldGetTrim(catalogue::kTypus));
+        report.updateLower(j);
+        const QString code = catalogue::lookupCode(master.FieldGetTrim(catalogue::kCodeNr));
+        bool found = false;
+        if (release14) {
+            // Exact look-ups: "1.1" must not land on "1.10".
+            const QString oldCode = codes.OldCode(code);
+            if (!oldCode.isEmpty() && hasAltCode) {
+                profile->SetOrder(QStringLiteral("alt_code"));
+                found = profile->SeekExact(Value(oldCode.toUpper()));
+                const std::uint32_t rec = profile->RecNo();
+                profile->SetOrder(catalogue::kCodeNr);
+                if (found)
+                    profile->GoTo(rec);
+            }
+        } else {
+            found = profile->SeekExact(Value(code));
+        }
+        bool copyAll = true;
+        if (found)
+            copyAll = !profile->FieldGet(catalogue::kUserMod).logicalValue();
+        else
+            profile->Append();
+        if (copyAll)
+            for (int p = 1; p <= master.FCount(); ++p)
+                putField(*profile, master.FieldName(p), master.FieldGet(p));
+        for (const FieldDef& f : newFields)
+            putField(*profile, f.name, master.FieldGet(f.name));
+        profile->SaveRecord();
+    }
+    profile->ResetNotification();
+    profile->Close();
+}
+
+}  // namespace
+
+void UPDATEOBJEKTDBS(UpdateProgress* progress) {
+    UpdateProgress silent;
+    std::unique_ptr<UpdateProgress> dialog = progress ? nullptr : makeUpdateProgressDialog();
+    UpdateProgress& report = progress ? *progress : dialog ? *dialog : silent;
+    MyServer master(catalogue::kMasterTable);
+    if (!master.Used()) {
+        LOGGING(QStringLiteral("KVNT nicht geöffnet: ") + master.ErrorText());
+        return;
+    }
+    dbObjProf profiles;
+    report.setUpperTotal(profiles.Used() ? static_cast<int>(profiles.Count()) : 0);
+    report.setLowerTotal(static_cast<int>(master.RecCount()));
+    profiles.GoTop();
+    master.GoTop();
+    master.SuspendNotification();
+    dbCodeUpdate codes;
+    codes.SetOrder(QStringLiteral("CODE_MRV"));
+    if (profiles.Used() && !profiles.EoF()) {
+        report.show();
+        int i = 0;
+        for (profiles.GoTop(); !profiles.EoF(); profiles.Skip(1)) {
+            ++i;
+            report.setUpperText(profiles.FieldGetTrim("PNAME"));
+            report.updateUpper(i);
+            const QString file = profiles.FieldGetTrim("DATEI").trimmed();
+            if (!file.isEmpty())
+                updateProfile(master, codes, file, report);
+        }
+    }
+    report.close();
+    master.ResetNotification();
+    master.Close();
+    codes.Close();
+    profiles.Close();
+    if (platform::fs::exists(QStringLiteral("TMP.NTX")))
+        (void)platform::fs::deleteFile(QStringLiteral("TMP.NTX"));
+}
+
+void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
+    if (!platform::fs::exists(WorkDir() + QStringLiteral("UPDATE.INI")))
+        return;
+    UPDATEOBJEKTDBS(progress);
+    (void)platform::fs::deleteFile(QStringLiteral("UPDATE.INI"));
+    (void)WriteReorgRequest();
+}
+
+Value ADIFF(const Value& first, const Value& second) {
+    std::vector<Value> result;
+    const auto firstText = [](const Value& v) { return v.isArray() && !v.items().empty() ? v.items()[0] : v; };
+    for (const Value& element : first.items()) {
+        bool present = false;
+        if (element.isArray()) {
+            const QString key = firstText(element).textValue();
+            for (const Value& other : second.items())
+                if (other.isArray() && !other.items().empty() && other.items()[0].isText() &&
+                    other.items()[0].textValue().startsWith(key)) {
+                    present = true;
+                    break;
+                }
+        } else {
+            for (const Value& other : second.items())
+                if (other.type() == element.type() && other.toDisplayText() == element.toDisplayText()) {
+                    present = true;
+                    break;
+                }
+        }
+        if (!present)
+            result.push_back(element);
+    }
+    return Value::array(std::move(result));
+}

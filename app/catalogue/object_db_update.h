@@ -1,0 +1,36 @@
+// The update of the object databases: when the marker UPDATE.INI lies in the working directory
+// (a new master catalogue KVNT was installed), every profile table of the profile list is
+// merged with KVNT once, at start.
+//
+// Per profile table: when it lacks fields of the master (by name), it is rebuilt with the
+// master's structure followed by the fields of its own (the records go through "tmp.dbf",
+// which stays); a profile without ALT_CODE (release 14) gets ALT_CODE := CODE_NR on every
+// record; the tags CODE_NR and alt_code are built. Then each master record is matched with a
+// profile record, by the exact code in CODE_NR, or for a release-14 profile by its release-14
+// code (KV_CODE) in alt_code: a match the user did not change (USERMOD) takes every master
+// field, a changed match only the fields that were new to its table in this run, and a
+// designation without match is appended. ALT_CODE is never taken from the master.
+#pragma once
+
+#include "app/core/startup/update_progress.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace platform::xbase {
+class Value;
+}
+
+// When UPDATE.INI exists: UPDATEOBJEKTDBS, delete UPDATE.INI, and write REORG.TXT so that the
+// next start rebuilds every index. Otherwise nothing is opened or written.
+// Without `progress` the progress dialog wdlgUpdateObjektDBs reports (when the process has
+// windows).
+void CHKUPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
+
+void UPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
+
+// The elements of `first` that `second` lacks, in their order. An element that is an array is
+// compared by its first element, and it counts as present when an element of `second` begins
+// with it (the element of `second` may be the longer text).
+platform::xbase::Value ADIFF(const platform::xbase::Value& first, const platform::xbase::Value& second);

@@ -1,0 +1,63 @@
+#include "app/core/startup/wdlg_update_objekt_dbs.h"
+
+#include "app/core/startup/globals.h"
+#include "app/catalogue/object_db_update.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/testing/test_env.h"
+#include "tools/dbfbuild/table_builder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(UpdateDialog, LayoutTextsAndBars) {
+    wdlgUpdateObjektDBs dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ich aktualisiere die Objektprofile..."));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_EQ(dialog.oDCFTDATEI->text(), QStringLiteral("Bearbeite Profil:"));
+    EXPECT_EQ(dialog.oDCFTSATZ->text(), QStringLiteral("Bearbeite Objekt:"));
+    EXPECT_EQ(platform::gui::controlId(dialog.oDCBARSATZ), 103);
+    EXPECT_EQ(dialog.oDCBARDATEI->minimum(), 1);
+    EXPECT_EQ(dialog.oDCBARDATEI->maximum(), 100);
+
+    dialog.DATEI(QStringLiteral("Standard"));
+    dialog.SATZ(QStringLiteral("Reine Wohngebiete (WR)"));
+    EXPECT_EQ(dialog.oDCFTDATEI->text(), QStringLiteral("Ich bearbeite das Profil: Standard"));
+    EXPECT_EQ(dialog.oDCFTSATZ->text(), QStringLiteral("Ich bearbeite das Objekt: Reine Wohngebiete (WR)"));
+
+    const int before = dialog.oDCBARDATEI->value();
+    EXPECT_TRUE(dialog.UPDATEBARDATEI(1));  // no total yet: unchanged
+    EXPECT_EQ(dialog.oDCBARDATEI->value(), before);
+    dialog.ANZAHLDATEIEN(3);
+    dialog.ANZAHLSAETZE(200);
+    EXPECT_TRUE(dialog.UPDATEBARDATEI(2));
+    EXPECT_EQ(dialog.oDCBARDATEI->value(), 66);
+    EXPECT_TRUE(dialog.UPDATEBARSATZ(150));
+    EXPECT_EQ(dialog.oDCBARSATZ->value(), 75);
+}
+
+TEST(UpdateDialog, TheUpdateShowsAndClosesItsDialog) {
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
+    const QString src = testing_env::sourceDir() + QStringLiteral("/data/tables/");
+    ASSERT_TRUE(dbfbuild::buildFiles({src + "KVNT.tbl", src + "KV_CODE.tbl", src + "OBJPROF.tbl", src + "KVNT0000.tbl"}, dir).ok());
+    const QString win = platform::fs::windowsPath(dir);
+    SetWorkDir(win);
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(win).ok());
+    QFile marker(dir + QStringLiteral("/UPDATE.INI"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    CHKUPDATEOBJEKTDBS();
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/UPDATE.INI")));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<wdlgUpdateObjektDBs*>(w) && w->isVisible());
+    SetWorkDir({});
+}
+
+}  // namespace

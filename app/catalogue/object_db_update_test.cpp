@@ -1,0 +1,210 @@
+#include "app/catalogue/object_db_update.h"
+
+#include "app/core/startup/globals.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+#include "tools/dbfbuild/table_builder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::xbase::Table;
+using platform::xbase::Value;
+
+const char* kMaster =
+    "TABLE KVNT\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\nFIELD FLAECHE N 1\n"
+    "FIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD NEUFELD C 10\n"
+    "TAG CODE_NR UPPER(CODE_NR)\nCOLUMNS CODE_NR|TYPUS|ALT_CODE|FLAECHE|MODE|WERT1|LEGSATZUNG|NEUFELD\nROWS\n"
+    "01100|Wohnbauflächen|M1|1|HA_FL|1|Satzung W|neu-W\n"
+    "01110|Kleinsiedlungsgebiete (WS)|M2|1|HA_FL|2|Satzung WS|neu-WS\n"
+    "01199|Zehnte Fläche|M3|1|FL_FL|3|Satzung 10|neu-10\n"
+    "01200|Gemischte Bauflächen|M4|1|HA_FL|4||neu-M\n";
+const char* kCodes =
+    "TABLE KV_CODE\nFIELD CODE_MRV C 10\nFIELD CODE_14 C 10\nTAG CODE_MRV UPPER(CODE_MRV)\nTAG CODE_14 UPPER(CODE_14)\n"
+    "COLUMNS CODE_MRV|CODE_14\nROWS\n01100|1.1\n01110|1.1.1\n01199|1.10\n";
+const char* kProfiles =
+    "TABLE OBJPROF\nFIELD NR N 4\nFIELD PNAME C 40\nFIELD INFO M\nFIELD DATEI C 12\nTAG NR STR(NR)\n"
+    "COLUMNS NR|PNAME|DATEI\nROWS\n1|Alt R14|KVNT0001\n2|Aktuell|KVNT0002\n";
+// Release 14: as many fields as the master, but no ALT_CODE (and no NEUFELD); no row "1.1".
+const char* kRelease14 =
+    "TABLE KVNT0001\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD USERMOD L\nFIELD FLAECHE N 1\nFIELD MODE C 6\n"
+    "FIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD EIGEN C 10\nFIELD EIGEN2 C 10\n"
+    "COLUMNS CODE_NR|TYPUS|USERMOD|WERT1|EIGEN\nROWS\n"
+    "1.10|Alte Zehn|F|0|eigen-10\n"
+    "1.1.1|Meine Kleinsiedlung|T|9.99|eigen-111\n";
+// Current codes, one field fewer than the master.
+const char* kCurrent =
+    "TABLE KVNT0002\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\nFIELD FLAECHE N 1\n"
+    "FIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\n"
+    "TAG CODE_NR UPPER(CODE_NR)\nTAG alt_code upper(ALT_CODE)\n"
+    "COLUMNS CODE_NR|TYPUS|ALT_CODE|USERMOD|WERT1|LEGSATZUNG\nROWS\n"
+    "01100|veraltet|x1|F|0|alt\n"
+    "01110|Meins|x2|T|5|meine Satzung\n";
+
+class ObjectDbUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = testing_env::scratchDir() + QStringLiteral("/DBK");
+        ASSERT_TRUE(QDir().mkpath(dir_));
+        for (const char* source : {kMaster, kCodes, kProfiles, kRelease14, kCurrent}) {
+            const platform::Status s = dbfbuild::buildFromText(QString::fromUtf8(source), dir_);
+            ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        }
+        const QString win = platform::fs::windowsPath(dir_);
+        SetWorkDir(win);
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(win).ok());
+        Table::setHideDeleted(true);
+    }
+    void TearDown() override { SetWorkDir({}); }
+    void touch(const char* name) {
+        QFile f(dir_ + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QByteArray bytes(const char* name) {
+        QFile f(dir_ + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Positions `t` on the record whose CODE_NR is exactly `code`.
+    static bool go(MyServer& t, const QString& code) {
+        return t.Locate([&](MyServer& s) { return s.FieldGetTrim("CODE_NR") == code; });
+    }
+    QString dir_;
+};
+
+TEST_F(ObjectDbUpdate, WithoutTheMarkerNothingChanges) {
+    const QByteArray before1 = bytes("KVNT0001.DBF"), before2 = bytes("KVNT0002.DBF");
+    CHKUPDATEOBJEKTDBS();
+    EXPECT_EQ(bytes("KVNT0001.DBF"), before1);
+    EXPECT_EQ(bytes("KVNT0002.DBF"), before2);
+    EXPECT_FALSE(QFile::exists(dir_ + "/REORG.TXT"));
+    EXPECT_FALSE(QFile::exists(dir_ + "/tmp.dbf"));
+}
+
+TEST_F(ObjectDbUpdate, TheMarkerMergesTheMasterIntoEveryProfileOnce) {
+    touch("UPDATE.INI");
+    struct Recorder : UpdateProgress {
+        int upper = 0, lower = 0, shown = 0, closed = 0;
+        QStringList profiles;
+        void setUpperTotal(int n) override { upper = n; }
+        void setLowerTotal(int n) override { lower = n; }
+        void setUpperText(const QString& t) override { profiles << t; }
+        void show() override { ++shown; }
+        void close() override { ++closed; }
+    } progress;
+    CHKUPDATEOBJEKTDBS(&progress);
+    EXPECT_FALSE(QFile::exists(dir_ + "/UPDATE.INI"));
+    EXPECT_EQ(bytes("REORG.TXT"), QByteArray("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"));
+    EXPECT_EQ(progress.upper, 2);
+    EXPECT_EQ(progress.lower, 4);
+    EXPECT_EQ(progress.profiles, QStringList({"Alt R14", "Aktuell"}));
+    EXPECT_EQ(progress.shown, 1);
+    EXPECT_EQ(progress.closed, 1);
+
+    // The release-14 profile: upgraded, ALT_CODE holds the old codes, matched by exact old code.
+    {
+        MyServer r14(QStringLiteral("KVNT0001"));
+        ASSERT_TRUE(r14.Used());
+        EXPECT_GT(r14.FieldPos("ALT_CODE"), 0);
+        EXPECT_GT(r14.FieldPos("NEUFELD"), 0);
+        EXPECT_GT(r14.FieldPos("EIGEN"), 0);  // its own fields stay
+        EXPECT_EQ(r14.RecCount(), 4u);
+        EXPECT_TRUE(r14.SetOrder(QStringLiteral("alt_code")));
+        EXPECT_TRUE(r14.SetOrder(QStringLiteral("CODE_NR")));
+
+        ASSERT_TRUE(go(r14, "01199"));  // was "1.10": refreshed from the master
+        EXPECT_EQ(r14.FieldGetTrim("ALT_CODE"), QStringLiteral("1.10"));
+        EXPECT_EQ(r14.FieldGetTrim("TYPUS"), QStringLiteral("Zehnte Fläche"));
+        EXPECT_EQ(r14.FieldGetTrim("EIGEN"), QStringLiteral("eigen-10"));
+        EXPECT_EQ(r14.FieldGetTrim("LEGSATZUNG"), QStringLiteral("Satzung 10"));
+
+        ASSERT_TRUE(go(r14, "1.1.1"));  // changed by the user: kept but for the new fields
+        EXPECT_EQ(r14.FieldGetTrim("ALT_CODE"), QStringLiteral("1.1.1"));
+        EXPECT_EQ(r14.FieldGetTrim("TYPUS"), QStringLiteral("Meine Kleinsiedlung"));
+        EXPECT_DOUBLE_EQ(r14.FieldGet("WERT1").numberValue(), 9.99);
+        EXPECT_EQ(r14.FieldGetTrim("NEUFELD"), QStringLiteral("neu-WS"));
+        EXPECT_TRUE(r14.FieldGet("USERMOD").logicalValue());
+
+        // "1.1" is not in the profile: appended, and "1.10" was not overwritten by it.
+        ASSERT_TRUE(go(r14, "01100"));
+        EXPECT_EQ(r14.FieldGetTrim("TYPUS"), QStringLiteral("Wohnbauflächen"));
+        EXPECT_EQ(r14.FieldGetTrim("ALT_CODE"), QString());  // the master's ALT_CODE is never copied
+        ASSERT_TRUE(go(r14, "01200"));
+        EXPECT_EQ(r14.FieldGetTrim("NEUFELD"), QStringLiteral("neu-M"));
+    }
+    // The current profile: upgraded, unchanged rows refreshed, the changed one kept, new ones added.
+    {
+        MyServer cur(QStringLiteral("KVNT0002"));
+        ASSERT_TRUE(cur.Used());
+        EXPECT_EQ(cur.FCount(), 9);
+        EXPECT_EQ(cur.RecCount(), 4u);
+        ASSERT_TRUE(go(cur, "01100"));
+        EXPECT_EQ(cur.FieldGetTrim("TYPUS"), QStringLiteral("Wohnbauflächen"));
+        EXPECT_EQ(cur.FieldGetTrim("LEGSATZUNG"), QStringLiteral("Satzung W"));
+        EXPECT_EQ(cur.FieldGetTrim("ALT_CODE"), QStringLiteral("x1"));
+        ASSERT_TRUE(go(cur, "01110"));
+        EXPECT_EQ(cur.FieldGetTrim("TYPUS"), QStringLiteral("Meins"));
+        EXPECT_DOUBLE_EQ(cur.FieldGet("WERT1").numberValue(), 5);
+        EXPECT_EQ(cur.FieldGetTrim("LEGSATZUNG"), QStringLiteral("meine Satzung"));
+        EXPECT_EQ(cur.FieldGetTrim("NEUFELD"), QStringLiteral("neu-WS"));
+        EXPECT_TRUE(go(cur, "01199"));
+        EXPECT_TRUE(go(cur, "01200"));
+    }
+    for (const char* name : {"KVNT0001", "KVNT0002"}) {
+        auto t = Table::open(dir_ + "/" + name + ".DBF");
+        ASSERT_TRUE(t.ok());
+        EXPECT_TRUE((*t)->verifyIndexes().ok()) << name;
+    }
+    EXPECT_TRUE(QFile::exists(dir_ + "/tmp.dbf"));
+
+    // Once: without the marker a second start leaves the tables alone.
+    const QByteArray after = bytes("KVNT0002.DBF");
+    CHKUPDATEOBJEKTDBS();
+    EXPECT_EQ(bytes("KVNT0002.DBF"), after);
+}
+
+TEST_F(ObjectDbUpdate, AProfileWithEveryMasterFieldKeepsEveryValueOfAChangedRow) {
+    // A third profile with the master's structure; its changed row must not move.
+    const platform::Status s = dbfbuild::buildFromText(
+        QString::fromUtf8(kMaster).replace("TABLE KVNT\n", "TABLE KVNT0003\n").replace("FIELD NEUFELD C 10\n", "FIELD NEUFELD C 10\nFIELD EXTRA C 5\n")
+            .replace("COLUMNS CODE_NR|TYPUS|ALT_CODE|FLAECHE|MODE|WERT1|LEGSATZUNG|NEUFELD", "COLUMNS CODE_NR|TYPUS|ALT_CODE|FLAECHE|MODE|WERT1|LEGSATZUNG|NEUFELD|USERMOD")
+            .replace("|neu-W\n", "|eigen|T\n").replace("|neu-WS\n", "|neu-WS|F\n").replace("|neu-10\n", "|neu-10|F\n").replace("|neu-M\n", "|neu-M|F\n")
+            .replace("Wohnbauflächen|M1|1|HA_FL|1", "Meine Wohnbauflächen|M1|2|MARKI|7"),
+        dir_);
+    ASSERT_TRUE(s.ok()) << s.message().toStdString();
+    {
+        MyServer list(QStringLiteral("OBJPROF"));
+        ASSERT_TRUE(list.Append());
+        list.FieldPut("NR", Value(3));
+        list.FieldPut("PNAME", Value("Voll"));
+        list.FieldPut("DATEI", Value("KVNT0003"));
+        ASSERT_TRUE(list.SaveRecord());
+    }
+    UPDATEOBJEKTDBS();
+    MyServer full(QStringLiteral("KVNT0003"));
+    ASSERT_TRUE(full.Used());
+    EXPECT_EQ(full.RecCount(), 4u);
+    ASSERT_TRUE(go(full, "01100"));
+    EXPECT_EQ(full.FieldGetTrim("TYPUS"), QStringLiteral("Meine Wohnbauflächen"));
+    EXPECT_EQ(full.FieldGetTrim("MODE"), QStringLiteral("MARKI"));
+    EXPECT_EQ(full.FieldGetTrim("NEUFELD"), QStringLiteral("eigen"));
+    EXPECT_EQ(full.FieldGet("FLAECHE").numberValue(), 2);
+}
+
+TEST(Adiff, KeepsTheElementsTheSecondLacks) {
+    const auto arr = [](std::vector<Value> v) { return Value::array(std::move(v)); };
+    const Value first = arr({arr({"LTSCALE", "C"}), arr({"TYPUS", "C"}), arr({"NEU", "C"}), Value("x"), Value(3)});
+    const Value second = arr({arr({"LTSCALE_S", "C"}), arr({"TYPUS", "C"}), Value("x")});
+    const Value d = ADIFF(first, second);
+    ASSERT_EQ(d.items().size(), 2u);
+    EXPECT_EQ(d.items()[0].items()[0].textValue(), QStringLiteral("NEU"));
+    EXPECT_EQ(d.items()[1].numberValue(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+#include "app/core/application/application.h"
+
+#include "app/core/application/lookup_tables.h"
+#include "app/core/startup/globals.h"
+#include "app/core/application/designation_server.h"
+#include "app/core/common/program_log.h"
+#include "app/core/application/server_registration.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/startup/startup.h"
+#include "lib/class_registry.h"
+#include "lib/global_store.h"
+#include "platform/com/class_registry.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/std/ini_file_object.h"
+#include "platform/sys/computer_name.h"
+#include "platform/xbase/table.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+
+using platform::Result;
+using platform::com::CallContext;
+using platform::com::CallError;
+using platform::com::Variant;
+
+namespace {
+
+MRV2000* gApplication = nullptr;
+
+const QString kDesktopKey = QStringLiteral("Control Panel\\Desktop");
+const QString kForegroundLock = QStringLiteral("ForegroundLockTimeout");
+
+// The COM component as clients see it through COMCOMPONENT.
+class ComComponentObject : public platform::com::AutomationObject {
+public:
+    ComComponentObject(platform::com::LocalServer* server, QObject* parent)
+        : AutomationObject(parent), server_(server) {
+        addProperty(QStringLiteral("INTERACTIVE"), [this](CallContext&) -> Result<Variant> {
+            return Variant(server_->interactive());
+        });
+        addProperty(QStringLiteral("CLIENTCOUNT"), [this](CallContext&) -> Result<Variant> {
+            return Variant(server_->clientCount());
+        });
+        addProperty(QStringLiteral("LOCKED"), [this](CallContext&) -> Result<Variant> {
+            return Variant(server_->isLocked());
+        });
+    }
+
+private:
+    platform::com::LocalServer* server_;
+};
+
+}  // namespace
+
+MRV2000::MRV2000(QStringList arguments, QString programPath)
+    : arguments_(arguments.isEmpty() ? QCoreApplication::arguments() : std::move(arguments)) {
+    // The process's application object, asked for by the class object's clients.
+    gApplication = this;
+    fullName_ = programPath.isEmpty()
+                    ? platform::fs::windowsPath(QCoreApplication::applicationFilePath()).left(255)
+                    : programPath.left(255);
+    addStandardMembers();
+    addRequestMembers();
+
+    REGISTERCOMPONENT();
+    PROCESSCOMMANDLINE();
+
+    server_ = std::make_unique<platform::com::LocalServer>(arguments_);
+    component_ = std::make_unique<ComComponentObject>(server_.get(), nullptr);
+    if (platform::Status s = server_->registerClass(QLatin1String(kMrvProgId), this); !s)
+        LOGGING(QStringLiteral("ActiveX-Server nicht angemeldet: ") + s.message());
+    if (server_->interactive())
+        server_->lock();
+    // Started for automation, the program ends with its last client as QUIT ends it (no exit
+    // question, the lock time-out restored, the designation server told).
+    server_->setQuitOnLastRelease(false);
+    connect(server_.get(), &platform::com::LocalServer::lastClientReleased, this,
+            [this] { QTimer::singleShot(0, this, [this] { QUIT(); }); });
+    balanceOpen_ = false;
+}
+
+MRV2000::~MRV2000() {
+    if (server_)
+        server_->shutdown();
+    if (shell_)
+        delete shell_.data();
+    if (gApplication == this)
+        gApplication = nullptr;
+}
+
+MRV2000* MRV2000::instance() { return gApplication; }
+
+bool BalanceViewerOpen() { return gApplication && gApplication->balanceWindowOpen(); }
+
+QString MRV2000::fullNameDirectory() const { return fullName_.left(fullName_.lastIndexOf(u'\\') + 1); }
+
+bool MRV2000::REGISTERCOMPONENT() {
+    if (RegisterServerEntries(fullName_))
+        return true;
+    platform::gui::ModalSeam::instance().messageBox(
+        nullptr, QString(), QStringLiteral("ActiveX Server Registration Error Encountered"), platform::gui::MB_OK);
+    return false;
+}
+
+void MRV2000::UNREGISTERCOMPONENT() { UnregisterServerEntries(fullName_); }
+
+void MRV2000::PROCESSCOMMANDLINE() {
+    // The program path is not searched: a POSIX path is full of "/" and a directory named
+    // like a switch must not register anything.
+    const QString line = arguments_.mid(1).join(u' ').toUpper();
+    auto has = [&line](const char* name) {
+        const QString n = QLatin1String(name);
+        return line.contains(u'/' + n) || line.contains(u'-' + n);
+    };
+    bool any = false;
+    QString box;
+    if (has("REGISTER")) { REGISTERCOMPONENT(); any = true; box = QStringLiteral("registered!"); }
+    if (has("UNREGISTER")) { UNREGISTERCOMPONENT(); any = true; box = QStringLiteral("unregistered!"); }
+    if (has("REGSERVER")) { REGISTERCOMPONENT(); any = true; box.clear(); }
+    if (has("UNREGSERVER")) { UNREGISTERCOMPONENT(); any = true; box.clear(); }
+    if (!any)
+        return;
+    if (!box.isEmpty())
+        platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Command Line Switch Processing"),
+                                                       QStringLiteral("Server successfully ") + box,
+                                                       platform::gui::MB_OK);
+    registrationExit_ = true;
+    QCoreApplication::quit();
+}
+
+QString MRV2000::defaultFilePath() {
+    if (defaultFilePath_.isEmpty())
+        defaultFilePath_ = fullNameDirectory();
+    return defaultFilePath_;
+}
+
+QString MRV2000::setDefaultFilePath(const Variant& value) {
+    if (value.isText()) {
+        QString path = value.text();
+        while (path.endsWith(u' '))
+            path.chop(1);
+        if (!path.endsWith(u'\\'))
+            path += u'\\';
+        defaultFilePath_ = path;
+    }
+    return defaultFilePath_;
+}
+
+bool MRV2000::interactive() const { return server_ && server_->interactive(); }
+
+MYSHELLWINDOW* MRV2000::applicationWindow() const { return shell_.data(); }
+
+void MRV2000::setApplicationWindow(MYSHELLWINDOW* shell) { shell_ = shell; }
+
+bool MRV2000::setVisible(const Variant& value) {
+    if (!value.isLogical())
+        return visible_;
+    if (value.logical()) {
+        if (shell_) {
+            shell_->show();
+            if (server_) server_->setInteractive(true);
+            visible_ = true;
+        } else {
+            visible_ = false;
+        }
+    } else {
+        if (shell_) {
+            shell_->hide();
+            if (server_) server_->setInteractive(false);
+        }
+        visible_ = false;
+    }
+    return visible_;
+}
+
+void MRV2000::START() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        app->setQuitOnLastWindowClosed(false);  // a call's message box must not end the server
+    Class_HKCU hkcu;
+    savedForegroundLockTimeout_ = hkcu.GetInt(kDesktopKey, kForegroundLock);
+    foregroundLockSaved_ = true;
+    hkcu.WriteInt(kDesktopKey, kForegroundLock, 0);
+    // Started by the automation runtime, the process inherits its creator's directory; the
+    // program finds its bare-named files (log, settings, tables) in its data directory.
+    if (server_->startedForAutomation())
+        if (Result<QString> dir = platform::fs::nativePath(fullNameDirectory()))
+            QDir::setCurrent(dir.value());
+
+    shell_ = marovelion::RunStartup(this, marovelion::DefaultStartupServices(defaultFilePath(), [this] { QUIT(); }));
+    if (shell_ && !quitting_)
+        QCoreApplication::exec();
+    // The shell's close question released the values; a loop ended otherwise (QUIT by a
+    // client, the last client gone) did not, and the log must still get its closing lines.
+    if (OINI || goLog)
+        DESTROYGLOBALS();
+    else
+        AxitGlobal();
+}
+
+void MRV2000::QUIT() {
+    if (quitting_)
+        return;
+    quitting_ = true;
+    if (foregroundLockSaved_) {
+        Class_HKCU hkcu;
+        hkcu.WriteInt(kDesktopKey, kForegroundLock, savedForegroundLockTimeout_);
+    }
+    // The designation server ends with us; none running: nothing to tell.
+    QuitRunningDesignationServer();
+    if (server_)
+        server_->shutdown();
+    // exit, not quit: quit would first ask every window to close, and the shell answers that
+    // with its exit question.
+    QCoreApplication::exit(0);
+}
+
+Result<Variant> MRV2000::invoke(CallContext& call) {
+    Result<Variant> answer = AutomationObject::invoke(call);
+    if (afterCall_)
+        afterCall_();
+    return answer;
+}
+
+Result<Variant> MRV2000::malformedCall(CallContext& call, CallError, const QString& message) {
+    LOGGING(QStringLiteral("ActiveX-Anfrage fehlerhaft: ") + call.member() + QStringLiteral(" (") + message + u')');
+    if (afterCall_)
+        afterCall_();
+    return Variant();
+}
+
+void MRV2000::addStandardMembers() {
+    using R = Result<Variant>;
+    auto self = [this](CallContext&) -> R { return Variant(static_cast<AutomationObject*>(this)); };
+    addProperty(QStringLiteral("APPLICATION"), self);
+    addProperty(QStringLiteral("APPLICATIONWINDOW"), [this](CallContext&) -> R {
+        return shell_ ? Variant(shell_->Automation()) : Variant();
+    });
+    addProperty(QStringLiteral("COMCOMPONENT"), [this](CallContext&) -> R {
+        return Variant(component_.get());
+    });
+    addProperty(
+        QStringLiteral("DEFAULTFILEPATH"), [this](CallContext&) -> R { return Variant(defaultFilePath()); },
+        [this](CallContext& c) -> R { return Variant(setDefaultFilePath(c.arg(0))); });
+    addProperty(QStringLiteral("DEFAULTVALUEDEFINITION"), [](CallContext&) -> R { return Variant("NAME"); });
+    addProperty(QStringLiteral("FULLNAME"), [this](CallContext&) -> R { return Variant(fullName_); });
+    addProperty(QStringLiteral("FULLNAMEDIRECTORY"), [this](CallContext&) -> R { return Variant(fullNameDirectory()); });
+    addProperty(
+        QStringLiteral("INTERACTIVE"), [this](CallContext&) -> R { return Variant(interactive()); },
+        [this](CallContext& c) -> R {
+            if (c.arg(0).isLogical() && server_)
+                server_->setInteractive(c.arg(0).logical());
+            return Variant(interactive());
+        });
+    addProperty(QStringLiteral("NAME"), [](CallContext&) -> R { return Variant(QLatin1String(kMrvServerName)); });
+    addProperty(QStringLiteral("PARENT"), self);
+    addMethod(QStringLiteral("PROCESSCOMMANDLINE"), [this](CallContext&) -> R { PROCESSCOMMANDLINE(); return Variant(); }, 0, 0);
+    addMethod(QStringLiteral("QUIT"), [this](CallContext&) -> R { QUIT(); return Variant(); }, 0, 0);
+    addMethod(QStringLiteral("REGISTERCOMPONENT"), [this](CallContext&) -> R { return Variant(REGISTERCOMPONENT()); }, 0, 0);
+    addProperty(QStringLiteral("REGISTRATIONEXIT"), [this](CallContext&) -> R { return Variant(registrationExit_); });
+    addMethod(QStringLiteral("UNREGISTERCOMPONENT"), [this](CallContext&) -> R { UNREGISTERCOMPONENT(); return Variant(); }, 0, 0);
+    addProperty(
+        QStringLiteral("VISIBLE"), [this](CallContext&) -> R { return Variant(visible_); },
+        [this](CallContext& c) -> R { return Variant(setVisible(c.arg(0))); });
+    addProperty(QStringLiteral("WORKINGDIRECTORY"), [this](CallContext&) -> R { return Variant(workingDirectory()); });
+    // START runs once, from the program entry; a client gets the object without a second loop.
+    addMethod(QStringLiteral("START"), self, 0, 0);
+    addProperty(
+        QStringLiteral("LFLBILOPEN"), [this](CallContext&) -> R { return Variant(balanceOpen_); },
+        [this](CallContext& c) -> R {
+            if (c.arg(0).isLogical()) balanceOpen_ = c.arg(0).logical();
+            return Variant(balanceOpen_);
+        });
+}

@@ -1,0 +1,11 @@
+#include "app/core/application/designation_server.h"
+
+#include "platform/com/class_registry.h"
+
+bool QuitRunningDesignationServer() {
+    auto server = platform::com::bindRunning(QStringLiteral("KVFSServ.Application"));
+    if (!server.ok())
+        return false;
+    (void)server->call(QStringLiteral("QUIT"));
+    return true;
+}

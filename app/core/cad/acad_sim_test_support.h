@@ -1,0 +1,137 @@
+// Test support: the CAD simulator as a separate process, installed into the test's own
+// registry under a ProgID and a channel scope of this test process alone, so that tests run
+// in parallel on one session bus.
+#pragma once
+
+#include "app/core/cad/acad_link.h"
+#include "app/core/common/program_log.h"
+#include "lib/class_registry.h"
+#include "platform/fs/current_dir.h"
+#include "platform/com/class_registry.h"
+#include "platform/fs/path_map.h"
+#include "platform/testing/test_env.h"
+#include "tools/acadsim/sim_answer_log.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QMap>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace marovelion::testing {
+
+class SimulatedAcad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scope_ = QStringLiteral("t%1").arg(QCoreApplication::applicationPid());
+        qputenv("KORVALIN_DDE_SCOPE", scope_.toLatin1());
+        log_ = testing_env::scratchDir() + QStringLiteral("/answers.log");
+        ini_[QStringLiteral("SYSTEM/ACADVERSION")] = scope_.toUpper();
+        QDir().mkpath(testing_env::scratchDir() + QStringLiteral("/K/SYS"));
+        link_.settings().ini = [this](const QString& section, const QString& key) {
+            return ini_.value(section.toUpper() + QLatin1Char('/') + key.toUpper());
+        };
+        link_.settings().sysPath = platform::fs::windowsPath(testing_env::scratchDir() + QStringLiteral("/K/SYS")).toUpper() +
+                                   QLatin1Char('\\');
+        link_.settings().workingDirectory = QStringLiteral("Z:\\K\\DBK\\");
+        clock_.setStep(1.0);  // every rule that waits ends on this clock
+        link_.setClock(&clock_);
+    }
+
+    void TearDown() override {
+        CloseProgramLog();
+        link_.OACAD.release();
+        for (const QStringList& line : lines(QStringLiteral("START")))
+            if (line.size() > 3)
+                ::kill(pid_t(line[3].toInt()), SIGKILL);
+    }
+
+    // Switches the program log on in a directory of its own; logText() reads it.
+    void openLog() {
+        const QString dir = testing_env::scratchDir() + QStringLiteral("/log");
+        QDir().mkpath(dir);
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+        gcComputerName = QStringLiteral("PC07");
+        OpenProgramLog(true);
+    }
+    QString logText() const {
+        QFile f(testing_env::scratchDir() + QStringLiteral("/log/PC07.LOG"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QString progId() const { return QStringLiteral("AutoCAD.Application.") + scope_.toUpper(); }
+
+    // Installs the simulator; `options` go onto its automation command line.
+    void install(const QStringList& options = {}) {
+        QStringList args{QStringLiteral("--install"), QStringLiteral("--progid"), progId(), QStringLiteral("--answer-log"), log_};
+        args << options;
+        ASSERT_EQ(QProcess::execute(testing_env::programDir() + QStringLiteral("/acadsim"), args), 0);
+    }
+
+    // Starts the simulator as a user would and binds it (a running AutoCAD).
+    void startRunning(const QStringList& options = {}) {
+        QStringList args{QStringLiteral("--progid"), progId(), QStringLiteral("--answer-log"), log_};
+        args << options;
+        qint64 pid = 0;
+        ASSERT_TRUE(QProcess::startDetached(testing_env::programDir() + QStringLiteral("/acadsim"), args, QString(), &pid));
+        for (int i = 0; i < 500 && lines(QStringLiteral("START")).isEmpty(); ++i)
+            QThread::msleep(10);
+        ASSERT_FALSE(lines(QStringLiteral("START")).isEmpty());
+    }
+
+    // Attaches the link as the start does, without the checks.
+    void attach(const QStringList& options = {}) {
+        install(options);
+        auto acad = platform::com::createInstance(progId(), 20000);
+        ASSERT_TRUE(acad.ok()) << acad.message().toStdString();
+        link_.OACAD = *acad;
+        link_.gcAcadVersion = link_.ACADVAR(QStringLiteral("ACADVER")).text();
+    }
+
+    // A fault injected at run time through the simulator's control endpoint.
+    void control(const QString& method, const QVariantList& args) {
+        QDBusMessage msg = QDBusMessage::createMethodCall(QStringLiteral("de.korvalin.acadsim.control.") + scope_,
+                                                          QStringLiteral("/control"),
+                                                          QStringLiteral("de.korvalin.Acadsim.Control"), method);
+        msg.setArguments(args);
+        QDBusMessage reply = QDBusConnection::sessionBus().call(msg);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+
+    QList<QStringList> allLines() const { return acadsim::AnswerLog::read(log_); }
+    QList<QStringList> lines(const QString& event) const {
+        QList<QStringList> out;
+        for (const QStringList& l : allLines())
+            if (l.value(0) == event) out << l;
+        return out;
+    }
+    // CALL lines of one member ("Document.SendCommand").
+    QList<QStringList> calls(const QString& member) const {
+        QList<QStringList> out;
+        for (const QStringList& l : lines(QStringLiteral("CALL")))
+            if (l.value(1).compare(member, Qt::CaseInsensitive) == 0) out << l;
+        return out;
+    }
+    QStringList commands() const {
+        QStringList out;
+        for (const QStringList& l : allLines())
+            if (l.value(0) == QLatin1String("COMMAND")) out << l.value(1);
+            else if (l.value(0) == QLatin1String("DDE")) out << l.value(2);
+        return out;
+    }
+
+    QString scope_;
+    QString log_;
+    QMap<QString, QString> ini_;
+    ScriptedClock clock_;
+    AcadLink link_;
+};
+
+}  // namespace marovelion::testing

@@ -1,0 +1,42 @@
+#include "app/core/common/general_functions.h"
+
+#include "app/core/common/language_texts.h"
+#include "lib/class_registry.h"
+#include "lib/wdlg_eingabe.h"
+#include "platform/com/control_factory.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/window_util.h"
+
+#include <QFileInfo>
+
+bool ISENABLED(const QWidget* control) { return platform::gui::isWindowEnabled(control); }
+
+QStringList GETFILETYPES() {
+    Class_HKLM reg;
+    QStringList types;
+    for (const QString& name : reg.Get_SubKey_ValueNames(QStringLiteral("\\Software\\Classes")))
+        if (name.startsWith(QLatin1Char('.')))
+            types << QLatin1Char('*') + name;
+    return types;
+}
+
+int REGISTEROCX(const QString& controlFile) {
+    const auto native = platform::fs::nativePath(controlFile);
+    if (!native || !QFileInfo(native.value()).isFile()) {
+        QString text = GETRESSTRING(
+            QStringLiteral("%text1% ist nicht vorhanden!\r\nBitte installieren Sie Korvalin neu!"), 60801);
+        text.replace(QStringLiteral("%text1%"), controlFile);
+        return platform::gui::WarningBox(nullptr, QStringLiteral("ActiveX-Control"), text);
+    }
+    return platform::com::registerControlLibrary(controlFile) ? 0 : -1;
+}
+
+QString GETTBPASSWORT() {
+    wdlgEingabe dialog(nullptr, QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein"), true);
+    dialog.raise();
+    dialog.activateWindow();
+    dialog.Show();
+    dialog.raise();
+    return dialog.Eingabe();
+}

@@ -1,0 +1,8 @@
+#include "app/core/common/menu_path_functions.h"
+
+#include "lib/menu_helpers.h"
+#include "platform/gui/modal_seam.h"
+
+int MENUGETID(const platform::gui::Menu& menu, const QString& name) { return MenuGetID(menu, name); }
+
+QString GETPFAD(const QString& caption) { return platform::gui::ModalSeam::instance().folder(nullptr, caption); }

@@ -1,0 +1,86 @@
+#include "app/core/common/record_commands.h"
+
+#include "platform/gui/modal_seam.h"
+
+using platform::gui::DataServer;
+using platform::gui::DataView;
+using platform::gui::DataWindow;
+
+namespace {
+
+void commitUnderLock(DataWindow& window, DataServer& table) {
+    if (table.RLock()) {
+        window.WriteControls();
+        table.Commit();
+    } else {
+        platform::gui::WarningBox(&window, QStringLiteral("Änderungen speichern"),
+                                  QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+    }
+    table.Unlock();
+}
+
+const bool installed = (InstallRecordCommands(), true);
+
+}  // namespace
+
+void VIEWAS(DataWindow& window, DataView view) {
+    if (DataServer* table = window.Server())
+        commitUnderLock(window, *table);
+    window.ViewAs(view);
+}
+
+void VIEWTABLE(DataWindow& window) { VIEWAS(window, DataView::Browse); }
+void VIEWFORM(DataWindow& window) { VIEWAS(window, DataView::Form); }
+
+void SAVERECORD(DataWindow& window) {
+    DataServer* table = window.Server();
+    if (!table)
+        return;
+    commitUnderLock(window, *table);
+    table->SaveRecord();
+}
+
+void DS_NEU(DataWindow& window) {
+    if (DataServer* table = window.Server())
+        table->Append();
+}
+
+void DS_DELETE(DataWindow& window) {
+    DataServer* table = window.Server();
+    if (!table)
+        return;
+    const int answer = platform::gui::QuestionBox(
+        &window, QStringLiteral("Datensatz löschen"),
+        QStringLiteral("Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?"));
+    if (answer == platform::gui::IDYES)
+        table->Delete();
+}
+
+void DS_COPY(DataWindow& window) {
+    DataServer* table = window.Server();
+    if (!table)
+        return;
+    QVariantList values;
+    for (int i = 1; i <= table->FCount(); ++i)
+        values << table->FieldGet(i);
+    table->SuspendNotification();
+    table->Append();
+    for (int i = 1; i <= values.size(); ++i)
+        table->FieldPut(i, values.at(i - 1));
+    table->Notify(platform::gui::NOTIFYCOMPLETION);
+    const int copy = table->RecNo();
+    window.NotifyBrowser(platform::gui::NOTIFYFILECHANGE);
+    table->GoTo(copy);
+    table->ResetNotification();
+    window.RefreshControls();
+}
+
+void InstallRecordCommands() {
+    (void)installed;
+    DataWindow::AddMember(QStringLiteral("VIEWTABLE"), [](DataWindow& w) { VIEWTABLE(w); });
+    DataWindow::AddMember(QStringLiteral("VIEWFORM"), [](DataWindow& w) { VIEWFORM(w); });
+    DataWindow::AddMember(QStringLiteral("SAVERECORD"), [](DataWindow& w) { SAVERECORD(w); });
+    DataWindow::AddMember(QStringLiteral("DS_NEU"), [](DataWindow& w) { DS_NEU(w); });
+    DataWindow::AddMember(QStringLiteral("DS_DELETE"), [](DataWindow& w) { DS_DELETE(w); });
+    DataWindow::AddMember(QStringLiteral("DS_COPY"), [](DataWindow& w) { DS_COPY(w); });
+}

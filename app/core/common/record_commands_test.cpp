@@ -1,0 +1,133 @@
+#include "app/core/common/record_commands.h"
+
+#include "platform/gui/fake_data_server.h"
+#include "platform/gui/modal_seam.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QLineEdit>
+#include <QTableView>
+
+using namespace platform::gui;
+
+namespace {
+
+struct Fixture {
+    FakeDataServer table{{"NAME", "DATUM", "NOTIZ"}};
+    MyDataWindow window{nullptr};
+    QLineEdit* name = new QLineEdit(window.Surface());
+    Fixture() {
+        name->setObjectName("NAME");
+        table.addRecord({"Plan Nord", QDate(2024, 5, 17), QString("Lange Notiz\nzweite Zeile")});
+        table.addRecord({"Plan Süd", QDate(2023, 1, 2), QString()});
+        window.Use(&table);
+        table.calls.clear();
+    }
+    QStringList lockCalls() const {
+        QStringList out;
+        for (const QString& c : table.calls)
+            if (c == "RLOCK" || c == "COMMIT" || c == "UNLOCK" || c == "SAVERECORD")
+                out << c;
+        return out;
+    }
+};
+
+const char* kLockText = "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!";
+
+}  // namespace
+
+TEST(RecordCommands, ViewTableWithARefusedLockWarnsAndStillShowsTheTable) {
+    ModalScript script;
+    Fixture f;
+    f.table.refuseLock = true;
+    f.name->setText("geändert");
+    EXPECT_TRUE(f.window.InvokeMember("ViewTable"));
+    ASSERT_EQ(script.requests().size(), 1u);
+    EXPECT_EQ(script.requests()[0].caption, "Änderungen speichern");
+    EXPECT_EQ(script.requests()[0].text, kLockText);
+    EXPECT_EQ(script.requests()[0].owner, &f.window);
+    EXPECT_EQ(f.lockCalls(), (QStringList{"RLOCK", "UNLOCK"}));
+    EXPECT_EQ(f.window.CurrentView(), DataView::Browse);
+    EXPECT_EQ(f.table.FieldGetByName("NAME").toString(), "Plan Nord");  // nothing written
+}
+
+TEST(RecordCommands, AGrantedLockCommitsTheFormBeforeTheViewChanges) {
+    ModalScript script;
+    Fixture f;
+    f.name->setText("Plan Nordost");
+    VIEWTABLE(f.window);
+    EXPECT_EQ(f.lockCalls(), (QStringList{"RLOCK", "COMMIT", "UNLOCK"}));
+    EXPECT_EQ(f.table.records[0][0].toString(), "Plan Nordost");
+    EXPECT_EQ(f.window.Browser()->model()->rowCount(), 2);
+    VIEWFORM(f.window);
+    EXPECT_EQ(f.window.CurrentView(), DataView::Form);
+    EXPECT_TRUE(script.requests().empty());
+}
+
+TEST(RecordCommands, SaveRecordCallsTheTablesSaveEvenAfterARefusedLock) {
+    ModalScript script;
+    Fixture f;
+    f.table.refuseLock = true;
+    SAVERECORD(f.window);
+    EXPECT_EQ(f.lockCalls(), (QStringList{"RLOCK", "UNLOCK", "SAVERECORD"}));
+    EXPECT_EQ(script.requests().size(), 1u);
+    f.table.refuseLock = false;
+    f.table.calls.clear();
+    f.window.InvokeMember("SAVERECORD");
+    EXPECT_EQ(f.lockCalls(), (QStringList{"RLOCK", "COMMIT", "UNLOCK", "SAVERECORD"}));
+}
+
+TEST(RecordCommands, DeleteAsksEveryTimeAndDeletesOnlyOnYes) {
+    ModalScript script;
+    Fixture f;
+    script.pushButton(IDNO).pushButton(IDYES);
+    DS_DELETE(f.window);
+    EXPECT_FALSE(f.table.calls.contains("DELETE"));
+    DS_DELETE(f.window);
+    EXPECT_TRUE(f.table.Deleted());
+    DS_DELETE(f.window);  // unscripted: No
+    ASSERT_EQ(script.requests().size(), 3u);
+    for (const ModalRequest& r : script.requests()) {
+        EXPECT_EQ(r.caption, "Datensatz löschen");
+        EXPECT_EQ(r.text, "Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?");
+        EXPECT_EQ(r.style, unsigned(MB_YESNO | MB_ICONQUESTION));
+    }
+    EXPECT_EQ(f.table.calls.count("DELETE"), 1);
+}
+
+TEST(RecordCommands, CopyAppendsEqualValuesAndStaysOnTheCopy) {
+    Fixture f;
+    DS_COPY(f.window);
+    ASSERT_EQ(f.table.RecCount(), 3);
+    EXPECT_EQ(f.table.RecNo(), 3);
+    EXPECT_EQ(f.table.records[2], f.table.records[0]);
+    EXPECT_EQ(f.name->text(), "Plan Nord");
+    const QStringList expected{"SUSPEND", "APPEND", "NOTIFY 3 (suspended)", "GOTO 3", "RESET"};
+    QStringList seen;
+    for (const QString& c : f.table.calls)
+        if (expected.contains(c))
+            seen << c;
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(RecordCommands, NewAppendsAndAWindowsOwnMemberWins) {
+    Fixture f;
+    f.window.InvokeMember("ds_neu");
+    EXPECT_EQ(f.table.RecCount(), 3);
+    struct Own : MyDataWindow {
+        Own() : MyDataWindow(nullptr) {}
+        int own = 0;
+        bool OwnMember(const QString& name) override {
+            if (name != "DS_NEU")
+                return false;
+            ++own;
+            return true;
+        }
+    } w;
+    FakeDataServer t({"A"});
+    w.Use(&t);
+    w.InvokeMember("DS_NEU");
+    EXPECT_EQ(w.own, 1);
+    EXPECT_EQ(t.RecCount(), 0);
+}

@@ -1,0 +1,259 @@
+#include "app/core/help/help_viewer_source.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <chm_lib.h>
+
+namespace {
+
+QString decode(const QByteArray& bytes) {
+    // Help pages of this system are UTF-8 or say so; older compiled help is Windows-1252.
+    const QString utf8 = QString::fromUtf8(bytes);
+    if (!utf8.contains(QChar::ReplacementCharacter))
+        return utf8;
+    QString latin;
+    latin.reserve(bytes.size());
+    for (const char c : bytes)
+        latin += QChar(static_cast<unsigned char>(c));
+    return latin;
+}
+
+QString unescape(QString text) {
+    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return text;
+}
+
+QString attribute(const QString& tag, const QString& name) {
+    const QRegularExpression re(name + QStringLiteral("\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+                                QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(tag);
+    if (!m.hasMatch())
+        return {};
+    for (int i = 1; i <= 3; ++i)
+        if (m.capturedStart(i) >= 0)
+            return unescape(m.captured(i));
+    return {};
+}
+
+class FolderSource : public HelpSource {
+public:
+    explicit FolderSource(QString folder) : folder_(std::move(folder)) {
+        QDirIterator it(folder_, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names_ << QDir(folder_).relativeFilePath(it.next());
+        names_.sort();
+        load();
+    }
+    QByteArray read(const QString& storedName) const override {
+        if (!names_.contains(storedName))
+            return {};
+        QFile f(folder_ + u'/' + storedName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QString folder_;
+};
+
+class ChmSource : public HelpSource {
+public:
+    static std::unique_ptr<ChmSource> open(const QString& path) {
+        chmFile* file = chm_open(QFile::encodeName(path).constData());
+        if (!file)
+            return nullptr;
+        return std::unique_ptr<ChmSource>(new ChmSource(file));
+    }
+    ~ChmSource() override { chm_close(file_); }
+    QByteArray read(const QString& storedName) const override {
+        chmUnitInfo info;
+        const QByteArray path = "/" + storedName.toUtf8();
+        if (chm_resolve_object(file_, path.constData(), &info) != CHM_RESOLVE_SUCCESS)
+            return {};
+        QByteArray bytes(static_cast<qsizetype>(info.length), Qt::Uninitialized);
+        const LONGINT64 got = chm_retrieve_object(file_, &info,
+                                                  reinterpret_cast<unsigned char*>(bytes.data()), 0,
+                                                  static_cast<LONGINT64>(info.length));
+        bytes.truncate(got > 0 ? static_cast<qsizetype>(got) : 0);
+        return bytes;
+    }
+
+private:
+    explicit ChmSource(chmFile* file) : file_(file) {
+        chm_enumerate(file_, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, collect, this);
+        names_.sort();
+        load();
+    }
+    static int collect(chmFile*, chmUnitInfo* info, void* context) {
+        QString name = QString::fromUtf8(info->path);
+        if (name.startsWith(u'/'))
+            name.remove(0, 1);
+        if (!name.isEmpty() && !name.startsWith(u'#') && !name.startsWith(u'$'))
+            static_cast<ChmSource*>(context)->names_ << name;
+        return CHM_ENUMERATOR_CONTINUE;
+    }
+    chmFile* file_;
+};
+
+}  // namespace
+
+std::vector<HelpContentsEntry> ParseSitemap(const QString& html, std::vector<HelpKeyword>* keywords) {
+    std::vector<HelpContentsEntry> entries;
+    static const QRegularExpression tags(QStringLiteral("<(/?)(ul|object|param)\\b([^>]*)>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    int depth = 0;
+    bool inObject = false;
+    HelpContentsEntry entry;
+    QStringList pages;
+    for (auto it = tags.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const bool closing = !m.captured(1).isEmpty();
+        const QString tag = m.captured(2).toLower();
+        if (tag == u"ul") {
+            depth += closing ? -1 : 1;
+        } else if (tag == u"object" && !closing) {
+            inObject = attribute(m.captured(3), QStringLiteral("type")).compare(
+                           QStringLiteral("text/sitemap"), Qt::CaseInsensitive) == 0;
+            entry = {std::max(0, depth - 1), {}, {}};
+            pages.clear();
+        } else if (tag == u"object" && closing && inObject) {
+            inObject = false;
+            if (!pages.isEmpty())
+                entry.page = pages.first();
+            if (!entry.name.isEmpty()) {
+                entries.push_back(entry);
+                if (keywords)
+                    keywords->push_back({entry.name, pages});
+            }
+        } else if (tag == u"param" && inObject) {
+            const QString name = attribute(m.captured(3), QStringLiteral("name")).toLower();
+            const QString value = attribute(m.captured(3), QStringLiteral("value"));
+            if (name == u"name" && entry.name.isEmpty())
+                entry.name = value;
+            else if (name == u"local")
+                pages << value;
+        }
+    }
+    return entries;
+}
+
+QString HelpSource::htmlFolderFor(const QString& nativeFile) {
+    const QFileInfo info(nativeFile);
+    return info.absolutePath() + u'/' + info.completeBaseName();
+}
+
+bool HelpSource::exists(const QString& nativeFile) {
+    return QFileInfo(nativeFile).isFile() || QFileInfo(htmlFolderFor(nativeFile)).isDir();
+}
+
+std::unique_ptr<HelpSource> HelpSource::open(const QString& nativeFile) {
+    if (QFileInfo(nativeFile).isFile()) {
+        if (auto chm = ChmSource::open(nativeFile))
+            return chm;
+        return nullptr;
+    }
+    const QString folder = htmlFolderFor(nativeFile);
+    if (QFileInfo(folder).isDir())
+        return std::make_unique<FolderSource>(folder);
+    return nullptr;
+}
+
+QString HelpSource::find(const QString& page) const {
+    QString wanted = page;
+    wanted.replace(u'\\', u'/');
+    while (wanted.startsWith(u'/'))
+        wanted.remove(0, 1);
+    const qsizetype hash = wanted.indexOf(u'#');
+    if (hash >= 0)
+        wanted.truncate(hash);
+    for (const QString& name : names_)
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return name;
+    return {};
+}
+
+void HelpSource::load() {
+    for (const QString& name : names_) {
+        if (name.endsWith(QStringLiteral(".hhc"), Qt::CaseInsensitive) && contents_.empty())
+            contents_ = ParseSitemap(decode(read(name)), nullptr);
+        else if (name.endsWith(QStringLiteral(".hhk"), Qt::CaseInsensitive) && keywords_.empty())
+            ParseSitemap(decode(read(name)), &keywords_);
+        else if (name.compare(QStringLiteral("context.txt"), Qt::CaseInsensitive) == 0) {
+            for (const QString& line : decode(read(name)).split(u'\n')) {
+                const qsizetype eq = line.indexOf(u'=');
+                bool ok = false;
+                const int number = line.left(eq).trimmed().toInt(&ok);
+                if (eq > 0 && ok)
+                    contexts_.emplace_back(number, line.mid(eq + 1).trimmed());
+            }
+        }
+    }
+    std::sort(keywords_.begin(), keywords_.end(), [](const HelpKeyword& a, const HelpKeyword& b) {
+        return a.keyword.compare(b.keyword, Qt::CaseInsensitive) < 0;
+    });
+    for (const HelpContentsEntry& e : contents_)
+        if (e.level == 0 && !e.name.isEmpty()) {
+            title_ = e.name;
+            break;
+        }
+}
+
+QString HelpSource::defaultPage() const {
+    for (const char* candidate : {"index.htm", "index.html", "default.htm", "default.html"})
+        if (QString name = find(QString::fromLatin1(candidate)); !name.isEmpty())
+            return name;
+    for (const HelpContentsEntry& e : contents_)
+        if (QString name = find(e.page); !name.isEmpty())
+            return name;
+    for (const QString& name : names_)
+        if (name.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive) ||
+            name.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive))
+            return name;
+    return {};
+}
+
+QString HelpSource::contextPage(int number) const {
+    for (const auto& [n, page] : contexts_)
+        if (n == number)
+            return find(page);
+    return {};
+}
+
+QStringList HelpSource::keywordPages(const QString& keywords) const {
+    QStringList pages;
+    for (const QString& wanted : keywords.split(u';', Qt::SkipEmptyParts))
+        for (const HelpKeyword& k : keywords_)
+            if (k.keyword.compare(wanted.trimmed(), Qt::CaseInsensitive) == 0)
+                for (const QString& p : k.pages)
+                    if (QString name = find(p); !name.isEmpty() && !pages.contains(name))
+                        pages << name;
+    return pages;
+}
+
+QStringList HelpSource::alinkPages(const QString& names) const {
+    static const QRegularExpression alink(
+        QStringLiteral("<param\\s+name\\s*=\\s*\"ALink Name\"\\s+value\\s*=\\s*\"([^\"]*)\""),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList wanted;
+    for (const QString& n : names.split(u';', Qt::SkipEmptyParts))
+        wanted << n.trimmed().toLower();
+    QStringList pages;
+    for (const QString& name : names_) {
+        if (!name.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive) &&
+            !name.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive))
+            continue;
+        for (auto it = alink.globalMatch(decode(read(name))); it.hasNext();) {
+            const QStringList declared = unescape(it.next().captured(1)).split(u';', Qt::SkipEmptyParts);
+            for (const QString& d : declared)
+                if (wanted.contains(d.trimmed().toLower()) && !pages.contains(name))
+                    pages << name;
+        }
+    }
+    return pages;
+}

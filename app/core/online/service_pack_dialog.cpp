@@ -1,0 +1,18 @@
+#include "app/core/online/service_pack_dialog.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+wdlgMyFTP_Gen::wdlgMyFTP_Gen(QWidget* owner)
+    : MyDialogWindow(owner, QStringLiteral("wdlgMyFTP_Gen"), /*modal=*/false) {
+    setWindowTitle(QStringLiteral("Datei--Download..."));
+    setLayoutSize(263, 56);
+    PBDOWNLOAD = place(new QProgressBar(this), 101, QStringLiteral("PBDOWNLOAD"), 8, 14, 246, 12);
+    PBDOWNLOAD->setTextVisible(false);
+    FTDOWNLOAD = place(new QLabel(QStringLiteral("..."), this), 102, QStringLiteral("FTDOWNLOAD"),
+                       8, 34, 246, 12);
+}
+
+void wdlgMyFTP::FTPSTATUS(const QString& text) { FTDOWNLOAD->setText(text); }
+
+QString wdlgMyFTP::Status() const { return FTDOWNLOAD->text(); }

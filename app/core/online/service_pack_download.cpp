@@ -1,0 +1,77 @@
+// MyFTP::GETLOWLEVEL: one file of the current server directory to a local path, in blocks,
+// with the progress dialog. The file is written under a temporary name beside the target and
+// takes the target's name only when every listed byte has arrived; a failed or short transfer
+// leaves nothing behind.
+#include "app/core/online/ftp_client.h"
+#include "app/core/online/service_pack_dialog.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProgressBar>
+
+namespace {
+constexpr int kBlockSize = 2500;
+}
+
+bool MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& localPath) {
+    const auto native = platform::fs::nativePath(localPath);
+    if (!native.ok())
+        return false;
+    const QString target = native.value();
+    const QString partial = target + QStringLiteral(".part");
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+
+    wdlgMyFTP dialog(nullptr);
+    QProgressBar* bar = dialog.FTPBAR();
+    bar->setRange(1, static_cast<int>(size / kBlockSize) + 2);
+    bar->setValue(1);
+    const QString name = QStringLiteral("Download von Datei ") + remoteName;
+    dialog.FTPSTATUS(name + QStringLiteral(" (") + QString::number(size) + QStringLiteral(" Bytes)"));
+    dialog.show();
+
+    qint64 total = 0;
+    bool writeFailed = false;
+    const platform::Status transfer = Download(remoteName, kBlockSize, [&](const QByteArray& block) {
+        if (!block.isEmpty()) {
+            if (file.write(block) != block.size()) {
+                writeFailed = true;
+                return false;
+            }
+            total += block.size();
+        }
+        bar->setValue(std::min(bar->value() + 1, bar->maximum()));
+        dialog.FTPSTATUS(name + QStringLiteral(" (") + QString::number(total) + QStringLiteral(" von ") +
+                         QString::number(size) + QStringLiteral(" Bytes)"));
+        if (progressObserver())
+            progressObserver()(bar->value(), bar->maximum(), dialog.Status());
+        QCoreApplication::processEvents();
+        return true;
+    });
+    file.close();
+    dialog.EndDialog(0);
+
+    bool complete = transfer.ok() && !writeFailed && total == size;
+    if (!transfer.ok() && !writeFailed) {
+        platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Fehler"),
+                                                        INETERRORMSG(LastErrorNumber()),
+                                                        platform::gui::MB_OK);
+    }
+    if (transfer.ok() && total != size)
+        SetLastError(-1, QStringLiteral("Die Datei ist unvollständig (%1 von %2 Bytes)")
+                             .arg(total).arg(size));
+    if (writeFailed)
+        SetLastError(-1, QStringLiteral("Die Datei %1 konnte nicht geschrieben werden").arg(localPath));
+    if (complete) {
+        QFile::remove(target);
+        complete = QFile::rename(partial, target);
+        if (!complete)
+            SetLastError(-1, QStringLiteral("Die Datei %1 konnte nicht angelegt werden").arg(localPath));
+    }
+    if (!complete)
+        QFile::remove(partial);
+    return complete;
+}

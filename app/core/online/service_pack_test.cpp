@@ -1,0 +1,262 @@
+#include "app/core/online/service_pack.h"
+
+#include "app/core/startup/globals.h"
+#include "lib/registry_functions.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::gui::IDNO;
+using platform::gui::IDYES;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray pattern(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+TEST(ServicePackVersion, SplitsAndDates) {
+    const VersionText v = SplitVersionText(QStringLiteral("5 150302"));
+    EXPECT_TRUE(v.valid);
+    EXPECT_EQ(v.edition, u"5");
+    EXPECT_EQ(v.dateText, u"150302");
+    EXPECT_FALSE(SplitVersionText(QStringLiteral("5")).valid);
+    EXPECT_EQ(VersionDate(QStringLiteral("150302")), QDate(2002, 3, 15));
+    EXPECT_EQ(VersionDate(QStringLiteral("311299")), QDate(1999, 12, 31));
+    EXPECT_FALSE(VersionDate(QStringLiteral("320102")).isValid());
+    EXPECT_FALSE(VersionDate(QStringLiteral("abc")).isValid());
+    // An invalid installed date is earlier than any valid server date; an invalid server date
+    // is never later.
+    EXPECT_TRUE(ServerDateIsNewer(QDate(), QDate(2002, 3, 15)));
+    EXPECT_FALSE(ServerDateIsNewer(QDate(2002, 3, 15), QDate()));
+    EXPECT_FALSE(ServerDateIsNewer(QDate(2002, 3, 15), QDate(2002, 3, 15)));
+    EXPECT_TRUE(ServerDateIsNewer(QDate(2002, 1, 10), QDate(2002, 3, 15)));
+    EXPECT_EQ(EditionDirectory(QStringLiteral("2000i")), u"marov2000i/");
+    EXPECT_EQ(EditionDirectory(QStringLiteral("5")), u"marov5/");
+    EXPECT_EQ(EditionDirectory(QStringLiteral("4")), u"");
+}
+
+TEST(ServicePackVersion, ServerDateCannotLeaveTheDataDirectory) {
+    EXPECT_EQ(ServicePackFileName(QStringLiteral("150302")), u"sp150302.exe");
+    for (const char* bad : {"", "../../x", "/etc/passwd", "..\\..\\x", "C:x", "15\n0302", "a/b"})
+        EXPECT_TRUE(ServicePackFileName(QString::fromLatin1(bad)).isEmpty()) << bad;
+}
+
+TEST(ServicePackPassword, ProtectedFormRoundTripsAndHidesThePassword) {
+    const QString stored = ProtectFtpPassword(QStringLiteral("geheim-123"));
+    EXPECT_FALSE(stored.contains(QStringLiteral("geheim")));
+    EXPECT_NE(stored, ProtectFtpPassword(QStringLiteral("geheim-123")));  // salted
+    EXPECT_EQ(UnprotectFtpPassword(stored), u"geheim-123");
+    EXPECT_TRUE(UnprotectFtpPassword(QStringLiteral("geheim-123")).isEmpty());  // clear text unused
+    EXPECT_TRUE(ProtectFtpPassword({}).isEmpty());
+    ASSERT_TRUE(StoreFtpPassword(QStringLiteral("geheim-123")));
+    EXPECT_EQ(ReadFtpSettings().password, u"geheim-123");
+    EXPECT_EQ(ReadFtpSettings().host, u"ftp.veldrak.de");
+    EXPECT_EQ(ReadFtpSettings().user, u"anonymous");
+    EXPECT_EQ(ReadFtpSettings().port, 21);
+}
+
+TEST(ServicePackPassword, ErrorNumbers) {
+    EXPECT_TRUE(INETERRORMSG(0).isEmpty());
+    EXPECT_FALSE(INETERRORMSG(7).isEmpty());
+    EXPECT_EQ(INETERRORMSG(99999), u"Internet Error 99999");
+}
+
+// A data directory and a SYS directory, and an FTP server on 127.0.0.1 serving `ftp_`, with
+// the settings pointing at it.
+class ServicePackCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString root = testing_env::scratchDir() + QStringLiteral("/Planung");
+        dbk_ = root + QStringLiteral("/DBK");
+        ftp_ = testing_env::scratchDir() + QStringLiteral("/ftp");
+        ASSERT_TRUE(QDir().mkpath(dbk_));
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/SYS")));
+        ASSERT_TRUE(QDir().mkpath(ftp_ + QStringLiteral("/updates/marov5")));
+        ASSERT_TRUE(QDir().mkpath(ftp_ + QStringLiteral("/updates/marov2000i")));
+        gcDBKPath = platform::fs::windowsPath(dbk_) + u'\\';
+        gcSYSPath = platform::fs::windowsPath(root + QStringLiteral("/SYS")) + u'\\';
+        sys_ = root + QStringLiteral("/SYS");
+
+        server_.setProgram(QStringLiteral("/usr/bin/python3"));
+        server_.setArguments({testing_env::sourceDir() + QStringLiteral("/app/core/online/service_pack_test_server.py"),
+                              ftp_, QStringLiteral("korvalin"), QStringLiteral("geheim")});
+        server_.setProcessChannelMode(QProcess::SeparateChannels);
+        server_.start();
+        ASSERT_TRUE(server_.waitForStarted());
+        while (!server_.canReadLine() && server_.state() == QProcess::Running)
+            server_.waitForReadyRead(-1);
+        const int port = server_.readLine().trimmed().toInt();
+        ASSERT_GT(port, 0) << server_.readAllStandardError().constData();
+
+        const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
+        ASSERT_TRUE(RegistryWrite(QStringLiteral("LM"), kRegistryRoot, QStringLiteral("FTPDir"),
+                                  QStringLiteral("updates/")));
+        ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPHost"), QStringLiteral("127.0.0.1")));
+        ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPPort"), QString::number(port)));
+        ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPUser"), QStringLiteral("korvalin")));
+        ASSERT_TRUE(StoreFtpPassword(QStringLiteral("geheim")));
+    }
+    void TearDown() override {
+        server_.kill();
+        server_.waitForFinished();
+    }
+    void installed(const char* version) { writeFile(sys_ + QStringLiteral("/VERSION.DAT"), version); }
+    void onServer(const QString& relative, const QByteArray& bytes) {
+        writeFile(ftp_ + QStringLiteral("/updates/") + relative, bytes);
+    }
+    QString local(const QString& name) const { return dbk_ + u'/' + name; }
+    QStringList dataFiles() const { return QDir(dbk_).entryList(QDir::Files); }
+
+    QString dbk_, sys_, ftp_;
+    QProcess server_;
+};
+
+TEST_F(ServicePackCheck, NewerServicePackIsOfferedDownloadedInBlocksAndNamed) {
+    installed("5 100102");
+    onServer(QStringLiteral("marov5/version.dat"), "5 150302   \r\n");
+    const QByteArray body = pattern(5000);
+    onServer(QStringLiteral("marov5/sp150302.exe"), body);
+
+    std::vector<std::tuple<int, int, QString>> progress;
+    ModalScript script;
+    script.pushButton(IDYES);
+    EXPECT_TRUE(CHKFORUPDATE([&](int pos, int max, const QString& status) {
+        progress.emplace_back(pos, max, status);
+    }));
+
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, u"Korvalin Marovelion 5 Servicepack");
+    EXPECT_FALSE(boxes[0].hadOwner);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe das Servicepack 150302\r\nzum Download gefunden!\r\n"
+                                            "Soll ich das Servicepack (5000 Bytes) jetzt herunterladen?"));
+    EXPECT_EQ(boxes[0].style, platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION);
+    const QString path = gcDBKPath + QStringLiteral("sp150302.exe");
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Nach Beenden von Korvalin Marovelion 5\r\nkönnen Sie das Servicepack "
+                                            "150302 durch Start der Datei \r\n\r\n") +
+                                 path + QStringLiteral("\r\n\r\ninstallieren."));
+
+    // 5000 bytes: passes of 2500, 2500 and 0 bytes on a bar of 1 ... 4.
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_EQ(progress[0], std::make_tuple(2, 4, QStringLiteral("Download von Datei sp150302.exe (2500 von 5000 Bytes)")));
+    EXPECT_EQ(progress[1], std::make_tuple(3, 4, QStringLiteral("Download von Datei sp150302.exe (5000 von 5000 Bytes)")));
+    EXPECT_EQ(progress[2], std::make_tuple(4, 4, QStringLiteral("Download von Datei sp150302.exe (5000 von 5000 Bytes)")));
+
+    QFile file(local(QStringLiteral("sp150302.exe")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), body);
+    EXPECT_EQ(dataFiles(), QStringList{QStringLiteral("sp150302.exe")});
+    // Saved, never made runnable.
+    EXPECT_FALSE(QFileInfo(file).isExecutable());
+}
+
+TEST_F(ServicePackCheck, NothingIsOfferedWhenEditionDatesOrFileSaySo) {
+    struct Case {
+        const char* name;
+        const char* installedVersion;
+        const char* serverDir;
+        const char* serverVersion;
+        bool alreadyPresent;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"editions differ", "2000i 100102", "marov2000i", "5 150302", false, true},
+        {"equal dates", "5 150302", "marov5", "5 150302", false, true},
+        {"installed later", "5 160302", "marov5", "5 150302", false, true},
+        {"already downloaded", "5 100102", "marov5", "5 150302", true, true},
+        {"not listed", "5 100102", "marov5", "5 150302", false, false},
+        {"date leaves the data directory", "5 100102", "marov5", "5 15..0302", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ftp_ + QStringLiteral("/updates")).removeRecursively();
+        for (const QString& f : dataFiles())
+            QFile::remove(local(f));
+        installed(c.installedVersion);
+        const QString dir = QString::fromLatin1(c.serverDir) + u'/';
+        onServer(dir + QStringLiteral("version.dat"), c.serverVersion);
+        const QString date = SplitVersionText(QString::fromLatin1(c.serverVersion)).dateText;
+        QDir().mkpath(ftp_ + QStringLiteral("/updates/") + dir);
+        if (c.listed && !date.contains(u'.'))
+            onServer(dir + QStringLiteral("sp") + date + QStringLiteral(".exe"), pattern(100));
+        if (c.alreadyPresent)
+            writeFile(local(QStringLiteral("sp") + date + QStringLiteral(".exe")), "old");
+
+        ModalScript script;
+        script.pushButton(IDYES);
+        EXPECT_FALSE(CHKFORUPDATE());
+        EXPECT_TRUE(script.requests().empty());
+        EXPECT_EQ(dataFiles().size(), c.alreadyPresent ? 1u : 0u);
+    }
+}
+
+TEST_F(ServicePackCheck, DeclinedNoConnectionAndEmptyFile) {
+    installed("5 100102");
+    onServer(QStringLiteral("marov5/version.dat"), "5 150302");
+    onServer(QStringLiteral("marov5/sp150302.exe"), QByteArray());
+    {
+        ModalScript script;
+        script.pushButton(IDNO);
+        EXPECT_FALSE(CHKFORUPDATE());
+        EXPECT_EQ(script.requests().size(), 1u);
+        EXPECT_TRUE(dataFiles().empty());
+    }
+    {
+        // A file of 0 bytes gives an empty local file and a success.
+        ModalScript script;
+        script.pushButton(IDYES);
+        EXPECT_TRUE(CHKFORUPDATE());
+        EXPECT_EQ(QFileInfo(local(QStringLiteral("sp150302.exe"))).size(), 0);
+    }
+    {
+        // A wrong password: no connection, no message.
+        ASSERT_TRUE(StoreFtpPassword(QStringLiteral("falsch")));
+        QFile::remove(local(QStringLiteral("sp150302.exe")));
+        ModalScript script;
+        script.pushButton(IDYES);
+        EXPECT_FALSE(CHKFORUPDATE());
+        EXPECT_TRUE(script.requests().empty());
+    }
+}
+
+TEST_F(ServicePackCheck, ReadErrorLeavesNoPartialFile) {
+    installed("5 100102");
+    onServer(QStringLiteral("marov5/version.dat"), "5 150302");
+    onServer(QStringLiteral("marov5/sp150302.exe"), pattern(20000));
+    onServer(QStringLiteral("marov5/sp150302.exe.fail"), "");
+
+    int blocks = 0;
+    ModalScript script;
+    script.pushButton(IDYES);
+    EXPECT_FALSE(CHKFORUPDATE([&](int, int, const QString&) { ++blocks; }));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1].caption, u"Fehler");
+    EXPECT_FALSE(boxes[1].text.isEmpty());
+    EXPECT_TRUE(boxes[2].text.startsWith(QStringLiteral("Ich konnte das Servicepack 150302\r\nnicht speichern!\r\n(Fehler: ")))
+        << boxes[2].text.toStdString();
+    EXPECT_FALSE(boxes[2].text.contains(QStringLiteral("geheim")));
+    EXPECT_LE(blocks, 2);  // at most the 6000 bytes before the error
+    EXPECT_TRUE(dataFiles().empty()) << dataFiles().join(u' ').toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "app/core/shell/commands/shell_commands.h"
+
+#include "app/core/startup/globals.h"
+#include "app/core/help/help_viewer.h"
+#include "app/core/shell/commands/shell_commands_open.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/xbase/functions.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// What an open request answers for a file that is not there (ERROR_FILE_NOT_FOUND).
+constexpr int kFileNotFound = 2;
+constexpr int kOpened = 42;
+
+bool isHelpExtension(const QString& name) {
+    const QString upper = name.toUpper();
+    return upper.endsWith(QLatin1String(".CHM")) || upper.endsWith(QLatin1String(".HLP"));
+}
+
+bool fileThere(const QString& windowsPath) {
+    const auto native = platform::fs::nativePath(windowsPath);
+    return native.ok() && QFileInfo(native.value()).isFile();
+}
+
+// The help file's HTML form (a folder of its base name), found without regard to letter
+// case; empty when there is none.
+QString htmlFolder(const QString& windowsPath) {
+    if (!isHelpExtension(windowsPath))
+        return {};
+    const auto folder = platform::fs::nativePath(windowsPath.left(windowsPath.size() - 4));
+    return folder.ok() && QFileInfo(folder.value()).isDir() ? folder.value() : QString();
+}
+
+// Opens a help file in a help window, maximised when asked; false when it could not be read.
+bool openHelpWindow(const QString& windowsPath, bool maximised) {
+    QString target = windowsPath;
+    // The help window looks for the HTML form beside the file in the file's own spelling.
+    if (!fileThere(windowsPath))
+        if (const QString folder = htmlFolder(windowsPath); !folder.isEmpty())
+            target = platform::fs::windowsPath(folder) + windowsPath.right(4);
+    QWidget* help = CallHtmlHelp(nullptr, target, HH_DISPLAY_TOPIC, HtmlHelpData{});
+    if (!help)
+        return false;
+    if (maximised)
+        help->showMaximized();
+    return true;
+}
+
+}  // namespace
+
+const std::vector<LawText>& LawTexts() {
+    static const std::vector<LawText> laws{
+        {QStringLiteral("GESETZEBAUGB"), QStringLiteral("BAUGB.CHM"), QStringLiteral("BAUGB.HLP"), QStringLiteral("BauGB"),
+         QStringLiteral("Ich habe die Datei für das BauGB nicht gefunden!")},
+        {QStringLiteral("GESETZEBAUNVO"), QStringLiteral("BauNVO.CHM"), QStringLiteral("BauNVO.HLP"), QStringLiteral("BauNVO"),
+         QStringLiteral("Ich habe die Datei für die Baunutzungsverordnung nicht gefunden!")},
+        {QStringLiteral("GESETZEBNATSCHG"), QStringLiteral("BNATSCHG.CHM"), QStringLiteral("BNATSCHG.HLP"),
+         QStringLiteral("BNatSchG"), QStringLiteral("Ich habe die Datei für das Bundesnaturschutz-Gesetz nicht gefunden!")},
+        {QStringLiteral("GESETZEBAUGBMASSNAHMENG"), QStringLiteral("BAUGBMAS.CHM"), QStringLiteral("BAUGBMAS.HLP"),
+         QStringLiteral("BauGBMas"), QStringLiteral("Ich habe die Datei für das BauGB-Massnahmen Gesetz nicht gefunden!")},
+    };
+    return laws;
+}
+
+QString LawSysDirectory() { return SiblingDirectory(platform::xbase::Upper(WorkDir()), QStringLiteral("SYS")); }
+
+bool HelpFileThere(const QString& windowsPath) {
+    return fileThere(windowsPath) || !htmlFolder(windowsPath).isEmpty();
+}
+
+void ShowLawText(const LawText& law) {
+    const QString sys = LawSysDirectory();
+    if (HelpFileThere(sys + law.chm))
+        SHOWGESETZE(law.chm);
+    else if (HelpFileThere(sys + law.hlp))
+        SHOWGESETZE(law.hlp);
+    else
+        platform::gui::InfoBox(nullptr, law.caption, sys + QStringLiteral("\r\n") + law.message);
+}
+
+int SHOWGESETZE(const QString& fileName) {
+    const QString sys = LawSysDirectory();
+    QString name = fileName;
+    if (name.size() < 4 || name.at(name.size() - 4) != u'.') {
+        if (HelpFileThere(sys + name + QStringLiteral(".CHM")))
+            name += QStringLiteral(".CHM");
+        else if (HelpFileThere(sys + name + QStringLiteral(".HLP")))
+            name += QStringLiteral(".HLP");
+    }
+    const QString directory = sys.trimmed();
+    const QString target = directory + name.trimmed();
+    if (isHelpExtension(target) && HelpFileThere(target) && openHelpWindow(target, true))
+        return kOpened;
+    // Anything else is the desktop's to open; a file that is not there is not handed on.
+    if (!fileThere(target))
+        return kFileNotFound;
+    return DesktopOpen(target, directory);
+}
+
+bool SHOWHELP(const QString& directory, const QString& helpFile) {
+    QString file = helpFile;
+    if (!QFileInfo(file).fileName().contains(u'.'))
+        file += QStringLiteral(".HLP");
+    QString path = directory;
+    if (!path.isEmpty() && !path.endsWith(u'\\'))
+        path += u'\\';
+    path += file;
+    if (HelpFileThere(path) && openHelpWindow(path, false))
+        return true;
+    return fileThere(path) && DesktopOpen(path, directory) > 32;
+}
+
+void KVNTDDEHLP() {
+    const QString help = SiblingDirectory(WorkDir(), QStringLiteral("HLP"));
+    if (HelpFileThere(help + QStringLiteral("DDE.HLP")))
+        SHOWHELP(help, QStringLiteral("DDE"));
+    else
+        platform::gui::InfoBox(nullptr, QStringLiteral("DDE-Hilfe"), help + QStringLiteral("DDE.HLP nicht gefunden!"));
+}

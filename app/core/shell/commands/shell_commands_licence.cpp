@@ -1,0 +1,57 @@
+#include "app/core/shell/commands/shell_commands_licence.h"
+
+#include "app/core/shell/shell_window.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/dialog_units.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/xbase/codepage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+QString licenceFile(const QString& name) {
+    const auto native = platform::fs::nativePath(name);
+    return native.ok() && QFileInfo(native.value()).isFile() ? native.value() : QString();
+}
+
+}  // namespace
+
+wdlgLizenz_Gen::wdlgLizenz_Gen(QWidget* owner)
+    : MyDialogWindow(owner, QStringLiteral("wdlgLizenz_Gen"), true,
+                     platform::gui::dialogFont(QStringLiteral("MS Sans Serif"), 8)) {
+    setWindowTitle(QStringLiteral("Korvalin Marovelion Lizenzbestimmungen"));
+    setLayoutSize(375, 223);
+    mleLizenz_ = place(new QPlainTextEdit(this), 101, QStringLiteral("MLE_LIZENZ"), 6, 8, 362, 187);
+    mleLizenz_->setReadOnly(true);
+    mleLizenz_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mleLizenz_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mleLizenz_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mleLizenz_->setFrameShape(QFrame::Box);
+    pbOk_ = place(new QPushButton(QStringLiteral("OK"), this), 100, QStringLiteral("PB_OK"), 160, 204, 53, 12);
+    pbOk_->setDefault(true);
+}
+
+wdlgLizenz::wdlgLizenz(QWidget* owner) : wdlgLizenz_Gen(owner) {
+    connect(PB_OK(), &QPushButton::clicked, this, [this] { PBOK(); });
+    QFile file(licenceFile(QStringLiteral("lizenz.txt")));
+    if (file.open(QIODevice::ReadOnly))
+        MLE_LIZENZ()->setPlainText(LicenceText(file.read(file.size())));
+}
+
+void wdlgLizenz::PBOK() { EndDialog(1); }
+
+QString LicenceText(const QByteArray& bytes) { return platform::xbase::fromWindows1252(bytes); }
+
+void SHOWLIZENZ(MYSHELLWINDOW& shell) {
+    if (!licenceFile(QStringLiteral("LIZENZ.TXT")).isEmpty()) {
+        wdlgLizenz dialog(&shell);
+        dialog.Show();
+        return;
+    }
+    platform::gui::WarningBox(&shell, QStringLiteral("Korvalin Marovelion 5 Lizenzbestimmungen"),
+                              QStringLiteral("Fehler beim Anzeigen der Lizenzbestimmungen. Datei nicht gefunden!"));
+}

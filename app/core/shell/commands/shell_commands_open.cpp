@@ -1,0 +1,33 @@
+#include "app/core/shell/commands/shell_commands_open.h"
+
+#include "platform/fs/path_map.h"
+#include "platform/std/start_extern.h"
+
+namespace {
+DesktopOpener& opener() {
+    static DesktopOpener instance;
+    return instance;
+}
+}  // namespace
+
+int DesktopOpen(const QString& target, const QString& workingDirectory) {
+    if (opener())
+        return opener()(target, workingDirectory);
+    if (target.trimmed().isEmpty())
+        return 2;
+    QString argument = target.trimmed();
+    // A Windows path is handed on as the file it names; an address stays as it is.
+    const bool windowsPath = argument.startsWith(u'\\') ||
+                             (argument.size() > 2 && argument[1] == u':' && argument[2] == u'\\');
+    if (windowsPath) {
+        const auto native = platform::fs::nativePath(argument);
+        if (!native.ok())
+            return 2;
+        argument = native.value();
+    }
+    return StartExtern(QStringLiteral("Z:\\usr\\bin\\xdg-open"), workingDirectory, QStringList{argument})
+               ? 42
+               : 2;
+}
+
+void SetDesktopOpener(DesktopOpener replacement) { opener() = std::move(replacement); }

@@ -1,0 +1,615 @@
+#include "app/core/shell/commands/shell_commands.h"
+
+#include "app/core/startup/globals.h"
+#include "app/core/help/help_viewer.h"
+#include "app/core/help/help_viewer_window.h"
+#include "app/core/online/service_pack.h"
+#include "app/core/shell/commands/shell_commands_licence.h"
+#include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/shell/shell_window.h"
+#include "lib/class_registry.h"
+#include "lib/my_dialog_window.h"
+#include "lib/registry_functions.h"
+#include "platform/com/automation_object.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
+#include "platform/testing/test_env.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::gui::ModalKind;
+using platform::gui::ModalRequest;
+using platform::gui::ModalScript;
+
+struct Opened {
+    QString target;
+    QString directory;
+};
+
+void writeFile(const QString& path, const QByteArray& bytes = "x") {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+void copyFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile::copy(file, to + u'/' + it.fileName());
+    }
+}
+
+// An installation Planung/{DBK,SYS,HLP,USR,PRG} in the scratch directory with the data
+// directory as working directory; the desktop's opener and the help calls are recorded.
+class ShellCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        useBase(QStringLiteral("Planung"), QStringLiteral("DBK"));
+        // The preferences dialog comes from its own library; a modal dialog stands in for it.
+        MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASVOREINSTELLUNGEN"), [](MYSHELLWINDOW& s) {
+            MyDialogWindow dialog(&s, QStringLiteral("wdlgExtras"));
+            dialog.Show();
+        });
+    }
+    void useBase(const QString& base, const QString& dbk) {
+        root_ = testing_env::scratchDir() + u'/' + base;
+        QDir(root_).removeRecursively();
+        for (const QString& d : {dbk, QStringLiteral("SYS"), QStringLiteral("HLP"), QStringLiteral("USR"), QStringLiteral("PRG")})
+            ASSERT_TRUE(QDir().mkpath(root_ + u'/' + d));
+        dbk_ = root_ + u'/' + dbk;
+        SetWorkDir(platform::fs::windowsPath(dbk_));
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(WorkDir()).ok());
+        opened_.clear();
+        helpCalls_.clear();
+        SetDesktopOpener([this](const QString& t, const QString& d) {
+            opened_.push_back({t, d});
+            return 42;
+        });
+        SetHtmlHelpObserver([this](const QString& target, int, const HtmlHelpData&) { helpCalls_ << target; });
+    }
+    void TearDown() override {
+        SetDesktopOpener({});
+        SetHtmlHelpObserver({});
+        SetWorkDir({});
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<HtmlHelpWindow*>(w))
+                delete w;
+    }
+    QString sys() const { return root_ + QStringLiteral("/SYS/"); }
+    static HtmlHelpWindow* shownHelp() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* h = qobject_cast<HtmlHelpWindow*>(w); h && h->isVisible())
+                return h;
+        return nullptr;
+    }
+    static std::vector<ModalRequest> boxes(const ModalScript& script) { return script.requests(ModalKind::MessageBox); }
+
+    QString root_, dbk_;
+    std::vector<Opened> opened_;
+    QStringList helpCalls_;
+};
+
+TEST_F(ShellCommands, EveryCommandOfTheGroupIsRegistered) {
+    MYSHELLWINDOW shell;
+    for (const QString& name : ShellCommandGroup()) {
+        EXPECT_TRUE(shell.HasCommand(name)) << name.toStdString();
+    }
+    // A command without its files answers with its own box.
+    ModalScript script;
+    shell.MENUCOMMAND(QStringLiteral("GESETZEBAUGB"));
+    ASSERT_EQ(boxes(script).size(), 1u);
+    EXPECT_EQ(boxes(script)[0].caption, u"BauGB");
+}
+
+TEST_F(ShellCommands, LawCommandsPreferTheNewerHelpFileAndNameTheSysDirectoryWhenNoneIsThere) {
+    enum Files { Both, ChmOnly, HlpOnly, Neither };
+    const QString sysWin = LawSysDirectory();
+    EXPECT_TRUE(sysWin.endsWith(QStringLiteral("\\PLANUNG\\SYS\\"))) << sysWin.toStdString();
+    for (const LawText& law : LawTexts()) {
+        for (Files files : {Both, ChmOnly, HlpOnly, Neither}) {
+            SCOPED_TRACE(law.command.toStdString() + " case " + std::to_string(files));
+            QDir(root_ + QStringLiteral("/SYS")).removeRecursively();
+            QDir().mkpath(root_ + QStringLiteral("/SYS"));
+            // The files in lower case: the directory is searched without regard to case.
+            if (files == Both || files == ChmOnly)
+                writeFile(sys() + law.chm.toLower());
+            if (files == Both || files == HlpOnly)
+                writeFile(sys() + law.hlp.toLower());
+            opened_.clear();
+            helpCalls_.clear();
+            ModalScript script;
+            ShowLawText(law);
+            if (files == Neither) {
+                EXPECT_TRUE(helpCalls_.isEmpty());
+                EXPECT_TRUE(opened_.empty());
+                ASSERT_EQ(boxes(script).size(), 1u);
+                const ModalRequest box = boxes(script)[0];
+                EXPECT_FALSE(box.hadOwner);
+                EXPECT_EQ(box.caption, law.caption);
+                EXPECT_EQ(box.text, sysWin + QStringLiteral("\r\n") + law.message);
+                EXPECT_EQ(box.style & platform::gui::kIconMask, platform::gui::MB_ICONINFORMATION);
+                continue;
+            }
+            const QString expected = sysWin + (files == HlpOnly ? law.hlp : law.chm);
+            EXPECT_TRUE(boxes(script).empty());
+            // Not a readable compiled help file: the help window declines, the desktop opens it.
+            ASSERT_EQ(helpCalls_.size(), 1);
+            EXPECT_EQ(helpCalls_[0], expected);
+            ASSERT_EQ(opened_.size(), 1u);
+            EXPECT_EQ(opened_[0].target, expected);
+            EXPECT_EQ(opened_[0].directory, sysWin);
+        }
+    }
+}
+
+TEST_F(ShellCommands, ShowGesetzeCompletesANameWithoutExtension) {
+    struct Case {
+        const char* name;
+        QStringList files;   // in SYS
+        int result;
+        const char* opened;  // file handed on, "" for none
+    };
+    const Case cases[] = {
+        {"BauNVO", {"BAUNVO.CHM", "BAUNVO.HLP"}, 42, "BauNVO.CHM"},
+        {"BauNVO", {"BauNVO.HLP"}, 42, "BauNVO.HLP"},
+        {"BauNVO", {"BauNVO"}, 42, "BauNVO"},
+        {"BauNVO", {}, 2, ""},
+        // With an extension the name is taken as it is, without looking for other files.
+        {"BAUGB.CHM", {"BAUGB.HLP"}, 2, ""},
+        {"BAUGB.CHM", {"BAUGB.CHM", "BAUGB.HLP"}, 42, "BAUGB.CHM"},
+        {"  BAUGB.HLP  ", {"baugb.hlp"}, 42, "BAUGB.HLP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " with " + c.files.join(u',').toStdString());
+        QDir(root_ + QStringLiteral("/SYS")).removeRecursively();
+        QDir().mkpath(root_ + QStringLiteral("/SYS"));
+        for (const QString& f : c.files)
+            writeFile(sys() + f);
+        opened_.clear();
+        EXPECT_EQ(SHOWGESETZE(QString::fromUtf8(c.name)), c.result);
+        if (*c.opened) {
+            ASSERT_EQ(opened_.size(), 1u);
+            EXPECT_EQ(opened_[0].target, LawSysDirectory() + QString::fromUtf8(c.opened));
+        } else {
+            EXPECT_TRUE(opened_.empty());
+        }
+    }
+}
+
+TEST_F(ShellCommands, AutomationClientsReachTheFunctionsWithTheirResults) {
+    using platform::com::CallKind;
+    using platform::com::Variant;
+    writeFile(sys() + QStringLiteral("baunvo.hlp"));
+    MYSHELLWINDOW shell;
+    auto* object = shell.Automation();
+    const auto opened = object->dispatch(QStringLiteral("SHOWGESETZE"), CallKind::Method, {Variant(QStringLiteral("BAUNVO"))});
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(opened.value().number(), 42);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].target, LawSysDirectory() + QStringLiteral("BAUNVO.HLP"));
+    const auto missing = object->dispatch(QStringLiteral("showgesetze"), CallKind::Method, {Variant(QStringLiteral("BAUGB"))});
+    ASSERT_TRUE(missing.ok());
+    EXPECT_EQ(missing.value().number(), 2);
+    ModalScript script;
+    const auto checked = object->dispatch(QStringLiteral("CHKSYSTEMPATHS"), CallKind::Method, {});
+    ASSERT_TRUE(checked.ok());
+    EXPECT_EQ(checked.value().number(), 0);
+    EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);  // the preferences dialog
+}
+
+TEST_F(ShellCommands, LawInItsHtmlFormOpensMaximisedInAHelpWindow) {
+    // The shipped help's HTML form stands in for a law text in its HTML form.
+    copyFolder(testing_env::sourceDir() + QStringLiteral("/data/help/marov5_mv"), sys() + QStringLiteral("baugb"));
+    ShowLawText(LawTexts()[0]);
+    EXPECT_TRUE(opened_.empty());
+    HtmlHelpWindow* help = shownHelp();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isMaximized());
+    EXPECT_EQ(help->currentPage(), help->source().defaultPage());
+    EXPECT_FALSE(help->browser()->toPlainText().isEmpty());
+    help->showNormal();
+    help->resize(860, 520);
+    QApplication::processEvents();
+    if (!platform::gui::screenshotDir().isEmpty()) {
+        EXPECT_FALSE(platform::gui::saveScreenshot(help, QStringLiteral("help-law-topic")).isEmpty());
+    }
+}
+
+TEST_F(ShellCommands, DdeHelpOpensFromTheHelpDirectoryOrNamesIt) {
+    {
+        ModalScript script;
+        KVNTDDEHLP();
+        ASSERT_EQ(boxes(script).size(), 1u);
+        EXPECT_FALSE(boxes(script)[0].hadOwner);
+        EXPECT_EQ(boxes(script)[0].caption, u"DDE-Hilfe");
+        EXPECT_EQ(boxes(script)[0].text, SiblingDirectory(WorkDir(), QStringLiteral("HLP")) + QStringLiteral("DDE.HLP nicht gefunden!"));
+    }
+    copyFolder(testing_env::sourceDir() + QStringLiteral("/data/help/DDE"), root_ + QStringLiteral("/HLP/DDE"));
+    ModalScript script;
+    KVNTDDEHLP();
+    EXPECT_TRUE(boxes(script).empty());
+    ASSERT_EQ(helpCalls_.size(), 1);
+    EXPECT_EQ(helpCalls_[0], SiblingDirectory(WorkDir(), QStringLiteral("HLP")) + QStringLiteral("DDE.HLP"));
+    ASSERT_NE(shownHelp(), nullptr);
+    EXPECT_FALSE(shownHelp()->browser()->toPlainText().isEmpty());
+}
+
+TEST_F(ShellCommands, LowerCaseDbkFindsTheSysDirectoryButNotTheOthers) {
+    useBase(QStringLiteral("planung2"), QStringLiteral("dbk"));
+    EXPECT_TRUE(LawSysDirectory().endsWith(QStringLiteral("\\PLANUNG2\\SYS\\")));
+    writeFile(root_ + QStringLiteral("/SYS/BAUGB.CHM"));
+    ShowLawText(LawTexts()[0]);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].target, LawSysDirectory() + QStringLiteral("BAUGB.CHM"));
+
+    // The DDE help and the support hints keep "dbk": the HLP and USR directories are not formed.
+    ModalScript script;
+    KVNTDDEHLP();
+    ASSERT_EQ(boxes(script).size(), 1u);
+    EXPECT_EQ(boxes(script)[0].text, WorkDir() + QStringLiteral("DDE.HLP nicht gefunden!"));
+    EXPECT_TRUE(SupportHintsText().endsWith(WorkDir() + QStringLiteral("GENERROR.LOG und ") + WorkDir() +
+                                            QStringLiteral("FEHLER.TXT")));
+}
+
+TEST_F(ShellCommands, SupportMailShowsTheHintsThenOpensTheEncodedAddress) {
+    const QString hints = SupportHintsText();
+    EXPECT_EQ(hints,
+              QStringLiteral("Bitte beachten Sie folgende Hinweise: \r\n"
+                             "Machen Sie möglichst genaue Angaben, welche Arbeitsschritte Sie ausgeführt haben, \r\n"
+                             "bevor das Problem aufgetreten ist und welches Ziel Sie erreichen wollen.\r\n\r\n"
+                             "Senden Sie folgende Dateien als Anhang mit, falls Sie Fehlermeldungen im Programm erhalten:\r\n") +
+                  WorkDir() + QStringLiteral("GENERROR.LOG und ") + platform::fs::windowsPath(root_) +
+                  QStringLiteral("\\USR\\FEHLER.TXT"));
+    EXPECT_EQ(SupportMailText(QStringLiteral("hilfe@example.org"), QStringLiteral("5 150307")),
+              u"mailto:hilfe@example.org?subject=Support-Anfrage&body=Ich habe eine Frage zu Korvalin Marovelion 5 Version: 5 150307");
+
+    struct Case {
+        const char* address;
+        const char* version;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"hilfe@example.org", "5 150307",
+         "mailto:hilfe@example.org?subject=Support-Anfrage&body=Ich%20habe%20eine%20Frage%20zu%20Korvalin%20Marovelion%205%20Version%3A%205%20150307"},
+        // Field separators in the data stay data.
+        {"hilfe@example.org", "5&attach=/etc/passwd",
+         "mailto:hilfe@example.org?subject=Support-Anfrage&body=Ich%20habe%20eine%20Frage%20zu%20Korvalin%20Marovelion%205%20Version%3A%205%26attach%3D%2Fetc%2Fpasswd"},
+        {" hilfe@example.org?cc=x@y.z ", "",
+         "mailto:hilfe@example.org%3Fcc%3Dx@y.z?subject=Support-Anfrage&body=Ich%20habe%20eine%20Frage%20zu%20Korvalin%20Marovelion%205%20Version%3A%20"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SupportMailAddress(QString::fromUtf8(c.address), QString::fromUtf8(c.version)), QString::fromUtf8(c.expected));
+
+    // The command: the box owned by the shell, then the mail program with the version of VERSION.DAT.
+    writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), "5 150307\r\n");
+    const QString savedSys = gcSYSPath;
+    gcSYSPath = LawSysDirectory();
+    Class_HKCU().WriteString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("Internet-SupportEmail"),
+                             QStringLiteral("hilfe@example.org"));
+    MYSHELLWINDOW shell;
+    ModalScript script;
+    shell.MENUCOMMAND(QStringLiteral("MAILTOSUPPORT"));
+    gcSYSPath = savedSys;
+    ASSERT_EQ(boxes(script).size(), 1u);
+    EXPECT_EQ(boxes(script)[0].owner.data(), &shell);
+    EXPECT_EQ(boxes(script)[0].caption, u"Support-Email");
+    EXPECT_EQ(boxes(script)[0].text, hints);
+    EXPECT_EQ(boxes(script)[0].style & platform::gui::kIconMask, platform::gui::MB_ICONINFORMATION);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].target, QString::fromUtf8(cases[0].expected));
+}
+
+TEST_F(ShellCommands, HomepageAndFileManagerGoToTheDesktop) {
+    MYSHELLWINDOW shell;
+    shell.MENUCOMMAND(QStringLiteral("GOWWW"));
+    Class_HKCU().WriteString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("Internet-Homepage"),
+                             QStringLiteral("https://example.org/korvalin"));
+    shell.MENUCOMMAND(QStringLiteral("GOWWW"));
+    shell.MENUCOMMAND(QStringLiteral("EXPLORER"));
+    shell.MENUCOMMAND(QStringLiteral("DATEIMANAGER"));
+    ASSERT_EQ(opened_.size(), 4u);
+    EXPECT_EQ(opened_[0].target, kDefaultHomepage);
+    EXPECT_EQ(opened_[1].target, u"https://example.org/korvalin");
+    EXPECT_EQ(opened_[2].target, WorkDir());
+    EXPECT_EQ(opened_[3].target, WorkDir());
+}
+
+TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
+    MYSHELLWINDOW shell;
+    {
+        ModalScript script;
+        shell.MENUCOMMAND(QStringLiteral("SHOWLIZENZ"));
+        EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());
+        ASSERT_EQ(boxes(script).size(), 1u);
+        EXPECT_EQ(boxes(script)[0].owner.data(), &shell);
+        EXPECT_EQ(boxes(script)[0].caption, u"Korvalin Marovelion 5 Lizenzbestimmungen");
+        EXPECT_EQ(boxes(script)[0].text, u"Fehler beim Anzeigen der Lizenzbestimmungen. Datei nicht gefunden!");
+        EXPECT_EQ(boxes(script)[0].style & platform::gui::kIconMask, platform::gui::MB_ICONEXCLAMATION);
+    }
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {QByteArray(), QString()},
+        {QByteArray("Lizenz f\xfcr Stra\xdf" "en\r\nZeile 2"), QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
+    };
+    for (const Case& c : cases) {
+        writeFile(dbk_ + QStringLiteral("/Lizenz.txt"), c.bytes);
+        EXPECT_EQ(LicenceText(c.bytes), c.text);
+        ModalScript script;
+        QString shown = QStringLiteral("(not shown)");
+        QString caption;
+        script.pushDialog([&](QDialog* d) {
+            auto* dialog = qobject_cast<wdlgLizenz*>(d);
+            ASSERT_NE(dialog, nullptr);
+            caption = dialog->windowTitle();
+            EXPECT_TRUE(dialog->font().families().contains(QStringLiteral("MS Sans Serif")));
+            EXPECT_TRUE(dialog->PB_OK()->isDefault());
+            shown = dialog->MLE_LIZENZ()->toPlainText();
+            EXPECT_TRUE(dialog->MLE_LIZENZ()->isReadOnly());
+            dialog->PB_OK()->click();
+        });
+        shell.MENUCOMMAND(QStringLiteral("SHOWLIZENZ"));
+        EXPECT_TRUE(boxes(script).empty());
+        ASSERT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+        EXPECT_EQ(caption, u"Korvalin Marovelion Lizenzbestimmungen");
+        // The edit shows line ends its own way; the text is the file's.
+        EXPECT_EQ(shown, QString(c.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+}
+
+TEST_F(ShellCommands, BuildTextFromTheDatesOfTheTwoProgramFiles) {
+    const QString prg = platform::fs::windowsPath(root_ + QStringLiteral("/PRG")) + u'\\';
+    const QString dbk = WorkDir();
+    auto stamp = [](const QString& path, const QDate& date) {
+        writeFile(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(date, QTime(12, 0)), QFileDevice::FileModificationTime));
+    };
+    EXPECT_EQ(BuildText(prg, dbk), u"15.000.000");
+    stamp(root_ + QStringLiteral("/PRG/kvnt14.arx"), QDate(2003, 4, 7));
+    EXPECT_EQ(BuildText(prg, dbk), u"15.07042003.000");
+    stamp(dbk_ + QStringLiteral("/KVNT14.EXE"), QDate(2004, 11, 30));
+    EXPECT_EQ(BuildText(prg, dbk), u"15.07042003.30112004");
+    // Without a trailing separator the same files are found.
+    EXPECT_EQ(BuildText(prg.chopped(1), dbk.chopped(1)), u"15.07042003.30112004");
+    QFile::remove(root_ + QStringLiteral("/PRG/kvnt14.arx"));
+    EXPECT_EQ(BuildText(prg, dbk), u"15.000.30112004");
+}
+
+TEST_F(ShellCommands, MemoryBoxShowsBuildAndFigures) {
+    EXPECT_EQ(MemoryText(QStringLiteral("15.000.000"), {1234, 567, 89}),
+              QStringLiteral("Korvalin Marovelion 5 (interner Build: 15.000.000)\r\n"
+                             "Freier dynamischer Speicher: 1234\r\n"
+                             "Größter zusammenhängender Speicherblock: 567\r\n"
+                             "Benutzter dynamischer Speicher: 89"));
+    const DynamicMemory before = DynamicMemoryFigures();
+    EXPECT_GT(before.used, 0u);
+    EXPECT_LE(before.largestBlock, before.free);
+
+    const QString savedPrg = gcPRGPath, savedDbk = gcDBKPath;
+    gcPRGPath = platform::fs::windowsPath(root_ + QStringLiteral("/PRG")) + u'\\';
+    gcDBKPath = WorkDir();
+    MYSHELLWINDOW shell;
+    ModalScript script;
+    shell.MENUCOMMAND(QStringLiteral("SHOWMEMORY"));
+    gcPRGPath = savedPrg;
+    gcDBKPath = savedDbk;
+    ASSERT_EQ(boxes(script).size(), 1u);
+    const ModalRequest box = boxes(script)[0];
+    EXPECT_EQ(box.owner.data(), &shell);
+    EXPECT_EQ(box.caption, u"Speicherinformationen");
+    EXPECT_EQ(box.style & platform::gui::kIconMask, platform::gui::MB_ICONINFORMATION);
+    const QStringList lines = box.text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], u"Korvalin Marovelion 5 (interner Build: 15.000.000)");
+    const char* labels[] = {"Freier dynamischer Speicher: ", "Größter zusammenhängender Speicherblock: ",
+                            "Benutzter dynamischer Speicher: "};
+    for (int i = 0; i < 3; ++i) {
+        const QString label = QString::fromUtf8(labels[i]);
+        ASSERT_TRUE(lines[i + 1].startsWith(label)) << lines[i + 1].toStdString();
+        bool ok = false;
+        lines[i + 1].mid(label.size()).toULongLong(&ok);
+        EXPECT_TRUE(ok) << lines[i + 1].toStdString();
+    }
+}
+
+TEST_F(ShellCommands, OnlineUpdateSaysWhenNothingWasObtainedAndTestStaysSilent) {
+    // No VERSION.DAT: the check obtains nothing without asking the server.
+    MYSHELLWINDOW shell;
+    {
+        ModalScript script;
+        shell.MENUCOMMAND(QStringLiteral("ONLINEUPDATE"));
+        ASSERT_EQ(boxes(script).size(), 1u);
+        EXPECT_EQ(boxes(script)[0].owner.data(), &shell);
+        EXPECT_EQ(boxes(script)[0].caption, u"Online-Update");
+        EXPECT_EQ(boxes(script)[0].text, u"Ich habe keine aktuellere Version im Internet gefunden!");
+        EXPECT_EQ(boxes(script)[0].style, platform::gui::MB_OK);
+    }
+    ModalScript script;
+    shell.MENUCOMMAND(QStringLiteral("TEST"));
+    EXPECT_TRUE(script.requests().empty());
+}
+
+TEST_F(ShellCommands, OnlineUpdateDeclinedByTheUserStillSaysNothingWasObtained) {
+    // A newer service pack on a local FTP server, offered and declined.
+    const QString ftp = testing_env::scratchDir() + QStringLiteral("/ftp");
+    ASSERT_TRUE(QDir().mkpath(ftp + QStringLiteral("/updates/marov5")));
+    writeFile(ftp + QStringLiteral("/updates/marov5/version.dat"), "5 150302");
+    writeFile(ftp + QStringLiteral("/updates/marov5/sp150302.exe"), "service pack");
+    writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), "5 100102");
+    QProcess server;
+    server.setProgram(QStringLiteral("/usr/bin/python3"));
+    server.setArguments({testing_env::sourceDir() + QStringLiteral("/app/core/online/service_pack_test_server.py"), ftp,
+                         QStringLiteral("korvalin"), QStringLiteral("geheim")});
+    server.start();
+    ASSERT_TRUE(server.waitForStarted());
+    while (!server.canReadLine() && server.state() == QProcess::Running)
+        server.waitForReadyRead(-1);
+    const int port = server.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0) << server.readAllStandardError().constData();
+    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
+    ASSERT_TRUE(RegistryWrite(QStringLiteral("LM"), kRegistryRoot, QStringLiteral("FTPDir"), QStringLiteral("updates/")));
+    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPHost"), QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPPort"), QString::number(port)));
+    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPUser"), QStringLiteral("korvalin")));
+    ASSERT_TRUE(StoreFtpPassword(QStringLiteral("geheim")));
+    const QString savedSys = gcSYSPath, savedDbk = gcDBKPath;
+    gcSYSPath = LawSysDirectory();
+    gcDBKPath = WorkDir();
+
+    MYSHELLWINDOW shell;
+    for (const char* command : {"ONLINEUPDATE", "TEST"}) {
+        SCOPED_TRACE(command);
+        ModalScript script;
+        script.pushButton(platform::gui::IDNO);
+        shell.MENUCOMMAND(QString::fromLatin1(command));
+        const std::vector<ModalRequest> asked = boxes(script);
+        // The offer, then (for ONLINEUPDATE only) the command's own box.
+        ASSERT_EQ(asked.size(), std::string(command) == "TEST" ? 1u : 2u);
+        EXPECT_TRUE(asked[0].text.contains(QStringLiteral("150302"))) << asked[0].text.toStdString();
+        if (asked.size() == 2) {
+            EXPECT_EQ(asked[1].caption, u"Online-Update");
+            EXPECT_EQ(asked[1].text, u"Ich habe keine aktuellere Version im Internet gefunden!");
+        }
+        EXPECT_FALSE(QFile::exists(dbk_ + QStringLiteral("/sp150302.exe")));
+    }
+    gcSYSPath = savedSys;
+    gcDBKPath = savedDbk;
+    server.kill();
+    server.waitForFinished();
+}
+
+TEST_F(ShellCommands, OutsideProgramsAndTheirBoxes) {
+    MYSHELLWINDOW shell;
+    struct Case {
+        const char* command;
+        const char16_t* caption;
+        const char16_t* text;
+        unsigned icon;
+    };
+    const Case cases[] = {
+        {"ANWENDUNGEN_EDBS", u"EDBS-Daten einlesen", u"Dieses Programm ist nicht auf Ihrer Festplatte installiert!",
+         platform::gui::MB_ICONINFORMATION},
+        // No point-import server registered: neither binding nor starting works.
+        {"PUNKTIMPORT", u"Punkte importieren", u"Ich konnte das Programm für den Punktimport nicht starten!",
+         platform::gui::MB_ICONEXCLAMATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ModalScript script;
+        shell.MENUCOMMAND(QString::fromLatin1(c.command));
+        ASSERT_EQ(boxes(script).size(), 1u);
+        EXPECT_EQ(boxes(script)[0].owner.data(), &shell);
+        EXPECT_EQ(boxes(script)[0].caption, c.caption);
+        EXPECT_EQ(boxes(script)[0].text, c.text);
+        EXPECT_EQ(boxes(script)[0].style & platform::gui::kIconMask, c.icon);
+    }
+    {
+        // An empty SICAD entry starts nothing and says nothing.
+        ModalScript script;
+        shell.MENUCOMMAND(QStringLiteral("ANWENDUNGEN_SICAD"));
+        EXPECT_TRUE(script.requests().empty());
+    }
+}
+
+TEST_F(ShellCommands, SicadCommandLineIsSplitAndStartedWithoutAShell) {
+    struct Case {
+        const char* line;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"C:\\SICAD\\KONV.EXE", {"C:\\SICAD\\KONV.EXE"}},
+        {"\"C:\\Program Files\\SICAD\\konv.exe\" /in \"a b.dat\"", {"C:\\Program Files\\SICAD\\konv.exe", "/in", "a b.dat"}},
+        {"konv.exe a;b $(touch x) `id`", {"konv.exe", "a;b", "$(touch", "x)", "`id`"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitCommandLine(QString::fromUtf8(c.line)), c.parts) << c.line;
+
+    // A program of the settings file runs with its arguments as given, none read by a shell.
+    const QString marker = root_ + QStringLiteral("/sicad-args.txt");
+    writeFile(root_ + QStringLiteral("/sicad.sh"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/sicad-args.txt.tmp\"\n"
+                                                   "mv \"$(dirname \"$0\")/sicad-args.txt.tmp\" \"$(dirname \"$0\")/sicad-args.txt\"\n");
+    QFile::setPermissions(root_ + QStringLiteral("/sicad.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(dbk_ + QStringLiteral("/Korvalin.INI"),
+              ("[Verzeichnisse]\r\nSICAD=\"" + platform::fs::windowsPath(root_ + QStringLiteral("/sicad.sh")).toUtf8() +
+               "\" \"a b\" ;echo $(id)\r\n"));
+    ANWENDUNGEN_SICAD();
+    for (int i = 0; i < 200 && !QFile::exists(marker); ++i)
+        QThread::msleep(50);
+    QFile f(marker);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), u"a b\n;echo\n$(id)\n");
+}
+
+TEST_F(ShellCommands, PreferencesOpenWhenTheCadDirectoryIsNotConfigured) {
+    MYSHELLWINDOW shell;
+    auto opened = [&shell] { return shell.DispatchLog().count(QStringLiteral("EXTRASVOREINSTELLUNGEN")); };
+    ModalScript script;
+    EXPECT_EQ(CHKSYSTEMPATHS(shell), 0);
+    EXPECT_EQ(opened(), 1);
+    writeFile(dbk_ + QStringLiteral("/korvalin.ini"), "[Verzeichnisse]\r\nAutoCAD=C:\\ACAD\r\n");
+    EXPECT_EQ(CHKSYSTEMPATHS(shell), 0);
+    EXPECT_EQ(opened(), 1);
+    EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+
+    // EXTRASVERZEICHNISSE makes the working directory current first.
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(root_ + QStringLiteral("/USR"))).ok());
+    shell.MENUCOMMAND(QStringLiteral("EXTRASVERZEICHNISSE"));
+    EXPECT_EQ(opened(), 2);
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(dbk_).canonicalPath());
+    EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 2u);
+}
+
+TEST_F(ShellCommands, StructurePrintShowsThePreviewOfTheObjectProfileFields) {
+    MYSHELLWINDOW shell;
+    {
+        // Without the layout the report is invalid: no output, no message.
+        ModalScript script;
+        shell.MENUCOMMAND(QStringLiteral("PRINTKVNTSTRUCTURE"));
+        EXPECT_TRUE(script.requests().empty());
+    }
+    QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/kvnt.rpt"), dbk_ + QStringLiteral("/kvnt.rpt"));
+    for (const char* f : {"STRUCTURE.DBF", "STRUCTURE.CDX"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KV_SHIPPED_TABLES_DIR "/") + QLatin1String(f), dbk_ + u'/' + QLatin1String(f)));
+    ModalScript script;
+    QString title;
+    bool docNamed = false;
+    script.pushDialog([&](QDialog* d) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(d);
+        ASSERT_NE(preview, nullptr);
+        title = preview->windowTitle();
+        docNamed = preview->printer()->docName() == u"Objektprofil";
+    });
+    shell.MENUCOMMAND(QStringLiteral("PRINTKVNTSTRUCTURE"));
+    ASSERT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+    EXPECT_EQ(title, u"Drucken");
+    EXPECT_TRUE(docNamed);
+    EXPECT_TRUE(boxes(script).empty());
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "app/core/shell/shell_automation.h"
+
+#include "app/core/windows/about_window.h"
+#include "app/core/common/program_log.h"
+#include "app/core/shell/commands/shell_commands.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/shell/window_handles.h"
+#include "platform/com/automation_object.h"
+
+#include <QProgressBar>
+
+namespace marovelion {
+
+using platform::Result;
+using platform::com::AutomationObject;
+using platform::com::CallContext;
+using platform::com::Variant;
+
+const QStringList& ShellCommandNames() {
+    static const QStringList names{
+        QStringLiteral("EXTRASVERZEICHNISSE"), QStringLiteral("EXTRASREORGANISATION"), QStringLiteral("CHKSYSTEMPATHS"),
+        QStringLiteral("AUSIS"), QStringLiteral("DATEIPROJEKTOEFFNEN"), QStringLiteral("DATEIPROJEKTEXPLORER"),
+        QStringLiteral("ANWENDUNGEN_SICAD"), QStringLiteral("ANWENDUNGEN_EDBS"), QStringLiteral("EXTRASVOREINSTELLUNGEN"),
+        QStringLiteral("AUTOCADANZEIGEN"), QStringLiteral("OPENPROJECT1"), QStringLiteral("OPENPROJECT2"),
+        QStringLiteral("OPENPROJECT3"), QStringLiteral("OPENPROJECT4"), QStringLiteral("OPENPROJECT5"),
+        QStringLiteral("CLOSEPROJEKT"), QStringLiteral("GOWWW"), QStringLiteral("MAILTOSUPPORT"), QStringLiteral("TEST"),
+        QStringLiteral("PRINTKVNTSTRUCTURE"), QStringLiteral("PUNKTIMPORT"), QStringLiteral("ONLINEUPDATE"),
+        QStringLiteral("SHOWMEMORY"), QStringLiteral("OVRA_INFO"), QStringLiteral("GESETZEBAUGBMASSNAHMENG"),
+        QStringLiteral("GESETZEBAUGB"), QStringLiteral("GESETZEBAUNVO"), QStringLiteral("GESETZEBNATSCHG"),
+        QStringLiteral("DATEIPROJEKTNEU"), QStringLiteral("SHOWLIZENZ"), QStringLiteral("KVNTDDEHLP"),
+        QStringLiteral("EXTRASFLBIL"), QStringLiteral("OBJEKTPROFILE"), QStringLiteral("EXTRASFESTSETZUNGEN"),
+        QStringLiteral("OBJVERWSECURITY"), QStringLiteral("DATEIMANAGER"), QStringLiteral("EXPLORER"),
+        QStringLiteral("WINDOWCASCADE"), QStringLiteral("WINDOWTILE"),
+    };
+    return names;
+}
+
+namespace {
+
+// A progress bar handed to automation clients (SHELLPROGBAR).
+class ProgressBarObject : public AutomationObject {
+public:
+    explicit ProgressBarObject(QProgressBar* bar) : AutomationObject(bar), bar_(bar) {
+        addProperty(QStringLiteral("POSITION"), [this](CallContext&) -> Result<Variant> { return Variant(bar_->value()); },
+                    [this](CallContext& c) -> Result<Variant> {
+                        bar_->setValue(static_cast<int>(c.arg(0).number()));
+                        return Variant();
+                    });
+    }
+    QProgressBar* bar() const { return bar_; }
+
+private:
+    QProgressBar* bar_;
+};
+
+// OPENPROJECTS: Count and Item(key).
+class ProjectCollection : public AutomationObject {
+public:
+    explicit ProjectCollection(MYSHELLWINDOW& shell) : AutomationObject(&shell), shell_(shell) {
+        addProperty(QStringLiteral("COUNT"), [this](CallContext&) -> Result<Variant> {
+            return Variant(static_cast<qint64>(shell_.OPENPROJECTS().size()));
+        });
+        addMethod(QStringLiteral("ITEM"), [this](CallContext& c) -> Result<Variant> {
+            QWidget* w = shell_.OPENPROJECTS().value(c.arg(0).text().toUpper()).data();
+            return w ? Variant(static_cast<qint64>(WindowHandle(w))) : Variant();
+        }, 1, 1);
+    }
+
+private:
+    MYSHELLWINDOW& shell_;
+};
+
+ProgressBarObject* progressObject(QProgressBar* bar) {
+    if (!bar)
+        return nullptr;
+    if (auto* existing = bar->findChild<ProgressBarObject*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new ProgressBarObject(bar);
+}
+
+}  // namespace
+
+std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
+    auto object = std::make_unique<AutomationObject>();
+    AutomationObject* self = object.get();
+    MYSHELLWINDOW* s = &shell;
+    auto answerShell = [self]() -> Result<Variant> { return Variant(self); };
+
+    for (const QString& name : ShellCommandNames())
+        self->addMethod(name, [s, name, answerShell](CallContext&) -> Result<Variant> {
+            s->MENUCOMMAND(name);
+            return answerShell();
+        }, 0, 0);
+
+    // The generic members take their arguments by position.
+    self->addMethod(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), [s, answerShell](CallContext&) -> Result<Variant> {
+        s->MENUCOMMAND(QStringLiteral("EXTRASOBJEKTVERWALTUNG"));
+        return answerShell();
+    });
+    self->addMethod(QStringLiteral("MENUCOMMAND"), [s, answerShell](CallContext& c) -> Result<Variant> {
+        s->MENUCOMMAND(c.arg(0).text());
+        return answerShell();
+    }, 1, 1);
+    self->addMethod(QStringLiteral("SHOWINFO"), [s](CallContext&) -> Result<Variant> {
+        SHOWINFO(s);
+        return Variant(true);
+    }, 0, 1);
+    self->addMethod(QStringLiteral("SHOWGESETZE"), [](CallContext& c) -> Result<Variant> {
+        return Variant(static_cast<qint64>(SHOWGESETZE(c.arg(0).text())));
+    }, 0, 1);
+    // The operation CHKSYSTEMPATHS answers 0, not the shell.
+    self->addMethod(QStringLiteral("CHKSYSTEMPATHS"), [s](CallContext&) -> Result<Variant> {
+        return Variant(static_cast<qint64>(CHKSYSTEMPATHS(*s)));
+    }, 0, 0);
+    self->addMethod(QStringLiteral("SHOWHELP"), [](CallContext& c) -> Result<Variant> {
+        return Variant(SHOWHELP(c.arg(0).text(), c.arg(1).text()));
+    }, 0, 2);
+    self->addMethod(QStringLiteral("QUERYCLOSE"), [s](CallContext&) -> Result<Variant> { return Variant(s->QUERYCLOSE()); }, 0, 0);
+    self->addMethod(QStringLiteral("CLOSE"), [s](CallContext&) -> Result<Variant> { return Variant(s->close()); }, 0, 1);
+    self->addMethod(QStringLiteral("DISPATCH"), [](CallContext&) -> Result<Variant> { return Variant(qint64(0)); }, 0, 1);
+    self->addMethod(QStringLiteral("INIT"), [answerShell](CallContext&) -> Result<Variant> { return answerShell(); }, 0, 1);
+    self->addMethod(QStringLiteral("DATEIPROJEKTBEARBEITEN"), [s, answerShell](CallContext& c) -> Result<Variant> {
+        const QString page = c.arg(1).isMissing() || c.arg(1).isNothing() ? QStringLiteral("TAB_INFO") : c.arg(1).text();
+        const QString file = c.arg(2).isMissing() || c.arg(2).isNothing() ? QString() : c.arg(2).text();
+        s->DATEIPROJEKTBEARBEITEN(c.arg(0).text(), page, file);
+        return answerShell();
+    }, 1, 3);
+    self->addMethod(QStringLiteral("REMOVEPROJEKT"), [s](CallContext& c) -> Result<Variant> {
+        return Variant(static_cast<qint64>(s->REMOVEPROJEKT(c.arg(0).text())));
+    }, 1, 1);
+    self->addMethod(QStringLiteral("ISOPENPROJEKT"), [s](CallContext& c) -> Result<Variant> {
+        return Variant(s->ISOPENPROJEKT(c.arg(0).text()));
+    }, 1, 1);
+    self->addMethod(QStringLiteral("ADDPROJEKT"), [s, answerShell](CallContext& c) -> Result<Variant> {
+        // The entry as an array {name, window handle}.
+        const QList<Variant> entry = c.arg(0).array();
+        if (entry.size() >= 2)
+            s->ADDPROJEKT({entry[0].text(), static_cast<quint64>(entry[1].number())});
+        return answerShell();
+    }, 1, 1);
+    self->addMethod(QStringLiteral("REGISTERPROJECT"), [s, answerShell](CallContext& c) -> Result<Variant> {
+        s->REGISTERPROJECT(WindowFromHandle(static_cast<quint64>(c.arg(0).number())));
+        return answerShell();
+    }, 1, 1);
+    self->addMethod(QStringLiteral("UNREGISTERPROJECT"), [s, answerShell](CallContext& c) -> Result<Variant> {
+        s->UNREGISTERPROJECT(WindowFromHandle(static_cast<quint64>(c.arg(0).number())));
+        return answerShell();
+    }, 1, 1);
+
+    self->addProperty(QStringLiteral("NPROJEKTLADEN"),
+                      [s](CallContext&) -> Result<Variant> { return Variant(static_cast<qint64>(s->NPROJEKTLADEN())); },
+                      [s](CallContext& c) -> Result<Variant> {
+                          s->setNPROJEKTLADEN(static_cast<quint64>(c.arg(0).number()));
+                          return Variant();
+                      });
+    self->addProperty(QStringLiteral("ODDESERVER"), [](CallContext&) -> Result<Variant> { return Variant(); },
+                      [](CallContext&) -> Result<Variant> { return Variant(); });
+    self->addProperty(QStringLiteral("AKTIVESPROJEKT"),
+                      [s](CallContext&) -> Result<Variant> { return Variant(s->AKTIVESPROJEKT()); },
+                      [s](CallContext& c) -> Result<Variant> {
+                          s->setAKTIVESPROJEKT(c.arg(0).text());
+                          return Variant();
+                      });
+    self->addProperty(QStringLiteral("ACTIVEDOCUMENTNAME"),
+                      [s](CallContext&) -> Result<Variant> { return Variant(s->ACTIVEDOCUMENTNAME()); },
+                      [s](CallContext& c) -> Result<Variant> {
+                          s->setACTIVEDOCUMENTNAME(c.arg(0).text());
+                          return Variant();
+                      });
+    self->addProperty(QStringLiteral("PROJEKTCHANGED"),
+                      [s](CallContext&) -> Result<Variant> { return Variant(s->PROJEKTCHANGED()); },
+                      [s](CallContext& c) -> Result<Variant> {
+                          s->setPROJEKTCHANGED(c.arg(0).logical());
+                          return Variant();
+                      });
+    self->addProperty(QStringLiteral("ACTIVEDOCUMENT"), [s](CallContext&) -> Result<Variant> {
+        QWidget* w = s->ACTIVEDOCUMENT();
+        return w ? Variant(static_cast<qint64>(WindowHandle(w))) : Variant();
+    });
+    auto* collection = new ProjectCollection(shell);
+    self->addProperty(QStringLiteral("OPENPROJECTS"), [collection](CallContext&) -> Result<Variant> { return Variant(collection); });
+    self->addProperty(QStringLiteral("SHELLPROGBAR"),
+                      [s](CallContext&) -> Result<Variant> { return Variant(progressObject(s->SHELLPROGBAR())); },
+                      [s](CallContext& c) -> Result<Variant> {
+                          // Only a progress bar is accepted: one handed out by this shell.
+                          if (c.arg(0).isObject())
+                              if (auto* o = dynamic_cast<ProgressBarObject*>(c.arg(0).object().local()))
+                                  s->setSHELLPROGBAR(o->bar());
+                          return Variant();
+                      });
+    return object;
+}
+
+}  // namespace marovelion

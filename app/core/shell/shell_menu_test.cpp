@@ -1,0 +1,254 @@
+#include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/shell/shell_menu.h"
+#include "app/core/shell/shell_window.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+using namespace marovelion;
+
+namespace {
+
+// The menu as a person sees it: one line per entry, "-" for a separator, ">" for a popup,
+// "~" for a disabled entry, indented by depth.
+void describe(const QMenu* menu, int depth, QStringList& out) {
+    for (QAction* a : menu->actions()) {
+        QString line = QString(depth * 2, u' ');
+        if (a->isSeparator()) {
+            out << line + QStringLiteral("-");
+            continue;
+        }
+        line += (a->menu() ? QStringLiteral("> ") : QString()) + (a->isEnabled() ? QString() : QStringLiteral("~")) + a->text();
+        out << line;
+        if (a->menu())
+            describe(a->menu(), depth + 1, out);
+    }
+}
+
+QStringList menuTree(MYSHELLWINDOW& shell) {
+    QStringList out;
+    for (QAction* a : shell.menuBar()->actions()) {
+        out << QStringLiteral("> ") + a->text();
+        describe(a->menu(), 1, out);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ShellMenu, TreeOfTheEmptyShellMenu) {
+    MYSHELLWINDOW shell;
+    const QStringList expected{
+        "> &Datei",
+        "  &Projektexplorer\tSTRG+P", "  Projekt &neu\tSTRG+N", "  Projekt &löschen\tSTRG+L",
+        "  Projekt &schließen\tSTRG+F4", "  -", "  &Beenden\tALT+F4",
+        "> &Objektverwaltung",
+        "  &Aktuelles Profil bearbeiten\tSTRG+O", "  -", "  &Objektprofile verwalten", "  -", "  &Sicherheit",
+        "> &Gesetzestexte", "  &BauGB", "  Bau&NVO", "  BNat&SchG",
+        "> &Extras",
+        "  &Voreinstellungen\tSTRG+X", "  -", "  &Flächenbilanzen verwalten", "  -", "  &Datenreorganisation", "  -",
+        "  &Lizenzbestimmungen", "  -", "  &Punktimport", "  -", "  > ~&Anwendungen", "    &SICAD-Konvertierung",
+        "    &Windows-Explorer", "  -",
+        "> &Internet", "  Online - Update", "  -", "  Korvalin &Homepage", "  -", "  Email an den Korvalin-Support",
+        "> &Fenster", "  &Überlappend", "  &Nebeneinander", "  -", "  &AutoCAD anzeigen",
+        "> &Hilfe", "  Über &Korvalin Marovelion", "  > &Technische Informationen",
+        "    Objektdatenbankstruktur drucken", "    Speicher&informationen",
+    };
+    EXPECT_EQ(menuTree(shell), expected);
+    EXPECT_EQ(shell.Popup(kIdAnwendungen)->title(), QStringLiteral("&Anwendungen"));
+    EXPECT_FALSE(shell.Popup(kIdAnwendungen)->menuAction()->isEnabled());
+}
+
+TEST(ShellMenu, IdsCommandsAndStatusTexts) {
+    MYSHELLWINDOW shell;
+    struct Row { int id; const char* command; const char* status; };
+    const Row rows[] = {
+        {7716, "DATEIPROJEKTEXPLORER", "Projektmanager starten"}, {7717, "DATEIPROJEKTNEU", "Neues Projekt anlegen"},
+        {7718, "WDLGPROJEKTLOESCHEN", "Löschen eines Projektes"}, {7719, "CLOSEPROJEKT", ""},
+        {7721, "AUSIS", "Korvalin Marovelion beenden"}, {7723, "EXTRASOBJEKTVERWALTUNG", ""},
+        {7725, "OBJEKTPROFILE", ""}, {7727, "OBJVERWSECURITY", ""},
+        {7729, "GESETZEBAUGB", "Baugesetzbuch anzeigen"}, {7730, "GESETZEBAUNVO", "Baunutzungsverordnung anzeigen"},
+        {7731, "GESETZEBNATSCHG", "Bundesnaturschutzgesetz anzeigen"},
+        {7733, "EXTRASVOREINSTELLUNGEN", "Systemverzeichnisse festlegen"}, {7735, "EXTRASFLBIL", ""},
+        {7737, "EXTRASREORGANISATION", ""}, {7740, "SHOWLIZENZ", ""}, {7742, "PUNKTIMPORT", ""},
+        {7745, "ANWENDUNGEN_SICAD", ""}, {7746, "EXPLORER", ""},
+        {7749, "ONLINEUPDATE", "Prüft die Verfügbarkeit eines Updates im Internet"},
+        {7751, "GOWWW", "Direkter Link auf die Homepage von Korvalin"},
+        {7753, "MAILTOSUPPORT", "Schicken Sie eine Email an das Korvalin-Supportteam"},
+        {7755, "WINDOWCASCADE", "Arrange child windows in a cascade"}, {7756, "WINDOWTILE", "Arrange child windows tiled"},
+        {7758, "AUTOCADANZEIGEN", ""}, {7760, "OVRA_INFO", "Über Korvalin Marovelion"},
+        {7762, "PRINTKVNTSTRUCTURE", ""}, {7763, "SHOWMEMORY", "Aktuelle Speicherinformationen"},
+    };
+    const auto& items = shell.Menu().Items();
+    ASSERT_EQ(items.size(), std::size(rows));
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(rows[i].id);
+        EXPECT_EQ(items[i].id, rows[i].id);
+        EXPECT_EQ(items[i].name, QString::fromLatin1(rows[i].command));
+        EXPECT_EQ(shell.Menu().StatusText(rows[i].id), QString::fromUtf8(rows[i].status));
+        EXPECT_EQ(shell.Menu().Action(rows[i].id)->statusTip(), QString::fromUtf8(rows[i].status));
+    }
+    // The popups carry ids of their own.
+    for (const ShellPopup& p : EmptyShellMenuPopups())
+        EXPECT_EQ(shell.Popup(p.id)->title(), p.caption) << p.id;
+}
+
+TEST(ShellMenu, AcceleratorsAreBoundToTheirItems) {
+    MYSHELLWINDOW shell;
+    const std::pair<QKeySequence, int> table[] = {
+        {QKeySequence(QStringLiteral("Ctrl+P")), 7716}, {QKeySequence(QStringLiteral("Ctrl+N")), 7717},
+        {QKeySequence(QStringLiteral("Ctrl+L")), 7718}, {QKeySequence(QStringLiteral("Ctrl+F4")), 7719},
+        {QKeySequence(QStringLiteral("Alt+F4")), 7721}, {QKeySequence(QStringLiteral("Ctrl+O")), 7723},
+        {QKeySequence(QStringLiteral("Ctrl+X")), 7733},
+    };
+    ASSERT_EQ(EmptyShellMenuAccelerators().size(), std::size(table));
+    int bound = 0;
+    for (const platform::gui::MenuEntry& e : shell.Menu().Items()) {
+        const QKeySequence keys = shell.Menu().Action(e.id)->shortcut();
+        if (keys.isEmpty())
+            continue;
+        ++bound;
+        bool listed = false;
+        for (const auto& [k, id] : table)
+            listed |= (k == keys && id == e.id);
+        EXPECT_TRUE(listed) << e.id << " " << keys.toString().toStdString();
+    }
+    EXPECT_EQ(bound, 7);
+}
+
+TEST(ShellMenu, ToolbarButtonsImagesAndTooltips) {
+    MYSHELLWINDOW shell;
+    QStringList seen;
+    for (QAction* a : shell.ToolBar()->actions())
+        seen << (a->isSeparator() ? QStringLiteral("sep") : a->objectName() + u' ' + a->toolTip());
+    const QStringList expected{
+        "7721 Korvalin Marovelion beenden", "sep", "7717 Neues Projekt", "7716 Projektexplorer", "7718 Projekt löschen",
+        "sep", "7733 Korvalin Marovelion Voreinstellungen", "7723 Objekte verwalten", "sep",
+        "7735 Flächenbilanzen verwalten", "sep", "7737 Datenreorganisation", "sep", "7719 Projekt schließen", "sep",
+        "7760 Info über Korvalin Marovelion", "sep", "sep", "7758 Zu AutoCAD Map umschalten", "sep", "sep",
+        "7753 Email an das Korvalin-Supportteam", "7751 Korvalin-Homepage",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(shell.ToolBar()->iconSize(), QSize(16, 16));
+    const std::pair<int, int> images[] = {{7721, 5}, {7717, 102}, {7716, 4}, {7718, 123}, {7733, 106}, {7723, 15},
+                                          {7735, 1}, {7737, 37}, {7719, 6}, {7760, 110}, {7758, 126}, {7753, 125}, {7751, 72}};
+    const BMPTOOLBAR_EMPTYSHELLMENU strip;
+    EXPECT_EQ(strip.size(), QSize(16 * 135, 16));
+    for (const auto& [item, image] : images) {
+        const QImage shown = shell.ToolButton(item)->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, strip.image(image).toImage().convertToFormat(QImage::Format_ARGB32)) << item;
+    }
+}
+
+TEST(ShellMenu, ToolButtonFollowsItsMenuItem) {
+    MYSHELLWINDOW shell;
+    shell.Menu().DisableItem(7758);
+    EXPECT_FALSE(shell.ToolButton(7758)->isEnabled());
+    shell.Menu().EnableItem(7758);
+    EXPECT_TRUE(shell.ToolButton(7758)->isEnabled());
+}
+
+TEST(ShellMenu, RecentProjectItemsAndFestsetzungen) {
+    struct Case {
+        QStringList recent;
+        bool festsetzungen;
+        QStringList datei;       // captions of "&Datei", "-" for separators
+        int firstObjekt;         // first item id of "&Objektverwaltung"
+    };
+    const QString base[] = {"&Projektexplorer\tSTRG+P", "Projekt &neu\tSTRG+N", "Projekt &löschen\tSTRG+L",
+                            "Projekt &schließen\tSTRG+F4", "-"};
+    const Case cases[] = {
+        {{}, false, {}, 7723},
+        {{"A", "", "", "", ""}, false, {"&1 A", "-"}, 7723},
+        {{"Plan Nord", "Weg 1", "Müller", "", ""}, true, {"&1 Plan Nord", "&2 Weg 1", "&3 Müller", "-"}, 22848},
+        {{"", "B", "", "", "E"}, false, {"&2 B", "&5 E", "-"}, 7723},
+    };
+    for (const Case& c : cases) {
+        MYSHELLWINDOW shell;
+        shell.Menu().DisableItem(7758);
+        ShellMenuOptions options;
+        options.recentProjects = c.recent;
+        options.festsetzungen = c.festsetzungen;
+        shell.SetMenuOptions(options);
+        QStringList datei;
+        for (QAction* a : shell.Popup(kIdDatei)->actions())
+            datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QStringList expected(std::begin(base), std::end(base));
+        expected << c.datei << QStringLiteral("&Beenden\tALT+F4");
+        EXPECT_EQ(datei, expected);
+        // The state of existing items survives the rebuild.
+        EXPECT_FALSE(shell.Menu().Action(7758)->isEnabled());
+        EXPECT_FALSE(shell.Popup(kIdAnwendungen)->menuAction()->isEnabled());
+        const auto& items = shell.Menu().Items();
+        EXPECT_EQ(shell.Popup(kIdObjektverwaltung)->actions().first()->text(),
+                  c.firstObjekt == 22848 ? QStringLiteral("Festsetzungen überarbeiten") : QStringLiteral("&Aktuelles Profil bearbeiten\tSTRG+O"));
+        for (int i = 0; i < c.recent.size(); ++i) {
+            if (c.recent[i].isEmpty())
+                continue;
+            const int id = i + 2;
+            bool found = false;
+            for (const auto& e : items)
+                found |= e.id == id && e.name == QStringLiteral("OPENPROJECT%1").arg(i + 1);
+            EXPECT_TRUE(found) << id;
+            EXPECT_EQ(shell.Menu().StatusText(id), QStringLiteral("Projekt ") + c.recent[i] + QStringLiteral(" öffnen"));
+        }
+    }
+}
+
+TEST(ShellMenu, WindowClassOpensWithTheShellAsOwner) {
+    MYSHELLWINDOW shell;
+    QWidget* created = nullptr;
+    MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("WDTATESTFENSTER"), [&created](MYSHELLWINDOW& owner) -> QWidget* {
+        created = new QWidget(&owner, Qt::Window);
+        return created;
+    });
+    shell.MENUCOMMAND(QStringLiteral("wdtaTestFenster"));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->parentWidget(), &shell);
+    EXPECT_TRUE(created->isVisible());
+}
+
+TEST(ShellMenu, AnwendungenItemsStayReachableByName) {
+    QStringList opened;
+    SetDesktopOpener([&opened](const QString& target, const QString&) {
+        opened << target;
+        return 42;
+    });
+    MYSHELLWINDOW shell;
+    EXPECT_TRUE(shell.HasCommand(QStringLiteral("ANWENDUNGEN_SICAD")));
+    shell.MENUCOMMAND(QStringLiteral("EXPLORER"));
+    SetDesktopOpener({});
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST(ShellMenu, StandardShellMenuOfTheTableWindow) {
+    auto menu = BuildStandardShellMenu();
+    QStringList items;
+    for (const auto& e : menu->Items())
+        items << QString::number(e.id) + u' ' + e.name;
+    EXPECT_EQ(items, (QStringList{"15204 ENDWINDOW", "15206 DS_NEU", "15207 DS_DELETE", "15208 DS_COPY", "15210 GOTOP",
+                                  "15211 SKIPPREVIOUS", "15212 SKIPNEXT", "15213 GOBOTTOM", "15215 DDEOBJZEIG",
+                                  "15217 VIEWTABLE", "15218 VIEWFORM"}));
+    EXPECT_EQ(StandardShellMenuToolbar().size(), 14u);
+}
+
+TEST(ShellMenu, Screenshot) {
+    MYSHELLWINDOW shell;
+    shell.resize(800, 500);
+    shell.show();
+    QApplication::processEvents();
+    shell.Popup(kIdDatei)->popup(shell.mapToGlobal(QPoint(0, shell.menuBar()->height())));
+    QApplication::processEvents();
+    if (!platform::gui::screenshotDir().isEmpty()) {
+        EXPECT_FALSE(platform::gui::saveScreenshot(&shell, QStringLiteral("shell-menu")).isEmpty());
+        EXPECT_FALSE(platform::gui::saveScreenshot(shell.Popup(kIdDatei), QStringLiteral("shell-menu-datei")).isEmpty());
+    }
+    shell.Popup(kIdDatei)->close();
+}

@@ -1,0 +1,184 @@
+// The project members of the shell: opening, listing and closing projects.
+#include "app/core/shell/shell_projects.h"
+
+#include "app/core/common/menu_path_functions.h"
+#include "app/core/common/path_functions.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/shell/window_handles.h"
+#include "lib/class_registry.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/status_bar.h"
+#include "platform/mvserver/my_server.h"
+
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+
+namespace marovelion {
+
+QStringList ReadRecentProjects() {
+    Class_HKCU reg;
+    QStringList five;
+    for (int i = 1; i <= 5; ++i)
+        five << reg.GetString(QString::fromLatin1(kRecentProjectsKey), QString::number(i));
+    return five;
+}
+
+void WriteRecentProjects(const QStringList& five) {
+    Class_HKCU reg;
+    for (int i = 1; i <= 5; ++i)
+        reg.WriteString(QString::fromLatin1(kRecentProjectsKey), QString::number(i), five.value(i - 1));
+}
+
+QStringList RotateRecentProjects(const QStringList& five, const QString& name) {
+    QStringList list = five;
+    while (list.size() < 5)
+        list << QString();
+    int p = 0;
+    for (int i = 0; i < 5; ++i)
+        if (list[i] == name) {
+            p = i + 1;
+            break;
+        }
+    if (p == 1)
+        return list;
+    const int last = p == 0 ? 5 : p;  // the entry at `last` is overwritten
+    for (int i = last - 1; i > 0; --i)
+        list[i] = list[i - 1];
+    list[0] = name;
+    return list.mid(0, 5);
+}
+
+QString OpenProjectsText(int count) {
+    return QString::number(count) + QStringLiteral(" Projekt") + (count >= 2 ? QStringLiteral("e") : QString()) +
+           QStringLiteral(" geöffnet");
+}
+
+}  // namespace marovelion
+
+QString MYSHELLWINDOW::ProjectKey(const QString& name) {
+    return STRNOUMLAUT(name).replace(QLatin1Char(' '), QLatin1Char('_')).toUpper();
+}
+
+MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& page, const QString& file) {
+    marovelion::WriteRecentProjects(marovelion::RotateRecentProjects(marovelion::ReadRecentProjects(), name));
+
+    const QString lookup = name.trimmed().toUpper();
+    const ProjektEintrag* open = nullptr;
+    for (const ProjektEintrag& e : projektListe_)
+        if (e.name.toUpper() == lookup) {
+            open = &e;
+            break;
+        }
+    if (open) {
+        FocusWindow(open->window);
+    } else {
+        const OpenedProject opened = OpenProjectWindow(lookup, page, file);
+        if (QWidget* window = opened.window) {
+            window->setWindowTitle(opened.name);
+            ADDPROJEKT({opened.name, WindowHandle(window)});
+            AddChild(window)->show();
+            window->show();
+        } else {
+            platform::gui::WarningBox(nullptr, QStringLiteral("Projekt laden"), lookup + QStringLiteral(" nicht gefunden!"));
+        }
+    }
+    const int n = static_cast<int>(projektListe_.size());
+    if (n > 0)
+        if (const int id = MENUGETID(*menu_, QStringLiteral("AUTOCADANZEIGEN")))
+            menu_->EnableItem(id);
+    status_->SetMessage(marovelion::OpenProjectsText(n));
+    return *this;
+}
+
+MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTEXPLORER() {
+    if (nProjektLaden_ > 0) {
+        FocusWindow(nProjektLaden_);
+        return *this;
+    }
+    QWidget* explorer = CreateWindowOfClass(QStringLiteral("PROJEKTEXPLORER"));
+    if (!explorer)
+        return *this;
+    nProjektLaden_ = WindowHandle(explorer);
+    AddChild(explorer)->show();
+    explorer->show();
+    return *this;
+}
+
+MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTOEFFNEN() {
+    if (nProjektLaden_ > 0) {
+        FocusWindow(nProjektLaden_);
+        return *this;
+    }
+    // The load dialog's class runs it modally and disposes of it.
+    static_cast<void>(CreateWindowOfClass(QStringLiteral("WDLGPROJEKTLADEN")));
+    return *this;
+}
+
+MYSHELLWINDOW& MYSHELLWINDOW::ADDPROJEKT(const ProjektEintrag& entry) {
+    projektListe_.append(entry);
+    return *this;
+}
+
+int MYSHELLWINDOW::REMOVEPROJEKT(const QString& name) {
+    for (qsizetype i = 0; i < projektListe_.size(); ++i)
+        if (projektListe_[i].name == name) {
+            projektListe_.removeAt(i);
+            break;
+        }
+    return static_cast<int>(projektListe_.size());
+}
+
+bool MYSHELLWINDOW::ISOPENPROJEKT(const QString& name) const {
+    const QString upper = name.toUpper();
+    for (const ProjektEintrag& e : projektListe_)
+        if (e.name.toUpper() == upper)
+            return true;
+    return false;
+}
+
+MYSHELLWINDOW& MYSHELLWINDOW::CLOSEPROJEKT() {
+    const QString active = aktivesProjekt_.toUpper();
+    for (const ProjektEintrag& e : projektListe_)
+        if (ProjectKey(e.name) == active) {
+            SendCloseMessage(e.window);
+            QCoreApplication::processEvents();
+            break;
+        }
+    return *this;
+}
+
+MYSHELLWINDOW& MYSHELLWINDOW::REGISTERPROJECT(QWidget* window) {
+    if (window)
+        openProjects_.insert(ProjectKey(window->windowTitle()), window);
+    return *this;
+}
+
+MYSHELLWINDOW& MYSHELLWINDOW::UNREGISTERPROJECT(QWidget* window) {
+    if (window)
+        openProjects_.remove(ProjectKey(window->windowTitle()));
+    return *this;
+}
+
+MYSHELLWINDOW& MYSHELLWINDOW::setAKTIVESPROJEKT(const QString& name) {
+    aktivesProjekt_ = STRNOUMLAUT(name).replace(QLatin1Char(' '), QLatin1Char('_'));
+    return *this;
+}
+
+MYSHELLWINDOW& MYSHELLWINDOW::setACTIVEDOCUMENTNAME(const QString& name) {
+    activeDocumentName_ = name.toUpper();
+    return *this;
+}
+
+QWidget* MYSHELLWINDOW::ACTIVEDOCUMENT() const {
+    if (activeDocumentName_.isEmpty())
+        return nullptr;
+    return openProjects_.value(ProjectKey(activeDocumentName_)).data();
+}
+
+MYSHELLWINDOW& MYSHELLWINDOW::OPENPROJECT(int position) {
+    // A position that had no item at start-up opens nothing.
+    const QString name = menuOptions_.recentProjects.value(position - 1);
+    if (!name.isEmpty())
+        DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
+    return *this;
+}

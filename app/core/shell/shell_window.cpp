@@ -1,0 +1,374 @@
+#include "app/core/shell/shell_window.h"
+
+#include "app/core/startup/startup.h"
+
+#include "app/core/cad/acad_link.h"
+#include "app/core/startup/reorganisation.h"
+#include "app/core/shell/commands/shell_commands.h"
+#include "app/core/shell/shell_automation.h"
+#include "app/core/shell/window_handles.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/status_bar.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+MYSHELLWINDOW* theShell = nullptr;
+
+QMap<QString, MYSHELLWINDOW::CommandMember>& definedCommands() {
+    static QMap<QString, MYSHELLWINDOW::CommandMember> m;
+    return m;
+}
+QMap<QString, MYSHELLWINDOW::WindowFactory>& windowClasses() {
+    static QMap<QString, MYSHELLWINDOW::WindowFactory> m;
+    return m;
+}
+
+// The generic table window for a table file dropped onto the frame.
+class STDDATAWINDOW : public QWidget {
+public:
+    STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file) : QWidget(nullptr), menu_(marovelion::BuildStandardShellMenu()) {
+        setWindowTitle(QStringLiteral("Datenbank anzeigen: ") + file);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setMenuBar(menu_->BuildMenuBar(this, [this, &shell](int, const QString& name) {
+            if (name == QLatin1String("ENDWINDOW"))
+                SendCloseMessage(WindowHandle(this));
+            else
+                shell.ShellStatusBar()->SetMessage(name);
+        }));
+        auto* text = new QLabel(file, this);
+        layout->addWidget(text);
+        resize(420, 260);
+    }
+
+private:
+    std::unique_ptr<platform::gui::Menu> menu_;
+};
+
+}  // namespace
+
+MYSHELLWINDOW* MYSHELLWINDOW::instance() { return theShell; }
+
+MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner) : QMainWindow(nullptr), owner_(owner) {
+    setObjectName(QStringLiteral("MYSHELLWINDOW"));
+    RegisterShellCommands();
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("ShellClient"));
+    setCentralWidget(mdi_);
+    setAcceptDrops(true);
+
+    status_ = new platform::gui::StatusBar(this);
+    setStatusBar(status_);
+    // The clock of the frame's status bar.
+    auto* clock = new QLabel(QTime::currentTime().toString(QStringLiteral("HH:mm")), status_);
+    clock->setObjectName(QStringLiteral("Clock"));
+    status_->addPermanentWidget(clock);
+    auto* tick = new QTimer(clock);
+    connect(tick, &QTimer::timeout, clock, [clock] { clock->setText(QTime::currentTime().toString(QStringLiteral("HH:mm"))); });
+    tick->start(15000);
+
+    menu_ = marovelion::BuildEmptyShellMenu(menuOptions_);
+    buildMenu();
+    buildToolBar();
+
+    setWindowIcon(marovelion::AAAAPPICO());
+    setWindowTitle(QStringLiteral("Marovelion"));
+
+    // The progress bar at the left end of the status bar: id 111, 150 x 18, range 0 to 100.
+    auto* bar = new QProgressBar(status_);
+    bar->setObjectName(QStringLiteral("111"));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(150, 18);
+    status_->insertWidget(0, bar);
+    progress_ = bar;
+
+    defineOwnCommands();
+    automation_ = marovelion::makeShellAutomation(*this);
+    theShell = this;
+}
+
+MYSHELLWINDOW::~MYSHELLWINDOW() {
+    if (theShell == this)
+        theShell = nullptr;
+}
+
+void MYSHELLWINDOW::buildMenu() {
+    QMenuBar* bar = menu_->BuildMenuBar(this, [this](int, const QString& name) { MENUCOMMAND(name); });
+    setMenuBar(bar);
+    popups_.clear();
+    // Register the popups under their ids (the window layer's popups carry none).
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (const marovelion::ShellPopup& p : marovelion::EmptyShellMenuPopups())
+            if (p.caption == m->title())
+                popups_.insert(p.id, m);
+        for (QAction* a : m->actions())
+            if (a->menu())
+                walk(a->menu());
+    };
+    for (QAction* a : bar->actions())
+        if (a->menu())
+            walk(a->menu());
+    // Status texts while an item is highlighted.
+    for (const platform::gui::MenuEntry& e : menu_->Items()) {
+        if (QAction* a = menu_->Action(e.id)) {
+            const QString text = menu_->StatusText(e.id);
+            a->setStatusTip(text);
+        }
+    }
+    // "&Anwendungen" is greyed for good.
+    if (QMenu* m = Popup(marovelion::kIdAnwendungen))
+        m->menuAction()->setEnabled(false);
+}
+
+void MYSHELLWINDOW::buildToolBar() {
+    if (!toolbar_) {
+        toolbar_ = new QToolBar(QStringLiteral("EMPTYSHELLMENU"), this);
+        toolbar_->setObjectName(QStringLiteral("ShellToolBar"));
+        toolbar_->setIconSize(QSize(16, 16));
+        toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        toolbar_->setMovable(false);
+        addToolBar(toolbar_);
+    }
+    toolbar_->clear();
+    toolButtons_.clear();
+    const marovelion::BMPTOOLBAR_EMPTYSHELLMENU strip;
+    for (const marovelion::ShellToolButton& b : marovelion::EmptyShellMenuToolbar()) {
+        if (b.image == 0) {
+            toolbar_->addSeparator();
+            continue;
+        }
+        QAction* a = toolbar_->addAction(QIcon(strip.image(b.image)), QString());
+        a->setToolTip(b.tooltip);
+        a->setData(b.item);
+        a->setObjectName(QString::number(b.item));
+        const int id = b.item;
+        connect(a, &QAction::triggered, this, [this, id] {
+            for (const platform::gui::MenuEntry& e : menu_->Items())
+                if (e.id == id) {
+                    if (menu_->GetState(id) & (platform::gui::MF_GRAYED | platform::gui::MF_DISABLED))
+                        return;
+                    MENUCOMMAND(e.name);
+                    return;
+                }
+        });
+        // Enabled and disabled with the menu item it is bound to.
+        if (QAction* item = menu_->Action(id)) {
+            a->setEnabled(item->isEnabled());
+            connect(item, &QAction::changed, a, [a, item] { a->setEnabled(item->isEnabled()); });
+        }
+        toolButtons_.insert(id, a);
+    }
+}
+
+QAction* MYSHELLWINDOW::ToolButton(int item) const { return toolButtons_.value(item).data(); }
+QMenu* MYSHELLWINDOW::Popup(int id) const { return popups_.value(id).data(); }
+
+void MYSHELLWINDOW::SetMenuOptions(const marovelion::ShellMenuOptions& options) {
+    QMap<int, int> states;
+    for (const platform::gui::MenuEntry& e : menu_->Items())
+        states.insert(e.id, menu_->GetState(e.id));
+    menuOptions_ = options;
+    QMenuBar* old = menuBar();
+    auto fresh = marovelion::BuildEmptyShellMenu(options);
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
+        fresh->SetState(it.key(), it.value());
+    menu_ = std::move(fresh);
+    buildMenu();
+    if (old && old != menuBar())
+        old->deleteLater();
+    buildToolBar();
+}
+
+QMdiSubWindow* MYSHELLWINDOW::AddChild(QWidget* window) {
+    QMdiSubWindow* sub = mdi_->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+F4 belongs to the shell's "Projekt schließen", not to the child's system menu.
+    if (QMenu* system = sub->systemMenu())
+        for (QAction* a : system->actions())
+            a->setShortcuts({});
+    return sub;
+}
+
+// --- Dispatch ----------------------------------------------------------------------------
+
+void MYSHELLWINDOW::DefineCommand(const QString& name, CommandMember member, bool replace) {
+    if (!replace && definedCommands().contains(name.toUpper()))
+        return;
+    definedCommands().insert(name.toUpper(), std::move(member));
+}
+
+void MYSHELLWINDOW::RegisterWindowClass(const QString& name, WindowFactory factory) {
+    windowClasses().insert(name.toUpper(), std::move(factory));
+}
+
+bool MYSHELLWINDOW::HasCommand(const QString& name) const {
+    const QString key = name.toUpper();
+    return ownCommands_.contains(key) || definedCommands().contains(key);
+}
+
+bool MYSHELLWINDOW::IsWindowClass(const QString& name) { return windowClasses().contains(name.toUpper()); }
+
+QWidget* MYSHELLWINDOW::CreateWindowOfClass(const QString& name) {
+    const auto it = windowClasses().constFind(name.toUpper());
+    return it == windowClasses().constEnd() ? nullptr : it.value()(*this);
+}
+
+namespace {
+MYSHELLWINDOW::ProjectWindowFactory& projectWindowFactory() {
+    static MYSHELLWINDOW::ProjectWindowFactory factory;
+    return factory;
+}
+}  // namespace
+
+void MYSHELLWINDOW::RegisterProjectWindow(ProjectWindowFactory factory) { projectWindowFactory() = std::move(factory); }
+
+MYSHELLWINDOW::OpenedProject MYSHELLWINDOW::OpenProjectWindow(const QString& key, const QString& page, const QString& file) {
+    return projectWindowFactory() ? projectWindowFactory()(*this, key, page, file) : OpenedProject{};
+}
+
+void MYSHELLWINDOW::MENUCOMMAND(const QString& name) {
+    const QString key = name.toUpper();
+    dispatchLog_ << key;
+    qDebug().noquote() << "MENUCOMMAND" << key;
+    // Members the shell defines itself win over members supplied from outside.
+    if (auto it = ownCommands_.constFind(key); it != ownCommands_.constEnd()) {
+        const CommandMember member = it.value();
+        member(*this);
+        return;
+    }
+    if (auto it = definedCommands().constFind(key); it != definedCommands().constEnd()) {
+        const CommandMember member = it.value();
+        member(*this);
+        return;
+    }
+    if (auto it = windowClasses().constFind(key); it != windowClasses().constEnd()) {
+        const WindowFactory factory = it.value();
+        if (QWidget* w = factory(*this))
+            if (!w->isVisible() && !w->property("korvalinModalDone").toBool())
+                w->show();
+    }
+}
+
+void MYSHELLWINDOW::defineOwnCommands() {
+    auto own = [this](const char* name, CommandMember m) { ownCommands_.insert(QString::fromLatin1(name), std::move(m)); };
+    own("AUSIS", [](MYSHELLWINDOW& s) { s.AUSIS(); });
+    own("AUTOCADANZEIGEN", [](MYSHELLWINDOW& s) { s.AUTOCADANZEIGEN(); });
+    own("WINDOWCASCADE", [](MYSHELLWINDOW& s) { s.WINDOWCASCADE(); });
+    own("WINDOWTILE", [](MYSHELLWINDOW& s) { s.WINDOWTILE(); });
+    own("ENDWINDOW", [](MYSHELLWINDOW& s) { s.ENDWINDOW(); });
+    own("DATEIPROJEKTEXPLORER", [](MYSHELLWINDOW& s) { s.DATEIPROJEKTEXPLORER(); });
+    own("DATEIPROJEKTOEFFNEN", [](MYSHELLWINDOW& s) { s.DATEIPROJEKTOEFFNEN(); });
+    own("CLOSEPROJEKT", [](MYSHELLWINDOW& s) { s.CLOSEPROJEKT(); });
+    own("EXTRASREORGANISATION", [](MYSHELLWINDOW& s) {
+        ReorganisationShell shell;
+        shell.window = &s;
+        shell.statusText = [&s](const QString& text) { s.ShellStatusBar()->SetMessage(text); };
+        shell.checkProjectTable = [] {
+            if (const auto& check = marovelion::RegisteredStartupSteps().chkProjektDb)
+                static_cast<void>(check());
+        };
+        shell.endWithoutQuestion = [&s] {
+            s.setBEENDENOHNEFRAGE(true);
+            s.AUSIS();
+        };
+        EXTRASREORGANISATION(shell);
+    });
+    for (int n = 1; n <= 5; ++n)
+        ownCommands_.insert(QStringLiteral("OPENPROJECT%1").arg(n), [n](MYSHELLWINDOW& s) { s.OPENPROJECT(n); });
+}
+
+bool MYSHELLWINDOW::setSHELLPROGBAR(QObject* bar) {
+    auto* progress = qobject_cast<QProgressBar*>(bar);
+    if (!progress)
+        return false;
+    progress_ = progress;
+    return true;
+}
+
+// --- Own commands --------------------------------------------------------------------------
+
+MYSHELLWINDOW& MYSHELLWINDOW::AUSIS() {
+    if (nProjektLaden_ > 0) {
+        SendCloseMessage(nProjektLaden_);
+        QCoreApplication::processEvents();
+    }
+    ENDWINDOW();
+    return *this;
+}
+
+void MYSHELLWINDOW::AUTOCADANZEIGEN() { marovelion::acadLink().ACADSHOW(); }
+void MYSHELLWINDOW::WINDOWCASCADE() { mdi_->cascadeSubWindows(); }
+void MYSHELLWINDOW::WINDOWTILE() { mdi_->tileSubWindows(); }
+void MYSHELLWINDOW::ENDWINDOW() { close(); }
+
+bool MYSHELLWINDOW::QUERYCLOSE() { return queryClose_ ? queryClose_(*this) : true; }
+
+void MYSHELLWINDOW::closeEvent(QCloseEvent* event) {
+    if (closed_ || !QUERYCLOSE()) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    event->accept();
+    if (onClosed_) {
+        auto closed = onClosed_;
+        QTimer::singleShot(0, this, closed);
+    }
+}
+
+void MYSHELLWINDOW::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MYSHELLWINDOW::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString file = platform::fs::windowsPath(url.toLocalFile());
+        if (file.toUpper().endsWith(QLatin1String(".DBF")))
+            openTableWindow(file);
+        else
+            platform::gui::ErrorBox(this, QStringLiteral("Fehler"),
+                                    QStringLiteral("Die Datei ") + file + QStringLiteral(" ist keine Datenbank!"));
+    }
+    event->acceptProposedAction();
+}
+
+void MYSHELLWINDOW::openTableWindow(const QString& windowsPath) {
+    auto* w = new STDDATAWINDOW(*this, windowsPath);
+    AddChild(w)->show();
+}
+
+platform::com::AutomationObject* MYSHELLWINDOW::Automation() const { return automation_.get(); }
+
+// --- MYWARNING ---------------------------------------------------------------------------
+
+MYWARNING::MYWARNING(QWidget* owner, QString caption, QString text)
+    : owner_(owner), caption_(std::move(caption)), text_(std::move(text)) {}
+
+int MYWARNING::Show() const {
+    return platform::gui::ModalSeam::instance().messageBox(owner_, caption_, text_,
+                                                           platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION);
+}

@@ -1,0 +1,202 @@
+// MYSHELLWINDOW: the main window of Marovelion, an MDI frame with menu bar, toolbar and
+// status bar, in which the project windows, the project explorer and the other child
+// windows open.
+//
+// The shell is the meeting point of shared state: the open projects (shell_projects.cpp),
+// the handle of the open project explorer or load dialog (NPROJEKTLADEN), the flag that the
+// project register changed (PROJEKTCHANGED) and the progress bar of the status bar.
+//
+// Menu commands are dispatched by name (MENUCOMMAND), without regard to case: a command
+// member of the shell runs without arguments; else a window class of that name is created
+// with the shell as owner and shown. Subsystems that supply command members enter them with
+// DefineCommand, window classes with RegisterWindowClass; both hold for every shell.
+//
+// Automation clients reach every member through Automation() (the application object's
+// APPLICATIONWINDOW).
+#pragma once
+
+#include "app/core/shell/shell_menu.h"
+#include "platform/gui/menu.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QProgressBar;
+class QToolBar;
+
+namespace platform::com { class AutomationObject; }
+namespace platform::gui { class StatusBar; }
+
+class WDTAPM;
+
+// One entry of PROJEKTLISTE.
+struct ProjektEintrag {
+    QString name;         // as read from the project table, trimmed
+    quint64 window = 0;   // the project window's handle
+};
+
+class MYSHELLWINDOW : public QMainWindow {
+    Q_OBJECT
+public:
+    // INIT: builds the frame (menu, toolbar, accelerators, status bar with clock and progress
+    // bar, icons, default caption); `owner` is the application object.
+    explicit MYSHELLWINDOW(QObject* owner = nullptr);
+    ~MYSHELLWINDOW() override;
+
+    // The shell that exists (there is at most one), or none.
+    static MYSHELLWINDOW* instance();
+
+    // --- Frame ---------------------------------------------------------------------------
+    QObject* Owner() const { return owner_; }
+    QMdiArea* MdiArea() const { return mdi_; }
+    platform::gui::StatusBar* ShellStatusBar() const { return status_; }
+    platform::gui::Menu& Menu() const { return *menu_; }
+    QToolBar* ToolBar() const { return toolbar_; }
+    // The toolbar button bound to a menu item, or none.
+    QAction* ToolButton(int item) const;
+    // A popup of the menu bar by its id, or none.
+    QMenu* Popup(int id) const;
+    // Builds the menu again with the items the start-up adds; the state of every item that
+    // already existed is kept.
+    void SetMenuOptions(const marovelion::ShellMenuOptions& options);
+    const marovelion::ShellMenuOptions& MenuOptions() const { return menuOptions_; }
+    // Places a window of the program in the frame's client area and answers its frame.
+    QMdiSubWindow* AddChild(QWidget* window);
+
+    // --- Dispatch ------------------------------------------------------------------------
+    using CommandMember = std::function<void(MYSHELLWINDOW&)>;
+    using WindowFactory = std::function<QWidget*(MYSHELLWINDOW& owner)>;
+    // Enters a command member; with `replace` false an existing entry stays.
+    static void DefineCommand(const QString& name, CommandMember member, bool replace = true);
+    static void RegisterWindowClass(const QString& name, WindowFactory factory);
+    bool HasCommand(const QString& name) const;
+    static bool IsWindowClass(const QString& name);
+    // A window of a registered class with this shell as its owner; none for an unknown class.
+    QWidget* CreateWindowOfClass(const QString& name);
+    // The project window comes from the projects subsystem: its factory opens the window of
+    // the project `key` (trimmed, upper case) on `page`, and answers it with the project's
+    // name from the register; or no window, having cleaned up, when the register has no
+    // such project.
+    struct OpenedProject {
+        QWidget* window = nullptr;
+        QString name;
+    };
+    using ProjectWindowFactory =
+        std::function<OpenedProject(MYSHELLWINDOW& shell, const QString& key, const QString& page, const QString& file)>;
+    static void RegisterProjectWindow(ProjectWindowFactory factory);
+    OpenedProject OpenProjectWindow(const QString& key, const QString& page, const QString& file);
+    // The menu event: dispatches the item's command name.
+    void MENUCOMMAND(const QString& name);
+    // The command names dispatched so far (the debug channel of the menu event).
+    const QStringList& DispatchLog() const { return dispatchLog_; }
+
+    // --- Fields --------------------------------------------------------------------------
+    quint64 NPROJEKTLADEN() const { return nProjektLaden_; }
+    void setNPROJEKTLADEN(quint64 handle) { nProjektLaden_ = handle; }
+    bool BEENDENOHNEFRAGE() const { return beendenOhneFrage_; }
+    void setBEENDENOHNEFRAGE(bool on) { beendenOhneFrage_ = on; }
+    bool PROJEKTCHANGED() const { return projektChanged_; }
+    void setPROJEKTCHANGED(bool on) { projektChanged_ = on; }
+    QProgressBar* SHELLPROGBAR() const { return progress_; }
+    // Only a progress bar is accepted; answers whether it was.
+    bool setSHELLPROGBAR(QObject* bar);
+
+    // --- Own commands --------------------------------------------------------------------
+    MYSHELLWINDOW& AUSIS();
+    void AUTOCADANZEIGEN();
+    void WINDOWCASCADE();
+    void WINDOWTILE();
+    // Starts the closing of the frame; the frame asks QUERYCLOSE first.
+    void ENDWINDOW();
+
+    // --- Projects (shell_projects.cpp) ---------------------------------------------------
+    MYSHELLWINDOW& DATEIPROJEKTBEARBEITEN(const QString& name, const QString& page = QStringLiteral("TAB_INFO"),
+                                          const QString& file = {});
+    MYSHELLWINDOW& DATEIPROJEKTEXPLORER();
+    MYSHELLWINDOW& DATEIPROJEKTOEFFNEN();
+    MYSHELLWINDOW& ADDPROJEKT(const ProjektEintrag& entry);
+    int REMOVEPROJEKT(const QString& name);
+    bool ISOPENPROJEKT(const QString& name) const;
+    MYSHELLWINDOW& CLOSEPROJEKT();
+    MYSHELLWINDOW& REGISTERPROJECT(QWidget* window);
+    MYSHELLWINDOW& UNREGISTERPROJECT(QWidget* window);
+    QString AKTIVESPROJEKT() const { return aktivesProjekt_; }
+    MYSHELLWINDOW& setAKTIVESPROJEKT(const QString& name);
+    QString ACTIVEDOCUMENTNAME() const { return activeDocumentName_; }
+    MYSHELLWINDOW& setACTIVEDOCUMENTNAME(const QString& name);
+    QWidget* ACTIVEDOCUMENT() const;
+    const QList<ProjektEintrag>& PROJEKTLISTE() const { return projektListe_; }
+    const QMap<QString, QPointer<QWidget>>& OPENPROJECTS() const { return openProjects_; }
+    // OPENPROJECT1 .. OPENPROJECT5.
+    MYSHELLWINDOW& OPENPROJECT(int position);
+    // The project key of a name: umlauts transliterated, blanks as "_", upper case.
+    static QString ProjectKey(const QString& name);
+
+    // --- Closing -------------------------------------------------------------------------
+    // The close question; without one set, the frame may close.
+    using QueryClose = std::function<bool(MYSHELLWINDOW&)>;
+    void setQueryClose(QueryClose query) { queryClose_ = std::move(query); }
+    bool QUERYCLOSE();
+    // Called once the frame has closed: the frame asks its owner to quit.
+    void setOnClosed(std::function<void()> closed) { onClosed_ = std::move(closed); }
+
+    // The automation object of the shell.
+    platform::com::AutomationObject* Automation() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildToolBar();
+    void defineOwnCommands();
+    void openTableWindow(const QString& windowsPath);
+
+    QObject* owner_;
+    QMdiArea* mdi_ = nullptr;
+    platform::gui::StatusBar* status_ = nullptr;
+    std::unique_ptr<platform::gui::Menu> menu_;
+    marovelion::ShellMenuOptions menuOptions_;
+    QToolBar* toolbar_ = nullptr;
+    QMap<int, QPointer<QAction>> toolButtons_;
+    QMap<int, QPointer<QMenu>> popups_;
+    QPointer<QProgressBar> progress_;
+    QStringList dispatchLog_;
+    QMap<QString, CommandMember> ownCommands_;
+
+    quint64 nProjektLaden_ = 0;
+    QList<ProjektEintrag> projektListe_;
+    QString aktivesProjekt_;
+    bool beendenOhneFrage_ = false;
+    bool projektChanged_ = false;
+    QMap<QString, QPointer<QWidget>> openProjects_;
+    QString activeDocumentName_;
+
+    QueryClose queryClose_;
+    std::function<void()> onClosed_;
+    bool closed_ = false;
+    std::unique_ptr<platform::com::AutomationObject> automation_;
+};
+
+// MYWARNING: a yes/no warning box (exclamation icon); Show answers 6 for yes, 7 for no.
+class MYWARNING {
+public:
+    MYWARNING(QWidget* owner, QString caption, QString text);
+    int Show() const;
+
+private:
+    QPointer<QWidget> owner_;
+    QString caption_;
+    QString text_;
+};

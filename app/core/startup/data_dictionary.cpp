@@ -1,0 +1,387 @@
+#include "app/core/startup/data_dictionary.h"
+
+#include "app/core/startup/globals.h"
+#include "app/core/common/program_log.h"
+#include "app/core/startup/wdlg_update_objekt_dbs.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/win_path.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/xbase/table.h"
+
+using platform::xbase::FieldDef;
+using platform::xbase::Structure;
+using platform::xbase::Table;
+using platform::xbase::Value;
+
+namespace {
+
+bool exists(const QString& file) {
+    return platform::fs::exists(file);
+}
+
+// Builds the orders of a dictionary table whose index file is missing.
+void ensureIndex(const QString& name, const std::vector<std::pair<QString, QString>>& orders) {
+    if (!exists(name + QStringLiteral(".DBF")) || exists(name + QStringLiteral(".CDX")))
+        return;
+    MyServer table(name, false, false, QStringLiteral("DBFCDX"));
+    if (!table.Used())
+        return;
+    for (const auto& [order, key] : orders)
+        table.CreateOrder(order, name, key);
+    table.Close();
+}
+
+QString prepareDictionary() {
+    if (!exists(QStringLiteral("DATABASE.DBF"))) {
+        platform::gui::WarningBox(nullptr, QStringLiteral("Dateninkonsistenz"),
+                                  QStringLiteral("Ich konnte die Datenbanken nicht initialisieren!\n"
+                                                 "Bitte installieren Sie das Programm neu!"));
+        return QStringLiteral("DATABASE");
+    }
+    ensureIndex(QStringLiteral("DATABASE"), {{QStringLiteral("NR"), QStringLiteral("STR(NR)")},
+                                             {QStringLiteral("NAME"), QStringLiteral("UPPER(DBF_NAME)")}});
+    ensureIndex(QStringLiteral("STRUCTURE"), {{QStringLiteral("NR"), QStringLiteral("STR(NR)+UPPER(NAME)")}});
+    ensureIndex(QStringLiteral("INDEX"), {{QStringLiteral("NR"), QStringLiteral("STR(NR)")}});
+    return QStringLiteral("DATABASE");
+}
+
+// STR(NR) of the dictionary's four-digit table numbers.
+QString numberKey(int nr) {
+    return QString::number(nr).rightJustified(4, u' ');
+}
+
+bool hasMemo(const Structure& s) {
+    return std::any_of(s.begin(), s.end(), [](const FieldDef& f) { return f.type == 'M'; });
+}
+
+Value defaultValue(const FieldDef& field, const QString& text) {
+    switch (field.type) {
+    case 'N':
+    case 'F':
+        return Value::number(text.trimmed().toDouble(), field.decimals);
+    case 'D':
+        return Value(QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy")));
+    case 'L': {
+        // The engine stores logicals only; the text forms of TRUE become TRUE.
+        const QString t = text.trimmed().toUpper();
+        return Value(t == u"T" || t == u".T." || t == u"Y" || t == u"J" || t == u"1");
+    }
+    default:
+        return Value(text);
+    }
+}
+
+QString upperTrim(const QString& s) {
+    return s.trimmed().toUpper();
+}
+
+}  // namespace
+
+dbStructure::dbStructure() : MyServer(prepareDictionary(), true, false, QStringLiteral("DBFCDX")) {
+    if (!Used())
+        return;
+    SetOrder(QStringLiteral("NR"));
+    structure_ = std::make_unique<MyServer>(QStringLiteral("STRUCTURE"), true, false, QStringLiteral("DBFCDX"));
+    structure_->SetOrder(QStringLiteral("NR"));
+    index_ = std::make_unique<MyServer>(QStringLiteral("INDEX"), true, false, QStringLiteral("DBFCDX"));
+    index_->SetOrder(QStringLiteral("NR"));
+}
+
+dbStructure::~dbStructure() {
+    CLOSE();
+}
+
+std::optional<int> dbStructure::tableNumber(const QString& tableName) {
+    if (!Used())
+        return std::nullopt;
+    SetOrder(QStringLiteral("NAME"));
+    const bool found = SeekExact(Value(upperTrim(tableName)));
+    std::optional<int> nr;
+    if (found)
+        nr = static_cast<int>(FieldGet("NR").numberValue());
+    SetOrder(QStringLiteral("NR"));
+    return nr;
+}
+
+Structure dbStructure::GETSTRUCTURE(const QString& tableName) {
+    Structure result;
+    const auto nr = tableNumber(tableName);
+    if (!nr || !structure_ || !structure_->Used())
+        return result;
+    structure_->Seek(Value(numberKey(*nr)));
+    while (structure_->Found() && !structure_->EoF() && structure_->FieldGet("NR").numberValue() == *nr) {
+        FieldDef f;
+        f.name = structure_->FieldGetTrim("NAME").trimmed();
+        const QString type = structure_->FieldGetTrim("TYPE").trimmed().toUpper();
+        f.type = type.isEmpty() ? 'C' : type[0].toLatin1();
+        f.length = static_cast<int>(structure_->FieldGet("LENGTH").numberValue());
+        f.decimals = static_cast<int>(structure_->FieldGet("DECS").numberValue());
+        result.push_back(f);
+        structure_->Skip(1);
+    }
+    return result;
+}
+
+std::vector<DictionaryIndexEntry> dbStructure::GETINDEX(const QString& tableName) {
+    std::vector<DictionaryIndexEntry> result;
+    const auto nr = tableNumber(tableName);
+    if (!nr || !index_ || !index_->Used())
+        return result;
+    index_->Seek(Value(numberKey(*nr)));
+    while (index_->Found() && !index_->EoF() && index_->FieldGet("NR").numberValue() == *nr) {
+        result.push_back({index_->FieldGetTrim("FILENAME").trimmed(), index_->FieldGetTrim("INDEXNAME").trimmed(),
+                          index_->FieldGetTrim("INDEXKEY").trimmed()});
+        index_->Skip(1);
+    }
+    return result;
+}
+
+QString dbStructure::GETDEFAULTVALUE(const QString& tableName, const QString& fieldName) {
+    const auto nr = tableNumber(tableName);
+    if (!nr || !structure_ || !structure_->Used())
+        return {};
+    if (!structure_->SeekExact(Value(numberKey(*nr) + upperTrim(fieldName))))
+        return {};
+    return structure_->FieldGetTrim("DEFAULT");
+}
+
+QStringList dbStructure::TableNames() {
+    QStringList names;
+    if (!Used())
+        return names;
+    for (GoTop(); !EoF(); Skip(1))
+        names << FieldGetTrim("DBF_NAME").trimmed();
+    return names;
+}
+
+bool dbStructure::CLOSE() {
+    if (index_)
+        index_->Close();
+    if (structure_)
+        structure_->Close();
+    index_.reset();
+    structure_.reset();
+    return Used() ? Close() : true;
+}
+
+std::uint32_t RECCOUNT(MyServer& table) {
+    const std::uint32_t recno = table.RecNo();
+    table.SuspendNotification();
+    table.GoTop();
+    const std::uint32_t count = table.RecCount();
+    table.GoTo(recno);
+    table.ResetNotification();
+    return count;
+}
+
+namespace {
+
+QString tablePath(const QString& fileName) {
+    QString path = fileName.contains(u'\\') ? fileName : WorkDir() + fileName;
+    if (platform::fs::extensionPart(path).isEmpty())
+        path += QStringLiteral(".DBF");
+    return path;
+}
+
+QString dictionaryNameFor(const QString& fileName) {
+    QString name = platform::fs::fileNamePart(fileName);
+    if (name.toUpper().endsWith(QStringLiteral(".DBF")))
+        name.chop(4);
+    if (name.toUpper().endsWith(QStringLiteral("_NEW")))
+        name.chop(4);
+    return name;
+}
+
+QString memoExtension(const QString& driver) {
+    return driver.toUpper().contains(QStringLiteral("NTX")) ? QStringLiteral(".DBT") : QStringLiteral(".FPT");
+}
+
+}  // namespace
+
+bool CREATEFROMDIC(const QString& fileName, const QString& driver, const QString& dictionaryName) {
+    Q_UNUSED(driver);
+    dbStructure dictionary;
+    const Structure structure =
+        dictionary.GETSTRUCTURE(dictionaryName.isEmpty() ? dictionaryNameFor(fileName) : dictionaryName);
+    bool created = false;
+    if (!structure.empty()) {
+        const platform::Status s = Table::create(tablePath(fileName), structure);
+        created = s.ok();
+        if (!s.ok())
+            LOGGING(QStringLiteral("Tabelle ") + fileName + QStringLiteral(" nicht angelegt: ") + s.message());
+    }
+    dictionary.CLOSE();
+    return created;
+}
+
+Structure GETNEWFIELDS(const Structure& dictionary, const Structure& table) {
+    Structure result;
+    for (const FieldDef& d : dictionary) {
+        const bool present = std::any_of(table.begin(), table.end(),
+                                         [&](const FieldDef& t) { return upperTrim(t.name) == upperTrim(d.name); });
+        if (!present)
+            result.push_back(d);
+    }
+    return result;
+}
+
+bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const QString& dictionaryNameIn,
+                     bool* newFieldsFlag, UpdateProgress* progress) {
+    const QString driver = driverIn.isEmpty() ? QStringLiteral("DBFCDX") : driverIn;
+    UpdateProgress silent;
+    std::unique_ptr<UpdateProgress> dialog = progress ? nullptr : makeUpdateProgressDialog();
+    UpdateProgress& report = progress ? *progress : dialog ? *dialog : silent;
+    QString fileName = fileNameIn;
+    if (fileName.toUpper().endsWith(QStringLiteral(".DBF")))
+        fileName.chop(4);
+    const QString base = platform::fs::fileNamePart(fileName);
+    const QString dictionaryName = dictionaryNameIn.isEmpty() ? base : dictionaryNameIn;
+
+    dbStructure dictionary;
+    auto old = std::make_unique<MyServer>(fileName, true, false, driver);
+    if (!old->Used())
+        return false;
+    const std::uint32_t oldCount = RECCOUNT(*old);
+    const Structure tableStructure = old->DbStruct();
+    const Structure dictStructure = dictionary.GETSTRUCTURE(dictionaryName);
+    if (dictStructure.empty())
+        return false;
+
+    // In line when every field the dictionary names is there; fields of the table's own stay.
+    const Structure newFields = GETNEWFIELDS(dictStructure, tableStructure);
+    if (newFields.empty())
+        return true;
+    Structure target = dictStructure;
+    for (const FieldDef& own : GETNEWFIELDS(tableStructure, dictStructure))
+        target.push_back(own);
+
+    const QString newBase = base + QStringLiteral("_New");
+    if (!Table::create(newBase + QStringLiteral(".DBF"), target).ok())
+        return false;
+
+    bool result = false;
+    bool replaced = false;
+    const bool hideDeleted = Table::hideDeleted();
+    Table::setHideDeleted(false);
+    {
+        MyServer fresh(newBase, false, false, driver);
+        if (fresh.Used()) {
+            fresh.SuspendNotification();
+            if (fresh.AppendDB(*old)) {
+                const std::uint32_t newCount = RECCOUNT(fresh);
+                if (newFieldsFlag)
+                    *newFieldsFlag = true;
+                report.setUpperTotal(static_cast<int>(newFields.size()));
+                report.setLowerTotal(static_cast<int>(newCount));
+                report.show();
+                const int n = static_cast<int>(newFields.size());
+                for (int i = 1; i <= n; ++i) {
+                    const FieldDef& field = newFields[i - 1];
+                    const QString text = dictionary.GETDEFAULTVALUE(dictionaryName, field.name);
+                    report.setUpperText(field.name.trimmed());
+                    report.updateUpper(i);
+                    if (text.isEmpty())
+                        continue;
+                    const Value value = defaultValue(field, text);
+                    for (fresh.GoTop(); !fresh.EoF(); fresh.Skip(1)) {
+                        const std::uint32_t rec = fresh.RecNo();
+                        report.setLowerText(QString::number(rec));
+                        report.updateLower(static_cast<int>(rec));
+                        fresh.FieldPut(field.name, value);
+                        report.statusText(QStringLiteral("Ich aktualisiere Feld %1 von %2, Satz %3 von %4")
+                                              .arg(i, 3).arg(n, 3).arg(rec, 6).arg(newCount, 6));
+                        fresh.SaveRecord();
+                    }
+                    fresh.GoTop();
+                }
+                report.close();
+                fresh.ResetNotification();
+                fresh.Close();
+                old->Close();
+                if (newCount == oldCount) {
+                    using platform::fs::copyFile;
+                    const QString memo = memoExtension(driver);
+                    bool backups = copyFile(base + ".DBF", base + ".BAK", false).ok();
+                    if (backups && hasMemo(tableStructure))
+                        backups = copyFile(base + memo, base + ".BA1", false).ok();
+                    if (backups) {
+                        bool copied = copyFile(newBase + ".DBF", base + ".DBF", false).ok();
+                        if (copied && hasMemo(target))
+                            copied = copyFile(base + "_NEW" + memo, base + memo, false).ok();
+                        if (copied) {
+                            result = true;
+                            replaced = true;
+                        } else {
+                            // Put the old table back whole, so that table, memo and index agree.
+                            (void)copyFile(base + ".BAK", base + ".DBF", false);
+                            if (hasMemo(tableStructure))
+                                (void)copyFile(base + ".BA1", base + memo, false);
+                            platform::gui::WarningBox(nullptr, QStringLiteral("Datenprüfung"),
+                                                      QStringLiteral("Ich konnte die Datei ") + base +
+                                                          QStringLiteral(" nicht aktualisieren!"));
+                        }
+                    }
+                }
+            }
+            if (fresh.Used()) {
+                fresh.ResetNotification();
+                fresh.Close();
+            }
+        }
+    }
+    Table::setHideDeleted(hideDeleted);
+    if (old->Used())
+        old->Close();
+    // The old index belongs to the old records: it goes only when the table was replaced.
+    if (replaced) {
+        const QString upperDriver = driver.toUpper();
+        const QString index = base + (upperDriver.contains(QStringLiteral("NTX")) ? QStringLiteral(".NTX") : QStringLiteral(".CDX"));
+        if (exists(index))
+            (void)platform::fs::deleteFile(index);
+    }
+    dictionary.CLOSE();
+    return result;
+}
+
+bool CHKINDEXFROMDIC(MyServer& table, const QString& dictionaryName, QStringList* problems) {
+    std::vector<DictionaryIndexEntry> entries;
+    {
+        dbStructure dictionary;
+        entries = dictionary.GETINDEX(dictionaryName);
+        dictionary.CLOSE();
+    }
+    bool result = false;
+    for (const DictionaryIndexEntry& e : entries) {
+        result = table.CreateOrder(e.name, e.file, e.key);
+        if (!result) {
+            const QString problem = dictionaryName + QStringLiteral(": ") + e.key + QStringLiteral(": ") + table.ErrorText();
+            LOGGING(QStringLiteral("Index nicht erstellt: ") + problem);
+            if (problems)
+                problems->append(problem);
+            break;
+        }
+    }
+    return result;
+}
+
+QStringList CheckIndexesFromDictionary() {
+    QStringList names;
+    {
+        dbStructure dictionary;
+        names = dictionary.TableNames();
+        dictionary.CLOSE();
+    }
+    QStringList problems;
+    for (const QString& name : names) {
+        if (!exists(name + QStringLiteral(".DBF")))
+            continue;
+        MyServer table(name, false, false, QStringLiteral("DBFCDX"));
+        if (!table.Used()) {
+            problems << name + QStringLiteral(": ") + table.ErrorText();
+            continue;
+        }
+        CHKINDEXFROMDIC(table, name, &problems);
+        table.Close();
+    }
+    return problems;
+}

@@ -1,0 +1,78 @@
+// The data dictionary: DATABASE, STRUCTURE and INDEX in the current directory (the data
+// directory) describe tables of the system by name, with their fields, defaults and orders.
+//
+// DATABASE (NR N 4, DBF_NAME; orders "NR" STR(NR) and "NAME" UPPER(DBF_NAME)), STRUCTURE (NR,
+// NAME, TYPE, LENGTH, DECS, DEFAULT; order "NR" STR(NR)+UPPER(NAME)) and INDEX (NR, FILENAME,
+// INDEXNAME, INDEXKEY; order "NR" STR(NR)). A missing index file of the three is built on first
+// use. A table name and a field name are found exactly (upper case, trailing blanks do not
+// count): "KV" does not find the entry of "KV_CODE", "RS_PW" not that of "RS_PW_1".
+//
+// The members that this program adds to every table object are free functions on MyServer.
+#pragma once
+
+#include "app/core/startup/update_progress.h"
+#include "platform/mvserver/my_server.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct DictionaryIndexEntry {
+    QString file;  // index file; empty: the table's own compound index
+    QString name;
+    QString key;
+};
+
+class dbStructure : public MyServer {
+public:
+    // Opens the dictionary. Without DATABASE.DBF: the warning "Dateninkonsistenz" and no table.
+    dbStructure();
+    ~dbStructure() override;
+
+    platform::xbase::Structure GETSTRUCTURE(const QString& tableName);
+    std::vector<DictionaryIndexEntry> GETINDEX(const QString& tableName);
+    QString GETDEFAULTVALUE(const QString& tableName, const QString& fieldName);
+    // Every described table's name, in the order of NR.
+    QStringList TableNames();
+    // Closes INDEX, STRUCTURE and DATABASE.
+    bool CLOSE();
+
+private:
+    std::optional<int> tableNumber(const QString& tableName);
+    std::unique_ptr<MyServer> structure_;
+    std::unique_ptr<MyServer> index_;
+};
+
+// The record count, taken without moving the table and without notifying its clients.
+std::uint32_t RECCOUNT(MyServer& table);
+
+// Creates an empty table with the dictionary's structure of `dictionaryName` (default: the
+// file name, without a trailing "_NEW" in any case). A file name without "\" lies in the
+// working directory. FALSE when the dictionary does not know the name or creation failed.
+bool CREATEFROMDIC(const QString& fileName, const QString& driver = QStringLiteral("DBFCDX"),
+                   const QString& dictionaryName = {});
+
+// The dictionary entries whose name (trimmed, upper case) the table lacks, in their order.
+platform::xbase::Structure GETNEWFIELDS(const platform::xbase::Structure& dictionary,
+                                        const platform::xbase::Structure& table);
+
+// Brings the table in line with the dictionary: when the table lacks a dictionary field it is
+// rebuilt with the dictionary's fields followed by its own further fields, every record (deleted
+// ones too) copied and the new fields filled with their defaults; the old files stay as
+// <base>.BAK (and .BA1 for the memo). TRUE when the table is in line or was brought in line.
+// `newFields`, when given, is set TRUE when fields were added. Without `progress` the
+// progress dialog wdlgUpdateObjektDBs reports (when the process has windows).
+bool CHKSTRUCFROMDIC(const QString& fileName, const QString& driver = QStringLiteral("DBFCDX"),
+                     const QString& dictionaryName = {}, bool* newFields = nullptr,
+                     UpdateProgress* progress = nullptr);
+
+// Creates on `table` every order the dictionary lists for `dictionaryName`; stops at the first
+// failure. TRUE when the last creation succeeded, FALSE when none is listed. A key that does
+// not compile adds "<table>: <expression>: <reason>" to `problems`.
+bool CHKINDEXFROMDIC(MyServer& table, const QString& dictionaryName, QStringList* problems = nullptr);
+
+// CHKINDEXFROMDIC for every described table that exists in the current directory; a table
+// whose orders fail is reported in the answer, and the others are still checked.
+QStringList CheckIndexesFromDictionary();

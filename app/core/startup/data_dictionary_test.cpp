@@ -1,0 +1,258 @@
+#include "app/core/startup/data_dictionary.h"
+
+#include "app/core/startup/globals.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/open_files.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+#include "tools/dbfbuild/table_builder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::xbase::FieldDef;
+using platform::xbase::Structure;
+using platform::xbase::Table;
+using platform::xbase::Value;
+
+const char* kProjSource =
+    "TABLE PROJ\nDICTIONARY 5\n"
+    "FIELD NAME C 20\nFIELD MEMO M\nFIELD WERT N 8 2\nFIELD DATUM D\nFIELD FLAG L\nFIELD KENN C 3\nFIELD KENN2 C 3\n"
+    "DEFAULT WERT 1.5\nDEFAULT DATUM 01.02.2003\nDEFAULT FLAG T\nDEFAULT KENN abc\nDEFAULT KENN2 xyz\n"
+    "TAG NAME UPPER(NAME)\n";
+const char* kProjXSource = "TABLE PROJX\nDICTIONARY 6\nFIELD A C 2\nTAG A UPPER(A)\n";
+const char* kBadSource = "TABLE BAD\nDICTIONARY 7\nFIELD A C 2\n";
+
+// A data directory with a dictionary describing PROJ, PROJX and BAD, current and working dir.
+class Dictionary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = testing_env::scratchDir() + QStringLiteral("/DBK");
+        ASSERT_TRUE(QDir().mkpath(dir_));
+        const QString src = testing_env::sourceDir() + QStringLiteral("/data/tables/");
+        write("proj.tbl", kProjSource);
+        write("projx.tbl", kProjXSource);
+        write("bad.tbl", kBadSource);
+        const platform::Status s = dbfbuild::buildFiles(
+            {dir_ + "/proj.tbl", dir_ + "/projx.tbl", dir_ + "/bad.tbl", src + "DATABASE.tbl", src + "STRUCTURE.tbl",
+             src + "INDEX.tbl"},
+            dir_);
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        for (const char* f : {"PROJ.DBF", "PROJ.FPT", "PROJ.CDX"})
+            QFile::remove(dir_ + "/" + f);
+        const QString win = platform::fs::windowsPath(dir_);
+        SetWorkDir(win);
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(win).ok());
+        Table::setHideDeleted(true);
+    }
+    void TearDown() override { SetWorkDir({}); }
+    void write(const char* name, const char* text) {
+        QFile f(dir_ + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    // PROJ.DBF with the given structure and three records (the second deleted), with an index.
+    void makeOldProj(const Structure& structure) {
+        ASSERT_TRUE(Table::create(dir_ + "/PROJ.DBF", structure).ok());
+        platform::xbase::OpenOptions o;
+        o.shared = false;
+        auto t = Table::open(dir_ + "/PROJ.DBF", o);
+        ASSERT_TRUE(t.ok());
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_TRUE((*t)->append().ok());
+            for (const FieldDef& f : structure) {
+                if (f.type == 'C') {
+                    ASSERT_TRUE((*t)->fieldPut(f.name, Value(f.name.left(1) + QString::number(i))).ok());
+                } else if (f.type == 'M') {
+                    ASSERT_TRUE((*t)->fieldPut(f.name, Value(QStringLiteral("Notiz %1\nzweite Zeile").arg(i))).ok());
+                }
+            }
+            if (i == 2) {
+                ASSERT_TRUE((*t)->deleteRecord().ok());
+            }
+        }
+        ASSERT_TRUE((*t)->createOrder({QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)"), {}}).ok());
+        ASSERT_TRUE((*t)->close().ok());
+    }
+    QString dir_;
+};
+
+QStringList names(const Structure& s) {
+    QStringList out;
+    for (const FieldDef& f : s)
+        out << f.name;
+    return out;
+}
+
+TEST_F(Dictionary, LooksUpTablesAndFieldsExactly) {
+    ASSERT_TRUE(QFile::remove(dir_ + "/DATABASE.CDX"));
+    ASSERT_TRUE(QFile::remove(dir_ + "/STRUCTURE.CDX"));
+    dbStructure dic;
+    ASSERT_TRUE(dic.Used());
+    EXPECT_TRUE(QFile::exists(dir_ + "/DATABASE.CDX"));
+    EXPECT_TRUE(QFile::exists(dir_ + "/STRUCTURE.CDX"));
+    const Structure s = dic.GETSTRUCTURE(QStringLiteral("proj"));
+    EXPECT_EQ(names(s), QStringList({"DATUM", "FLAG", "KENN", "KENN2", "MEMO", "NAME", "WERT"}));
+    ASSERT_EQ(s.size(), 7u);
+    EXPECT_EQ(s[6], (FieldDef{"WERT", 'N', 8, 2}));
+    EXPECT_TRUE(dic.GETSTRUCTURE(QStringLiteral("PRO")).empty());
+    EXPECT_TRUE(dic.GETSTRUCTURE(QStringLiteral("NIX")).empty());
+    EXPECT_EQ(dic.GETSTRUCTURE(QStringLiteral("PROJX")).size(), 1u);
+    const auto index = dic.GETINDEX(QStringLiteral("PROJ"));
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index[0].name, QStringLiteral("NAME"));
+    EXPECT_EQ(index[0].key, QStringLiteral("UPPER(NAME)"));
+    EXPECT_TRUE(dic.GETINDEX(QStringLiteral("NIX")).empty());
+    EXPECT_EQ(dic.GETDEFAULTVALUE(QStringLiteral("PROJ"), QStringLiteral(" wert ")), QStringLiteral("1.5"));
+    EXPECT_EQ(dic.GETDEFAULTVALUE(QStringLiteral("PROJ"), QStringLiteral("KENN")), QStringLiteral("abc"));
+    EXPECT_EQ(dic.GETDEFAULTVALUE(QStringLiteral("PROJ"), QStringLiteral("KEN")), QString());
+    EXPECT_EQ(dic.GETDEFAULTVALUE(QStringLiteral("PROJ"), QStringLiteral("NAME")), QString());
+    EXPECT_EQ(dic.TableNames(), QStringList({"PROJ", "PROJX", "BAD"}));
+}
+
+TEST_F(Dictionary, WithoutDatabaseTheWarningComesAndNothingIsChecked) {
+    ASSERT_TRUE(QFile::remove(dir_ + "/DATABASE.DBF"));
+    platform::gui::ModalScript script;
+    {
+        dbStructure dic;
+        EXPECT_FALSE(dic.Used());
+        EXPECT_TRUE(dic.GETSTRUCTURE(QStringLiteral("PROJ")).empty());
+    }
+    ASSERT_FALSE(script.requests().empty());
+    EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Dateninkonsistenz"));
+    EXPECT_TRUE(script.requests()[0].text.startsWith(QStringLiteral("Ich konnte die Datenbanken nicht initialisieren!")));
+    makeOldProj({{"NAME", 'C', 20, 0}});
+    EXPECT_FALSE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
+}
+
+TEST_F(Dictionary, CreateFromDicUsesTheNameWithoutNewAndTheWorkingDirectory) {
+    EXPECT_TRUE(CREATEFROMDIC(QStringLiteral("proj_New")));
+    auto t = Table::open(dir_ + "/PROJ_NEW.DBF");
+    ASSERT_TRUE(t.ok()) << t.message().toStdString();
+    EXPECT_EQ(names((*t)->structure()), QStringList({"DATUM", "FLAG", "KENN", "KENN2", "MEMO", "NAME", "WERT"}));
+    EXPECT_FALSE(CREATEFROMDIC(QStringLiteral("NIX")));
+    EXPECT_FALSE(QFile::exists(dir_ + "/NIX.DBF"));
+    EXPECT_TRUE(CREATEFROMDIC(QStringLiteral("ANDERS"), QStringLiteral("DBFCDX"), QStringLiteral("PROJX")));
+    EXPECT_TRUE(QFile::exists(dir_ + "/ANDERS.DBF"));
+}
+
+TEST(DictionaryFields, NewFieldsCompareTrimmedUpperCaseNames) {
+    const Structure dic{{"NAME", 'C', 20, 0}, {"WERT", 'N', 8, 2}, {"KENN", 'C', 3, 0}};
+    const Structure table{{"name  ", 'C', 20, 0}, {"Kenn", 'C', 3, 0}};
+    const Structure fresh = GETNEWFIELDS(dic, table);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh[0], dic[1]);
+    EXPECT_TRUE(GETNEWFIELDS(table, dic).empty());
+}
+
+TEST_F(Dictionary, StructureCheckAddsFieldsWithDefaultsOnEveryRecordAndKeepsBackups) {
+    makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}, {"KENN", 'C', 3, 0}});
+    bool added = false;
+    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ.DBF"), QStringLiteral("DBFCDX"), {}, &added));
+    EXPECT_TRUE(added);
+    EXPECT_TRUE(QFile::exists(dir_ + "/PROJ.BAK"));
+    EXPECT_TRUE(QFile::exists(dir_ + "/PROJ.BA1"));
+    EXPECT_FALSE(QFile::exists(dir_ + "/PROJ.CDX"));
+    Table::setHideDeleted(false);
+    auto t = Table::open(dir_ + "/PROJ.DBF");
+    ASSERT_TRUE(t.ok()) << t.message().toStdString();
+    Table& p = **t;
+    EXPECT_EQ(p.fieldCount(), 7);
+    EXPECT_EQ(p.recCount().value(), 3u);
+    for (std::uint32_t r = 1; r <= 3; ++r) {
+        ASSERT_TRUE(p.goTo(r).ok());
+        EXPECT_EQ(p.deleted(), r == 2);
+        EXPECT_EQ(p.fieldGet("NAME")->textValue().trimmed(), QStringLiteral("N%1").arg(r));
+        EXPECT_EQ(p.fieldGet("KENN")->textValue().trimmed(), QStringLiteral("K%1").arg(r));  // kept, not the default
+        EXPECT_EQ(p.fieldGet("MEMO")->textValue(), QStringLiteral("Notiz %1\nzweite Zeile").arg(r));
+        EXPECT_DOUBLE_EQ(p.fieldGet("WERT")->numberValue(), 1.5);
+        EXPECT_EQ(p.fieldGet("DATUM")->dateValue(), QDate(2003, 2, 1));
+        EXPECT_TRUE(p.fieldGet("FLAG")->logicalValue());
+        EXPECT_EQ(p.fieldGet("KENN2")->textValue(), QStringLiteral("xyz"));
+    }
+    Table::setHideDeleted(true);
+    // A second check finds the table in line and changes nothing.
+    added = false;
+    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
+}
+
+TEST_F(Dictionary, AStructureWithTheSameFieldCountButOtherFieldsIsRebuiltAndKeepsItsOwnFields) {
+    makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}, {"KENN", 'C', 3, 0}, {"EIGEN1", 'C', 5, 0},
+                 {"EIGEN2", 'C', 5, 0}, {"EIGEN3", 'C', 5, 0}, {"EIGEN4", 'C', 5, 0}});
+    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
+    auto t = Table::open(dir_ + "/PROJ.DBF");
+    ASSERT_TRUE(t.ok());
+    EXPECT_EQ((*t)->fieldCount(), 11);
+    ASSERT_TRUE((*t)->goTo(3).ok());
+    EXPECT_EQ((*t)->fieldGet("EIGEN4")->textValue().trimmed(), QStringLiteral("E3"));
+    EXPECT_DOUBLE_EQ((*t)->fieldGet("WERT")->numberValue(), 1.5);
+}
+
+TEST_F(Dictionary, AFailedCopyBackKeepsTheOldTableAndItsIndex) {
+    makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}});
+    QFile before(dir_ + "/PROJ.DBF");
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = before.readAll();
+    before.close();
+    // Another holder of the memo file makes its replacement fail.
+    const auto token = platform::fs::registerOpenFile(QFileInfo(dir_ + "/PROJ.FPT").canonicalFilePath());
+    platform::gui::ModalScript script;
+    EXPECT_FALSE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
+    platform::fs::releaseOpenFile(token);
+    ASSERT_EQ(script.requests().size(), 1u);
+    EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Datenprüfung"));
+    EXPECT_EQ(script.requests()[0].text, QStringLiteral("Ich konnte die Datei PROJ nicht aktualisieren!"));
+    EXPECT_TRUE(QFile::exists(dir_ + "/PROJ.CDX"));
+    QFile after(dir_ + "/PROJ.DBF");
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), oldBytes);
+    auto t = Table::open(dir_ + "/PROJ.DBF");
+    ASSERT_TRUE(t.ok());
+    EXPECT_TRUE((*t)->verifyIndexes().ok());
+    EXPECT_EQ((*t)->fieldGet("MEMO")->textValue(), QStringLiteral("Notiz 1\nzweite Zeile"));
+}
+
+TEST_F(Dictionary, IndexCheckCreatesTheListedOrdersAndReportsKeysThatDoNotCompile) {
+    ASSERT_TRUE(CREATEFROMDIC(QStringLiteral("PROJ")));
+    {
+        MyServer proj(QStringLiteral("PROJ"));
+        ASSERT_TRUE(proj.Used());
+        EXPECT_TRUE(CHKINDEXFROMDIC(proj, QStringLiteral("PROJ")));
+        EXPECT_TRUE(proj.SetOrder(QStringLiteral("NAME")));
+        EXPECT_FALSE(CHKINDEXFROMDIC(proj, QStringLiteral("NIX")));
+    }
+    {
+        auto index = Table::open(dir_ + "/INDEX.DBF");
+        ASSERT_TRUE(index.ok());
+        ASSERT_TRUE((*index)->append().ok());
+        ASSERT_TRUE((*index)->fieldPut("NR", Value(7)).ok());
+        ASSERT_TRUE((*index)->fieldPut("INDEXNAME", Value("A")).ok());
+        ASSERT_TRUE((*index)->fieldPut("INDEXKEY", Value("UPPER(A")).ok());
+        ASSERT_TRUE((*index)->close().ok());
+    }
+    ASSERT_TRUE(QFile::remove(dir_ + "/PROJ.CDX"));
+    ASSERT_TRUE(QFile::remove(dir_ + "/PROJX.CDX"));
+    const QStringList problems = CheckIndexesFromDictionary();
+    ASSERT_EQ(problems.size(), 1) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(problems[0].startsWith(QStringLiteral("BAD: UPPER(A: "))) << problems[0].toStdString();
+    for (const char* name : {"PROJ", "PROJX"}) {
+        MyServer t{QString::fromLatin1(name)};
+        EXPECT_FALSE(t.OrderName().isEmpty()) << name;
+    }
+}
+
+TEST_F(Dictionary, RecCountLeavesTheTableWhereItWas) {
+    makeOldProj({{"NAME", 'C', 20, 0}});
+    MyServer t(QStringLiteral("PROJ"));
+    ASSERT_TRUE(t.GoTo(3));
+    EXPECT_EQ(RECCOUNT(t), 3u);
+    EXPECT_EQ(t.RecNo(), 3u);
+}
+
+}  // namespace

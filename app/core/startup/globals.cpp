@@ -1,0 +1,187 @@
+#include "app/core/startup/globals.h"
+
+#include "app/core/startup/counter_table.h"
+#include "app/core/common/language_texts.h"
+#include "app/core/common/path_functions.h"
+#include "app/core/common/program_log.h"
+#include "lib/brush.h"
+#include "lib/class_registry.h"
+#include "lib/font.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/sys/computer_name.h"
+#include "platform/sys/environment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+std::shared_ptr<IniFileSpec> OINI;
+QString gcDBKPath;
+QString gcSYSPath;
+QString gcPRGPath;
+QString gcGFKPath;
+QString gcMNUPath;
+QString gcDGMPath;
+QString gcWinDir;
+QString gcStartDrive;
+QString gcStartDir;
+std::shared_ptr<dbAutoInc> DBZAEHLER;
+void* gpAcadWindow = nullptr;
+
+namespace {
+
+QString& workDirOverride() {
+    static QString dir;
+    return dir;
+}
+
+QString withBackslash(const QString& path) {
+    return path.endsWith(u'\\') ? path : path + u'\\';
+}
+
+QVariant objectValue(GlobalObjectPtr object) {
+    return QVariant::fromValue(std::move(object));
+}
+
+// The class library's predefined colours 6 (edit with the focus) and 7 (without).
+const QColor kFocusColour(255, 255, 225);
+const QColor kNoFocusColour(255, 255, 255);
+
+}  // namespace
+
+QString WorkDir() {
+    if (!workDirOverride().isEmpty())
+        return workDirOverride();
+    return withBackslash(platform::fs::windowsPath(QCoreApplication::applicationDirPath()));
+}
+
+void SetWorkDir(const QString& windowsDirectory) {
+    workDirOverride() = windowsDirectory.isEmpty() ? QString() : withBackslash(windowsDirectory);
+}
+
+QString SiblingDirectory(const QString& dataDirectory, const QString& sibling) {
+    QString result = dataDirectory;
+    return result.replace(QStringLiteral("DBK"), sibling);
+}
+
+void INITGLOBALS() {
+    OINI = std::make_shared<IniFileSpec>(kSettingsFileName);
+    SetGlobal(QStringLiteral("OINI"), objectValue(std::make_shared<IniFileSpecObject>(OINI)));
+
+    gcComputerName = ComputerName();
+    OpenProgramLog(LoggingSwitchedOn(*OINI));
+
+    gcDBKPath = WorkDir().toUpper();
+    LOGGING(QStringLiteral("Setze Verzeichnisvariable gcDBKPath: ") + gcDBKPath);
+    gcSYSPath = SiblingDirectory(gcDBKPath, QStringLiteral("SYS"));
+    LOGGING(QStringLiteral("Setze Verzeichnisvariable gcSYSPath: ") + gcSYSPath);
+    gcPRGPath = SiblingDirectory(gcDBKPath, QStringLiteral("PRG"));
+    LOGGING(QStringLiteral("Setze Verzeichnisvariable gcPRGPath: ") + gcPRGPath);
+    gcGFKPath = SiblingDirectory(gcDBKPath, QStringLiteral("GFK"));
+    LOGGING(QStringLiteral("Setze Verzeichnisvariable gcGFKPath: ") + gcGFKPath);
+    gcMNUPath = SiblingDirectory(gcDBKPath, QStringLiteral("MNU"));
+    LOGGING(QStringLiteral("Setze Verzeichnisvariable gcMNUPath: ") + gcMNUPath);
+    gcDGMPath = SiblingDirectory(gcDBKPath, QStringLiteral("DGM"));
+    SetGlobal(QStringLiteral("CGFKPATH"), gcGFKPath);
+    SetGlobal(QStringLiteral("CDBKPATH"), gcDBKPath);
+    SetGlobal(QStringLiteral("CDGMPATH"), gcDGMPath);
+    LOGGING(QStringLiteral("Setze Verzeichnisvariable gcDGMPath: ") + gcDGMPath);
+
+    gpAcadWindow = nullptr;
+
+    // Linux has no Windows directory; WINDIR names one where a user keeps the Windows
+    // tree, else the home directory stands in for it.
+    QString winDir = platform::sys::environmentVariable(QStringLiteral("WINDIR")).trimmed();
+    if (winDir.isEmpty())
+        winDir = platform::fs::windowsPath(QDir::homePath());
+    gcWinDir = MAKEFULLPATHNAME(winDir);
+
+    gcStartDrive = QString(platform::fs::currentDrive()) + QStringLiteral(":\\");
+    const QString current = platform::fs::currentDirectory();
+    gcStartDir = QStringLiteral("\\") + current.mid(3);
+
+    DBZAEHLER = OpenCounterTable(WorkDir());
+    // Under the file lock: two workstations starting together add one "P_NR" row between them.
+    if (DBZAEHLER->Used() && !SeedProjectCounter(*DBZAEHLER))
+        LOGGING(QStringLiteral("Zähler P_NR nicht angelegt: ") + DBZAEHLER->ErrorText());
+    SetGlobal(QStringLiteral("DBZAEHLER"), objectValue(std::make_shared<CounterTableObject>(DBZAEHLER)));
+
+    SetGlobal(QStringLiteral("GOBRUSHFOCUS"), objectValue(std::make_shared<Brush>(kFocusColour)));
+    SetGlobal(QStringLiteral("GOBRUSHNOTFOCUS"), objectValue(std::make_shared<Brush>(kNoFocusColour)));
+
+    Class_HKCU registry;
+    const QString editFont = registry.GetString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("Allgemein-EditFont"));
+    if (editFont == u"2") {
+        auto font = std::make_shared<Font>();
+        font->Family(1);
+        font->Height(10);
+        font->Width(10);
+        font->FaceName(QStringLiteral("Courier"));
+        SetGlobal(QStringLiteral("EDITFONT"), objectValue(font));
+    } else if (editFont == u"3") {
+        auto font = std::make_shared<Font>();
+        font->GetReg(&registry, kRegistryRoot + QStringLiteral("\\Extras\\Fonts"), QStringLiteral("EditFont"));
+        SetGlobal(QStringLiteral("EDITFONT"), objectValue(font));
+    }
+}
+
+bool INITREGISTRY(const QString& defaultFilePath) {
+    Class_HKCU registry;
+    registry.WriteString(kRegistryRoot, QStringLiteral("WorkDir"), defaultFilePath);
+    QString profile = QStringLiteral("Korvalin Marovelion 5");
+    return registry.WriteString(kRegistryRoot, QStringLiteral("StandardProfile"), profile.replace(u' ', u'_')) == 0;
+}
+
+QString ReadVersionFile(const QString& windowsPath) {
+    auto native = platform::fs::nativePath(windowsPath);
+    if (!native)
+        return {};
+    QFile file(*native);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray buffer(50, ' ');
+    const qint64 read = file.read(buffer.data(), 50);
+    if (read < 0)
+        return {};
+    return QString::fromLatin1(buffer).trimmed();
+}
+
+QString GETVERSION() {
+    return ReadVersionFile(gcSYSPath + QStringLiteral("VERSION.DAT"));
+}
+
+QString GETVER() {
+    return ReadVersionFile(SiblingDirectory(WorkDir(), QStringLiteral("SYS")) + QStringLiteral("VERSION.DAT"));
+}
+
+bool RESTOREWORKPATH() {
+    if (!gcStartDrive.isEmpty())
+        (void)platform::fs::setCurrentDrive(gcStartDrive[0]);
+    return platform::fs::setCurrentDirectory(gcStartDrive.left(2) + gcStartDir).ok();
+}
+
+void DESTROYGLOBALS() {
+    gcDBKPath.clear();
+    OINI.reset();
+    if (DBZAEHLER)
+        DBZAEHLER->Close();
+    DBZAEHLER.reset();
+    gpAcadWindow = nullptr;
+    gcLanguage.clear();
+    if (goLog) {
+        LOGGING(QStringLiteral("Ende..."));
+        LOGGING(QString(50, u'*'));
+    }
+    CloseProgramLog();
+    FreeLanguageLibrary();
+    AxitGlobal();
+}
+
+QString ReadPreference(const QString& section, const QString& key) {
+    Class_HKCU registry;
+    const QString value = registry.GetString(kRegistryRoot + QStringLiteral("\\Extras"), section + u'-' + key);
+    if (!value.isEmpty())
+        return value;
+    return IniFileSpec(kSettingsFileName).GetString(section, key);
+}

@@ -1,0 +1,161 @@
+#include "app/core/startup/globals.h"
+
+#include "app/core/common/program_log.h"
+#include "lib/brush.h"
+#include "lib/class_registry.h"
+#include "lib/font.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::xbase::Value;
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A data directory "<scratch>/Planung/DBK" made current, as the start-up leaves it.
+class Globals : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = testing_env::scratchDir() + QStringLiteral("/Planung");
+        dbk_ = root_ + QStringLiteral("/DBK");
+        ASSERT_TRUE(QDir().mkpath(dbk_));
+        ASSERT_TRUE(QDir().mkpath(root_ + QStringLiteral("/SYS")));
+        winDbk_ = platform::fs::windowsPath(dbk_) + u'\\';
+        SetWorkDir(winDbk_);
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(winDbk_).ok());
+    }
+    void TearDown() override {
+        DESTROYGLOBALS();
+        SetWorkDir({});
+    }
+    QString root_, dbk_, winDbk_;
+};
+
+TEST_F(Globals, DirectoriesAreTheUpperCasedDataDirectoryWithDbkReplaced) {
+    writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[System]\r\nLogging=1\r\n");
+    INITGLOBALS();
+    const QString upper = winDbk_.toUpper();
+    ASSERT_TRUE(winDbk_.contains(QStringLiteral("Planung\\DBK\\")));
+    EXPECT_EQ(gcDBKPath, upper);
+    EXPECT_TRUE(gcDBKPath.endsWith(QStringLiteral("\\PLANUNG\\DBK\\")));
+    const QString base = upper.left(upper.size() - 4);
+    EXPECT_EQ(gcSYSPath, base + QStringLiteral("SYS\\"));
+    EXPECT_EQ(gcPRGPath, base + QStringLiteral("PRG\\"));
+    EXPECT_EQ(gcGFKPath, base + QStringLiteral("GFK\\"));
+    EXPECT_EQ(gcMNUPath, base + QStringLiteral("MNU\\"));
+    EXPECT_EQ(GetGlobal(QStringLiteral("CDBKPATH")).toString(), upper);
+    EXPECT_EQ(GetGlobal(QStringLiteral("CGFKPATH")).toString(), gcGFKPath);
+    EXPECT_EQ(GetGlobal(QStringLiteral("CDGMPATH")).toString(), base + QStringLiteral("DGM\\"));
+    EXPECT_TRUE(glLogging);
+    EXPECT_TRUE(gcWinDir.endsWith(u'\\'));
+    EXPECT_EQ(gcStartDrive + gcStartDir.mid(1), platform::fs::currentDirectory());
+    ASSERT_TRUE(GetGlobal(QStringLiteral("OINI")).canConvert<GlobalObjectPtr>());
+    EXPECT_FALSE(GlobalBrush(QStringLiteral("GOBRUSHFOCUS")).color() == GlobalBrush(QStringLiteral("GOBRUSHNOTFOCUS")).color());
+    EXPECT_FALSE(GetGlobal(QStringLiteral("EDITFONT")).isValid());
+
+    CloseProgramLog();
+    QFile log(dbk_ + u'/' + gcComputerName + QStringLiteral(".LOG"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList expected = {"gcDBKPath: " + gcDBKPath, "gcSYSPath: " + gcSYSPath, "gcPRGPath: " + gcPRGPath,
+                                  "gcGFKPath: " + gcGFKPath, "gcMNUPath: " + gcMNUPath, "gcDGMPath: " + base + "DGM\\"};
+    ASSERT_GE(lines.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral("Setze Verzeichnisvariable ") + expected[i])) << lines[i].toStdString();
+}
+
+TEST(SiblingDirectory, EveryDbkIsReplaced) {
+    struct Case { const char* data; const char* sibling; const char* expected; };
+    const Case cases[] = {
+        {"Z:\\DBK\\KORVALIN\\DBK\\", "SYS", "Z:\\SYS\\KORVALIN\\SYS\\"},
+        {"Z:\\PLANUNG\\DBK\\", "USR", "Z:\\PLANUNG\\USR\\"},
+        {"Z:\\PLANUNG\\DATEN\\", "SYS", "Z:\\PLANUNG\\DATEN\\"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SiblingDirectory(QString::fromLatin1(c.data), QString::fromLatin1(c.sibling)), QString::fromLatin1(c.expected));
+}
+
+TEST_F(Globals, TheCounterTableGetsAPnrRowOfThousandOnceAndKeepsAnExistingOne) {
+    INITGLOBALS();
+    ASSERT_TRUE(DBZAEHLER && DBZAEHLER->Used());
+    ASSERT_TRUE(DBZAEHLER->SeekExact(Value(QStringLiteral("P_NR"))));
+    EXPECT_EQ(DBZAEHLER->FieldGet("COUNTER").numberValue(), 1000);
+    EXPECT_EQ(DBZAEHLER->NewID(QStringLiteral("P_NR")), 1000);
+    DESTROYGLOBALS();
+    INITGLOBALS();
+    ASSERT_TRUE(DBZAEHLER->SeekExact(Value(QStringLiteral("P_NR"))));
+    EXPECT_EQ(DBZAEHLER->FieldGet("COUNTER").numberValue(), 1001);
+    EXPECT_EQ(DBZAEHLER->RecCount(), 1u);
+}
+
+TEST_F(Globals, EditFontFollowsTheRegistrySetting) {
+    Class_HKCU registry;
+    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
+    registry.WriteString(extras, QStringLiteral("Allgemein-EditFont"), QStringLiteral("2"));
+    INITGLOBALS();
+    auto font = std::dynamic_pointer_cast<Font>(GetGlobal(QStringLiteral("EDITFONT")).value<GlobalObjectPtr>());
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->FaceName(), QStringLiteral("Courier"));
+    EXPECT_EQ(font->Height(), 10);
+    DESTROYGLOBALS();
+
+    registry.WriteString(extras, QStringLiteral("Allgemein-EditFont"), QStringLiteral("3"));
+    INITGLOBALS();
+    font = std::dynamic_pointer_cast<Font>(GetGlobal(QStringLiteral("EDITFONT")).value<GlobalObjectPtr>());
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->FaceName().isEmpty());
+    EXPECT_EQ(font->Height(), 0);
+    EXPECT_EQ(font->Weight(), 0);
+}
+
+TEST_F(Globals, RegistryPreferenceWinsOverTheSettingsFileWhenNotEmpty) {
+    writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[ACAD]\r\nProfil=Aus der INI\r\n[Allgemein]\r\nEditFont=2\r\n");
+    Class_HKCU registry;
+    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
+    EXPECT_EQ(ReadPreference(QStringLiteral("ACAD"), QStringLiteral("Profil")), QStringLiteral("Aus der INI"));
+    registry.WriteString(extras, QStringLiteral("ACAD-Profil"), QString());
+    EXPECT_EQ(ReadPreference(QStringLiteral("ACAD"), QStringLiteral("Profil")), QStringLiteral("Aus der INI"));
+    registry.WriteString(extras, QStringLiteral("ACAD-Profil"), QStringLiteral("Aus der Registry"));
+    EXPECT_EQ(ReadPreference(QStringLiteral("ACAD"), QStringLiteral("Profil")), QStringLiteral("Aus der Registry"));
+    EXPECT_EQ(ReadPreference(QStringLiteral("Allgemein"), QStringLiteral("EditFont")), QStringLiteral("2"));
+    EXPECT_EQ(ReadPreference(QStringLiteral("Allgemein"), QStringLiteral("Fehlt")), QString());
+}
+
+TEST_F(Globals, VersionIsTheFirstFiftyBytesTrimmed) {
+    INITGLOBALS();
+    EXPECT_EQ(GETVERSION(), QString());
+    QByteArray content = "   5 151226";
+    content += QByteArray(35, ' ') + "ABCD" + QByteArray(30, 'X');  // bytes 47-50 are ABCD
+    ASSERT_EQ(content.size(), 80);
+    writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), content);
+    const QString expected = QStringLiteral("5 151226") + QString(35, u' ') + QStringLiteral("ABCD");
+    EXPECT_EQ(GETVERSION(), expected);
+    EXPECT_EQ(GETVER(), expected);
+}
+
+TEST_F(Globals, InitRegistryKeepsTheProgramDirectorySpelling) {
+    EXPECT_TRUE(INITREGISTRY(winDbk_));
+    Class_HKCU registry;
+    EXPECT_EQ(registry.GetString(kRegistryRoot, QStringLiteral("WorkDir")), winDbk_);
+    EXPECT_EQ(registry.GetString(kRegistryRoot, QStringLiteral("StandardProfile")), QStringLiteral("Korvalin_Marovelion_5"));
+}
+
+TEST_F(Globals, RestoreWorkPathReturnsToTheStartDirectory) {
+    INITGLOBALS();
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(root_)).ok());
+    EXPECT_TRUE(RESTOREWORKPATH());
+    EXPECT_EQ(platform::fs::currentDirectory() + u'\\', winDbk_);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "app/core/startup/startup.h"
+
+#include "app/core/cad/acad_error.h"
+#include "app/core/cad/acad_link.h"
+#include "app/core/cad/acad_ole_error.h"
+#include "app/core/startup/globals.h"
+#include "app/core/common/language_texts.h"
+#include "app/core/common/menu_path_functions.h"
+#include "app/core/common/program_log.h"
+#include "app/core/startup/reorganisation.h"
+#include "app/core/online/service_pack.h"
+#include "app/core/shell/shell_menu.h"
+#include "app/core/shell/shell_projects.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/windows/welcome_window.h"
+#include "lib/class_registry.h"
+#include "lib/global_store.h"
+#include "platform/fs/current_dir.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/status_bar.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/xbase/table.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace marovelion {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Korvalin Marovelion 5 Manager");
+QString extrasKey() { return kRegistryRoot + QStringLiteral("\\Extras"); }
+QString fensterKey() { return kRegistryRoot + QStringLiteral("\\Fenster"); }
+
+// A status-bar item: its width is the one it asks for, but a narrow shell may squeeze it.
+class StatusItem : public QLabel {
+public:
+    StatusItem(const QString& text, int width, QWidget* parent) : QLabel(text, parent), width_(width) {}
+    QSize sizeHint() const override { return {width_, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int width_;
+};
+
+void addStatusItem(platform::gui::StatusBar* bar, const QString& name, int width, const QString& text) {
+    auto* label = new StatusItem(text, width, bar);
+    label->setObjectName(name);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    bar->addPermanentWidget(label);
+}
+
+// The CAD link reads the program's settings and directories.
+void configureAcadLink() {
+    AcadSettings& s = acadLink().settings();
+    if (!s.ini)
+        s.ini = [](const QString& section, const QString& key) { return OINI ? OINI->GetString(section, key) : QString(); };
+    if (s.workingDirectory.isEmpty())
+        s.workingDirectory = WorkDir();
+    if (s.sysPath.isEmpty())
+        s.sysPath = gcSYSPath;
+}
+
+}  // namespace
+
+void CHKFLBILINDEX() {
+    for (const char* name : {"FLBIL", "FLBILDEF"}) {
+        MyServer table(QString::fromLatin1(name));
+        if (table.Used())
+            table.Close();
+    }
+}
+
+SubsystemStartupSteps& RegisteredStartupSteps() {
+    static SubsystemStartupSteps steps;
+    return steps;
+}
+
+StartupServices DefaultStartupServices(const QString& defaultFilePath, std::function<void()> quit) {
+    StartupServices s;
+    s.initGlobals = [] { INITGLOBALS(); };
+    s.initRegistry = [defaultFilePath] { INITREGISTRY(defaultFilePath); };
+    s.chkReorg = [] { CHKREORG(); };
+    const SubsystemStartupSteps& steps = RegisteredStartupSteps();
+    s.chkDbFestsetz = steps.chkDbFestsetz ? steps.chkDbFestsetz : [] {};
+    s.chkUpdateObjektDbs = steps.chkUpdateObjektDbs ? steps.chkUpdateObjektDbs : [] {};
+    s.chkFlBilIndex = [] { CHKFLBILINDEX(); };
+    s.acadStart = [] {
+        configureAcadLink();
+        acadLink().ACADSTART();
+    };
+    s.chkProjektDb = steps.chkProjektDb ? steps.chkProjektDb : [] { return true; };
+    s.chkForUpdate = [] { CHKFORUPDATE(); };
+    s.destroyGlobals = [] { DESTROYGLOBALS(); };
+    s.quit = std::move(quit);
+    return s;
+}
+
+MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services) {
+    // Run-time settings of the whole process.
+    platform::xbase::Table::setHideDeleted(true);
+
+    Class_HKCU reg;
+    LoadLanguageLibrary(reg.GetString(extrasKey(), QStringLiteral("Language")).toUpper());
+
+    auto* shell = new MYSHELLWINDOW(application);
+    shell->setWindowTitle(kCaption);
+    SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue<QObject*>(shell->ShellStatusBar()));
+    keepStandardErrorHandler(currentErrorHandler());
+
+    auto* welcome = new wdtaWelcome(application, GETVER());
+    welcome->TXTACTION(GETRESSTRING(QStringLiteral("Ich lade die Systembibliotheken..."), 5009));
+    welcome->TXTACTION(GETRESSTRING(QStringLiteral("Loading..."), 61001));
+    welcome->show();
+    welcome->repaint();
+    QCoreApplication::processEvents();
+
+    welcome->TXTACTION(QStringLiteral("Ich prüfe Datenkonsistenz..."));
+    services.initGlobals();
+    services.initRegistry();
+    services.chkReorg();
+    services.chkDbFestsetz();
+    services.chkUpdateObjektDbs();
+    services.chkFlBilIndex();
+    welcome->TXTACTION(GETRESSTRING(QStringLiteral("Ich lade "), 5001) + AcadLink::GETACADVERSION());
+    services.acadStart();
+    LOGGING(QStringLiteral("Start..."));
+    LOGGING(QStringLiteral("Arbeitsverzeichnis: ") + WorkDir() + QStringLiteral(" Aktuelles Verzeichnis: ") +
+            platform::fs::currentDirectory());
+    installErrorHandler(OLEERROR);
+    welcome->TXTACTION(GETRESSTRING(QStringLiteral("Ich prüfe die Umgebung..."), 5003));
+
+    const int width = std::max(reg.GetInt(fensterKey(), QStringLiteral("Breite")), 640);
+    const int height = std::max(reg.GetInt(fensterKey(), QStringLiteral("Hoehe")), 480);
+    const int x = std::max(reg.GetInt(fensterKey(), QStringLiteral("X")), 0);
+    const int y = std::max(reg.GetInt(fensterKey(), QStringLiteral("Y")), 0);
+    shell->setWindowIcon(AAAAPPICO());
+
+    platform::gui::StatusBar* bar = shell->ShellStatusBar();
+    auto* permanent = new StatusItem(GETRESSTRING(kCaption, 61002), 0, bar);
+    permanent->setObjectName(QStringLiteral("PERMANENT"));
+    bar->insertWidget(1, permanent, 1);
+    addStatusItem(bar, QStringLiteral("MAPVERSION"), 380, QStringLiteral("CAD: ") + AcadLink::GETACADVERSION());
+    addStatusItem(bar, QStringLiteral("KVVERSION"), 125, GETVERSION());
+
+    shell->move(x, y);
+    shell->resize(width, height);
+    shell->setWindowTitle(kCaption);
+
+    ShellMenuOptions options;
+    options.festsetzungen = qEnvironmentVariable("Korvalin") == QLatin1String("KVNT14");
+    options.recentProjects = ReadRecentProjects();
+    options.textProjekt = GETRESSTRING(QStringLiteral("Projekt"), 5005);
+    options.textOeffnen = GETRESSTRING(QStringLiteral("öffnen"), 5007);
+    shell->SetMenuOptions(options);
+    if (const int id = MENUGETID(shell->Menu(), QStringLiteral("AUTOCADANZEIGEN")))
+        shell->Menu().DisableItem(id);
+    shell->setAKTIVESPROJEKT(QString());
+
+    if (!services.chkProjektDb()) {
+        // Without the project table nothing can run: end as cleanly as a normal exit does.
+        platform::gui::ModalSeam::instance().beep(platform::gui::MB_ICONEXCLAMATION);
+        LOGGING(QStringLiteral("Projektdatenbank PROJEKTE.DBF fehlt, Programmende"));
+        welcome->Destroy();
+        delete shell;
+        services.destroyGlobals();
+        if (services.quit)
+            services.quit();
+        return nullptr;
+    }
+
+    welcome->Destroy();
+    shell->setQueryClose([services](MYSHELLWINDOW& s) { return ShellQueryClose(s, services); });
+    if (services.quit)
+        shell->setOnClosed(services.quit);
+    shell->show();
+    shell->DATEIPROJEKTEXPLORER();
+    if (reg.GetString(extrasKey(), QStringLiteral("OnlineUpdate")) == QLatin1String("1") && services.chkForUpdate)
+        services.chkForUpdate();
+    return shell;
+}
+
+bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
+    Class_HKCU reg;
+    bool end = true;
+    if (!shell.BEENDENOHNEFRAGE() && reg.GetInt(extrasKey(), QStringLiteral("Allgemein-Beenden_Bestätigen")) != 0)
+        end = platform::gui::ModalSeam::instance().messageBox(&shell, QStringLiteral("Korvalin Marovelion 5"),
+                                                              QStringLiteral("Das Programm wird beendet!"),
+                                                              platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION |
+                                                                  platform::gui::MB_DEFBUTTON1) == platform::gui::IDYES;
+    if (!end)
+        return false;
+
+    if (reg.GetInt(extrasKey(), QStringLiteral("Allgemein-Größe_Merken")) != 0) {
+        const QRect frame = shell.frameGeometry();
+        reg.WriteInt(fensterKey(), QStringLiteral("X"), std::max(frame.x(), 0));
+        reg.WriteInt(fensterKey(), QStringLiteral("Y"), std::max(frame.y(), 0));
+        reg.WriteInt(fensterKey(), QStringLiteral("Breite"), std::max(shell.width(), 640));
+        reg.WriteInt(fensterKey(), QStringLiteral("Hoehe"), std::max(shell.height(), 480));
+    }
+
+    const QString acadQuestion = QStringLiteral("Soll ich auch ") + AcadLink::GETACADVERSION() + QStringLiteral(" beenden?");
+    std::optional<ErrorRecord> failure;
+    {
+        // ENDERROR: the first error abandons the CAD steps and is handed to the recovery below.
+        ScopedErrorHandler endError([](const ErrorRecord& record) { abandonOperation(record); });
+        failure = guarded([&] {
+            AcadLink& link = acadLink();
+            if (!link.CHKOLEOPEN())
+                return;
+            bool endAcad = true;
+            if (reg.GetInt(extrasKey(), QStringLiteral("Allgemein-ACADEnde_Bestätigen")) != 0)
+                endAcad = platform::gui::ModalSeam::instance().messageBox(
+                              &shell, QStringLiteral("Programmende"), acadQuestion,
+                              platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2) ==
+                          platform::gui::IDYES;
+            if (endAcad) {
+                link.ACADUNLOADARX({QStringLiteral("ventholm"), QStringLiteral("imagefit")});
+                link.ACADSHOW();
+                link.ACADMETHOD(AcadOperation::QUIT, {});
+            } else {
+                link.ACADSETPROPERTY(AcadProperty::VISIBLE, true);
+            }
+        });
+    }
+    if (failure)
+        platform::gui::WarningBox(&shell, QStringLiteral("AutoCAD Map"),
+                                  QStringLiteral("AutoCAD Map reagiert nicht auf Befehle!\r\n(") + failure->Description +
+                                      QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet\r\n"
+                                                     "und drücken Sie dann 'OK'"));
+    if (services.destroyGlobals)
+        services.destroyGlobals();
+    return true;
+}
+
+}  // namespace marovelion

@@ -1,0 +1,258 @@
+#include "app/core/cad/acad_link.h"
+#include "app/core/shell/shell_projects.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/startup/startup.h"
+#include "app/core/windows/welcome_window.h"
+#include "lib/class_registry.h"
+#include "lib/global_store.h"
+#include "lib/my_data_window.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/status_bar.h"
+#include "platform/testing/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+
+using namespace marovelion;
+
+namespace {
+
+const QString kRoot = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5");
+
+QString welcomeText() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* welcome = qobject_cast<wdtaWelcome*>(w); welcome && welcome->isVisible())
+            return welcome->TXTACTION();
+    return QStringLiteral("(kein Begrüßungsfenster)");
+}
+
+// What the shell relies on of the project explorer: closing it tells the shell.
+class ExplorerDouble : public MyDataWindow {
+public:
+    explicit ExplorerDouble(MYSHELLWINDOW& shell) : MyDataWindow(&shell, QStringLiteral("PROJEKTEXPLORER")), shell_(shell) {}
+
+protected:
+    void Closing() override {
+        shell_.setNPROJEKTLADEN(0);
+        MyDataWindow::Closing();
+    }
+
+private:
+    MYSHELLWINDOW& shell_;
+};
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The project explorer comes from the projects subsystem; a data window stands in for it.
+        MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("PROJEKTEXPLORER"),
+                                           [](MYSHELLWINDOW& s) -> QWidget* { return new ExplorerDouble(s); });
+        const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
+        QDir().mkpath(dir);
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+        auto step = [this](const char* name) {
+            return [this, name] { calls << QString::fromLatin1(name) + QStringLiteral(": ") + welcomeText(); };
+        };
+        services.initGlobals = step("INITGLOBALS");
+        services.initRegistry = step("INITREGISTRY");
+        services.chkReorg = step("CHKREORG");
+        services.chkDbFestsetz = step("CHKDBFESTSETZ");
+        services.chkUpdateObjektDbs = step("CHKUPDATEOBJEKTDBS");
+        services.chkFlBilIndex = step("CHKFLBILINDEX");
+        services.acadStart = step("ACADSTART");
+        services.chkProjektDb = [this] {
+            MYSHELLWINDOW* s = MYSHELLWINDOW::instance();
+            calls << QStringLiteral("CHKPROJEKTDB: ") + welcomeText() +
+                         (s && !s->isVisible() ? QStringLiteral(" (Shell verborgen)") : QStringLiteral(" (Shell sichtbar)"));
+            return projectTableOk;
+        };
+        services.chkForUpdate = step("CHKFORUPDATE");
+        services.destroyGlobals = step("DESTROYGLOBALS");
+        services.quit = step("QUIT");
+    }
+    void TearDown() override {
+        delete MYSHELLWINDOW::instance();
+        QApplication::processEvents();
+    }
+    void writeFenster(int x, int y, int w, int h) {
+        Class_HKCU reg;
+        reg.WriteInt(kRoot + QStringLiteral("\\Fenster"), QStringLiteral("X"), x);
+        reg.WriteInt(kRoot + QStringLiteral("\\Fenster"), QStringLiteral("Y"), y);
+        reg.WriteInt(kRoot + QStringLiteral("\\Fenster"), QStringLiteral("Breite"), w);
+        reg.WriteInt(kRoot + QStringLiteral("\\Fenster"), QStringLiteral("Hoehe"), h);
+    }
+    int fenster(const char* name) {
+        Class_HKCU reg;
+        return reg.GetInt(kRoot + QStringLiteral("\\Fenster"), QString::fromLatin1(name));
+    }
+    void setExtras(const char* name, int value) {
+        Class_HKCU reg;
+        reg.WriteInt(kRoot + QStringLiteral("\\Extras"), QString::fromUtf8(name), value);
+    }
+
+    StartupServices services;
+    QStringList calls;
+    bool projectTableOk = true;
+};
+
+}  // namespace
+
+TEST_F(Startup, StagesInOrder) {
+    WriteRecentProjects({"Plan Nord", "B", "C", "D", "E"});
+    MYSHELLWINDOW* shell = RunStartup(nullptr, services);
+    ASSERT_NE(shell, nullptr);
+    const QString acad = QStringLiteral("Ich lade ") + AcadLink::GETACADVERSION();
+    const QStringList expected{
+        "INITGLOBALS: Ich prüfe Datenkonsistenz...",
+        "INITREGISTRY: Ich prüfe Datenkonsistenz...",
+        "CHKREORG: Ich prüfe Datenkonsistenz...",
+        "CHKDBFESTSETZ: Ich prüfe Datenkonsistenz...",
+        "CHKUPDATEOBJEKTDBS: Ich prüfe Datenkonsistenz...",
+        "CHKFLBILINDEX: Ich prüfe Datenkonsistenz...",
+        "ACADSTART: " + acad,
+        "CHKPROJEKTDB: Ich prüfe die Umgebung... (Shell verborgen)",
+    };
+    EXPECT_EQ(calls, expected);
+    QApplication::processEvents();
+    EXPECT_EQ(welcomeText(), QStringLiteral("(kein Begrüßungsfenster)"));
+    EXPECT_TRUE(shell->isVisible());
+    EXPECT_EQ(shell->windowTitle(), QStringLiteral("Korvalin Marovelion 5 Manager"));
+    EXPECT_NE(shell->NPROJEKTLADEN(), 0u);  // the explorer is open
+    EXPECT_TRUE(shell->AKTIVESPROJEKT().isEmpty());
+    EXPECT_FALSE(shell->Menu().Action(7758)->isEnabled());
+    // Status bar.
+    auto* bar = shell->ShellStatusBar();
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("PERMANENT"))->text(), QStringLiteral("Korvalin Marovelion 5 Manager"));
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("MAPVERSION"))->text(), QStringLiteral("CAD: ") + AcadLink::GETACADVERSION());
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("MAPVERSION"))->sizeHint().width(), 380);
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("KVVERSION"))->sizeHint().width(), 125);
+    EXPECT_EQ(GetGlobal(QStringLiteral("OSTATUSBAR")).value<QObject*>(), bar);
+    // Five recent items in front of the exit item, with one separator above it.
+    QStringList datei;
+    for (QAction* a : shell->Popup(kIdDatei)->actions())
+        datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(datei.mid(5), (QStringList{"&1 Plan Nord", "&2 B", "&3 C", "&4 D", "&5 E", "-", "&Beenden\tALT+F4"}));
+    EXPECT_EQ(shell->Menu().StatusText(2), QStringLiteral("Projekt Plan Nord öffnen"));
+    // First start: no stored geometry.
+    EXPECT_EQ(shell->pos(), QPoint(0, 0));
+    EXPECT_EQ(shell->size(), QSize(640, 480));
+}
+
+TEST_F(Startup, StoredGeometryIsClampedAndFestsetzungenInserted) {
+    writeFenster(-40, 30, 300, 900);
+    qputenv("Korvalin", "KVNT14");
+    MYSHELLWINDOW* shell = RunStartup(nullptr, services);
+    qunsetenv("Korvalin");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->pos(), QPoint(0, 30));
+    EXPECT_EQ(shell->size(), QSize(640, 900));
+    EXPECT_EQ(shell->Popup(kIdObjektverwaltung)->actions().first()->text(), QStringLiteral("Festsetzungen überarbeiten"));
+    QStringList datei;
+    for (QAction* a : shell->Popup(kIdDatei)->actions())
+        datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(datei.size(), 6);  // four project items, one separator, "&Beenden"
+}
+
+TEST_F(Startup, ServicePackCheckOnlyWhenSwitchedOn) {
+    for (const char* value : {"0", "1"}) {
+        calls.clear();
+        Class_HKCU reg;
+        reg.WriteString(kRoot + QStringLiteral("\\Extras"), QStringLiteral("OnlineUpdate"), QString::fromLatin1(value));
+        ASSERT_NE(RunStartup(nullptr, services), nullptr);
+        EXPECT_EQ(calls.last().startsWith(QStringLiteral("CHKFORUPDATE")), value[0] == '1') << value;
+        delete MYSHELLWINDOW::instance();
+    }
+}
+
+TEST_F(Startup, FailedProjectTableCheckEndsCleanly) {
+    projectTableOk = false;
+    platform::gui::ModalScript script;
+    EXPECT_EQ(RunStartup(nullptr, services), nullptr);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_GE(calls.size(), 3);
+    EXPECT_TRUE(calls[calls.size() - 3].startsWith(QStringLiteral("CHKPROJEKTDB")));
+    EXPECT_EQ(calls[calls.size() - 2], QStringLiteral("DESTROYGLOBALS: (kein Begrüßungsfenster)"));
+    EXPECT_EQ(calls.last(), QStringLiteral("QUIT: (kein Begrüßungsfenster)"));
+    EXPECT_EQ(MYSHELLWINDOW::instance(), nullptr);
+    const auto beeps = script.requests(platform::gui::ModalKind::Beep);
+    ASSERT_EQ(beeps.size(), 1u);
+    EXPECT_EQ(beeps[0].style, unsigned(platform::gui::MB_ICONEXCLAMATION));
+    EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+}
+
+TEST_F(Startup, CloseQuestionBranches) {
+    struct Case {
+        bool ohneFrage;
+        int bestaetigen;
+        int answer;        // 0: no question expected
+        bool closes;
+    };
+    const Case cases[] = {
+        {false, 0, 0, true},
+        {false, 1, platform::gui::IDYES, true},
+        {false, 1, platform::gui::IDNO, false},
+        {true, 1, 0, true},  // after the reorganisation
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ohneFrage << c.bestaetigen << c.answer);
+        calls.clear();
+        setExtras("Allgemein-Beenden_Bestätigen", c.bestaetigen);
+        setExtras("Allgemein-Größe_Merken", 1);
+        writeFenster(5, 5, 700, 500);
+        MYSHELLWINDOW shell;
+        shell.setBEENDENOHNEFRAGE(c.ohneFrage);
+        shell.move(-30, 10);
+        shell.resize(500, 600);
+        platform::gui::ModalScript script;
+        if (c.answer)
+            script.pushButton(c.answer);
+        EXPECT_EQ(ShellQueryClose(shell, services), c.closes);
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), c.answer ? 1u : 0u);
+        if (c.answer) {
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("Korvalin Marovelion 5"));
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Das Programm wird beendet!"));
+            EXPECT_EQ(boxes[0].style, unsigned(platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION));
+            EXPECT_EQ(boxes[0].owner, &shell);
+        }
+        if (c.closes) {
+            EXPECT_EQ(calls, QStringList{QStringLiteral("DESTROYGLOBALS: (kein Begrüßungsfenster)")});
+            EXPECT_EQ(fenster("X"), 0);
+            EXPECT_EQ(fenster("Y"), shell.frameGeometry().y());
+            EXPECT_EQ(fenster("Breite"), 640);
+            EXPECT_EQ(fenster("Hoehe"), 600);
+        } else {
+            EXPECT_TRUE(calls.isEmpty());
+            EXPECT_EQ(fenster("X"), 5);  // nothing saved
+            EXPECT_EQ(fenster("Breite"), 700);
+        }
+    }
+}
+
+TEST_F(Startup, GeometryKeptWhenNotRemembered) {
+    setExtras("Allgemein-Größe_Merken", 0);
+    writeFenster(5, 6, 700, 500);
+    MYSHELLWINDOW shell;
+    shell.resize(900, 900);
+    EXPECT_TRUE(ShellQueryClose(shell, services));
+    EXPECT_EQ(fenster("Breite"), 700);
+    EXPECT_EQ(fenster("Y"), 6);
+}
+
+TEST_F(Startup, ClosingTheShellAsksItsOwnerToQuit) {
+    MYSHELLWINDOW* shell = RunStartup(nullptr, services);
+    ASSERT_NE(shell, nullptr);
+    calls.clear();
+    shell->MENUCOMMAND(QStringLiteral("AUSIS"));
+    QApplication::processEvents();
+    EXPECT_EQ(shell->NPROJEKTLADEN(), 0u);
+    EXPECT_EQ(calls, (QStringList{"DESTROYGLOBALS: (kein Begrüßungsfenster)", "QUIT: (kein Begrüßungsfenster)"}));
+    EXPECT_FALSE(shell->isVisible());
+}

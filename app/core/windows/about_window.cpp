@@ -1,0 +1,139 @@
+#include "app/core/windows/about_window.h"
+
+#include "app/core/windows/animation_control.h"
+#include "app/core/startup/globals.h"
+#include "app/core/common/language_texts.h"
+#include "app/core/common/program_log.h"
+#include "app/core/shell/shell_menu.h"
+#include "platform/com/control_factory.h"
+#include "platform/fs/path_map.h"
+#include "platform/xbase/functions.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+// --- About window -------------------------------------------------------------------------
+
+wdtaInfo_Gen::wdtaInfo_Gen(QWidget* owner) : DataWindow(owner, QStringLiteral("wdtaInfo_Gen")) {
+    setWindowFlag(Qt::Window);
+    setWindowTitle(QStringLiteral("Über..."));
+    setLayoutSize(392, 181);
+    QWidget* s = Surface();
+    pbOk_ = place(new QPushButton(QStringLiteral("OK"), s), 1, QStringLiteral("PBOK"), 328, 139, 53, 13);
+    pbOk_->setDefault(true);
+    place(new QGroupBox(s), 100, QStringLiteral("GRB1"), 223, 0, 158, 43);
+    ftVersion_ = place(new QLabel(s), 101, QStringLiteral("FT_VERSION"), 233, 7, 147, 12);
+    ftDetail_ = place(new QLabel(s), 102, QStringLiteral("FTDETAIL"), 233, 17, 147, 13);
+    place(new QLabel(QStringLiteral("© Veldrak Planungssysteme"), s), 103, QStringLiteral("FTNOTICE"), 233, 29, 147, 12);
+    auto* gb2 = place(new QGroupBox(s), 104, QStringLiteral("GB_2"), 222, 45, 158, 81);
+    gb2->setFlat(true);
+    place(new QLabel(QStringLiteral("H. Brandt, M. Okafor, S. Lindqvist"), s), 105, QStringLiteral("TXT9"), 233, 52, 112, 12);
+    place(new QLabel(QStringLiteral("Am Stadtgraben 12"), s), 106, QStringLiteral("FT_1"), 233, 63, 147, 9);
+    place(new QLabel(QStringLiteral("48143 Dresmund"), s), 107, QStringLiteral("FT_2"), 233, 73, 147, 9);
+    place(new QLabel(QStringLiteral("Tel.: 0251 / 555 01 20"), s), 108, QStringLiteral("FT_3"), 233, 83, 147, 10);
+    place(new QLabel(QStringLiteral("Fax: 0251 / 555 01 29"), s), 109, QStringLiteral("FT_4"), 233, 94, 147, 10);
+    place(new QLabel(QStringLiteral("www.korvalin.example"), s), 110, QStringLiteral("FTINTERNET"), 233, 104, 147, 12);
+    place(new QLabel(QStringLiteral("support@korvalin.example"), s), 111, QStringLiteral("FTEMAIL"), 233, 115, 147, 12);
+    ocxFilm_ = place(new QWidget(s), 112, QStringLiteral("OCXFILM"), 2, 4, 214, 148);
+    ftDresmund_ = place(new QLabel(s), 113, QStringLiteral("FTDRESMUND"), 3, 156, 213, 22);
+    ftDresmund_->setWordWrap(true);
+}
+
+wdtaInfo::wdtaInfo(QWidget* owner, const QString& versionText, const QString& prgPath, const QString& dataPath)
+    : wdtaInfo_Gen(owner) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Über Korvalin Marovelion 5"));
+    setWindowIcon(marovelion::ICOINFO());
+    LOGGING(QStringLiteral("Show wdtaInfo"));
+    QDate vlxDate;
+    if (auto vlx = platform::fs::nativePath(prgPath + QStringLiteral("MAROVELION.VLX")); vlx.ok()) {
+        const QFileInfo info(*vlx);
+        if (info.isFile())
+            vlxDate = info.lastModified().date();
+    }
+    LOGGING(QStringLiteral("Show wdtaInfo - x"));
+    FT_VERSION()->setText(QStringLiteral("Version: ") + versionText);
+    FTDETAIL()->setText(QStringLiteral("DB: 15.18.05 CAD: ") + platform::xbase::DToC(vlxDate));
+    LOGGING(QStringLiteral("Show wdtaInfo - y"));
+    auto player = platform::com::createControl(QStringLiteral("MediaPlayer.MediaPlayer.1"), OCXFILM());
+    if (player.ok() && player->widget) {
+        player->widget->setGeometry(OCXFILM()->rect());
+        if (platform::com::AutomationObject* o = player->object) {
+            (void)o->dispatch(QStringLiteral("ShowControls"), platform::com::CallKind::Put, {false});
+            (void)o->dispatch(QStringLiteral("FileName"), platform::com::CallKind::Put, {dataPath + QStringLiteral("marov.mpg")});
+            (void)o->dispatch(QStringLiteral("Play"), platform::com::CallKind::Method, {});
+        }
+        FTDRESMUND()->setText(GETRESSTRING(QStringLiteral("Mit freundlicher Genehmigung des Stadtplaungsamtes Dresmund"), 5026));
+        film_ = true;
+    } else {
+        FTDRESMUND()->hide();
+    }
+    connect(PBOK_Button(), &QPushButton::clicked, this, &wdtaInfo::PBOK);
+}
+
+void wdtaInfo::PBOK() { close(); }
+
+wdtaInfo* SHOWINFO(QWidget* owner) {
+    auto* info = new wdtaInfo(owner, GETVERSION(), gcPRGPath, gcDBKPath);
+    info->show();
+    return info;
+}
+
+// --- Progress dialog ------------------------------------------------------------------------
+
+ShellLibraryCounts& shellLibraryCounts() {
+    static ShellLibraryCounts counts;
+    return counts;
+}
+
+WDLGANIMATION_Gen::WDLGANIMATION_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgAnimation_Gen"), false) {
+    setLayoutSize(261, 62);
+    QFont f(QStringLiteral("MS Sans Serif"), 8);
+    setFont(f);
+    ftAnimation_ = place(new QLabel(QStringLiteral("Beschreibung f. Animation"), this), 100, QStringLiteral("FTANIMATION"), 8, 4, 246, 12);
+    ftDummy_ = place(new QLabel(QStringLiteral("Dummy für Animation Control"), this), 101, QStringLiteral("FTDUMMY"), 8, 22, 246, 30);
+    ftDummy_->setFrameShape(QFrame::Box);
+}
+
+WDLGANIMATION::WDLGANIMATION(QWidget* owner, const QString& caption, const QVariant&, int resource)
+    : WDLGANIMATION_Gen(owner), owner_(owner), resource_(resource) {
+    ownerCursor_ = owner ? owner->cursor() : QCursor();
+    setCursor(Qt::WaitCursor);
+    setWindowTitle(caption);
+    ++shellLibraryCounts().loads;
+    libraryLoaded_ = true;
+    animation_ = new marovelion::AnimationControl(this, 100);
+    animation_->setGeometry(FTDUMMY()->geometry());
+    FTDUMMY()->hide();
+    animation_->OpenResource(resource);
+    animation_->show();
+    animation_->Play();
+}
+
+WDLGANIMATION::~WDLGANIMATION() {
+    if (libraryLoaded_)
+        ++shellLibraryCounts().frees;
+}
+
+void WDLGANIMATION::INFO(const QString& text) { FTANIMATION()->setText(text); }
+
+void WDLGANIMATION::SHOW(int showState) {
+    platform::gui::applyShowState(this, showState);
+    QCoreApplication::processEvents();
+}
+
+void WDLGANIMATION::ENDDIALOG(int) {
+    setCursor(ownerCursor_);
+    if (Result() != 99) {
+        if (libraryLoaded_) {
+            ++shellLibraryCounts().frees;
+            libraryLoaded_ = false;
+        }
+        animation_->Stop();
+        EndDialog(99);
+    }
+}

@@ -1,0 +1,761 @@
+// The program Marovelion driven from outside: the registration switches, the start by a client
+// from the registered command line, the server's life with two clients, requests through
+// gdbus and python3-dbus with their log lines and boxes; and the whole program on a demo
+// installation with the CAD simulator: the start-up in its order, the shell as it comes up,
+// the close question's branches, and the clean end when the project table cannot be made.
+#include "app/core/application/server_registration.h"
+#include "platform/com/automation_client.h"
+#include "platform/com/class_registry.h"
+#include "platform/com/local_server.h"
+#include "platform/fs/path_map.h"
+#include "platform/ini/ini_file.h"
+#include "platform/registry/registry.h"
+#include "platform/sys/computer_name.h"
+#include "platform/testing/process_harness.h"
+#include "platform/testing/test_env.h"
+#include "tools/dbfbuild/table_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtEndian>
+
+#include <algorithm>
+#include <memory>
+
+using platform::Result;
+using namespace platform::com;
+namespace reg = platform::registry;
+using testing_env::readTextFile;
+using testing_env::waitFor;
+
+// Readable failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+const QString kRoot = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5");
+const QString kDesktop = QStringLiteral("Control Panel\\Desktop");
+
+bool running(qint64 pid) { return testing_env::processRunning(pid); }
+
+// Every key below a root, as full paths.
+void collectKeys(reg::Root root, const QString& path, QStringList* out) {
+    QStringList names;
+    reg::enumSubKeys(root, path, &names);
+    for (const QString& n : names) {
+        const QString full = path.isEmpty() ? n : path + u'\\' + n;
+        *out << full;
+        collectKeys(root, full, out);
+    }
+}
+
+quint32 dword(const QString& key, const QString& name) {
+    reg::QueriedValue v;
+    if (reg::queryValue(reg::Root::CurrentUser, key, name, &v) != reg::kSuccess || v.data.size() != 4)
+        return 0xFFFFFFFF;
+    return qFromLittleEndian<quint32>(v.data.constData());
+}
+
+class MarovelionProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
+        busName_ = busNameForProgId(QLatin1String(kMrvProgId)).value();
+        ASSERT_FALSE(nameOwned()) << "another Marovelion is on the bus";
+        script_ = testing_env::scratchDir() + QStringLiteral("/answers.txt");
+        record_ = testing_env::scratchDir() + QStringLiteral("/boxes.txt");
+        answer({});
+        qputenv("KORVALIN_MODAL_SCRIPT", script_.toLocal8Bit());
+        qputenv("KORVALIN_MODAL_RECORD", record_.toLocal8Bit());
+        install(testing_env::scratchDir() + QStringLiteral("/KORVALIN/DBK"));
+    }
+
+    void TearDown() override {
+        if (program_ && program_->state() != QProcess::NotRunning) {
+            program_->kill();
+            program_->waitForFinished();
+        }
+        qunsetenv("KORVALIN_MODAL_SCRIPT");
+        qunsetenv("KORVALIN_MODAL_RECORD");
+    }
+
+    // A copy of the program beside the build tree's libraries in a data directory with
+    // logging on, the look-up tables, and no CAD program to start.
+    void install(const QString& dbk) {
+        dbk_ = dbk;
+        ASSERT_TRUE(QDir().mkpath(dbk_));
+        programFile_ = dbk_ + QStringLiteral("/Marovelion");
+        QFile::remove(programFile_);
+        ASSERT_TRUE(QFile::copy(testing_env::programDir() + QStringLiteral("/MarovelionTestVariant"), programFile_));
+        QFile ini(dbk_ + QStringLiteral("/Korvalin.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[System]\r\nLogging=1\r\nLoadMap=0\r\n");
+        ini.close();
+        const QString tables = testing_env::sourceDir() + QStringLiteral("/data/tables/");
+        platform::Status s = dbfbuild::buildFiles(
+            {tables + "NUTZZUORD.tbl", tables + "STADTBAU.tbl", tables + "VDKS.tbl"}, dbk_);
+        ASSERT_TRUE(s.ok()) << qPrintable(s.message());
+        // The copy finds the libraries of the build tree (the program looks beside itself).
+        qputenv("LD_LIBRARY_PATH", testing_env::programDir().toLocal8Bit());
+    }
+
+    // The answers of the modal seam, in the order the program asks.
+    void answer(const QStringList& lines) {
+        QFile f(script_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((lines.join(u'\n') + u'\n').toUtf8());
+    }
+
+    bool nameOwned() const { return testing_env::busNameOwned(busName_); }
+    qint64 ownerPid() const { return testing_env::busNameOwnerPid(busName_); }
+
+    // Runs the program to its end with these arguments.
+    int runProgram(const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(dbk_);
+        p.start(programFile_, args);
+        EXPECT_TRUE(p.waitForStarted());
+        harness_.adopt(p.processId());
+        EXPECT_TRUE(p.waitForFinished(60000)) << "the program did not end";
+        return p.exitCode();
+    }
+
+    // Starts the program as a user does (no /Automation), from its data directory.
+    void startProgram() {
+        program_ = std::make_unique<QProcess>();
+        program_->setWorkingDirectory(dbk_);
+        program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program_->start(programFile_, QStringList{});
+        ASSERT_TRUE(program_->waitForStarted());
+        harness_.adopt(program_->processId());
+    }
+    // Waits for the started program to end; its exit code, -1 when it did not end.
+    int programEnded() {
+        if (!waitFor([&] { return program_->state() == QProcess::NotRunning; }, 60000))
+            return -1;
+        return program_->exitStatus() == QProcess::NormalExit ? program_->exitCode() : -1;
+    }
+
+    QString localServer32() {
+        reg::QueriedValue v;
+        const QString key = QStringLiteral("CLSID\\") + QLatin1String(CLSID_MRV2000) + QStringLiteral("\\LocalServer32");
+        if (reg::queryValue(reg::Root::ClassesRoot, key, QString(), &v) != reg::kSuccess) return {};
+        return reg::textOf(v.data);
+    }
+
+    QStringList allKeys() {
+        QStringList keys;
+        collectKeys(reg::Root::ClassesRoot, QString(), &keys);
+        return keys;
+    }
+
+    QStringList boxes() { return readTextFile(record_).split(u'\n', Qt::SkipEmptyParts); }
+    // Without the boxes of the start that tell that no CAD program is installed (the copy
+    // installation has none) or that its support path was extended (a fresh CAD profile).
+    QStringList boxesBesidesTheCadCheck() {
+        static const QStringList startBoxes = {QStringLiteral("AutoCAD - Start"), QStringLiteral("AutoCAD Support-Pfad")};
+        QStringList shown = boxes();
+        shown.removeIf([](const QString& l) { return startBoxes.contains(l.section(u'\t', 1, 1)); });
+        return shown;
+    }
+
+    QString logText() { return readTextFile(dbk_ + u'/' + ComputerName() + QStringLiteral(".LOG")); }
+    // The log's lines without the stamp and computer name.
+    QStringList logLines() {
+        QStringList lines;
+        for (const QString& l : logText().split(u'\n', Qt::SkipEmptyParts))
+            lines << QString(l).remove(u'\r').section(u'\t', 1);
+        return lines;
+    }
+
+    // A client started by us from the registered command line.
+    AutomationClient create() {
+        EXPECT_EQ(runProgram({"/REGSERVER"}), 0);
+        Result<AutomationClient> c = createInstance(QLatin1String(kMrvProgId));
+        EXPECT_TRUE(c.ok()) << qPrintable(c.message());
+        harness_.adopt(ownerPid());
+        return c.ok() ? c.value() : AutomationClient();
+    }
+
+    // Answers of gdbus for one call on the root object.
+    QString gdbus(const QString& member, int kind, const QString& args) {
+        return testing_env::gdbusInvoke(busName_, QStringLiteral("/"), member, kind, args);
+    }
+
+    static QString clientScript() { return testing_env::sourceDir() + QStringLiteral("/app/mrv_test_client.py"); }
+    QStringList python(const QStringList& lines) { return testing_env::runPython(clientScript(), {busName_}, lines); }
+
+    QString busName_, dbk_, programFile_, script_, record_;
+    std::unique_ptr<QProcess> program_;
+    testing_env::ProcessHarness harness_;
+};
+
+TEST_F(MarovelionProcessTest, RegistrationSwitchesRegisterUnregisterAndEnd) {
+    const QString registered = QStringLiteral("Server successfully registered!");
+    const QString unregistered = QStringLiteral("Server successfully unregistered!");
+    struct Case {
+        QStringList args;
+        bool registeredAfter;
+        QString box;  // empty: no box
+    };
+    const Case cases[] = {
+        {{"-regserver"}, true, {}},
+        {{"/REGSERVER"}, true, {}},
+        {{"/UNREGSERVER"}, false, {}},
+        {{"-unregserver"}, false, {}},
+        {{"/REGISTER"}, true, registered},
+        {{"-Register"}, true, registered},
+        {{"/UNREGISTER"}, false, unregistered},
+        {{"-unregister"}, false, unregistered},
+        {{"/REGISTER", "/UNREGISTER"}, false, unregistered},
+        {{"/UNREGISTER", "/REGSERVER"}, true, {}},
+    };
+    const QStringList before = allKeys();
+    for (const Case& c : cases) {
+        const QString what = c.args.join(u' ');
+        QFile::remove(record_);
+        EXPECT_EQ(runProgram(c.args), 0) << qPrintable(what);
+        EXPECT_EQ(!localServer32().isEmpty(), c.registeredAfter) << qPrintable(what);
+        const QStringList shown = boxes();
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << qPrintable(what) << ": " << qPrintable(shown.join(u'|'));
+        } else {
+            ASSERT_EQ(shown.size(), 1) << qPrintable(what);
+            EXPECT_EQ(shown[0], QStringLiteral("messagebox\tCommand Line Switch Processing\t") + c.box +
+                                    QStringLiteral("\t0\t0"))
+                << qPrintable(what);
+        }
+        EXPECT_FALSE(nameOwned()) << qPrintable(what) << ": a registration run must end";
+    }
+    // Unregistered, nothing of the server is left (the hive's own CLSID and APPID stay).
+    EXPECT_EQ(runProgram({"/UNREGISTER"}), 0);
+    QStringList left = allKeys();
+    left.removeAll(QStringLiteral("CLSID"));
+    left.removeAll(QStringLiteral("APPID"));
+    QStringList expected = before;
+    expected.removeAll(QStringLiteral("CLSID"));
+    expected.removeAll(QStringLiteral("APPID"));
+    EXPECT_EQ(left, expected);
+}
+
+TEST_F(MarovelionProcessTest, EveryStartWritesTheThirteenEntriesWithAQuotedPath) {
+    // A data directory with a blank in its path.
+    install(testing_env::scratchDir() + QStringLiteral("/Korvalin 5/DBK"));
+    ASSERT_EQ(runProgram({"/REGSERVER"}), 0);
+    const QString path = platform::fs::windowsPath(programFile_);
+    const QString clsid = QLatin1String(CLSID_MRV2000);
+    const QString exe = QStringLiteral("APPID\\MAROVELION");
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    const Entry entries[] = {
+        {"Marovelion2000.Application.15", "Marovelion2000-ActiveXServer"},
+        {"Marovelion2000.Application.15\\CLSID", clsid},
+        {"Marovelion2000.Application", "Marovelion2000-ActiveXServer"},
+        {"Marovelion2000.Application\\CLSID", clsid},
+        {"Marovelion2000.Application\\CurVer", "Marovelion2000.Application.15"},
+        {"CLSID\\" + clsid, "Marovelion2000-ActiveXServer"},
+        {"CLSID\\" + clsid + "\\LocalServer", '"' + path + "\" /Automation"},
+        {"CLSID\\" + clsid + "\\LocalServer32", '"' + path + "\" /Automation"},
+        {"CLSID\\" + clsid + "\\ProgID", "Marovelion2000.Application.15"},
+        {"CLSID\\" + clsid + "\\VersionIndependentProgID", "Marovelion2000.Application"},
+        {"APPID\\" + clsid, "Marovelion2000-ActiveXServer"},
+        {exe + "\\APPID", clsid},
+    };
+    for (const Entry& e : entries) {
+        reg::QueriedValue v;
+        ASSERT_EQ(reg::queryValue(reg::Root::ClassesRoot, e.key, QString(), &v), reg::kSuccess) << qPrintable(e.key);
+        EXPECT_EQ(v.type, reg::kRegSz) << qPrintable(e.key);
+        EXPECT_EQ(reg::textOf(v.data), e.value) << qPrintable(e.key);
+    }
+    EXPECT_EQ(reg::openKey(reg::Root::ClassesRoot, exe), reg::kSuccess);
+    // The client layer reads the quoted line back to this very program.
+    Result<CommandLine> line = splitCommandLine(localServerCommand(QLatin1String(kMrvProgId)).value());
+    ASSERT_TRUE(line.ok());
+    EXPECT_EQ(line->program, programFile_);
+    EXPECT_EQ(line->arguments, QStringList{"/Automation"});
+}
+
+// The program as `cmake --install` lays it out answers no member of the test probe; the test
+// variant that the other cases drive does.
+TEST_F(MarovelionProcessTest, OnlyTheTestVariantCarriesTheTestMembers) {
+    const QString installed = testing_env::scratchDir() + QStringLiteral("/installed");
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), testing_env::binaryDir(), QStringLiteral("--prefix"), installed});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAll().constData();
+    ASSERT_FALSE(QFileInfo::exists(installed + QStringLiteral("/DBK/MarovelionTestVariant")));
+
+    const QString variant = programFile_;
+    struct Case {
+        QString program;
+        bool probe;
+    };
+    for (const Case& c : {Case{installed + QStringLiteral("/DBK/Marovelion"), false}, Case{variant, true}}) {
+        SCOPED_TRACE(c.program.toStdString());
+        programFile_ = c.program;
+        AutomationClient app = create();
+        ASSERT_FALSE(app.isNull());
+        const qint64 pid = ownerPid();
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+            busName_, QStringLiteral("/"), QStringLiteral("de.korvalin.Automation"), QStringLiteral("Members")));
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+        const QStringList members = reply.arguments().value(0).toStringList();
+        EXPECT_TRUE(members.contains(QStringLiteral("LFLBILOPEN"), Qt::CaseInsensitive)) << qPrintable(members.join(u' '));
+        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTSCREENSHOT"})
+            EXPECT_EQ(members.contains(QLatin1String(probe), Qt::CaseInsensitive), c.probe) << probe;
+        app.release();
+        EXPECT_TRUE(waitFor([&] { return !running(pid); })) << "the server outlived its last client";
+    }
+}
+
+TEST_F(MarovelionProcessTest, ACreatedServerServesTwoClientsAndEndsAfterBothReleased) {
+    AutomationClient first = create();
+    ASSERT_FALSE(first.isNull());
+    const qint64 pid = ownerPid();
+    ASSERT_TRUE(running(pid));
+    EXPECT_EQ(first.get("Name").value().text(), QStringLiteral("Marovelion2000-ActiveXServer"));
+    EXPECT_FALSE(first.get("Interactive").value().logical());
+
+    // The second client, python3-dbus, binds the running instance and holds it.
+    QProcess second;
+    second.start(QStringLiteral("/usr/bin/python3"), {clientScript(), busName_});
+    second.write("hold\npid\n");
+    QStringList got;
+    ASSERT_TRUE(waitFor([&] {
+        while (second.canReadLine()) got << QString::fromUtf8(second.readLine()).trimmed();
+        return got.size() >= 2;
+    })) << second.readAllStandardError().constData();
+    EXPECT_EQ(got[0], QStringLiteral("held"));
+    EXPECT_EQ(got[1].toLongLong(), pid);
+
+    // A second createInstance binds the same process instead of starting another.
+    {
+        Result<AutomationClient> again = createInstance(QLatin1String(kMrvProgId));
+        ASSERT_TRUE(again.ok());
+        EXPECT_EQ(ownerPid(), pid);
+    }
+
+    first.release();
+    testing_env::settle(300);
+    EXPECT_TRUE(running(pid)) << "the server ended while a client still held it";
+
+    second.write("release\n");
+    second.closeWriteChannel();
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_TRUE(waitFor([&] { return !running(pid); })) << "the server outlived its last client";
+    EXPECT_FALSE(nameOwned());
+}
+
+TEST_F(MarovelionProcessTest, RequestsThroughGdbusAndPythonAnswerLogAndShowBoxes) {
+    answer({"button 1"});
+    AutomationClient app = create();
+    ASSERT_FALSE(app.isNull());
+    const QString dbk = platform::fs::windowsPath(dbk_) + u'\\';
+    QString sys = dbk;
+    sys.replace(QStringLiteral("DBK"), QStringLiteral("SYS"));
+
+    EXPECT_EQ(gdbus("GetSystemInfo", 0, "[<' dbk-pfad '>]"), QStringLiteral("(<'%1'>,)").arg(QString(dbk).replace("\\", "\\\\")));
+    EXPECT_EQ(gdbus("GETSYSTEMINFO", 0, "[<'SYS-Pfad'>]"), QStringLiteral("(<'%1'>,)").arg(QString(sys).replace("\\", "\\\\")));
+    EXPECT_EQ(gdbus("getsysteminfo", 0, "[<'LaufWerk'>]"), QStringLiteral("(<'Z:'>,)"));
+    EXPECT_EQ(gdbus("GetSystemInfo", 0, "[<'Gibt es nicht'>]"), QStringLiteral("(<''>,)"));
+    EXPECT_EQ(gdbus("ShowMessage", 0, "[<'info'>, <'Zwei|Zeilen'>]"), QStringLiteral("(<('nothing', '')>,)"));
+
+    const QStringList answers = python({
+        "/ OPENVDKSDB 0", "/ OpenVDKSDB 0", "/ CODEVDKSTOMRV 0 s:\\s1130\\s", "/ CLOSEVDKSDB 0", "/ CLOSEVDKSDB 0",
+        "/ CodeArcInfoToMrv 0 s:wa", "/ CODESTADTBAUTOMRV 0 s:11", "/ GETVDKSFIELD 0 s:EBENE s:1130",
+        "/ NoSuchRequest 0", "/ GETSYSTEMINFO 0 i:5", "/ GETSYSTEMINFO 0 s:A s:B",
+        "/ CREATEDB 0 s:KUNDE.DBF s:NAME-C-20-0;SEIT-D-8-0;AKTIV-L-1-0",
+        "/ OPENDB 0 s:KUNDE.DBF", "$13 APPEND 0", "$13 FIELDPUT 0 s:SEIT s:24.12.2026", "$13 FIELDPUT 0 s:AKTIV s:1",
+        "$13 FIELDGET 0 s:SEIT", "$13 FIELDGET 0 s:aktiv", "$13 COMMIT 0", "$13 CLOSE 0",
+        "/ Name 1",
+    });
+    const QStringList expected = {
+        "1", "0", "01130", "1", "0",
+        "01130", "", "11",
+        "(nothing,)", "(nothing,)", "(nothing,)",
+        "1",
+        "path:", "true", "path:", "path:",
+        "24.12.2026", "1", "true", "true",
+        "Marovelion2000-ActiveXServer",
+    };
+    ASSERT_EQ(answers.size(), expected.size()) << qPrintable(answers.join(u'|'));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (expected[i] == QLatin1String("path:")) EXPECT_TRUE(answers[i].startsWith("path:/")) << i << ": " << qPrintable(answers[i]);
+        else EXPECT_EQ(answers[i], expected[i]) << "line " << i + 1;
+    }
+    EXPECT_EQ(answers[12], answers[14]) << "FIELDPUT answers the table object itself";
+
+    // The box went through the window layer's seam, ownerless, topmost, with an information icon.
+    const QStringList shown = boxesBesidesTheCadCheck();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("messagebox\tKorvalin Marovelion 5\tZwei\\r\\nZeilen\t50040\t0"));
+
+    // Still running after the malformed calls; the log holds each request's line.
+    EXPECT_EQ(app.call("GetSystemInfo", "laufwerk").value().text(), QStringLiteral("Z:"));
+    const QStringList log = logText().split(u'\n');
+    auto logged = [&log](const QString& text) {
+        return std::any_of(log.begin(), log.end(), [&](const QString& l) { return QString(l).remove(u'\r').endsWith(u'\t' + text); });
+    };
+    for (const QString& line : {
+             QStringLiteral("ActiveX-Anfrage: GetSystemInfo DBK-PFAD"),
+             QStringLiteral("ActiveX-Anfrage: GetSystemInfo SYS-PFAD"),
+             QStringLiteral("ActiveX-Anfrage: GetSystemInfo LAUFWERK"),
+             QStringLiteral("ActiveX-Anfrage: ShowMessage info Zwei|Zeilen"),
+             QStringLiteral("ActiveX-Anfrage: OpenVDKSDB"),
+             QStringLiteral("ActiveX-Anfrage: CodeVDKSToMrv  1130 "),
+             QStringLiteral("ActiveX-Anfrage: CloseVDKSDB"),
+             QStringLiteral("ActiveX-Anfrage: CodeArcInfoToMrv wa"),
+             QStringLiteral("ActiveX-Anfrage: CodeStadtbauToMrv 11"),
+             QStringLiteral("ActiveX-Anfrage: GetVDKSField EBENE 1130"),
+         })
+        EXPECT_TRUE(logged(line)) << qPrintable(line) << "\n" << qPrintable(log.join(u'\n'));
+    EXPECT_TRUE(logText().contains(QStringLiteral("ActiveX-Anfrage fehlerhaft: NoSuchRequest")));
+    EXPECT_FALSE(logText().contains(QStringLiteral("CreateDB"), Qt::CaseInsensitive));
+    EXPECT_FALSE(logText().contains(QStringLiteral("OpenDB"), Qt::CaseInsensitive));
+    EXPECT_TRUE(app.call("Quit").ok());
+}
+
+TEST_F(MarovelionProcessTest, QuitThroughAutomationEndsTheProgramAndRestoresTheForegroundLock) {
+    ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, kDesktop, "ForegroundLockTimeout", 200000), reg::kSuccess);
+    AutomationClient app = create();
+    ASSERT_FALSE(app.isNull());
+    const qint64 pid = ownerPid();
+    auto timeout = [] { return dword(kDesktop, QStringLiteral("ForegroundLockTimeout")); };
+    EXPECT_EQ(timeout(), 0u);
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_TRUE(waitFor([&] { return !running(pid); }));
+    EXPECT_EQ(timeout(), 200000u);
+}
+
+// --- The whole program on a demo installation ----------------------------------------------
+
+// KVFSServ as far as Marovelion's quit reaches it: a running instance that counts its QUIT.
+class FakeDesignationServer : public AutomationObject {
+public:
+    FakeDesignationServer() {
+        addMethod(QStringLiteral("QUIT"), [this](CallContext&) -> Result<Variant> {
+            ++quits;
+            return Variant();
+        }, 0, 0);
+    }
+    int quits = 0;
+};
+
+class MarovelionDemoTest : public MarovelionProcessTest {
+protected:
+    void SetUp() override {
+        MarovelionProcessTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The simulator under a ProgID and channel scope of this test alone.
+        scope_ = QStringLiteral("T%1").arg(QCoreApplication::applicationPid());
+        qputenv("KORVALIN_DDE_SCOPE", scope_.toLower().toLatin1());
+        demo_ = testing_env::scratchDir() + QStringLiteral("/demo");
+        acadLog_ = testing_env::scratchDir() + QStringLiteral("/acad-answers.log");
+        QProcess layout;
+        layout.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KORVALIN_INSTALL_TEST_VARIANT"), QStringLiteral("1"));
+        layout.setProcessEnvironment(environment);
+        layout.start(QStringLiteral("/bin/bash"),
+                     {testing_env::sourceDir() + QStringLiteral("/scripts/demo_install.sh"), testing_env::binaryDir(), demo_,
+                      QStringLiteral("--progid"), QStringLiteral("AutoCAD.Application.") + scope_, QStringLiteral("--answer-log"),
+                      acadLog_});
+        ASSERT_TRUE(layout.waitForFinished(240000));
+        ASSERT_EQ(layout.exitCode(), 0) << layout.readAll().constData();
+        dbk_ = demo_ + QStringLiteral("/DBK");
+        programFile_ = dbk_ + QStringLiteral("/Marovelion");
+        qunsetenv("LD_LIBRARY_PATH");  // the installed program finds its libraries beside itself
+
+        const QString ini = platform::fs::windowsPath(dbk_ + QStringLiteral("/Korvalin.INI"));
+        ASSERT_TRUE(platform::ini::writeString(ini, "System", "Logging", "1").ok());
+        ASSERT_TRUE(platform::ini::writeString(ini, "System", "ACADVERSION", scope_).ok());
+
+        const QString extras = kRoot + QStringLiteral("\\Extras");
+        for (const char* name : {"Allgemein-Beenden_Bestätigen", "Allgemein-Größe_Merken", "Allgemein-ACADEnde_Bestätigen"})
+            ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, extras, QString::fromUtf8(name), 1), reg::kSuccess);
+        // A window stored too small and partly off the screen.
+        const QString fenster = kRoot + QStringLiteral("\\Fenster");
+        ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, fenster, "Breite", 300), reg::kSuccess);
+        ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, fenster, "Hoehe", 200), reg::kSuccess);
+        ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, fenster, "X", quint32(-40)), reg::kSuccess);
+        ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, fenster, "Y", quint32(-5)), reg::kSuccess);
+        for (int i = 1; i <= 5; ++i)
+            ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Projekte"), QString::number(i),
+                                     recent(i)),
+                      reg::kSuccess);
+        ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, kDesktop, "ForegroundLockTimeout", 150000), reg::kSuccess);
+    }
+
+    void TearDown() override {
+        for (const QStringList& line : acadLines(QStringLiteral("START")))
+            harness_.adopt(line.value(3).toLongLong());
+        qunsetenv("KORVALIN_DDE_SCOPE");
+        MarovelionProcessTest::TearDown();
+    }
+
+    static QString recent(int i) { return QStringLiteral("Plan %1 Süd").arg(QChar(u'A' + i - 1)); }
+
+    // The simulator's answer log, split into fields.
+    QList<QStringList> acadLines(const QString& event = {}) const {
+        QList<QStringList> out;
+        for (const QString& l : readTextFile(acadLog_).split(u'\n', Qt::SkipEmptyParts))
+            if (event.isEmpty() || l.section(u'\t', 0, 0) == event)
+                out << l.split(u'\t');
+        return out;
+    }
+    // The CAD program's product text as its registry names it.
+    QString productName() const {
+        reg::QueriedValue cur, product;
+        const QString key = QStringLiteral("Software\\Autodesk\\AutoCAD\\R15.0");
+        if (reg::queryValue(reg::Root::LocalMachine, key, "CurVer", &cur) != reg::kSuccess) return {};
+        reg::QueriedValue release;
+        const QString productKey = key + u'\\' + reg::textOf(cur.data);
+        if (reg::queryValue(reg::Root::LocalMachine, productKey, "ProductName", &product) != reg::kSuccess ||
+            reg::queryValue(reg::Root::LocalMachine, productKey, "Release", &release) != reg::kSuccess)
+            return {};
+        return reg::textOf(product.data) + QStringLiteral(", Release ") + reg::textOf(release.data);
+    }
+
+    // Starts the program and binds it once the shell is up: shown, and given to the
+    // application object (calls can be served inside the start-up's waits, before that).
+    AutomationClient startAndBind() {
+        startProgram();
+        EXPECT_TRUE(waitFor([&] { return nameOwned() || program_->state() == QProcess::NotRunning; }, 60000));
+        Result<AutomationClient> app = bindRunning(QLatin1String(kMrvProgId));
+        EXPECT_TRUE(app.ok()) << qPrintable(app.message());
+        if (!app.ok()) return {};
+        const bool up = waitFor([&] {
+            return fields(state(app.value()), "visible") == QStringList{"1"} &&
+                   app->get("APPLICATIONWINDOW").value().isObject();
+        }, 120000);
+        EXPECT_TRUE(up) << "the shell did not come up";
+        return app.value();
+    }
+    QStringList state(const AutomationClient& app) { return app.get("KVTESTSHELLSTATE").value().text().split(u'\n'); }
+    static QStringList fields(const QStringList& state, const QString& kind) {
+        QStringList out;
+        for (const QString& l : state)
+            if (l.section(u'\t', 0, 0) == kind) out << l.section(u'\t', 1);
+        return out;
+    }
+    // The exit command through the shell's automation object, from python3-dbus.
+    void closeShell() {
+        const QStringList answers = python({"/ APPLICATIONWINDOW 1", "$1 AUSIS 0"});
+        ASSERT_EQ(answers.size(), 2);
+        EXPECT_TRUE(answers[0].startsWith(QStringLiteral("path:/"))) << qPrintable(answers[0]);
+    }
+    QList<quint32> savedGeometry() {
+        const QString fenster = kRoot + QStringLiteral("\\Fenster");
+        return {dword(fenster, "X"), dword(fenster, "Y"), dword(fenster, "Breite"), dword(fenster, "Hoehe")};
+    }
+
+    QString scope_, demo_, acadLog_;
+};
+
+TEST_F(MarovelionDemoTest, StartUpRunsItsStagesInOrderAndBringsUpTheShell) {
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    const QStringList shell = state(app);
+    const QString dbk = platform::fs::windowsPath(dbk_).toUpper() + u'\\';
+
+    // The program log: directories, the CAD start, then the start lines.
+    const QStringList log = logLines();
+    const QStringList order = {
+        QStringLiteral("Setze Verzeichnisvariable gcDBKPath: ") + dbk,
+        QStringLiteral("Starte AutoCAD... -Arbeitsverzeichnis: ") + dbk,
+        QStringLiteral("Starte AutoCAD.Application.") + scope_,
+        QStringLiteral("Start..."),
+        QStringLiteral("Arbeitsverzeichnis: ") + dbk + QStringLiteral(" Aktuelles Verzeichnis: ") + dbk.chopped(1),
+    };
+    qsizetype at = -1;
+    for (const QString& expected : order) {
+        const auto it = std::find_if(log.begin() + (at + 1), log.end(),
+                                     [&](const QString& l) { return l.startsWith(expected, Qt::CaseInsensitive); });
+        ASSERT_NE(it, log.end()) << qPrintable(expected) << " after line " << at << "\n" << qPrintable(log.join(u'\n'));
+        at = it - log.begin();
+    }
+
+    // The simulator was started for us; a fresh profile lacks the installation's support
+    // path, so it was told so, quit and started again; then it got the add-on's start
+    // commands in their order.
+    QStringList events;
+    for (const QStringList& l : acadLines())
+        if (l.value(0) == QLatin1String("START") || l.value(0) == QLatin1String("QUIT")) events << l.value(0);
+    EXPECT_EQ(events, (QStringList{"START", "QUIT", "START"}));
+    EXPECT_EQ(boxes().size(), 1);
+    EXPECT_EQ(boxes().value(0).section(u'\t', 0, 1), QStringLiteral("messagebox\tAutoCAD Support-Pfad"));
+    QStringList commands;
+    for (const QStringList& l : acadLines(QStringLiteral("COMMAND")))
+        commands << l.value(1);
+    const QStringList expectedCommands = {
+        QStringLiteral("(arxload \"objectdcl.arx\") "),
+        QStringLiteral("(vl-load-all \"marovelion.vlx\") "),
+        QStringLiteral("(C:MENUINIT) "),
+    };
+    EXPECT_EQ(commands, expectedCommands);
+
+    // The shell: caption, the stored geometry raised to the minimum, the status bar.
+    EXPECT_EQ(fields(shell, "caption"), QStringList{"Korvalin Marovelion 5 Manager"});
+    EXPECT_EQ(fields(shell, "visible"), QStringList{"1"});
+    EXPECT_EQ(fields(shell, "geometry"), QStringList{"0\t0\t640\t480"});
+    const QStringList status = fields(shell, "status");
+    EXPECT_TRUE(status.contains(QStringLiteral("PERMANENT\tKorvalin Marovelion 5 Manager"))) << qPrintable(status.join(u'|'));
+    EXPECT_TRUE(status.contains(QStringLiteral("MAPVERSION\tCAD: ") + productName())) << qPrintable(status.join(u'|'));
+    const QString version = readTextFile(demo_ + QStringLiteral("/SYS/VERSION.DAT")).left(50).trimmed();
+    ASSERT_FALSE(version.isEmpty());
+    EXPECT_TRUE(status.contains(QStringLiteral("KVVERSION\t") + version)) << qPrintable(status.join(u'|'));
+
+    // "&Datei": the project items, the five recent projects between two separators, "&Beenden".
+    QStringList datei;
+    for (const QString& item : fields(shell, "datei"))
+        datei << item.section(u'\t', 0, 2);
+    QStringList expectedDatei = {"7716", "7717", "7718", "7719", "sep"};
+    for (int i = 1; i <= 5; ++i)
+        expectedDatei << QStringLiteral("%1\t&%2 %3\tOPENPROJECT%2").arg(i + 1).arg(i).arg(recent(i));
+    expectedDatei << "sep";
+    for (QString& d : datei)
+        if (d.startsWith(QLatin1String("77"))) d = d.section(u'\t', 0, 0);
+    expectedDatei << "7721";
+    EXPECT_EQ(datei, expectedDatei);
+    EXPECT_TRUE(fields(shell, "item").contains(QStringLiteral("AUTOCADANZEIGEN\t0")));
+
+    // The welcome window is gone, the project explorer is open, the lock time-out is 0.
+    for (const QString& w : fields(shell, "window"))
+        EXPECT_FALSE(w.startsWith(QLatin1String("wdtaWelcome")) && w.endsWith(QLatin1String("\t1"))) << qPrintable(w);
+    Result<AutomationClient> shellObject = AutomationClient::fromVariant(app.get("APPLICATIONWINDOW").value());
+    ASSERT_TRUE(shellObject.ok()) << qPrintable(shellObject.message());
+    AutomationClient window = shellObject.value();
+    EXPECT_GT(window.get("NPROJEKTLADEN").value().integer(), 0);
+    EXPECT_EQ(window.get("AKTIVESPROJEKT").value().text(), QString());
+    EXPECT_EQ(dword(kDesktop, "ForegroundLockTimeout"), 0u);
+    static_cast<void>(app.call("KVTESTSCREENSHOT", "marovelion-demo-shell"));
+
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+    EXPECT_EQ(dword(kDesktop, "ForegroundLockTimeout"), 150000u);
+}
+
+struct CloseCase {
+    const char* name;
+    QStringList answers;         // the modal seam's answers in order
+    bool declineFirst;           // the first exit question is answered No
+    QList<int> placed;           // x, y, width, height the shell is given before closing
+    QList<quint32> saved;        // what the close writes under "Fenster"
+    bool endCad;                 // the CAD question is answered Yes
+    bool designationServer;      // a KVFSServ runs
+};
+
+class MarovelionCloseTest : public MarovelionDemoTest {
+protected:
+    void run(const CloseCase& c) {
+        answer(QStringList{"button 1"} + c.answers);  // first the start's support-path notice
+        FakeDesignationServer kvfs;
+        std::unique_ptr<LocalServer> kvfsServer;
+        if (c.designationServer) {
+            kvfsServer = std::make_unique<LocalServer>(QStringList{QStringLiteral("kvfs")});
+            ASSERT_TRUE(kvfsServer->registerClass(QStringLiteral("KVFSServ.Application"), &kvfs).ok());
+        }
+        AutomationClient app = startAndBind();
+        ASSERT_FALSE(app.isNull());
+        ASSERT_TRUE(app.call("KVTESTSETGEOMETRY", c.placed[0], c.placed[1], c.placed[2], c.placed[3]).ok());
+        const QList<quint32> before = savedGeometry();
+        const QString exitBox = QStringLiteral("messagebox\tKorvalin Marovelion 5\tDas Programm wird beendet!\t24\t1");
+        const QString cadBox = QStringLiteral("messagebox\tProgrammende\tSoll ich auch ") + productName() +
+                               QStringLiteral(" beenden?\t124\t1");
+
+        if (c.declineFirst) {
+            closeShell();
+            EXPECT_TRUE(running(program_->processId())) << "No keeps the program running";
+            // A call on the application object writes the boxes seen so far.
+            EXPECT_EQ(fields(state(app), "visible"), QStringList{"1"});
+            EXPECT_EQ(boxesBesidesTheCadCheck(), QStringList{exitBox});
+            EXPECT_EQ(savedGeometry(), before) << "nothing is saved after No";
+        }
+        app.release();
+        closeShell();
+        EXPECT_EQ(programEnded(), 0) << "the program ends after Yes";
+
+        QStringList expectedBoxes;
+        if (c.declineFirst) expectedBoxes << exitBox;
+        expectedBoxes << exitBox << cadBox;
+        EXPECT_EQ(boxesBesidesTheCadCheck(), expectedBoxes);
+        EXPECT_EQ(savedGeometry(), c.saved);
+
+        // The CAD program (the one started after the support-path restart): ended or left visible.
+        QList<QStringList> lines = acadLines();
+        const auto lastStart = std::find_if(lines.rbegin(), lines.rend(), [](const QStringList& l) { return l.value(0) == "START"; });
+        ASSERT_NE(lastStart, lines.rend());
+        lines = lines.mid(lines.rend() - lastStart);
+        bool quit = false, shown = false, raisedBeforeQuit = false;
+        for (const QStringList& l : lines) {
+            if (l.value(0) == QLatin1String("WINDOW") && l.value(1) == QLatin1String("maximized") && !quit)
+                raisedBeforeQuit = true;
+            if (l.value(0) == QLatin1String("QUIT")) quit = true;
+            if (l.value(0) == QLatin1String("CALL") && l.value(1).endsWith(QLatin1String(".Visible"), Qt::CaseInsensitive) &&
+                l.value(2) == QLatin1String("put") && l.value(3) == QLatin1String("true"))
+                shown = true;
+        }
+        EXPECT_EQ(quit, c.endCad);
+        EXPECT_EQ(raisedBeforeQuit, c.endCad) << "the CAD window comes to the front before it is told to quit";
+        EXPECT_EQ(shown, !c.endCad) << "the CAD program is left visible on No";
+
+        // The log got its closing lines; the lock time-out is restored; KVFSServ was told.
+        const QStringList log = logLines();
+        ASSERT_GE(log.size(), 2);
+        EXPECT_EQ(log[log.size() - 2], QStringLiteral("Ende..."));
+        EXPECT_EQ(log.last(), QString(50, u'*'));
+        EXPECT_EQ(dword(kDesktop, "ForegroundLockTimeout"), 150000u);
+        if (c.designationServer) {
+            EXPECT_EQ(kvfs.quits, 1);
+        }
+    }
+};
+
+TEST_F(MarovelionCloseTest, NoKeepsItRunningThenYesEndsTheCadProgramAndTheDesignationServer) {
+    run({"declined, then ended with the CAD program",
+         {"button 7", "button 6", "button 6"},
+         true,
+         {-30, -12, 500, 300},
+         {0, 0, 640, 480},
+         true,
+         true});
+}
+
+TEST_F(MarovelionCloseTest, NoToTheCadQuestionLeavesTheCadProgramVisible) {
+    run({"the CAD program left visible", {"button 6", "button 7"}, false, {40, 30, 900, 700}, {40, 30, 900, 700}, false, false});
+}
+
+TEST_F(MarovelionProcessTest, AFailedProjectTableCheckEndsTheProgramCleanly) {
+    // A project table that cannot be opened: the start ends at its check.
+    QFile broken(dbk_ + QStringLiteral("/PROJEKTE.DBF"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("keine Tabelle");
+    broken.close();
+    ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, kDesktop, "ForegroundLockTimeout", 150000), reg::kSuccess);
+    startProgram();
+    EXPECT_EQ(programEnded(), 0);
+    EXPECT_FALSE(nameOwned());
+
+    const QStringList log = logLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("Start..."))) << qPrintable(log.join(u'\n'));
+    ASSERT_GE(log.size(), 2);
+    EXPECT_EQ(log[log.size() - 2], QStringLiteral("Ende..."));
+    EXPECT_EQ(log.last(), QString(50, u'*'));
+    // The warning beep and no box; the table is left as it was; the lock time-out restored.
+    EXPECT_EQ(boxesBesidesTheCadCheck().size(), 1) << qPrintable(boxes().join(u'|'));
+    EXPECT_TRUE(boxesBesidesTheCadCheck().value(0).startsWith(QLatin1String("beep"))) << qPrintable(boxes().join(u'|'));
+    EXPECT_EQ(readTextFile(dbk_ + QStringLiteral("/PROJEKTE.DBF")), QStringLiteral("keine Tabelle"));
+    EXPECT_EQ(dword(kDesktop, "ForegroundLockTimeout"), 150000u);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "app/projects/project_register.h"
+
+#include "app/projects/projects.h"
+#include "app/core/shell/shell_projects.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/shell/window_handles.h"
+#include "lib/class_registry.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/status_bar.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QListWidget>
+#include <QMdiSubWindow>
+
+using namespace marovelion;
+
+class ShellProjects : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterProjects();
+        RegisterProjectWindow();
+        const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
+        QDir().mkpath(dir);
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+        platform::xbase::Table::setHideDeleted(true);  // as the start-up sets it
+        ASSERT_TRUE(CHKPROJEKTDB());
+        MyServer table(QStringLiteral("PROJEKTE"));
+        ASSERT_TRUE(table.Used());
+        int nr = 1;
+        for (const char* name : {"Plan Nord", "Müller Weg", "Bebauungsplan Süd", "A", "B", "C", "D", "E", "F", "G", "H"}) {
+            ASSERT_TRUE(table.Append());
+            table.FieldPut(QStringLiteral("P_NR"), nr++);
+            table.FieldPut(QStringLiteral("P_NAME"), QString::fromUtf8(name));
+            table.Commit();
+        }
+        table.Unlock();
+        table.Close();
+        WriteRecentProjects({"", "", "", "", ""});
+        shell = std::make_unique<MYSHELLWINDOW>();
+    }
+    void TearDown() override {
+        shell.reset();
+        QApplication::processEvents();
+    }
+    QString status() const { return shell->ShellStatusBar()->Message(); }
+    int subWindows() const { return static_cast<int>(shell->MdiArea()->subWindowList().size()); }
+
+    std::unique_ptr<MYSHELLWINDOW> shell;
+};
+
+TEST_F(ShellProjects, ProjectTableIsCreatedWithItsIndex) {
+    auto dbf = platform::fs::nativePath(QStringLiteral("PROJEKTE.DBF"));
+    auto cdx = platform::fs::nativePath(QStringLiteral("PROJEKTE.CDX"));
+    ASSERT_TRUE(dbf.ok() && cdx.ok());
+    EXPECT_TRUE(QFileInfo(*dbf).isFile());
+    EXPECT_TRUE(QFileInfo(*cdx).isFile());
+    MyServer table(QStringLiteral("PROJEKTE"));
+    EXPECT_TRUE(table.SetOrder(QStringLiteral("PROJEKTE")));
+    EXPECT_TRUE(table.SetOrder(QStringLiteral("PROJ_NR")));
+}
+
+TEST_F(ShellProjects, FreshShell) {
+    EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
+    EXPECT_TRUE(shell->OPENPROJECTS().isEmpty());
+    EXPECT_EQ(shell->NPROJEKTLADEN(), 0u);
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+    EXPECT_EQ(shell->SHELLPROGBAR()->value(), 0);
+    EXPECT_EQ(shell->SHELLPROGBAR()->maximum(), 100);
+}
+
+TEST_F(ShellProjects, OpeningCountsAndRotates) {
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Plan Nord"));
+    EXPECT_EQ(status(), QStringLiteral("1 Projekt geöffnet"));
+    EXPECT_EQ(ReadRecentProjects(), (QStringList{"Plan Nord", "", "", "", ""}));
+    ASSERT_EQ(shell->PROJEKTLISTE().size(), 1);
+    EXPECT_EQ(shell->PROJEKTLISTE()[0].name, QStringLiteral("Plan Nord"));
+    EXPECT_EQ(WindowFromHandle(shell->PROJEKTLISTE()[0].window)->windowTitle(), QStringLiteral("Plan Nord"));
+    EXPECT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("PLAN NORD")));
+    EXPECT_TRUE(shell->Menu().Action(7758)->isEnabled());
+
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Müller Weg"));
+    EXPECT_EQ(status(), QStringLiteral("2 Projekte geöffnet"));
+    EXPECT_EQ(shell->AKTIVESPROJEKT(), QStringLiteral("Mueller_Weg"));
+    EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), QStringLiteral("MÜLLER WEG"));
+    ASSERT_TRUE(shell->OPENPROJECTS().contains(QStringLiteral("MUELLER_WEG")));
+    EXPECT_EQ(shell->ACTIVEDOCUMENT(), shell->OPENPROJECTS().value(QStringLiteral("MUELLER_WEG")).data());
+    for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"})
+        shell->DATEIPROJEKTBEARBEITEN(QString::fromLatin1(name));
+    EXPECT_EQ(status(), QStringLiteral("10 Projekte geöffnet"));
+    EXPECT_EQ(ReadRecentProjects(), (QStringList{"H", "G", "F", "E", "D"}));
+    EXPECT_EQ(subWindows(), 10);
+}
+
+TEST_F(ShellProjects, AlreadyOpenFocusesAndStillRotates) {
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Plan Nord"));
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("A"));
+    const int windows = subWindows();
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("  plan nord "));
+    EXPECT_EQ(subWindows(), windows);
+    EXPECT_EQ(shell->PROJEKTLISTE().size(), 2);
+    // The registry drops trailing blanks of a text.
+    EXPECT_EQ(ReadRecentProjects().first(), QStringLiteral("  plan nord"));
+    EXPECT_EQ(status(), QStringLiteral("2 Projekte geöffnet"));
+}
+
+TEST_F(ShellProjects, UnknownProjectWarnsAndOpensNothing) {
+    platform::gui::ModalScript script;
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Nirgendwo"));
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Projekt laden"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("NIRGENDWO nicht gefunden!"));
+    EXPECT_FALSE(boxes[0].hadOwner);
+    EXPECT_EQ(status(), QStringLiteral("0 Projekt geöffnet"));
+    EXPECT_EQ(subWindows(), 0);
+    EXPECT_TRUE(shell->OPENPROJECTS().isEmpty());
+    EXPECT_EQ(ReadRecentProjects().first(), QStringLiteral("Nirgendwo"));
+    // A prefix of a project name is no project.
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Plan"));
+    EXPECT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 2u);
+}
+
+TEST_F(ShellProjects, ClosingTheLastProjectDisablesAutoCadItem) {
+    for (const char* name : {"A", "B", "C"})
+        shell->DATEIPROJEKTBEARBEITEN(QString::fromLatin1(name));
+    EXPECT_TRUE(shell->Menu().Action(7758)->isEnabled());
+    shell->setAKTIVESPROJEKT(QStringLiteral("B"));
+    shell->CLOSEPROJEKT();
+    QApplication::processEvents();
+    EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("B")));
+    EXPECT_EQ(shell->PROJEKTLISTE().size(), 2);
+    EXPECT_TRUE(shell->Menu().Action(7758)->isEnabled());
+    // CLOSEPROJEKT for a project no longer open does nothing.
+    shell->CLOSEPROJEKT();
+    EXPECT_EQ(shell->PROJEKTLISTE().size(), 2);
+    for (QMdiSubWindow* sub : shell->MdiArea()->subWindowList())
+        sub->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
+    EXPECT_TRUE(shell->OPENPROJECTS().isEmpty());
+    EXPECT_FALSE(shell->Menu().Action(7758)->isEnabled());
+    EXPECT_FALSE(shell->ToolButton(7758)->isEnabled());
+    EXPECT_TRUE(shell->ACTIVEDOCUMENTNAME().isEmpty());
+    EXPECT_EQ(shell->ACTIVEDOCUMENT(), nullptr);
+}
+
+TEST_F(ShellProjects, CtrlF4WithoutProjectChangesNothing) {
+    shell->Menu().Action(7719)->trigger();
+    EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
+    EXPECT_EQ(shell->DispatchLog().last(), QStringLiteral("CLOSEPROJEKT"));
+}
+
+TEST_F(ShellProjects, RemoveAndIsOpenWithUnknownNames) {
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Plan Nord"));
+    EXPECT_EQ(shell->REMOVEPROJEKT(QStringLiteral("PLAN NORD")), 1);  // exact comparison
+    EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("Plan")));
+    EXPECT_EQ(shell->REMOVEPROJEKT(QStringLiteral("Plan Nord")), 0);
+}
+
+TEST_F(ShellProjects, RecentItemsOpenTheStartUpNames) {
+    WriteRecentProjects({"A", "B", "C", "", ""});
+    ShellMenuOptions options;
+    options.recentProjects = ReadRecentProjects();
+    shell->SetMenuOptions(options);
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("D"));
+    shell->Menu().Action(2)->trigger();  // "&1 A", as at start-up
+    EXPECT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("A")));
+    EXPECT_EQ(shell->Menu().Action(2)->text(), QStringLiteral("&1 A"));
+    EXPECT_EQ(ReadRecentProjects(), (QStringList{"A", "D", "B", "C", ""}));
+    // A position without an item opens nothing.
+    const int open = static_cast<int>(shell->PROJEKTLISTE().size());
+    shell->OPENPROJECT(5);
+    EXPECT_EQ(shell->PROJEKTLISTE().size(), open);
+}
+
+TEST_F(ShellProjects, ExplorerIsOneWindowAndAusisClosesItFirst) {
+    shell->DATEIPROJEKTEXPLORER();
+    const quint64 explorer = shell->NPROJEKTLADEN();
+    ASSERT_NE(explorer, 0u);
+    shell->DATEIPROJEKTEXPLORER();
+    EXPECT_EQ(shell->NPROJEKTLADEN(), explorer);
+    EXPECT_EQ(subWindows(), 1);
+    bool asked = false;
+    shell->setQueryClose([&asked](MYSHELLWINDOW&) {
+        asked = true;
+        return false;  // the user declines
+    });
+    shell->show();
+    shell->AUSIS();
+    QApplication::processEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(shell->NPROJEKTLADEN(), 0u);
+    EXPECT_TRUE(shell->isVisible());
+}
+
+TEST_F(ShellProjects, NewProjectAndDeleteDialog) {
+    platform::gui::ModalScript script;
+    script.push(platform::gui::ModalAnswer::input(QStringLiteral("Neues Gebiet")));
+    shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTNEU"));
+    EXPECT_TRUE(shell->PROJEKTCHANGED());
+    EXPECT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("Neues Gebiet")));
+    EXPECT_TRUE(ProjectNames().contains(QStringLiteral("Neues Gebiet")));
+    shell->setPROJEKTCHANGED(false);
+    script.pushDialog([](QDialog* d) {
+        auto* dlg = qobject_cast<WDLGPROJEKTLOESCHEN*>(d);
+        ASSERT_NE(dlg, nullptr);
+        auto items = dlg->List()->findItems(QStringLiteral("G"), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        dlg->List()->setCurrentItem(items[0]);
+        dlg->PBOK();
+    });
+    script.pushButton(platform::gui::IDYES);
+    shell->Menu().Action(7718)->trigger();
+    EXPECT_TRUE(shell->PROJEKTCHANGED());
+    EXPECT_FALSE(ProjectNames().contains(QStringLiteral("G")));
+}

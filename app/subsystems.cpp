@@ -1,0 +1,14 @@
+#include "app/subsystems.h"
+
+#include "app/balances/balances.h"
+#include "app/catalogue/catalogue.h"
+#include "app/projects/projects.h"
+#include "prefs/preferences.h"
+
+void RegisterSubsystems() {
+    RegisterProjects();
+    RegisterProjectWindow();
+    RegisterCatalogue();
+    RegisterBalances();
+    RegisterPreferences();
+}

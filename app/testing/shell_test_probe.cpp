@@ -1,0 +1,101 @@
+#include "app/testing/shell_test_probe.h"
+
+#include "app/core/shell/shell_menu.h"
+#include "app/core/shell/shell_window.h"
+#include "platform/com/automation_object.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/screenshots.h"
+#include "platform/gui/status_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+
+using platform::Result;
+using platform::com::CallContext;
+using platform::com::Variant;
+
+namespace {
+
+QString escaped(QString text) {
+    return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n")).replace(u'\t', QStringLiteral("\\t"));
+}
+
+QString line(const QStringList& fields) {
+    QStringList out;
+    for (const QString& f : fields)
+        out << escaped(f);
+    return out.join(u'\t');
+}
+
+QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+QString shellState() {
+    MYSHELLWINDOW* shell = MYSHELLWINDOW::instance();
+    QStringList lines;
+    if (!shell)
+        lines << QStringLiteral("shell\t0");
+    if (shell) {
+        lines << line({QStringLiteral("caption"), shell->windowTitle()});
+        lines << line({QStringLiteral("visible"), flag(shell->isVisible())});
+        const QRect g = shell->frameGeometry();
+        lines << line({QStringLiteral("geometry"), QString::number(g.x()), QString::number(g.y()),
+                       QString::number(shell->width()), QString::number(shell->height())});
+        for (QLabel* label : shell->ShellStatusBar()->findChildren<QLabel*>())
+            if (!label->objectName().isEmpty())
+                lines << line({QStringLiteral("status"), label->objectName(), label->text()});
+        lines << line({QStringLiteral("message"), shell->ShellStatusBar()->Message()});
+        const platform::gui::Menu& menu = shell->Menu();
+        if (QMenu* datei = shell->Popup(marovelion::kIdDatei)) {
+            for (QAction* a : datei->actions()) {
+                if (a->isSeparator()) {
+                    lines << QStringLiteral("datei\tsep");
+                    continue;
+                }
+                QString id, command;
+                for (const platform::gui::MenuEntry& e : menu.Items())
+                    if (menu.Action(e.id) == a) {
+                        id = QString::number(e.id);
+                        command = e.name;
+                    }
+                lines << line({QStringLiteral("datei"), id, a->text(), command, flag(a->isEnabled())});
+            }
+        }
+        for (const platform::gui::MenuEntry& e : menu.Items())
+            if (QAction* a = menu.Action(e.id))
+                lines << line({QStringLiteral("item"), e.name, flag(a->isEnabled())});
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == shell || w->inherits("QMenu") || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Desktop)
+            continue;
+        lines << line({QStringLiteral("window"), QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
+                       flag(w->isVisible())});
+    }
+    return lines.join(u'\n');
+}
+
+}  // namespace
+
+void AddShellTestProbe(platform::com::AutomationObject& application) {
+    application.addProperty(QStringLiteral("KVTESTSHELLSTATE"),
+                            [](CallContext&) -> Result<Variant> { return Variant(shellState()); });
+    application.addMethod(
+        QStringLiteral("KVTESTSETGEOMETRY"),
+        [](CallContext& c) -> Result<Variant> {
+            MYSHELLWINDOW* shell = MYSHELLWINDOW::instance();
+            if (!shell)
+                return Variant(false);
+            shell->move(static_cast<int>(c.arg(0).number()), static_cast<int>(c.arg(1).number()));
+            shell->resize(static_cast<int>(c.arg(2).number()), static_cast<int>(c.arg(3).number()));
+            return Variant(true);
+        },
+        4, 4);
+    application.addMethod(
+        QStringLiteral("KVTESTSCREENSHOT"),
+        [](CallContext& c) -> Result<Variant> {
+            MYSHELLWINDOW* shell = MYSHELLWINDOW::instance();
+            return Variant(shell ? platform::gui::saveScreenshot(shell, c.arg(0).text()) : QString());
+        },
+        1, 1);
+}
