@@ -43,7 +43,7 @@ private:
     AnchorList anchors_;
 };
 
-// A data window embedded in another.
+// A data window embedded in another; the base of tab pages (lib/WINDOWS.md).
 class MySubDataWindow : public platform::gui::DataWindow {
     Q_OBJECT
 public:

@@ -6,7 +6,8 @@
 //
 // Layout classes (names ending in _Gen) derive from it, set the layout size, create their
 // controls and anchor them; the behaviour classes derive from the layouts. The reference
-// size of the anchors is the canvas size the layout sets (setLayoutSize).
+// size of the anchors is the canvas size the layout sets (setLayoutSize). The template of
+// such a pair is lib/WINDOWS.md.
 #pragma once
 
 #include "lib/dyn_control.h"

@@ -39,7 +39,6 @@ AuswahlSource AuswahlList(const QStringList& texts) {
 wdlgAuswahl_Gen::wdlgAuswahl_Gen(QWidget* owner, const LanguageLibrary::Handle& lib)
     : MyDialogWindow(owner, QStringLiteral("wdlgAuswahl_Gen"), true) {
     setLayoutSize(196, 222);
-    defaultTitle_ = LanguageText(lib, 1, QStringLiteral("Auswahl"));
     oDCTXTAUSWAHL = place(new QLabel(LanguageText(lib, 2, QStringLiteral("Aus&wahl")), this), 100,
                           QStringLiteral("TXTAUSWAHL"), 8, 10, 38, 12);
     oDCSLEAUSWAHL = place(new sleStandard(this, 101), 101, QStringLiteral("SLEAUSWAHL"), 49, 9, 135, 13);
@@ -57,12 +56,9 @@ wdlgAuswahl_Gen::wdlgAuswahl_Gen(QWidget* owner, const LanguageLibrary::Handle& 
     oCCPBOk->setDefault(true);
     oCCPBAbbruch = place(new QPushButton(LanguageText(lib, 6, QStringLiteral("&Abbrechen")), this), 106,
                          QStringLiteral("PBAbbruch"), 130, 197, 54, 12);
-    setWindowTitle(QStringLiteral("Auswahl"));
+    setWindowTitle(LanguageText(lib, 1, QStringLiteral("Auswahl")));
     connect(oDCSLEAUSWAHL, &QLineEdit::textChanged, this, [this] { EditChange(); });
-    connect(oDCLSTAUSWAHL, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!settingSelection_ && row >= 0)
-            ListBoxSelect();
-    });
+    connect(oDCLSTAUSWAHL, &QListWidget::currentRowChanged, this, [this] { ListBoxSelect(); });
     connect(oDCLSTAUSWAHL, &QListWidget::itemDoubleClicked, this, [this] { ListBoxClick(); });
     connect(oDCCHKSORT, &QCheckBox::clicked, this, [this] { ButtonClick(); });
     connect(oCCPBOk, &QPushButton::clicked, this, [this] { PBOk(); });
@@ -85,7 +81,7 @@ wdlgAuswahl::wdlgAuswahl(QWidget* owner, const QString& title, const AuswahlSour
 }
 
 void wdlgAuswahl::setup(const QString& title, const AuswahlSource& source, const AuswahlFields& fields) {
-    Titel(title.isNull() ? defaultTitle_ : title);
+    Titel(title.isNull() ? windowTitle() : title);
     fieldNames_.clear();
     selecting_ = false;
     chosenRecord_ = 0;
@@ -211,7 +207,7 @@ void wdlgAuswahl::EditChange() {
 
 void wdlgAuswahl::ListBoxSelect() {
     QListWidgetItem* item = oDCLSTAUSWAHL->currentItem();
-    if (!item)
+    if (settingSelection_ || !item)
         return;
     selecting_ = true;
     chosen_ = item->text();

@@ -37,6 +37,7 @@ using AuswahlFields = std::variant<QString, QStringList>;
 
 AuswahlSource AuswahlList(const QStringList& texts);
 
+// The layout; its caption is string 1 of the language library.
 class wdlgAuswahl_Gen : public MyDialogWindow {
     Q_OBJECT
 public:
@@ -56,10 +57,6 @@ protected:
     QCheckBox* oDCCHKSORT;
     QPushButton* oCCPBOk;
     QPushButton* oCCPBAbbruch;
-    // True while the dialog itself changes the list's selection (no selection event then).
-    bool settingSelection_ = false;
-    // String 1 of the language library.
-    QString defaultTitle_;
 };
 
 class wdlgAuswahl : public wdlgAuswahl_Gen {
@@ -99,6 +96,8 @@ private:
     std::vector<AuswahlEntry> listed() const;
     void selectRow(int row);
     static int recordOf(const QVariant& value);
+    // True while the dialog itself changes the list's selection (no selection event then).
+    bool settingSelection_ = false;
     QString chosen_;
     QString title_;
     std::vector<AuswahlEntry> fillOrder_;

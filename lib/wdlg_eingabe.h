@@ -17,9 +17,9 @@ class wdlgEingabe_Gen : public MyDialogWindow {
 public:
     explicit wdlgEingabe_Gen(QWidget* owner = nullptr);
 
+protected:
     virtual void PBOk() {}
 
-protected:
     QPushButton* oCCPBOk;
     QPushButton* oCCPBAbbruch;
     QLabel* oDCTXTINFO;

@@ -21,26 +21,32 @@ TEST(UpdateDialog, LayoutTextsAndBars) {
     wdlgUpdateObjektDBs dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ich aktualisiere die Objektprofile..."));
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowSystemMenuHint);
-    EXPECT_EQ(dialog.oDCFTDATEI->text(), QStringLiteral("Bearbeite Profil:"));
-    EXPECT_EQ(dialog.oDCFTSATZ->text(), QStringLiteral("Bearbeite Objekt:"));
-    EXPECT_EQ(platform::gui::controlId(dialog.oDCBARSATZ), 103);
-    EXPECT_EQ(dialog.oDCBARDATEI->minimum(), 1);
-    EXPECT_EQ(dialog.oDCBARDATEI->maximum(), 100);
+    // The controls by their names in the layout.
+    auto* fileLabel = dialog.findChild<QLabel*>(QStringLiteral("FTDATEI"));
+    auto* fileBar = dialog.findChild<QProgressBar*>(QStringLiteral("BARDATEI"));
+    auto* recordLabel = dialog.findChild<QLabel*>(QStringLiteral("FTSATZ"));
+    auto* recordBar = dialog.findChild<QProgressBar*>(QStringLiteral("BARSATZ"));
+    ASSERT_TRUE(fileLabel && fileBar && recordLabel && recordBar);
+    EXPECT_EQ(fileLabel->text(), QStringLiteral("Bearbeite Profil:"));
+    EXPECT_EQ(recordLabel->text(), QStringLiteral("Bearbeite Objekt:"));
+    EXPECT_EQ(platform::gui::controlId(recordBar), 103);
+    EXPECT_EQ(fileBar->minimum(), 1);
+    EXPECT_EQ(fileBar->maximum(), 100);
 
     dialog.DATEI(QStringLiteral("Standard"));
     dialog.SATZ(QStringLiteral("Reine Wohngebiete (WR)"));
-    EXPECT_EQ(dialog.oDCFTDATEI->text(), QStringLiteral("Ich bearbeite das Profil: Standard"));
-    EXPECT_EQ(dialog.oDCFTSATZ->text(), QStringLiteral("Ich bearbeite das Objekt: Reine Wohngebiete (WR)"));
+    EXPECT_EQ(fileLabel->text(), QStringLiteral("Ich bearbeite das Profil: Standard"));
+    EXPECT_EQ(recordLabel->text(), QStringLiteral("Ich bearbeite das Objekt: Reine Wohngebiete (WR)"));
 
-    const int before = dialog.oDCBARDATEI->value();
+    const int before = fileBar->value();
     EXPECT_TRUE(dialog.UPDATEBARDATEI(1));  // no total yet: unchanged
-    EXPECT_EQ(dialog.oDCBARDATEI->value(), before);
+    EXPECT_EQ(fileBar->value(), before);
     dialog.ANZAHLDATEIEN(3);
     dialog.ANZAHLSAETZE(200);
     EXPECT_TRUE(dialog.UPDATEBARDATEI(2));
-    EXPECT_EQ(dialog.oDCBARDATEI->value(), 66);
+    EXPECT_EQ(fileBar->value(), 66);
     EXPECT_TRUE(dialog.UPDATEBARSATZ(150));
-    EXPECT_EQ(dialog.oDCBARSATZ->value(), 75);
+    EXPECT_EQ(recordBar->value(), 75);
 }
 
 TEST(UpdateDialog, TheUpdateShowsAndClosesItsDialog) {

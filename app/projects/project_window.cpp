@@ -15,8 +15,8 @@
 
 WDTAPM_Gen::WDTAPM_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral("WDTAPM_Gen")) {
     setLayoutSize(300, 160);
-    place(new QLabel(Surface()), 101, QStringLiteral("P_NAME"), 8, 8, 280, 12);
-    place(new QLabel(Surface()), 102, QStringLiteral("FT_PAGE"), 8, 24, 280, 12);
+    oDCP_NAME = place(new QLabel(Surface()), 101, QStringLiteral("P_NAME"), 8, 8, 280, 12);
+    oDCFT_PAGE = place(new QLabel(Surface()), 102, QStringLiteral("FT_PAGE"), 8, 24, 280, 12);
 }
 
 WDTAPM::WDTAPM(MYSHELLWINDOW* shell, const QString& name, const QString& page, const QString& file)
@@ -28,10 +28,8 @@ WDTAPM::WDTAPM(MYSHELLWINDOW* shell, const QString& name, const QString& page, c
             caption = server_->FieldGetTrim(QStringLiteral("P_NAME"));
     }
     setWindowTitle(caption);
-    if (auto* l = Surface()->findChild<QLabel*>(QStringLiteral("P_NAME")))
-        l->setText(caption);
-    if (auto* l = Surface()->findChild<QLabel*>(QStringLiteral("FT_PAGE")))
-        l->setText(QStringLiteral("Seite: ") + page);
+    oDCP_NAME->setText(caption);
+    oDCFT_PAGE->setText(QStringLiteral("Seite: ") + page);
     if (shell_) {
         shell_->setAKTIVESPROJEKT(caption);
         shell_->setACTIVEDOCUMENTNAME(caption);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QLabel;
 class MyServer;
 class MYSHELLWINDOW;
 
@@ -14,6 +15,10 @@ class WDTAPM_Gen : public MyDataWindow {
     Q_OBJECT
 public:
     explicit WDTAPM_Gen(QWidget* owner);
+
+protected:
+    QLabel* oDCP_NAME;
+    QLabel* oDCFT_PAGE;
 };
 
 class WDTAPM : public WDTAPM_Gen {

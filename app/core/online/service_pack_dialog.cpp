@@ -7,12 +7,12 @@ wdlgMyFTP_Gen::wdlgMyFTP_Gen(QWidget* owner)
     : MyDialogWindow(owner, QStringLiteral("wdlgMyFTP_Gen"), /*modal=*/false) {
     setWindowTitle(QStringLiteral("Datei--Download..."));
     setLayoutSize(263, 56);
-    PBDOWNLOAD = place(new QProgressBar(this), 101, QStringLiteral("PBDOWNLOAD"), 8, 14, 246, 12);
-    PBDOWNLOAD->setTextVisible(false);
-    FTDOWNLOAD = place(new QLabel(QStringLiteral("..."), this), 102, QStringLiteral("FTDOWNLOAD"),
+    oDCPBDOWNLOAD = place(new QProgressBar(this), 101, QStringLiteral("PBDOWNLOAD"), 8, 14, 246, 12);
+    oDCPBDOWNLOAD->setTextVisible(false);
+    oDCFTDOWNLOAD = place(new QLabel(QStringLiteral("..."), this), 102, QStringLiteral("FTDOWNLOAD"),
                        8, 34, 246, 12);
 }
 
-void wdlgMyFTP::FTPSTATUS(const QString& text) { FTDOWNLOAD->setText(text); }
+void wdlgMyFTP::FTPSTATUS(const QString& text) { oDCFTDOWNLOAD->setText(text); }
 
-QString wdlgMyFTP::Status() const { return FTDOWNLOAD->text(); }
+QString wdlgMyFTP::Status() const { return oDCFTDOWNLOAD->text(); }

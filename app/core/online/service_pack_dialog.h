@@ -13,15 +13,15 @@ public:
     explicit wdlgMyFTP_Gen(QWidget* owner);
 
 protected:
-    QProgressBar* PBDOWNLOAD = nullptr;
-    QLabel* FTDOWNLOAD = nullptr;
+    QProgressBar* oDCPBDOWNLOAD = nullptr;
+    QLabel* oDCFTDOWNLOAD = nullptr;
 };
 
 class wdlgMyFTP : public wdlgMyFTP_Gen {
     Q_OBJECT
 public:
     explicit wdlgMyFTP(QWidget* owner) : wdlgMyFTP_Gen(owner) {}
-    QProgressBar* FTPBAR() const { return PBDOWNLOAD; }
+    QProgressBar* FTPBAR() const { return oDCPBDOWNLOAD; }
     void FTPSTATUS(const QString& text);
     QString Status() const;
 };

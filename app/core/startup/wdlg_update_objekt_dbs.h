@@ -20,6 +20,7 @@ class wdlgUpdateObjektDBs_Gen : public MyDialogWindow {
 public:
     explicit wdlgUpdateObjektDBs_Gen(QWidget* owner = nullptr);
 
+protected:
     QLabel* oDCFTDATEI = nullptr;        // 100
     QProgressBar* oDCBARDATEI = nullptr; // 101
     QLabel* oDCFTSATZ = nullptr;         // 102

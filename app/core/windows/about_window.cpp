@@ -23,11 +23,12 @@ wdtaInfo_Gen::wdtaInfo_Gen(QWidget* owner) : DataWindow(owner, QStringLiteral("w
     setWindowTitle(QStringLiteral("Über..."));
     setLayoutSize(392, 181);
     QWidget* s = Surface();
-    pbOk_ = place(new QPushButton(QStringLiteral("OK"), s), 1, QStringLiteral("PBOK"), 328, 139, 53, 13);
-    pbOk_->setDefault(true);
+    oCCPBOK = place(new QPushButton(QStringLiteral("OK"), s), 1, QStringLiteral("PBOK"), 328, 139, 53, 13);
+    oCCPBOK->setDefault(true);
+    connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
     place(new QGroupBox(s), 100, QStringLiteral("GRB1"), 223, 0, 158, 43);
-    ftVersion_ = place(new QLabel(s), 101, QStringLiteral("FT_VERSION"), 233, 7, 147, 12);
-    ftDetail_ = place(new QLabel(s), 102, QStringLiteral("FTDETAIL"), 233, 17, 147, 13);
+    oDCFT_VERSION = place(new QLabel(s), 101, QStringLiteral("FT_VERSION"), 233, 7, 147, 12);
+    oDCFTDETAIL = place(new QLabel(s), 102, QStringLiteral("FTDETAIL"), 233, 17, 147, 13);
     place(new QLabel(QStringLiteral("© Veldrak Planungssysteme"), s), 103, QStringLiteral("FTNOTICE"), 233, 29, 147, 12);
     auto* gb2 = place(new QGroupBox(s), 104, QStringLiteral("GB_2"), 222, 45, 158, 81);
     gb2->setFlat(true);
@@ -38,9 +39,9 @@ wdtaInfo_Gen::wdtaInfo_Gen(QWidget* owner) : DataWindow(owner, QStringLiteral("w
     place(new QLabel(QStringLiteral("Fax: 0251 / 555 01 29"), s), 109, QStringLiteral("FT_4"), 233, 94, 147, 10);
     place(new QLabel(QStringLiteral("www.korvalin.example"), s), 110, QStringLiteral("FTINTERNET"), 233, 104, 147, 12);
     place(new QLabel(QStringLiteral("support@korvalin.example"), s), 111, QStringLiteral("FTEMAIL"), 233, 115, 147, 12);
-    ocxFilm_ = place(new QWidget(s), 112, QStringLiteral("OCXFILM"), 2, 4, 214, 148);
-    ftDresmund_ = place(new QLabel(s), 113, QStringLiteral("FTDRESMUND"), 3, 156, 213, 22);
-    ftDresmund_->setWordWrap(true);
+    oDCOCXFILM = place(new QWidget(s), 112, QStringLiteral("OCXFILM"), 2, 4, 214, 148);
+    oDCFTDRESMUND = place(new QLabel(s), 113, QStringLiteral("FTDRESMUND"), 3, 156, 213, 22);
+    oDCFTDRESMUND->setWordWrap(true);
 }
 
 wdtaInfo::wdtaInfo(QWidget* owner, const QString& versionText, const QString& prgPath, const QString& dataPath)
@@ -56,23 +57,22 @@ wdtaInfo::wdtaInfo(QWidget* owner, const QString& versionText, const QString& pr
             vlxDate = info.lastModified().date();
     }
     LOGGING(QStringLiteral("Show wdtaInfo - x"));
-    FT_VERSION()->setText(QStringLiteral("Version: ") + versionText);
-    FTDETAIL()->setText(QStringLiteral("DB: 15.18.05 CAD: ") + platform::xbase::DToC(vlxDate));
+    oDCFT_VERSION->setText(QStringLiteral("Version: ") + versionText);
+    oDCFTDETAIL->setText(QStringLiteral("DB: 15.18.05 CAD: ") + platform::xbase::DToC(vlxDate));
     LOGGING(QStringLiteral("Show wdtaInfo - y"));
-    auto player = platform::com::createControl(QStringLiteral("MediaPlayer.MediaPlayer.1"), OCXFILM());
+    auto player = platform::com::createControl(QStringLiteral("MediaPlayer.MediaPlayer.1"), oDCOCXFILM);
     if (player.ok() && player->widget) {
-        player->widget->setGeometry(OCXFILM()->rect());
+        player->widget->setGeometry(oDCOCXFILM->rect());
         if (platform::com::AutomationObject* o = player->object) {
             (void)o->dispatch(QStringLiteral("ShowControls"), platform::com::CallKind::Put, {false});
             (void)o->dispatch(QStringLiteral("FileName"), platform::com::CallKind::Put, {dataPath + QStringLiteral("marov.mpg")});
             (void)o->dispatch(QStringLiteral("Play"), platform::com::CallKind::Method, {});
         }
-        FTDRESMUND()->setText(GETRESSTRING(QStringLiteral("Mit freundlicher Genehmigung des Stadtplaungsamtes Dresmund"), 5026));
+        oDCFTDRESMUND->setText(GETRESSTRING(QStringLiteral("Mit freundlicher Genehmigung des Stadtplaungsamtes Dresmund"), 5026));
         film_ = true;
     } else {
-        FTDRESMUND()->hide();
+        oDCFTDRESMUND->hide();
     }
-    connect(PBOK_Button(), &QPushButton::clicked, this, &wdtaInfo::PBOK);
 }
 
 void wdtaInfo::PBOK() { close(); }
@@ -94,9 +94,9 @@ WDLGANIMATION_Gen::WDLGANIMATION_Gen(QWidget* owner) : MyDialogWindow(owner, QSt
     setLayoutSize(261, 62);
     QFont f(QStringLiteral("MS Sans Serif"), 8);
     setFont(f);
-    ftAnimation_ = place(new QLabel(QStringLiteral("Beschreibung f. Animation"), this), 100, QStringLiteral("FTANIMATION"), 8, 4, 246, 12);
-    ftDummy_ = place(new QLabel(QStringLiteral("Dummy für Animation Control"), this), 101, QStringLiteral("FTDUMMY"), 8, 22, 246, 30);
-    ftDummy_->setFrameShape(QFrame::Box);
+    oDCFTANIMATION = place(new QLabel(QStringLiteral("Beschreibung f. Animation"), this), 100, QStringLiteral("FTANIMATION"), 8, 4, 246, 12);
+    oDCFTDUMMY = place(new QLabel(QStringLiteral("Dummy für Animation Control"), this), 101, QStringLiteral("FTDUMMY"), 8, 22, 246, 30);
+    oDCFTDUMMY->setFrameShape(QFrame::Box);
 }
 
 WDLGANIMATION::WDLGANIMATION(QWidget* owner, const QString& caption, const QVariant&, int resource)
@@ -107,8 +107,8 @@ WDLGANIMATION::WDLGANIMATION(QWidget* owner, const QString& caption, const QVari
     ++shellLibraryCounts().loads;
     libraryLoaded_ = true;
     animation_ = new marovelion::AnimationControl(this, 100);
-    animation_->setGeometry(FTDUMMY()->geometry());
-    FTDUMMY()->hide();
+    animation_->setGeometry(oDCFTDUMMY->geometry());
+    oDCFTDUMMY->hide();
     animation_->OpenResource(resource);
     animation_->show();
     animation_->Play();
@@ -119,7 +119,7 @@ WDLGANIMATION::~WDLGANIMATION() {
         ++shellLibraryCounts().frees;
 }
 
-void WDLGANIMATION::INFO(const QString& text) { FTANIMATION()->setText(text); }
+void WDLGANIMATION::INFO(const QString& text) { oDCFTANIMATION->setText(text); }
 
 void WDLGANIMATION::SHOW(int showState) {
     platform::gui::applyShowState(this, showState);

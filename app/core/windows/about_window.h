@@ -18,18 +18,14 @@ class wdtaInfo_Gen : public platform::gui::DataWindow {
 public:
     explicit wdtaInfo_Gen(QWidget* owner);
 
-    QPushButton* PBOK_Button() const { return pbOk_; }
-    QLabel* FT_VERSION() const { return ftVersion_; }
-    QLabel* FTDETAIL() const { return ftDetail_; }
-    QLabel* FTDRESMUND() const { return ftDresmund_; }
-    QWidget* OCXFILM() const { return ocxFilm_; }
+protected:
+    virtual void PBOK() {}
 
-private:
-    QPushButton* pbOk_;
-    QLabel* ftVersion_;
-    QLabel* ftDetail_;
-    QLabel* ftDresmund_;
-    QWidget* ocxFilm_;
+    QPushButton* oCCPBOK;
+    QLabel* oDCFT_VERSION;
+    QLabel* oDCFTDETAIL;
+    QLabel* oDCFTDRESMUND;
+    QWidget* oDCOCXFILM;
 };
 
 class wdtaInfo : public wdtaInfo_Gen {
@@ -40,8 +36,12 @@ public:
     // the end) holding MAROVELION.VLX; `dataPath` the data directory holding marov.mpg.
     wdtaInfo(QWidget* owner, const QString& versionText, const QString& prgPath, const QString& dataPath);
     // Closes the window.
-    void PBOK();
+    void PBOK() override;
     bool FilmPlaying() const { return film_; }
+
+    QLabel* FT_VERSION() const { return oDCFT_VERSION; }
+    QLabel* FTDETAIL() const { return oDCFTDETAIL; }
+    QLabel* FTDRESMUND() const { return oDCFTDRESMUND; }
 
 private:
     bool film_ = false;
@@ -61,12 +61,10 @@ class WDLGANIMATION_Gen : public MyDialogWindow {
     Q_OBJECT
 public:
     explicit WDLGANIMATION_Gen(QWidget* owner);
-    QLabel* FTANIMATION() const { return ftAnimation_; }
-    QLabel* FTDUMMY() const { return ftDummy_; }
 
-private:
-    QLabel* ftAnimation_;
-    QLabel* ftDummy_;
+protected:
+    QLabel* oDCFTANIMATION;
+    QLabel* oDCFTDUMMY;
 };
 
 class WDLGANIMATION : public WDLGANIMATION_Gen {
@@ -84,6 +82,8 @@ public:
     void ENDDIALOG(int ignoredResult = 0);
     marovelion::AnimationControl* Animation() const { return animation_; }
     int Resource() const { return resource_; }
+    QLabel* FTANIMATION() const { return oDCFTANIMATION; }
+    QLabel* FTDUMMY() const { return oDCFTDUMMY; }
 
     void PBAbbruch() override { ENDDIALOG(2); }
 

@@ -80,8 +80,8 @@ wdtaWelcome_Gen::wdtaWelcome_Gen(QObject* /*owner*/) : DataWindow(nullptr, QStri
     Surface()->setPalette(pal);
     Surface()->setAutoFillBackground(true);
 
-    txtAction_ = place(new QLabel(QStringLiteral("Action"), Surface()), 100, QStringLiteral("TXT_ACTION"), 8, 136, 207, 22);
-    txtAction_->setWordWrap(true);
+    oDCTXT_ACTION = place(new QLabel(QStringLiteral("Action"), Surface()), 100, QStringLiteral("TXT_ACTION"), 8, 136, 207, 22);
+    oDCTXT_ACTION->setWordWrap(true);
     auto* notice = place(new QLabel(QStringLiteral("© Veldrak Planungssysteme. Alle Rechte vorbehalten.\n"
                                                    "Korvalin ist ein eingetragenes Warenzeichen."),
                                     Surface()),
@@ -90,13 +90,13 @@ wdtaWelcome_Gen::wdtaWelcome_Gen(QObject* /*owner*/) : DataWindow(nullptr, QStri
     bold.setBold(true);
     notice->setFont(bold);
     notice->setWordWrap(true);
-    logo_ = place(new wsdtaLogo(Surface()), 102, QStringLiteral("wsdtaLogo"), 232, 160, 213, 51);
-    logo_->show();
-    ftVersion_ = place(new QLabel(QStringLiteral("Version:"), Surface()), 103, QStringLiteral("FTVERSION"), 369, 215, 76, 12);
-    ftVersion_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ocxFilm_ = place(new QWidget(Surface()), 104, QStringLiteral("OCXFILM"), 232, 7, 213, 148);
-    bitmap_ = place(new wsdtaWelcomeBitmap(Surface()), 105, QStringLiteral("wsdtaWelcomeBitmap"), 232, 7, 212, 125);
-    bitmap_->show();
+    oSFwsdtaLogo = place(new wsdtaLogo(Surface()), 102, QStringLiteral("wsdtaLogo"), 232, 160, 213, 51);
+    oSFwsdtaLogo->show();
+    oDCFTVERSION = place(new QLabel(QStringLiteral("Version:"), Surface()), 103, QStringLiteral("FTVERSION"), 369, 215, 76, 12);
+    oDCFTVERSION->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    oDCOCXFILM = place(new QWidget(Surface()), 104, QStringLiteral("OCXFILM"), 232, 7, 213, 148);
+    oSFwsdtaWelcomeBitmap = place(new wsdtaWelcomeBitmap(Surface()), 105, QStringLiteral("wsdtaWelcomeBitmap"), 232, 7, 212, 125);
+    oSFwsdtaWelcomeBitmap->show();
     POSTINIT();
 }
 
@@ -114,10 +114,10 @@ wdtaWelcome::wdtaWelcome(QObject* owner, const QString& versionText) : wdtaWelco
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
 
     const QString film = workingFile(QStringLiteral("marov.mpg"));
-    auto player = platform::com::createControl(QStringLiteral("MediaPlayer.MediaPlayer.1"), OCXFILM());
+    auto player = platform::com::createControl(QStringLiteral("MediaPlayer.MediaPlayer.1"), oDCOCXFILM);
     if (player.ok() && player->widget && !film.isEmpty()) {
-        WelcomeBitmap()->hide();
-        player->widget->setGeometry(OCXFILM()->rect());
+        oSFwsdtaWelcomeBitmap->hide();
+        player->widget->setGeometry(oDCOCXFILM->rect());
         if (platform::com::AutomationObject* o = player->object) {
             (void)o->dispatch(QStringLiteral("ShowControls"), platform::com::CallKind::Put, {false});
             (void)o->dispatch(QStringLiteral("FileName"), platform::com::CallKind::Put, {platform::fs::windowsPath(film)});
@@ -129,16 +129,16 @@ wdtaWelcome::wdtaWelcome(QObject* owner, const QString& versionText) : wdtaWelco
     } else {
         if (player.ok() && player->widget)
             player->widget->deleteLater();
-        OCXFILM()->hide();
+        oDCOCXFILM->hide();
         animation_ = new AnimationControl(Surface(), 100);
-        animation_->setGeometry(WelcomeBitmap()->geometry());
-        WelcomeBitmap()->hide();
+        animation_->setGeometry(oSFwsdtaWelcomeBitmap->geometry());
+        oSFwsdtaWelcomeBitmap->hide();
         animation_->Open(QStringLiteral("OVRA.AVI"));
         animation_->Play();
         animation_->show();
     }
     QCoreApplication::processEvents();
-    FTVERSION()->setText(versionText);
+    oDCFTVERSION->setText(versionText);
 
     frame_ = new FrameOverlay(this);
     frame_->setGeometry(rect());
@@ -161,14 +161,14 @@ bool wdtaWelcome::eventFilter(QObject* watched, QEvent* event) {
     return wdtaWelcome_Gen::eventFilter(watched, event);
 }
 
-QString wdtaWelcome::TXTACTION() const { return TXT_ACTION()->text(); }
+QString wdtaWelcome::TXTACTION() const { return oDCTXT_ACTION->text(); }
 
 QString wdtaWelcome::TXTACTION(const QString& text) {
-    TXT_ACTION()->setText(text);
+    oDCTXT_ACTION->setText(text);
     // The start-up keeps the thread busy between its stages: paint now.
     if (isVisible())
         repaint();
-    return TXT_ACTION()->text();
+    return oDCTXT_ACTION->text();
 }
 
 bool wdtaWelcome::TimerActive() const { return timer_->isActive(); }

@@ -41,22 +41,15 @@ class wdtaWelcome_Gen : public platform::gui::DataWindow {
 public:
     explicit wdtaWelcome_Gen(QObject* owner);
 
-    QLabel* TXT_ACTION() const { return txtAction_; }
-    QLabel* FTVERSION() const { return ftVersion_; }
-    QWidget* OCXFILM() const { return ocxFilm_; }
-    wsdtaLogo* Logo() const { return logo_; }
-    wsdtaWelcomeBitmap* WelcomeBitmap() const { return bitmap_; }
-
 protected:
     // Switches the border and the system menu off.
     virtual void POSTINIT();
 
-private:
-    QLabel* txtAction_;
-    QLabel* ftVersion_;
-    QWidget* ocxFilm_;
-    wsdtaLogo* logo_;
-    wsdtaWelcomeBitmap* bitmap_;
+    QLabel* oDCTXT_ACTION;
+    QLabel* oDCFTVERSION;
+    QWidget* oDCOCXFILM;
+    wsdtaLogo* oSFwsdtaLogo;
+    wsdtaWelcomeBitmap* oSFwsdtaWelcomeBitmap;
 };
 
 class wdtaWelcome : public wdtaWelcome_Gen {
@@ -77,6 +70,11 @@ public:
     bool FilmPlaying() const { return film_; }
     marovelion::AnimationControl* Animation() const { return animation_; }
     bool TimerActive() const;
+
+    QLabel* FTVERSION() const { return oDCFTVERSION; }
+    QWidget* OCXFILM() const { return oDCOCXFILM; }
+    wsdtaLogo* Logo() const { return oSFwsdtaLogo; }
+    wsdtaWelcomeBitmap* WelcomeBitmap() const { return oSFwsdtaWelcomeBitmap; }
 
     // The frame EXPOSE paints, in window coordinates from the top left corner.
     static std::vector<QLine> FrameLines(QSize canvas);

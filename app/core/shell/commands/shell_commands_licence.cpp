@@ -25,21 +25,21 @@ wdlgLizenz_Gen::wdlgLizenz_Gen(QWidget* owner)
                      platform::gui::dialogFont(QStringLiteral("MS Sans Serif"), 8)) {
     setWindowTitle(QStringLiteral("Korvalin Marovelion Lizenzbestimmungen"));
     setLayoutSize(375, 223);
-    mleLizenz_ = place(new QPlainTextEdit(this), 101, QStringLiteral("MLE_LIZENZ"), 6, 8, 362, 187);
-    mleLizenz_->setReadOnly(true);
-    mleLizenz_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    mleLizenz_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mleLizenz_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mleLizenz_->setFrameShape(QFrame::Box);
-    pbOk_ = place(new QPushButton(QStringLiteral("OK"), this), 100, QStringLiteral("PB_OK"), 160, 204, 53, 12);
-    pbOk_->setDefault(true);
+    oDCMLE_LIZENZ = place(new QPlainTextEdit(this), 101, QStringLiteral("MLE_LIZENZ"), 6, 8, 362, 187);
+    oDCMLE_LIZENZ->setReadOnly(true);
+    oDCMLE_LIZENZ->setLineWrapMode(QPlainTextEdit::NoWrap);
+    oDCMLE_LIZENZ->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    oDCMLE_LIZENZ->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    oDCMLE_LIZENZ->setFrameShape(QFrame::Box);
+    oCCPB_OK = place(new QPushButton(QStringLiteral("OK"), this), 100, QStringLiteral("PB_OK"), 160, 204, 53, 12);
+    oCCPB_OK->setDefault(true);
+    connect(oCCPB_OK, &QPushButton::clicked, this, [this] { PBOK(); });
 }
 
 wdlgLizenz::wdlgLizenz(QWidget* owner) : wdlgLizenz_Gen(owner) {
-    connect(PB_OK(), &QPushButton::clicked, this, [this] { PBOK(); });
     QFile file(licenceFile(QStringLiteral("lizenz.txt")));
     if (file.open(QIODevice::ReadOnly))
-        MLE_LIZENZ()->setPlainText(LicenceText(file.read(file.size())));
+        oDCMLE_LIZENZ->setPlainText(LicenceText(file.read(file.size())));
 }
 
 void wdlgLizenz::PBOK() { EndDialog(1); }

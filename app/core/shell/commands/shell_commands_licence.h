@@ -15,12 +15,11 @@ class wdlgLizenz_Gen : public MyDialogWindow {
 public:
     explicit wdlgLizenz_Gen(QWidget* owner);
 
-    QPlainTextEdit* MLE_LIZENZ() const { return mleLizenz_; }
-    QPushButton* PB_OK() const { return pbOk_; }
+protected:
+    virtual void PBOK() {}
 
-private:
-    QPlainTextEdit* mleLizenz_;
-    QPushButton* pbOk_;
+    QPlainTextEdit* oDCMLE_LIZENZ;
+    QPushButton* oCCPB_OK;
 };
 
 // The layout filled with the bytes of "lizenz.txt" of the current directory (Windows-1252).
@@ -29,7 +28,10 @@ class wdlgLizenz : public wdlgLizenz_Gen {
 public:
     explicit wdlgLizenz(QWidget* owner);
     // Ends the dialog.
-    void PBOK();
+    void PBOK() override;
+
+    QPlainTextEdit* MLE_LIZENZ() const { return oDCMLE_LIZENZ; }
+    QPushButton* PB_OK() const { return oCCPB_OK; }
 };
 
 // The text of a terms-of-use file: its bytes as Windows-1252, unchanged.
