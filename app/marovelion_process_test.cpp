@@ -5,8 +5,8 @@
 // the close question's branches, and the clean end when the project table cannot be made.
 #include "app/core/application/server_registration.h"
 #include "platform/com/automation_client.h"
-#include "platform/com/class_registry.h"
 #include "platform/com/local_server.h"
+#include "platform/com/server_lookup.h"
 #include "platform/fs/path_map.h"
 #include "platform/ini/ini_file.h"
 #include "platform/registry/registry.h"

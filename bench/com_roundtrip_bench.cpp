@@ -8,8 +8,8 @@
 // text, a date and a logical field, opened shared as the application serves it).
 // Items per second = round trips per second.
 #include "app/core/application/automation_tables.h"
-#include "platform/com/class_registry.h"
 #include "platform/com/local_server.h"
+#include "platform/com/server_lookup.h"
 
 #include <benchmark/benchmark.h>
 

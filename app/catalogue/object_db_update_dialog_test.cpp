@@ -1,7 +1,7 @@
 #include "app/core/startup/wdlg_update_objekt_dbs.h"
 
-#include "app/core/startup/globals.h"
 #include "app/catalogue/object_db_update.h"
+#include "app/core/startup/globals.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/test_env.h"

@@ -1,9 +1,9 @@
 #include "app/projects/project_register.h"
 
-#include "app/projects/projects.h"
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_handles.h"
+#include "app/projects/projects.h"
 #include "lib/class_registry.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"

@@ -1,7 +1,7 @@
 // The automation layer between processes: a test server (com_test_server) driven by our
 // client API, by gdbus and by python3-dbus; create by ProgID and the server's life.
-#include "platform/com/class_registry.h"
 #include "platform/com/malformed_calls.h"
+#include "platform/com/server_lookup.h"
 #include "platform/fs/path_map.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/process_harness.h"

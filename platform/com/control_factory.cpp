@@ -1,6 +1,6 @@
 #include "platform/com/control_factory.h"
 
-#include "platform/com/class_registry.h"
+#include "platform/com/server_lookup.h"
 
 #include <QHash>
 

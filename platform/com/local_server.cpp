@@ -1,7 +1,7 @@
 #include "platform/com/local_server.h"
 
 #include "platform/com/bus_internal.h"
-#include "platform/com/class_registry.h"
+#include "platform/com/server_lookup.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

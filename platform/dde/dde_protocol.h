@@ -14,7 +14,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace marovelion {
+namespace platform::dde {
 
 inline constexpr char kDdeInterface[] = "de.korvalin.Dde";
 inline constexpr char kAcadDdeService[] = "autocad.r14.dde";
@@ -46,4 +46,4 @@ inline QString ddeBusName(const QString& service) {
     return name;
 }
 
-}  // namespace marovelion
+}  // namespace platform::dde

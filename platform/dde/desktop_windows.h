@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 #include <QString>
 
-namespace marovelion {
+namespace platform::dde {
 
 inline constexpr char kDesktopWindowsInterface[] = "de.korvalin.Desktop.Windows";
 
@@ -31,4 +31,4 @@ inline QString desktopWindowsBusName() {
     return desktopWindowsPrefix() + QStringLiteral("p%1").arg(QCoreApplication::applicationPid());
 }
 
-}  // namespace marovelion
+}  // namespace platform::dde

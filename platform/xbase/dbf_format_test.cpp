@@ -1,10 +1,10 @@
 // The DBF header and record codec, and the memo files, on bytes.
+#include "platform/testing/test_env.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/dbf_header.h"
 #include "platform/xbase/dbf_record.h"
 #include "platform/xbase/dbt_file.h"
 #include "platform/xbase/fpt_file.h"
-#include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tools/acadsim/sim_registry.h"
 
-#include "platform/com/class_registry.h"
+#include "platform/com/server_lookup.h"
 #include "platform/registry/registry.h"
 
 #include <QUuid>

@@ -12,12 +12,12 @@ QString controlBusName() {
     QString name = QStringLiteral("de.korvalin.acadsim.control");
     const QString scope = qEnvironmentVariable("KORVALIN_DDE_SCOPE");
     if (!scope.isEmpty())
-        name += QLatin1Char('.') + marovelion::ddeBusNamePart(scope);
+        name += QLatin1Char('.') + platform::dde::ddeBusNamePart(scope);
     return name;
 }
 
 uint DdeEndpoint::Connect(const QString& topic) {
-    if (topic.compare(QLatin1String(marovelion::kAcadDdeTopic), Qt::CaseInsensitive) != 0) {
+    if (topic.compare(QLatin1String(platform::dde::kAcadDdeTopic), Qt::CaseInsensitive) != 0) {
         sendErrorReply(QStringLiteral("de.korvalin.Dde.Error.UnknownTopic"), QStringLiteral("Unbekanntes Thema ") + topic);
         return 0;
     }
@@ -74,8 +74,8 @@ platform::Status openSideChannels(SimApplication* app, QWidget* window, std::fun
         !bus.registerObject(QStringLiteral("/control"), control, QDBusConnection::ExportAllSlots) ||
         !bus.registerObject(QStringLiteral("/windows"), windows, QDBusConnection::ExportAllSlots))
         return platform::Status::failure(QStringLiteral("Die Objekte des Simulators lassen sich nicht anmelden"));
-    for (const QString& name : {marovelion::ddeBusName(QLatin1String(marovelion::kAcadDdeService)), controlBusName(),
-                                marovelion::desktopWindowsBusName()}) {
+    for (const QString& name : {platform::dde::ddeBusName(QLatin1String(platform::dde::kAcadDdeService)), controlBusName(),
+                                platform::dde::desktopWindowsBusName()}) {
         auto reply = bus.interface()->registerService(name, QDBusConnectionInterface::ReplaceExistingService,
                                                       QDBusConnectionInterface::AllowReplacement);
         if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)

@@ -2,10 +2,10 @@
 // the tables for clients, called as the bus calls them; COPY driven from outside by gdbus.
 #include "app/core/application/application.h"
 #include "app/core/application/automation_tables.h"
-#include "app/core/windows/about_window.h"
-#include "app/core/shell/shell_window.h"
 #include "app/core/common/program_log.h"
-#include "platform/com/class_registry.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/windows/about_window.h"
+#include "platform/com/server_lookup.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"

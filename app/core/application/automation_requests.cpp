@@ -2,10 +2,10 @@
 
 #include "app/core/application/automation_tables.h"
 #include "app/core/application/lookup_tables.h"
-#include "app/core/shell/shell_window.h"
 #include "app/core/common/path_functions.h"
 #include "app/core/common/program_log.h"
-#include "platform/com/class_registry.h"
+#include "app/core/shell/shell_window.h"
+#include "platform/com/server_lookup.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 

@@ -1,6 +1,6 @@
 #include "app/core/application/designation_server.h"
 
-#include "platform/com/class_registry.h"
+#include "platform/com/server_lookup.h"
 
 bool QuitRunningDesignationServer() {
     auto server = platform::com::bindRunning(QStringLiteral("KVFSServ.Application"));

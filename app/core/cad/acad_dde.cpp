@@ -20,7 +20,7 @@ platform::Status failed(const QString& what, const QDBusMessage& reply) {
 }
 
 QDBusMessage callDde(const QString& busName, const QString& method, const QVariantList& args) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(busName, QStringLiteral("/"), QLatin1String(kDdeInterface), method);
+    QDBusMessage msg = QDBusMessage::createMethodCall(busName, QStringLiteral("/"), QLatin1String(platform::dde::kDdeInterface), method);
     msg.setArguments(args);
     // A transaction that takes longer than this is treated as failed; the caller's retry
     // rule decides what happens next.
@@ -31,7 +31,7 @@ QDBusMessage callDde(const QString& busName, const QString& method, const QVaria
 
 DdeClient::DdeClient(QString service) : d_(std::make_unique<Impl>()) {
     d_->service = std::move(service);
-    d_->busName = ddeBusName(d_->service);
+    d_->busName = platform::dde::ddeBusName(d_->service);
 }
 
 DdeClient::~DdeClient() { disconnect(); }
@@ -62,7 +62,7 @@ void DdeClient::disconnect() {
     if (!d_->connected)
         return;
     d_->connected = false;
-    QDBusMessage msg = QDBusMessage::createMethodCall(d_->busName, QStringLiteral("/"), QLatin1String(kDdeInterface),
+    QDBusMessage msg = QDBusMessage::createMethodCall(d_->busName, QStringLiteral("/"), QLatin1String(platform::dde::kDdeInterface),
                                                       QStringLiteral("Disconnect"));
     msg.setArguments({d_->conversation});
     QDBusConnection::sessionBus().call(msg, QDBus::Block, 5000);

@@ -2,8 +2,8 @@
 // The transport is described in acad_dde_protocol.h.
 #pragma once
 
-#include "platform/dde/dde_protocol.h"
 #include "platform/base/result.h"
+#include "platform/dde/dde_protocol.h"
 
 #include <QString>
 

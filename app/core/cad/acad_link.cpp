@@ -1,12 +1,12 @@
 #include "app/core/cad/acad_link.h"
 
 #include "app/core/cad/acad_dde.h"
-#include "platform/dde/desktop_windows.h"
 #include "app/core/cad/acad_error.h"
 #include "app/core/cad/acad_retry.h"
 #include "app/core/common/program_log.h"
 #include "lib/class_registry.h"
-#include "platform/com/class_registry.h"
+#include "platform/com/server_lookup.h"
+#include "platform/dde/desktop_windows.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -99,7 +99,7 @@ bool serviceOnBus(const QString& service) {
 
 QDBusMessage askWindows(const QString& service, const char* method, const QVariantList& args) {
     QDBusMessage msg = QDBusMessage::createMethodCall(service, QStringLiteral("/windows"),
-                                                      QLatin1String(kDesktopWindowsInterface), QLatin1String(method));
+                                                      QLatin1String(platform::dde::kDesktopWindowsInterface), QLatin1String(method));
     msg.setArguments(args);
     return QDBusConnection::sessionBus().call(msg, QDBus::Block, 5000);
 }
@@ -111,7 +111,7 @@ quint64 findDesktopWindow(const QString& title) {
             return quint64(w->winId());
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     if (!bus) return 0;
-    const QString prefix = desktopWindowsPrefix();
+    const QString prefix = platform::dde::desktopWindowsPrefix();
     for (const QString& name : bus->registeredServiceNames().value()) {
         if (!name.startsWith(prefix)) continue;
         const QDBusMessage reply = askWindows(name, "FindWindow", {title});
@@ -133,7 +133,7 @@ void showDesktopWindow(quint64 handle) {
     }
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     if (!bus) return;
-    const QString prefix = desktopWindowsPrefix();
+    const QString prefix = platform::dde::desktopWindowsPrefix();
     for (const QString& name : bus->registeredServiceNames().value()) {
         if (!name.startsWith(prefix)) continue;
         const QDBusMessage reply = askWindows(name, "ShowMaximized", {QVariant::fromValue(qulonglong(handle))});
@@ -197,16 +197,16 @@ void AcadLink::ACADCMD(const QString& command) {
         }, [this] { return !acadReachable(); });
         break;
     case AcadRelease::R14: {
-        DdeClient dde{QString::fromLatin1(kAcadDdeService)};
+        DdeClient dde{QString::fromLatin1(platform::dde::kAcadDdeService)};
         acadRetry(*clock_, start, [&] {
             auto failed = [&](const platform::Status& s) {
                 dde.disconnect();
                 raiseError({QStringLiteral("DDE"), 0, s.message(), QString()});
             };
-            if (auto s = dde.connectTopic(QLatin1String(kAcadDdeTopic)); !s) return failed(s);
+            if (auto s = dde.connectTopic(QLatin1String(platform::dde::kAcadDdeTopic)); !s) return failed(s);
             if (auto s = dde.execute(command); !s) return failed(s);
             dde.disconnect();
-        }, [this] { return !acadReachable() && !serviceOnBus(ddeBusName(QLatin1String(kAcadDdeService))); });
+        }, [this] { return !acadReachable() && !serviceOnBus(platform::dde::ddeBusName(QLatin1String(platform::dde::kAcadDdeService))); });
         break;
     }
     case AcadRelease::None:

@@ -4,8 +4,8 @@
 #include "app/core/common/language_texts.h"
 #include "app/core/common/program_log.h"
 #include "lib/class_registry.h"
-#include "platform/com/class_registry.h"
 #include "lib/global_store.h"
+#include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
 

@@ -1,7 +1,7 @@
 #include "app/core/online/service_pack.h"
 
-#include "app/core/startup/globals.h"
 #include "app/core/common/program_log.h"
+#include "app/core/startup/globals.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"

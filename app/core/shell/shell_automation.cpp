@@ -1,10 +1,10 @@
 #include "app/core/shell/shell_automation.h"
 
-#include "app/core/windows/about_window.h"
 #include "app/core/common/program_log.h"
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_handles.h"
+#include "app/core/windows/about_window.h"
 #include "platform/com/automation_object.h"
 
 #include <QProgressBar>

@@ -3,10 +3,10 @@
 #include "app/core/startup/startup.h"
 
 #include "app/core/cad/acad_link.h"
-#include "app/core/startup/reorganisation.h"
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_automation.h"
 #include "app/core/shell/window_handles.h"
+#include "app/core/startup/reorganisation.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"

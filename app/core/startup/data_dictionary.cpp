@@ -1,7 +1,7 @@
 #include "app/core/startup/data_dictionary.h"
 
-#include "app/core/startup/globals.h"
 #include "app/core/common/program_log.h"
+#include "app/core/startup/globals.h"
 #include "app/core/startup/wdlg_update_objekt_dbs.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/win_path.h"

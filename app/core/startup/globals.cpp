@@ -1,9 +1,9 @@
 #include "app/core/startup/globals.h"
 
-#include "app/core/startup/counter_table.h"
 #include "app/core/common/language_texts.h"
 #include "app/core/common/path_functions.h"
 #include "app/core/common/program_log.h"
+#include "app/core/startup/counter_table.h"
 #include "lib/brush.h"
 #include "lib/class_registry.h"
 #include "lib/font.h"

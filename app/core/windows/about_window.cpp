@@ -1,10 +1,10 @@
 #include "app/core/windows/about_window.h"
 
-#include "app/core/windows/animation_control.h"
-#include "app/core/startup/globals.h"
 #include "app/core/common/language_texts.h"
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_menu.h"
+#include "app/core/startup/globals.h"
+#include "app/core/windows/animation_control.h"
 #include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
 #include "platform/xbase/functions.h"

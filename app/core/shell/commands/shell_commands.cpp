@@ -1,12 +1,12 @@
 #include "app/core/shell/commands/shell_commands.h"
 
-#include "app/core/windows/about_window.h"
-#include "app/core/startup/globals.h"
 #include "app/core/common/report_writer.h"
 #include "app/core/online/service_pack.h"
 #include "app/core/shell/commands/shell_commands_licence.h"
 #include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
+#include "app/core/windows/about_window.h"
 #include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
 

@@ -1,8 +1,8 @@
 #include "app/core/shell/commands/shell_commands.h"
 
-#include "app/core/startup/globals.h"
 #include "app/core/help/help_viewer.h"
 #include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/startup/globals.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/functions.h"

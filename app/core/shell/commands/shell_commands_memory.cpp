@@ -1,7 +1,7 @@
 #include "app/core/shell/commands/shell_commands.h"
 
-#include "app/core/startup/globals.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 

@@ -1,9 +1,9 @@
 #include "app/core/shell/commands/shell_commands.h"
 
-#include "app/core/startup/globals.h"
 #include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_window.h"
-#include "platform/com/class_registry.h"
+#include "app/core/startup/globals.h"
+#include "platform/com/server_lookup.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/std/start_extern.h"
 

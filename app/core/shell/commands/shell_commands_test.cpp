@@ -1,12 +1,12 @@
 #include "app/core/shell/commands/shell_commands.h"
 
-#include "app/core/startup/globals.h"
 #include "app/core/help/help_viewer.h"
 #include "app/core/help/help_viewer_window.h"
 #include "app/core/online/service_pack.h"
 #include "app/core/shell/commands/shell_commands_licence.h"
 #include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
 #include "lib/class_registry.h"
 #include "lib/my_dialog_window.h"
 #include "lib/registry_functions.h"

@@ -1,4 +1,4 @@
-#include "platform/com/class_registry.h"
+#include "platform/com/server_lookup.h"
 
 #include "platform/com/bus_internal.h"
 #include "platform/fs/path_map.h"

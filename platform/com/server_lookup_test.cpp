@@ -1,5 +1,5 @@
 // ProgID -> bus name, the HKEY_CLASSES_ROOT look-up and the splitting of command lines.
-#include "platform/com/class_registry.h"
+#include "platform/com/server_lookup.h"
 #include "platform/registry/registry.h"
 
 #include <gtest/gtest.h>
