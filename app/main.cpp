@@ -14,6 +14,8 @@
 
 #include <QApplication>
 
+using namespace marovelion;
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The program lives as long as its application object, not as long as its windows.

@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace marovelion;
+
 using platform::Result;
 using namespace platform::com;
 namespace reg = platform::registry;

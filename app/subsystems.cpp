@@ -5,6 +5,8 @@
 #include "app/projects/projects.h"
 #include "prefs/preferences.h"
 
+namespace marovelion {
+
 void RegisterSubsystems() {
     RegisterProjects();
     RegisterProjectWindow();
@@ -12,3 +14,5 @@ void RegisterSubsystems() {
     RegisterBalances();
     RegisterPreferences();
 }
+
+}  // namespace marovelion

@@ -4,4 +4,8 @@
 // too. Calling it again enters the same again.
 #pragma once
 
+namespace marovelion {
+
 void RegisterSubsystems();
+
+}  // namespace marovelion

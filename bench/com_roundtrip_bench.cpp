@@ -41,7 +41,7 @@ int serve(const QString& progId) {
         return Variant(CREATEDB(c.arg(0).text(), c.arg(1).text()));
     }, 2, 2);
     root.addMethod("OPENDB", [&root](CallContext& c) -> Result<Variant> {
-        return Variant(static_cast<AutomationObject*>(new MYCOMDBSERVER(c.arg(0).text(), &root)));
+        return Variant(static_cast<AutomationObject*>(new marovelion::MYCOMDBSERVER(c.arg(0).text(), &root)));
     }, 1, 1);
     qint64 counter = 0;
     root.addMethod("Ping", [](CallContext&) -> Result<Variant> { return Variant(); }, 0, 0);

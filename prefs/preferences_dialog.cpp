@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+namespace marovelion {
+
 namespace {
 const QString kExtras = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras");
 }
@@ -47,3 +49,5 @@ void RegisterPreferences() {
         dialog.Show();
     });
 }
+
+}  // namespace marovelion

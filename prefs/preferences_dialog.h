@@ -6,6 +6,8 @@
 
 class QCheckBox;
 
+namespace marovelion {
+
 class wdlgExtras : public MyDialogWindow {
     Q_OBJECT
 public:
@@ -18,3 +20,5 @@ private:
     QCheckBox* groesse_;
     QCheckBox* acadEnde_;
 };
+
+}  // namespace marovelion

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 
+namespace marovelion {
+
 namespace {
 
 class WDTAFLBILDEF : public MyDataWindow {
@@ -36,3 +38,5 @@ void RegisterBalances() {
         w->show();
     });
 }
+
+}  // namespace marovelion

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace marovelion {
+
 namespace {
 
 // A child window of the frame that names what it stands for.
@@ -65,3 +67,5 @@ void RegisterCatalogue() {
         dialog.Show();
     });
 }
+
+}  // namespace marovelion

@@ -2,6 +2,8 @@
 
 #include "platform/xbase/value.h"
 
+namespace marovelion {
+
 namespace catalogue {
 
 using platform::xbase::OrderDefinition;
@@ -67,3 +69,5 @@ void setDefaults(MyServer& t) {
 }
 
 }  // namespace catalogue
+
+}  // namespace marovelion

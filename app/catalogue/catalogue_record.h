@@ -18,6 +18,8 @@
 
 #include <vector>
 
+namespace marovelion {
+
 namespace catalogue {
 
 inline const QString kMasterTable = QStringLiteral("KVNT");
@@ -42,3 +44,5 @@ QString lookupCode(const QString& code);
 void setDefaults(MyServer& table);
 
 }  // namespace catalogue
+
+}  // namespace marovelion

@@ -3,6 +3,8 @@
 #include "app/catalogue/catalogue_record.h"
 #include "platform/fs/file_ops.h"
 
+namespace marovelion {
+
 dbCodeUpdate::dbCodeUpdate() : MyServer(prepareIndex(), true, false, QStringLiteral("DBFCDX")) {
     if (Used())
         SetOrder(QStringLiteral("CODE_14"));
@@ -28,3 +30,5 @@ QString dbCodeUpdate::OldCode(const QString& code) {
         return {};
     return FieldGetTrim("CODE_14");
 }
+
+}  // namespace marovelion

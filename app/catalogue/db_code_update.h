@@ -11,6 +11,8 @@
 
 #include "platform/mvserver/my_server.h"
 
+namespace marovelion {
+
 class dbCodeUpdate : public MyServer {
 public:
     dbCodeUpdate();
@@ -22,3 +24,5 @@ public:
 private:
     static QString prepareIndex();
 };
+
+}  // namespace marovelion

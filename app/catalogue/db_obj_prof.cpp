@@ -1,5 +1,7 @@
 #include "app/catalogue/db_obj_prof.h"
 
+namespace marovelion {
+
 namespace {
 
 platform::xbase::OpenOptions profileListOptions() {
@@ -24,3 +26,5 @@ platform::xbase::Structure dbObjProf::structure() {
 std::vector<platform::xbase::OrderDefinition> dbObjProf::orders() {
     return {{QStringLiteral("NR"), QStringLiteral("STR(NR)"), {}}, {QStringLiteral("PNAME"), QStringLiteral("UPPER(PNAME)"), {}}};
 }
+
+}  // namespace marovelion

@@ -10,6 +10,8 @@
 
 #include "platform/mvserver/my_server.h"
 
+namespace marovelion {
+
 class dbObjProf : public MyServer {
 public:
     dbObjProf();
@@ -19,3 +21,5 @@ public:
     static platform::xbase::Structure structure();
     static std::vector<platform::xbase::OrderDefinition> orders();
 };
+
+}  // namespace marovelion

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace marovelion {
+
 using platform::xbase::FieldDef;
 using platform::xbase::Structure;
 using platform::xbase::Value;
@@ -194,3 +196,5 @@ Value ADIFF(const Value& first, const Value& second) {
     }
     return Value::array(std::move(result));
 }
+
+}  // namespace marovelion

@@ -22,6 +22,8 @@ namespace platform::xbase {
 class Value;
 }
 
+namespace marovelion {
+
 // When UPDATE.INI exists: UPDATEOBJEKTDBS, delete UPDATE.INI, and write REORG.TXT so that the
 // next start rebuilds every index. Otherwise nothing is opened or written.
 // Without `progress` the progress dialog wdlgUpdateObjektDBs reports (when the process has
@@ -34,3 +36,5 @@ void UPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
 // compared by its first element, and it counts as present when an element of `second` begins
 // with it (the element of `second` may be the longer text).
 platform::xbase::Value ADIFF(const platform::xbase::Value& first, const platform::xbase::Value& second);
+
+}  // namespace marovelion

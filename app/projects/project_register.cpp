@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace marovelion {
+
 namespace {
 
 const std::vector<platform::xbase::OrderDefinition> kProjectOrders{
@@ -236,3 +238,5 @@ void RegisterProjects() {
         return dlg;
     });
 }
+
+}  // namespace marovelion

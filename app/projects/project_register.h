@@ -12,9 +12,12 @@
 
 #include <QStringList>
 
-class MYSHELLWINDOW;
 class QListWidget;
 class QTimer;
+
+namespace marovelion {
+
+class MYSHELLWINDOW;
 
 // Makes sure the project table exists with memo and index, creating it or rebuilding the
 // index as needed; TRUE when PROJEKTE.DBF exists afterwards.
@@ -68,3 +71,4 @@ public:
     void PBOK() override;
 };
 
+}  // namespace marovelion

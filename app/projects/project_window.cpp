@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 
+namespace marovelion {
+
 WDTAPM_Gen::WDTAPM_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral("WDTAPM_Gen")) {
     setLayoutSize(300, 160);
     oDCP_NAME = place(new QLabel(Surface()), 101, QStringLiteral("P_NAME"), 8, 8, 280, 12);
@@ -88,3 +90,5 @@ void RegisterProjectWindow() {
         return {};
     });
 }
+
+}  // namespace marovelion

@@ -9,6 +9,9 @@
 
 class QLabel;
 class MyServer;
+
+namespace marovelion {
+
 class MYSHELLWINDOW;
 
 class WDTAPM_Gen : public MyDataWindow {
@@ -42,3 +45,5 @@ private:
     QString file_;
     bool reported_ = false;
 };
+
+}  // namespace marovelion

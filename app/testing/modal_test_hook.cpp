@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QTextStream>
 
+namespace marovelion {
+
+using namespace marovelion;
+
 namespace gui = platform::gui;
 
 struct ModalTestHook::Impl {
@@ -83,3 +87,5 @@ void ModalTestHook::flush() {
             << QString::number(r.style, 16) << '\t' << (r.hadOwner ? 1 : 0) << '\n';
     }
 }
+
+}  // namespace marovelion

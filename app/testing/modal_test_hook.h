@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace marovelion {
+
 class ModalTestHook {
 public:
     // Null when the variables are not set.
@@ -25,3 +27,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
 };
+
+}  // namespace marovelion

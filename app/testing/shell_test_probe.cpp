@@ -3,6 +3,7 @@
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "platform/com/automation_object.h"
+#include "platform/gui/class_name.h"
 #include "platform/gui/menu.h"
 #include "platform/gui/screenshots.h"
 #include "platform/gui/status_bar.h"
@@ -11,6 +12,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+
+namespace marovelion {
+
+using namespace marovelion;
 
 using platform::Result;
 using platform::com::CallContext;
@@ -69,7 +74,7 @@ QString shellState() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == shell || w->inherits("QMenu") || w->windowType() == Qt::ToolTip || w->windowType() == Qt::Desktop)
             continue;
-        lines << line({QStringLiteral("window"), QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
+        lines << line({QStringLiteral("window"), platform::gui::windowClassName(w), w->windowTitle(),
                        flag(w->isVisible())});
     }
     return lines.join(u'\n');
@@ -99,3 +104,5 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
         },
         1, 1);
 }
+
+}  // namespace marovelion

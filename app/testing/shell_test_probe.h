@@ -19,4 +19,8 @@
 
 namespace platform::com { class AutomationObject; }
 
+namespace marovelion {
+
 void AddShellTestProbe(platform::com::AutomationObject& application);
+
+}  // namespace marovelion

@@ -1,5 +1,6 @@
 #include "platform/gui/modal_seam.h"
 
+#include "platform/gui/class_name.h"
 #include "platform/gui/screenshots.h"
 
 #include <QApplication>
@@ -356,7 +357,7 @@ int ModalSeam::runDialog(QDialog* dialog) {
         return dialog->exec();
     }
     ModalRequest r = requestFrom(ModalKind::Dialog, dialog->parentWidget(), dialog->windowTitle());
-    r.dialogClass = QString::fromLatin1(dialog->metaObject()->className());
+    r.dialogClass = windowClassName(dialog);
     bool found = false;
     ModalAnswer a = take(r, &found);
     QPointer<QDialog> guard(dialog);

@@ -1,5 +1,7 @@
 #include "platform/gui/screenshots.h"
 
+#include "platform/gui/class_name.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,7 +24,7 @@ QString saveScreenshot(QWidget* window, const QString& name) {
     if (label.isEmpty())
         label = window->objectName();
     if (label.isEmpty())
-        label = QString::fromLatin1(window->metaObject()->className());
+        label = windowClassName(window);
     label.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     QDir().mkpath(dir);
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();

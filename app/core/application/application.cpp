@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QWidget>
 
+namespace marovelion {
+
 using platform::Result;
 using platform::com::CallContext;
 using platform::com::CallError;
@@ -274,3 +276,5 @@ void MRV2000::addStandardMembers() {
             return Variant(balanceOpen_);
         });
 }
+
+}  // namespace marovelion

@@ -33,8 +33,11 @@
 #include <functional>
 #include <memory>
 
-class MYSHELLWINDOW;
 class MyServer;
+
+namespace marovelion {
+
+class MYSHELLWINDOW;
 class dbNutzZuOrd;
 class dbStadtbau;
 class dbVDKS;
@@ -136,3 +139,5 @@ private:
 // Whether a balance viewer is open (the application object's LFLBILOPEN); false without an
 // application object. The balances ask it before they open their definition window.
 bool BalanceViewerOpen();
+
+}  // namespace marovelion

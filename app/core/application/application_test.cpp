@@ -22,6 +22,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 
+using namespace marovelion;
+
 // Readable failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 

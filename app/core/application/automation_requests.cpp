@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+namespace marovelion {
+
 using platform::Result;
 using platform::com::CallContext;
 using platform::com::Variant;
@@ -286,3 +288,5 @@ void MRV2000::addRequestMembers() {
         return Variant(CREATEDB(file, fields));
     }, 2, 2);
 }
+
+}  // namespace marovelion

@@ -29,3 +29,7 @@
 #pragma once
 
 #include "app/core/application/application.h"
+
+namespace marovelion {
+
+}  // namespace marovelion

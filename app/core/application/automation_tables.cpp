@@ -5,6 +5,8 @@
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
+namespace marovelion {
+
 using platform::Result;
 using platform::com::CallContext;
 using platform::com::Variant;
@@ -187,3 +189,5 @@ void MYCOMDBSERVER::addMembers() {
         {"CLOSE", [this] { return Variant(Close()); }},
     });
 }
+
+}  // namespace marovelion

@@ -22,6 +22,8 @@
 
 #include <QString>
 
+namespace marovelion {
+
 int CREATEDB(const QString& file, const QString& fieldList);
 
 class MYCOMDBSERVER : public platform::com::AutomationObject, public MyServer {
@@ -37,3 +39,5 @@ public:
 private:
     void addMembers();
 };
+
+}  // namespace marovelion

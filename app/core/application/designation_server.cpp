@@ -2,6 +2,8 @@
 
 #include "platform/com/server_lookup.h"
 
+namespace marovelion {
+
 bool QuitRunningDesignationServer() {
     auto server = platform::com::bindRunning(QStringLiteral("KVFSServ.Application"));
     if (!server.ok())
@@ -9,3 +11,5 @@ bool QuitRunningDesignationServer() {
     (void)server->call(QStringLiteral("QUIT"));
     return true;
 }
+
+}  // namespace marovelion

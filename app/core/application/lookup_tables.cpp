@@ -1,5 +1,7 @@
 #include "app/core/application/lookup_tables.h"
 
+namespace marovelion {
+
 namespace {
 
 platform::xbase::OpenOptions keyedOn(const char* field) {
@@ -14,3 +16,5 @@ platform::xbase::OpenOptions keyedOn(const char* field) {
 dbNutzZuOrd::dbNutzZuOrd() : MyServer(QLatin1String(kFile), keyedOn(kKeyField)) {}
 dbStadtbau::dbStadtbau() : MyServer(QLatin1String(kFile), keyedOn(kKeyField)) {}
 dbVDKS::dbVDKS() : MyServer(QLatin1String(kFile), keyedOn(kKeyField)) {}
+
+}  // namespace marovelion

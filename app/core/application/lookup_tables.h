@@ -15,6 +15,8 @@
 
 #include "platform/mvserver/my_server.h"
 
+namespace marovelion {
+
 class dbNutzZuOrd : public MyServer {
 public:
     static constexpr char kFile[] = "NUTZZUORD.DBF";
@@ -35,3 +37,5 @@ public:
     static constexpr char kKeyField[] = "VDKS";
     dbVDKS();
 };
+
+}  // namespace marovelion

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+namespace marovelion {
+
 namespace {
 
 QString clsidKey() { return QStringLiteral("CLSID\\") + QLatin1String(CLSID_MRV2000); }
@@ -82,3 +84,5 @@ void UnregisterServerEntries(const QString& programPath) {
     for (const QString& key : keys)
         hkcr.DeleteSubKey(key);
 }
+
+}  // namespace marovelion

@@ -15,6 +15,8 @@
 
 #include <QString>
 
+namespace marovelion {
+
 inline constexpr char kMrvProgId[] = "Marovelion2000.Application";
 inline constexpr char kMrvProgIdVersioned[] = "Marovelion2000.Application.15";
 inline constexpr char kMrvServerName[] = "Marovelion2000-ActiveXServer";
@@ -29,3 +31,5 @@ QString ProgramExeName(const QString& programPath);
 // True when every entry was written (or nothing had to be written).
 bool RegisterServerEntries(const QString& programPath);
 void UnregisterServerEntries(const QString& programPath);
+
+}  // namespace marovelion

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+using namespace marovelion;
+
 namespace marovelion::testing {
 namespace {
 

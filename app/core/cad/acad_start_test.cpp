@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QThread>
 
+using namespace marovelion;
+
 namespace marovelion::testing {
 namespace {
 

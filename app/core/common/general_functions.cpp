@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+namespace marovelion {
+
 bool ISENABLED(const QWidget* control) { return platform::gui::isWindowEnabled(control); }
 
 QStringList GETFILETYPES() {
@@ -40,3 +42,5 @@ QString GETTBPASSWORT() {
     dialog.raise();
     return dialog.Eingabe();
 }
+
+}  // namespace marovelion

@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace marovelion {
+
 // Whether the control or window is enabled itself (a disabled parent does not count).
 bool ISENABLED(const QWidget* control);
 
@@ -24,3 +26,5 @@ int REGISTEROCX(const QString& controlFile);
 // Asks for the Topobase password with the masked input dialog; the empty text when
 // cancelled. The password is handed to the caller only, never kept.
 QString GETTBPASSWORT();
+
+}  // namespace marovelion

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace marovelion;
+
 using namespace platform::gui;
 
 TEST(GeneralFunctions, IsEnabledAsksTheWindow) {

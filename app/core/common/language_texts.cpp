@@ -1,5 +1,7 @@
 #include "app/core/common/language_texts.h"
 
+namespace marovelion {
+
 QString gcLanguage;
 QString gcLanguageDll;
 LanguageLibrary::Handle gpLanguageDll;
@@ -30,3 +32,5 @@ void FreeLanguageLibrary() { gpLanguageDll.reset(); }
 QString GETRESSTRING(const QString& defaultText, int number) {
     return LanguageText(gpLanguageDll, number, defaultText);
 }
+
+}  // namespace marovelion

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+namespace marovelion {
+
 // The setting, upper-cased; the library's file name; the loaded library (null when it
 // could not be loaded or was freed).
 extern QString gcLanguage;
@@ -27,3 +29,5 @@ void FreeLanguageLibrary();
 
 // The text of that number in the loaded language library, else the default text.
 QString GETRESSTRING(const QString& defaultText, int number);
+
+}  // namespace marovelion

@@ -3,6 +3,10 @@
 #include "lib/menu_helpers.h"
 #include "platform/gui/modal_seam.h"
 
+namespace marovelion {
+
 int MENUGETID(const platform::gui::Menu& menu, const QString& name) { return MenuGetID(menu, name); }
 
 QString GETPFAD(const QString& caption) { return platform::gui::ModalSeam::instance().folder(nullptr, caption); }
+
+}  // namespace marovelion

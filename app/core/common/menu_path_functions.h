@@ -5,9 +5,13 @@
 
 #include <QString>
 
+namespace marovelion {
+
 // The identifier of the first item of the menu whose command name is `name`, else 0.
 int MENUGETID(const platform::gui::Menu& menu, const QString& name);
 
 // The folder the user chose in the folder dialog (no owner, `caption` as its title), in
 // Windows form; the empty text when cancelled.
 QString GETPFAD(const QString& caption);
+
+}  // namespace marovelion

@@ -2,6 +2,8 @@
 
 #include "platform/fs/current_dir.h"
 
+namespace marovelion {
+
 QString STRNOUMLAUT(const QString& text) {
     static const struct {
         char16_t character;
@@ -38,3 +40,5 @@ QString MAKEFULLPATHNAME(const QString& path) {
         result += u'\\';
     return result;
 }
+
+}  // namespace marovelion

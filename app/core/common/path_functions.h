@@ -3,6 +3,8 @@
 
 #include <QString>
 
+namespace marovelion {
+
 // The text with the German umlauts and ß spelt out: ä -> ae, ö -> oe, ü -> ue, Ä -> Ae,
 // Ö -> Oe, Ü -> Ue, ß -> ss. Every other character stays.
 QString STRNOUMLAUT(const QString& text);
@@ -16,3 +18,5 @@ bool ISDIR(const QString& path);
 // gets the current drive in front ("\Daten" -> "C:\Daten\", "Daten" -> "C:\Daten\", the
 // empty text -> "C:\"), and one without a trailing backslash gets one. '/' counts as '\'.
 QString MAKEFULLPATHNAME(const QString& path);
+
+}  // namespace marovelion

@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+using namespace marovelion;
+
 namespace {
 
 TEST(StrNoUmlautTest, SpellsOutUmlauts) {

@@ -2,6 +2,8 @@
 
 #include "platform/std/ini_file_object.h"
 
+namespace marovelion {
+
 bool glLogging = false;
 std::unique_ptr<MV_LogFile> goLog;
 QString gcComputerName;
@@ -27,3 +29,5 @@ void LOGGING(const QString& text) {
     if (goLog)
         goLog->WriteDateTime(gcComputerName + u'\t' + text);
 }
+
+}  // namespace marovelion

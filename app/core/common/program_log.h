@@ -14,6 +14,8 @@
 
 class IniFileSpec;
 
+namespace marovelion {
+
 // TRUE when the settings entry [System] "Logging" is 1, read once at start.
 extern bool glLogging;
 // The log, present only while it is open.
@@ -31,3 +33,5 @@ void CloseProgramLog();
 
 // Writes one line (computer name, tab, text) when the log is open; otherwise does nothing.
 void LOGGING(const QString& text);
+
+}  // namespace marovelion

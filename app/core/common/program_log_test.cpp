@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+using namespace marovelion;
+
 namespace {
 
 // Each case starts in a fresh directory of its own, as the program starts in its data

@@ -2,6 +2,8 @@
 
 #include "platform/gui/modal_seam.h"
 
+namespace marovelion {
+
 using platform::gui::DataServer;
 using platform::gui::DataView;
 using platform::gui::DataWindow;
@@ -84,3 +86,5 @@ void InstallRecordCommands() {
     DataWindow::AddMember(QStringLiteral("DS_DELETE"), [](DataWindow& w) { DS_DELETE(w); });
     DataWindow::AddMember(QStringLiteral("DS_COPY"), [](DataWindow& w) { DS_COPY(w); });
 }
+
+}  // namespace marovelion

@@ -12,6 +12,8 @@
 
 #include "lib/my_data_window.h"
 
+namespace marovelion {
+
 // Saves the current record under a lock, then switches the view.
 void VIEWAS(platform::gui::DataWindow& window, platform::gui::DataView view);
 void VIEWTABLE(platform::gui::DataWindow& window);
@@ -27,3 +29,5 @@ void DS_COPY(platform::gui::DataWindow& window);
 
 // Adds the members above to every data window (done once when the library loads).
 void InstallRecordCommands();
+
+}  // namespace marovelion

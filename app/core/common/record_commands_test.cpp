@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTableView>
 
+using namespace marovelion;
+
 using namespace platform::gui;
 
 namespace {

@@ -14,6 +14,8 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
+namespace marovelion {
+
 namespace {
 
 constexpr double kMarginMm = 15;
@@ -282,3 +284,5 @@ bool RpReport::Print(const QString& title, const QString& printFile, const QStri
     const int result = platform::gui::ModalSeam::instance().runDialog(&preview);
     return printed && result == QDialog::Accepted;
 }
+
+}  // namespace marovelion

@@ -19,6 +19,8 @@
 class QPagedPaintDevice;
 class QWidget;
 
+namespace marovelion {
+
 struct RpTableBinding {
     QString alias;
     QString table;  // file name in the data directory
@@ -74,3 +76,5 @@ private:
 
 // Reads a layout file (native path).
 bool ReadReportLayout(const QString& nativePath, RpLayout* layout, QString* error);
+
+}  // namespace marovelion

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace marovelion;
+
 namespace {
 
 namespace xb = platform::xbase;

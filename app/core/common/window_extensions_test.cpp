@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace marovelion;
+
 using namespace platform::gui;
 
 TEST(MenuPathFunctions, MenuGetIdFindsTheFirstItemOfTheName) {

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QSet>
 
+namespace marovelion {
+
 namespace {
 
 HtmlHelpObserver& observer() {
@@ -214,3 +216,5 @@ void HtmlHelpViewer::HHREQUEST(const QString& request, bool smallWindow) {
         smallWindow ? DISPLAYTOPICMESSAGE(rest) : DISPLAYTOPIC(rest);
     }
 }
+
+}  // namespace marovelion

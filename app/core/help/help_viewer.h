@@ -15,6 +15,8 @@
 #include <functional>
 #include <variant>
 
+namespace marovelion {
+
 enum HtmlHelpCommand : int {
     HH_DISPLAY_TOPIC = 0,
     HH_DISPLAY_TOC = 1,
@@ -95,3 +97,5 @@ private:
     QString htmlPath_;
     QString chmPath_;
 };
+
+}  // namespace marovelion

@@ -8,6 +8,8 @@
 
 #include <chm_lib.h>
 
+namespace marovelion {
+
 namespace {
 
 QString decode(const QByteArray& bytes) {
@@ -257,3 +259,5 @@ QStringList HelpSource::alinkPages(const QString& names) const {
     }
     return pages;
 }
+
+}  // namespace marovelion

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace marovelion {
+
 struct HelpContentsEntry {
     int level = 0;
     QString name;
@@ -63,3 +65,5 @@ private:
 
 // The entries of a sitemap file (.hhc or .hhk) with their nesting level.
 std::vector<HelpContentsEntry> ParseSitemap(const QString& html, std::vector<HelpKeyword>* keywords);
+
+}  // namespace marovelion

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace marovelion;
+
 namespace {
 
 using platform::gui::ModalKind;

@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace marovelion {
+
 namespace {
 
 QUrl pageUrl(const QString& storedName) {
@@ -163,3 +165,5 @@ void HtmlHelpWindow::followLink(const QUrl& url) {
     }
     DesktopOpen(url.toString());
 }
+
+}  // namespace marovelion

@@ -17,6 +17,8 @@ class QListWidget;
 class QTabWidget;
 class QTreeWidget;
 
+namespace marovelion {
+
 class HelpBrowser : public QTextBrowser {
     Q_OBJECT
 public:
@@ -60,3 +62,5 @@ private:
     QLineEdit* indexSearch_ = nullptr;
     QListWidget* index_ = nullptr;
 };
+
+}  // namespace marovelion

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+namespace marovelion {
+
 using platform::Result;
 using platform::Status;
 
@@ -278,3 +280,5 @@ QString INETERRORMSG(int errorNumber) {
         return QStringLiteral("Internet Error ") + QString::number(errorNumber);
     return message;
 }
+
+}  // namespace marovelion

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+namespace marovelion {
+
 class MyFTP {
 public:
     explicit MyFTP(QString agentName = QStringLiteral("Korvalin"));
@@ -71,3 +73,5 @@ private:
 // The text of an error number of the FTP client: empty for 0, the library's message, or
 // "Internet Error " and the number when there is none.
 QString INETERRORMSG(int errorNumber);
+
+}  // namespace marovelion

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+namespace marovelion {
+
 namespace {
 
 const QString kCaption = QStringLiteral("Korvalin Marovelion 5 Servicepack");
@@ -196,3 +198,5 @@ bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer) {
                     platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
     return false;
 }
+
+}  // namespace marovelion

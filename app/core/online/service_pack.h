@@ -17,6 +17,8 @@
 #include <QDate>
 #include <QString>
 
+namespace marovelion {
+
 struct VersionText {
     QString edition;
     QString dateText;
@@ -60,3 +62,5 @@ bool StoreFtpPassword(const QString& password);
 // CHKFORUPDATE: true only when a service pack was found, accepted and downloaded completely.
 // `observer` watches the download's progress (tests).
 bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer = {});
+
+}  // namespace marovelion

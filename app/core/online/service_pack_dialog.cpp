@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QProgressBar>
 
+namespace marovelion {
+
 wdlgMyFTP_Gen::wdlgMyFTP_Gen(QWidget* owner)
     : MyDialogWindow(owner, QStringLiteral("wdlgMyFTP_Gen"), /*modal=*/false) {
     setWindowTitle(QStringLiteral("Datei--Download..."));
@@ -16,3 +18,5 @@ wdlgMyFTP_Gen::wdlgMyFTP_Gen(QWidget* owner)
 void wdlgMyFTP::FTPSTATUS(const QString& text) { oDCFTDOWNLOAD->setText(text); }
 
 QString wdlgMyFTP::Status() const { return oDCFTDOWNLOAD->text(); }
+
+}  // namespace marovelion

@@ -6,6 +6,8 @@
 class QLabel;
 class QProgressBar;
 
+namespace marovelion {
+
 // Layout "wdlgMyFTP_Gen": 263 x 56 dialog units, caption "Datei--Download...".
 class wdlgMyFTP_Gen : public MyDialogWindow {
     Q_OBJECT
@@ -25,3 +27,5 @@ public:
     void FTPSTATUS(const QString& text);
     QString Status() const;
 };
+
+}  // namespace marovelion

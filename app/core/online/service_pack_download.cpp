@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QProgressBar>
 
+namespace marovelion {
+
 namespace {
 constexpr int kBlockSize = 2500;
 }
@@ -75,3 +77,5 @@ bool MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& l
         QFile::remove(partial);
     return complete;
 }
+
+}  // namespace marovelion

@@ -6,10 +6,11 @@
 
 #include <memory>
 
-class MYSHELLWINDOW;
 namespace platform::com { class AutomationObject; }
 
 namespace marovelion {
+
+class MYSHELLWINDOW;
 
 std::unique_ptr<platform::com::AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell);
 // The command members of the shell that run without arguments and answer the shell.

@@ -53,8 +53,6 @@ QString OpenProjectsText(int count) {
            QStringLiteral(" geöffnet");
 }
 
-}  // namespace marovelion
-
 QString MYSHELLWINDOW::ProjectKey(const QString& name) {
     return STRNOUMLAUT(name).replace(QLatin1Char(' '), QLatin1Char('_')).toUpper();
 }
@@ -182,3 +180,5 @@ MYSHELLWINDOW& MYSHELLWINDOW::OPENPROJECT(int position) {
         DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
     return *this;
 }
+
+}  // namespace marovelion

@@ -30,6 +30,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+namespace marovelion {
+
 namespace {
 
 MYSHELLWINDOW* theShell = nullptr;
@@ -372,3 +374,5 @@ int MYWARNING::Show() const {
     return platform::gui::ModalSeam::instance().messageBox(owner_, caption_, text_,
                                                            platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION);
 }
+
+}  // namespace marovelion

@@ -32,9 +32,10 @@ class QMdiArea;
 class QMdiSubWindow;
 class QProgressBar;
 class QToolBar;
-
 namespace platform::com { class AutomationObject; }
 namespace platform::gui { class StatusBar; }
+
+namespace marovelion {
 
 class WDTAPM;
 
@@ -200,3 +201,5 @@ private:
     QString caption_;
     QString text_;
 };
+
+}  // namespace marovelion

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+namespace marovelion {
+
 namespace {
 constexpr char kProperty[] = "korvalinWindowHandle";
 QHash<quint64, QPointer<QWidget>>& table() {
@@ -59,3 +61,5 @@ bool FocusWindow(quint64 handle) {
     w->setFocus();
     return true;
 }
+
+}  // namespace marovelion

@@ -8,6 +8,8 @@
 
 class QWidget;
 
+namespace marovelion {
+
 quint64 WindowHandle(QWidget* window);
 // The live window of a handle, or none.
 QWidget* WindowFromHandle(quint64 handle);
@@ -16,3 +18,5 @@ QWidget* WindowFromHandle(quint64 handle);
 bool SendCloseMessage(quint64 handle);
 // Gives the keyboard focus to the window (SetFocus); false when there is no such window.
 bool FocusWindow(quint64 handle);
+
+}  // namespace marovelion

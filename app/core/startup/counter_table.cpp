@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+namespace marovelion {
+
 using platform::xbase::Value;
 
 namespace {
@@ -54,3 +56,5 @@ bool SetCounter(dbAutoInc& counters, const QString& key, qint64 next) {
     if (!waitFor([&] { return counters.RLock(rec); })) return false;
     return counters.FieldPut("COUNTER", Value(next)) && counters.SaveRecord();
 }
+
+}  // namespace marovelion

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace marovelion {
+
 // The counter keys.
 inline const QString kProjectCounterKey = QStringLiteral("P_NR");       // projects
 inline const QString kBalanceSchemaCounterKey = QStringLiteral("BIL_NR");  // area-balance schemas
@@ -28,3 +30,5 @@ bool SeedProjectCounter(dbAutoInc& counters);
 // Sets COUNTER of the row of `key` to `next` (the next free number), under the row's lock.
 // False when the key has no row (nothing changes) or the write fails.
 bool SetCounter(dbAutoInc& counters, const QString& key, qint64 next);
+
+}  // namespace marovelion

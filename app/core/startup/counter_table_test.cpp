@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+using namespace marovelion;
+
 using platform::xbase::Value;
 
 namespace {

@@ -8,6 +8,8 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/table.h"
 
+namespace marovelion {
+
 using platform::xbase::FieldDef;
 using platform::xbase::Structure;
 using platform::xbase::Table;
@@ -385,3 +387,5 @@ QStringList CheckIndexesFromDictionary() {
     }
     return problems;
 }
+
+}  // namespace marovelion

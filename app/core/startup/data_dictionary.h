@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+namespace marovelion {
+
 struct DictionaryIndexEntry {
     QString file;  // index file; empty: the table's own compound index
     QString name;
@@ -76,3 +78,5 @@ bool CHKINDEXFROMDIC(MyServer& table, const QString& dictionaryName, QStringList
 // CHKINDEXFROMDIC for every described table that exists in the current directory; a table
 // whose orders fail is reported in the answer, and the others are still checked.
 QStringList CheckIndexesFromDictionary();
+
+}  // namespace marovelion

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace marovelion;
+
 namespace {
 
 using platform::xbase::FieldDef;

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace marovelion {
+
 std::shared_ptr<IniFileSpec> OINI;
 QString gcDBKPath;
 QString gcSYSPath;
@@ -185,3 +187,5 @@ QString ReadPreference(const QString& section, const QString& key) {
         return value;
     return IniFileSpec(kSettingsFileName).GetString(section, key);
 }
+
+}  // namespace marovelion

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+namespace marovelion {
+
 inline const QString kRegistryRoot = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5");
 inline const QString kSettingsFileName = QStringLiteral("Korvalin.INI");
 
@@ -87,3 +89,5 @@ void DESTROYGLOBALS();
 // A preference: registry ROOT\Extras "<section>-<key>" when not empty, else the settings
 // file's [section] key (empty when neither has it).
 QString ReadPreference(const QString& section, const QString& key);
+
+}  // namespace marovelion

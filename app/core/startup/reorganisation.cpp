@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+namespace marovelion {
+
 namespace {
 
 const QString kReorgFile = QStringLiteral("REORG.TXT");
@@ -117,3 +119,5 @@ bool EXTRASREORGANISATION(const ReorganisationShell& shell) {
         shell.endWithoutQuestion();
     return true;
 }
+
+}  // namespace marovelion

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+namespace marovelion {
+
 // Writes REORG.TXT with "DBK\*.NTX" and "DBK\*.CDX", replacing an earlier one; FALSE when the
 // file could not be written.
 bool WriteReorgRequest();
@@ -35,3 +37,5 @@ struct ReorganisationShell {
 // project table's index, writes REORG.TXT, tells that the program ends and ends it. Answers
 // FALSE when the question was not answered with Yes (nothing changes then).
 bool EXTRASREORGANISATION(const ReorganisationShell& shell);
+
+}  // namespace marovelion

@@ -13,9 +13,9 @@
 
 #include <functional>
 
-class MYSHELLWINDOW;
-
 namespace marovelion {
+
+class MYSHELLWINDOW;
 
 struct StartupServices {
     std::function<void()> initGlobals;          // INITGLOBALS

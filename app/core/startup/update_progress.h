@@ -8,6 +8,8 @@
 
 #include <QString>
 
+namespace marovelion {
+
 class UpdateProgress {
 public:
     virtual ~UpdateProgress() = default;
@@ -22,3 +24,5 @@ public:
     // The text of the shell's status bar.
     virtual void statusText(const QString&) {}
 };
+
+}  // namespace marovelion

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+namespace marovelion {
+
 wdlgUpdateObjektDBs_Gen::wdlgUpdateObjektDBs_Gen(QWidget* owner)
     : MyDialogWindow(owner, QStringLiteral("wdlgUpdateObjektDBs_Gen"), false) {
     setWindowTitle(QStringLiteral("Ich aktualisiere die Objektprofile..."));
@@ -78,3 +80,5 @@ std::unique_ptr<UpdateProgress> makeUpdateProgressDialog() {
         return nullptr;
     return std::make_unique<DialogProgress>();
 }
+
+}  // namespace marovelion

@@ -15,6 +15,8 @@
 class QLabel;
 class QProgressBar;
 
+namespace marovelion {
+
 class wdlgUpdateObjektDBs_Gen : public MyDialogWindow {
     Q_OBJECT
 public:
@@ -48,3 +50,5 @@ private:
 // named value OSTATUSBAR, when there is one); null when the process has no windows (a
 // QCoreApplication only), in which case the checks report nothing.
 std::unique_ptr<UpdateProgress> makeUpdateProgressDialog();
+
+}  // namespace marovelion

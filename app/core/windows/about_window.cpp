@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace marovelion {
+
 // --- About window -------------------------------------------------------------------------
 
 wdtaInfo_Gen::wdtaInfo_Gen(QWidget* owner) : DataWindow(owner, QStringLiteral("wdtaInfo_Gen")) {
@@ -137,3 +139,5 @@ void WDLGANIMATION::ENDDIALOG(int) {
         EndDialog(99);
     }
 }
+
+}  // namespace marovelion

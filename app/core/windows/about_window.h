@@ -10,8 +10,9 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
-
 namespace marovelion { class AnimationControl; }
+
+namespace marovelion {
 
 class wdtaInfo_Gen : public platform::gui::DataWindow {
     Q_OBJECT
@@ -94,3 +95,5 @@ private:
     marovelion::AnimationControl* animation_;
     int resource_;
 };
+
+}  // namespace marovelion

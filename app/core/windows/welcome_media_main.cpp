@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace marovelion;
+
 namespace {
 
 // The logo: the program's name on the maker's green, in the logo area's proportions.

@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTimer>
 
+namespace marovelion {
+
 using marovelion::AnimationControl;
 
 namespace {
@@ -195,3 +197,5 @@ std::vector<QLine> wdtaWelcome::FrameLines(QSize canvas) {
         QLine(at(w - 2, h - 2), at(w - 2, 0)),
     };
 }
+
+}  // namespace marovelion

@@ -14,6 +14,8 @@
 class QLabel;
 class QTimer;
 
+namespace marovelion {
+
 // The logo: "mrv.bmp" from the current directory, stretched over the whole sub-window.
 class wsdtaLogo : public platform::gui::DataWindow {
     Q_OBJECT
@@ -88,3 +90,5 @@ private:
     QWidget* frame_;
     bool film_ = false;
 };
+
+}  // namespace marovelion

@@ -12,6 +12,8 @@
 
 #include <QUrl>
 
+namespace marovelion {
+
 namespace {
 
 const QString kProduct = QStringLiteral("Korvalin Marovelion 5");
@@ -139,3 +141,5 @@ void RegisterShellCommands() {
     Shell::DefineCommand(QStringLiteral("SHOWMEMORY"), [](Shell& s) { SHOWMEMORY(s); });
     Shell::DefineCommand(QStringLiteral("KVNTDDEHLP"), [](Shell&) { KVNTDDEHLP(); });
 }
+
+}  // namespace marovelion

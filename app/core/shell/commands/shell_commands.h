@@ -25,8 +25,11 @@
 #include <cstdint>
 #include <vector>
 
-class MYSHELLWINDOW;
 class QWidget;
+
+namespace marovelion {
+
+class MYSHELLWINDOW;
 
 inline const QString kDefaultHomepage = QStringLiteral("https://www.veldrak.de/korvalin/");
 inline const QString kDefaultSupportEmail = QStringLiteral("support@veldrak.de");
@@ -126,3 +129,5 @@ DynamicMemory DynamicMemoryFigures();
 void CollectDynamicMemory();
 QString MemoryText(const QString& buildText, const DynamicMemory& memory);
 void SHOWMEMORY(MYSHELLWINDOW& shell);
+
+}  // namespace marovelion

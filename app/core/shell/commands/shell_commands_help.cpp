@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+namespace marovelion {
+
 namespace {
 
 // What an open request answers for a file that is not there (ERROR_FILE_NOT_FOUND).
@@ -120,3 +122,5 @@ void KVNTDDEHLP() {
     else
         platform::gui::InfoBox(nullptr, QStringLiteral("DDE-Hilfe"), help + QStringLiteral("DDE.HLP nicht gefunden!"));
 }
+
+}  // namespace marovelion

@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace marovelion {
+
 namespace {
 
 QString licenceFile(const QString& name) {
@@ -55,3 +57,5 @@ void SHOWLIZENZ(MYSHELLWINDOW& shell) {
     platform::gui::WarningBox(&shell, QStringLiteral("Korvalin Marovelion 5 Lizenzbestimmungen"),
                               QStringLiteral("Fehler beim Anzeigen der Lizenzbestimmungen. Datei nicht gefunden!"));
 }
+
+}  // namespace marovelion

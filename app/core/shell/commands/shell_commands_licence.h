@@ -6,6 +6,8 @@
 class QPlainTextEdit;
 class QPushButton;
 
+namespace marovelion {
+
 class MYSHELLWINDOW;
 
 // Layout "wdlgLizenz_Gen": 375 x 223 dialog units, a read-only multi-line edit MLE_LIZENZ
@@ -39,3 +41,5 @@ QString LicenceText(const QByteArray& bytes);
 
 // SHOWLIZENZ: the dialog when "LIZENZ.TXT" is in the current directory, else the warning box.
 void SHOWLIZENZ(MYSHELLWINDOW& shell);
+
+}  // namespace marovelion

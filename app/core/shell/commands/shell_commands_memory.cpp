@@ -10,6 +10,8 @@
 
 #include <malloc.h>
 
+namespace marovelion {
+
 namespace {
 
 // The date of the one file of that name as ddmmyyyy, or "000".
@@ -56,3 +58,5 @@ void SHOWMEMORY(MYSHELLWINDOW& shell) {
     platform::gui::InfoBox(&shell, QStringLiteral("Speicherinformationen"), MemoryText(build, DynamicMemoryFigures()));
     CollectDynamicMemory();
 }
+
+}  // namespace marovelion

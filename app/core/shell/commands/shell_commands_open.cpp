@@ -3,6 +3,8 @@
 #include "platform/fs/path_map.h"
 #include "platform/std/start_extern.h"
 
+namespace marovelion {
+
 namespace {
 DesktopOpener& opener() {
     static DesktopOpener instance;
@@ -31,3 +33,5 @@ int DesktopOpen(const QString& target, const QString& workingDirectory) {
 }
 
 void SetDesktopOpener(DesktopOpener replacement) { opener() = std::move(replacement); }
+
+}  // namespace marovelion

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace marovelion {
+
 // The system's result of an open request: greater than 32 when it was handed on, 2 (file not
 // found) when the opener could not be started or the file is missing.
 int DesktopOpen(const QString& target, const QString& workingDirectory = {});
@@ -15,3 +17,5 @@ int DesktopOpen(const QString& target, const QString& workingDirectory = {});
 // Replaces the opener (tests); an empty function restores xdg-open.
 using DesktopOpener = std::function<int(const QString& target, const QString& workingDirectory)>;
 void SetDesktopOpener(DesktopOpener opener);
+
+}  // namespace marovelion

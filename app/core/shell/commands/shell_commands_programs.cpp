@@ -9,6 +9,8 @@
 
 #include <QProcess>
 
+namespace marovelion {
+
 namespace {
 
 QString settingsValue(const QString& section, const QString& key) {
@@ -55,3 +57,5 @@ void PUNKTIMPORT(MYSHELLWINDOW& shell) {
                                                     QStringLiteral("Ich konnte das Programm für den Punktimport nicht starten!"),
                                                     platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
 }
+
+}  // namespace marovelion
