@@ -1,6 +1,7 @@
 #include "app/core/startup/globals.h"
 #include "app/core/windows/about_window.h"
 #include "app/core/windows/animation_control.h"
+#include "app/core/windows/wdlg_animation.h"
 #include "app/core/windows/welcome_window.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
