@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The program lives as long as its application object, not as long as its windows.
     app.setQuitOnLastWindowClosed(false);
-    RegisterSubsystems();
+    registerSubsystems();
 #ifdef KORVALIN_TEST_VARIANT
     std::unique_ptr<ModalTestHook> hook = ModalTestHook::fromEnvironment();
 #endif

@@ -7,7 +7,7 @@
 
 namespace marovelion {
 
-void RegisterSubsystems() {
+void registerSubsystems() {
     RegisterProjects();
     RegisterProjectWindow();
     RegisterCatalogue();

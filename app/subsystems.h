@@ -6,6 +6,6 @@
 
 namespace marovelion {
 
-void RegisterSubsystems();
+void registerSubsystems();
 
 }  // namespace marovelion

@@ -14,7 +14,7 @@ using namespace marovelion;
 // With every subsystem entered, every item of the menu reaches a member or a window class of
 // the shell.
 TEST(Subsystems, EveryMenuItemDispatches) {
-    RegisterSubsystems();
+    registerSubsystems();
     platform::gui::ModalScript script;
     MYSHELLWINDOW shell;
     ShellMenuOptions options;

@@ -52,7 +52,7 @@ public:
 }  // namespace
 
 void RegisterCatalogue() {
-    marovelion::RegisteredStartupSteps().chkUpdateObjektDbs = [] { CHKUPDATEOBJEKTDBS(); };
+    marovelion::registeredStartupSteps().chkUpdateObjektDbs = [] { CHKUPDATEOBJEKTDBS(); };
     MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), [](MYSHELLWINDOW& s) {
         openChild(s, "WDTAOBJVERW", "Objektverwaltung");
     });

@@ -217,7 +217,7 @@ void dateiProjektNeu(MYSHELLWINDOW& shell) {
 }  // namespace
 
 void RegisterProjects() {
-    marovelion::SubsystemStartupSteps& steps = marovelion::RegisteredStartupSteps();
+    marovelion::SubsystemStartupSteps& steps = marovelion::registeredStartupSteps();
     steps.chkProjektDb = [] { return CHKPROJEKTDB(); };
     steps.chkDbFestsetz = [] { CHKDBFESTSETZ(); };
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("PROJEKTEXPLORER"),

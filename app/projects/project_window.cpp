@@ -71,7 +71,7 @@ void WDTAPM::Closing() {
 }
 
 void RegisterProjectWindow() {
-    MYSHELLWINDOW::RegisterProjectWindow([](MYSHELLWINDOW& shell, const QString& key, const QString& page,
+    MYSHELLWINDOW::setProjectWindowFactory([](MYSHELLWINDOW& shell, const QString& key, const QString& page,
                                             const QString& file) -> MYSHELLWINDOW::OpenedProject {
         CHKZEICHNUNGSDB();
         auto* window = new WDTAPM(&shell, key, page, file);

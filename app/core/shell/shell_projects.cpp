@@ -70,7 +70,7 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const 
     if (open) {
         FocusWindow(open->window);
     } else {
-        const OpenedProject opened = OpenProjectWindow(lookup, page, file);
+        const OpenedProject opened = openProjectWindow(lookup, page, file);
         if (QWidget* window = opened.window) {
             window->setWindowTitle(opened.name);
             ADDPROJEKT({opened.name, WindowHandle(window)});
@@ -93,7 +93,7 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTEXPLORER() {
         FocusWindow(nProjektLaden_);
         return *this;
     }
-    QWidget* explorer = CreateWindowOfClass(QStringLiteral("PROJEKTEXPLORER"));
+    QWidget* explorer = createWindowOfClass(QStringLiteral("PROJEKTEXPLORER"));
     if (!explorer)
         return *this;
     nProjektLaden_ = WindowHandle(explorer);
@@ -108,7 +108,7 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTOEFFNEN() {
         return *this;
     }
     // The load dialog's class runs it modally and disposes of it.
-    static_cast<void>(CreateWindowOfClass(QStringLiteral("WDLGPROJEKTLADEN")));
+    static_cast<void>(createWindowOfClass(QStringLiteral("WDLGPROJEKTLADEN")));
     return *this;
 }
 

@@ -233,7 +233,7 @@ bool MYSHELLWINDOW::HasCommand(const QString& name) const {
 
 bool MYSHELLWINDOW::IsWindowClass(const QString& name) { return windowClasses().contains(name.toUpper()); }
 
-QWidget* MYSHELLWINDOW::CreateWindowOfClass(const QString& name) {
+QWidget* MYSHELLWINDOW::createWindowOfClass(const QString& name) {
     const auto it = windowClasses().constFind(name.toUpper());
     return it == windowClasses().constEnd() ? nullptr : it.value()(*this);
 }
@@ -245,9 +245,9 @@ MYSHELLWINDOW::ProjectWindowFactory& projectWindowFactory() {
 }
 }  // namespace
 
-void MYSHELLWINDOW::RegisterProjectWindow(ProjectWindowFactory factory) { projectWindowFactory() = std::move(factory); }
+void MYSHELLWINDOW::setProjectWindowFactory(ProjectWindowFactory factory) { projectWindowFactory() = std::move(factory); }
 
-MYSHELLWINDOW::OpenedProject MYSHELLWINDOW::OpenProjectWindow(const QString& key, const QString& page, const QString& file) {
+MYSHELLWINDOW::OpenedProject MYSHELLWINDOW::openProjectWindow(const QString& key, const QString& page, const QString& file) {
     return projectWindowFactory() ? projectWindowFactory()(*this, key, page, file) : OpenedProject{};
 }
 
@@ -289,7 +289,7 @@ void MYSHELLWINDOW::defineOwnCommands() {
         shell.window = &s;
         shell.statusText = [&s](const QString& text) { s.ShellStatusBar()->SetMessage(text); };
         shell.checkProjectTable = [] {
-            if (const auto& check = marovelion::RegisteredStartupSteps().chkProjektDb)
+            if (const auto& check = marovelion::registeredStartupSteps().chkProjektDb)
                 static_cast<void>(check());
         };
         shell.endWithoutQuestion = [&s] {

@@ -82,7 +82,7 @@ public:
     bool HasCommand(const QString& name) const;
     static bool IsWindowClass(const QString& name);
     // A window of a registered class with this shell as its owner; none for an unknown class.
-    QWidget* CreateWindowOfClass(const QString& name);
+    QWidget* createWindowOfClass(const QString& name);
     // The project window comes from the projects subsystem: its factory opens the window of
     // the project `key` (trimmed, upper case) on `page`, and answers it with the project's
     // name from the register; or no window, having cleaned up, when the register has no
@@ -93,8 +93,8 @@ public:
     };
     using ProjectWindowFactory =
         std::function<OpenedProject(MYSHELLWINDOW& shell, const QString& key, const QString& page, const QString& file)>;
-    static void RegisterProjectWindow(ProjectWindowFactory factory);
-    OpenedProject OpenProjectWindow(const QString& key, const QString& page, const QString& file);
+    static void setProjectWindowFactory(ProjectWindowFactory factory);
+    OpenedProject openProjectWindow(const QString& key, const QString& page, const QString& file);
     // The menu event: dispatches the item's command name.
     void MENUCOMMAND(const QString& name);
     // The command names dispatched so far (the debug channel of the menu event).

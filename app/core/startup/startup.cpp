@@ -72,7 +72,7 @@ void CHKFLBILINDEX() {
     }
 }
 
-SubsystemStartupSteps& RegisteredStartupSteps() {
+SubsystemStartupSteps& registeredStartupSteps() {
     static SubsystemStartupSteps steps;
     return steps;
 }
@@ -82,7 +82,7 @@ StartupServices DefaultStartupServices(const QString& defaultFilePath, std::func
     s.initGlobals = [] { INITGLOBALS(); };
     s.initRegistry = [defaultFilePath] { INITREGISTRY(defaultFilePath); };
     s.chkReorg = [] { CHKREORG(); };
-    const SubsystemStartupSteps& steps = RegisteredStartupSteps();
+    const SubsystemStartupSteps& steps = registeredStartupSteps();
     s.chkDbFestsetz = steps.chkDbFestsetz ? steps.chkDbFestsetz : [] {};
     s.chkUpdateObjektDbs = steps.chkUpdateObjektDbs ? steps.chkUpdateObjektDbs : [] {};
     s.chkFlBilIndex = [] { CHKFLBILINDEX(); };

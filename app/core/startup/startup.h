@@ -39,7 +39,7 @@ struct SubsystemStartupSteps {
     std::function<void()> chkUpdateObjektDbs;
     std::function<bool()> chkProjektDb;
 };
-SubsystemStartupSteps& RegisteredStartupSteps();
+SubsystemStartupSteps& registeredStartupSteps();
 
 // The services as the program has them; `defaultFilePath` is the application's.
 StartupServices DefaultStartupServices(const QString& defaultFilePath, std::function<void()> quit);
