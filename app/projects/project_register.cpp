@@ -2,6 +2,7 @@
 
 #include "app/projects/projects.h"
 
+#include "app/core/shell/my_warning.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_handles.h"
 #include "app/core/startup/startup.h"

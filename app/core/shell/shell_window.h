@@ -190,16 +190,4 @@ private:
     std::unique_ptr<platform::com::AutomationObject> automation_;
 };
 
-// MYWARNING: a yes/no warning box (exclamation icon); Show answers 6 for yes, 7 for no.
-class MYWARNING {
-public:
-    MYWARNING(QWidget* owner, QString caption, QString text);
-    int Show() const;
-
-private:
-    QPointer<QWidget> owner_;
-    QString caption_;
-    QString text_;
-};
-
 }  // namespace marovelion
