@@ -1,5 +1,6 @@
 #include "platform/xbase/cdx_file.h"
 
+#include "platform/base/byte_order.h"
 #include "platform/xbase/cdx_internal.h"
 #include "platform/xbase/codepage.h"
 
@@ -24,20 +25,12 @@ namespace {
 constexpr std::size_t kCacheLimit = 32768;      // pages (16 MiB)
 constexpr std::size_t kNodeCacheLimit = 2048;   // decoded pages: every interior page of a few large tags
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
-}
-void putLe16(std::uint8_t* p, std::uint16_t v) { p[0] = v & 0xFF; p[1] = v >> 8; }
-void putLe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = (v >> (8 * i)) & 0xFF;
-}
-void putBe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = (v >> (24 - 8 * i)) & 0xFF;
-}
+using byte_order::readBe32;
+using byte_order::readLe16;
+using byte_order::readLe32;
+using byte_order::writeBe32;
+using byte_order::writeLe16;
+using byte_order::writeLe32;
 
 int bitsFor(std::uint64_t v) {
     int n = 0;
@@ -86,8 +79,8 @@ int leafSize(const std::vector<Entry>& e, std::size_t from, std::size_t to, int 
 
 // The fields of a leaf page's header that describe its entry format.
 void putLeafHeader(std::uint8_t* p, const LeafLayout& l, int used) {
-    putLe16(p + 12, static_cast<std::uint16_t>(kLeafDataSize - used));
-    putLe32(p + 14, l.recBits == 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1));
+    writeLe16(p + 12, static_cast<std::uint16_t>(kLeafDataSize - used));
+    writeLe32(p + 14, l.recBits == 32 ? 0xFFFFFFFFu : ((1u << l.recBits) - 1));
     p[18] = static_cast<std::uint8_t>((1u << l.dupBits) - 1);
     p[19] = static_cast<std::uint8_t>((1u << l.trailBits) - 1);
     p[20] = static_cast<std::uint8_t>(l.recBits);
@@ -235,11 +228,11 @@ std::uint32_t CdxFile::Impl::diskCounter() const {
         const std::uint32_t v = __atomic_load_n(reinterpret_cast<const std::uint32_t*>(map + 8), __ATOMIC_ACQUIRE);
         std::uint8_t b[4];
         std::memcpy(b, &v, 4);
-        return le32(b);
+        return readLe32(b);
     }
     std::uint8_t b[4];
     if (::pread(fd, b, 4, 8) != 4) return ~knownCounter;  // unreadable: certainly not what we know
-    return le32(b);
+    return readLe32(b);
 }
 
 Status CdxFile::Impl::corrupt(const QString& what) const {
@@ -352,8 +345,8 @@ Status CdxFile::Impl::writeBack() {
     std::uint32_t writing = 0;
     {
         Page& h = cache[0];
-        writing = (le32(h.bytes.data() + 8) + 1) | 1u;
-        putLe32(h.bytes.data() + 8, writing);
+        writing = (readLe32(h.bytes.data() + 8) + 1) | 1u;
+        writeLe32(h.bytes.data() + 8, writing);
         markDirty(0, h);
     }
     std::vector<std::uint32_t> dirty;
@@ -394,7 +387,7 @@ Status CdxFile::Impl::writeBack() {
     }
     if (auto s = writeRun(); !s) return s;
     std::uint8_t done[4];
-    putLe32(done, writing + 1);
+    writeLe32(done, writing + 1);
     ssize_t n;
     do n = ::pwrite(fd, done, 4, 8);
     while (n < 0 && errno == EINTR);
@@ -413,15 +406,15 @@ Status CdxFile::Impl::writeBack() {
 Result<std::uint32_t> CdxFile::Impl::allocate() {
     auto hp = page(0);
     if (!hp) return hp.status();
-    const std::uint32_t head = le32(*hp + 4);
+    const std::uint32_t head = readLe32(*hp + 4);
     if (head != kNone && checkOffset(head).ok()) {
         auto fp = page(head);
         if (!fp) return fp.status();
-        std::uint32_t next = le32(*fp);
+        std::uint32_t next = readLe32(*fp);
         if (next != kNone && (!checkOffset(next).ok() || next == head)) next = kNone;  // damaged list: drop it
         auto h = mutablePage(0);
         if (!h) return h.status();
-        putLe32(*h + 4, next);
+        writeLe32(*h + 4, next);
         auto np = mutablePage(head);
         if (!np) return np.status();
         std::memset(*np, 0, kPageSize);
@@ -430,7 +423,7 @@ Result<std::uint32_t> CdxFile::Impl::allocate() {
     if (head != kNone) {  // a damaged free list is forgotten rather than followed
         auto h = mutablePage(0);
         if (!h) return h.status();
-        putLe32(*h + 4, kNone);
+        writeLe32(*h + 4, kNone);
     }
     if (fileSize + kPageSize > 0xFFFFFE00ull)
         return Status::failure(QStringLiteral("Die Indexdatei %1 hat ihre größte Länge erreicht.").arg(path));
@@ -457,14 +450,14 @@ Status CdxFile::Impl::release(std::uint32_t offset) {
     if (auto s = checkOffset(offset); !s) return s;
     auto hp = page(0);
     if (!hp) return hp.status();
-    const std::uint32_t head = le32(*hp + 4);
+    const std::uint32_t head = readLe32(*hp + 4);
     auto p = mutablePage(offset);
     if (!p) return p.status();
     std::memset(*p, 0, kPageSize);
-    putLe32(*p, head);
+    writeLe32(*p, head);
     auto h = mutablePage(0);
     if (!h) return h.status();
-    putLe32(*h + 4, offset);
+    writeLe32(*h + 4, offset);
     return {};
 }
 
@@ -481,14 +474,14 @@ Result<TagHeader> CdxFile::Impl::readHeader(std::uint32_t offset) {
         std::memcpy(b.data() + i * kPageSize, *p, kPageSize);
     }
     TagHeader h;
-    h.root = le32(&b[0]);
-    h.freeList = le32(&b[4]);
-    h.counter = le32(&b[8]);
-    h.keyLength = le16(&b[12]);
+    h.root = readLe32(&b[0]);
+    h.freeList = readLe32(&b[4]);
+    h.counter = readLe32(&b[8]);
+    h.keyLength = readLe16(&b[12]);
     h.options = b[14];
-    h.descending = le16(&b[502]) != 0;
-    const int forLen = le16(&b[506]);
-    const int keyLen = le16(&b[510]);
+    h.descending = readLe16(&b[502]) != 0;
+    const int forLen = readLe16(&b[506]);
+    const int keyLen = readLe16(&b[510]);
     if (h.keyLength < 1 || h.keyLength > kMaxKeyLength)
         return corrupt(QStringLiteral("Tag-Kopf %1 nennt die Schlüssellänge %2.").arg(offset).arg(h.keyLength));
     if (!(h.options & kOptCompact))
@@ -514,10 +507,10 @@ Result<TagHeader> CdxFile::Impl::readHeader(std::uint32_t offset) {
 
 Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h) {
     std::array<std::uint8_t, kHeaderSize> b{};
-    putLe32(&b[0], h.root);
-    putLe32(&b[4], h.freeList);
-    putLe32(&b[8], h.counter);
-    putLe16(&b[12], static_cast<std::uint16_t>(h.keyLength));
+    writeLe32(&b[0], h.root);
+    writeLe32(&b[4], h.freeList);
+    writeLe32(&b[8], h.counter);
+    writeLe16(&b[12], static_cast<std::uint16_t>(h.keyLength));
     b[14] = h.options;
     b[15] = 1;  // signature
     // Our own mark of the key type in the reserved area: other engines ignore it, we need it to
@@ -525,14 +518,14 @@ Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h) {
     b[496] = 'K';
     b[497] = 'V';
     b[498] = static_cast<std::uint8_t>(h.keyType);
-    putLe16(&b[502], h.descending ? 1 : 0);
+    writeLe16(&b[502], h.descending ? 1 : 0);
     const QByteArray key = toWindows1252(h.keyExpression);
     const QByteArray forExpr = toWindows1252(h.forExpression);
     const int keyPool = int(key.size()) + 1, forPool = int(forExpr.size()) + 1;
     if (keyPool + forPool > 512)
         return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck sind zusammen zu lang (höchstens 510 Zeichen)."));
-    putLe16(&b[506], static_cast<std::uint16_t>(forPool));
-    putLe16(&b[510], static_cast<std::uint16_t>(keyPool));
+    writeLe16(&b[506], static_cast<std::uint16_t>(forPool));
+    writeLe16(&b[510], static_cast<std::uint16_t>(keyPool));
     std::memcpy(&b[512], key.constData(), key.size());
     std::memcpy(&b[512 + keyPool], forExpr.constData(), forExpr.size());
     for (std::uint32_t i = 0; i < 2; ++i) {
@@ -550,7 +543,7 @@ Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h) {
 Result<std::uint32_t> CdxFile::Impl::rootOf(const Tree& t) {
     auto p = page(t.header);
     if (!p) return p.status();
-    const std::uint32_t root = le32(*p);
+    const std::uint32_t root = readLe32(*p);
     if (auto s = checkOffset(root); !s) return s;
     return root;
 }
@@ -558,7 +551,7 @@ Result<std::uint32_t> CdxFile::Impl::rootOf(const Tree& t) {
 Status CdxFile::Impl::setRoot(const Tree& t, std::uint32_t root) {
     auto p = mutablePage(t.header);
     if (!p) return p.status();
-    putLe32(*p, root);
+    writeLe32(*p, root);
     return {};
 }
 
@@ -593,10 +586,10 @@ Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
     const std::uint8_t* p = *pr;
     Node n;
     n.offset = offset;
-    n.attr = le16(p);
-    const int count = le16(p + 2);
-    n.left = le32(p + 4);
-    n.right = le32(p + 8);
+    n.attr = readLe16(p);
+    const int count = readLe16(p + 2);
+    n.left = readLe32(p + 4);
+    n.right = readLe32(p + 8);
     if (n.attr > 3) return corrupt(QStringLiteral("Seite %1 hat die unbekannte Art %2.").arg(offset).arg(n.attr));
     const int kl = t.keyLength;
     if (!n.leaf()) {
@@ -607,8 +600,8 @@ Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
         for (int i = 0; i < count; ++i) {
             const std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
             n.entries[i].key = QByteArray(reinterpret_cast<const char*>(e), kl);
-            n.entries[i].recno = be32(e + kl);
-            n.entries[i].child = be32(e + kl + 4);
+            n.entries[i].recno = readBe32(e + kl);
+            n.entries[i].child = readBe32(e + kl + 4);
         }
         return n;
     }
@@ -637,8 +630,8 @@ Result<int> CdxFile::Impl::scanLeaf(std::uint32_t offset, const Tree& t, const R
 
 template <typename Visit>
 Result<int> CdxFile::Impl::walkLeaf(std::uint32_t offset, const std::uint8_t* p, const Tree& t, Visit&& visit) const {
-    const int count = le16(p + 2);
-    const std::uint32_t recMask = le32(p + 14);
+    const int count = readLe16(p + 2);
+    const std::uint32_t recMask = readLe32(p + 14);
     const std::uint8_t dupMask = p[18], trailMask = p[19];
     const int recBits = p[20], dupBits = p[21], trailBits = p[22], bytes = p[23];
     if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8)
@@ -682,16 +675,16 @@ Status CdxFile::Impl::writeNode(const Node& n, const Tree& t, bool remember) {
     if (remember) this->remember(n.offset, t, std::make_shared<const Node>(n));
     std::memset(p, 0, kPageSize);
     const int kl = t.keyLength;
-    putLe16(p, n.attr);
-    putLe16(p + 2, static_cast<std::uint16_t>(n.entries.size()));
-    putLe32(p + 4, n.left);
-    putLe32(p + 8, n.right);
+    writeLe16(p, n.attr);
+    writeLe16(p + 2, static_cast<std::uint16_t>(n.entries.size()));
+    writeLe32(p + 4, n.left);
+    writeLe32(p + 8, n.right);
     if (!n.leaf()) {
         for (std::size_t i = 0; i < n.entries.size(); ++i) {
             std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
             std::memcpy(e, n.entries[i].key.constData(), kl);
-            putBe32(e + kl, n.entries[i].recno);
-            putBe32(e + kl + 4, n.entries[i].child);
+            writeBe32(e + kl, n.entries[i].recno);
+            writeBe32(e + kl + 4, n.entries[i].child);
         }
         return {};
     }
@@ -733,7 +726,7 @@ Status CdxFile::Impl::descend(const Tree& t, const std::function<bool(const Entr
             if (auto s = checkOffset(off); !s) return s;
             auto p = page(off);
             if (!p) return p.status();
-            if (le16(*p) & kAttrLeaf) {
+            if (readLe16(*p) & kAttrLeaf) {
                 *rawLeaf = off;
                 return {};
             }
@@ -1026,10 +1019,10 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
         if (!pr) return pr.status();
         std::uint8_t* p = *pr;
         std::memset(p, 0, kPageSize);
-        putLe16(p, attr);
-        putLe16(p + 2, static_cast<std::uint16_t>(count));
-        putLe32(p + 4, g == 0 ? kNone : offs[g - 1]);
-        putLe32(p + 8, g + 1 == offs.size() ? kNone : offs[g + 1]);
+        writeLe16(p, attr);
+        writeLe16(p + 2, static_cast<std::uint16_t>(count));
+        writeLe32(p + 4, g == 0 ? kNone : offs[g - 1]);
+        writeLe32(p + 8, g + 1 == offs.size() ? kNone : offs[g + 1]);
         return p;
     };
 
@@ -1085,8 +1078,8 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
             for (std::size_t i = from; i < to; ++i) {
                 std::uint8_t* e = *pr + kInteriorDataStart + (i - from) * std::size_t(kl + 8);
                 std::memcpy(e, keys.key(upper[i].last), std::size_t(kl));
-                putBe32(e + kl, keys.recnos[upper[i].last]);
-                putBe32(e + kl + 4, upper[i].child);
+                writeBe32(e + kl, keys.recnos[upper[i].last]);
+                writeBe32(e + kl + 4, upper[i].child);
             }
             next.push_back(Upper{upper[to - 1].last, (*offs)[g]});
         }
@@ -1206,7 +1199,7 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const QString& nativePath) {
     {
         auto p = d->mutablePage(0);
         if (!p) return p.status();
-        putLe32(*p + 4, kNone);
+        writeLe32(*p + 4, kNone);
     }
     if (auto s = d->writeHeader(0, h); !s) return s;
     Node root;
@@ -1424,7 +1417,7 @@ Result<bool> CdxFile::changedOnDisk() const {
         std::uint8_t b[4];
         const ssize_t n = ::pread(d_->fd, b, 4, 8);
         if (n != 4) return d_->ioError(QStringLiteral("Kopf nicht lesbar"));
-        return le32(b) != d_->knownCounter;
+        return readLe32(b) != d_->knownCounter;
     }
     return d_->diskCounter() != d_->knownCounter;
 }
