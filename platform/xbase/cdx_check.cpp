@@ -1,5 +1,6 @@
 #include "platform/xbase/cdx_check.h"
 
+#include "platform/base/byte_order.h"
 #include "platform/xbase/cdx_internal.h"
 
 #include <algorithm>
@@ -150,7 +151,7 @@ Result<CdxCheckSummary> checkCdxFile(CdxFile& file) {
     auto hp = d.page(0);
     if (!hp) return hp.status();
     const std::uint8_t* h = *hp;
-    std::uint32_t off = std::uint32_t(h[4]) | (std::uint32_t(h[5]) << 8) | (std::uint32_t(h[6]) << 16) | (std::uint32_t(h[7]) << 24);
+    std::uint32_t off = byte_order::readLe32(h + 4);
     while (off != kNone) {
         if (auto s = d.checkOffset(off); !s) return s;
         if (!used.insert(off).second)
@@ -158,7 +159,7 @@ Result<CdxCheckSummary> checkCdxFile(CdxFile& file) {
         ++summary.freePages;
         auto p = d.page(off);
         if (!p) return p.status();
-        off = std::uint32_t((*p)[0]) | (std::uint32_t((*p)[1]) << 8) | (std::uint32_t((*p)[2]) << 16) | (std::uint32_t((*p)[3]) << 24);
+        off = byte_order::readLe32(*p);
     }
     return summary;
 }

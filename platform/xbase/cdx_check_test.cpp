@@ -123,7 +123,7 @@ TEST_F(CdxCheck, FindsStructuralFaultsTheCursorWouldNotNotice) {
     ASSERT_TRUE(checkCdxFile(*file).ok());
     auto h = d.mutablePage(0);
     ASSERT_TRUE(h.ok());
-    for (int i = 0; i < 4; ++i) (*h)[4 + i] = std::uint8_t((leaf->offset >> (8 * i)) & 0xFF);
+    writeLe32(*h + 4, leaf->offset);
     s = checkCdxFile(*file);
     ASSERT_FALSE(s.ok());
     EXPECT_TRUE(s.message().contains(QStringLiteral("frei"))) << s.message().toStdString();

@@ -70,23 +70,23 @@ TEST(CdxLayout, HeaderDirectoryAndLeafFieldsAreTheDocumentedOnes) {
     const QByteArray b = readAll(scratchFile(name));
     ASSERT_EQ(b.size() % 512, 0);
     // File header = tag directory header.
-    const std::uint32_t dirRoot = le32(b, 0);
-    EXPECT_EQ(le32(b, 4), 0xFFFFFFFFu);  // no free pages
-    EXPECT_EQ(le16(b, 12), 10);          // tag names
+    const std::uint32_t dirRoot = readLe32(b, 0);
+    EXPECT_EQ(readLe32(b, 4), 0xFFFFFFFFu);  // no free pages
+    EXPECT_EQ(readLe16(b, 12), 10);          // tag names
     EXPECT_EQ(static_cast<unsigned char>(b[14]) & 0x60, 0x60);  // compact, compound
     EXPECT_EQ(dirRoot % 512, 0u);
     // The directory root is a leaf and root (attribute 3) with two tag names in name order.
     ASSERT_LT(dirRoot + 512, std::uint32_t(b.size()) + 1);
-    EXPECT_EQ(le16(b, dirRoot), 3);
-    ASSERT_EQ(le16(b, dirRoot + 2), 2);
-    EXPECT_EQ(le32(b, dirRoot + 4), 0xFFFFFFFFu);
-    EXPECT_EQ(le32(b, dirRoot + 8), 0xFFFFFFFFu);
+    EXPECT_EQ(readLe16(b, dirRoot), 3);
+    ASSERT_EQ(readLe16(b, dirRoot + 2), 2);
+    EXPECT_EQ(readLe32(b, dirRoot + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(readLe32(b, dirRoot + 8), 0xFFFFFFFFu);
     const int bytes = static_cast<unsigned char>(b[dirRoot + 23]);
     const int recBits = static_cast<unsigned char>(b[dirRoot + 20]);
     const int dupBits = static_cast<unsigned char>(b[dirRoot + 21]);
     const int trailBits = static_cast<unsigned char>(b[dirRoot + 22]);
     EXPECT_EQ(recBits + dupBits + trailBits, bytes * 8);
-    EXPECT_EQ(le32(b, dirRoot + 14), (1u << recBits) - 1);
+    EXPECT_EQ(readLe32(b, dirRoot + 14), (1u << recBits) - 1);
     EXPECT_EQ(static_cast<unsigned char>(b[dirRoot + 18]), (1u << dupBits) - 1);
     EXPECT_EQ(static_cast<unsigned char>(b[dirRoot + 19]), (1u << trailBits) - 1);
     // Decode both directory entries by hand: keys are stored from the end of the page backwards.
@@ -107,25 +107,25 @@ TEST(CdxLayout, HeaderDirectoryAndLeafFieldsAreTheDocumentedOnes) {
         dir.push_back({key, rec});
         prev = key;
     }
-    EXPECT_EQ(le16(b, dirRoot + 12), 488 - used);  // free space
+    EXPECT_EQ(readLe16(b, dirRoot + 12), 488 - used);  // free space
     EXPECT_EQ(dir[0].first, QByteArray("BETRAG    "));
     EXPECT_EQ(dir[1].first, QByteArray("KUNDE     "));
     // Tag headers: key length, options, order, expression pool.
     const std::uint32_t kunde = dir[1].second, betrag = dir[0].second;
-    EXPECT_EQ(le16(b, kunde + 12), 20);
+    EXPECT_EQ(readLe16(b, kunde + 12), 20);
     EXPECT_EQ(static_cast<unsigned char>(b[kunde + 14]), 0x20 | 0x01 | 0x08);
-    EXPECT_EQ(le16(b, kunde + 502), 0);
-    EXPECT_EQ(le16(b, kunde + 510), QByteArray("UPPER(kunde)").size() + 1);
-    EXPECT_EQ(le16(b, kunde + 506), QByteArray("!DELETED()").size() + 1);
+    EXPECT_EQ(readLe16(b, kunde + 502), 0);
+    EXPECT_EQ(readLe16(b, kunde + 510), QByteArray("UPPER(kunde)").size() + 1);
+    EXPECT_EQ(readLe16(b, kunde + 506), QByteArray("!DELETED()").size() + 1);
     EXPECT_EQ(QByteArray(b.constData() + kunde + 512), QByteArray("UPPER(kunde)"));
-    EXPECT_EQ(QByteArray(b.constData() + kunde + 512 + le16(b, kunde + 510)), QByteArray("!DELETED()"));
-    EXPECT_EQ(le16(b, betrag + 12), 8);
+    EXPECT_EQ(QByteArray(b.constData() + kunde + 512 + readLe16(b, kunde + 510)), QByteArray("!DELETED()"));
+    EXPECT_EQ(readLe16(b, betrag + 12), 8);
     EXPECT_EQ(static_cast<unsigned char>(b[betrag + 14]), 0x20);
-    EXPECT_EQ(le16(b, betrag + 502), 1);
+    EXPECT_EQ(readLe16(b, betrag + 502), 1);
     // The KUNDE root: a leaf with ABEL (1), ABELS (3), MEIER (2); ABELS shares 4 bytes with ABEL.
-    const std::uint32_t root = le32(b, kunde);
-    EXPECT_EQ(le16(b, root), 3);
-    EXPECT_EQ(le16(b, root + 2), 3);
+    const std::uint32_t root = readLe32(b, kunde);
+    EXPECT_EQ(readLe16(b, root), 3);
+    EXPECT_EQ(readLe16(b, root + 2), 3);
     const int kb = static_cast<unsigned char>(b[root + 23]);
     const int rb = static_cast<unsigned char>(b[root + 20]);
     const int db = static_cast<unsigned char>(b[root + 21]);
@@ -154,29 +154,24 @@ TEST(CdxLayout, InteriorEntriesHoldBigEndianRecordAndChild) {
     auto tags = f->tags();
     ASSERT_EQ(tags.size(), 1);
     // Find the tag header through the directory (single leaf, single entry).
-    const std::uint32_t dirRoot = le32(b, 0);
+    const std::uint32_t dirRoot = readLe32(b, 0);
     const int bytes = static_cast<unsigned char>(b[dirRoot + 23]);
     const int recBits = static_cast<unsigned char>(b[dirRoot + 20]);
     std::uint64_t v = 0;
     for (int j = bytes - 1; j >= 0; --j) v = (v << 8) | static_cast<unsigned char>(b[dirRoot + 24 + j]);
     const std::uint32_t header = std::uint32_t(v & ((1ull << recBits) - 1));
-    const std::uint32_t root = le32(b, header);
-    EXPECT_EQ(le16(b, root), 1);  // interior root
-    const int count = le16(b, root + 2);
+    const std::uint32_t root = readLe32(b, header);
+    EXPECT_EQ(readLe16(b, root), 1);  // interior root
+    const int count = readLe16(b, root + 2);
     ASSERT_GE(count, 2);
-    auto be32 = [&](qsizetype at) {
-        std::uint32_t r = 0;
-        for (int i = 0; i < 4; ++i) r = (r << 8) | static_cast<unsigned char>(b[at + i]);
-        return r;
-    };
     // The last interior entry carries the greatest key and its record number.
     const qsizetype last = root + 12 + (count - 1) * (6 + 8);
     EXPECT_EQ(b.mid(last, 6), QByteArray("102000"));
-    EXPECT_EQ(be32(last + 6), 2000u);
-    const std::uint32_t child = be32(last + 10);
+    EXPECT_EQ(readBe32(b, last + 6), 2000u);
+    const std::uint32_t child = readBe32(b, last + 10);
     EXPECT_EQ(child % 512, 0u);
-    EXPECT_EQ(le16(b, child), 2);  // a leaf
-    EXPECT_EQ(le32(b, child + 8), 0xFFFFFFFFu);  // rightmost
+    EXPECT_EQ(readLe16(b, child), 2);  // a leaf
+    EXPECT_EQ(readLe32(b, child + 8), 0xFFFFFFFFu);  // rightmost
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -741,19 +736,14 @@ TEST(CdxFile, UnlockedReadsFollowTheChangeCounter) {
     expectConsistent(*reader);
 
     // An odd counter: a writer is halfway through its pages.
-    const std::uint32_t counter = [&] {
-        const QByteArray bytes = readAll(scratchFile(name));
-        std::uint32_t c = 0;
-        for (int i = 3; i >= 0; --i) c = (c << 8) | static_cast<unsigned char>(bytes[8 + i]);
-        return c;
-    }();
+    const std::uint32_t counter = readLe32(readAll(scratchFile(name)), 8);
     EXPECT_EQ(counter % 2, 0u);
     {
         QFile f(scratchFile(name));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.seek(8));
         char odd[4];
-        for (int i = 0; i < 4; ++i) odd[i] = static_cast<char>(((counter + 1) >> (8 * i)) & 0xFF);
+        writeLe32(odd, counter + 1);
         ASSERT_EQ(f.write(odd, 4), 4);
     }
     EXPECT_FALSE(*reader->beginUnlockedRead());
@@ -782,29 +772,23 @@ TEST(CdxFile, DamagedPagesGiveAnErrorNotACrashOrAHang) {
         auto f = openFile(name);
         header = f->impl().tags.at(0).header;
     }
-    const std::uint32_t root = le32(good, header);
-    ASSERT_EQ(le16(good, root), 1);  // interior root
-    const std::uint32_t firstChild = [&] {
-        std::uint32_t r = 0;
-        for (int i = 0; i < 4; ++i) r = (r << 8) | static_cast<unsigned char>(good[root + 12 + 8 + 4 + i]);
-        return r;
-    }();
+    const std::uint32_t root = readLe32(good, header);
+    ASSERT_EQ(readLe16(good, root), 1);  // interior root
+    const std::uint32_t firstChild = readBe32(good, root + 12 + 8 + 4);
     const Damage damages[] = {
-        {"root outside the file", [](QByteArray& b, std::uint32_t h, std::uint32_t) { putLe32(b, h, 0x7FFFFE00); }},
-        {"root not page aligned", [](QByteArray& b, std::uint32_t h, std::uint32_t) { putLe32(b, h, 1000); }},
-        {"interior count too large", [](QByteArray& b, std::uint32_t, std::uint32_t r) { putLe16(b, r + 2, 400); }},
+        {"root outside the file", [](QByteArray& b, std::uint32_t h, std::uint32_t) { writeLe32(b, h, 0x7FFFFE00); }},
+        {"root not page aligned", [](QByteArray& b, std::uint32_t h, std::uint32_t) { writeLe32(b, h, 1000); }},
+        {"interior count too large", [](QByteArray& b, std::uint32_t, std::uint32_t r) { writeLe16(b, r + 2, 400); }},
         {"child points to its parent",
-         [](QByteArray& b, std::uint32_t, std::uint32_t r) {
-             for (int i = 0; i < 4; ++i) b[r + 12 + 8 + 4 + i] = char((r >> (24 - 8 * i)) & 0xFF);
-         }},
-        {"leaf count too large", [&](QByteArray& b, std::uint32_t, std::uint32_t) { putLe16(b, firstChild + 2, 480); }},
+         [](QByteArray& b, std::uint32_t, std::uint32_t r) { writeBe32(b, r + 12 + 8 + 4, r); }},
+        {"leaf count too large", [&](QByteArray& b, std::uint32_t, std::uint32_t) { writeLe16(b, firstChild + 2, 480); }},
         {"leaf sibling points to itself",
-         [&](QByteArray& b, std::uint32_t, std::uint32_t) { putLe32(b, firstChild + 8, firstChild); }},
+         [&](QByteArray& b, std::uint32_t, std::uint32_t) { writeLe32(b, firstChild + 8, firstChild); }},
         {"leaf entry format invalid", [&](QByteArray& b, std::uint32_t, std::uint32_t) { b[firstChild + 23] = 0; }},
         {"leaf duplicate count beyond key", [&](QByteArray& b, std::uint32_t, std::uint32_t) { b[firstChild + 21] = 0; b[firstChild + 20] = 32; }},
-        {"key length zero", [](QByteArray& b, std::uint32_t h, std::uint32_t) { putLe16(b, h + 12, 0); }},
+        {"key length zero", [](QByteArray& b, std::uint32_t h, std::uint32_t) { writeLe16(b, h + 12, 0); }},
         {"truncated", [&](QByteArray& b, std::uint32_t, std::uint32_t) { b.truncate(firstChild + 100); }},
-        {"directory root outside", [](QByteArray& b, std::uint32_t, std::uint32_t) { putLe32(b, 0, 0x10000000); }},
+        {"directory root outside", [](QByteArray& b, std::uint32_t, std::uint32_t) { writeLe32(b, 0, 0x10000000); }},
         {"too short", [](QByteArray& b, std::uint32_t, std::uint32_t) { b.truncate(700); }},
         {"garbage page", [&](QByteArray& b, std::uint32_t, std::uint32_t) {
              for (int i = 0; i < 512; ++i) b[firstChild + i] = char(0xA5 ^ i);

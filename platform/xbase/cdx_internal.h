@@ -1,4 +1,5 @@
-// Internals of CdxFile shared by cdx_file.cpp and the consistency checker. Not a public API.
+// Internals of CdxFile shared by the files that implement it (cdx_*.cpp), its cursors and the
+// consistency checker. Not a public API.
 #pragma once
 
 #include "platform/xbase/cdx_file.h"
@@ -81,6 +82,8 @@ struct FlatKeys {
 };
 
 int interiorCapacity(int keyLength);
+// The key of a tag in the tag directory: its name, upper-case, padded with blanks.
+QByteArray tagNameKey(const QString& name);
 // (key, record number) order of entries.
 int compareEntries(const QByteArray& ak, std::uint32_t ar, const QByteArray& bk, std::uint32_t br);
 

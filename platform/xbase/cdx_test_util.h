@@ -1,6 +1,7 @@
 // Helpers shared by the CDX tests.
 #pragma once
 
+#include "platform/base/byte_order.h"
 #include "platform/xbase/cdx_check.h"
 #include "platform/xbase/cdx_file.h"
 
@@ -30,20 +31,12 @@ inline void writeAll(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-inline std::uint32_t le32(const QByteArray& b, qsizetype at) {
-    auto u = [&](qsizetype i) { return std::uint32_t(static_cast<unsigned char>(b[at + i])); };
-    return u(0) | (u(1) << 8) | (u(2) << 16) | (u(3) << 24);
-}
-inline std::uint16_t le16(const QByteArray& b, qsizetype at) {
-    return std::uint16_t(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
-}
-inline void putLe32(QByteArray& b, qsizetype at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
-}
-inline void putLe16(QByteArray& b, qsizetype at, std::uint16_t v) {
-    b[at] = char(v & 0xFF);
-    b[at + 1] = char(v >> 8);
-}
+using byte_order::readBe32;
+using byte_order::readLe16;
+using byte_order::readLe32;
+using byte_order::writeBe32;
+using byte_order::writeLe16;
+using byte_order::writeLe32;
 
 // Every (key, record number) of a tag in cursor order.
 inline std::vector<CdxKeyEntry> scan(CdxFile& f, const QString& tag, bool backwards = false) {

@@ -1,5 +1,6 @@
 #include "platform/xbase/dbf_file_io.h"
 
+#include "platform/base/byte_order.h"
 #include "platform/xbase/dbf_io.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ Result<std::uint32_t> DbfFileIo::headerCount() {
         if (Status st = read(4, reinterpret_cast<char*>(b), 4, &got); !st.ok()) return st;
         if (got != 4) return Status::failure(QStringLiteral("Der Tabellenkopf von \"%1\" ist beschädigt.").arg(path_));
     }
-    return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
+    return byte_order::readLe32(b);
 }
 
 Status DbfFileIo::fill(std::int64_t block, int needed) {

@@ -1,27 +1,16 @@
 #include "platform/xbase/dbf_header.h"
 
+#include "platform/base/byte_order.h"
+
 #include <cstring>
 
 namespace platform::xbase {
 namespace {
 
-std::uint16_t get16(const char* p) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(p[0]) |
-                                      (static_cast<unsigned char>(p[1]) << 8));
-}
-std::uint32_t get32(const char* p) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 8) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(p[3])) << 24);
-}
-void put16(char* p, std::uint32_t v) {
-    p[0] = static_cast<char>(v & 0xFF);
-    p[1] = static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(char* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using byte_order::readLe16;
+using byte_order::readLe32;
+using byte_order::writeLe16;
+using byte_order::writeLe32;
 
 bool knownVersion(std::uint8_t v) {
     switch (v) {
@@ -57,7 +46,7 @@ Result<int> dbfHeaderLength(const char* data, std::size_t size) {
     if (!knownVersion(static_cast<std::uint8_t>(data[0])))
         return Result<int>::failure(QStringLiteral("Die Datei ist keine dBASE-Tabelle (Kennung %1).")
                                         .arg(static_cast<unsigned char>(data[0]), 2, 16, QChar('0')));
-    const int length = get16(data + 8);
+    const int length = readLe16(data + 8);
     if (length < kTableHeaderSize + 32 + 1)
         return Result<int>::failure(QStringLiteral("Der Tabellenkopf ist beschädigt: Kopflänge %1.").arg(length));
     return length;
@@ -73,9 +62,9 @@ Result<DbfHeader> parseDbfHeader(const char* data, std::size_t size) {
     const int yy = static_cast<unsigned char>(data[1]);
     h.lastUpdate = QDate(1900 + yy, static_cast<unsigned char>(data[2]),
                          static_cast<unsigned char>(data[3]));
-    h.recordCount = get32(data + 4);
+    h.recordCount = readLe32(data + 4);
     h.headerLength = *length;
-    h.recordLength = get16(data + 10);
+    h.recordLength = readLe16(data + 10);
     h.tableFlags = static_cast<std::uint8_t>(data[28]);
     h.languageDriver = static_cast<std::uint8_t>(data[29]);
     if (h.recordLength < 2) return damaged(QStringLiteral("Satzlänge %1").arg(h.recordLength));
@@ -138,7 +127,7 @@ QByteArray serializeHeaderCounters(const QDate& lastUpdate, std::uint32_t record
     out[0] = static_cast<char>(std::clamp(d.year() - 1900, 0, 255));
     out[1] = static_cast<char>(d.month());
     out[2] = static_cast<char>(d.day());
-    put32(out.data() + 3, recordCount);
+    writeLe32(out.data() + 3, recordCount);
     return out;
 }
 
@@ -148,8 +137,8 @@ QByteArray serializeDbfHeader(const DbfHeader& h) {
     p[0] = static_cast<char>(h.version);
     const QByteArray counters = serializeHeaderCounters(h.lastUpdate, h.recordCount);
     std::memcpy(p + 1, counters.constData(), 7);
-    put16(p + 8, static_cast<std::uint32_t>(h.headerLength));
-    put16(p + 10, static_cast<std::uint32_t>(h.recordLength));
+    writeLe16(p + 8, static_cast<std::uint16_t>(h.headerLength));
+    writeLe16(p + 10, static_cast<std::uint16_t>(h.recordLength));
     p[28] = static_cast<char>(h.tableFlags);
     p[29] = static_cast<char>(h.languageDriver);
     int pos = kTableHeaderSize;
@@ -158,7 +147,7 @@ QByteArray serializeDbfHeader(const DbfHeader& h) {
         const QByteArray name = f.def.name.toLatin1().left(10);
         std::memcpy(d, name.constData(), static_cast<size_t>(name.size()));
         d[11] = f.def.type;
-        put32(d + 12, static_cast<std::uint32_t>(f.offset));
+        writeLe32(d + 12, static_cast<std::uint32_t>(f.offset));
         d[16] = static_cast<char>(f.def.length);
         d[17] = static_cast<char>(f.def.decimals);
         pos += 32;

@@ -1,5 +1,6 @@
 #include "platform/xbase/dbf_record.h"
 
+#include "platform/base/byte_order.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/functions.h"
 
@@ -114,11 +115,7 @@ Status encodeField(const DbfField& field, const Value& value, char* record) {
 std::uint32_t decodeMemoBlock(const DbfField& field, const char* record) {
     const char* p = record + field.offset;
     const int n = field.def.length;
-    if (n == 4) {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-        return v;
-    }
+    if (n == 4) return byte_order::readLe32(p);
     std::uint64_t v = 0;
     for (int i = 0; i < n; ++i) {
         const char c = p[i];
@@ -136,7 +133,7 @@ void encodeMemoBlock(const DbfField& field, std::uint32_t block, char* record) {
     char* p = record + field.offset;
     const int n = field.def.length;
     if (n == 4) {
-        for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((block >> (8 * i)) & 0xFF);
+        byte_order::writeLe32(p, block);
         return;
     }
     std::memset(p, ' ', static_cast<size_t>(n));

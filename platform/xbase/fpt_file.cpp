@@ -1,5 +1,6 @@
 #include "platform/xbase/fpt_file.h"
 
+#include "platform/base/byte_order.h"
 #include "platform/xbase/dbf_io.h"
 #include "platform/xbase/memo_file_base.h"
 
@@ -10,18 +11,10 @@ namespace {
 
 constexpr int kBlockHeaderSize = 8;
 
-std::uint32_t getBE32(const char* p) {
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(p[0])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(p[1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(p[2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(p[3]));
-}
-void putBE32(char* p, std::uint32_t v) {
-    p[0] = static_cast<char>(v >> 24);
-    p[1] = static_cast<char>(v >> 16);
-    p[2] = static_cast<char>(v >> 8);
-    p[3] = static_cast<char>(v);
-}
+using byte_order::readBe16;
+using byte_order::readBe32;
+using byte_order::writeBe16;
+using byte_order::writeBe32;
 
 std::int64_t blocksFor(std::int64_t bytes, int blockSize) { return (bytes + blockSize - 1) / blockSize; }
 
@@ -32,7 +25,7 @@ QString blockError(const QString& path, std::uint32_t block, const QString& why)
 // The checks both readers share: where the memo lies and that all of it is in the file.
 Result<std::int64_t> memoLength(const char* blockHeader, std::int64_t blockOffset, std::int64_t fileSize,
                                 const QString& path, std::uint32_t block) {
-    const std::int64_t length = getBE32(blockHeader + 4);
+    const std::int64_t length = readBe32(blockHeader + 4);
     if (blockOffset + kBlockHeaderSize + length > fileSize)
         return Result<std::int64_t>::failure(blockError(path, block, QStringLiteral("der Block ist abgeschnitten")));
     return length;
@@ -60,7 +53,7 @@ public:
         if (!data.ok()) return data.status();
         if (data->size() != *length)
             return Result<Block>::failure(blockError(path_, block, QStringLiteral("der Block ist abgeschnitten")));
-        return Block{*data, getBE32(head->constData())};
+        return Block{*data, readBe32(head->constData())};
     }
 
     Result<std::uint32_t> writeBlock(std::uint32_t oldBlock, const QByteArray& data, std::uint32_t type) override {
@@ -69,15 +62,15 @@ public:
         written();
         const std::int64_t needed = blocksFor(kBlockHeaderSize + data.size(), blockSize_);
         QByteArray image(static_cast<qsizetype>(needed * blockSize_), '\0');
-        putBE32(image.data(), type);
-        putBE32(image.data() + 4, static_cast<std::uint32_t>(data.size()));
+        writeBe32(image.data(), type);
+        writeBe32(image.data() + 4, static_cast<std::uint32_t>(data.size()));
         std::memcpy(image.data() + kBlockHeaderSize, data.constData(), static_cast<size_t>(data.size()));
 
         if (oldBlock != 0) {
             const std::int64_t oldOffset = static_cast<std::int64_t>(oldBlock) * blockSize_;
             Result<QByteArray> head = io::readAt(fd_, oldOffset, kBlockHeaderSize, path_);
             if (head.ok() && head->size() == kBlockHeaderSize && oldOffset >= kFptHeaderSize) {
-                const std::int64_t oldBlocks = blocksFor(kBlockHeaderSize + getBE32(head->constData() + 4), blockSize_);
+                const std::int64_t oldBlocks = blocksFor(kBlockHeaderSize + readBe32(head->constData() + 4), blockSize_);
                 if (oldBlocks >= needed) {
                     // Only the used part: the rest of the old span keeps whatever it held.
                     Status st = io::writeAt(fd_, oldOffset, image.constData(), kBlockHeaderSize + data.size(), path_);
@@ -93,9 +86,8 @@ public:
         if (Status st = refuseReadOnly(); !st.ok()) return st;
         lengthChanged();
         QByteArray header(kFptHeaderSize, '\0');
-        putBE32(header.data(), static_cast<std::uint32_t>(blocksFor(kFptHeaderSize, blockSize_)));
-        header[6] = static_cast<char>(blockSize_ >> 8);
-        header[7] = static_cast<char>(blockSize_ & 0xFF);
+        writeBe32(header.data(), static_cast<std::uint32_t>(blocksFor(kFptHeaderSize, blockSize_)));
+        writeBe16(header.data() + 6, static_cast<std::uint16_t>(blockSize_));
         Status st = io::truncateFile(fd_, 0, path_);
         if (st.ok()) st = io::writeAt(fd_, 0, header, path_);
         return st;
@@ -123,7 +115,7 @@ Result<std::unique_ptr<MemoFile>> openFptFile(const QString& path, bool readOnly
         return Result<std::unique_ptr<MemoFile>>::failure(
             QStringLiteral("Der Kopf der Memodatei \"%1\" ist beschädigt.").arg(path));
     }
-    const int blockSize = (static_cast<unsigned char>((*header)[6]) << 8) | static_cast<unsigned char>((*header)[7]);
+    const int blockSize = readBe16(header->constData() + 6);
     if (blockSize == 0) {
         io::closeFile(*fd);
         return Result<std::unique_ptr<MemoFile>>::failure(
@@ -135,7 +127,7 @@ Result<std::unique_ptr<MemoFile>> openFptFile(const QString& path, bool readOnly
 Result<QByteArray> readFptBlockFromImage(const char* data, std::size_t size, std::uint32_t block) {
     const QString path = QStringLiteral("(Speicher)");
     if (size < 8) return Result<QByteArray>::failure(QStringLiteral("Der Kopf der Memodatei ist beschädigt."));
-    const int blockSize = (static_cast<unsigned char>(data[6]) << 8) | static_cast<unsigned char>(data[7]);
+    const int blockSize = readBe16(data + 6);
     if (blockSize == 0) return Result<QByteArray>::failure(QStringLiteral("Der Kopf der Memodatei ist beschädigt (Blockgröße 0)."));
     if (block == 0) return QByteArray();
     const std::int64_t offset = static_cast<std::int64_t>(block) * blockSize;

@@ -1,5 +1,6 @@
 #include "platform/xbase/memo_file_base.h"
 
+#include "platform/base/byte_order.h"
 #include "platform/xbase/dbf_io.h"
 #include "platform/xbase/lock_ofd.h"
 #include "platform/xbase/lock_scheme.h"
@@ -38,10 +39,7 @@ Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
         if (!size.ok()) return size.status();
         std::int64_t next = 0;
         if (header->size() == 4)
-            for (int i = 0; i < 4; ++i) {
-                const auto byte = static_cast<std::int64_t>(static_cast<unsigned char>((*header)[bigEndian_ ? i : 3 - i]));
-                next = (next << 8) | byte;
-            }
+            next = bigEndian_ ? byte_order::readBe32(header->constData()) : byte_order::readLe32(header->constData());
         next = std::max({next, firstBlock_, (*size + blockSize_ - 1) / blockSize_});
         const std::int64_t after = next + image.size() / blockSize_;
         if (after > 0xFFFFFFFFLL)
@@ -49,7 +47,8 @@ Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
         Status st = io::writeAt(fd_, next * blockSize_, image, path_);
         if (!st.ok()) return st;
         char pointer[4];
-        for (int i = 0; i < 4; ++i) pointer[bigEndian_ ? 3 - i : i] = static_cast<char>((after >> (8 * i)) & 0xFF);
+        if (bigEndian_) byte_order::writeBe32(pointer, static_cast<std::uint32_t>(after));
+        else byte_order::writeLe32(pointer, static_cast<std::uint32_t>(after));
         st = io::writeAt(fd_, 0, pointer, 4, path_);
         if (!st.ok()) return st;
         return static_cast<std::uint32_t>(next);

@@ -1,6 +1,7 @@
 // The work area: files, navigation, records, locks between work areas, orders, bulk copies.
 #include "platform/xbase/table.h"
 
+#include "platform/base/byte_order.h"
 #include "platform/fs/open_files.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/codepage.h"
@@ -318,8 +319,8 @@ TEST_F(TableTest, CountIsReconciledWithFileLength) {
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     const QByteArray header = f.read(12);
-    const int headerLength = static_cast<unsigned char>(header[8]) | (static_cast<unsigned char>(header[9]) << 8);
-    const int recordLength = static_cast<unsigned char>(header[10]) | (static_cast<unsigned char>(header[11]) << 8);
+    const int headerLength = byte_order::readLe16(header, 8);
+    const int recordLength = byte_order::readLe16(header, 10);
     // A count far too high, and a half-written last record.
     f.seek(4);
     f.write(QByteArray("\x10\x27\x00\x00", 4));

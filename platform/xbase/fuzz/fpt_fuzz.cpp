@@ -1,5 +1,6 @@
 // libFuzzer target: the FPT memo block reader on arbitrary memo file images. The first four
 // bytes of the input choose a block; the rest of the input is the memo file.
+#include "platform/base/byte_order.h"
 #include "platform/xbase/fpt_file.h"
 
 #include <cstddef>
@@ -9,8 +10,7 @@ using namespace platform::xbase;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
-    const std::uint32_t chosen = static_cast<std::uint32_t>(data[0]) | (static_cast<std::uint32_t>(data[1]) << 8) |
-                                 (static_cast<std::uint32_t>(data[2]) << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
+    const std::uint32_t chosen = platform::byte_order::readLe32(data);
     const char* image = reinterpret_cast<const char*>(data + 4);
     const std::size_t imageSize = size - 4;
     (void)readFptBlockFromImage(image, imageSize, chosen);

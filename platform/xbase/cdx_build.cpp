@@ -1,0 +1,299 @@
+// A tag built in one go from all its keys: sorted, then written as full leaves from the left
+// and the interior levels over them.
+#include "platform/base/byte_order.h"
+#include "platform/xbase/cdx_internal.h"
+#include "platform/xbase/cdx_leaf_format.h"
+#include "platform/xbase/codepage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::xbase {
+
+using namespace cdx;
+using byte_order::writeBe32;
+using byte_order::writeLe16;
+using byte_order::writeLe32;
+
+namespace {
+
+// The sort order of a bulk build: (key, record number), keys of one fixed width.
+struct SortItem {
+    std::uint64_t head;  // the first eight key bytes, big-endian (zeros past a shorter key)
+    std::uint32_t recno;
+    std::uint32_t index;  // into the unsorted keys
+};
+
+std::uint64_t keyHead(const char* key, int keyLength) {
+    std::uint64_t head = 0;
+    for (int j = 0; j < 8; ++j)
+        head = (head << 8) | (j < keyLength ? static_cast<unsigned char>(key[j]) : 0u);
+    return head;
+}
+
+// Sorts the items of `keys`. Keys of a tag come in record order from a table, so a stable
+// radix sort on the head does nearly all the work; only runs of equal heads of keys longer than
+// eight bytes are sorted further. Input in any other order takes a comparison sort.
+void sortKeys(const cdx::FlatKeys& keys, std::vector<SortItem>& items) {
+    const int kl = keys.keyLength;
+    const std::size_t n = keys.size();
+    items.resize(n);
+    bool recnoOrdered = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        items[i] = SortItem{keyHead(keys.key(i), kl), keys.recnos[i], static_cast<std::uint32_t>(i)};
+        if (i && keys.recnos[i] < keys.recnos[i - 1]) recnoOrdered = false;
+    }
+    auto restLess = [&](const SortItem& a, const SortItem& b) {
+        if (kl > 8) {
+            const int c = std::memcmp(keys.key(a.index) + 8, keys.key(b.index) + 8, std::size_t(kl - 8));
+            if (c) return c < 0;
+        }
+        return a.recno < b.recno;
+    };
+    if (!recnoOrdered || n < 256) {
+        std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
+            if (a.head != b.head) return a.head < b.head;
+            return restLess(a, b);
+        });
+        return;
+    }
+    // Four stable passes of sixteen bits, least significant first; a pass in which every item
+    // has the same digit changes nothing and is left out.
+    std::vector<std::uint32_t> counts(4 * 65536, 0);
+    for (const SortItem& it : items)
+        for (int d = 0; d < 4; ++d) ++counts[std::size_t(d) * 65536 + ((it.head >> (16 * d)) & 0xFFFF)];
+    std::vector<SortItem> other(n);
+    for (int d = 0; d < 4; ++d) {
+        std::uint32_t* c = counts.data() + std::size_t(d) * 65536;
+        if (c[(items[0].head >> (16 * d)) & 0xFFFF] == n) continue;
+        std::uint32_t sum = 0;
+        for (int v = 0; v < 65536; ++v) {
+            const std::uint32_t k = c[v];
+            c[v] = sum;
+            sum += k;
+        }
+        for (const SortItem& it : items) other[c[(it.head >> (16 * d)) & 0xFFFF]++] = it;
+        items.swap(other);
+    }
+    if (kl <= 8) return;  // equal heads are equal keys, already in record order
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && items[j].head == items[i].head) ++j;
+        if (j - i > 1) std::sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j), restLess);
+        i = j;
+    }
+}
+
+int trailBytes(const char* key, int keyLength, char fill) {
+    int n = 0;
+    while (n < keyLength && key[keyLength - 1 - n] == fill) ++n;
+    return n;
+}
+
+}  // namespace
+
+Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) {
+    const int kl = t.keyLength;
+    const std::size_t n = keys.size();
+    // Compression of each key against the one before it (the first of a leaf stores all of it).
+    std::vector<std::uint8_t> trail(n), dup(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* k = keys.key(i);
+        trail[i] = static_cast<std::uint8_t>(trailBytes(k, kl, t.fill));
+        int d = 0;
+        if (i) {
+            const char* prev = keys.key(i - 1);
+            while (d < kl && prev[d] == k[d]) ++d;
+            d = std::min(d, kl - trail[i]);
+        }
+        dup[i] = static_cast<std::uint8_t>(d);
+    }
+    // Leaves: as many entries as fit.
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    for (std::size_t start = 0; start < n;) {
+        std::uint32_t maxRec = 0;
+        int keyBytes = 0;
+        std::size_t end = start;
+        for (; end < n; ++end) {
+            const std::uint32_t mr = std::max(maxRec, keys.recnos[end]);
+            const int kb = keyBytes + kl - (end == start ? 0 : dup[end]) - trail[end];
+            if (int(end - start + 1) * leafLayout(kl, mr).bytes + kb > kLeafDataSize) break;
+            maxRec = mr;
+            keyBytes = kb;
+        }
+        groups.push_back({start, end});
+        start = end;
+    }
+    if (groups.empty()) groups.push_back({0, 0});
+
+    auto allocateLevel = [&](std::size_t count) -> Result<std::vector<std::uint32_t>> {
+        std::vector<std::uint32_t> offsets(count);
+        for (auto& o : offsets) {
+            auto a = allocate();
+            if (!a) return a.status();
+            o = *a;
+        }
+        return offsets;
+    };
+    auto startPage = [&](std::uint32_t off, std::uint16_t attr, std::size_t g, const std::vector<std::uint32_t>& offs,
+                         std::size_t count) -> Result<std::uint8_t*> {
+        nodes.erase(off);
+        auto pr = mutablePage(off);
+        if (!pr) return pr.status();
+        std::uint8_t* p = *pr;
+        std::memset(p, 0, kPageSize);
+        writeLe16(p, attr);
+        writeLe16(p + 2, static_cast<std::uint16_t>(count));
+        writeLe32(p + 4, g == 0 ? kNone : offs[g - 1]);
+        writeLe32(p + 8, g + 1 == offs.size() ? kNone : offs[g + 1]);
+        return p;
+    };
+
+    // An entry of the level above: the greatest key of a page (by its index in `keys`) and the page.
+    struct Upper {
+        std::uint32_t last;
+        std::uint32_t child;
+    };
+    std::vector<Upper> upper;
+    {
+        auto offs = allocateLevel(groups.size());
+        if (!offs) return offs.status();
+        const std::uint16_t attr = static_cast<std::uint16_t>(kAttrLeaf | (groups.size() == 1 ? kAttrRoot : 0));
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            const auto [from, to] = groups[g];
+            auto pr = startPage((*offs)[g], attr, g, *offs, to - from);
+            if (!pr) return pr.status();
+            std::uint8_t* p = *pr;
+            std::uint32_t maxRec = 0;
+            int used = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                maxRec = std::max(maxRec, keys.recnos[i]);
+                used += kl - (i == from ? 0 : dup[i]) - trail[i];
+            }
+            const LeafLayout l = leafLayout(kl, maxRec);
+            used += int(to - from) * l.bytes;
+            putLeafHeader(p, l, used);
+            int keyPos = int(kPageSize);
+            for (std::size_t i = from; i < to; ++i) {
+                const int d = i == from ? 0 : dup[i];
+                putLeafEntry(p, i - from, l, keys.recnos[i], d, trail[i]);
+                const int stored = kl - d - trail[i];
+                keyPos -= stored;
+                std::memcpy(p + keyPos, keys.key(i) + d, std::size_t(stored));
+            }
+            if (to > from) upper.push_back(Upper{static_cast<std::uint32_t>(to - 1), (*offs)[g]});
+        }
+        if (groups.size() == 1) return (*offs)[0];
+    }
+    // Interior levels until one page holds them all.
+    const std::size_t cap = std::size_t(interiorCapacity(kl));
+    while (true) {
+        const std::size_t pages = (upper.size() + cap - 1) / cap;
+        auto offs = allocateLevel(pages);
+        if (!offs) return offs.status();
+        const std::uint16_t attr = pages == 1 ? kAttrRoot : 0;
+        std::vector<Upper> next;
+        next.reserve(pages);
+        for (std::size_t g = 0; g < pages; ++g) {
+            const std::size_t from = g * cap, to = std::min(upper.size(), from + cap);
+            auto pr = startPage((*offs)[g], attr, g, *offs, to - from);
+            if (!pr) return pr.status();
+            for (std::size_t i = from; i < to; ++i) {
+                std::uint8_t* e = *pr + kInteriorDataStart + (i - from) * std::size_t(kl + 8);
+                std::memcpy(e, keys.key(upper[i].last), std::size_t(kl));
+                writeBe32(e + kl, keys.recnos[upper[i].last]);
+                writeBe32(e + kl + 4, upper[i].child);
+            }
+            next.push_back(Upper{upper[to - 1].last, (*offs)[g]});
+        }
+        if (pages == 1) return (*offs)[0];
+        upper.swap(next);
+    }
+}
+
+Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) {
+    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    CdxTagSpec tagDef = specIn;
+    tagDef.name = tagDef.name.trimmed().toUpper();
+    if (tagDef.name.isEmpty() || tagDef.name.size() > kTagNameLength || toWindows1252(tagDef.name).contains('\0') ||
+        tagDef.name.contains(QLatin1Char(' ')))
+        return Status::failure(QStringLiteral("Der Tag-Name \"%1\" ist ungültig (1 bis 10 Zeichen ohne Leerzeichen).").arg(specIn.name));
+    if (tagDef.keyExpression.trimmed().isEmpty())
+        return Status::failure(QStringLiteral("Der Tag %1 hat keinen Schlüsselausdruck.").arg(tagDef.name));
+    const int fixed = fixedKeyLength(tagDef.keyType);
+    if (fixed) tagDef.keyLength = fixed;
+    if (tagDef.keyLength < 1 || tagDef.keyLength > kMaxKeyLength)
+        return Status::failure(QStringLiteral("Die Schlüssellänge %1 des Tags %2 ist ungültig (1 bis 240).")
+                                   .arg(tagDef.keyLength)
+                                   .arg(tagDef.name));
+    if (toWindows1252(tagDef.keyExpression).size() + toWindows1252(tagDef.forExpression).size() + 2 > 512)
+        return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck des Tags %1 sind zu lang.").arg(tagDef.name));
+    // One buffer of fixed-width keys; each caller's key is let go as soon as it is copied.
+    const int kl = tagDef.keyLength;
+    const char fill = keyFillByte(tagDef.keyType);
+    FlatKeys flat;
+    flat.keyLength = kl;
+    flat.bytes.resize(keys.size() * std::size_t(kl));
+    flat.recnos.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        QByteArray& k = keys[i].key;
+        if (k.size() != kl && !(tagDef.keyType == IndexKeyType::Character && k.size() < kl))
+            return Status::failure(QStringLiteral("Der Schlüssel hat die Länge %1, der Tag %2 erwartet %3.")
+                                       .arg(k.size())
+                                       .arg(tagDef.name)
+                                       .arg(kl));
+        if (keys[i].recordNumber == 0)
+            return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg(tagDef.name));
+        char* out = flat.bytes.data() + i * std::size_t(kl);
+        std::memcpy(out, k.constData(), std::size_t(k.size()));
+        std::memset(out + k.size(), fill, std::size_t(kl - k.size()));
+        flat.recnos[i] = keys[i].recordNumber;
+        k = QByteArray();
+    }
+    keys = {};
+    FlatKeys sorted;
+    {
+        std::vector<SortItem> items;
+        sortKeys(flat, items);
+        sorted.keyLength = kl;
+        sorted.bytes.resize(flat.bytes.size());
+        sorted.recnos.reserve(items.size());
+        // A unique tag keeps the first record of each key; no tag holds one entry twice.
+        for (const SortItem& it : items) {
+            const char* k = flat.key(it.index);
+            if (!sorted.recnos.empty()) {
+                const char* last = sorted.key(sorted.size() - 1);
+                if (std::memcmp(last, k, std::size_t(kl)) == 0 && (tagDef.unique || sorted.recnos.back() == it.recno))
+                    continue;
+            }
+            std::memcpy(sorted.bytes.data() + sorted.size() * std::size_t(kl), k, std::size_t(kl));
+            sorted.recnos.push_back(it.recno);
+        }
+        sorted.bytes.resize(sorted.size() * std::size_t(kl));
+    }
+    flat = {};
+    if (d_->findTag(tagDef.name))
+        if (auto s = removeTag(tagDef.name); !s) return s;
+    ++d_->generation;
+    auto headerOff = d_->allocateHeader();
+    if (!headerOff) return headerOff.status();
+    Tree tree{*headerOff, tagDef.keyLength, keyFillByte(tagDef.keyType), tagDef.unique, tagDef.descending};
+    TagHeader h;
+    h.keyLength = tagDef.keyLength;
+    h.options = static_cast<std::uint8_t>(kOptCompact | (tagDef.unique ? kOptUnique : 0) |
+                                          (tagDef.forExpression.trimmed().isEmpty() ? 0 : kOptFor));
+    h.descending = tagDef.descending;
+    h.keyExpression = tagDef.keyExpression;
+    h.forExpression = tagDef.forExpression;
+    h.keyType = tagDef.keyType;
+    h.root = kNone;
+    if (auto s = d_->writeHeader(*headerOff, h); !s) return s;
+    auto root = d_->build(tree, sorted);
+    if (!root) return root.status();
+    if (auto s = d_->setRoot(tree, *root); !s) return s;
+    auto inserted = d_->insert(Tree{}, tagNameKey(tagDef.name), *headerOff);
+    if (!inserted) return inserted.status();
+    return d_->loadTags();
+}
+
+}  // namespace platform::xbase

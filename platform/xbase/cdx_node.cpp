@@ -1,0 +1,184 @@
+// Interior and leaf pages decoded into nodes and written back from them; the cache of decoded
+// nodes.
+#include "platform/base/byte_order.h"
+#include "platform/xbase/cdx_internal.h"
+#include "platform/xbase/cdx_leaf_format.h"
+
+#include <cstring>
+
+namespace platform::xbase {
+
+using namespace cdx;
+using byte_order::readBe32;
+using byte_order::readLe16;
+using byte_order::readLe32;
+using byte_order::writeBe32;
+using byte_order::writeLe16;
+using byte_order::writeLe32;
+
+namespace {
+
+constexpr std::size_t kNodeCacheLimit = 2048;   // decoded pages: every interior page of a few large tags
+
+}  // namespace
+
+namespace cdx {
+
+int interiorCapacity(int keyLength) { return kInteriorDataSize / (keyLength + 8); }
+
+int compareEntries(const QByteArray& ak, std::uint32_t ar, const QByteArray& bk, std::uint32_t br) {
+    const int c = compareKeys(ak, bk);
+    if (c) return c;
+    return ar < br ? -1 : (ar > br ? 1 : 0);
+}
+
+}  // namespace cdx
+
+Result<Node> CdxFile::Impl::readNode(std::uint32_t offset, const Tree& t) {
+    auto n = node(offset, t);
+    if (!n) return n.status();
+    return Node(**n);
+}
+
+Result<NodePtr> CdxFile::Impl::node(std::uint32_t offset, const Tree& t) {
+    if (auto s = checkOffset(offset); !s) return s;
+    if (auto it = nodes.find(offset); it != nodes.end() && it->second.keyLength == t.keyLength && it->second.fill == t.fill)
+        return it->second.node;
+    auto n = decodeNode(offset, t);
+    if (!n) return n.status();
+    auto shared = std::make_shared<const Node>(std::move(n).value());
+    remember(offset, t, shared);
+    return shared;
+}
+
+void CdxFile::Impl::remember(std::uint32_t offset, const Tree& t, NodePtr n) {
+    if (nodes.size() >= kNodeCacheLimit) nodes.erase(nodes.begin());  // any one: cheap and fair enough
+    nodes[offset] = Decoded{t.keyLength, t.fill, std::move(n)};
+}
+
+Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
+    auto pr = page(offset);
+    if (!pr) return pr.status();
+    const std::uint8_t* p = *pr;
+    Node n;
+    n.offset = offset;
+    n.attr = readLe16(p);
+    const int count = readLe16(p + 2);
+    n.left = readLe32(p + 4);
+    n.right = readLe32(p + 8);
+    if (n.attr > 3) return corrupt(QStringLiteral("Seite %1 hat die unbekannte Art %2.").arg(offset).arg(n.attr));
+    const int kl = t.keyLength;
+    if (!n.leaf()) {
+        const int cap = interiorCapacity(kl);
+        if (count > cap)
+            return corrupt(QStringLiteral("Seite %1 hat %2 Schlüssel (zulässig sind höchstens %3).").arg(offset).arg(count).arg(cap));
+        n.entries.resize(count);
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
+            n.entries[i].key = QByteArray(reinterpret_cast<const char*>(e), kl);
+            n.entries[i].recno = readBe32(e + kl);
+            n.entries[i].child = readBe32(e + kl + 4);
+        }
+        return n;
+    }
+    std::vector<Entry>& es = n.entries;
+    auto walked = walkLeaf(offset, p, t, [&](int, const char* key, std::uint32_t recno) {
+        es.push_back(Entry{QByteArray(key, kl), recno, 0});
+        return false;
+    });
+    if (!walked) return walked.status();
+    return n;
+}
+
+Result<int> CdxFile::Impl::scanLeaf(std::uint32_t offset, const Tree& t, const RawPredicate& geq, QByteArray* keyOut,
+                                   std::uint32_t* recnoOut) {
+    if (auto s = checkOffset(offset); !s) return s;
+    auto pr = page(offset);
+    if (!pr) return pr.status();
+    const std::uint8_t* p = *pr;
+    return walkLeaf(offset, p, t, [&](int, const char* key, std::uint32_t recno) {
+        if (!geq(key, recno)) return false;
+        *keyOut = QByteArray(key, t.keyLength);
+        *recnoOut = recno;
+        return true;
+    });
+}
+
+template <typename Visit>
+Result<int> CdxFile::Impl::walkLeaf(std::uint32_t offset, const std::uint8_t* p, const Tree& t, Visit&& visit) const {
+    const int count = readLe16(p + 2);
+    const std::uint32_t recMask = readLe32(p + 14);
+    const std::uint8_t dupMask = p[18], trailMask = p[19];
+    const int recBits = p[20], dupBits = p[21], trailBits = p[22], bytes = p[23];
+    if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8)
+        return corrupt(QStringLiteral("Blattseite %1 hat ein ungültiges Eintragsformat.").arg(offset));
+    if (count * bytes > kLeafDataSize)
+        return corrupt(QStringLiteral("Blattseite %1 hat %2 Schlüssel, mehr als hineinpassen.").arg(offset).arg(count));
+    const int kl = t.keyLength;
+    char key[kMaxKeyLength];  // each key is built over the one before, whose first `dup` bytes it shares
+    int keyPos = int(kPageSize);
+    const int minKeyPos = kLeafDataStart + count * bytes;
+    for (int i = 0; i < count; ++i) {
+        std::uint64_t v = 0;
+        const std::uint8_t* e = p + kLeafDataStart + i * bytes;
+        for (int j = bytes - 1; j >= 0; --j) v = (v << 8) | e[j];
+        const std::uint32_t recno = static_cast<std::uint32_t>(v & recMask);
+        const int dup = static_cast<int>((v >> recBits) & dupMask);
+        const int trail = static_cast<int>((v >> (recBits + dupBits)) & trailMask);
+        if (dup + trail > kl || (i == 0 && dup > 0))
+            return corrupt(QStringLiteral("Blattseite %1, Eintrag %2: ungültige Kompression.").arg(offset).arg(i + 1));
+        const int stored = kl - dup - trail;
+        keyPos -= stored;
+        if (keyPos < minKeyPos)
+            return corrupt(QStringLiteral("Blattseite %1: die Schlüssel überlappen die Einträge.").arg(offset));
+        std::memcpy(key + dup, p + keyPos, stored);
+        std::memset(key + dup + stored, t.fill, trail);
+        if (visit(i, static_cast<const char*>(key), recno)) return i;
+    }
+    return -1;
+}
+
+bool CdxFile::Impl::fits(const Node& n, const Tree& t) const {
+    if (!n.leaf()) return int(n.entries.size()) <= interiorCapacity(t.keyLength);
+    return leafSize(n.entries, 0, n.entries.size(), t.keyLength, t.fill) <= kLeafDataSize;
+}
+
+Status CdxFile::Impl::writeNode(const Node& n, const Tree& t, bool remember) {
+    if (!fits(n, t)) return Status::failure(QStringLiteral("Interner Fehler: Seite %1 ist übervoll.").arg(n.offset));
+    auto pr = mutablePage(n.offset);
+    if (!pr) return pr.status();
+    std::uint8_t* p = *pr;
+    if (remember) this->remember(n.offset, t, std::make_shared<const Node>(n));
+    std::memset(p, 0, kPageSize);
+    const int kl = t.keyLength;
+    writeLe16(p, n.attr);
+    writeLe16(p + 2, static_cast<std::uint16_t>(n.entries.size()));
+    writeLe32(p + 4, n.left);
+    writeLe32(p + 8, n.right);
+    if (!n.leaf()) {
+        for (std::size_t i = 0; i < n.entries.size(); ++i) {
+            std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
+            std::memcpy(e, n.entries[i].key.constData(), kl);
+            writeBe32(e + kl, n.entries[i].recno);
+            writeBe32(e + kl + 4, n.entries[i].child);
+        }
+        return {};
+    }
+    std::uint32_t maxRec = 0;
+    for (const Entry& e : n.entries) maxRec = std::max(maxRec, e.recno);
+    const LeafLayout l = leafLayout(kl, maxRec);
+    putLeafHeader(p, l, leafSize(n.entries, 0, n.entries.size(), kl, t.fill));
+    int keyPos = int(kPageSize);
+    for (std::size_t i = 0; i < n.entries.size(); ++i) {
+        const Entry& e = n.entries[i];
+        const int trail = trailCount(e.key, t.fill);
+        const int dup = i == 0 ? 0 : dupCount(n.entries[i - 1].key, e.key, trail);
+        putLeafEntry(p, i, l, e.recno, dup, trail);
+        const int stored = kl - dup - trail;
+        keyPos -= stored;
+        std::memcpy(p + keyPos, e.key.constData() + dup, stored);
+    }
+    return {};
+}
+
+}  // namespace platform::xbase

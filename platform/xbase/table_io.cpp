@@ -1,0 +1,202 @@
+// The current record: reading its fields, changing them, writing it back; append and commit.
+#include "platform/xbase/file_sync.h"
+#include "platform/xbase/lock_ofd.h"
+#include "platform/xbase/lock_scheme.h"
+#include "platform/xbase/table_impl.h"
+
+namespace platform::xbase {
+
+Result<Value> Table::Impl::valueFromImage(const QByteArray& image, int index, bool usePending) const {
+    if (index < 0 || index >= static_cast<int>(header.fields.size()))
+        return Result<Value>::failure(QStringLiteral("Feldnummer %1 gibt es nicht.").arg(index + 1));
+    const DbfField& f = header.fields[static_cast<size_t>(index)];
+    if (f.def.type == 'M') {
+        if (usePending) {
+            auto it = pendingMemos.find(index);
+            if (it != pendingMemos.end()) return Value::text(fromWindows1252(it->second));
+        }
+        const std::uint32_t block = decodeMemoBlock(f, image.constData());
+        if (block == 0) return Value::text(QString());
+        if (!memo)
+            return Result<Value>::failure(QStringLiteral("Die Memodatei zu \"%1\" fehlt.").arg(path));
+        Result<QByteArray> bytes = memo->read(block);
+        if (!bytes.ok()) return bytes.status();
+        return Value::text(fromWindows1252(*bytes));
+    }
+    return decodeField(f, image.constData());
+}
+
+Result<QByteArray> Table::Impl::readRecord(std::uint32_t r) const {
+    QByteArray out;
+    Status st = readRecordInto(r, out);
+    if (!st.ok()) return st;
+    return out;
+}
+
+// Writes the changed buffer: memos, the record, the index keys.
+Status Table::Impl::flush() {
+    if (!dirty && !keysPending) return Status::success();
+    if (atEof) { dirty = keysPending = false; return Status::success(); }
+    if (dirty) {
+        if (readOnly) return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist nur zum Lesen geöffnet.").arg(path));
+        if (!holdsLock(recno))
+            return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(recno).arg(path));
+        for (auto& [index, bytes] : pendingMemos) {
+            const DbfField& f = header.fields[static_cast<size_t>(index)];
+            if (!memo) return Status::failure(QStringLiteral("Die Memodatei zu \"%1\" fehlt.").arg(path));
+            Result<std::uint32_t> block = memo->write(decodeMemoBlock(f, original.constData()), bytes, false);
+            if (!block.ok()) return block.status();
+            encodeMemoBlock(f, *block, buffer.data());
+        }
+        pendingMemos.clear();
+        // The last record of a file we hold alone carries the end-of-file mark with it.
+        const bool last = !shared && recno == count;
+        Status st = file->write(recordOffset(recno), buffer);
+        if (st.ok() && last) st = file->write(recordOffset(recno + 1), "\x1A", 1);
+        if (!st.ok()) return st;
+        dirty = false;
+    }
+    // A record appended here enters the indexes with the values it is first written with.
+    const bool inIndexes = !keysPending;
+    keysPending = false;
+    QByteArray before = original;
+    original = buffer;
+    return updateKeys(recno, inIndexes ? &before : nullptr, buffer, false);
+}
+
+// DELETE and RECALL of the current record.
+Status Table::Impl::markDeleted(bool deleted) {
+    Status st = ensureWritable();
+    if (!st.ok()) return st;
+    if (atEof) return Status::success();
+    if (!holdsLock(recno))
+        return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(recno).arg(path));
+    setRecordDeleted(buffer.data(), deleted);
+    dirty = true;
+    return flush();
+}
+
+// --- Current record ---------------------------------------------------------------------
+
+bool Table::deleted() const { return !d_->atEof && recordDeleted(d_->buffer.constData()); }
+
+Result<Value> Table::fieldGet(int position) const {
+    if (position < 1 || position > fieldCount())
+        return Result<Value>::failure(QStringLiteral("Das Feld Nummer %1 gibt es in \"%2\" nicht.").arg(position).arg(d_->path));
+    if (d_->atEof) return blankValue(d_->structure[static_cast<size_t>(position - 1)]);
+    return d_->valueFromImage(d_->buffer, position - 1, true);
+}
+
+Result<Value> Table::fieldGet(const QString& name) const {
+    const int pos = fieldPos(name);
+    if (pos == 0) return Result<Value>::failure(QStringLiteral("Das Feld \"%1\" gibt es in \"%2\" nicht.").arg(name, d_->path));
+    return fieldGet(pos);
+}
+
+Status Table::fieldPut(int position, const Value& value) {
+    Status st = d_->ensureWritable();
+    if (!st.ok()) return st;
+    if (position < 1 || position > fieldCount())
+        return Status::failure(QStringLiteral("Das Feld Nummer %1 gibt es in \"%2\" nicht.").arg(position).arg(d_->path));
+    if (d_->atEof) return Status::failure(QStringLiteral("Die Tabelle \"%1\" steht am Dateiende.").arg(d_->path));
+    if (!d_->holdsLock(d_->recno))
+        return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(d_->recno).arg(d_->path));
+    const DbfField& f = d_->header.fields[static_cast<size_t>(position - 1)];
+    if (f.def.type == 'M') {
+        if (!value.isText() && !value.isNil())
+            return Status::failure(QStringLiteral("Datentyp %1 passt nicht zum Memofeld %2.").arg(value.typeLetter(), f.def.name));
+        d_->pendingMemos[position - 1] = toWindows1252(value.textValue());
+    } else {
+        st = encodeField(f, value, d_->buffer.data());
+        if (!st.ok()) return st;
+    }
+    d_->dirty = true;
+    return Status::success();
+}
+
+Status Table::fieldPut(const QString& name, const Value& value) {
+    const int pos = fieldPos(name);
+    if (pos == 0) return Status::failure(QStringLiteral("Das Feld \"%1\" gibt es in \"%2\" nicht.").arg(name, d_->path));
+    return fieldPut(pos, value);
+}
+
+Status Table::append() {
+    Impl& t = *d_;
+    Status st = t.ensureWritable();
+    if (!st.ok()) return st;
+    st = t.flush();
+    if (!st.ok()) return st;
+    if (!t.shared) {
+        // Alone with the file: the record is written by the flush that writes its values and
+        // the header by commit and close. A crash in between loses only what was never
+        // committed; the next open reconciles the count with the file length.
+        const std::uint32_t r = t.count + 1;
+        if (r > lock_scheme::maxRecords(t.header.headerLength, t.header.recordLength))
+            return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist voll.").arg(t.path));
+        t.count = r;
+        t.headerDirty = true;
+        t.setCurrent(r, blankRecord(t.header));
+        t.atBof = false;
+        t.dirty = true;
+        t.keysPending = !t.tags.empty();
+        return Status::success();
+    }
+    st = t.lockHeader();
+    if (!st.ok()) return st;
+    st = t.reconcileCount();
+    std::uint32_t r = t.count + 1;
+    if (st.ok() && r > lock_scheme::maxRecords(t.header.headerLength, t.header.recordLength))
+        st = Status::failure(QStringLiteral("Die Tabelle \"%1\" ist voll.").arg(t.path));
+    QByteArray blank = blankRecord(t.header);
+    if (st.ok()) {
+        QByteArray image = blank;
+        image.append('\x1A');
+        st = t.file->write(t.recordOffset(r), image);
+    }
+    if (st.ok()) {
+        t.count = r;
+        st = t.writeCounters();
+    }
+    if (st.ok() && t.needsLocks() && !t.fileLock) {
+        Result<bool> got = tryLockRange(t.fd, lock_scheme::recordByte(r), 1, LockMode::Exclusive);
+        if (got.ok() && *got) t.lockedRecords.insert(r);
+        else if (got.ok()) st = Status::failure(QStringLiteral("Der neue Datensatz %1 von \"%2\" ist gesperrt.").arg(r).arg(t.path));
+        else st = got.status();
+    }
+    t.unlockHeader();
+    if (!st.ok()) return st;
+    t.recno = r;
+    t.atEof = false;
+    t.atBof = false;
+    t.buffer = blank;
+    t.original = blank;
+    t.pendingMemos.clear();
+    t.dirty = false;
+    t.keysPending = !t.tags.empty();
+    return Status::success();
+}
+
+Status Table::deleteRecord() { return d_->markDeleted(true); }
+Status Table::recall() { return d_->markDeleted(false); }
+
+Status Table::commit() {
+    Impl& t = *d_;
+    if (t.readOnly) return Status::success();
+    Status st = t.flush();
+    if (st.ok() && t.headerDirty) st = t.writeCounters();
+    if (!st.ok()) return st;
+    // Indexes first, the table last: its sync usually commits the file system's journal (the
+    // table grew), which the indexes' data need not wait for, and it flushes for every file
+    // that only overwrote what was durable (see FileSync).
+    std::vector<FileSync*> files;
+    for (IndexFile& f : t.indexFiles) {
+        if (st = f.cdx->flush(); !st.ok()) return st;
+        files.push_back(&f.cdx->fileSync());
+    }
+    if (t.memo) files.push_back(&t.memo->fileSync());
+    if (st = t.file->flush(); !st.ok()) return st;
+    files.push_back(&t.file->fileSync());
+    return FileSync::syncTogether(files);
+}
+
+}  // namespace platform::xbase
