@@ -1,5 +1,7 @@
 #include "platform/registry/hive.h"
 
+#include "platform/base/byte_order.h"
+
 #include <QStringDecoder>
 
 namespace platform::registry {
@@ -109,8 +111,7 @@ QByteArray textData(const QString& text) {
 
 QByteArray dwordData(std::uint32_t n) {
     QByteArray out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = char((n >> (8 * i)) & 0xFF);
+    byte_order::writeLe32(out, 0, n);
     return out;
 }
 
@@ -351,10 +352,7 @@ void writeKey(const Key& key, const QString& path, QString& out) {
         if (v.type == kRegSz && textData(text) == v.data && !text.contains(u'\n') && !text.contains(u'\r')) {
             line += u'"' + escape(text) + u'"';
         } else if (v.type == kRegDword && v.data.size() == 4) {
-            std::uint32_t n = 0;
-            for (int b = 3; b >= 0; --b)
-                n = (n << 8) | uchar(v.data[b]);
-            line += QString::asprintf("dword:%08x", n);
+            line += QString::asprintf("dword:%08x", byte_order::readLe32(v.data, 0));
         } else {
             line += v.type == kRegBinary ? QStringLiteral("hex:")
                                          : QStringLiteral("hex(%1):").arg(v.type, 0, 16);
