@@ -17,12 +17,6 @@ namespace {
 
 using platform::xbase::Value;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // A data directory "<scratch>/Planung/DBK" made current, as the start-up leaves it.
 class Globals : public ::testing::Test {
 protected:
@@ -43,7 +37,7 @@ protected:
 };
 
 TEST_F(Globals, DirectoriesAreTheUpperCasedDataDirectoryWithDbkReplaced) {
-    writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[System]\r\nLogging=1\r\n");
+    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[System]\r\nLogging=1\r\n"));
     INITGLOBALS();
     const QString upper = winDbk_.toUpper();
     ASSERT_TRUE(winDbk_.contains(QStringLiteral("Planung\\DBK\\")));
@@ -120,7 +114,7 @@ TEST_F(Globals, EditFontFollowsTheRegistrySetting) {
 }
 
 TEST_F(Globals, RegistryPreferenceWinsOverTheSettingsFileWhenNotEmpty) {
-    writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[ACAD]\r\nProfil=Aus der INI\r\n[Allgemein]\r\nEditFont=2\r\n");
+    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[ACAD]\r\nProfil=Aus der INI\r\n[Allgemein]\r\nEditFont=2\r\n"));
     Class_HKCU registry;
     const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
     EXPECT_EQ(ReadPreference(QStringLiteral("ACAD"), QStringLiteral("Profil")), QStringLiteral("Aus der INI"));
@@ -138,7 +132,7 @@ TEST_F(Globals, VersionIsTheFirstFiftyBytesTrimmed) {
     QByteArray content = "   5 151226";
     content += QByteArray(35, ' ') + "ABCD" + QByteArray(30, 'X');  // bytes 47-50 are ABCD
     ASSERT_EQ(content.size(), 80);
-    writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), content);
+    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), content));
     const QString expected = QStringLiteral("5 151226") + QString(35, u' ') + QStringLiteral("ABCD");
     EXPECT_EQ(GETVERSION(), expected);
     EXPECT_EQ(GETVER(), expected);
