@@ -1,6 +1,7 @@
 #include "app/core/globals.h"
 
 #include "app/core/program_log.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "lib/brush.h"
 #include "lib/class_registry.h"
 #include "lib/font.h"
@@ -21,18 +22,15 @@ using platform::xbase::Value;
 class Globals : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = testing_env::scratchDir() + QStringLiteral("/Planung");
-        dbk_ = root_ + QStringLiteral("/DBK");
-        ASSERT_TRUE(QDir().mkpath(dbk_));
-        ASSERT_TRUE(QDir().mkpath(root_ + QStringLiteral("/SYS")));
-        winDbk_ = platform::fs::windowsPath(dbk_) + u'\\';
-        SetWorkDir(winDbk_);
-        ASSERT_TRUE(platform::fs::setCurrentDirectory(winDbk_).ok());
+        const platform::Status s = data_.create(QStringLiteral("Planung"), QStringLiteral("DBK"), {QStringLiteral("SYS")});
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        root_ = data_.root();
+        dbk_ = data_.dataDir();
+        winDbk_ = data_.windowsDataDir();
+        ASSERT_EQ(winDbk_, platform::fs::windowsPath(dbk_) + u'\\');
     }
-    void TearDown() override {
-        DESTROYGLOBALS();
-        SetWorkDir({});
-    }
+    void TearDown() override { DESTROYGLOBALS(); }
+    marovelion::testing::DataDirFixture data_;
     QString root_, dbk_, winDbk_;
 };
 

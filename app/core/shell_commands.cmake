@@ -7,7 +7,7 @@ target_link_libraries(MarovelionCore PRIVATE Qt6::PrintSupport kv_xbase kv_fs)
 
 kv_add_test(marovelion_shell_commands_test GUI
   SOURCES shell_commands_test.cpp report_writer_test.cpp
-  LIBS MarovelionCore MV_Class kv_gui kv_fs kv_xbase kv_com Qt6::PrintSupport)
+  LIBS marovelion_test_support MarovelionCore MV_Class kv_gui kv_fs kv_xbase kv_com Qt6::PrintSupport)
 if(TARGET marovelion_shell_commands_test)
   add_dependencies(marovelion_shell_commands_test kv_shipped_tables)
   target_compile_definitions(marovelion_shell_commands_test PRIVATE

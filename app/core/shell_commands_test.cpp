@@ -7,6 +7,7 @@
 #include "app/core/shell_commands_licence.h"
 #include "app/core/shell_commands_open.h"
 #include "app/core/shell_window.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "lib/class_registry.h"
 #include "lib/registry_functions.h"
 #include "platform/com/automation_object.h"
@@ -57,13 +58,10 @@ class ShellCommands : public ::testing::Test {
 protected:
     void SetUp() override { useBase(QStringLiteral("Planung"), QStringLiteral("DBK")); }
     void useBase(const QString& base, const QString& dbk) {
-        root_ = testing_env::scratchDir() + u'/' + base;
-        QDir(root_).removeRecursively();
-        for (const QString& d : {dbk, QStringLiteral("SYS"), QStringLiteral("HLP"), QStringLiteral("USR"), QStringLiteral("PRG")})
-            ASSERT_TRUE(QDir().mkpath(root_ + u'/' + d));
-        dbk_ = root_ + u'/' + dbk;
-        SetWorkDir(platform::fs::windowsPath(dbk_));
-        ASSERT_TRUE(platform::fs::setCurrentDirectory(WorkDir()).ok());
+        const platform::Status s = data_.create(base, dbk, {"SYS", "HLP", "USR", "PRG"});
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        root_ = data_.root();
+        dbk_ = data_.dataDir();
         opened_.clear();
         helpCalls_.clear();
         SetDesktopOpener([this](const QString& t, const QString& d) {
@@ -75,7 +73,6 @@ protected:
     void TearDown() override {
         SetDesktopOpener({});
         SetHtmlHelpObserver({});
-        SetWorkDir({});
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<HtmlHelpWindow*>(w))
                 delete w;
@@ -89,6 +86,7 @@ protected:
     }
     static std::vector<ModalRequest> boxes(const ModalScript& script) { return script.requests(ModalKind::MessageBox); }
 
+    marovelion::testing::DataDirFixture data_;
     QString root_, dbk_;
     std::vector<Opened> opened_;
     QStringList helpCalls_;
@@ -582,8 +580,8 @@ TEST_F(ShellCommands, StructurePrintShowsThePreviewOfTheObjectProfileFields) {
         EXPECT_TRUE(script.requests().empty());
     }
     QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/kvnt.rpt"), dbk_ + QStringLiteral("/kvnt.rpt"));
-    for (const char* f : {"STRUCTURE.DBF", "STRUCTURE.CDX"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KV_SHIPPED_TABLES_DIR "/") + QLatin1String(f), dbk_ + u'/' + QLatin1String(f)));
+    const platform::Status copied = data_.copyShippedTables({"STRUCTURE"});
+    ASSERT_TRUE(copied.ok()) << copied.message().toStdString();
     ModalScript script;
     QString title;
     bool docNamed = false;
