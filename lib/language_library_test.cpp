@@ -9,12 +9,6 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 TEST(LanguageLibrary, ShippedLibrariesLoadFromTheProgramDirectory) {
     const char* mainLibraries[] = {"KV_DEUTSCH.DLL", "KV_ENGLISH.DLL", "KV_ITALIANO.DLL", "KV_FRANCAIS.DLL"};
     for (const char* name : mainLibraries) {
@@ -49,7 +43,7 @@ TEST(LanguageLibrary, NeverFromTheCurrentDirectory) {
     const QString saved = QDir::currentPath();
     const QString dir = testing_env::scratchDir() + QStringLiteral("/cwd");
     QDir().mkpath(dir);
-    writeFile(dir + QStringLiteral("/KV_NURHIER.lang"), "1\tx\n");
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/KV_NURHIER.lang"), "1\tx\n"));
     ASSERT_TRUE(QDir::setCurrent(dir));
     auto lib = LanguageLibrary::Load(QStringLiteral("KV_NURHIER.DLL"));
     QDir::setCurrent(saved);
@@ -67,8 +61,8 @@ TEST(LanguageLibrary, NamesThatAreNoBareFileNameAreRefused) {
 
 TEST(LanguageLibrary, FormatAndDamagedFiles) {
     const QString dir = testing_env::scratchDir();
-    writeFile(dir + QStringLiteral("/GUT.lang"),
-              "# Kommentar\r\n\r\n7\tA\\tB\\\\C\\nD  \r\n8\t\n9\tTab\tim Text\n");
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/GUT.lang"),
+                                       "# Kommentar\r\n\r\n7\tA\\tB\\\\C\\nD  \r\n8\t\n9\tTab\tim Text\n"));
     auto ok = LanguageLibrary::LoadFrom(dir, QStringLiteral("GUT.DLL"));
     ASSERT_TRUE(ok.ok()) << ok.message().toStdString();
     EXPECT_EQ(ok.value()->text(7, QString()), QStringLiteral("A\tB\\C\nD  "));
@@ -86,13 +80,13 @@ TEST(LanguageLibrary, FormatAndDamagedFiles) {
         {"1\tam Ende\\\n", 1},
     };
     for (const Case& c : cases) {
-        writeFile(dir + QStringLiteral("/KAPUTT.lang"), c.text);
+        ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/KAPUTT.lang"), c.text));
         auto bad = LanguageLibrary::LoadFrom(dir, QStringLiteral("KAPUTT.DLL"));
         ASSERT_FALSE(bad.ok()) << c.text;
         EXPECT_TRUE(bad.message().contains(QStringLiteral("fehlerhaft (Zeile %1)").arg(c.line)))
             << c.text << " -> " << bad.message().toStdString();
     }
-    writeFile(dir + QStringLiteral("/KAPUTT.lang"), "1\t\xff\xfe\n");
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/KAPUTT.lang"), "1\t\xff\xfe\n"));
     EXPECT_FALSE(LanguageLibrary::LoadFrom(dir, QStringLiteral("KAPUTT.DLL")).ok());
 }
 

@@ -41,7 +41,8 @@ PUBLISHED = [
     "prefs/preferences.h",
 ]
 
-# What a test (and only a test) may use besides its layer.
+# What a test (and only a test, or the test helpers of app/core/testing) may use besides its
+# layer.
 TEST_ONLY = ["platform/testing/", "tools/dbfbuild/", "tools/acadsim/"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -50,7 +51,8 @@ SOURCES = (".h", ".cpp")
 
 def is_test(path: str) -> bool:
     name = path.rsplit("/", 1)[-1]
-    return "_test" in name or "/fuzz/" in path or path.startswith("platform/testing/")
+    return ("_test" in name or "/fuzz/" in path or path.startswith("platform/testing/")
+            or path.startswith("app/core/testing/"))
 
 
 def layer_of(path: str):

@@ -2,10 +2,7 @@
 
 #include "app/catalogue/object_db_update.h"
 #include "app/core/startup/globals.h"
-#include "platform/fs/current_dir.h"
-#include "platform/fs/path_map.h"
-#include "platform/testing/test_env.h"
-#include "tools/dbfbuild/table_builder.h"
+#include "app/core/testing/data_dir_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,12 +49,12 @@ TEST(UpdateDialog, LayoutTextsAndBars) {
 }
 
 TEST(UpdateDialog, TheUpdateShowsAndClosesItsDialog) {
-    const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
-    const QString src = testing_env::sourceDir() + QStringLiteral("/data/tables/");
-    ASSERT_TRUE(dbfbuild::buildFiles({src + "KVNT.tbl", src + "KV_CODE.tbl", src + "OBJPROF.tbl", src + "KVNT0000.tbl"}, dir).ok());
-    const QString win = platform::fs::windowsPath(dir);
-    SetWorkDir(win);
-    ASSERT_TRUE(platform::fs::setCurrentDirectory(win).ok());
+    marovelion::testing::DataDirFixture data;
+    platform::Status s = data.create();
+    ASSERT_TRUE(s.ok()) << s.message().toStdString();
+    s = data.buildTables({}, {"KVNT", "KV_CODE", "OBJPROF", "KVNT0000"});
+    ASSERT_TRUE(s.ok()) << s.message().toStdString();
+    const QString dir = data.dataDir();
     QFile marker(dir + QStringLiteral("/UPDATE.INI"));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
@@ -65,7 +62,6 @@ TEST(UpdateDialog, TheUpdateShowsAndClosesItsDialog) {
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/UPDATE.INI")));
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<wdlgUpdateObjektDBs*>(w) && w->isVisible());
-    SetWorkDir({});
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "app/catalogue/object_db_update.h"
 
 #include "app/core/startup/globals.h"
-#include "platform/fs/current_dir.h"
-#include "platform/fs/path_map.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -53,18 +52,13 @@ const char* kCurrent =
 class ObjectDbUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = testing_env::scratchDir() + QStringLiteral("/DBK");
-        ASSERT_TRUE(QDir().mkpath(dir_));
-        for (const char* source : {kMaster, kCodes, kProfiles, kRelease14, kCurrent}) {
-            const platform::Status s = dbfbuild::buildFromText(QString::fromUtf8(source), dir_);
-            ASSERT_TRUE(s.ok()) << s.message().toStdString();
-        }
-        const QString win = platform::fs::windowsPath(dir_);
-        SetWorkDir(win);
-        ASSERT_TRUE(platform::fs::setCurrentDirectory(win).ok());
+        platform::Status s = data_.create();
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        s = data_.buildTables({kMaster, kCodes, kProfiles, kRelease14, kCurrent});
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        dir_ = data_.dataDir();
         Table::setHideDeleted(true);
     }
-    void TearDown() override { SetWorkDir({}); }
     void touch(const char* name) {
         QFile f(dir_ + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -77,6 +71,7 @@ protected:
     static bool go(MyServer& t, const QString& code) {
         return t.Locate([&](MyServer& s) { return s.FieldGetTrim("CODE_NR") == code; });
     }
+    marovelion::testing::DataDirFixture data_;
     QString dir_;
 };
 

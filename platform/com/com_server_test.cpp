@@ -41,8 +41,11 @@ class ComServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
+        // A ProgID of the case's own: a server an earlier case killed may still own its name
+        // for a moment.
+        static int cases = 0;
         const QString pid = QString::number(QCoreApplication::applicationPid());
-        progId_ = QStringLiteral("KvComTest%1.Server").arg(pid);
+        progId_ = QStringLiteral("KvComTest%1x%2.Server").arg(pid).arg(++cases);
         versioned_ = progId_ + QStringLiteral(".1");
         busName_ = busNameForProgId(progId_).value();
         server_ = testing_env::programDir() + QStringLiteral("/com_test_server");
@@ -51,7 +54,10 @@ protected:
 
     void TearDown() override {
         for (qint64 pid : started_)
-            if (processAlive(pid)) ::kill(pid, SIGKILL);
+            if (pid > 0 && processAlive(pid)) ::kill(pid, SIGKILL);
+        for (qint64 pid : started_)
+            EXPECT_TRUE(pid <= 0 || waitFor([&] { return !testing_env::processRunning(pid); }))
+                << "server " << pid << " is still there";
     }
 
     // The registration a server writes: CurVer on the version-independent ProgID, the CLSID on
@@ -70,7 +76,7 @@ protected:
         qint64 pid = 0;
         EXPECT_TRUE(QProcess::startDetached(server_, {"--progid", versioned_}, QString(), &pid));
         started_ << pid;
-        EXPECT_TRUE(waitFor([&] { return nameRegistered(busName_); }));
+        EXPECT_TRUE(waitFor([&] { return testing_env::busNameOwnerPid(busName_) == pid; }));
         return pid;
     }
 

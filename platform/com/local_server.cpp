@@ -11,13 +11,15 @@ namespace platform::com {
 
 namespace {
 LocalServer* gInstance = nullptr;
-
-bool isAutomationSwitch(const QString& arg) {
-    static const QStringList kSwitches = {QStringLiteral("/automation"), QStringLiteral("-automation"),
-                                          QStringLiteral("/embedding"), QStringLiteral("-embedding")};
-    return kSwitches.contains(arg.trimmed().toLower());
-}
 }  // namespace
+
+bool isAutomationSwitch(const QString& argument) {
+    if (argument.size() < 2 || (argument[0] != u'/' && argument[0] != u'-'))
+        return false;
+    const QStringView name = QStringView(argument).mid(1);
+    return name.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0;
+}
 
 struct LocalServer::Impl {
     bool automation = false;

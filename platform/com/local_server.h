@@ -32,6 +32,12 @@
 
 namespace platform::com {
 
+// Whether one argument of a command line is a switch with which the automation runtime starts
+// a local server: "/Automation" or "/Embedding", "-" in place of "/", in any letter case. The
+// argument is the switch and nothing else: the command line is split at blanks first, so a
+// blank belongs to the argument (a quoted file name " /Automation" is no switch).
+bool isAutomationSwitch(const QString& argument);
+
 class LocalServer : public QObject {
     Q_OBJECT
 public:

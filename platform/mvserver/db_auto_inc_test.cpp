@@ -1,5 +1,7 @@
 #include "platform/mvserver/db_auto_inc.h"
 
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
 #include "platform/mvserver/mvserver_test_util.h"
 #include "platform/testing/test_env.h"
 
@@ -78,14 +80,16 @@ TEST_F(DbAutoIncTest, RefusedKeysAndLocks) {
 }
 
 TEST_F(DbAutoIncTest, WithoutArgumentsUsesTheCurrentDirectory) {
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(testing_env::scratchDir()));
+    // The current directory of the file layer, which relative table names are taken from
+    // (QDir::setCurrent alone would not move it once it was read).
+    const QString before = platform::fs::currentDirectory();
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(testing_env::scratchDir())).ok());
     {
         dbAutoInc counters;
         EXPECT_TRUE(counters.Used()) << counters.ErrorText().toStdString();
         EXPECT_EQ(counters.NewID("P_NR"), 1);
     }
-    ASSERT_TRUE(QDir::setCurrent(before));
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(before).ok());
     EXPECT_TRUE(QFile::exists(file() + QStringLiteral(".DBF")));
 }
 

@@ -21,16 +21,9 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // Replaces a hive file the way another process would: a new file renamed over the old.
 void replaceFile(const QString& path, const QByteArray& bytes) {
-    writeFile(path + QStringLiteral(".neu"), bytes);
+    ASSERT_TRUE(testing_env::writeFile(path + QStringLiteral(".neu"), bytes));
     ASSERT_TRUE(::rename(QFile::encodeName(path + ".neu").constData(), QFile::encodeName(path).constData()) == 0);
 }
 
@@ -149,10 +142,10 @@ TEST(Registry, BadPathsAndRootsWithoutHive) {
 }
 
 TEST(Registry, HandWrittenHiveLoads) {
-    writeFile(hiveFilePath(Root::LocalMachine),
-              "Windows Registry Editor Version 5.00\r\n\r\n"
-              "[HKEY_LOCAL_MACHINE\\Software\\Autodesk\\AutoCAD]\r\n"
-              "\"CurVer\"=\"R15.0\"\r\n");
+    ASSERT_TRUE(testing_env::writeFile(hiveFilePath(Root::LocalMachine),
+                                       "Windows Registry Editor Version 5.00\r\n\r\n"
+                                       "[HKEY_LOCAL_MACHINE\\Software\\Autodesk\\AutoCAD]\r\n"
+                                       "\"CurVer\"=\"R15.0\"\r\n"));
     long rc = -1;
     EXPECT_EQ(readString(Root::LocalMachine, QStringLiteral("SOFTWARE\\AUTODESK\\AUTOCAD"), QStringLiteral("curver"), &rc),
               QStringLiteral("R15.0"));
@@ -166,7 +159,7 @@ TEST(Registry, HandWrittenHiveLoads) {
 
 TEST(Registry, DamagedHiveIsNeverOverwritten) {
     const QByteArray broken = "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:nein\n";
-    writeFile(hiveFilePath(CU), broken);
+    ASSERT_TRUE(testing_env::writeFile(hiveFilePath(CU), broken));
     const Status st = hiveStatus(CU);
     ASSERT_FALSE(st.ok());
     EXPECT_TRUE(st.message().contains(QStringLiteral("ist beschädigt"))) << st.message().toStdString();
@@ -181,7 +174,7 @@ TEST(Registry, DamagedHiveIsNeverOverwritten) {
     EXPECT_EQ(readFile(hiveFilePath(CU)), broken);
     // Other hives are unaffected, and the repaired file is used at once.
     EXPECT_EQ(setDword(Root::LocalMachine, QStringLiteral("A"), QStringLiteral("y"), 1), kSuccess);
-    writeFile(hiveFilePath(CU), "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:2\n");
+    ASSERT_TRUE(testing_env::writeFile(hiveFilePath(CU), "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:2\n"));
     EXPECT_TRUE(hiveStatus(CU).ok());
     EXPECT_EQ(setDword(CU, QStringLiteral("A"), QStringLiteral("y"), 1), kSuccess);
 }
@@ -192,7 +185,7 @@ TEST(Registry, ReadersSeeChangesMadeOutsideTheProcess) {
     replaceFile(hiveFilePath(CU), "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"v\"=\"neu\"\n");
     EXPECT_EQ(readString(CU, QStringLiteral("S"), QStringLiteral("v")), QStringLiteral("neu"));
     // The same size, written in place.
-    writeFile(hiveFilePath(CU), "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"v\"=\"nix\"\n");
+    ASSERT_TRUE(testing_env::writeFile(hiveFilePath(CU), "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"v\"=\"nix\"\n"));
     EXPECT_EQ(readString(CU, QStringLiteral("S"), QStringLiteral("v")), QStringLiteral("nix"));
     QFile::remove(hiveFilePath(CU));
     long rc = 0;
@@ -203,7 +196,7 @@ TEST(Registry, ReadersSeeChangesMadeOutsideTheProcess) {
 TEST(Registry, UnwritableDirectoryGivesCantWrite) {
     const QByteArray saved = qgetenv("KORVALIN_REGISTRY_DIR");
     const QString blocker = testing_env::scratchDir() + QStringLiteral("/datei");
-    writeFile(blocker, "keine Verzeichnis");
+    ASSERT_TRUE(testing_env::writeFile(blocker, "keine Verzeichnis"));
     qputenv("KORVALIN_REGISTRY_DIR", QFile::encodeName(blocker + QStringLiteral("/registry")));
     const long rc = setDword(CU, QStringLiteral("A"), QStringLiteral("x"), 1);
     QueriedValue v;

@@ -66,7 +66,7 @@ int hangReportSeconds(int limitSeconds) {
     return limitSeconds > 60 ? limitSeconds - 25 : limitSeconds * 3 / 4;
 }
 
-HangReport::HangReport(int seconds, QByteArray marker) : seconds_(seconds), marker_(std::move(marker)) {}
+HangReport::HangReport(int seconds, QByteArray markerName) : seconds_(seconds), markerName_(std::move(markerName)) {}
 
 HangReport::~HangReport() { stopWatch(); }
 
@@ -74,13 +74,16 @@ void HangReport::OnTestStart(const ::testing::TestInfo& info) {
     stopWatch();
     if (seconds_ <= 0) return;
     const QByteArray name = QByteArray(info.test_suite_name()) + '.' + info.name();
+    // Read now: the variable follows the case, and the watch must not read the environment
+    // while the main thread may change it.
+    const QByteArray marker = markerName_ + '=' + qgetenv(markerName_.constData());
     std::lock_guard lock(mutex_);
     running_ = true;
-    watch_ = std::thread([this, name] {
+    watch_ = std::thread([this, name, marker] {
         std::unique_lock lock(mutex_);
         if (ended_.wait_for(lock, std::chrono::seconds(seconds_), [this] { return !running_; })) return;
         lock.unlock();
-        report(name);
+        report(name, marker);
     });
 }
 
@@ -95,11 +98,11 @@ void HangReport::stopWatch() {
     if (watch_.joinable()) watch_.join();
 }
 
-void HangReport::report(const QByteArray& testName) {
+void HangReport::report(const QByteArray& testName, const QByteArray& marker) {
     const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
     QByteArray text = "\n*** " + testName + " still runs after " + QByteArray::number(seconds_) +
                       " s; the stacks of it and of the programs it started:\n";
-    for (qint64 pid : markedProcesses(marker_)) text += describe(pid, gdb);
+    for (qint64 pid : markedProcesses(marker)) text += describe(pid, gdb);
     text += "*** end of the report\n";
     std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
     std::fflush(stderr);

@@ -3,7 +3,7 @@
 // A test that waits for another process waits without a bound in places (an automation call
 // has no time-out), and CTest then only says "Timeout". HangReport watches each test case:
 // when one is still running `seconds` after it started, it prints the stacks of every thread
-// of this process and of each process started from it (found by this process's private
+// of this process and of each process started from it (found by the case's private
 // registry directory in their environment, which detached servers inherit too) to stderr,
 // once, and lets the test go on. gdb gives the stacks; without it the kernel's wait channels
 // are printed instead.
@@ -21,9 +21,9 @@ namespace testing_env {
 
 class HangReport : public ::testing::EmptyTestEventListener {
 public:
-    // `marker`: an environment entry ("NAME=value") that this process and everything it
-    // starts carry.
-    HangReport(int seconds, QByteArray marker);
+    // `markerName`: an environment variable whose value when a case starts this process and
+    // everything the case starts carry.
+    HangReport(int seconds, QByteArray markerName);
     ~HangReport() override;
 
     void OnTestStart(const ::testing::TestInfo& info) override;
@@ -31,10 +31,10 @@ public:
 
 private:
     void stopWatch();
-    void report(const QByteArray& testName);
+    void report(const QByteArray& testName, const QByteArray& marker);
 
     const int seconds_;
-    const QByteArray marker_;
+    const QByteArray markerName_;
     std::mutex mutex_;
     std::condition_variable ended_;
     bool running_ = false;

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace testing_env {
 
@@ -98,6 +99,13 @@ ProcessHarness::~ProcessHarness() {
     for (qint64 pid : pids_)
         if (processAlive(pid))
             ::kill(pid_t(pid), SIGKILL);
+    // Until they are gone: the next case must not meet their bus names. No events are served
+    // here, the case is over.
+    QElapsedTimer t;
+    t.start();
+    for (qint64 pid : pids_)
+        while (processRunning(pid) && t.elapsed() < 10000)
+            ::usleep(10000);
 }
 
 void ProcessHarness::adopt(qint64 pid) {

@@ -1,8 +1,9 @@
 // What the tests that drive a program from outside share: waiting while events are served,
 // the state of a child process, the owner of a bus name, gdbus and python3-dbus clients.
 //
-// A ProcessHarness kills every process it was told about when it is destroyed, so that a
-// failing test leaves no server behind.
+// A ProcessHarness kills every process it was told about when it is destroyed, and waits (ten
+// seconds at most) until they are gone, so that a failing test leaves no server behind and the
+// next case finds their bus names free.
 #pragma once
 
 #include <QList>
@@ -50,7 +51,7 @@ public:
     ProcessHarness() = default;
     ProcessHarness(const ProcessHarness&) = delete;
     ProcessHarness& operator=(const ProcessHarness&) = delete;
-    ~ProcessHarness();  // kills every process still alive
+    ~ProcessHarness();  // kills every process still alive and waits for its end
 
     void adopt(qint64 pid);
     const QList<qint64>& processes() const { return pids_; }

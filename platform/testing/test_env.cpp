@@ -1,8 +1,11 @@
 #include "platform/testing/test_env.h"
 
+#include "platform/testing/case_env.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QTemporaryDir>
 
 namespace {
@@ -10,11 +13,25 @@ QTemporaryDir& scratch() {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kvtest-XXXXXX"));
     return dir;
 }
+
+// Threads a case starts may ask for its directory while the main thread moves on.
+QMutex caseDirMutex;
+QString caseDir;
 }  // namespace
 
 namespace testing_env {
 
-QString scratchDir() { return scratch().path(); }
+QString processScratchDir() { return scratch().path(); }
+
+QString scratchDir() {
+    QMutexLocker lock(&caseDirMutex);
+    return caseDir.isEmpty() ? processScratchDir() : caseDir;
+}
+
+void setCaseScratchDir(const QString& dir) {
+    QMutexLocker lock(&caseDirMutex);
+    caseDir = dir;
+}
 
 QString freshDir(const QString& name) {
     const QString dir = scratchDir() + u'/' + name;

@@ -7,9 +7,13 @@
 
 namespace testing_env {
 
-// A directory private to this test process, removed when it ends. KORVALIN_REGISTRY_DIR and
-// XDG_CONFIG_HOME point below it unless the caller's environment set them.
+// A directory private to the running test case: every case starts with a new, empty one
+// below processScratchDir(), and KORVALIN_REGISTRY_DIR and XDG_CONFIG_HOME point below it
+// unless the caller's environment set them. Outside a case (a suite's set-up), the process's
+// own directory. The directories stay until the process ends.
 QString scratchDir();
+// A directory private to this test process, removed when it ends.
+QString processScratchDir();
 
 // A new, empty directory `name` (it may hold '/') below scratchDir(); one of that name left
 // by an earlier step is removed first. Empty when it cannot be made.

@@ -1,10 +1,11 @@
-// Test main: sets up a private environment, then the Qt application object, then GoogleTest.
+// Test main: sets up a private environment, then the Qt application object, then GoogleTest,
+// which gives every case its own scratch directory, registry and configuration directory.
+#include "platform/testing/case_env.h"
 #include "platform/testing/hang_report.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #if KV_TEST_GUI
 #include <QApplication>
 #else
@@ -12,15 +13,7 @@
 #endif
 
 int main(int argc, char** argv) {
-    const QString scratch = testing_env::scratchDir();
-    if (!qEnvironmentVariableIsSet("KORVALIN_REGISTRY_DIR")) {
-        QDir().mkpath(scratch + "/registry");
-        qputenv("KORVALIN_REGISTRY_DIR", QFile::encodeName(scratch + "/registry"));
-    }
-    if (!qEnvironmentVariableIsSet("KORVALIN_KEEP_XDG")) {
-        QDir().mkpath(scratch + "/config");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch + "/config"));
-    }
+    testing_env::setUpProcessEnvironment();
 #if KV_TEST_GUI
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -29,9 +22,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    // Every program a test starts inherits the private registry directory.
-    const QByteArray marker = "KORVALIN_REGISTRY_DIR=" + qgetenv("KORVALIN_REGISTRY_DIR");
-    ::testing::UnitTest::GetInstance()->listeners().Append(
-        new testing_env::HangReport(testing_env::hangReportSeconds(testing_env::kTestTimeLimitSeconds), marker));
+    ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    // First, so that the hang report looks for the programs by the case's own registry
+    // directory, which every program the case starts inherits.
+    listeners.Append(new testing_env::CaseEnvironment);
+    listeners.Append(new testing_env::HangReport(testing_env::hangReportSeconds(testing_env::kTestTimeLimitSeconds),
+                                                 "KORVALIN_REGISTRY_DIR"));
     return RUN_ALL_TESTS();
 }

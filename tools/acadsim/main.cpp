@@ -26,12 +26,6 @@ double monotonicSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool isAutomationSwitch(const QString& a) {
-    const QString s = a.toLower();
-    return s == QLatin1String("/automation") || s == QLatin1String("-automation") ||
-           s == QLatin1String("/embedding") || s == QLatin1String("-embedding");
-}
-
 QString quoted(const QString& a) {
     return a.contains(QLatin1Char(' ')) ? QLatin1Char('"') + a + QLatin1Char('"') : a;
 }
@@ -61,7 +55,7 @@ int main(int argc, char** argv) {
     QStringList args;
     bool forAutomation = false;
     for (const QString& a : original) {
-        if (isAutomationSwitch(a)) forAutomation = true;
+        if (platform::com::isAutomationSwitch(a)) forAutomation = true;
         else args << a;
     }
 

@@ -6,6 +6,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/windows/about_window.h"
 #include "platform/com/server_lookup.h"
+#include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
@@ -39,7 +40,9 @@ protected:
     void SetUp() override {
         dbk_ = testing_env::scratchDir() + QStringLiteral("/Korvalin/dbk");
         ASSERT_TRUE(QDir().mkpath(dbk_));
-        ASSERT_TRUE(QDir::setCurrent(dbk_));
+        // The file layer's current directory, where the program log opens (QDir follows).
+        savedCurrentDir_ = platform::fs::currentDirectory();
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dbk_)).ok());
         const QString tables = testing_env::sourceDir() + QStringLiteral("/data/tables/");
         platform::Status s = dbfbuild::buildFiles(
             {tables + "NUTZZUORD.tbl", tables + "STADTBAU.tbl", tables + "VDKS.tbl"}, dbk_);
@@ -53,6 +56,9 @@ protected:
         delete shell_;
         app_.reset();
         CloseProgramLog();
+        if (!savedCurrentDir_.isEmpty()) {
+            EXPECT_TRUE(platform::fs::setCurrentDirectory(savedCurrentDir_).ok());
+        }
     }
 
     Variant call(const QString& member, const VariantList& args = {}, CallKind kind = CallKind::Method) {
@@ -70,6 +76,10 @@ protected:
             lines << QString(l).remove(u'\r').section(u'\t', 1);
         return lines;
     }
+    QString lastLogLine() {
+        const QStringList lines = logLines();
+        return lines.isEmpty() ? QStringLiteral("(no log line)") : lines.last();
+    }
 
     // The shell as START would give it to the application object.
     MYSHELLWINDOW* shell() {
@@ -80,7 +90,7 @@ protected:
         return shell_;
     }
 
-    QString dbk_, program_;
+    QString dbk_, program_, savedCurrentDir_;
     std::unique_ptr<MRV2000> app_;
     MYSHELLWINDOW* shell_ = nullptr;
 };
@@ -159,7 +169,7 @@ TEST_F(ApplicationTest, ShowMessageBoxes) {
         EXPECT_EQ(r.style & gui::kIconMask, c.icon);
         EXPECT_EQ(r.style & gui::kButtonMask, unsigned(gui::MB_OK));
         EXPECT_FALSE(r.hadOwner);
-        EXPECT_EQ(logLines().last(), c.log);
+        EXPECT_EQ(lastLogLine(), c.log);
     }
     // The about window is the shell's, not a box.
     script.clearRequests();
@@ -202,7 +212,7 @@ TEST_F(ApplicationTest, LookUpsOpenOnDemandAndFindWholeCodesOnly) {
         const Variant v = call(c.member, c.args);
         EXPECT_TRUE(v.isText()) << c.member;
         EXPECT_EQ(v.text(), c.answer) << c.member << " " << qPrintable(c.args.value(0).text());
-        EXPECT_EQ(logLines().last(), c.log) << c.member;
+        EXPECT_EQ(lastLogLine(), c.log) << c.member;
     }
 }
 
@@ -299,8 +309,8 @@ TEST_F(ApplicationTest, MalformedCallsAnswerNothingAndLog) {
         platform::Result<Variant> r = app_->dispatch(c.member, CallKind::Method, c.args);
         ASSERT_TRUE(r.ok()) << c.member;
         EXPECT_TRUE(r->isNothing()) << c.member;
-        EXPECT_TRUE(logLines().last().startsWith(QStringLiteral("ActiveX-Anfrage fehlerhaft: ") + c.member))
-            << qPrintable(logLines().last());
+        EXPECT_TRUE(lastLogLine().startsWith(QStringLiteral("ActiveX-Anfrage fehlerhaft: ") + c.member))
+            << qPrintable(lastLogLine());
     }
     EXPECT_FALSE(app_->vdksOpen());
 }
@@ -317,7 +327,7 @@ TEST_F(ApplicationTest, CopyFromGdbusLeavesCrLfOnTheClipboard) {
     EXPECT_EQ(QString::fromUtf8(gdbus.readAllStandardOutput()).trimmed(), QStringLiteral("(<1>,)"))
         << gdbus.readAllStandardError().constData();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Erste Zeile\r\nZweite"));
-    EXPECT_EQ(logLines().last(), QStringLiteral("ActiveX-Anfrage: Copy (Clipboard)Erste Zeile|Zweite"));
+    EXPECT_EQ(lastLogLine(), QStringLiteral("ActiveX-Anfrage: Copy (Clipboard)Erste Zeile|Zweite"));
 }
 
 TEST_F(ApplicationTest, ImportPointsWithoutTheProgramSaysSo) {

@@ -9,6 +9,7 @@
 #include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
 #include "tools/acadsim/sim_answer_log.h"
 
@@ -30,7 +31,10 @@ namespace marovelion::testing {
 class SimulatedAcad : public ::testing::Test {
 protected:
     void SetUp() override {
-        scope_ = QStringLiteral("t%1").arg(QCoreApplication::applicationPid());
+        // A scope of the case's own: a simulator an earlier case killed may still own its
+        // names on the bus for a moment.
+        static int cases = 0;
+        scope_ = QStringLiteral("t%1x%2").arg(QCoreApplication::applicationPid()).arg(++cases);
         qputenv("KORVALIN_DDE_SCOPE", scope_.toLatin1());
         log_ = testing_env::scratchDir() + QStringLiteral("/answers.log");
         ini_[QStringLiteral("SYSTEM/ACADVERSION")] = scope_.toUpper();
@@ -48,9 +52,13 @@ protected:
     void TearDown() override {
         CloseProgramLog();
         link_.OACAD.release();
+        QList<pid_t> killed;
         for (const QStringList& line : lines(QStringLiteral("START")))
-            if (line.size() > 3)
-                ::kill(pid_t(line[3].toInt()), SIGKILL);
+            if (line.size() > 3 && line[3].toInt() > 0 && ::kill(pid_t(line[3].toInt()), SIGKILL) == 0)
+                killed << pid_t(line[3].toInt());
+        for (pid_t pid : killed)
+            EXPECT_TRUE(testing_env::waitFor([pid] { return !testing_env::processRunning(pid); }))
+                << "the simulator " << pid << " is still there";
     }
 
     // Switches the program log on in a directory of its own; logText() reads it.

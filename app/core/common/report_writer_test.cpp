@@ -21,12 +21,6 @@ namespace {
 
 namespace xb = platform::xbase;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // A small STRUCTURE-like table: NR, NAME, TYPE with an index tag NR.
 class ReportWriter : public ::testing::Test {
 protected:
@@ -59,7 +53,7 @@ protected:
         ASSERT_TRUE(table.value()->close().ok());
     }
     QString layout(const QByteArray& text) {
-        writeFile(dir_ + QStringLiteral("/test.rpt"), text);
+        EXPECT_TRUE(testing_env::writeFile(dir_ + QStringLiteral("/test.rpt"), text));
         return winDir_ + QStringLiteral("test.rpt");
     }
     std::vector<RpTableBinding> bindings() const {

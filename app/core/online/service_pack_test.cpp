@@ -21,13 +21,6 @@ using platform::gui::IDYES;
 using platform::gui::ModalKind;
 using platform::gui::ModalScript;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 QByteArray pattern(int size) {
     QByteArray bytes(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i)
@@ -121,9 +114,9 @@ protected:
         server_.kill();
         server_.waitForFinished();
     }
-    void installed(const char* version) { writeFile(sys_ + QStringLiteral("/VERSION.DAT"), version); }
+    void installed(const char* version) { ASSERT_TRUE(testing_env::writeFile(sys_ + QStringLiteral("/VERSION.DAT"), version)); }
     void onServer(const QString& relative, const QByteArray& bytes) {
-        writeFile(ftp_ + QStringLiteral("/updates/") + relative, bytes);
+        ASSERT_TRUE(testing_env::writeFile(ftp_ + QStringLiteral("/updates/") + relative, bytes));
     }
     QString local(const QString& name) const { return dbk_ + u'/' + name; }
     QStringList dataFiles() const { return QDir(dbk_).entryList(QDir::Files); }
@@ -200,8 +193,9 @@ TEST_F(ServicePackCheck, NothingIsOfferedWhenEditionDatesOrFileSaySo) {
         QDir().mkpath(ftp_ + QStringLiteral("/updates/") + dir);
         if (c.listed && !date.contains(u'.'))
             onServer(dir + QStringLiteral("sp") + date + QStringLiteral(".exe"), pattern(100));
-        if (c.alreadyPresent)
-            writeFile(local(QStringLiteral("sp") + date + QStringLiteral(".exe")), "old");
+        if (c.alreadyPresent) {
+            ASSERT_TRUE(testing_env::writeFile(local(QStringLiteral("sp") + date + QStringLiteral(".exe")), "old"));
+        }
 
         ModalScript script;
         script.pushButton(IDYES);

@@ -1,13 +1,11 @@
 #include "app/core/startup/data_dictionary.h"
 
 #include "app/core/startup/globals.h"
-#include "platform/fs/current_dir.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "platform/fs/open_files.h"
-#include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
-#include "tools/dbfbuild/table_builder.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,29 +33,14 @@ const char* kBadSource = "TABLE BAD\nDICTIONARY 7\nFIELD A C 2\n";
 class Dictionary : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = testing_env::scratchDir() + QStringLiteral("/DBK");
-        ASSERT_TRUE(QDir().mkpath(dir_));
-        const QString src = testing_env::sourceDir() + QStringLiteral("/data/tables/");
-        write("proj.tbl", kProjSource);
-        write("projx.tbl", kProjXSource);
-        write("bad.tbl", kBadSource);
-        const platform::Status s = dbfbuild::buildFiles(
-            {dir_ + "/proj.tbl", dir_ + "/projx.tbl", dir_ + "/bad.tbl", src + "DATABASE.tbl", src + "STRUCTURE.tbl",
-             src + "INDEX.tbl"},
-            dir_);
+        platform::Status s = data_.create();
         ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        s = data_.buildTables({kProjSource, kProjXSource, kBadSource}, {"DATABASE", "STRUCTURE", "INDEX"});
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        dir_ = data_.dataDir();
         for (const char* f : {"PROJ.DBF", "PROJ.FPT", "PROJ.CDX"})
             QFile::remove(dir_ + "/" + f);
-        const QString win = platform::fs::windowsPath(dir_);
-        SetWorkDir(win);
-        ASSERT_TRUE(platform::fs::setCurrentDirectory(win).ok());
         Table::setHideDeleted(true);
-    }
-    void TearDown() override { SetWorkDir({}); }
-    void write(const char* name, const char* text) {
-        QFile f(dir_ + "/" + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
     }
     // PROJ.DBF with the given structure and three records (the second deleted), with an index.
     void makeOldProj(const Structure& structure) {
@@ -82,6 +65,7 @@ protected:
         ASSERT_TRUE((*t)->createOrder({QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)"), {}}).ok());
         ASSERT_TRUE((*t)->close().ok());
     }
+    marovelion::testing::DataDirFixture data_;
     QString dir_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/core/startup/globals.h"
 
 #include "app/core/common/program_log.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "lib/brush.h"
 #include "lib/class_registry.h"
 #include "lib/font.h"
@@ -19,33 +20,24 @@ namespace {
 
 using platform::xbase::Value;
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 // A data directory "<scratch>/Planung/DBK" made current, as the start-up leaves it.
 class Globals : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = testing_env::scratchDir() + QStringLiteral("/Planung");
-        dbk_ = root_ + QStringLiteral("/DBK");
-        ASSERT_TRUE(QDir().mkpath(dbk_));
-        ASSERT_TRUE(QDir().mkpath(root_ + QStringLiteral("/SYS")));
-        winDbk_ = platform::fs::windowsPath(dbk_) + u'\\';
-        SetWorkDir(winDbk_);
-        ASSERT_TRUE(platform::fs::setCurrentDirectory(winDbk_).ok());
+        const platform::Status s = data_.create(QStringLiteral("Planung"), QStringLiteral("DBK"), {QStringLiteral("SYS")});
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        root_ = data_.root();
+        dbk_ = data_.dataDir();
+        winDbk_ = data_.windowsDataDir();
+        ASSERT_EQ(winDbk_, platform::fs::windowsPath(dbk_) + u'\\');
     }
-    void TearDown() override {
-        DESTROYGLOBALS();
-        SetWorkDir({});
-    }
+    void TearDown() override { DESTROYGLOBALS(); }
+    marovelion::testing::DataDirFixture data_;
     QString root_, dbk_, winDbk_;
 };
 
 TEST_F(Globals, DirectoriesAreTheUpperCasedDataDirectoryWithDbkReplaced) {
-    writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[System]\r\nLogging=1\r\n");
+    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[System]\r\nLogging=1\r\n"));
     INITGLOBALS();
     const QString upper = winDbk_.toUpper();
     ASSERT_TRUE(winDbk_.contains(QStringLiteral("Planung\\DBK\\")));
@@ -122,7 +114,7 @@ TEST_F(Globals, EditFontFollowsTheRegistrySetting) {
 }
 
 TEST_F(Globals, RegistryPreferenceWinsOverTheSettingsFileWhenNotEmpty) {
-    writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[ACAD]\r\nProfil=Aus der INI\r\n[Allgemein]\r\nEditFont=2\r\n");
+    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[ACAD]\r\nProfil=Aus der INI\r\n[Allgemein]\r\nEditFont=2\r\n"));
     Class_HKCU registry;
     const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
     EXPECT_EQ(ReadPreference(QStringLiteral("ACAD"), QStringLiteral("Profil")), QStringLiteral("Aus der INI"));
@@ -140,7 +132,7 @@ TEST_F(Globals, VersionIsTheFirstFiftyBytesTrimmed) {
     QByteArray content = "   5 151226";
     content += QByteArray(35, ' ') + "ABCD" + QByteArray(30, 'X');  // bytes 47-50 are ABCD
     ASSERT_EQ(content.size(), 80);
-    writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), content);
+    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), content));
     const QString expected = QStringLiteral("5 151226") + QString(35, u' ') + QStringLiteral("ABCD");
     EXPECT_EQ(GETVERSION(), expected);
     EXPECT_EQ(GETVER(), expected);

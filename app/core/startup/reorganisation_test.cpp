@@ -1,8 +1,7 @@
 #include "app/core/startup/reorganisation.h"
 
 #include "app/core/startup/globals.h"
-#include "platform/fs/current_dir.h"
-#include "platform/fs/path_map.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/testing/test_env.h"
@@ -22,15 +21,12 @@ using platform::xbase::Value;
 class Reorganisation : public ::testing::Test {
 protected:
     void SetUp() override {
+        const platform::Status s = data_.create(QStringLiteral("Inst"));
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
         scratch_ = testing_env::scratchDir();
-        install_ = scratch_ + QStringLiteral("/Inst");
-        dbk_ = install_ + QStringLiteral("/DBK");
-        ASSERT_TRUE(QDir().mkpath(dbk_));
-        const QString win = platform::fs::windowsPath(dbk_);
-        SetWorkDir(win);
-        ASSERT_TRUE(platform::fs::setCurrentDirectory(win).ok());
+        install_ = data_.root();
+        dbk_ = data_.dataDir();
     }
-    void TearDown() override { SetWorkDir({}); }
     void touch(const QString& path, const QByteArray& content = "x") {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -50,6 +46,7 @@ protected:
         EXPECT_TRUE(counter.SeekExact(Value("P_NR")));
         return counter.FieldGet("COUNTER").numberValue();
     }
+    marovelion::testing::DataDirFixture data_;
     QString scratch_, install_, dbk_;
 };
 

@@ -7,6 +7,7 @@
 #include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "lib/class_registry.h"
 #include "lib/my_dialog_window.h"
 #include "lib/registry_functions.h"
@@ -45,13 +46,6 @@ struct Opened {
     QString directory;
 };
 
-void writeFile(const QString& path, const QByteArray& bytes = "x") {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
-}
-
 void copyFolder(const QString& from, const QString& to) {
     QDir().mkpath(to);
     QDirIterator it(from, QDir::Files);
@@ -74,13 +68,10 @@ protected:
         });
     }
     void useBase(const QString& base, const QString& dbk) {
-        root_ = testing_env::scratchDir() + u'/' + base;
-        QDir(root_).removeRecursively();
-        for (const QString& d : {dbk, QStringLiteral("SYS"), QStringLiteral("HLP"), QStringLiteral("USR"), QStringLiteral("PRG")})
-            ASSERT_TRUE(QDir().mkpath(root_ + u'/' + d));
-        dbk_ = root_ + u'/' + dbk;
-        SetWorkDir(platform::fs::windowsPath(dbk_));
-        ASSERT_TRUE(platform::fs::setCurrentDirectory(WorkDir()).ok());
+        const platform::Status s = data_.create(base, dbk, {"SYS", "HLP", "USR", "PRG"});
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        root_ = data_.root();
+        dbk_ = data_.dataDir();
         opened_.clear();
         helpCalls_.clear();
         SetDesktopOpener([this](const QString& t, const QString& d) {
@@ -92,7 +83,6 @@ protected:
     void TearDown() override {
         SetDesktopOpener({});
         SetHtmlHelpObserver({});
-        SetWorkDir({});
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<HtmlHelpWindow*>(w))
                 delete w;
@@ -106,6 +96,7 @@ protected:
     }
     static std::vector<ModalRequest> boxes(const ModalScript& script) { return script.requests(ModalKind::MessageBox); }
 
+    marovelion::testing::DataDirFixture data_;
     QString root_, dbk_;
     std::vector<Opened> opened_;
     QStringList helpCalls_;
@@ -133,10 +124,12 @@ TEST_F(ShellCommands, LawCommandsPreferTheNewerHelpFileAndNameTheSysDirectoryWhe
             QDir(root_ + QStringLiteral("/SYS")).removeRecursively();
             QDir().mkpath(root_ + QStringLiteral("/SYS"));
             // The files in lower case: the directory is searched without regard to case.
-            if (files == Both || files == ChmOnly)
-                writeFile(sys() + law.chm.toLower());
-            if (files == Both || files == HlpOnly)
-                writeFile(sys() + law.hlp.toLower());
+            if (files == Both || files == ChmOnly) {
+                ASSERT_TRUE(testing_env::writeFile(sys() + law.chm.toLower(), "x"));
+            }
+            if (files == Both || files == HlpOnly) {
+                ASSERT_TRUE(testing_env::writeFile(sys() + law.hlp.toLower(), "x"));
+            }
             opened_.clear();
             helpCalls_.clear();
             ModalScript script;
@@ -186,7 +179,7 @@ TEST_F(ShellCommands, ShowGesetzeCompletesANameWithoutExtension) {
         QDir(root_ + QStringLiteral("/SYS")).removeRecursively();
         QDir().mkpath(root_ + QStringLiteral("/SYS"));
         for (const QString& f : c.files)
-            writeFile(sys() + f);
+            ASSERT_TRUE(testing_env::writeFile(sys() + f, "x"));
         opened_.clear();
         EXPECT_EQ(SHOWGESETZE(QString::fromUtf8(c.name)), c.result);
         if (*c.opened) {
@@ -201,7 +194,7 @@ TEST_F(ShellCommands, ShowGesetzeCompletesANameWithoutExtension) {
 TEST_F(ShellCommands, AutomationClientsReachTheFunctionsWithTheirResults) {
     using platform::com::CallKind;
     using platform::com::Variant;
-    writeFile(sys() + QStringLiteral("baunvo.hlp"));
+    ASSERT_TRUE(testing_env::writeFile(sys() + QStringLiteral("baunvo.hlp"), "x"));
     MYSHELLWINDOW shell;
     auto* object = shell.Automation();
     const auto opened = object->dispatch(QStringLiteral("SHOWGESETZE"), CallKind::Method, {Variant(QStringLiteral("BAUNVO"))});
@@ -259,7 +252,7 @@ TEST_F(ShellCommands, DdeHelpOpensFromTheHelpDirectoryOrNamesIt) {
 TEST_F(ShellCommands, LowerCaseDbkFindsTheSysDirectoryButNotTheOthers) {
     useBase(QStringLiteral("planung2"), QStringLiteral("dbk"));
     EXPECT_TRUE(LawSysDirectory().endsWith(QStringLiteral("\\PLANUNG2\\SYS\\")));
-    writeFile(root_ + QStringLiteral("/SYS/BAUGB.CHM"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/SYS/BAUGB.CHM"), "x"));
     ShowLawText(LawTexts()[0]);
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].target, LawSysDirectory() + QStringLiteral("BAUGB.CHM"));
@@ -303,7 +296,7 @@ TEST_F(ShellCommands, SupportMailShowsTheHintsThenOpensTheEncodedAddress) {
         EXPECT_EQ(SupportMailAddress(QString::fromUtf8(c.address), QString::fromUtf8(c.version)), QString::fromUtf8(c.expected));
 
     // The command: the box owned by the shell, then the mail program with the version of VERSION.DAT.
-    writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), "5 150307\r\n");
+    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), "5 150307\r\n"));
     const QString savedSys = gcSYSPath;
     gcSYSPath = LawSysDirectory();
     Class_HKCU().WriteString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("Internet-SupportEmail"),
@@ -357,7 +350,7 @@ TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
         {QByteArray("Lizenz f\xfcr Stra\xdf" "en\r\nZeile 2"), QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
     };
     for (const Case& c : cases) {
-        writeFile(dbk_ + QStringLiteral("/Lizenz.txt"), c.bytes);
+        ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Lizenz.txt"), c.bytes));
         EXPECT_EQ(LicenceText(c.bytes), c.text);
         ModalScript script;
         QString shown = QStringLiteral("(not shown)");
@@ -385,7 +378,7 @@ TEST_F(ShellCommands, BuildTextFromTheDatesOfTheTwoProgramFiles) {
     const QString prg = platform::fs::windowsPath(root_ + QStringLiteral("/PRG")) + u'\\';
     const QString dbk = WorkDir();
     auto stamp = [](const QString& path, const QDate& date) {
-        writeFile(path);
+        ASSERT_TRUE(testing_env::writeFile(path, "x"));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(QDateTime(date, QTime(12, 0)), QFileDevice::FileModificationTime));
@@ -459,9 +452,9 @@ TEST_F(ShellCommands, OnlineUpdateDeclinedByTheUserStillSaysNothingWasObtained) 
     // A newer service pack on a local FTP server, offered and declined.
     const QString ftp = testing_env::scratchDir() + QStringLiteral("/ftp");
     ASSERT_TRUE(QDir().mkpath(ftp + QStringLiteral("/updates/marov5")));
-    writeFile(ftp + QStringLiteral("/updates/marov5/version.dat"), "5 150302");
-    writeFile(ftp + QStringLiteral("/updates/marov5/sp150302.exe"), "service pack");
-    writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), "5 100102");
+    ASSERT_TRUE(testing_env::writeFile(ftp + QStringLiteral("/updates/marov5/version.dat"), "5 150302"));
+    ASSERT_TRUE(testing_env::writeFile(ftp + QStringLiteral("/updates/marov5/sp150302.exe"), "service pack"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), "5 100102"));
     QProcess server;
     server.setProgram(QStringLiteral("/usr/bin/python3"));
     server.setArguments({testing_env::sourceDir() + QStringLiteral("/app/core/online/service_pack_test_server.py"), ftp,
@@ -554,12 +547,13 @@ TEST_F(ShellCommands, SicadCommandLineIsSplitAndStartedWithoutAShell) {
 
     // A program of the settings file runs with its arguments as given, none read by a shell.
     const QString marker = root_ + QStringLiteral("/sicad-args.txt");
-    writeFile(root_ + QStringLiteral("/sicad.sh"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/sicad-args.txt.tmp\"\n"
-                                                   "mv \"$(dirname \"$0\")/sicad-args.txt.tmp\" \"$(dirname \"$0\")/sicad-args.txt\"\n");
+    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/sicad.sh"),
+                                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/sicad-args.txt.tmp\"\n"
+                                       "mv \"$(dirname \"$0\")/sicad-args.txt.tmp\" \"$(dirname \"$0\")/sicad-args.txt\"\n"));
     QFile::setPermissions(root_ + QStringLiteral("/sicad.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    writeFile(dbk_ + QStringLiteral("/Korvalin.INI"),
-              ("[Verzeichnisse]\r\nSICAD=\"" + platform::fs::windowsPath(root_ + QStringLiteral("/sicad.sh")).toUtf8() +
-               "\" \"a b\" ;echo $(id)\r\n"));
+    const QByteArray program = platform::fs::windowsPath(root_ + QStringLiteral("/sicad.sh")).toUtf8();
+    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"),
+                                       "[Verzeichnisse]\r\nSICAD=\"" + program + "\" \"a b\" ;echo $(id)\r\n"));
     ANWENDUNGEN_SICAD();
     for (int i = 0; i < 200 && !QFile::exists(marker); ++i)
         QThread::msleep(50);
@@ -574,7 +568,7 @@ TEST_F(ShellCommands, PreferencesOpenWhenTheCadDirectoryIsNotConfigured) {
     ModalScript script;
     EXPECT_EQ(CHKSYSTEMPATHS(shell), 0);
     EXPECT_EQ(opened(), 1);
-    writeFile(dbk_ + QStringLiteral("/korvalin.ini"), "[Verzeichnisse]\r\nAutoCAD=C:\\ACAD\r\n");
+    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/korvalin.ini"), "[Verzeichnisse]\r\nAutoCAD=C:\\ACAD\r\n"));
     EXPECT_EQ(CHKSYSTEMPATHS(shell), 0);
     EXPECT_EQ(opened(), 1);
     EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
@@ -596,8 +590,8 @@ TEST_F(ShellCommands, StructurePrintShowsThePreviewOfTheObjectProfileFields) {
         EXPECT_TRUE(script.requests().empty());
     }
     QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/kvnt.rpt"), dbk_ + QStringLiteral("/kvnt.rpt"));
-    for (const char* f : {"STRUCTURE.DBF", "STRUCTURE.CDX"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KV_SHIPPED_TABLES_DIR "/") + QLatin1String(f), dbk_ + u'/' + QLatin1String(f)));
+    const platform::Status copied = data_.copyShippedTables({"STRUCTURE"});
+    ASSERT_TRUE(copied.ok()) << copied.message().toStdString();
     ModalScript script;
     QString title;
     bool docNamed = false;

@@ -1,0 +1,99 @@
+// Every case of a test program gets its own scratch directory, registry and configuration
+// directory, also when the program runs whole (CTest runs each case in a process of its own,
+// so the cases that look at an earlier one check more when the program runs whole).
+#include "platform/registry/registry.h"
+#include "platform/testing/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+namespace reg = platform::registry;
+
+const QString kKey = QStringLiteral("Software\\Veldrak\\Hinterlassen");
+
+// The directory of the case that ran before in this process, if one of these did.
+QString& earlierCaseDir() {
+    static QString dir;
+    return dir;
+}
+
+// Whether the test main chose the registry directory (the caller's environment may have).
+bool ownRegistry() { return qEnvironmentVariable("KORVALIN_REGISTRY_DIR").startsWith(testing_env::processScratchDir()); }
+
+// What the test main promises every case.
+void expectOwnDirectories() {
+    const QString dir = testing_env::scratchDir();
+    const QString process = testing_env::processScratchDir();
+    EXPECT_NE(dir, process);
+    EXPECT_TRUE(dir.startsWith(process + u'/')) << dir.toStdString();
+    EXPECT_TRUE(QFileInfo(dir).isDir());
+    EXPECT_TRUE(testing_env::freshDir(QStringLiteral("sub/x")).startsWith(dir + u'/'));
+    if (ownRegistry()) {
+        EXPECT_EQ(qEnvironmentVariable("KORVALIN_REGISTRY_DIR"), dir + QStringLiteral("/registry"));
+        EXPECT_EQ(reg::registryDirectory(), dir + QStringLiteral("/registry"));
+    }
+    if (!qEnvironmentVariableIsSet("KORVALIN_KEEP_XDG")) {
+        EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
+    }
+}
+
+class CaseEnvironment : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { suiteDir() = testing_env::scratchDir(); }
+    static QString& suiteDir() {
+        static QString dir;
+        return dir;
+    }
+};
+
+TEST_F(CaseEnvironment, ACaseLeavesAFileAndARegistryValue) {
+    expectOwnDirectories();
+    const QString dir = testing_env::scratchDir();
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    if (!earlierCaseDir().isEmpty()) {
+        EXPECT_NE(earlierCaseDir(), dir);
+    }
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/hinterlassen.txt"), "x"));
+    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kKey, QStringLiteral("Wert"), QStringLiteral("alt")),
+              reg::kSuccess);
+    earlierCaseDir() = dir;
+}
+
+TEST_F(CaseEnvironment, TheNextCaseSeesNoneOfIt) {
+    expectOwnDirectories();
+    const QString dir = testing_env::scratchDir();
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/hinterlassen.txt")));
+    if (ownRegistry()) {
+        EXPECT_EQ(reg::openKey(reg::Root::CurrentUser, kKey), reg::kFileNotFound);
+    }
+    if (!earlierCaseDir().isEmpty()) {
+        EXPECT_NE(earlierCaseDir(), dir);
+        EXPECT_TRUE(QFile::exists(earlierCaseDir() + QStringLiteral("/hinterlassen.txt")));  // it stays till the end
+    }
+    earlierCaseDir() = dir;
+}
+
+TEST_F(CaseEnvironment, ASuiteSetUpRunsInTheProcessDirectory) {
+    EXPECT_EQ(suiteDir(), testing_env::processScratchDir());
+}
+
+TEST_F(CaseEnvironment, ProgramsTheCaseStartsInheritItsDirectories) {
+    QProcess env;
+    env.start(QStringLiteral("/usr/bin/env"), {});
+    ASSERT_TRUE(env.waitForFinished(30000));
+    const QStringList lines = QString::fromLocal8Bit(env.readAllStandardOutput()).split(u'\n');
+    for (const char* name : {"KORVALIN_REGISTRY_DIR", "XDG_CONFIG_HOME"}) {
+        if (qEnvironmentVariableIsSet(name)) {
+            EXPECT_TRUE(lines.contains(QLatin1String(name) + u'=' + qEnvironmentVariable(name))) << name;
+        }
+    }
+    expectOwnDirectories();
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs every built test program (build/bin/*_test) whole, all its cases in one process, as a
+# developer runs one by hand; CTest runs each case in a process of its own, which hides a case
+# that depends on what another one left behind. Each program gets a private session bus, the
+# offscreen platform and an empty working directory. Prints the programs that fail with their
+# failed cases (and those that left files in their working directory), and ends with 1 when
+# any failed.
+#
+#   scripts/run_test_programs_whole.sh [--parallel N] [--timeout SECONDS] [REGEX]
+#
+# REGEX picks programs by name. Logs stay in $KORVALIN_BUILD_DIR/whole-runs (build/whole-runs).
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${KORVALIN_BUILD_DIR:-$here/build}")
+parallel=4
+limit=900
+pattern=.
+while [ $# -gt 0 ]; do
+  case $1 in
+    --parallel) parallel=$2; shift 2 ;;
+    --timeout) limit=$2; shift 2 ;;
+    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    *) pattern=$1; shift ;;
+  esac
+done
+logs=$build/whole-runs
+rm -rf "$logs"
+mkdir -p "$logs"
+
+mapfile -t programs < <(find "$build/bin" -maxdepth 1 -type f -name '*_test' -perm -u+x | sort | grep -E -- "$pattern")
+if [ ${#programs[@]} -eq 0 ]; then
+  echo "no test programs under $build/bin match '$pattern'" >&2
+  exit 1
+fi
+
+run_one() {
+  local program=$1 logs=$2 limit=$3
+  local name
+  name=$(basename "$program")
+  local start=$SECONDS
+  # An empty working directory of its own: what a test leaves there is shown.
+  mkdir -p "$logs/$name.cwd"
+  (cd "$logs/$name.cwd" &&
+    timeout --kill-after=30 "$limit" dbus-run-session -- env QT_QPA_PLATFORM=offscreen "$program" \
+      > "$logs/$name.log" 2>&1 < /dev/null)
+  local rc=$?
+  echo "$rc $((SECONDS - start))" > "$logs/$name.rc"
+}
+export -f run_one
+
+printf '%s\n' "${programs[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$1" "$2" "$3"' _ {} "$logs" "$limit"
+
+failed=0
+for program in "${programs[@]}"; do
+  name=$(basename "$program")
+  read -r rc seconds < "$logs/$name.rc"
+  if [ "$rc" -ne 0 ]; then
+    failed=$((failed + 1))
+    if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
+      echo "FAILED $name: no end within $limit s (log: $logs/$name.log)"
+    else
+      echo "FAILED $name: exit code $rc after $seconds s (log: $logs/$name.log)"
+    fi
+    grep -E '^\[  FAILED  \] .* \([0-9]+ ms\)$' "$logs/$name.log" | sed -E 's/^\[  FAILED  \] /    /; s/ \([0-9]+ ms\)$//'
+  fi
+  if [ -n "$(ls -A "$logs/$name.cwd")" ]; then
+    echo "NOTE $name left files in its working directory: $(ls -A "$logs/$name.cwd" | tr '\n' ' ')"
+  fi
+done
+echo "${#programs[@]} test programs run whole, $failed failed"
+[ "$failed" -eq 0 ]
