@@ -75,6 +75,8 @@ public:
     bool CHKACADCURVER();
     Variant ACADVAR(const QString& name);
     bool CHKACADPROFILE(const QString& profile);
+    // TRUE when nothing needs a restart of the CAD program: the support path held every entry
+    // of ours, or could not be read and was left alone.
     bool CHKACADSUPPORTPATH(const QString& sysPath, const QString& productName);
     bool SETACADCAPTION(const QString& caption = {});
 

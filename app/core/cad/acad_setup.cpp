@@ -139,7 +139,15 @@ bool AcadLink::CHKACADSUPPORTPATH(const QString& sysPath, const QString& product
         LOGGING(QStringLiteral("ChkAcadSupportPath cDGMPath: ") + e.dgm);
     LOGGING(QStringLiteral("ChkAcadSupportPath SysPath(2): ") + e.sys);
 
-    const QString current = ACADGETPROPERTY(AcadProperty::SUPPORTPATH).text();
+    // A read that failed (the CAD program busy past the retry) answers nothing, not a text; taken
+    // for an empty path it would replace the user's support path with ours alone. A path that
+    // cannot be read is left as it is, and so needs no restart.
+    const Variant read = ACADGETPROPERTY(AcadProperty::SUPPORTPATH);
+    if (!read.isText()) {
+        LOGGING(QStringLiteral("AcadSupportPath nicht lesbar, bleibt unverändert"));
+        return true;
+    }
+    const QString current = read.text();
     LOGGING(QStringLiteral("AcadSupportPath: ") + current);
     QString collection = missingSupportEntries(e, current);
     const bool complete = collection.isEmpty();
@@ -149,9 +157,10 @@ bool AcadLink::CHKACADSUPPORTPATH(const QString& sysPath, const QString& product
         platform::gui::InfoBox(nullptr, QStringLiteral("AutoCAD Support-Pfad"), supportPathBoxText(collection));
         ACADSETPROPERTY(AcadProperty::SUPPORTPATH, Variant(collection + current));
     }
-    const QString styles = ACADGETPROPERTY(AcadProperty::PRINTERSTYLESHEETPATH).text();
+    const Variant readStyles = ACADGETPROPERTY(AcadProperty::PRINTERSTYLESHEETPATH);
+    const QString styles = readStyles.text();
     LOGGING(QStringLiteral("PrinterStyleSheetPath: ") + styles);
-    if (!styles.contains(e.usr)) {
+    if (readStyles.isText() && !styles.contains(e.usr)) {
         LOGGING(QStringLiteral("PrinterStyleSheetPath wird geändert: ") + e.usr);
         ACADSETPROPERTY(AcadProperty::PRINTERSTYLESHEETPATH, Variant(e.usr));
     }

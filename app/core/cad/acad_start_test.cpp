@@ -238,5 +238,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChkAcadCurVer, ::testing::Values(
                true, {}, "R15.0", "P:1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A support path that cannot be read (every call of the member fails) stays as it is: no box
+// about an extended path, no write of ours alone in its place, no restart for it.
+TEST_F(SimulatedAcad, AnUnreadableSupportPathIsLeftAlone) {
+    install({"--fail-on", "SupportPath"});
+    ModalScript script;
+    link_.ACADSTART();
+    ASSERT_FALSE(link_.OACAD.isNull());
+    QList<QStringList> puts;
+    for (const QStringList& c : calls("PreferencesFiles.SupportPath"))
+        if (c.value(2) == QLatin1String("put")) puts << c;
+    EXPECT_FALSE(calls("PreferencesFiles.SupportPath").isEmpty()) << "the path was not even read";
+    EXPECT_TRUE(puts.isEmpty()) << qPrintable(puts.value(0).join(u' '));
+    EXPECT_EQ(lines("START").size(), 1);
+    for (const auto& box : script.requests(ModalKind::MessageBox))
+        EXPECT_NE(box.caption, QStringLiteral("AutoCAD Support-Pfad"));
+}
+
 }  // namespace
 }  // namespace marovelion::testing

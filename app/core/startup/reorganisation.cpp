@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace marovelion {
 
 namespace {
@@ -69,14 +71,16 @@ void CHKREORG() {
     const QString projects = WorkDir() + QStringLiteral("PROJEKTE.DBF");
     if (!platform::fs::exists(projects))
         return;
+    // The request has usually just deleted PROJEKTE.CDX, so the number order may be gone: the
+    // highest number comes from a pass over the records, which needs no index.
     double lastNumber = 0;
     {
         MyServer table(projects, true, false, QStringLiteral("DBFCDX"));
         if (!table.Used())
             return;
-        table.SetOrder(QStringLiteral("PROJ_NR"));
-        table.GoBottom();
-        lastNumber = table.FieldGet("P_NR").numberValue();
+        table.SetOrder(0);
+        for (table.GoTop(); !table.EoF(); table.Skip(1))
+            lastNumber = std::max(lastNumber, table.FieldGet("P_NR").numberValue());
         table.Close();
     }
     dbAutoInc counter(WorkDir() + QStringLiteral("AUTOINC.DBF"));

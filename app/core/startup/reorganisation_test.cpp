@@ -75,10 +75,18 @@ TEST_F(Reorganisation, WithoutARequestNothingHappens) {
 }
 
 TEST_F(Reorganisation, TheProjectCounterFollowsTheLastProjectNumber) {
-    struct Case { const char* rows; bool table; double expected; };
-    const Case cases[] = {{"1003\n1017\n1009\n", true, 1018}, {"", true, 1}, {"", false, 1000}};
+    struct Case { const char* rows; bool table; const char* request; double expected; };
+    const Case cases[] = {
+        {"1003\n1017\n1009\n", true, "; nichts\r\n", 1018},
+        // The usual request deletes every index first, PROJEKTE.CDX among them: the highest
+        // number still wins, not the last record.
+        {"1003\n1017\n1009\n", true, "DBK\\*.NTX\r\nDBK\\*.CDX\r\n", 1018},
+        {"", true, "DBK\\*.CDX\r\n", 1},
+        {"", true, "; nichts\r\n", 1},
+        {"", false, "; nichts\r\n", 1000},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.rows);
+        SCOPED_TRACE(std::string(c.rows) + " / " + c.request);
         for (const char* f : {"AUTOINC.DBF", "AUTOINC.CDX", "PROJEKTE.DBF", "PROJEKTE.CDX"})
             QFile::remove(dbk_ + "/" + f);
         makeCounter();
@@ -89,7 +97,7 @@ TEST_F(Reorganisation, TheProjectCounterFollowsTheLastProjectNumber) {
                 dbk_);
             ASSERT_TRUE(s.ok()) << s.message().toStdString();
         }
-        touch(dbk_ + "/REORG.TXT", "; nichts\r\n");
+        touch(dbk_ + "/REORG.TXT", c.request);
         CHKREORG();
         EXPECT_EQ(counterValue(), c.expected);
     }
