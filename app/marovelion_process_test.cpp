@@ -37,9 +37,6 @@ namespace reg = platform::registry;
 using testing_env::readTextFile;
 using testing_env::waitFor;
 
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace {
 
 const QString kRoot = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5");

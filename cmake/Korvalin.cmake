@@ -50,7 +50,9 @@ function(kv_add_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${KV_WARNINGS})
+  # Qt's texts print readably in failed assertions.
+  target_compile_options(${name} PRIVATE ${KV_WARNINGS}
+    "SHELL:-include ${PROJECT_SOURCE_DIR}/platform/testing/qt_printers.h")
   if(T_GUI)
     target_link_libraries(${name} PRIVATE ${T_LIBS} kv_gui_test_main)
   else()

@@ -25,9 +25,6 @@
 
 using namespace marovelion;
 
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 using platform::com::CallKind;
 using platform::com::Variant;
 using platform::com::VariantList;
