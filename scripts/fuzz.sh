@@ -1,34 +1,100 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a bounded time
-# (FUZZ_SECONDS, default 20) on a copy of its seed corpus. A crash fails the run.
+# Builds the libFuzzer targets with clang and runs each for a bounded time on its seed corpus
+# (platform/*/fuzz/<name>_corpus). A crash fails the run; the input that caused it is kept under
+# <corpus>/crashes (short run: build-fuzz/crashes) and belongs in the seed corpus once fixed.
+#
+#   scripts/fuzz.sh                         CI: 20 s per target on a throw-away copy of the seeds
+#   FUZZ_SECONDS=600 FUZZ_CORPUS_DIR=/path FUZZ_PARALLEL=1 nice scripts/fuzz.sh
+#                                           long run: 10 min per target, all targets at once;
+#                                           the corpus grows in /path/<name> and is reused next time
+#
+# FUZZ_SECONDS    seconds per target (default 20)
+# FUZZ_CORPUS_DIR keep each target's corpus in this directory (seeds are added to it); default:
+#                 a temporary copy of the seeds, removed afterwards
+# FUZZ_PARALLEL   1: run the targets at the same time, one process each
+# FUZZ_TARGETS    only these targets (names as in the seed folders: "expression cdx")
+# KORVALIN_FUZZ_BUILD_DIR  build directory (default build-fuzz)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVALIN_FUZZ_BUILD_DIR:-$here/build-fuzz}
 seconds=${FUZZ_SECONDS:-20}
+parallel=${FUZZ_PARALLEL:-0}
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$here" -B "$build" -G Ninja "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_FUZZ=ON >/dev/null
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([a-z_]*_fuzz\):.*/\1/p')
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  wanted=()
+  for t in "${targets[@]}"; do
+    name=${t#kv_xbase_}; name=${name%_fuzz}
+    [[ " $FUZZ_TARGETS " == *" $name "* ]] && wanted+=("$t")
+  done
+  targets=("${wanted[@]}")
+fi
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: keine Fuzz-Ziele"
   exit 0
 fi
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for t in "${targets[@]}"; do
+if [ -n "${FUZZ_CORPUS_DIR:-}" ]; then
+  mkdir -p "$FUZZ_CORPUS_DIR"
+  store=$(cd "$FUZZ_CORPUS_DIR" && pwd)
+  crashes="$store/crashes"
+else
+  store="$work"
+  crashes="$build/crashes"
+fi
+mkdir -p "$crashes"
+
+# Runs one target; its log goes to $work/<target>.log, its exit status is the fuzzer's.
+run_target() {
+  local t=$1 name corpus seeds dictfile dict=()
   name=${t#kv_xbase_}; name=${name%_fuzz}
-  corpus="$work/$name"
+  corpus="$store/$name"
   mkdir -p "$corpus"
   seeds=$(find "$here/platform" -type d -path "*/fuzz/${name}_corpus" | head -n 1)
-  [ -n "$seeds" ] && cp -r "$seeds"/. "$corpus"/
-  dict=()
+  # A kept corpus keeps what it grew; the seeds are added to it, never replace it.
+  [ -n "$seeds" ] && cp -rn "$seeds"/. "$corpus"/
   dictfile=$(find "$here/platform" -path "*/fuzz/${name}.dict" | head -n 1)
   [ -n "$dictfile" ] && dict=(-dict="$dictfile")
-  echo "fuzz: $t für ${seconds}s"
   (cd "$work" && "$build/bin/$t" "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
-     -print_final_stats=0 "$corpus" 2>"$work/$t.log") || { tail -n 60 "$work/$t.log"; echo "fuzz: $t fehlgeschlagen"; exit 1; }
+     -artifact_prefix="$crashes/$name-" -print_final_stats=1 "$corpus" >"$work/$t.log" 2>&1)
+}
+
+report() {
+  local t=$1 status=$2
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$work/$t.log"
+    echo "fuzz: die Eingabe liegt in $crashes"
+    echo "fuzz: $t fehlgeschlagen"
+    return 1
+  fi
   grep -E '^#[0-9]+.*DONE' "$work/$t.log" | tail -n 1 || true
-done
+  sed -n 's/^stat::number_of_executed_units: */  Eingaben: /p' "$work/$t.log" | tail -n 1
+}
+
+failed=0
+if [ "$parallel" = 1 ]; then
+  declare -A pids
+  for t in "${targets[@]}"; do
+    echo "fuzz: $t für ${seconds}s"
+    run_target "$t" & pids[$t]=$!
+  done
+  for t in "${targets[@]}"; do
+    status=0; wait "${pids[$t]}" || status=$?
+    echo "fuzz: $t:"
+    report "$t" "$status" || failed=1
+  done
+else
+  for t in "${targets[@]}"; do
+    echo "fuzz: $t für ${seconds}s"
+    status=0; run_target "$t" || status=$?
+    report "$t" "$status" || exit 1
+  done
+fi
+exit "$failed"

@@ -2,6 +2,8 @@
 
 #include "platform/xbase/codepage.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,25 +17,64 @@ double power10(int n) {
     return n >= 0 && n <= 15 ? table[n] : std::pow(10.0, n);
 }
 
-// |x| rounded half away from zero to `decimals` places, as digits with a "." when decimals > 0.
-// Binary fractions just below the half (2.675 is 2.67499999...) round up as a user expects.
+// A scaled |x| below 1e15 rounded half away from zero to a whole number. Binary fractions just
+// below the half (2.675 is 2.67499999...) and what a few operations lose (1.15 * 3 is
+// 3.4499999999999997) round up as a user expects; the allowance grows with the number but stays
+// a thousandth of the last place, so that a number of twelve and more digits keeps its own.
+double roundScaled(double scaled) {
+    return std::floor(scaled + 0.5 + std::min(std::max(1.0, scaled) * 1e-12, 1e-3));
+}
+
+// `digits` (the decimal digits of a whole number) with a "." before the last `decimals` of
+// them, zeros in front as far as needed for a "0" before the point.
+QString withPoint(QString digits, int decimals) {
+    if (digits.size() <= decimals) digits.prepend(QString(decimals + 1 - digits.size(), QLatin1Char('0')));
+    if (decimals > 0) digits.insert(digits.size() - decimals, QLatin1Char('.'));
+    return digits;
+}
+
+// |x| with `decimals` decimals for the cases the whole-number arithmetic cannot carry (many
+// decimals, large numbers): the shortest text that reads back as x holds every digit a double
+// carries (17 significant at most); it is rounded half away from zero at the last decimal asked
+// for, and every place beyond it is 0, however many the caller asks for.
+QString carriedDigits(double x, int decimals) {
+    const QString shortest = QString::number(x, 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = shortest.indexOf(QLatin1Char('.'));
+    QString digits = shortest;
+    qsizetype intLength = digits.size();
+    if (dot >= 0) {
+        digits.remove(dot, 1);
+        intLength = dot;
+    }
+    const qsizetype kept = intLength + decimals;
+    if (digits.size() > kept) {
+        const bool up = digits.at(kept).unicode() >= '5';
+        digits.truncate(kept);
+        qsizetype i = kept - 1;
+        for (; up && i >= 0; --i) {
+            if (digits.at(i) != QLatin1Char('9')) {
+                digits[i] = QChar(char16_t(digits.at(i).unicode() + 1));
+                break;
+            }
+            digits[i] = QLatin1Char('0');
+        }
+        if (up && i < 0) digits.prepend(QLatin1Char('1'));
+    } else {
+        digits.append(QString(kept - digits.size(), QLatin1Char('0')));
+    }
+    return withPoint(digits, decimals);
+}
+
+// |x| rounded half away from zero to `decimals` places, as digits with a "." when decimals > 0,
+// as long as the request makes it. x must be finite.
 QString fixedDigits(double x, int decimals) {
     x = std::fabs(x);
-    const double scaled = x * power10(decimals);
-    if (scaled < 1e15) {
-        qint64 r = static_cast<qint64>(std::floor(scaled + 0.5 + std::max(1.0, scaled) * 1e-12));
-        char16_t buffer[40];
-        int pos = 40;
-        int written = 0;
-        do {
-            if (decimals > 0 && written == decimals) buffer[--pos] = u'.';
-            buffer[--pos] = char16_t(u'0' + r % 10);
-            r /= 10;
-            ++written;
-        } while (r > 0 || written <= decimals);
-        return QString(reinterpret_cast<const QChar*>(buffer + pos), 40 - pos);
+    decimals = std::max(decimals, 0);
+    if (decimals <= 15) {
+        const double scaled = x * power10(decimals);
+        if (scaled < 1e15) return withPoint(QString::number(static_cast<qint64>(roundScaled(scaled))), decimals);
     }
-    return QString::number(x, 'f', decimals);
+    return carriedDigits(x, decimals);
 }
 
 bool isZeroText(const QString& digits) {
@@ -81,10 +122,12 @@ QString Str(const Value& number, int width) { return Str(number, width, 0); }
 
 QString Str(const Value& number, int width, int decimals) {
     width = clampCount(width);
-    decimals = std::clamp(decimals, 0, 15);
+    decimals = std::max(decimals, 0);
     if (!number.isNumber()) return QString(width, QLatin1Char(' '));
     const double x = number.numberValue();
-    if (!std::isfinite(x)) return QString(width, QLatin1Char('*'));
+    // The shortest text with decimals is "0." and the decimals; no text longer than the width
+    // needs to be built to know that it does not fit.
+    if (!std::isfinite(x) || (decimals > 0 && qint64(decimals) + 2 > width)) return QString(width, QLatin1Char('*'));
     const QString digits = signedDigits(x, decimals);
     if (digits.size() > width) return QString(width, QLatin1Char('*'));
     return QString(width - digits.size(), QLatin1Char(' ')) + digits;
@@ -346,7 +389,7 @@ Value Round(const Value& number, int decimals) {
     if (!std::isfinite(x)) return Value::number(x, 0);
     const double scale = power10(decimals);
     const double scaled = std::fabs(x) * scale;
-    double r = scaled < 1e15 ? std::floor(scaled + 0.5 + std::max(1.0, scaled) * 1e-12) : scaled;
+    double r = scaled < 1e15 ? roundScaled(scaled) : scaled;
     r /= scale;
     return Value::number(x < 0 ? -r : r, std::max(decimals, 0));
 }
@@ -360,7 +403,15 @@ QString transformNumber(const Value& value, const QString& functions, const QStr
     const double x = value.numberValue();
     if (functions.contains(QLatin1Char('Z')) && x == 0.0) return QString(mask.isEmpty() ? 10 : mask.size(), QLatin1Char(' '));
     if (mask.isEmpty()) return Str(value);
+    QString out = mask;
+    const auto overflow = [&out] {
+        for (qsizetype i = 0; i < out.size(); ++i)
+            if (out.at(i) != QLatin1Char('.')) out[i] = QLatin1Char('*');
+        return out;
+    };
+    if (!std::isfinite(x)) return overflow();
     const qsizetype dot = mask.indexOf(QLatin1Char('.'));
+    // The picture's width bounds the decimals, and the text below grows with them.
     int decimals = 0;
     if (dot >= 0)
         for (qsizetype i = dot + 1; i < mask.size(); ++i)
@@ -368,11 +419,15 @@ QString transformNumber(const Value& value, const QString& functions, const QStr
     const QString digits = fixedDigits(x, decimals);
     const bool negative = x < 0 && !isZeroText(digits);
     const qsizetype digitsDot = digits.indexOf(QLatin1Char('.'));
-    const QString intDigits = digitsDot >= 0 ? digits.left(digitsDot) : digits;
+    QString intDigits = digitsDot >= 0 ? digits.left(digitsDot) : digits;
     const QString fraction = digitsDot >= 0 ? digits.mid(digitsDot + 1) : QString();
 
-    QString out = mask;
     const qsizetype intEnd = dot >= 0 ? dot : mask.size();
+    // A picture without places before the point (".99") shows a fraction without its "0".
+    const bool hasIntPlaces = std::any_of(mask.begin(), mask.begin() + intEnd, [](QChar m) {
+        return m == QLatin1Char('9') || m == QLatin1Char('#');
+    });
+    if (!hasIntPlaces && intDigits == QLatin1String("0")) intDigits.clear();
     qsizetype next = intDigits.size() - 1;
     bool signPlaced = !negative;
     for (qsizetype i = intEnd - 1; i >= 0; --i) {
@@ -390,11 +445,7 @@ QString transformNumber(const Value& value, const QString& functions, const QStr
             out[i] = next >= 0 ? QLatin1Char(',') : QLatin1Char(' ');
         }
     }
-    if (next >= 0 || !signPlaced) {
-        for (qsizetype i = 0; i < out.size(); ++i)
-            if (out.at(i) != QLatin1Char('.')) out[i] = QLatin1Char('*');
-        return out;
-    }
+    if (next >= 0 || !signPlaced) return overflow();
     qsizetype f = 0;
     for (qsizetype i = intEnd + 1; i < mask.size(); ++i) {
         const QChar m = mask.at(i);

@@ -19,7 +19,9 @@ inline constexpr int kMaxTextLength = 1 << 20;
 // --- Numbers as text ---------------------------------------------------------------------
 // Str: right-aligned in `width` characters (default 10) with `decimals` decimals (default: the
 // value's own when no width is given, otherwise 0), rounded half away from zero, "." as the
-// decimal point. A number that does not fit gives `width` asterisks. A non-number gives blanks.
+// decimal point. Places beyond the digits a double carries (about 17 significant) are zeros,
+// however many decimals are asked for. A number that does not fit, and one that is not finite,
+// gives `width` asterisks. A non-number gives blanks.
 QString Str(const Value& number);
 QString Str(const Value& number, int width);
 QString Str(const Value& number, int width, int decimals);
@@ -92,7 +94,10 @@ Value Int(const Value& number);   // truncated toward zero
 Value Abs(const Value& number);
 
 // Transform with the common pictures: for numbers a template of 9 and # with "." and ","
-// ("999,999.99"; a number that does not fit gives asterisks), "@Z" (blank for zero);
+// ("999,999.99"; as wide as the picture, with as many decimals as it has places, digits as Str
+// gives them; a number that does not fit, or is not finite, gives asterisks but keeps the ".";
+// a picture without places before the point shows a fraction without its "0"), "@Z" (blank
+// for zero);
 // for texts "@!" (upper case) and templates of "!" (upper), "9", "A", "N", "X", "#" (take a
 // character) and other characters inserted as they are; dates as DToC, logicals as "T"/"F"
 // (a "Y" picture gives "Y"/"N"). An empty picture gives the value's display text (Str for

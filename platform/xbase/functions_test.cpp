@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace platform::xbase {
 namespace {
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+QString times(int n, char c) { return QString(n, QLatin1Char(c)); }
 
 TEST(XbaseFunctions, StrWidthsDecimalsAndRounding) {
     struct Case { Value n; int width; int decimals; const char* expected; };
@@ -32,6 +34,20 @@ TEST(XbaseFunctions, StrWidthsDecimalsAndRounding) {
         {Value(12345678901.0), -1, -1, "**********"},
         {Value(5), 0, -1, ""},
         {Value("x"), 3, -1, "   "},          // not a number
+        // Twelve digits and more keep their own last digit.
+        {Value(1e12), 15, -1, "  1000000000000"},
+        {Value(999999999999.0), 15, -1, "   999999999999"},
+        {Value(123456789.123456), 20, 6, "    123456789.123456"},
+        {Value(1e15 + 0.5), 16, -1, "1000000000000001"},
+        {Value(1e20), 25, 2, " 100000000000000000000.00"},
+        // More decimals than a double carries: the places beyond are zeros.
+        {Value(1.5), 25, 20, "   1.50000000000000000000"},
+        {Value(0.1), 40, 30, "        0.100000000000000000000000000000"},
+        {Value(1.0 / 3), 22, 20, "0.33333333333333330000"},
+        {Value(1.5), 5, 2000000000, "*****"},  // cannot fit; no text that long is built
+        {Value(std::numeric_limits<double>::infinity()), 5, -1, "*****"},
+        {Value(-std::numeric_limits<double>::infinity()), 5, 2, "*****"},
+        {Value(std::numeric_limits<double>::quiet_NaN()), 4, -1, "****"},
     };
     for (const Case& c : cases) {
         const QString got = c.width < 0 ? Str(c.n) : (c.decimals < 0 ? Str(c.n, c.width) : Str(c.n, c.width, c.decimals));
@@ -48,6 +64,11 @@ TEST(XbaseFunctions, StrZeroAndNTrim) {
     EXPECT_EQ(NTrim(Value(42)), QStringLiteral("42"));
     EXPECT_EQ(NTrim(Value::number(-1.5, 2)), QStringLiteral("-1.50"));
     EXPECT_EQ(NTrim(Value(12345678901.0)), QStringLiteral("12345678901"));
+    EXPECT_EQ(StrZero(Value(-1.5), 22, 18), QStringLiteral("-01.500000000000000000"));
+    EXPECT_EQ(StrZero(Value(1e12), 14), QStringLiteral("01000000000000"));
+    EXPECT_EQ(NTrim(Value::number(12345678901234.0, 0)), QStringLiteral("12345678901234"));
+    EXPECT_EQ(NTrim(Value::number(1e300, 2)), u("1") + times(300, '0') + u(".00"));
+    EXPECT_EQ(NTrim(Value(std::numeric_limits<double>::infinity())), QStringLiteral("*"));
 }
 
 TEST(XbaseFunctions, Val) {
@@ -186,6 +207,9 @@ TEST(XbaseFunctions, NumbersRoundIntAbsIIf) {
     EXPECT_EQ(Round(Value(2.675), 2).decimals(), 2);
     EXPECT_DOUBLE_EQ(Round(Value(-2.5), 0).numberValue(), -3);
     EXPECT_DOUBLE_EQ(Round(Value(1250), -2).numberValue(), 1300);
+    EXPECT_DOUBLE_EQ(Round(Value(1.15 * 3), 1).numberValue(), 3.5);  // 3.4499999999999997
+    EXPECT_EQ(Round(Value(1e12 + 0.25), 0).numberValue(), 1e12);
+    EXPECT_EQ(Round(Value(123456789.123456), 6).numberValue(), 123456789.123456);
     EXPECT_DOUBLE_EQ(Int(Value(-3.7)).numberValue(), -3);
     EXPECT_DOUBLE_EQ(Abs(Value::number(-3.5, 1)).numberValue(), 3.5);
     EXPECT_EQ(Abs(Value::number(-3.5, 1)).decimals(), 1);
@@ -212,6 +236,45 @@ TEST(XbaseFunctions, Transform) {
         {Value(false), "Y", "N"},
     };
     for (const Case& c : cases) EXPECT_EQ(Transform(c.v, QString::fromLatin1(c.picture)), u(c.expected)) << c.picture;
+}
+
+// Pictures with more places than a double has digits, and numbers that do not fit or are not
+// finite: the text is always as wide as the picture. The sanitizer build runs these too.
+TEST(XbaseFunctions, TransformManyPlaces) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString nines60 = times(60, '9');
+    struct Case { Value v; QString picture; QString expected; };
+    const Case cases[] = {
+        {Value(0), u(".") + nines60, u(".") + times(60, '0')},
+        {Value(0.5), u(".") + nines60, u(".5") + times(59, '0')},
+        {Value(0.5), u(".99"), u(".50")},
+        {Value(1.5), u(".99"), u(".**")},               // 1 has no place before the point
+        {Value(-0.5), u(".") + nines60, u(".") + times(60, '*')},  // nor has the sign
+        {Value(0.1), u("#.") + times(60, '#'), u("0.1") + times(59, '0')},
+        {Value(1.0 / 3), u("9.") + nines60, u("0.") + times(16, '3') + times(44, '0')},
+        {Value(-1.5), u("99.") + nines60, u("-1.5") + times(59, '0')},
+        {Value(2.675), u("9.") + times(20, '9'), u("2.675") + times(17, '0')},
+        {Value(std::nextafter(0.1, 0.0)), u("9.") + times(16, '9'), u("0.1") + times(15, '0')},  // 0.09999999999999999
+        {Value(0.12345678901234568), u("9.") + times(16, '9'), u("0.1234567890123457")},
+        {Value(12345), nines60, times(55, ' ') + u("12345")},
+        {Value(1152921504606846976.0), nines60, times(41, ' ') + u("1152921504606847000")},  // 2^60
+        {Value(1e300), nines60, times(60, '*')},
+        {Value(-1234.5678), nines60 + u(".") + nines60, times(55, ' ') + u("-1234.5678") + times(56, '0')},
+        {Value(123456789012.0), u("999,999,999,999"), u("123,456,789,012")},
+        {Value(1234567.891), u("#,###,###.##"), u("1,234,567.89")},
+        {Value(0), u("@Z .") + nines60, times(61, ' ')},
+        {Value(0.25), u("@Z 9.") + times(60, '#'), u("0.25") + times(58, '0')},
+        {Value(-0.25), u("@! 9.") + nines60, u("*.") + times(60, '*')},
+        {Value(inf), u("999.99"), u("***.**")},
+        {Value(-inf), u("9,999"), u("*****")},
+        {Value(std::numeric_limits<double>::quiet_NaN()), u(".") + nines60, u(".") + times(60, '*')},
+    };
+    for (const Case& c : cases) {
+        const QString got = Transform(c.v, c.picture);
+        EXPECT_EQ(got.toStdString(), c.expected.toStdString()) << c.v.numberValue() << " " << c.picture.toStdString();
+        const bool functions = c.picture.startsWith(QLatin1Char('@'));
+        EXPECT_EQ(got.size(), functions ? c.picture.size() - c.picture.indexOf(QLatin1Char(' ')) - 1 : c.picture.size());
+    }
 }
 
 }  // namespace
