@@ -1,7 +1,9 @@
 #include "app/catalogue/object_db_update.h"
 
+#include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "platform/fs/open_files.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -193,6 +195,71 @@ TEST_F(ObjectDbUpdate, AProfileWithEveryMasterFieldKeepsEveryValueOfAChangedRow)
     EXPECT_EQ(full.FieldGetTrim("NEUFELD"), QStringLiteral("eigen"));
     EXPECT_EQ(full.FieldGet("FLAECHE").numberValue(), 2);
 }
+
+// A rebuild of the current profile that fails at one of its steps: the profile keeps its
+// files, every designation once, and the failure is in the program log.
+enum class Obstacle { HeldOpen, DirectoryAtTheNewName, FileAtAKeptName };
+struct FailedRebuild {
+    Obstacle obstacle;
+    const char* name;
+};
+std::string obstacleName(const ::testing::TestParamInfo<FailedRebuild>& info) {
+    static const char* const names[] = {"HeldOpen", "DirectoryAtTheNewName", "FileAtAKeptName"};
+    return names[static_cast<int>(info.param.obstacle)];
+}
+class ObjectDbUpdateFailure : public ObjectDbUpdate, public ::testing::WithParamInterface<FailedRebuild> {};
+
+TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
+    const FailedRebuild c = GetParam();
+    platform::fs::OpenFileRegistration held;
+    const QString path = dir_ + "/" + c.name;
+    if (c.obstacle == Obstacle::HeldOpen)
+        held = platform::fs::OpenFileRegistration(path);
+    else if (c.obstacle == Obstacle::DirectoryAtTheNewName)
+        ASSERT_TRUE(QDir().mkpath(path));
+    else
+        touch(c.name);
+    gcComputerName = QStringLiteral("PRUEF");
+    OpenProgramLog(true);
+    UPDATEOBJEKTDBS();
+    CloseProgramLog();
+    held.release();
+
+    const QString log = QString::fromUtf8(bytes("PRUEF.LOG"));
+    EXPECT_TRUE(log.contains("Objektprofil KVNT0002")) << log.toStdString();
+    {
+        MyServer cur(QStringLiteral("KVNT0002"));
+        ASSERT_TRUE(cur.Used());
+        EXPECT_EQ(cur.FCount(), 8);  // the old structure
+        EXPECT_EQ(cur.FieldPos("NEUFELD"), 0);
+        EXPECT_EQ(cur.RecCount(), 4u);  // its two rows and the two new designations
+        for (const char* code : {"01100", "01110", "01199", "01200"}) {
+            int n = 0;
+            for (cur.GoTop(); !cur.EoF(); cur.Skip(1))
+                n += cur.FieldGetTrim("CODE_NR") == QLatin1String(code);
+            EXPECT_EQ(n, 1) << code;
+        }
+        ASSERT_TRUE(go(cur, "01110"));
+        EXPECT_EQ(cur.FieldGetTrim("TYPUS"), QStringLiteral("Meins"));
+        EXPECT_EQ(cur.FieldGetTrim("LEGSATZUNG"), QStringLiteral("meine Satzung"));
+        EXPECT_EQ(cur.FieldGetTrim("ALT_CODE"), QStringLiteral("x2"));
+        EXPECT_TRUE(cur.SetOrder(QStringLiteral("alt_code")));
+    }
+    EXPECT_FALSE(QFile::exists(dir_ + "/KVNT0002_UPD.FPT"));
+    EXPECT_FALSE(QFile::exists(dir_ + "/KVNT0002_OLD.DBF"));
+    // The other profile was rebuilt as usual.
+    MyServer r14(QStringLiteral("KVNT0001"));
+    ASSERT_TRUE(r14.Used());
+    EXPECT_GT(r14.FieldPos("NEUFELD"), 0);
+    EXPECT_EQ(r14.RecCount(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ObjectDbUpdateFailure,
+    ::testing::Values(FailedRebuild{Obstacle::HeldOpen, "KVNT0002.DBF"},             // cannot be replaced
+                      FailedRebuild{Obstacle::DirectoryAtTheNewName, "KVNT0002_UPD.DBF"},  // cannot be created
+                      FailedRebuild{Obstacle::FileAtAKeptName, "KVNT0002_OLD.CDX"}),       // swap stops halfway
+    obstacleName);
 
 TEST(Adiff, KeepsTheElementsTheSecondLacks) {
     const auto arr = [](std::vector<Value> v) { return Value::array(std::move(v)); };
