@@ -196,6 +196,58 @@ TEST_F(ObjectDbUpdate, AProfileWithEveryMasterFieldKeepsEveryValueOfAChangedRow)
     EXPECT_EQ(full.FieldGet("FLAECHE").numberValue(), 2);
 }
 
+// Which tables are rebuilt and which fields count as new: a table with as many fields as the
+// master (and ALT_CODE) keeps its structure; a master field counts as present when a field
+// of the profile begins with its name.
+TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithTheNameIsPresent) {
+    const char* sameCount =
+        "TABLE KVNT0004\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\n"
+        "FIELD FLAECHE N 1\nFIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD EIGEN C 10\n"
+        "COLUMNS CODE_NR|TYPUS|USERMOD|EIGEN\nROWS\n01100|Meins|T|eigen\n";
+    const char* prefixed =
+        "TABLE KVNT0005\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\n"
+        "FIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD NEUFELDALT C 10\n"
+        "COLUMNS CODE_NR|TYPUS|USERMOD|NEUFELDALT\nROWS\n01100|Meins|T|alt\n";
+    for (const char* table : {sameCount, prefixed}) {
+        const platform::Status s = dbfbuild::buildFromText(QString::fromUtf8(table), dir_);
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+    }
+    {
+        MyServer list(QStringLiteral("OBJPROF"));
+        for (int nr : {4, 5}) {
+            ASSERT_TRUE(list.Append());
+            list.FieldPut("NR", Value(nr));
+            list.FieldPut("PNAME", Value(QStringLiteral("P%1").arg(nr)));
+            list.FieldPut("DATEI", Value(QStringLiteral("KVNT000%1").arg(nr)));
+            ASSERT_TRUE(list.SaveRecord());
+        }
+    }
+    UPDATEOBJEKTDBS();
+    {
+        MyServer same(QStringLiteral("KVNT0004"));
+        ASSERT_TRUE(same.Used());
+        EXPECT_EQ(same.FCount(), 9);
+        EXPECT_EQ(same.FieldPos("NEUFELD"), 0);
+        EXPECT_EQ(same.RecCount(), 4u);
+        ASSERT_TRUE(go(same, "01100"));
+        EXPECT_EQ(same.FieldGetTrim("TYPUS"), QStringLiteral("Meins"));
+        EXPECT_EQ(same.FieldGetTrim("EIGEN"), QStringLiteral("eigen"));
+    }
+    MyServer pre(QStringLiteral("KVNT0005"));
+    ASSERT_TRUE(pre.Used());
+    EXPECT_GT(pre.FieldPos("FLAECHE"), 0);  // rebuilt: fewer fields than the master
+    EXPECT_GT(pre.FieldPos("NEUFELD"), 0);
+    EXPECT_GT(pre.FieldPos("NEUFELDALT"), 0);
+    EXPECT_EQ(pre.RecCount(), 4u);
+    ASSERT_TRUE(go(pre, "01100"));
+    // Changed by the user: FLAECHE and MODE were new to the table and take the master's values;
+    // NEUFELD did not count as new, so it stays empty.
+    EXPECT_EQ(pre.FieldGetTrim("TYPUS"), QStringLiteral("Meins"));
+    EXPECT_EQ(pre.FieldGetTrim("MODE"), QStringLiteral("HA_FL"));
+    EXPECT_EQ(pre.FieldGetTrim("NEUFELD"), QString());
+    EXPECT_EQ(pre.FieldGetTrim("NEUFELDALT"), QStringLiteral("alt"));
+}
+
 // A rebuild of the current profile that fails at one of its steps: the profile keeps its
 // files, every designation once, and the failure is in the program log.
 enum class Obstacle { HeldOpen, DirectoryAtTheNewName, FileAtAKeptName };
