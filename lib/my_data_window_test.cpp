@@ -3,12 +3,14 @@
 #include "lib/my_list_view.h"
 
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/window_util.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 
 using namespace platform::gui;
 
@@ -164,12 +166,24 @@ TEST(MyDataWindow, ShowLeavesTheFirstEditUnselectedWithTheCaretAtTheStart) {
 }
 
 TEST(MyDataWindow, CentresBelowTheOwnersToolBar) {
-    QWidget owner;
-    owner.setGeometry(0, 0, 600, 400);
-    MyDataWindow w(&owner);
-    w.resize(200, 100);
-    w.Center();
-    EXPECT_EQ(w.pos(), QPoint(200, 150));  // no toolbar: the whole canvas
+    const struct {
+        int toolBar;  // 0: the owner has none
+        QPoint expected;
+    } cases[] = {{30, QPoint(200, 30 + (370 - 100) / 2)}, {0, QPoint(200, 150)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toolBar);
+        QWidget owner;
+        owner.setGeometry(0, 0, 600, 400);
+        if (c.toolBar > 0) {
+            auto* bar = new QToolBar(&owner);
+            bar->setFixedHeight(c.toolBar);
+            ASSERT_EQ(platform::gui::ownerToolBarHeight(&owner), c.toolBar);
+        }
+        MyDataWindow w(&owner);
+        w.resize(200, 100);
+        w.Center();
+        EXPECT_EQ(w.pos(), c.expected);
+    }
 }
 
 TEST(MyDataWindow, AcceptsAnchorsAndDestroysThemWhenClosed) {
