@@ -9,8 +9,12 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QToolBar>
+
+#include <memory>
 
 using namespace platform::gui;
 
@@ -28,6 +32,35 @@ TEST(MyDataWindow, SetModalDisablesTheOtherWindowsOfItsLevelUntilClosed) {
     b->close();
     EXPECT_TRUE(a->isEnabled());
     EXPECT_TRUE(c->isEnabled());
+}
+
+TEST(MyDataWindow, AModalWindowDestroyedWithoutClosingEnablesItsLevelAgain) {
+    // Inside the shell, inside a sub-window of an MDI area, and at the top level.
+    for (int where : {0, 1, 2}) {
+        SCOPED_TRACE(where);
+        QWidget shell;
+        auto* area = new QMdiArea(&shell);
+        QWidget* other = nullptr;
+        QWidget* doomed = nullptr;
+        MyDataWindow* modal = nullptr;
+        std::unique_ptr<QWidget> top;
+        if (where == 0) {
+            other = new QWidget(&shell);
+            doomed = modal = new MyDataWindow(&shell);
+        } else if (where == 1) {
+            other = area->addSubWindow(new QWidget);
+            modal = new MyDataWindow(nullptr);
+            doomed = area->addSubWindow(modal);
+        } else {
+            top = std::make_unique<QWidget>();
+            other = top.get();
+            doomed = modal = new MyDataWindow(nullptr);
+        }
+        modal->SetModal(true);
+        ASSERT_FALSE(other->isEnabled());
+        delete doomed;
+        EXPECT_TRUE(other->isEnabled());
+    }
 }
 
 TEST(MyDataWindow, SetModalFalseStillCountsAsModalAndClosingEnablesAgain) {
@@ -231,7 +264,6 @@ TEST(MyExplorer, CentresOnTheOwnersWholeSizeOrTheScreen) {
 
 #include "platform/gui/shell_window.h"
 
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 
