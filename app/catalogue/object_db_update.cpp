@@ -123,7 +123,16 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
     profile->Close();
     profile.reset();
     reopened = true;
-    platform::Status swapped = moveTable(file, kept);
+    // A rename would pull the file from under another workstation that has the table open.
+    platform::Status swapped;
+    {
+        MyServer alone(file, false, false, QStringLiteral("DBFCDX"));
+        if (!alone.Used())
+            swapped = platform::Status::failure(alone.ErrorText());
+        alone.Close();
+    }
+    if (swapped.ok())
+        swapped = moveTable(file, kept);
     if (swapped.ok()) {
         swapped = moveTable(building, file);
         if (!swapped.ok())

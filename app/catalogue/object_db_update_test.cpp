@@ -250,13 +250,13 @@ TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithT
 
 // A rebuild of the current profile that fails at one of its steps: the profile keeps its
 // files, every designation once, and the failure is in the program log.
-enum class Obstacle { HeldOpen, DirectoryAtTheNewName, FileAtAKeptName };
+enum class Obstacle { HeldOpen, OpenElsewhere, DirectoryAtTheNewName, FileAtAKeptName };
 struct FailedRebuild {
     Obstacle obstacle;
     const char* name;
 };
 std::string obstacleName(const ::testing::TestParamInfo<FailedRebuild>& info) {
-    static const char* const names[] = {"HeldOpen", "DirectoryAtTheNewName", "FileAtAKeptName"};
+    static const char* const names[] = {"HeldOpen", "OpenElsewhere", "DirectoryAtTheNewName", "FileAtAKeptName"};
     return names[static_cast<int>(info.param.obstacle)];
 }
 class ObjectDbUpdateFailure : public ObjectDbUpdate, public ::testing::WithParamInterface<FailedRebuild> {};
@@ -265,17 +265,25 @@ TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
     const FailedRebuild c = GetParam();
     platform::fs::OpenFileRegistration held;
     const QString path = dir_ + "/" + c.name;
-    if (c.obstacle == Obstacle::HeldOpen)
+    std::unique_ptr<Table> elsewhere;
+    if (c.obstacle == Obstacle::HeldOpen) {
         held = platform::fs::OpenFileRegistration(path);
-    else if (c.obstacle == Obstacle::DirectoryAtTheNewName)
+    } else if (c.obstacle == Obstacle::OpenElsewhere) {
+        auto t = Table::open(path);  // shared, as another workstation has it
+        ASSERT_TRUE(t.ok()) << t.message().toStdString();
+        elsewhere = std::move(t).value();
+    } else if (c.obstacle == Obstacle::DirectoryAtTheNewName) {
         ASSERT_TRUE(QDir().mkpath(path));
-    else
+    } else {
         touch(c.name);
+    }
     gcComputerName = QStringLiteral("PRUEF");
     OpenProgramLog(true);
     UPDATEOBJEKTDBS();
     CloseProgramLog();
     held.release();
+    if (elsewhere)
+        ASSERT_TRUE(elsewhere->close().ok());
 
     const QString log = QString::fromUtf8(bytes("PRUEF.LOG"));
     EXPECT_TRUE(log.contains("Objektprofil KVNT0002")) << log.toStdString();
@@ -309,6 +317,7 @@ TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, ObjectDbUpdateFailure,
     ::testing::Values(FailedRebuild{Obstacle::HeldOpen, "KVNT0002.DBF"},             // cannot be replaced
+                      FailedRebuild{Obstacle::OpenElsewhere, "KVNT0002.DBF"},        // in use elsewhere
                       FailedRebuild{Obstacle::DirectoryAtTheNewName, "KVNT0002_UPD.DBF"},  // cannot be created
                       FailedRebuild{Obstacle::FileAtAKeptName, "KVNT0002_OLD.CDX"}),       // swap stops halfway
     obstacleName);
