@@ -43,9 +43,19 @@ void MyDataWindow::Show(int showState) {
     }
 }
 
+MyDataWindow::~MyDataWindow() {
+    for (const QPointer<QWidget>& w : disabled_)
+        if (w)
+            w->setEnabled(true);
+}
+
 MyDataWindow& MyDataWindow::SetModal(bool modal) {
-    for (QWidget* w : platform::gui::windowsOfLevel(this))
+    disabled_.clear();
+    for (QWidget* w : platform::gui::windowsOfLevel(this)) {
         w->setEnabled(!modal);
+        if (modal && w != this && w != platform::gui::levelWidget(this))
+            disabled_.emplace_back(w);
+    }
     if (QWidget* level = platform::gui::levelWidget(this))
         level->setEnabled(true);
     setEnabled(true);

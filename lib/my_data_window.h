@@ -2,7 +2,7 @@
 //
 // MyDataWindow adds to the window layer's data window: centring below the owner's toolbar,
 // a caret at the start of the first edit when shown, a modal mode that disables the other
-// windows of its level (enabled again when it closes), switching the sizing border off,
+// windows of its level (enabled again when it closes or is destroyed), switching the sizing border off,
 // anchored-control registrations (kept, destroyed at close; the controls stay in place
 // when the window is resized), and sorting of its MyListView controls on a header click
 // with a marker on the sorted column (" >" then " <" alternately, one direction bit per
@@ -13,6 +13,10 @@
 #include "platform/gui/data_window.h"
 #include "platform/gui/explorer_window.h"
 
+#include <QPointer>
+
+#include <vector>
+
 class MyListView;
 
 class MyDataWindow : public platform::gui::DataWindow, public DynControlOwner {
@@ -20,6 +24,8 @@ class MyDataWindow : public platform::gui::DataWindow, public DynControlOwner {
 public:
     MyDataWindow(QWidget* owner, const QString& resourceName = {}, int controlId = 0,
                  const QFont& font = platform::gui::dialogFont());
+    // A modal window destroyed without being closed enables the windows it disabled.
+    ~MyDataWindow() override;
 
     MyDataWindow& Center();
     void Show(int showState = 1);
@@ -39,6 +45,8 @@ protected:
 
 private:
     bool modal_ = false;
+    // The windows the last SetModal(true) disabled, until a SetModal(false) enables its level.
+    std::vector<QPointer<QWidget>> disabled_;
     QString symLVClicked_;
     AnchorList anchors_;
 };

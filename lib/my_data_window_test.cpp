@@ -3,12 +3,18 @@
 #include "lib/my_list_view.h"
 
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/window_util.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
+#include <QToolBar>
+
+#include <memory>
 
 using namespace platform::gui;
 
@@ -26,6 +32,35 @@ TEST(MyDataWindow, SetModalDisablesTheOtherWindowsOfItsLevelUntilClosed) {
     b->close();
     EXPECT_TRUE(a->isEnabled());
     EXPECT_TRUE(c->isEnabled());
+}
+
+TEST(MyDataWindow, AModalWindowDestroyedWithoutClosingEnablesItsLevelAgain) {
+    // Inside the shell, inside a sub-window of an MDI area, and at the top level.
+    for (int where : {0, 1, 2}) {
+        SCOPED_TRACE(where);
+        QWidget shell;
+        auto* area = new QMdiArea(&shell);
+        QWidget* other = nullptr;
+        QWidget* doomed = nullptr;
+        MyDataWindow* modal = nullptr;
+        std::unique_ptr<QWidget> top;
+        if (where == 0) {
+            other = new QWidget(&shell);
+            doomed = modal = new MyDataWindow(&shell);
+        } else if (where == 1) {
+            other = area->addSubWindow(new QWidget);
+            modal = new MyDataWindow(nullptr);
+            doomed = area->addSubWindow(modal);
+        } else {
+            top = std::make_unique<QWidget>();
+            other = top.get();
+            doomed = modal = new MyDataWindow(nullptr);
+        }
+        modal->SetModal(true);
+        ASSERT_FALSE(other->isEnabled());
+        delete doomed;
+        EXPECT_TRUE(other->isEnabled());
+    }
 }
 
 TEST(MyDataWindow, SetModalFalseStillCountsAsModalAndClosingEnablesAgain) {
@@ -164,12 +199,24 @@ TEST(MyDataWindow, ShowLeavesTheFirstEditUnselectedWithTheCaretAtTheStart) {
 }
 
 TEST(MyDataWindow, CentresBelowTheOwnersToolBar) {
-    QWidget owner;
-    owner.setGeometry(0, 0, 600, 400);
-    MyDataWindow w(&owner);
-    w.resize(200, 100);
-    w.Center();
-    EXPECT_EQ(w.pos(), QPoint(200, 150));  // no toolbar: the whole canvas
+    const struct {
+        int toolBar;  // 0: the owner has none
+        QPoint expected;
+    } cases[] = {{30, QPoint(200, 30 + (370 - 100) / 2)}, {0, QPoint(200, 150)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toolBar);
+        QWidget owner;
+        owner.setGeometry(0, 0, 600, 400);
+        if (c.toolBar > 0) {
+            auto* bar = new QToolBar(&owner);
+            bar->setFixedHeight(c.toolBar);
+            ASSERT_EQ(platform::gui::ownerToolBarHeight(&owner), c.toolBar);
+        }
+        MyDataWindow w(&owner);
+        w.resize(200, 100);
+        w.Center();
+        EXPECT_EQ(w.pos(), c.expected);
+    }
 }
 
 TEST(MyDataWindow, AcceptsAnchorsAndDestroysThemWhenClosed) {
@@ -217,7 +264,6 @@ TEST(MyExplorer, CentresOnTheOwnersWholeSizeOrTheScreen) {
 
 #include "platform/gui/shell_window.h"
 
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 

@@ -50,7 +50,18 @@ MyDialogWindow::MyDialogWindow(QWidget* owner, const QString& resourceName, bool
 
 MyDialogWindow& MyDialogWindow::Center() {
     CenterWindowOn(this, Owner(), false);
+    // A dialog centred while it is made has no frame yet; its whole size is known once it
+    // is shown, so it is centred again then.
+    centreWhenShown_ = !isVisible();
     return *this;
+}
+
+void MyDialogWindow::showEvent(QShowEvent* event) {
+    DialogWindow::showEvent(event);
+    if (centreWhenShown_) {
+        centreWhenShown_ = false;
+        CenterWindowOn(this, Owner(), false);
+    }
 }
 
 void MyDialogWindow::setLayoutSize(int widthUnits, int heightUnits) {

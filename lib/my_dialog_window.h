@@ -45,7 +45,9 @@ protected:
     void CancelCommand() override { PBAbbruch(); }
     void CanvasResized(QSize newSize, bool minimised) override { Resize(newSize, minimised); }
     void Closing() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     AnchorList anchors_;
+    bool centreWhenShown_ = false;
 };

@@ -26,6 +26,14 @@ platform::gui::DialogWindow* dialogOf(QWidget* w) {
     return qobject_cast<platform::gui::DialogWindow*>(w->window());
 }
 
+// The field that is taking the focus back after its validation failed. The field that loses
+// the focus to it does not validate: two neighbouring fields that both fail would otherwise
+// hand the focus back and forth for ever.
+QPointer<sleStandard>& reclaiming() {
+    static QPointer<sleStandard> field;
+    return field;
+}
+
 }  // namespace
 
 QBrush GlobalBrush(const QString& key) {
@@ -89,7 +97,7 @@ void sleStandard::focusInEvent(QFocusEvent* event) {
 }
 
 void sleStandard::focusOutEvent(QFocusEvent* event) {
-    if (valid_) {
+    if (valid_ && !reclaiming()) {
         const bool ok = valid_(*this);
         auto* dw = dataWindowOf(this);
         auto* dlg = dw ? nullptr : dialogOf(this);
@@ -105,8 +113,11 @@ void sleStandard::focusOutEvent(QFocusEvent* event) {
             // Keep the focus: take it back once the focus change has run its course.
             QPointer<sleStandard> guard(this);
             QTimer::singleShot(0, this, [guard] {
-                if (guard)
-                    guard->setFocus(Qt::OtherFocusReason);
+                if (!guard)
+                    return;
+                reclaiming() = guard;
+                guard->setFocus(Qt::OtherFocusReason);
+                reclaiming() = nullptr;
             });
             return;
         }

@@ -9,7 +9,8 @@
 // - puts the caret after the last non-blank character, selecting nothing, when a click
 //   brings the focus into it;
 // - runs optional actions: on getting the focus (WhenBlock), on losing it (ValidBlock: an
-//   answer of false keeps the focus in the field and makes the window invalid), on the
+//   answer of false keeps the focus in the field and makes the window invalid; the field
+//   that loses the focus while the failed one takes it back does not validate), on the
 //   release of a registered key (first registration of a key wins), on the right button.
 #pragma once
 

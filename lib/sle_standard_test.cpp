@@ -129,6 +129,28 @@ TEST_F(SleFixture, AFailedValidationKeepsTheFocusAndMakesTheOwnerInvalid) {
     EXPECT_GE(whens, 1);
 }
 
+TEST_F(SleFixture, TwoNeighboursThatBothFailDoNotHandTheFocusBackAndForth) {
+    Form f;
+    int checksA = 0, checksB = 0;
+    f.a->ValidBlock([&](sleStandard&) { return ++checksA, false; });
+    f.b->ValidBlock([&](sleStandard&) { return ++checksB, false; });
+    f.b->setFocus();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(f.a->hasFocus());
+    EXPECT_EQ(checksA, 1);
+    EXPECT_EQ(checksB, 0);
+    EXPECT_FALSE(f.dialog.Valid());
+    EXPECT_EQ(f.dialog.CurrentControl(), f.a);
+    // Leaving the field once more checks it once more.
+    f.c->setFocus();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(f.a->hasFocus());
+    EXPECT_EQ(checksA, 2);
+    EXPECT_EQ(checksB, 0);
+}
+
 TEST_F(SleFixture, TheRightButtonRunsItsAction) {
     Form f;
     int n = 0;

@@ -64,10 +64,10 @@ TEST(wdlgEingabe, EscAfterTypingGivesTheEmptyText) {
 }
 
 TEST(wdlgEingabe, HasItsLayoutSizeAndSitsInTheMiddleOfTheScreen) {
+    // The dialog centres itself when it is made; nothing here moves it.
     wdlgEingabe dlg;
     EXPECT_EQ(dlg.size(), QSize(dlg.Units().x(184), dlg.Units().y(91)));
     dlg.show();
-    dlg.Center();
     const QSize whole = dlg.frameGeometry().size();
     EXPECT_EQ(dlg.frameGeometry().topLeft(),
               QPoint((GetScreenX() - whole.width()) / 2, (GetScreenY() - whole.height()) / 2));

@@ -12,6 +12,7 @@
 #include "platform/xbase/table.h"
 #include "platform/xbase/value.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace marovelion {
@@ -31,26 +32,120 @@ void putField(MyServer& profile, const QString& name, const Value& value) {
         profile.FieldPut(name, value);
 }
 
-// Rebuilds the profile table with the master's fields followed by its own; answers the table
-// open again (exclusively after a rebuild). A copy that fails leaves the table as it was.
+// The master fields of which the profile table has no field whose name begins with theirs
+// (the look-up of ADIFF on two structures).
+Structure missingMasterFields(const Structure& master, const Structure& profile) {
+    Structure result;
+    for (const FieldDef& m : master) {
+        const QString name = m.name.trimmed().toUpper();
+        const bool present = std::any_of(profile.begin(), profile.end(), [&](const FieldDef& p) {
+            return p.name.trimmed().toUpper().startsWith(name);
+        });
+        if (!present)
+            result.push_back(m);
+    }
+    return result;
+}
+
+void logProfile(const QString& file, const QString& text) {
+    LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" ") + text);
+}
+
+// The table's files: the DBF, and its memo and index file where they exist.
+QStringList tableFiles(const QString& base, bool withMissing) {
+    QStringList files;
+    for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
+        const QString name = base + QLatin1String(ext);
+        if (withMissing || platform::fs::exists(name))
+            files << name;
+    }
+    return files;
+}
+
+// Moves the files of `from` to the names of `to` (same extensions), all or none: a failed move
+// puts the ones already moved back.
+platform::Status moveTable(const QString& from, const QString& to) {
+    QStringList moved;
+    for (const QString& source : tableFiles(from, false)) {
+        const QString target = to + source.mid(from.size());
+        const platform::Status s = platform::fs::renameFile(source, target);
+        if (!s.ok()) {
+            for (const QString& done : moved)
+                (void)platform::fs::renameFile(to + done.mid(from.size()), done);
+            return s;
+        }
+        moved << source;
+    }
+    return {};
+}
+
+// Rebuilds the profile table with the master's fields followed by its own. The new table is
+// built and filled from "tmp.dbf" under a name of its own and only then takes the profile's
+// place, so that a failure at any step leaves the profile's files as they were (and is
+// logged). Answers the profile open again, exclusively after a rebuild; `reopened` tells
+// whether it is another object than the one handed in.
 std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, const QString& file,
-                                           const Structure& master) {
+                                           const Structure& master, bool& reopened) {
     if (!profile->CopyDB(QStringLiteral("tmp.dbf"))) {
-        LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" nicht kopiert: ") + profile->ErrorText());
+        logProfile(file, QStringLiteral("nicht kopiert: ") + profile->ErrorText());
         return profile;
     }
     Structure target = master;
     for (const FieldDef& own : GETNEWFIELDS(profile->DbStruct(), master))
         target.push_back(own);
+    const QString building = file + QStringLiteral("_UPD");
+    const QString kept = file + QStringLiteral("_OLD");
+    const platform::Status created = platform::xbase::Table::create(building + QStringLiteral(".DBF"), target);
+    if (!created.ok()) {
+        logProfile(file, QStringLiteral("nicht angelegt: ") + created.message());
+        return profile;
+    }
+    const auto dropBuilding = [&] {
+        for (const QString& f : tableFiles(building, false))
+            (void)platform::fs::deleteFile(f);
+    };
+    {
+        MyServer copy(QStringLiteral("tmp.dbf"), true, true, QStringLiteral("DBFCDX"));
+        MyServer rebuilt(building, false, false, QStringLiteral("DBFCDX"));
+        const bool filled = copy.Used() && rebuilt.Used() && rebuilt.AppendDB(copy) &&
+                            rebuilt.RecCount() == copy.RecCount();
+        if (!filled) {
+            logProfile(file, QStringLiteral(": tmp.dbf nicht übernommen: ") +
+                                 (rebuilt.Used() ? rebuilt.ErrorText() : copy.ErrorText()));
+            rebuilt.Close();
+            copy.Close();
+            dropBuilding();
+            return profile;
+        }
+        rebuilt.Close();
+        copy.Close();
+    }
     profile->Close();
     profile.reset();
-    const platform::Status created = platform::xbase::Table::create(file + QStringLiteral(".DBF"), target);
-    if (!created.ok())
-        LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" nicht angelegt: ") + created.message());
-    auto rebuilt = std::make_unique<MyServer>(file, false, false, QStringLiteral("DBFCDX"));
-    if (rebuilt->Used() && !rebuilt->AppendDB(QStringLiteral("tmp.dbf")))
-        LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(": tmp.dbf nicht übernommen: ") + rebuilt->ErrorText());
-    return rebuilt;
+    reopened = true;
+    // A rename would pull the file from under another workstation that has the table open.
+    platform::Status swapped;
+    {
+        MyServer alone(file, false, false, QStringLiteral("DBFCDX"));
+        if (!alone.Used())
+            swapped = platform::Status::failure(alone.ErrorText());
+        alone.Close();
+    }
+    if (swapped.ok())
+        swapped = moveTable(file, kept);
+    if (swapped.ok()) {
+        swapped = moveTable(building, file);
+        if (!swapped.ok())
+            (void)moveTable(kept, file);
+    }
+    if (!swapped.ok()) {
+        logProfile(file, QStringLiteral("nicht ersetzt: ") + swapped.message());
+        dropBuilding();
+        return std::make_unique<MyServer>(file, true, false, QStringLiteral("DBFCDX"));
+    }
+    for (const QString& f : tableFiles(kept, false))
+        (void)platform::fs::deleteFile(f);
+    return std::make_unique<MyServer>(file, false, false, QStringLiteral("DBFCDX"));
 }
 
 void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, UpdateProgress& report) {
@@ -62,14 +157,21 @@ void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, U
     profile->SuspendNotification();
     const bool release14 = profile->FieldPos(catalogue::kAltCode) == 0;
     const Structure masterStructure = master.DbStruct();
-    // Every master field the table lacks, by name: a table with as many fields as the master
-    // but another set of them is upgraded too.
-    const Structure newFields = GETNEWFIELDS(masterStructure, profile->DbStruct());
-    if (!newFields.empty()) {
-        profile = upgradeStructure(std::move(profile), file, masterStructure);
-        if (!profile->Used())
+    const Structure profileStructure = profile->DbStruct();
+    // A table with fewer fields than the master is upgraded; so is a release-14 table of any
+    // size, since without ALT_CODE none of its designations could be found under its old code
+    // and every one would be added a second time.
+    const bool upgrade = masterStructure.size() > profileStructure.size() || release14;
+    const Structure newFields = upgrade ? missingMasterFields(masterStructure, profileStructure) : Structure();
+    if (upgrade) {
+        bool reopened = false;
+        profile = upgradeStructure(std::move(profile), file, masterStructure, reopened);
+        if (!profile->Used()) {
+            logProfile(file, QStringLiteral("nicht geöffnet: ") + profile->ErrorText());
             return;
-        profile->SuspendNotification();
+        }
+        if (reopened)
+            profile->SuspendNotification();
     }
     const bool hasAltCode = profile->FieldPos(catalogue::kAltCode) > 0;
     profile->GoTop();

@@ -1,7 +1,9 @@
 #include "app/catalogue/object_db_update.h"
 
+#include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "platform/fs/open_files.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -193,6 +195,132 @@ TEST_F(ObjectDbUpdate, AProfileWithEveryMasterFieldKeepsEveryValueOfAChangedRow)
     EXPECT_EQ(full.FieldGetTrim("NEUFELD"), QStringLiteral("eigen"));
     EXPECT_EQ(full.FieldGet("FLAECHE").numberValue(), 2);
 }
+
+// Which tables are rebuilt and which fields count as new: a table with as many fields as the
+// master (and ALT_CODE) keeps its structure; a master field counts as present when a field
+// of the profile begins with its name.
+TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithTheNameIsPresent) {
+    const char* sameCount =
+        "TABLE KVNT0004\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\n"
+        "FIELD FLAECHE N 1\nFIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD EIGEN C 10\n"
+        "COLUMNS CODE_NR|TYPUS|USERMOD|EIGEN\nROWS\n01100|Meins|T|eigen\n";
+    const char* prefixed =
+        "TABLE KVNT0005\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\n"
+        "FIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD NEUFELDALT C 10\n"
+        "COLUMNS CODE_NR|TYPUS|USERMOD|NEUFELDALT\nROWS\n01100|Meins|T|alt\n";
+    for (const char* table : {sameCount, prefixed}) {
+        const platform::Status s = dbfbuild::buildFromText(QString::fromUtf8(table), dir_);
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+    }
+    {
+        MyServer list(QStringLiteral("OBJPROF"));
+        for (int nr : {4, 5}) {
+            ASSERT_TRUE(list.Append());
+            list.FieldPut("NR", Value(nr));
+            list.FieldPut("PNAME", Value(QStringLiteral("P%1").arg(nr)));
+            list.FieldPut("DATEI", Value(QStringLiteral("KVNT000%1").arg(nr)));
+            ASSERT_TRUE(list.SaveRecord());
+        }
+    }
+    UPDATEOBJEKTDBS();
+    {
+        MyServer same(QStringLiteral("KVNT0004"));
+        ASSERT_TRUE(same.Used());
+        EXPECT_EQ(same.FCount(), 9);
+        EXPECT_EQ(same.FieldPos("NEUFELD"), 0);
+        EXPECT_EQ(same.RecCount(), 4u);
+        ASSERT_TRUE(go(same, "01100"));
+        EXPECT_EQ(same.FieldGetTrim("TYPUS"), QStringLiteral("Meins"));
+        EXPECT_EQ(same.FieldGetTrim("EIGEN"), QStringLiteral("eigen"));
+    }
+    MyServer pre(QStringLiteral("KVNT0005"));
+    ASSERT_TRUE(pre.Used());
+    EXPECT_GT(pre.FieldPos("FLAECHE"), 0);  // rebuilt: fewer fields than the master
+    EXPECT_GT(pre.FieldPos("NEUFELD"), 0);
+    EXPECT_GT(pre.FieldPos("NEUFELDALT"), 0);
+    EXPECT_EQ(pre.RecCount(), 4u);
+    ASSERT_TRUE(go(pre, "01100"));
+    // Changed by the user: FLAECHE and MODE were new to the table and take the master's values;
+    // NEUFELD did not count as new, so it stays empty.
+    EXPECT_EQ(pre.FieldGetTrim("TYPUS"), QStringLiteral("Meins"));
+    EXPECT_EQ(pre.FieldGetTrim("MODE"), QStringLiteral("HA_FL"));
+    EXPECT_EQ(pre.FieldGetTrim("NEUFELD"), QString());
+    EXPECT_EQ(pre.FieldGetTrim("NEUFELDALT"), QStringLiteral("alt"));
+}
+
+// A rebuild of the current profile that fails at one of its steps: the profile keeps its
+// files, every designation once, and the failure is in the program log.
+enum class Obstacle { HeldOpen, OpenElsewhere, DirectoryAtTheNewName, FileAtAKeptName };
+struct FailedRebuild {
+    Obstacle obstacle;
+    const char* name;
+};
+std::string obstacleName(const ::testing::TestParamInfo<FailedRebuild>& info) {
+    static const char* const names[] = {"HeldOpen", "OpenElsewhere", "DirectoryAtTheNewName", "FileAtAKeptName"};
+    return names[static_cast<int>(info.param.obstacle)];
+}
+class ObjectDbUpdateFailure : public ObjectDbUpdate, public ::testing::WithParamInterface<FailedRebuild> {};
+
+TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
+    const FailedRebuild c = GetParam();
+    platform::fs::OpenFileRegistration held;
+    const QString path = dir_ + "/" + c.name;
+    std::unique_ptr<Table> elsewhere;
+    if (c.obstacle == Obstacle::HeldOpen) {
+        held = platform::fs::OpenFileRegistration(path);
+    } else if (c.obstacle == Obstacle::OpenElsewhere) {
+        auto t = Table::open(path);  // shared, as another workstation has it
+        ASSERT_TRUE(t.ok()) << t.message().toStdString();
+        elsewhere = std::move(t).value();
+    } else if (c.obstacle == Obstacle::DirectoryAtTheNewName) {
+        ASSERT_TRUE(QDir().mkpath(path));
+    } else {
+        touch(c.name);
+    }
+    gcComputerName = QStringLiteral("PRUEF");
+    OpenProgramLog(true);
+    UPDATEOBJEKTDBS();
+    CloseProgramLog();
+    held.release();
+    if (elsewhere)
+        ASSERT_TRUE(elsewhere->close().ok());
+
+    const QString log = QString::fromUtf8(bytes("PRUEF.LOG"));
+    EXPECT_TRUE(log.contains("Objektprofil KVNT0002")) << log.toStdString();
+    {
+        MyServer cur(QStringLiteral("KVNT0002"));
+        ASSERT_TRUE(cur.Used());
+        EXPECT_EQ(cur.FCount(), 8);  // the old structure
+        EXPECT_EQ(cur.FieldPos("NEUFELD"), 0);
+        EXPECT_EQ(cur.RecCount(), 4u);  // its two rows and the two new designations
+        for (const char* code : {"01100", "01110", "01199", "01200"}) {
+            int n = 0;
+            for (cur.GoTop(); !cur.EoF(); cur.Skip(1))
+                n += cur.FieldGetTrim("CODE_NR") == QLatin1String(code);
+            EXPECT_EQ(n, 1) << code;
+        }
+        ASSERT_TRUE(go(cur, "01110"));
+        EXPECT_EQ(cur.FieldGetTrim("TYPUS"), QStringLiteral("Meins"));
+        EXPECT_EQ(cur.FieldGetTrim("LEGSATZUNG"), QStringLiteral("meine Satzung"));
+        EXPECT_EQ(cur.FieldGetTrim("ALT_CODE"), QStringLiteral("x2"));
+        EXPECT_TRUE(cur.SetOrder(QStringLiteral("alt_code")));
+    }
+    EXPECT_FALSE(QFile::exists(dir_ + "/KVNT0002_UPD.FPT"));
+    EXPECT_FALSE(QFile::exists(dir_ + "/KVNT0002_OLD.DBF"));
+    // The other profile was rebuilt as usual.
+    MyServer r14(QStringLiteral("KVNT0001"));
+    ASSERT_TRUE(r14.Used());
+    EXPECT_GT(r14.FieldPos("NEUFELD"), 0);
+    EXPECT_EQ(r14.RecCount(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ObjectDbUpdateFailure,
+    ::testing::Values(FailedRebuild{Obstacle::HeldOpen, "KVNT0002.DBF"},             // cannot be replaced
+                      FailedRebuild{Obstacle::OpenElsewhere, "KVNT0002.DBF"},        // in use elsewhere
+                      FailedRebuild{Obstacle::DirectoryAtTheNewName, "KVNT0002_UPD.DBF"},  // cannot be created
+                      FailedRebuild{Obstacle::FileAtAKeptName, "KVNT0002_OLD.CDX"}),       // swap stops halfway
+    obstacleName);
 
 TEST(Adiff, KeepsTheElementsTheSecondLacks) {
     const auto arr = [](std::vector<Value> v) { return Value::array(std::move(v)); };

@@ -1,5 +1,9 @@
 #include "app/core/cad/acad_error.h"
 
+#include <QThread>
+
+#include <vector>
+
 namespace marovelion {
 
 namespace {
@@ -7,9 +11,16 @@ ErrorHandler& handlerSlot() {
     static ErrorHandler handler;
     return handler;
 }
-int& depthSlot() {
-    static int depth = 0;
-    return depth;
+// The event-loop level each open recovery point was opened at, innermost last. A modal box
+// inside a guarded block runs a nested event loop: an error raised from a slot there must not
+// unwind through that loop to the recovery point outside it.
+std::vector<int>& recoveryLevels() {
+    static std::vector<int> levels;
+    return levels;
+}
+int eventLoopLevel() {
+    QThread* thread = QThread::currentThread();
+    return thread ? thread->loopLevel() : 0;
 }
 bool& abandonedOutside() {
     static bool flag = false;
@@ -25,7 +36,10 @@ ErrorHandler installErrorHandler(ErrorHandler handler) {
     return previous;
 }
 
-bool inRecoveryPoint() { return depthSlot() > 0; }
+bool inRecoveryPoint() {
+    const std::vector<int>& levels = recoveryLevels();
+    return !levels.empty() && levels.back() == eventLoopLevel();
+}
 
 void abandonOperation(const ErrorRecord& record) {
     if (inRecoveryPoint())
@@ -50,8 +64,8 @@ bool raiseError(const ErrorRecord& record) {
 void ACADERROR(const ErrorRecord& record) { abandonOperation(record); }
 
 namespace internal {
-RecoveryDepth::RecoveryDepth() { ++depthSlot(); }
-RecoveryDepth::~RecoveryDepth() { --depthSlot(); }
+RecoveryDepth::RecoveryDepth() { recoveryLevels().push_back(eventLoopLevel()); }
+RecoveryDepth::~RecoveryDepth() { recoveryLevels().pop_back(); }
 }  // namespace internal
 
 }  // namespace marovelion

@@ -8,7 +8,9 @@
 // and continues at the innermost open recovery point (guarded()), which receives the record.
 //
 // Abandoning is a C++ exception that never leaves guarded(): with no recovery point open,
-// abandonOperation() returns instead, so nothing crosses a Qt slot or a library boundary.
+// abandonOperation() returns instead, so nothing crosses a Qt slot or a library boundary. A
+// recovery point counts only within the event loop it was opened in: from a slot that a
+// nested loop (a modal box) runs, abandoning returns as well.
 // Single-threaded (the GUI thread).
 #pragma once
 
@@ -52,7 +54,7 @@ bool raiseError(const ErrorRecord& record);
 // Abandons the failing operation (see the file comment).
 void abandonOperation(const ErrorRecord& record);
 
-// Whether a recovery point is open.
+// Whether a recovery point is open that the current event loop may unwind to.
 bool inRecoveryPoint();
 
 namespace internal {

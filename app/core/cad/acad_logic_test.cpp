@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 using namespace marovelion;
 
 namespace marovelion {
@@ -93,6 +96,33 @@ TEST(AcadErrorHandling, HandlersNestAndAbandonReachesTheInnermostRecoveryPoint) 
     // With no recovery point open, abandoning returns instead of unwinding.
     ScopedErrorHandler abandon(ACADERROR);
     EXPECT_TRUE(raiseError({"X", 1, "", ""}));
+}
+
+TEST(AcadErrorHandling, AnErrorInASlotOfAModalLoopDoesNotUnwindThroughTheLoop) {
+    ScopedErrorHandler abandon(ACADERROR);
+    bool slotGoesOn = false, abandonedInSlot = false, innerRecovered = false, afterLoop = false;
+    const auto outer = guarded([&] {
+        // The nested loop a modal box runs while the guarded work waits for it.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            abandonedInSlot = raiseError({"OLE Automation Client", 1, "im Dialog", ""});
+            slotGoesOn = true;
+            // A recovery point opened in the slot still catches what is raised inside it.
+            innerRecovered = guarded([&] { raiseError({"X", 1, "innen", ""}); }).has_value();
+            loop.quit();
+        });
+        loop.exec();
+        afterLoop = true;
+    });
+    EXPECT_FALSE(outer.has_value());
+    EXPECT_TRUE(abandonedInSlot);
+    EXPECT_TRUE(slotGoesOn);
+    EXPECT_TRUE(innerRecovered);
+    EXPECT_TRUE(afterLoop);
+    // Back in the guarded block's own loop, abandoning unwinds to it again.
+    bool after = false;
+    EXPECT_TRUE(guarded([&] { raiseError({"X", 1, "", ""}); after = true; }).has_value());
+    EXPECT_FALSE(after);
 }
 
 TEST(AcadRetryRule, SixtySecondsExactlyRetriesAndMoreGivesUp) {

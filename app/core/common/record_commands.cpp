@@ -66,7 +66,13 @@ void DS_COPY(DataWindow& window) {
     for (int i = 1; i <= table->FCount(); ++i)
         values << table->FieldGet(i);
     table->SuspendNotification();
-    table->Append();
+    if (!table->Append()) {
+        // Without a new record the values would only be written back into the current one.
+        table->ResetNotification();
+        platform::gui::WarningBox(&window, QStringLiteral("Datensatz kopieren"),
+                                  QStringLiteral("Der Datensatz konnte nicht kopiert werden!"));
+        return;
+    }
     for (int i = 1; i <= values.size(); ++i)
         table->FieldPut(i, values.at(i - 1));
     table->Notify(platform::gui::NOTIFYCOMPLETION);

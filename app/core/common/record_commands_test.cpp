@@ -113,6 +113,31 @@ TEST(RecordCommands, CopyAppendsEqualValuesAndStaysOnTheCopy) {
     EXPECT_EQ(seen, expected);
 }
 
+TEST(RecordCommands, ACopyThatCannotAppendSaysSoAndChangesNothing) {
+    struct Full : FakeDataServer {
+        using FakeDataServer::FakeDataServer;
+        bool Append() override {
+            calls << "APPEND";
+            return false;
+        }
+    } table{{"NAME", "DATUM", "NOTIZ"}};
+    table.addRecord({"Plan Nord", QDate(2024, 5, 17), QString("Lange Notiz")});
+    table.addRecord({"Plan Süd", QDate(2023, 1, 2), QString()});
+    MyDataWindow window{nullptr};
+    window.Use(&table);
+    ASSERT_TRUE(table.GoTo(2));
+    const auto before = table.records;
+    ModalScript script;
+    DS_COPY(window);
+    ASSERT_EQ(script.requests().size(), 1u);
+    EXPECT_EQ(script.requests()[0].owner, &window);
+    EXPECT_EQ(script.requests()[0].caption, "Datensatz kopieren");
+    EXPECT_EQ(script.requests()[0].text, "Der Datensatz konnte nicht kopiert werden!");
+    EXPECT_EQ(table.records, before);
+    EXPECT_EQ(table.RecNo(), 2);
+    EXPECT_FALSE(table.NotificationSuspended());
+}
+
 TEST(RecordCommands, NewAppendsAndAWindowsOwnMemberWins) {
     Fixture f;
     f.window.InvokeMember("ds_neu");

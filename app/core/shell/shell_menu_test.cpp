@@ -3,11 +3,15 @@
 #include "app/core/shell/shell_window.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
+#include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -236,19 +240,42 @@ TEST(ShellMenu, StandardShellMenuOfTheTableWindow) {
     EXPECT_EQ(items, (QStringList{"15204 ENDWINDOW", "15206 DS_NEU", "15207 DS_DELETE", "15208 DS_COPY", "15210 GOTOP",
                                   "15211 SKIPPREVIOUS", "15212 SKIPNEXT", "15213 GOBOTTOM", "15215 DDEOBJZEIG",
                                   "15217 VIEWTABLE", "15218 VIEWFORM"}));
-    EXPECT_EQ(StandardShellMenuToolbar().size(), 14u);
+    QStringList buttons;
+    for (const ShellToolButton& b : StandardShellMenuToolbar())
+        buttons << (b.item == 0 ? QStringLiteral("sep") : QStringLiteral("%1 %2 %3").arg(b.image).arg(b.item).arg(b.tooltip));
+    EXPECT_EQ(buttons, (QStringList{"3 15204 Datei beenden", "100 15206 Neuen Datensatz anlegen",
+                                    "121 15207 Markierten Datensatz löschen", "sep", "31 15208 Copy", "sep",
+                                    "129 15210 Zum ersten Datensatz springen", "127 15211 Zum vorherigen Datensatz springen",
+                                    "128 15212 Zum nächsten Datensatz springen", "130 15213 Zum letzten Datensatz springen",
+                                    "sep", "131 15217 Datei als Tabelle anzeigen", "132 15218 Eingabemaske anzeigen",
+                                    "126 15215 Elemente in Zeichnung anzeigen"}));
 }
 
 TEST(ShellMenu, Screenshot) {
+    // Screenshots go to a scratch directory of this case, whatever the environment says.
+    const QByteArray before = qgetenv("KORVALIN_SCREENSHOT_DIR");
+    const bool hadDir = qEnvironmentVariableIsSet("KORVALIN_SCREENSHOT_DIR");
+    const QString dir = testing_env::freshDir(QStringLiteral("screenshots"));
+    qputenv("KORVALIN_SCREENSHOT_DIR", QFile::encodeName(dir));
     MYSHELLWINDOW shell;
     shell.resize(800, 500);
     shell.show();
     QApplication::processEvents();
-    shell.Popup(kIdDatei)->popup(shell.mapToGlobal(QPoint(0, shell.menuBar()->height())));
+    QMenu* datei = shell.Popup(kIdDatei);
+    datei->popup(shell.mapToGlobal(QPoint(0, shell.menuBar()->height())));
     QApplication::processEvents();
-    if (!platform::gui::screenshotDir().isEmpty()) {
-        EXPECT_FALSE(platform::gui::saveScreenshot(&shell, QStringLiteral("shell-menu")).isEmpty());
-        EXPECT_FALSE(platform::gui::saveScreenshot(shell.Popup(kIdDatei), QStringLiteral("shell-menu-datei")).isEmpty());
+    const QString frame = platform::gui::saveScreenshot(&shell, QStringLiteral("shell-menu"));
+    const QString popup = platform::gui::saveScreenshot(datei, QStringLiteral("shell-menu-datei"));
+    datei->close();
+    if (hadDir)
+        qputenv("KORVALIN_SCREENSHOT_DIR", before);
+    else
+        qunsetenv("KORVALIN_SCREENSHOT_DIR");
+    for (const auto& [file, widget] : {std::pair<QString, QWidget*>{frame, &shell}, {popup, datei}}) {
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(dir).absoluteFilePath());
+        QImage image;
+        ASSERT_TRUE(image.load(file, "PNG")) << file.toStdString();
+        EXPECT_EQ(image.size() / image.devicePixelRatio(), widget->size()) << file.toStdString();
     }
-    shell.Popup(kIdDatei)->close();
 }

@@ -249,7 +249,12 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
     if (dictStructure.empty())
         return false;
 
-    // In line when every field the dictionary names is there; fields of the table's own stay.
+    // As many fields as the dictionary counts as in line, whatever the fields are.
+    if (tableStructure.size() == dictStructure.size())
+        return true;
+    // A table that has every dictionary field and more besides is left as it is, and a rebuilt
+    // table keeps its own fields after the dictionary's: a rebuild with the dictionary's fields
+    // only would throw their data away.
     const Structure newFields = GETNEWFIELDS(dictStructure, tableStructure);
     if (newFields.empty())
         return true;

@@ -60,7 +60,8 @@ bool CREATEFROMDIC(const QString& fileName, const QString& driver = QStringLiter
 platform::xbase::Structure GETNEWFIELDS(const platform::xbase::Structure& dictionary,
                                         const platform::xbase::Structure& table);
 
-// Brings the table in line with the dictionary: when the table lacks a dictionary field it is
+// Brings the table in line with the dictionary. A table with the dictionary's number of fields
+// counts as in line and is never changed. Otherwise, when it lacks a dictionary field it is
 // rebuilt with the dictionary's fields followed by its own further fields, every record (deleted
 // ones too) copied and the new fields filled with their defaults; the old files stay as
 // <base>.BAK (and .BA1 for the memo). TRUE when the table is in line or was brought in line.

@@ -168,16 +168,43 @@ TEST_F(Dictionary, StructureCheckAddsFieldsWithDefaultsOnEveryRecordAndKeepsBack
     EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
 }
 
-TEST_F(Dictionary, AStructureWithTheSameFieldCountButOtherFieldsIsRebuiltAndKeepsItsOwnFields) {
-    makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}, {"KENN", 'C', 3, 0}, {"EIGEN1", 'C', 5, 0},
+TEST_F(Dictionary, ATableWithTheDictionarysNumberOfFieldsIsNeverChanged) {
+    // Seven fields as in the dictionary, but other names and another length.
+    makeOldProj({{"NAME", 'C', 30, 0}, {"MEMO", 'M', 10, 0}, {"KENN", 'C', 3, 0}, {"EIGEN1", 'C', 5, 0},
                  {"EIGEN2", 'C', 5, 0}, {"EIGEN3", 'C', 5, 0}, {"EIGEN4", 'C', 5, 0}});
+    QFile before(dir_ + "/PROJ.DBF");
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = before.readAll();
+    before.close();
+    bool added = false;
+    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, &added));
+    EXPECT_FALSE(added);
+    EXPECT_FALSE(QFile::exists(dir_ + "/PROJ_New.DBF"));
+    EXPECT_FALSE(QFile::exists(dir_ + "/PROJ.BAK"));
+    EXPECT_TRUE(QFile::exists(dir_ + "/PROJ.CDX"));
+    QFile after(dir_ + "/PROJ.DBF");
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), oldBytes);
+}
+
+TEST_F(Dictionary, ATableWithMoreFieldsGainsTheMissingOnesAndKeepsTheDataOfItsOwn) {
+    // Eight fields against the dictionary's seven; WERT and the rest are missing.
+    makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}, {"KENN", 'C', 3, 0}, {"EIGEN1", 'C', 5, 0},
+                 {"EIGEN2", 'C', 5, 0}, {"EIGEN3", 'C', 5, 0}, {"EIGEN4", 'C', 5, 0}, {"EIGEN5", 'C', 5, 0}});
     EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
     auto t = Table::open(dir_ + "/PROJ.DBF");
     ASSERT_TRUE(t.ok());
-    EXPECT_EQ((*t)->fieldCount(), 11);
+    EXPECT_EQ((*t)->fieldCount(), 12);
     ASSERT_TRUE((*t)->goTo(3).ok());
     EXPECT_EQ((*t)->fieldGet("EIGEN4")->textValue().trimmed(), QStringLiteral("E3"));
+    EXPECT_EQ((*t)->fieldGet("EIGEN5")->textValue().trimmed(), QStringLiteral("E3"));
     EXPECT_DOUBLE_EQ((*t)->fieldGet("WERT")->numberValue(), 1.5);
+    (*t)->close();
+    // Every dictionary field there and more besides: left as it is.
+    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
+    auto again = Table::open(dir_ + "/PROJ.DBF");
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ((*again)->fieldCount(), 12);
 }
 
 TEST_F(Dictionary, AFailedCopyBackKeepsTheOldTableAndItsIndex) {

@@ -118,7 +118,19 @@ TEST_F(ShellCommands, LawCommandsPreferTheNewerHelpFileAndNameTheSysDirectoryWhe
     enum Files { Both, ChmOnly, HlpOnly, Neither };
     const QString sysWin = LawSysDirectory();
     EXPECT_TRUE(sysWin.endsWith(QStringLiteral("\\PLANUNG\\SYS\\"))) << sysWin.toStdString();
-    for (const LawText& law : LawTexts()) {
+    // The commands' files and texts as the product has them, not as the code's own table does.
+    const LawText laws[] = {
+        {"GESETZEBAUGB", "BAUGB.CHM", "BAUGB.HLP", "BauGB", "Ich habe die Datei für das BauGB nicht gefunden!"},
+        {"GESETZEBAUNVO", "BauNVO.CHM", "BauNVO.HLP", "BauNVO",
+         "Ich habe die Datei für die Baunutzungsverordnung nicht gefunden!"},
+        {"GESETZEBNATSCHG", "BNATSCHG.CHM", "BNATSCHG.HLP", "BNatSchG",
+         "Ich habe die Datei für das Bundesnaturschutz-Gesetz nicht gefunden!"},
+        {"GESETZEBAUGBMASSNAHMENG", "BAUGBMAS.CHM", "BAUGBMAS.HLP", "BauGBMas",
+         "Ich habe die Datei für das BauGB-Massnahmen Gesetz nicht gefunden!"},
+    };
+    EXPECT_EQ(LawTexts().size(), std::size(laws));
+    MYSHELLWINDOW shell;
+    for (const LawText& law : laws) {
         for (Files files : {Both, ChmOnly, HlpOnly, Neither}) {
             SCOPED_TRACE(law.command.toStdString() + " case " + std::to_string(files));
             QDir(root_ + QStringLiteral("/SYS")).removeRecursively();
@@ -133,7 +145,7 @@ TEST_F(ShellCommands, LawCommandsPreferTheNewerHelpFileAndNameTheSysDirectoryWhe
             opened_.clear();
             helpCalls_.clear();
             ModalScript script;
-            ShowLawText(law);
+            shell.MENUCOMMAND(law.command);
             if (files == Neither) {
                 EXPECT_TRUE(helpCalls_.isEmpty());
                 EXPECT_TRUE(opened_.empty());
