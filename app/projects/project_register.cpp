@@ -20,28 +20,6 @@ namespace marovelion {
 
 namespace {
 
-const std::vector<platform::xbase::OrderDefinition> kProjectOrders{
-    {QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)"), {}, false, false},
-    {QStringLiteral("PROJ_NR"), QStringLiteral("STR(P_NR,8,0)"), {}, false, false},
-};
-
-class dbProjekte : public MyServer {
-public:
-    dbProjekte() : MyServer(QStringLiteral("PROJEKTE"), options()) {}
-
-private:
-    static platform::xbase::OpenOptions options() {
-        platform::xbase::OpenOptions o;
-        o.requiredOrders = kProjectOrders;
-        return o;
-    }
-};
-
-bool projectTableExists() {
-    auto path = platform::fs::nativePath(QStringLiteral("PROJEKTE.DBF"));
-    return path.ok() && QFileInfo(*path).isFile();
-}
-
 void fillList(QListWidget* list) {
     list->clear();
     list->addItems(ProjectNames());
@@ -50,52 +28,6 @@ void fillList(QListWidget* list) {
 }
 
 }  // namespace
-
-bool CHKPROJEKTDB() {
-    if (!projectTableExists()) {
-        auto path = platform::fs::nativePath(QStringLiteral("PROJEKTE.DBF"));
-        if (!path.ok())
-            return false;
-        const platform::xbase::Structure structure{
-            {QStringLiteral("P_NR"), 'N', 8, 0},
-            {QStringLiteral("P_NAME"), 'C', 60, 0},
-            {QStringLiteral("P_INFO"), 'M', 10, 0},
-        };
-        if (!platform::xbase::Table::create(*path, structure).ok())
-            return false;
-    }
-    {
-        dbProjekte table;  // builds the missing tags
-        if (!table.Used())
-            return false;
-        table.Close();
-    }
-    return projectTableExists();
-}
-
-void CHKDBFESTSETZ() {
-    MyServer table(QStringLiteral("FESTSETZ"));
-    if (table.Used())
-        table.Close();
-}
-
-void CHKZEICHNUNGSDB() {
-    MyServer table(QStringLiteral("ZEICHN"));
-    if (table.Used())
-        table.Close();
-}
-
-QStringList ProjectNames() {
-    QStringList names;
-    MyServer table(QStringLiteral("PROJEKTE"));
-    if (!table.Used())
-        return names;
-    table.SetOrder(1);
-    for (table.GoTop(); !table.EoF(); table.Skip())
-        names << table.FieldGetTrim(QStringLiteral("P_NAME"));
-    table.Close();
-    return names;
-}
 
 // --- Explorer ----------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "lib/my_data_window.h"
 #include "lib/my_dialog_window.h"
+#include "app/projects/project_table.h"
 
 #include <QStringList>
 
@@ -18,16 +19,6 @@ class QTimer;
 namespace marovelion {
 
 class MYSHELLWINDOW;
-
-// Makes sure the project table exists with memo and index, creating it or rebuilding the
-// index as needed; TRUE when PROJEKTE.DBF exists afterwards.
-bool CHKPROJEKTDB();
-// Opens and closes the designation table so that it and its index exist; result unused.
-void CHKDBFESTSETZ();
-// Opens and closes the drawing register so that its table exists; result unused.
-void CHKZEICHNUNGSDB();
-// The project names of the register, in name order.
-QStringList ProjectNames();
 
 // The project explorer: lists the projects, opens one through the shell.
 class PROJEKTEXPLORER : public MyDataWindow {
