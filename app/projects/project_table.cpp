@@ -7,6 +7,8 @@
 #include "platform/fs/path_map.h"
 #include "platform/xbase/functions.h"
 
+#include <QFile>
+
 namespace marovelion {
 
 namespace {
@@ -61,10 +63,57 @@ Value fitted(const Value& from, const platform::xbase::FieldDef& to) {
     return {};
 }
 
+// The version byte of a DBF file; -1 when it cannot be read.
+int versionByte(const QString& windowsPath) {
+    auto path = platform::fs::nativePath(windowsPath);
+    if (!path.ok())
+        return -1;
+    QFile f(*path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 32)
+        return -1;
+    char c = 0;
+    return f.getChar(&c) ? static_cast<unsigned char>(c) : -1;
+}
+
+// Whether the file begins like a dBASE or FoxPro table (with or without memo); anything else
+// is no register the check may rename away.
+bool looksLikeTable(const QString& windowsPath) {
+    const int v = versionByte(windowsPath);
+    return v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5 || v == 0x30 || v == 0x31;
+}
+
+// The engine opens a table with memo fields only beside its memo file. When x_PROJEKTE lost
+// its memo file, an empty one of its kind is laid beside it, so that its records can be read;
+// their memos then read as nothing.
+void ensureOldMemoFile() {
+    const int v = versionByte(kOldDbf);
+    const bool fpt = v == 0xF5 || v == 0x30 || v == 0x31;
+    const bool dbt = v == 0x83 || v == 0x8B;
+    if (!fpt && !dbt)
+        return;
+    const QString memo = fpt ? QStringLiteral("x_PROJEKTE.FPT") : kOldDbt;
+    if (platform::fs::exists(memo))
+        return;
+    auto path = platform::fs::nativePath(memo);
+    if (!path.ok())
+        return;
+    QByteArray header(512, '\0');
+    if (fpt) {
+        header[3] = 8;   // next free block (big-endian), after the 512-byte header in 64-byte blocks
+        header[7] = 64;  // block size (big-endian)
+    } else {
+        header[0] = 1;  // next free block (little-endian)
+    }
+    QFile f(*path);
+    if (f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+        f.write(header);
+}
+
 // Carries every record of x_PROJEKTE into the new table, in physical order. A project keeps
 // the number it already had (a table of the current layout whose memo file was lost); one of
 // the older layout gets a new number from the counter. A memo that cannot be read stays empty.
 void carryOldRecords(MyServer& target) {
+    ensureOldMemoFile();
     auto oldPath = platform::fs::nativePath(kOldDbf);
     if (!oldPath.ok())
         return;
@@ -152,7 +201,7 @@ PM_DB::PM_DB(const QString& file) : PM_DB_Gen(file, true, false) {}
 
 bool CHKPROJEKTDB() {
     bool convert = false;
-    if (!platform::fs::exists(kFpt) && platform::fs::exists(kDbf) && !platform::fs::exists(kOldDbf) &&
+    if (!platform::fs::exists(kFpt) && looksLikeTable(kDbf) && !platform::fs::exists(kOldDbf) &&
         platform::fs::renameFile(kDbf, kOldDbf).ok()) {
         if (!platform::fs::exists(kDbt)) {
             convert = true;  // no memo file at all: the records come across with empty memos
@@ -169,10 +218,12 @@ bool CHKPROJEKTDB() {
             return platform::fs::exists(kDbf);
         created = true;
     }
+    bool opened = true;
     if (!platform::fs::exists(kCdx) || created) {
         // Opened exclusively, the class builds both orders over every record it then holds.
         MyServer table(QStringLiteral("PROJEKTE"), false);
-        if (table.Used()) {
+        opened = table.Used();
+        if (opened) {
             if (convert)
                 carryOldRecords(table);
             for (const auto& order : projectOrders())
@@ -180,7 +231,9 @@ bool CHKPROJEKTDB() {
             table.Close();
         }
     }
-    return platform::fs::exists(kDbf);
+    // A file of that name that is no table is no register either: the start must not go on
+    // with it as though it were one.
+    return platform::fs::exists(kDbf) && opened;
 }
 
 bool CHKZEICHNUNGSDB() {
