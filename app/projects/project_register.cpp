@@ -65,61 +65,19 @@ void PROJEKTEXPLORER::Closing() {
     MyDataWindow::Closing();
 }
 
-// --- Load and delete dialogs -------------------------------------------------------------
-
-WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(MYSHELLWINDOW* shell)
-    : MyDialogWindow(shell, QStringLiteral("WDLGPROJEKTLADEN")), shell_(shell) {
-    setWindowTitle(QStringLiteral("Projekt laden"));
-    setLayoutSize(200, 170);
-    list_ = place(new QListWidget(this), 101, QStringLiteral("LBPROJEKTE"), 4, 4, 192, 140);
-    auto* ok = place(new QPushButton(QStringLiteral("OK"), this), 1, QStringLiteral("PBOK"), 86, 150, 52, 14);
-    auto* cancel = place(new QPushButton(QStringLiteral("Abbrechen"), this), 2, QStringLiteral("PBABBRUCH"), 144, 150, 52, 14);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { PBOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { PBAbbruch(); });
-    fillList(list_);
-    shell_->setNPROJEKTLADEN(WindowHandle(this));
-}
-
-void WDLGPROJEKTLADEN::PBOK() {
-    const QString name = list_->currentItem() ? list_->currentItem()->text() : QString();
-    shell_->setNPROJEKTLADEN(0);
-    EndDialog(1);
-    if (!name.isEmpty())
-        shell_->DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
-}
-
-void WDLGPROJEKTLADEN::PBAbbruch() {
-    shell_->setNPROJEKTLADEN(0);
-    EndDialog(2);
-}
-
-WDLGPROJEKTLOESCHEN::WDLGPROJEKTLOESCHEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADEN(shell) {
-    setWindowTitle(QStringLiteral("Projekt löschen"));
-    shell_->setNPROJEKTLADEN(0);  // the delete dialog is no load dialog
-}
-
-void WDLGPROJEKTLOESCHEN::PBOK() {
-    const QString name = list_->currentItem() ? list_->currentItem()->text() : QString();
-    if (!name.isEmpty() && !shell_->ISOPENPROJEKT(name) &&
-        MYWARNING(this, QStringLiteral("Projekt löschen"),
-                  QStringLiteral("Soll das Projekt ") + name + QStringLiteral(" gelöscht werden?")).Show() == 6) {
-        MyServer table(QStringLiteral("PROJEKTE"));
-        table.SetOrder(1);
-        if (table.SeekExact(name.toUpper()) && table.RLock()) {
-            table.Delete();
-            table.Commit();
-            table.Unlock();
-            shell_->setPROJEKTCHANGED(true);
-        }
-        table.Close();
-    }
-    EndDialog(1);
-}
-
 // --- Registration ------------------------------------------------------------------------
 
 namespace {
+
+// Runs a project list dialog to its end; one that ended already (an empty register) is not
+// shown. The shell takes the window as a modal dialog that has done its work.
+QWidget* runListDialog(WDLGPROJEKTLADEN* dlg) {
+    if (!dlg->Ended())
+        dlg->Show();
+    dlg->deleteLater();
+    dlg->setProperty("korvalinModalDone", true);
+    return dlg;
+}
 
 // The new-project wizard, reduced to the project name.
 void dateiProjektNeu(MYSHELLWINDOW& shell) {
@@ -157,18 +115,10 @@ void RegisterProjects() {
                                        [](MYSHELLWINDOW& shell) -> QWidget* { return new PROJEKTEXPLORER(&shell); });
     MYSHELLWINDOW::DefineCommand(QStringLiteral("DATEIPROJEKTNEU"), dateiProjektNeu);
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("WDLGPROJEKTLOESCHEN"), [](MYSHELLWINDOW& shell) -> QWidget* {
-        auto* dlg = new WDLGPROJEKTLOESCHEN(&shell);
-        dlg->Show();
-        dlg->deleteLater();
-        dlg->setProperty("korvalinModalDone", true);
-        return dlg;
+        return runListDialog(new WDLGPROJEKTLOESCHEN(&shell));
     });
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("WDLGPROJEKTLADEN"), [](MYSHELLWINDOW& shell) -> QWidget* {
-        auto* dlg = new WDLGPROJEKTLADEN(&shell);
-        dlg->Show();
-        dlg->deleteLater();
-        dlg->setProperty("korvalinModalDone", true);
-        return dlg;
+        return runListDialog(new WDLGPROJEKTLADEN(&shell));
     });
 }
 

@@ -8,8 +8,9 @@
 #pragma once
 
 #include "lib/my_data_window.h"
-#include "lib/my_dialog_window.h"
 #include "app/projects/project_table.h"
+#include "app/projects/wdlg_projekt_laden.h"
+#include "app/projects/wdlg_projekt_loeschen.h"
 
 #include <QStringList>
 
@@ -38,28 +39,6 @@ private:
     MYSHELLWINDOW* shell_;
     QListWidget* list_;
     QTimer* timer_;
-};
-
-// The modal project list: OK opens the chosen project.
-class WDLGPROJEKTLADEN : public MyDialogWindow {
-    Q_OBJECT
-public:
-    explicit WDLGPROJEKTLADEN(MYSHELLWINDOW* shell);
-    QListWidget* List() const { return list_; }
-    virtual void PBOK();
-    void PBAbbruch() override;
-
-protected:
-    MYSHELLWINDOW* shell_;
-    QListWidget* list_;
-};
-
-// The project delete dialog: OK deletes the chosen project's register record.
-class WDLGPROJEKTLOESCHEN : public WDLGPROJEKTLADEN {
-    Q_OBJECT
-public:
-    explicit WDLGPROJEKTLOESCHEN(MYSHELLWINDOW* shell);
-    void PBOK() override;
 };
 
 }  // namespace marovelion

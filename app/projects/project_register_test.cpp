@@ -217,7 +217,7 @@ TEST_F(ShellProjects, NewProjectAndDeleteDialog) {
         auto items = dlg->List()->findItems(QStringLiteral("G"), Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
         dlg->List()->setCurrentItem(items[0]);
-        dlg->PBOK();
+        dlg->PB_OK();
     });
     script.pushButton(platform::gui::IDYES);
     shell->Menu().Action(7718)->trigger();
