@@ -64,16 +64,14 @@ QString proposedDrawingsDirectory(const QString& base, const QString& name) {
     QString trimmed = name;
     while (trimmed.endsWith(u' '))
         trimmed.chop(1);
-    return MAKEFULLPATHNAME(MAKEFULLPATHNAME(base) + trimmed + QStringLiteral("\\CAD"));
+    return MAKEFULLPATHNAME(base) + trimmed + QStringLiteral("\\CAD");
 }
 
-QString siblingDirectory(const QString& fullPath, const QString& leaf) {
-    QString path = MAKEFULLPATHNAME(fullPath);
-    path.chop(1);
-    const int cut = path.lastIndexOf(u'\\');
-    if (cut <= 2)
-        return MAKEFULLPATHNAME(path.left(2) + u'\\' + leaf);
-    return MAKEFULLPATHNAME(path.left(cut) + u'\\' + leaf);
+QString siblingProposal(const QString& directory, const QString& word, const QString& suffix) {
+    const int k = directory.lastIndexOf(u'\\');
+    if (k >= 0 && directory.mid(k + 1) == word)
+        return directory.left(k) + suffix;
+    return directory;
 }
 
 QStringList projectPathFields() {

@@ -29,10 +29,12 @@ platform::Status checkProjectName(const QString& name);
 // A full directory path whose components are all names a directory can carry.
 platform::Status checkDirectoryPath(const QString& fullPath);
 
-// base + name + "\CAD" in full form; the name without trailing blanks.
+// base (with a trailing backslash) + name + "\CAD"; the name without trailing blanks.
 QString proposedDrawingsDirectory(const QString& base, const QString& name);
-// The sibling `leaf` ("SACHDAT") of a full directory path: D:\P\NORD\CAD\ -> D:\P\NORD\SACHDAT\.
-QString siblingDirectory(const QString& fullPath, const QString& leaf);
+// The wizard's proposal of the next directory: when the last component of `directory` is
+// exactly `word` ("CAD"), the directory above it followed by `suffix` ("\SACHDAT"); otherwise
+// `directory` itself (also for "cad" or a trailing backslash).
+QString siblingProposal(const QString& directory, const QString& word, const QString& suffix);
 
 // The field names of the six directories in the order MAKEPROJEKTPATHS makes them.
 QStringList projectPathFields();

@@ -38,18 +38,22 @@ protected:
 
 TEST_F(ProjectPaths, ProposalsFollowTheDrawingsDirectory) {
     EXPECT_EQ(proposedDrawingsDirectory(QStringLiteral("D:\\Projekte\\"), QStringLiteral("Nord  ")),
-              QStringLiteral("D:\\Projekte\\Nord\\CAD\\"));
+              QStringLiteral("D:\\Projekte\\Nord\\CAD"));
     EXPECT_EQ(proposedDrawingsDirectory(QStringLiteral("D:\\Projekte"), QStringLiteral(" Nord")),
-              QStringLiteral("D:\\Projekte\\ Nord\\CAD\\"));
+              QStringLiteral("D:\\Projekte\\ Nord\\CAD"));
     const struct {
         const char* from;
-        const char* leaf;
+        const char* word;
+        const char* suffix;
         const char* want;
-    } cases[] = {{"D:\\Projekte\\Nord\\CAD\\", "SACHDAT", "D:\\Projekte\\Nord\\SACHDAT\\"},
-                 {"D:\\Projekte\\Nord\\CAD", "TEXTE", "D:\\Projekte\\Nord\\TEXTE\\"},
-                 {"D:\\CAD\\", "TABELLEN", "D:\\TABELLEN\\"}};
+    } cases[] = {{"D:\\Projekte\\Nord\\CAD", "CAD", "\\SACHDAT", "D:\\Projekte\\Nord\\SACHDAT"},
+                 {"D:\\Projekte\\Nord\\SACHDAT", "SACHDAT", "\\TEXTE", "D:\\Projekte\\Nord\\TEXTE"},
+                 {"D:\\Projekte\\Nord\\cad", "CAD", "\\SACHDAT", "D:\\Projekte\\Nord\\cad"},
+                 {"D:\\Projekte\\Nord\\CAD\\", "CAD", "\\SACHDAT", "D:\\Projekte\\Nord\\CAD\\"},
+                 {"Nord", "CAD", "\\SACHDAT", "Nord"}};
     for (const auto& c : cases)
-        EXPECT_EQ(siblingDirectory(QString::fromUtf8(c.from), QString::fromUtf8(c.leaf)), QString::fromUtf8(c.want))
+        EXPECT_EQ(siblingProposal(QString::fromUtf8(c.from), QString::fromUtf8(c.word), QString::fromUtf8(c.suffix)),
+                  QString::fromUtf8(c.want))
             << c.from;
 }
 

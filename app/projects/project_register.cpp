@@ -1,6 +1,7 @@
 #include "app/projects/project_register.h"
 
 #include "app/projects/projects.h"
+#include "app/projects/wdta_projekt_neu.h"
 
 #include "app/core/shell/my_warning.h"
 #include "app/core/shell/shell_window.h"
@@ -79,30 +80,11 @@ QWidget* runListDialog(WDLGPROJEKTLADEN* dlg) {
     return dlg;
 }
 
-// The new-project wizard, reduced to the project name.
+// The new-project wizard, modeless: the command returns at once.
 void dateiProjektNeu(MYSHELLWINDOW& shell) {
-    QString name;
-    if (!platform::gui::ModalSeam::instance().input(&shell, QStringLiteral("Korvalin Marovelion 5 Projekt-Assistent"),
-                                                    QStringLiteral("Name des neuen Projektes:"), name))
-        return;
-    name = name.trimmed();
-    if (name.isEmpty())
-        return;
-    MyServer table(QStringLiteral("PROJEKTE"));
-    if (!table.Used())
-        return;
-    table.SetOrder(QStringLiteral("PROJ_NR"));
-    table.GoBottom();
-    const qint64 number = table.EoF() ? 1 : static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()) + 1;
-    if (table.Append()) {
-        table.FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(number));
-        table.FieldPut(QStringLiteral("P_NAME"), name);
-        table.Commit();
-        table.Unlock();
-    }
-    table.Close();
-    shell.setPROJEKTCHANGED(true);
-    shell.DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
+    auto* wizard = new WDTAPROJEKTNEU(&shell);
+    wizard->setWindowTitle(QStringLiteral("Korvalin Marovelion 5 Projekt-Assistent"));
+    wizard->Show();
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ QString captionOf(const QString& fieldName) {
 
 // A new project number from the counter key "P_NR": the application's counter object when
 // the start-up opened it, else the counter table of the current directory.
-qint64 nextNumber() {
+}  // namespace
+
+qint64 nextProjectNumber() {
     if (DBZAEHLER && DBZAEHLER->Used())
         return DBZAEHLER->NewID(kProjectCounterKey);
     std::unique_ptr<dbAutoInc> counters = OpenCounterTable();
@@ -50,6 +52,8 @@ qint64 nextNumber() {
         return 0;
     return counters->NewID(kProjectCounterKey);
 }
+
+namespace {
 
 // The value of `from` fitted to a field of the new layout; nil when it does not fit.
 Value fitted(const Value& from, const platform::xbase::FieldDef& to) {
@@ -135,7 +139,7 @@ void carryOldRecords(MyServer& target) {
             if (f.name == u"P_NR") {
                 auto kept = source.fieldGet(f.name);
                 const qint64 number = kept.ok() && kept->isNumber() ? static_cast<qint64>(kept->numberValue()) : 0;
-                v = Value(number > 0 ? number : nextNumber());
+                v = Value(number > 0 ? number : nextProjectNumber());
             } else {
                 const QString from =
                     f.name == u"P_NAME" && source.fieldPos(QStringLiteral("NAME")) > 0 ? QStringLiteral("NAME") : f.name;

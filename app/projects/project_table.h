@@ -61,6 +61,11 @@ void CHKDBFESTSETZ();
 // trailing blanks ignored) becomes current; FALSE (pointer at the end) for none, and for a
 // record whose name merely begins with `name`.
 bool findProject(MyServer& table, const QString& name);
+// A new project number from the counter key "P_NR" (the application's counter object, else
+// the counter table of the current directory); one no earlier call answered, in any process
+// sharing the data directory. 0 when none could be taken.
+qint64 nextProjectNumber();
+
 // The project names of the register, as stored without trailing blanks, in name order.
 QStringList ProjectNames();
 
