@@ -8,6 +8,7 @@
 #include "app/projects/project_paths.h"
 #include "app/projects/projects.h"
 #include "lib/registry_functions.h"
+#include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/sys/computer_name.h"
@@ -24,7 +25,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+
+#include <set>
 
 using namespace marovelion;
 using platform::gui::ModalKind;
@@ -292,3 +296,76 @@ TEST_F(NewProjectWizard, TheFolderPickerFillsTheEntryLineAndCancellingKeepsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// One of the processes of the test below: creates projects through the wizard in the data
+// directory it is given. Skipped when not started by that test.
+TEST(NewProjectWizardProcess, CreatesProjectsInTheGivenDataDirectory) {
+    const QString dir = qEnvironmentVariable("KORVALIN_WIZARD_DBK");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "started only by TwoProcessesCreatingProjectsAtOnceNeverShareANumber";
+    const QString prefix = qEnvironmentVariable("KORVALIN_WIZARD_PREFIX");
+    const int count = qEnvironmentVariableIntValue("KORVALIN_WIZARD_COUNT");
+    RegisterProjects();
+    RegisterProjectWindow();
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+    platform::xbase::Table::setHideDeleted(true);
+    WriteRecentProjects({"", "", "", "", ""});
+    ModalScript script;
+    MYSHELLWINDOW shell;
+    for (int i = 0; i < count; ++i) {
+        shell.MENUCOMMAND(QStringLiteral("DATEIPROJEKTNEU"));
+        QPointer<WDTAPROJEKTNEU> w = shell.findChildren<WDTAPROJEKTNEU*>().value(0);
+        ASSERT_TRUE(w);
+        w->setSLE_NEU(QStringLiteral("%1 %2").arg(prefix).arg(i));
+        for (int page = 1; page <= 7; ++page)
+            w->PB_WEITER();
+        ASSERT_EQ(w->Page(), 8);
+        w->PB_FERTIG();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(w);
+        shell.CLOSEPROJEKT();
+    }
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
+}  // namespace
+
+TEST_F(NewProjectWizard, TwoProcessesCreatingProjectsAtOnceNeverShareANumber) {
+    const int perProcess = 12;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const char* prefix : {"Ost", "West"}) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVALIN_WIZARD_DBK"), data.dataDir());
+        env.insert(QStringLiteral("KORVALIN_WIZARD_PREFIX"), QString::fromLatin1(prefix));
+        env.insert(QStringLiteral("KORVALIN_WIZARD_COUNT"), QString::number(perProcess));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=NewProjectWizardProcess.CreatesProjectsInTheGivenDataDirectory")});
+        children.push_back(std::move(p));
+    }
+    for (auto& p : children) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    PM_DB table;
+    ASSERT_TRUE(table.Used());
+    std::set<qint64> numbers;
+    int records = 0;
+    for (table.GoTop(); !table.EoF(); table.Skip()) {
+        ++records;
+        numbers.insert(static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()));
+    }
+    EXPECT_EQ(records, 2 * perProcess);
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(2 * perProcess));
+    EXPECT_EQ(*numbers.begin(), 1000);
+    EXPECT_EQ(*numbers.rbegin(), 1000 + 2 * perProcess - 1);
+    table.Close();
+    auto t = platform::xbase::Table::open(data.dataDir() + QStringLiteral("/PROJEKTE.DBF"));
+    ASSERT_TRUE(t.ok());
+    EXPECT_TRUE((*t)->verifyIndexes().ok());
+}
