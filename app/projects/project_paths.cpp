@@ -16,15 +16,11 @@ const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
 // Why `component` cannot be the name of a directory; empty when it can.
 QString componentFault(const QString& component) {
     for (QChar c : component) {
-        if (c.unicode() < 0x20)
-            return QStringLiteral("enthält ein Steuerzeichen");
-        if (kForbidden.contains(c))
-            return QStringLiteral("enthält das Zeichen %1").arg(c);
+        if (c.unicode() < 0x20) return QStringLiteral("enthält ein Steuerzeichen");
+        if (kForbidden.contains(c)) return QStringLiteral("enthält das Zeichen %1").arg(c);
     }
-    if (component == u"." || component == u"..")
-        return QStringLiteral("darf nicht \"%1\" sein").arg(component);
-    if (component.endsWith(u'.'))
-        return QStringLiteral("darf nicht auf einen Punkt enden");
+    if (component == u"." || component == u"..") return QStringLiteral("darf nicht \"%1\" sein").arg(component);
+    if (component.endsWith(u'.')) return QStringLiteral("darf nicht auf einen Punkt enden");
     return {};
 }
 
@@ -37,20 +33,20 @@ QString projectBaseDirectory() {
 
 Status checkProjectName(const QString& name) {
     QString trimmed = name;
-    while (trimmed.endsWith(u' '))
-        trimmed.chop(1);
-    if (trimmed.trimmed().isEmpty())
-        return Status::failure(QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
+    while (trimmed.endsWith(u' ')) trimmed.chop(1);
+    if (trimmed.trimmed().isEmpty()) return Status::failure(QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
     if (const QString fault = componentFault(trimmed); !fault.isEmpty())
-        return Status::failure(QStringLiteral("Der Projektname \"%1\" %2 und kann kein Verzeichnisname sein!\r\n"
-                                              "Nicht erlaubt sind die Zeichen \\ / : * ? \" < > | sowie \".\" und \"..\".")
-                                   .arg(trimmed, fault));
+        return Status::failure(
+            QStringLiteral("Der Projektname \"%1\" %2 und kann kein Verzeichnisname sein!\r\n"
+                           "Nicht erlaubt sind die Zeichen \\ / : * ? \" < > | sowie \".\" und \"..\".")
+                .arg(trimmed, fault));
     return Status::success();
 }
 
 Status checkDirectoryPath(const QString& fullPath) {
     if (fullPath.size() < 3 || !fullPath[0].isLetter() || fullPath[1] != u':' || fullPath[2] != u'\\')
-        return Status::failure(QStringLiteral("Das Verzeichnis \"%1\" ist kein vollständiger Pfad mit Laufwerk!").arg(fullPath));
+        return Status::failure(
+            QStringLiteral("Das Verzeichnis \"%1\" ist kein vollständiger Pfad mit Laufwerk!").arg(fullPath));
     const QStringList components = fullPath.mid(3).split(u'\\', Qt::SkipEmptyParts);
     for (const QString& component : components) {
         if (const QString fault = componentFault(component); !fault.isEmpty())
@@ -62,15 +58,13 @@ Status checkDirectoryPath(const QString& fullPath) {
 
 QString proposedDrawingsDirectory(const QString& base, const QString& name) {
     QString trimmed = name;
-    while (trimmed.endsWith(u' '))
-        trimmed.chop(1);
+    while (trimmed.endsWith(u' ')) trimmed.chop(1);
     return MAKEFULLPATHNAME(base) + trimmed + QStringLiteral("\\CAD");
 }
 
 QString siblingProposal(const QString& directory, const QString& word, const QString& suffix) {
     const int k = directory.lastIndexOf(u'\\');
-    if (k >= 0 && directory.mid(k + 1) == word)
-        return directory.left(k) + suffix;
+    if (k >= 0 && directory.mid(k + 1) == word) return directory.left(k) + suffix;
     return directory;
 }
 
@@ -83,13 +77,10 @@ Status MAKEPROJEKTPATHS(const QStringList& paths) {
     QStringList full;
     for (const QString& p : paths) {
         QString path = p;
-        while (path.endsWith(u' '))
-            path.chop(1);
-        if (path.isEmpty())
-            continue;
+        while (path.endsWith(u' ')) path.chop(1);
+        if (path.isEmpty()) continue;
         path = MAKEFULLPATHNAME(path).replace(u'/', u'\\');
-        if (Status s = checkDirectoryPath(path); !s.ok())
-            return s;
+        if (Status s = checkDirectoryPath(path); !s.ok()) return s;
         full << path;
     }
     Status result = Status::success();
@@ -97,11 +88,9 @@ Status MAKEPROJEKTPATHS(const QStringList& paths) {
         QString level = path.left(2);
         for (const QString& component : path.mid(3).split(u'\\', Qt::SkipEmptyParts)) {
             level += u'\\' + component;
-            if (platform::fs::isDirectory(level))
-                continue;
+            if (platform::fs::isDirectory(level)) continue;
             if (Status s = platform::fs::makeDirectory(level); !s.ok()) {
-                if (result.ok())
-                    result = s;
+                if (result.ok()) result = s;
                 break;  // nothing below a level that could not be made
             }
         }

@@ -1,16 +1,12 @@
-// What the shell and the start-up call of the project register, until the projects
-// subsystem supplies it: the table checks, the project explorer, the load and delete
-// dialogs and the new-project command.
-//
-// The project table PROJEKTE.DBF lies in the current (data) directory: P_NR (project
-// number), P_NAME (project name), P_INFO (memo); production index PROJEKTE.CDX with the tags
-// PROJEKTE (UPPER(P_NAME), order 1) and PROJ_NR (STR(P_NR,8,0)).
+// What the shell and the start-up call of the project register: the table checks
+// (project_table.h), the list and delete dialogs, the new-project wizard, and a stand-in of
+// the project explorer, which lists the register's project names until its own issue lands.
 #pragma once
 
-#include "lib/my_data_window.h"
 #include "app/projects/project_table.h"
 #include "app/projects/wdlg_projekt_laden.h"
 #include "app/projects/wdlg_projekt_loeschen.h"
+#include "lib/my_data_window.h"
 
 #include <QStringList>
 

@@ -35,8 +35,7 @@ OpenOptions projectOptions(bool shared, bool readOnly) {
 // "P_NR" -> "P Nr", "FIRSTTIME" -> "Firsttime": the captions the designer gave the fields.
 QString captionOf(const QString& fieldName) {
     QStringList words = fieldName.split(u'_');
-    for (QString& w : words)
-        w = w.left(1).toUpper() + w.mid(1).toLower();
+    for (QString& w : words) w = w.left(1).toUpper() + w.mid(1).toLower();
     return words.join(u' ');
 }
 
@@ -45,11 +44,9 @@ QString captionOf(const QString& fieldName) {
 }  // namespace
 
 qint64 nextProjectNumber() {
-    if (DBZAEHLER && DBZAEHLER->Used())
-        return DBZAEHLER->NewID(kProjectCounterKey);
+    if (DBZAEHLER && DBZAEHLER->Used()) return DBZAEHLER->NewID(kProjectCounterKey);
     std::unique_ptr<dbAutoInc> counters = OpenCounterTable();
-    if (!counters || !counters->Used() || !SeedProjectCounter(*counters))
-        return 0;
+    if (!counters || !counters->Used() || !SeedProjectCounter(*counters)) return 0;
     return counters->NewID(kProjectCounterKey);
 }
 
@@ -58,23 +55,18 @@ namespace {
 // The value of `from` fitted to a field of the new layout; nil when it does not fit.
 Value fitted(const Value& from, const platform::xbase::FieldDef& to) {
     const bool textTarget = to.type == 'C' || to.type == 'M';
-    if (textTarget && from.isText())
-        return to.type == 'C' ? Value(from.textValue().left(to.length)) : from;
-    if (to.type == 'N' && from.isNumber())
-        return from;
-    if (to.type == 'D' && from.isDate())
-        return from;
+    if (textTarget && from.isText()) return to.type == 'C' ? Value(from.textValue().left(to.length)) : from;
+    if (to.type == 'N' && from.isNumber()) return from;
+    if (to.type == 'D' && from.isDate()) return from;
     return {};
 }
 
 // The version byte of a DBF file; -1 when it cannot be read.
 int versionByte(const QString& windowsPath) {
     auto path = platform::fs::nativePath(windowsPath);
-    if (!path.ok())
-        return -1;
+    if (!path.ok()) return -1;
     QFile f(*path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 32)
-        return -1;
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 32) return -1;
     char c = 0;
     return f.getChar(&c) ? static_cast<unsigned char>(c) : -1;
 }
@@ -93,14 +85,11 @@ void ensureOldMemoFile() {
     const int v = versionByte(kOldDbf);
     const bool fpt = v == 0xF5 || v == 0x30 || v == 0x31;
     const bool dbt = v == 0x83 || v == 0x8B;
-    if (!fpt && !dbt)
-        return;
+    if (!fpt && !dbt) return;
     const QString memo = fpt ? QStringLiteral("x_PROJEKTE.FPT") : kOldDbt;
-    if (platform::fs::exists(memo))
-        return;
+    if (platform::fs::exists(memo)) return;
     auto path = platform::fs::nativePath(memo);
-    if (!path.ok())
-        return;
+    if (!path.ok()) return;
     QByteArray header(512, '\0');
     if (fpt) {
         header[3] = 8;   // next free block (big-endian), after the 512-byte header in 64-byte blocks
@@ -109,8 +98,7 @@ void ensureOldMemoFile() {
         header[0] = 1;  // next free block (little-endian)
     }
     QFile f(*path);
-    if (f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-        f.write(header);
+    if (f.open(QIODevice::NewOnly | QIODevice::WriteOnly)) f.write(header);
 }
 
 // Carries every record of x_PROJEKTE into the new table, in physical order. A project keeps
@@ -119,21 +107,17 @@ void ensureOldMemoFile() {
 void carryOldRecords(MyServer& target) {
     ensureOldMemoFile();
     auto oldPath = platform::fs::nativePath(kOldDbf);
-    if (!oldPath.ok())
-        return;
+    if (!oldPath.ok()) return;
     OpenOptions o;
     o.shared = false;
     auto old = platform::xbase::Table::open(*oldPath, o);
-    if (!old.ok())
-        return;
+    if (!old.ok()) return;
     platform::xbase::Table& source = **old;
     (void)source.setOrder(0);
     const platform::xbase::Structure fields = projectStructure();
     for (Status s = source.goTop(); s.ok() && !source.eof(); s = source.skip()) {
-        if (source.deleted())
-            continue;
-        if (!target.Append())
-            break;
+        if (source.deleted()) continue;
+        if (!target.Append()) break;
         for (const auto& f : fields) {
             Value v;
             if (f.name == u"P_NR") {
@@ -141,17 +125,15 @@ void carryOldRecords(MyServer& target) {
                 const qint64 number = kept.ok() && kept->isNumber() ? static_cast<qint64>(kept->numberValue()) : 0;
                 v = Value(number > 0 ? number : nextProjectNumber());
             } else {
-                const QString from =
-                    f.name == u"P_NAME" && source.fieldPos(QStringLiteral("NAME")) > 0 ? QStringLiteral("NAME") : f.name;
-                if (source.fieldPos(from) == 0)
-                    continue;
+                const QString from = f.name == u"P_NAME" && source.fieldPos(QStringLiteral("NAME")) > 0
+                                         ? QStringLiteral("NAME")
+                                         : f.name;
+                if (source.fieldPos(from) == 0) continue;
                 auto read = source.fieldGet(from);
-                if (!read.ok())
-                    continue;
+                if (!read.ok()) continue;
                 v = fitted(*read, f);
             }
-            if (!v.isNil())
-                target.FieldPut(f.name, v);
+            if (!v.isNil()) target.FieldPut(f.name, v);
         }
         target.SaveRecord();
     }
@@ -175,8 +157,7 @@ platform::xbase::Structure projectStructure() {
     s.push_back({QStringLiteral("LASTWRITE"), 'D', 8, 0});
     s.push_back({QStringLiteral("ERZEUGER"), 'C', 20, 0});
     s.push_back({QStringLiteral("BEARBEITER"), 'C', 20, 0});
-    for (const char* name : {"INFO_1", "INFO_2", "INFO_3"})
-        s.push_back({QString::fromLatin1(name), 'C', 30, 0});
+    for (const char* name : {"INFO_1", "INFO_2", "INFO_3"}) s.push_back({QString::fromLatin1(name), 'C', 30, 0});
     s.push_back({QStringLiteral("USER"), 'C', 20, 0});
     s.push_back({QStringLiteral("AKT_ZEICH"), 'C', 8, 0});
     s.push_back({QStringLiteral("LW"), 'C', 2, 0});
@@ -199,6 +180,10 @@ std::vector<PM_DB_Gen::FieldSpec> PM_DB_Gen::FIELDDESC() {
     for (const auto& f : projectStructure())
         specs.push_back({f.name, f.type, f.length, captionOf(f.name), QStringLiteral("pm_db_Gen_") + f.name});
     return specs;
+}
+
+std::vector<PM_DB_Gen::IndexSpec> PM_DB_Gen::INDEXLIST() {
+    return {{QStringLiteral("PROJEKTE"), QString(), projectOrders()}};
 }
 
 PM_DB::PM_DB(const QString& file) : PM_DB_Gen(file, true, false) {}
@@ -228,8 +213,7 @@ bool CHKPROJEKTDB() {
         MyServer table(QStringLiteral("PROJEKTE"), false);
         opened = table.Used();
         if (opened) {
-            if (convert)
-                carryOldRecords(table);
+            if (convert) carryOldRecords(table);
             for (const auto& order : projectOrders())
                 table.CreateOrder(order.name, QStringLiteral("PROJEKTE"), order.keyExpression);
             table.Close();
@@ -266,10 +250,8 @@ bool findProject(MyServer& table, const QString& name) {
 QStringList ProjectNames() {
     QStringList names;
     PM_DB table;
-    if (!table.Used())
-        return names;
-    for (table.GoTop(); !table.EoF(); table.Skip())
-        names << table.FieldGetTrim(QStringLiteral("P_NAME"));
+    if (!table.Used()) return names;
+    for (table.GoTop(); !table.EoF(); table.Skip()) names << table.FieldGetTrim(QStringLiteral("P_NAME"));
     table.Close();
     return names;
 }

@@ -41,6 +41,13 @@ public:
         QString helpContext;
     };
     static std::vector<FieldSpec> FIELDDESC();
+    // The index files of the class: {"PROJEKTE", "" (the table's directory), its orders}.
+    struct IndexSpec {
+        QString name;
+        QString directory;
+        std::vector<platform::xbase::OrderDefinition> orders;
+    };
+    static std::vector<IndexSpec> INDEXLIST();
 };
 
 // The class the system uses: always shared and read-write.

@@ -340,6 +340,21 @@ TEST_F(ProjectTable, PM_DBOpensSharedOnOrderPROJEKTEWithTheDesignersCaptions) {
                                               {QStringLiteral("INFO_1"), QStringLiteral("Info 1")},
                                               {QStringLiteral("AKT_ZEICH"), QStringLiteral("Akt Zeich")},
                                               {QStringLiteral("LW"), QStringLiteral("Lw")}};
+    const auto indexes = PM_DB_Gen::INDEXLIST();
+    ASSERT_EQ(indexes.size(), 1u);
+    EXPECT_EQ(indexes[0].name, QStringLiteral("PROJEKTE"));
+    ASSERT_EQ(indexes[0].orders.size(), 2u);
+    EXPECT_EQ(indexes[0].orders[1].keyExpression, QStringLiteral("STR(P_NR,8,0)"));
+    // A table whose index lost a tag gets it back when the class opens it.
+    first.Close();
+    second.Close();
+    {
+        auto t = Table::open(file(QStringLiteral("PROJEKTE.DBF")), {false, false, {}});
+        ASSERT_TRUE(t.ok());
+        ASSERT_TRUE((*t)->deleteOrder(QStringLiteral("PROJ_NR")).ok());
+    }
+    PM_DB reopened;
+    EXPECT_TRUE(reopened.SetOrder(QStringLiteral("PROJ_NR")));
     for (const auto& spec : specs) {
         if (auto it = captions.find(spec.name); it != captions.end())
             EXPECT_EQ(spec.caption, it->second);

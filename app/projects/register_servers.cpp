@@ -46,10 +46,10 @@ dbFestsetz::dbFestsetz()
 
 Structure dbFestsetz::structure() {
     return {
-        {QStringLiteral("CODE_NR"), 'C', 10, 0}, {QStringLiteral("TYPUS"), 'C', 160, 0},
+        {QStringLiteral("CODE_NR"), 'C', 10, 0},  {QStringLiteral("TYPUS"), 'C', 160, 0},
         {QStringLiteral("ALT_CODE"), 'C', 10, 0}, {QStringLiteral("USERMOD"), 'L', 1, 0},
-        {QStringLiteral("FLAECHE"), 'N', 1, 0},  {QStringLiteral("WERT1"), 'N', 8, 2},
-        {QStringLiteral("WERT2"), 'N', 8, 2},    {QStringLiteral("WERT3"), 'N', 8, 2},
+        {QStringLiteral("FLAECHE"), 'N', 1, 0},   {QStringLiteral("WERT1"), 'N', 8, 2},
+        {QStringLiteral("WERT2"), 'N', 8, 2},     {QStringLiteral("WERT3"), 'N', 8, 2},
     };
 }
 

@@ -19,9 +19,11 @@ WDLGPROJEKTLADEN_Gen::WDLGPROJEKTLADEN_Gen(QWidget* owner)
     setLayoutSize(289, 209);
     setWindowTitle(QStringLiteral("Projekt laden"));
     oCCPB_OK = place(new QPushButton(QStringLiteral("OK"), this), 100, QStringLiteral("PB_OK"), 232, 7, 50, 14);
-    oCCPB_ABBRUCH = place(new QPushButton(QStringLiteral("Abbruch"), this), 101, QStringLiteral("PB_ABBRUCH"), 232, 25, 50, 14);
+    oCCPB_ABBRUCH =
+        place(new QPushButton(QStringLiteral("Abbruch"), this), 101, QStringLiteral("PB_ABBRUCH"), 232, 25, 50, 14);
     oDCLV_PROJEKTE = place(new QListWidget(this), 102, QStringLiteral("LV_PROJEKTE"), 7, 7, 218, 130);
-    oDCGB_INFO = place(new QGroupBox(QStringLiteral("Information"), this), 104, QStringLiteral("GB_INFO"), 7, 141, 218, 61);
+    oDCGB_INFO =
+        place(new QGroupBox(QStringLiteral("Information"), this), 104, QStringLiteral("GB_INFO"), 7, 141, 218, 61);
     oDCMLE_INFO = place(new QPlainTextEdit(this), 103, QStringLiteral("MLE_INFO"), 13, 152, 206, 44);
     oCCPB_OK->setDefault(true);
     oDCLV_PROJEKTE->setViewMode(QListView::IconMode);
@@ -33,11 +35,9 @@ WDLGPROJEKTLADEN_Gen::WDLGPROJEKTLADEN_Gen(QWidget* owner)
     oDCLV_PROJEKTE->viewport()->installEventFilter(this);
     connect(oCCPB_OK, &QPushButton::clicked, this, [this] { PB_OK(); });
     connect(oCCPB_ABBRUCH, &QPushButton::clicked, this, [this] { PB_ABBRUCH(); });
-    connect(oDCLV_PROJEKTE, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem* item, QListWidgetItem*) {
-                if (item)
-                    ListViewMouseButtonDown(item);
-            });
+    connect(oDCLV_PROJEKTE, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item, QListWidgetItem*) {
+        if (item) ListViewMouseButtonDown(item);
+    });
     connect(oDCLV_PROJEKTE, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { ListViewMouseButtonDoubleClick(item); });
 }
@@ -45,8 +45,7 @@ WDLGPROJEKTLADEN_Gen::WDLGPROJEKTLADEN_Gen(QWidget* owner)
 bool WDLGPROJEKTLADEN_Gen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == oDCLV_PROJEKTE->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!oDCLV_PROJEKTE->itemAt(mouse->position().toPoint()))
-            ListViewMouseButtonDown(nullptr);
+        if (!oDCLV_PROJEKTE->itemAt(mouse->position().toPoint())) ListViewMouseButtonDown(nullptr);
     }
     return MyDialogWindow::eventFilter(watched, event);
 }
@@ -71,8 +70,7 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADEN_Gen(
 }
 
 WDLGPROJEKTLADEN::~WDLGPROJEKTLADEN() {
-    if (table_)
-        table_->Close();
+    if (table_) table_->Close();
 }
 
 void WDLGPROJEKTLADEN::choose(QListWidgetItem* item) {
@@ -85,8 +83,7 @@ void WDLGPROJEKTLADEN::choose(QListWidgetItem* item) {
 }
 
 void WDLGPROJEKTLADEN::ListViewMouseButtonDown(QListWidgetItem* item) {
-    if (ended_)
-        return;
+    if (ended_) return;
     if (!item) {
         platform::gui::ModalSeam::instance().beep(platform::gui::MB_ICONEXCLAMATION);
         return;
@@ -95,29 +92,23 @@ void WDLGPROJEKTLADEN::ListViewMouseButtonDown(QListWidgetItem* item) {
 }
 
 void WDLGPROJEKTLADEN::ListViewMouseButtonDoubleClick(QListWidgetItem* /*item*/) {
-    if (!ended_)
-        PB_OK();
+    if (!ended_) PB_OK();
 }
 
 void WDLGPROJEKTLADEN::PB_OK() {
-    if (ended_)
-        return;
-    const QString name = selected_ && table_->Used() && !table_->EoF()
-                             ? table_->FieldGetTrim(QStringLiteral("P_NAME"))
-                             : QString();
+    if (ended_) return;
+    const QString name =
+        selected_ && table_->Used() && !table_->EoF() ? table_->FieldGetTrim(QStringLiteral("P_NAME")) : QString();
     finish(1);
-    if (!name.isEmpty())
-        shell_->DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
+    if (!name.isEmpty()) shell_->DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
 }
 
 void WDLGPROJEKTLADEN::PB_ABBRUCH() { finish(0); }
 
 void WDLGPROJEKTLADEN::finish(int result) {
-    if (ended_)
-        return;
+    if (ended_) return;
     ended_ = true;
-    if (table_ && table_->Used())
-        table_->Close();
+    if (table_ && table_->Used()) table_->Close();
     shell_->setNPROJEKTLADEN(0);  // one slot for explorer and dialogs: it is free afterwards
     EndDialog(result);
 }

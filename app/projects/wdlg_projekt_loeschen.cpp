@@ -11,8 +11,7 @@ WDLGPROJEKTLOESCHEN::WDLGPROJEKTLOESCHEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADE
 }
 
 void WDLGPROJEKTLOESCHEN::PB_OK() {
-    if (Ended())
-        return;
+    if (Ended()) return;
     MyServer& table = Projects();
     // The table stands on the project of exactly the chosen name, or at its end.
     if (Selected() && table.Used() && !table.EoF()) {
@@ -30,7 +29,8 @@ void WDLGPROJEKTLOESCHEN::PB_OK() {
                 platform::gui::ModalSeam::instance().messageBox(
                     this, QStringLiteral("Projekt löschen"),
                     QStringLiteral("Das Projekt ") + name +
-                        QStringLiteral(" wird gerade an einem anderen Arbeitsplatz bearbeitet und wurde nicht gelöscht!"),
+                        QStringLiteral(
+                            " wird gerade an einem anderen Arbeitsplatz bearbeitet und wurde nicht gelöscht!"),
                     platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
             }
         }

@@ -61,8 +61,7 @@ protected:
     }
     static QStringList items(QListWidget* list) {
         QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
+        for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
         return texts;
     }
     static QListWidgetItem* item(WDLGPROJEKTLADEN* dlg, const QString& text) {
@@ -94,7 +93,8 @@ TEST_F(ProjectDialogs, AnEmptyRegisterIsToldAndTheDialogEndsAtOnce) {
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Projekt laden"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'"));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Es wurde noch kein Projekt angelegt!\r\nBitte wählen Sie im Menü 'Projekt neu'"));
     EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());
     EXPECT_EQ(shell->NPROJEKTLADEN(), 0u);
 }
@@ -105,10 +105,12 @@ TEST_F(ProjectDialogs, TheListIsSortedAndAClickShowsTheDescription) {
     add(1002, QStringLiteral("Au"));
     ModalScript script;
     runDeleteDialog(script, [&](WDLGPROJEKTLOESCHEN* dlg) {
-        EXPECT_EQ(items(dlg->List()), (QStringList{QStringLiteral(" Vorn"), QStringLiteral("Au"), QStringLiteral("Zeh")}));
+        EXPECT_EQ(items(dlg->List()),
+                  (QStringList{QStringLiteral(" Vorn"), QStringLiteral("Au"), QStringLiteral("Zeh")}));
         EXPECT_EQ(dlg->Selected(), nullptr);
         dlg->ListViewMouseButtonDown(item(dlg, QStringLiteral("Zeh")));
-        EXPECT_EQ(dlg->MLE_INFO()->toPlainText(), QStringLiteral("Zeile 1\r\nZeile 2").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        EXPECT_EQ(dlg->MLE_INFO()->toPlainText(),
+                  QStringLiteral("Zeile 1\r\nZeile 2").replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         dlg->ListViewMouseButtonDown(item(dlg, QStringLiteral(" Vorn")));
         EXPECT_EQ(dlg->MLE_INFO()->toPlainText(), QStringLiteral("mit Blank"));
         dlg->ListViewMouseButtonDown(item(dlg, QStringLiteral("Au")));

@@ -56,8 +56,7 @@ const PageText kPages[8] = {
 };
 
 QString withoutTrailingBlanks(QString text) {
-    while (text.endsWith(u' '))
-        text.chop(1);
+    while (text.endsWith(u' ')) text.chop(1);
     return text;
 }
 
@@ -69,17 +68,24 @@ WDTAPROJEKTNEU_Gen::WDTAPROJEKTNEU_Gen(QWidget* owner)
     : MyDialogWindow(owner, QStringLiteral("wdtaProjektNeu_Gen"), false) {
     setLayoutSize(276, 193);
     setWindowTitle(QStringLiteral("Korvalin Marovelion - Projektassistent"));
-    oDCFT_PROJEKTNAME = place(new QLabel(QStringLiteral("Projektname"), this), 108, QStringLiteral("FT_PROJEKTNAME"), 7, 5, 262, 20);
+    oDCFT_PROJEKTNAME =
+        place(new QLabel(QStringLiteral("Projektname"), this), 108, QStringLiteral("FT_PROJEKTNAME"), 7, 5, 262, 20);
     oSFNEUESPROJEKTBILD = place(new QLabel(this), 100, QStringLiteral("NEUESPROJEKTBILD"), 7, 30, 85, 136);
     oDCGB_PROJEKTNEU = place(new QGroupBox(this), 101, QStringLiteral("GB_PROJEKTNEU"), 98, 28, 171, 138);
-    oDCFT_INFO = place(new QLabel(QStringLiteral("Info zur Eingabezeile"), this), 102, QStringLiteral("FT_INFO"), 104, 40, 159, 90);
+    oDCFT_INFO = place(new QLabel(QStringLiteral("Info zur Eingabezeile"), this), 102, QStringLiteral("FT_INFO"), 104,
+                       40, 159, 90);
     oDCMLE_INFO = place(new QPlainTextEdit(this), 110, QStringLiteral("MLE_INFO"), 104, 40, 159, 120);
     oDCSLE_NEU = place(new sleStandard(this, 103), 103, QStringLiteral("SLE_NEU"), 104, 140, 159, 13);
-    oCCPB_BACK = place(new QPushButton(QStringLiteral("< &Zurück"), this), 105, QStringLiteral("PB_BACK"), 98, 173, 50, 14);
-    oCCPB_WEITER = place(new QPushButton(QStringLiteral("&Weiter >"), this), 104, QStringLiteral("PB_WEITER"), 152, 173, 50, 14);
-    oCCPB_FERTIG = place(new QPushButton(QStringLiteral("&Fertig"), this), 107, QStringLiteral("PB_FERTIG"), 152, 173, 50, 14);
-    oCCPB_SUCHEN = place(new QPushButton(QStringLiteral("&Suchen..."), this), 106, QStringLiteral("PB_SUCHEN"), 7, 173, 50, 14);
-    oCCPB_ABBRUCH = place(new QPushButton(QStringLiteral("&Abbrechen"), this), 109, QStringLiteral("PB_ABBRUCH"), 219, 173, 50, 14);
+    oCCPB_BACK =
+        place(new QPushButton(QStringLiteral("< &Zurück"), this), 105, QStringLiteral("PB_BACK"), 98, 173, 50, 14);
+    oCCPB_WEITER =
+        place(new QPushButton(QStringLiteral("&Weiter >"), this), 104, QStringLiteral("PB_WEITER"), 152, 173, 50, 14);
+    oCCPB_FERTIG =
+        place(new QPushButton(QStringLiteral("&Fertig"), this), 107, QStringLiteral("PB_FERTIG"), 152, 173, 50, 14);
+    oCCPB_SUCHEN =
+        place(new QPushButton(QStringLiteral("&Suchen..."), this), 106, QStringLiteral("PB_SUCHEN"), 7, 173, 50, 14);
+    oCCPB_ABBRUCH =
+        place(new QPushButton(QStringLiteral("&Abbrechen"), this), 109, QStringLiteral("PB_ABBRUCH"), 219, 173, 50, 14);
     QFont big(QStringLiteral("MS Sans Serif"), 14);
     big.setBold(true);
     big.setItalic(true);
@@ -113,18 +119,14 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(MYSHELLWINDOW* shell) : WDTAPROJEKTNEU_Gen(shell)
 }
 
 WDTAPROJEKTNEU::~WDTAPROJEKTNEU() {
-    if (table_)
-        table_->Close();
+    if (table_) table_->Close();
 }
 
-bool WDTAPROJEKTNEU::HasPicture() const {
-    return !oSFNEUESPROJEKTBILD->pixmap().isNull();
-}
+bool WDTAPROJEKTNEU::HasPicture() const { return !oSFNEUESPROJEKTBILD->pixmap().isNull(); }
 
 void WDTAPROJEKTNEU::paintPicture() {
     auto path = platform::fs::nativePath(gcDBKPath + QStringLiteral("ProjNeu.BMP"));
-    if (!gcDBKPath.isEmpty() && path.ok() && QFileInfo(*path).isFile())
-        oSFNEUESPROJEKTBILD->setPixmap(QPixmap(*path));
+    if (!gcDBKPath.isEmpty() && path.ok() && QFileInfo(*path).isFile()) oSFNEUESPROJEKTBILD->setPixmap(QPixmap(*path));
 }
 
 void WDTAPROJEKTNEU::BUTTONSHOW() {
@@ -140,19 +142,17 @@ void WDTAPROJEKTNEU::REFRESHINFOTEXT() {
 }
 
 void WDTAPROJEKTNEU::EditChange(QWidget* control) {
-    if (control == oDCSLE_NEU)
-        oCCPB_WEITER->setEnabled(!oDCSLE_NEU->text().isEmpty());
+    if (control == oDCSLE_NEU) oCCPB_WEITER->setEnabled(!oDCSLE_NEU->text().isEmpty());
 }
 
 void WDTAPROJEKTNEU::PB_WEITER() {
-    if (ended_ || page_ > 7)
-        return;
+    if (ended_ || page_ > 7) return;
     const QString t = SLE_NEU();
-    if (t.isEmpty())
-        return;
+    if (t.isEmpty()) return;
     auto& seam = platform::gui::ModalSeam::instance();
     const auto refuse = [&](const QString& text) {
-        seam.messageBox(this, QStringLiteral("Neues Projekt"), text, platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+        seam.messageBox(this, QStringLiteral("Neues Projekt"), text,
+                        platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
     };
     if (page_ == 1) {
         const QString name = withoutTrailingBlanks(t);
@@ -198,13 +198,11 @@ void WDTAPROJEKTNEU::PB_WEITER() {
     ++page_;
     BUTTONSHOW();
     REFRESHINFOTEXT();
-    if (page_ == 8)
-        oCCPB_SUCHEN->hide();
+    if (page_ == 8) oCCPB_SUCHEN->hide();
 }
 
 void WDTAPROJEKTNEU::PB_BACK() {
-    if (ended_ || page_ < 2)
-        return;
+    if (ended_ || page_ < 2) return;
     --page_;
     BUTTONSHOW();
     REFRESHINFOTEXT();
@@ -220,20 +218,17 @@ void WDTAPROJEKTNEU::PB_BACK() {
 
 void WDTAPROJEKTNEU::PB_SUCHEN() {
     const QString folder = GETPFAD(QStringLiteral("Bitte Verzeichnis wählen"));
-    if (!folder.isEmpty())
-        setSLE_NEU(folder);
+    if (!folder.isEmpty()) setSLE_NEU(folder);
 }
 
 void WDTAPROJEKTNEU::PB_FERTIG() {
-    if (ended_ || page_ != 8 || !table_->Used())
-        return;
+    if (ended_ || page_ != 8 || !table_->Used()) return;
     description_ = MLE_INFO();
     // The fields in the order the record takes them; index into confirmed_.
     const std::pair<const char*, int> paths[] = {{"Z_PFAD", 1}, {"T_PFAD", 4}, {"S_PFAD", 3},
                                                  {"R_PFAD", 2}, {"K_PFAD", 5}, {"M_PFAD", 6}};
     QStringList full;
-    for (const auto& [field, index] : paths)
-        full << MAKEFULLPATHNAME(confirmed_[static_cast<size_t>(index)]);
+    for (const auto& [field, index] : paths) full << MAKEFULLPATHNAME(confirmed_[static_cast<size_t>(index)]);
     for (const QString& p : full) {
         if (platform::Status s = checkDirectoryPath(p); !s.ok()) {
             platform::gui::ModalSeam::instance().messageBox(this, QStringLiteral("Neues Projekt"), s.message(),
@@ -254,8 +249,7 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
     const QDate today = QDate::currentDate();
     table_->FieldPut(QStringLiteral("P_NAME"), confirmed_[0]);
     table_->FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(number));
-    for (int i = 0; i < 6; ++i)
-        table_->FieldPut(QString::fromLatin1(paths[i].first), full[i]);
+    for (int i = 0; i < 6; ++i) table_->FieldPut(QString::fromLatin1(paths[i].first), full[i]);
     table_->FieldPut(QStringLiteral("ERZEUGER"), ComputerName().left(20));
     table_->FieldPut(QStringLiteral("INFO"), description_);
     table_->FieldPut(QStringLiteral("FIRSTTIME"), time);
@@ -273,22 +267,19 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
 }
 
 void WDTAPROJEKTNEU::PB_ABBRUCH() {
-    if (table_)
-        table_->Close();
+    if (table_) table_->Close();
     end();
 }
 
 void WDTAPROJEKTNEU::end() {
-    if (ended_)
-        return;
+    if (ended_) return;
     ended_ = true;
     EndDialog(0);
     deleteLater();
 }
 
 void WDTAPROJEKTNEU::Closing() {
-    if (table_)
-        table_->Close();
+    if (table_) table_->Close();
     if (!ended_) {  // the close box: as "&Abbrechen"
         ended_ = true;
         deleteLater();

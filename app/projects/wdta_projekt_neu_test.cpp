@@ -77,8 +77,7 @@ protected:
     QStringList tree() const {
         QStringList dirs;
         QDirIterator it(drive, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            dirs << QDir(drive).relativeFilePath(it.next());
+        while (it.hasNext()) dirs << QDir(drive).relativeFilePath(it.next());
         dirs.sort();
         return dirs;
     }
@@ -104,8 +103,8 @@ TEST_F(NewProjectWizard, TheDefaultsMakeTheProjectWithACounterNumberItsDirectori
     EXPECT_FALSE(control<QPushButton>(w, "PB_BACK")->isEnabled());
     w->setSLE_NEU(QStringLiteral("Nord"));
     EXPECT_TRUE(control<QPushButton>(w, "PB_WEITER")->isEnabled());
-    const QStringList proposals{base + QStringLiteral("Nord\\CAD"), base + QStringLiteral("Nord\\CAD"),
-                                base + QStringLiteral("Nord\\SACHDAT"), base + QStringLiteral("Nord\\TEXTE"),
+    const QStringList proposals{base + QStringLiteral("Nord\\CAD"),      base + QStringLiteral("Nord\\CAD"),
+                                base + QStringLiteral("Nord\\SACHDAT"),  base + QStringLiteral("Nord\\TEXTE"),
                                 base + QStringLiteral("Nord\\TABELLEN"), base + QStringLiteral("Nord\\MULTIMEDIA")};
     for (int page = 1; page <= 6; ++page) {
         w->PB_WEITER();
@@ -219,8 +218,7 @@ TEST_F(NewProjectWizard, ConfirmedValuesSurviveGoingBackAndTheDescriptionToo) {
     w->setSLE_NEU(QStringLiteral("Anders"));
     w->PB_WEITER();  // the confirmed drawings directory keeps the old name
     EXPECT_EQ(w->SLE_NEU(), QStringLiteral("Q:\\Anders\\cad"));
-    for (int page = 2; page <= 7; ++page)
-        w->PB_WEITER();
+    for (int page = 2; page <= 7; ++page) w->PB_WEITER();
     ASSERT_EQ(w->Page(), 8);
     w->setMLE_INFO(QStringLiteral("erst so"));
     w->PB_BACK();
@@ -303,8 +301,7 @@ namespace {
 // directory it is given. Skipped when not started by that test.
 TEST(NewProjectWizardProcess, CreatesProjectsInTheGivenDataDirectory) {
     const QString dir = qEnvironmentVariable("KORVALIN_WIZARD_DBK");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "started only by TwoProcessesCreatingProjectsAtOnceNeverShareANumber";
+    if (dir.isEmpty()) GTEST_SKIP() << "started only by TwoProcessesCreatingProjectsAtOnceNeverShareANumber";
     const QString prefix = qEnvironmentVariable("KORVALIN_WIZARD_PREFIX");
     const int count = qEnvironmentVariableIntValue("KORVALIN_WIZARD_COUNT");
     RegisterProjects();
@@ -319,8 +316,7 @@ TEST(NewProjectWizardProcess, CreatesProjectsInTheGivenDataDirectory) {
         QPointer<WDTAPROJEKTNEU> w = shell.findChildren<WDTAPROJEKTNEU*>().value(0);
         ASSERT_TRUE(w);
         w->setSLE_NEU(QStringLiteral("%1 %2").arg(prefix).arg(i));
-        for (int page = 1; page <= 7; ++page)
-            w->PB_WEITER();
+        for (int page = 1; page <= 7; ++page) w->PB_WEITER();
         ASSERT_EQ(w->Page(), 8);
         w->PB_FERTIG();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -15,8 +15,7 @@ namespace marovelion {
 bool driveWidget(QWidget* window, const QStringList& actions) {
     QPointer<QWidget> target(window);
     for (const QString& action : actions) {
-        if (!target)
-            return false;
+        if (!target) return false;
         const QString verb = action.section(u' ', 0, 0).toLower();
         const QString name = action.section(u' ', 1, 1);
         const QString text = action.section(u' ', 2);
@@ -30,19 +29,16 @@ bool driveWidget(QWidget* window, const QStringList& actions) {
         } else if (verb == u"pick") {
             auto* list = target->findChild<QListWidget*>(name);
             const auto items = list ? list->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem*>();
-            if (items.size() != 1)
-                return false;
+            if (items.size() != 1) return false;
             list->setCurrentItem(items[0]);
         } else if (verb == u"click") {
             auto* button = target->findChild<QPushButton*>(name);
-            if (!button || !button->isEnabled())
-                return false;
+            if (!button || !button->isEnabled()) return false;
             button->click();
         } else if (verb == u"menu") {
             MYSHELLWINDOW* shell = MYSHELLWINDOW::instance();
             QAction* item = shell ? shell->Menu().Action(name.toInt()) : nullptr;
-            if (!item)
-                return false;
+            if (!item) return false;
             item->trigger();
         } else {
             return false;
