@@ -220,8 +220,8 @@ bool CHKPROJEKTDB() {
         }
     }
     // A file of that name that is no table is no register either: the start must not go on
-    // with it as though it were one.
-    return platform::fs::exists(kDbf) && opened;
+    // with it as though it were one. A table that is only busy elsewhere counts as present.
+    return platform::fs::exists(kDbf) && (opened || looksLikeTable(kDbf));
 }
 
 bool CHKZEICHNUNGSDB() {

@@ -304,6 +304,16 @@ TEST_F(ProjectTable, AFileThatIsNoTableIsNeitherRenamedNorTakenForARegister) {
     EXPECT_EQ(kept.readAll(), QByteArray("keine Tabelle"));
 }
 
+TEST_F(ProjectTable, ATableHeldElsewhereStillCountsAsPresent) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1000, QStringLiteral("Nord")}});
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("PROJEKTE.CDX"))));
+    PM_DB other;  // another work area keeps the table open, so it cannot be opened exclusively
+    ASSERT_TRUE(other.Used());
+    EXPECT_TRUE(CHKPROJEKTDB());
+    EXPECT_EQ(records().size(), 1u);
+}
+
 TEST_F(ProjectTable, FindingAProjectComparesTheWholeName) {
     ASSERT_TRUE(CHKPROJEKTDB());
     addProjects({{1000, QStringLiteral("Nordost")}, {1001, QStringLiteral(" Nord")}, {1002, QStringLiteral("Süd")},

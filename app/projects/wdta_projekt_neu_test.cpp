@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -258,6 +259,35 @@ TEST_F(NewProjectWizard, TwoWizardsGetDifferentNumbersAndAMissingDriveStopsNothi
     EXPECT_EQ(one, 1001);
     EXPECT_EQ(table.FieldGetTrim(QStringLiteral("Z_PFAD")), QStringLiteral("Q:\\Nirgends\\CAD\\"));
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
+TEST_F(NewProjectWizard, NamesKeepTheirLeadingBlanksAndPathsGetADriveAndABackslash) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("  Weiher  "));
+    w->PB_WEITER();
+    EXPECT_EQ(w->SLE_NEU(), base + QStringLiteral("  Weiher\\CAD"));
+    const QString drive = QString(platform::fs::currentDrive());
+    const QString relative = platform::fs::windowsPath(this->drive).mid(3) + QStringLiteral("\\Rel\\CAD");
+    const QString rooted = platform::fs::windowsPath(this->drive).mid(2) + QStringLiteral("\\Wurzel");
+    w->setSLE_NEU(relative);  // no drive
+    w->PB_WEITER();
+    w->setSLE_NEU(rooted);  // a leading backslash
+    w->PB_WEITER();
+    for (int page = 4; page <= 7; ++page)
+        w->PB_WEITER();
+    ASSERT_EQ(w->Page(), 8);
+    w->PB_FERTIG();  // an empty description
+    PM_DB table;
+    ASSERT_TRUE(findProject(table, QStringLiteral("  weiher")));
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("  Weiher"));
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("Z_PFAD")), drive + QStringLiteral(":\\") + relative + u'\\');
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("R_PFAD")), drive + u':' + rooted + u'\\');
+    // The attribute data were proposed the raster directory itself: "Wurzel" is no "CAD".
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("S_PFAD")), drive + u':' + rooted + u'\\');
+    EXPECT_EQ(table.FieldGet(QStringLiteral("INFO")).textValue(), QString());
+    EXPECT_TRUE(QFileInfo(this->drive + QStringLiteral("/Rel/CAD")).isDir());
 }
 
 TEST_F(NewProjectWizard, ThePictureIsShownWhenTheDataDirectoryHasOne) {
