@@ -13,6 +13,7 @@
 #include "platform/sys/computer_name.h"
 #include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
 #include "tools/dbfbuild/table_builder.h"
 
 #include <gtest/gtest.h>
@@ -310,7 +311,7 @@ TEST_F(MarovelionProcessTest, OnlyTheTestVariantCarriesTheTestMembers) {
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
         const QStringList members = reply.arguments().value(0).toStringList();
         EXPECT_TRUE(members.contains(QStringLiteral("LFLBILOPEN"), Qt::CaseInsensitive)) << qPrintable(members.join(u' '));
-        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTSCREENSHOT"})
+        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT"})
             EXPECT_EQ(members.contains(QLatin1String(probe), Qt::CaseInsensitive), c.probe) << probe;
         app.release();
         EXPECT_TRUE(waitFor([&] { return !running(pid); })) << "the server outlived its last client";
@@ -642,6 +643,49 @@ TEST_F(MarovelionDemoTest, StartUpRunsItsStagesInOrderAndBringsUpTheShell) {
     EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_EQ(programEnded(), 0);
     EXPECT_EQ(dword(kDesktop, "ForegroundLockTimeout"), 150000u);
+}
+
+TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
+    // New projects below the demo; the delete dialog picks "Nord" and confirms.
+    const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
+    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base), reg::kSuccess);
+    answer({"button 1", "dialog pick LV_PROJEKTE Nord | click PB_OK", "button 6"});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    // The start made the register and shows it: empty, with the explorer open.
+    ASSERT_TRUE(QFile::exists(dbk_ + QStringLiteral("/PROJEKTE.FPT")));
+    for (const char* name : {"Nordost", "Nord"}) {
+        ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7717")).value().logical());
+        QStringList steps{QStringLiteral("set SLE_NEU ") + QString::fromLatin1(name)};
+        for (int page = 1; page <= 7; ++page)
+            steps << QStringLiteral("click PB_WEITER");
+        steps << QStringLiteral("set MLE_INFO Gebiet ") + QString::fromLatin1(name) << QStringLiteral("click PB_FERTIG");
+        EXPECT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), steps.join(u'\n')).value().logical()) << name;
+    }
+    const auto visibleProjects = [&] {
+        QStringList names;
+        auto t = platform::xbase::Table::open(dbk_ + QStringLiteral("/PROJEKTE.DBF"));
+        EXPECT_TRUE(t.ok());
+        if (!t.ok()) return names;
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
+            if (!(*t)->deleted())
+                names << QStringLiteral("%1 %2").arg((*t)->fieldGet(QStringLiteral("P_NR"))->numberValue())
+                                                .arg((*t)->fieldGet(QStringLiteral("P_NAME"))->textValue().trimmed());
+        return names;
+    };
+    EXPECT_EQ(visibleProjects(), (QStringList{"1000 Nordost", "1001 Nord"}));
+    EXPECT_TRUE(QFileInfo(demo_ + QStringLiteral("/Projekte/Nord/MULTIMEDIA")).isDir());
+    EXPECT_TRUE(fields(state(app), "window").filter(QStringLiteral("WDTAPROJEKTNEU")).isEmpty());
+
+    // The delete dialog from the shell's menu: "Nord" goes, "Nordost" stays, the directories too.
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7718")).value().logical());
+    EXPECT_EQ(visibleProjects(), QStringList{"1000 Nordost"});
+    EXPECT_TRUE(QFileInfo(demo_ + QStringLiteral("/Projekte/Nord/CAD")).isDir());
+    const QStringList shown = boxesBesidesTheCadCheck();
+    EXPECT_TRUE(shown.contains(QStringLiteral("messagebox\tProjekt löschen\tWollen Sie das Projekt Nord wirklich löschen?\t34\t1")))
+        << qPrintable(shown.join(u'|'));
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
 }
 
 struct CloseCase {

@@ -1,6 +1,7 @@
 #include "app/projects/project_register.h"
 
 #include "app/projects/projects.h"
+#include "app/projects/wdta_projekt_neu.h"
 
 #include "app/core/shell/my_warning.h"
 #include "app/core/shell/shell_window.h"
@@ -20,28 +21,6 @@ namespace marovelion {
 
 namespace {
 
-const std::vector<platform::xbase::OrderDefinition> kProjectOrders{
-    {QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)"), {}, false, false},
-    {QStringLiteral("PROJ_NR"), QStringLiteral("STR(P_NR,8,0)"), {}, false, false},
-};
-
-class dbProjekte : public MyServer {
-public:
-    dbProjekte() : MyServer(QStringLiteral("PROJEKTE"), options()) {}
-
-private:
-    static platform::xbase::OpenOptions options() {
-        platform::xbase::OpenOptions o;
-        o.requiredOrders = kProjectOrders;
-        return o;
-    }
-};
-
-bool projectTableExists() {
-    auto path = platform::fs::nativePath(QStringLiteral("PROJEKTE.DBF"));
-    return path.ok() && QFileInfo(*path).isFile();
-}
-
 void fillList(QListWidget* list) {
     list->clear();
     list->addItems(ProjectNames());
@@ -50,52 +29,6 @@ void fillList(QListWidget* list) {
 }
 
 }  // namespace
-
-bool CHKPROJEKTDB() {
-    if (!projectTableExists()) {
-        auto path = platform::fs::nativePath(QStringLiteral("PROJEKTE.DBF"));
-        if (!path.ok())
-            return false;
-        const platform::xbase::Structure structure{
-            {QStringLiteral("P_NR"), 'N', 8, 0},
-            {QStringLiteral("P_NAME"), 'C', 60, 0},
-            {QStringLiteral("P_INFO"), 'M', 10, 0},
-        };
-        if (!platform::xbase::Table::create(*path, structure).ok())
-            return false;
-    }
-    {
-        dbProjekte table;  // builds the missing tags
-        if (!table.Used())
-            return false;
-        table.Close();
-    }
-    return projectTableExists();
-}
-
-void CHKDBFESTSETZ() {
-    MyServer table(QStringLiteral("FESTSETZ"));
-    if (table.Used())
-        table.Close();
-}
-
-void CHKZEICHNUNGSDB() {
-    MyServer table(QStringLiteral("ZEICHN"));
-    if (table.Used())
-        table.Close();
-}
-
-QStringList ProjectNames() {
-    QStringList names;
-    MyServer table(QStringLiteral("PROJEKTE"));
-    if (!table.Used())
-        return names;
-    table.SetOrder(1);
-    for (table.GoTop(); !table.EoF(); table.Skip())
-        names << table.FieldGetTrim(QStringLiteral("P_NAME"));
-    table.Close();
-    return names;
-}
 
 // --- Explorer ----------------------------------------------------------------------------
 
@@ -133,86 +66,25 @@ void PROJEKTEXPLORER::Closing() {
     MyDataWindow::Closing();
 }
 
-// --- Load and delete dialogs -------------------------------------------------------------
-
-WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(MYSHELLWINDOW* shell)
-    : MyDialogWindow(shell, QStringLiteral("WDLGPROJEKTLADEN")), shell_(shell) {
-    setWindowTitle(QStringLiteral("Projekt laden"));
-    setLayoutSize(200, 170);
-    list_ = place(new QListWidget(this), 101, QStringLiteral("LBPROJEKTE"), 4, 4, 192, 140);
-    auto* ok = place(new QPushButton(QStringLiteral("OK"), this), 1, QStringLiteral("PBOK"), 86, 150, 52, 14);
-    auto* cancel = place(new QPushButton(QStringLiteral("Abbrechen"), this), 2, QStringLiteral("PBABBRUCH"), 144, 150, 52, 14);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { PBOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { PBAbbruch(); });
-    fillList(list_);
-    shell_->setNPROJEKTLADEN(WindowHandle(this));
-}
-
-void WDLGPROJEKTLADEN::PBOK() {
-    const QString name = list_->currentItem() ? list_->currentItem()->text() : QString();
-    shell_->setNPROJEKTLADEN(0);
-    EndDialog(1);
-    if (!name.isEmpty())
-        shell_->DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
-}
-
-void WDLGPROJEKTLADEN::PBAbbruch() {
-    shell_->setNPROJEKTLADEN(0);
-    EndDialog(2);
-}
-
-WDLGPROJEKTLOESCHEN::WDLGPROJEKTLOESCHEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADEN(shell) {
-    setWindowTitle(QStringLiteral("Projekt löschen"));
-    shell_->setNPROJEKTLADEN(0);  // the delete dialog is no load dialog
-}
-
-void WDLGPROJEKTLOESCHEN::PBOK() {
-    const QString name = list_->currentItem() ? list_->currentItem()->text() : QString();
-    if (!name.isEmpty() && !shell_->ISOPENPROJEKT(name) &&
-        MYWARNING(this, QStringLiteral("Projekt löschen"),
-                  QStringLiteral("Soll das Projekt ") + name + QStringLiteral(" gelöscht werden?")).Show() == 6) {
-        MyServer table(QStringLiteral("PROJEKTE"));
-        table.SetOrder(1);
-        if (table.SeekExact(name.toUpper()) && table.RLock()) {
-            table.Delete();
-            table.Commit();
-            table.Unlock();
-            shell_->setPROJEKTCHANGED(true);
-        }
-        table.Close();
-    }
-    EndDialog(1);
-}
-
 // --- Registration ------------------------------------------------------------------------
 
 namespace {
 
-// The new-project wizard, reduced to the project name.
+// Runs a project list dialog to its end; one that ended already (an empty register) is not
+// shown. The shell takes the window as a modal dialog that has done its work.
+QWidget* runListDialog(WDLGPROJEKTLADEN* dlg) {
+    if (!dlg->Ended())
+        dlg->Show();
+    dlg->deleteLater();
+    dlg->setProperty("korvalinModalDone", true);
+    return dlg;
+}
+
+// The new-project wizard, modeless: the command returns at once.
 void dateiProjektNeu(MYSHELLWINDOW& shell) {
-    QString name;
-    if (!platform::gui::ModalSeam::instance().input(&shell, QStringLiteral("Korvalin Marovelion 5 Projekt-Assistent"),
-                                                    QStringLiteral("Name des neuen Projektes:"), name))
-        return;
-    name = name.trimmed();
-    if (name.isEmpty())
-        return;
-    MyServer table(QStringLiteral("PROJEKTE"));
-    if (!table.Used())
-        return;
-    table.SetOrder(QStringLiteral("PROJ_NR"));
-    table.GoBottom();
-    const qint64 number = table.EoF() ? 1 : static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()) + 1;
-    if (table.Append()) {
-        table.FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(number));
-        table.FieldPut(QStringLiteral("P_NAME"), name);
-        table.Commit();
-        table.Unlock();
-    }
-    table.Close();
-    shell.setPROJEKTCHANGED(true);
-    shell.DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
+    auto* wizard = new WDTAPROJEKTNEU(&shell);
+    wizard->setWindowTitle(QStringLiteral("Korvalin Marovelion 5 Projekt-Assistent"));
+    wizard->Show();
 }
 
 }  // namespace
@@ -225,18 +97,10 @@ void RegisterProjects() {
                                        [](MYSHELLWINDOW& shell) -> QWidget* { return new PROJEKTEXPLORER(&shell); });
     MYSHELLWINDOW::DefineCommand(QStringLiteral("DATEIPROJEKTNEU"), dateiProjektNeu);
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("WDLGPROJEKTLOESCHEN"), [](MYSHELLWINDOW& shell) -> QWidget* {
-        auto* dlg = new WDLGPROJEKTLOESCHEN(&shell);
-        dlg->Show();
-        dlg->deleteLater();
-        dlg->setProperty("korvalinModalDone", true);
-        return dlg;
+        return runListDialog(new WDLGPROJEKTLOESCHEN(&shell));
     });
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("WDLGPROJEKTLADEN"), [](MYSHELLWINDOW& shell) -> QWidget* {
-        auto* dlg = new WDLGPROJEKTLADEN(&shell);
-        dlg->Show();
-        dlg->deleteLater();
-        dlg->setProperty("korvalinModalDone", true);
-        return dlg;
+        return runListDialog(new WDLGPROJEKTLADEN(&shell));
     });
 }
 

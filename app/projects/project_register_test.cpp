@@ -1,4 +1,7 @@
 #include "app/projects/project_register.h"
+#include "app/projects/wdta_projekt_neu.h"
+#include "app/projects/project_paths.h"
+#include "lib/registry_functions.h"
 
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
@@ -46,6 +49,9 @@ protected:
         table.Unlock();
         table.Close();
         WriteRecentProjects({"", "", "", "", ""});
+        // New projects go below the case's scratch directory.
+        ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"),
+                                  platform::fs::windowsPath(testing_env::scratchDir()) + QStringLiteral("\\Projekte\\")));
         shell = std::make_unique<MYSHELLWINDOW>();
     }
     void TearDown() override {
@@ -205,8 +211,16 @@ TEST_F(ShellProjects, ExplorerIsOneWindowAndAusisClosesItFirst) {
 
 TEST_F(ShellProjects, NewProjectAndDeleteDialog) {
     platform::gui::ModalScript script;
-    script.push(platform::gui::ModalAnswer::input(QStringLiteral("Neues Gebiet")));
     shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTNEU"));
+    auto* wizard = shell->findChild<WDTAPROJEKTNEU*>();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Korvalin Marovelion 5 Projekt-Assistent"));
+    wizard->setSLE_NEU(QStringLiteral("Neues Gebiet"));
+    for (int page = 1; page <= 7; ++page)
+        wizard->PB_WEITER();
+    ASSERT_EQ(wizard->Page(), 8);
+    wizard->PB_FERTIG();
+    EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
     EXPECT_TRUE(shell->PROJEKTCHANGED());
     EXPECT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("Neues Gebiet")));
     EXPECT_TRUE(ProjectNames().contains(QStringLiteral("Neues Gebiet")));
@@ -217,7 +231,7 @@ TEST_F(ShellProjects, NewProjectAndDeleteDialog) {
         auto items = dlg->List()->findItems(QStringLiteral("G"), Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1);
         dlg->List()->setCurrentItem(items[0]);
-        dlg->PBOK();
+        dlg->PB_OK();
     });
     script.pushButton(platform::gui::IDYES);
     shell->Menu().Action(7718)->trigger();

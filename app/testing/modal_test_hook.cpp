@@ -1,6 +1,9 @@
 #include "app/testing/modal_test_hook.h"
 
+#include "app/testing/widget_driver.h"
 #include "platform/gui/modal_seam.h"
+
+#include <QDialog>
 
 #include <QFile>
 #include <QTextStream>
@@ -40,6 +43,10 @@ std::unique_ptr<ModalTestHook> ModalTestHook::fromEnvironment() {
                 hook->d_->script.pushButton(rest.toInt());
             else if (word == QLatin1String("input"))
                 hook->d_->script.push(gui::ModalAnswer::input(rest));
+            else if (word == QLatin1String("dialog"))
+                hook->d_->script.pushDialog([actions = rest.split(QStringLiteral(" | "))](QDialog* d) {
+                    driveWidget(d, actions);
+                });
         }
     }
     return hook;

@@ -2,8 +2,9 @@
 //
 // When the environment variable KORVALIN_MODAL_SCRIPT names a file, every modal interaction
 // of the program is answered from a script instead of a person: each line of the file is one
-// answer, in order ("button <code>" for a message box, "input <text>" for an input dialog;
-// blank lines and lines starting with '#' are skipped); a request without an answer gets the
+// answer, in order ("button <code>" for a message box, "input <text>" for an input dialog,
+// "dialog <action> | <action> ..." for one of our own dialogs, acted out by driveWidget of
+// widget_driver.h; blank lines and lines starting with '#' are skipped); a request without an answer gets the
 // cancel answer. When KORVALIN_MODAL_RECORD names a file, every request is appended to it as
 // one line "<kind>\t<caption>\t<text>\t<style in hex>\t<owner 0/1>", with CR, LF and tab in
 // the text written as \r, \n and \t; the lines are written after each automation call and at

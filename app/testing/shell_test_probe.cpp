@@ -1,5 +1,7 @@
 #include "app/testing/shell_test_probe.h"
 
+#include "app/testing/widget_driver.h"
+
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "platform/com/automation_object.h"
@@ -96,6 +98,20 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
             return Variant(true);
         },
         4, 4);
+    application.addMethod(
+        QStringLiteral("KVTESTDRIVE"),
+        [](CallContext& c) -> Result<Variant> {
+            const QString cls = c.arg(0).text();
+            QWidget* target = MYSHELLWINDOW::instance();
+            if (!cls.isEmpty()) {
+                target = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && platform::gui::windowClassName(w).compare(cls, Qt::CaseInsensitive) == 0)
+                        target = w;
+            }
+            return Variant(target && driveWidget(target, c.arg(1).text().split(u'\n', Qt::SkipEmptyParts)));
+        },
+        2, 2);
     application.addMethod(
         QStringLiteral("KVTESTSCREENSHOT"),
         [](CallContext& c) -> Result<Variant> {

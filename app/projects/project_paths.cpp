@@ -1,0 +1,101 @@
+#include "app/projects/project_paths.h"
+
+#include "app/core/common/path_functions.h"
+#include "app/core/startup/globals.h"
+#include "lib/registry_functions.h"
+#include "platform/fs/file_ops.h"
+
+namespace marovelion {
+
+namespace {
+
+using platform::Status;
+
+const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
+
+// Why `component` cannot be the name of a directory; empty when it can.
+QString componentFault(const QString& component) {
+    for (QChar c : component) {
+        if (c.unicode() < 0x20) return QStringLiteral("enthält ein Steuerzeichen");
+        if (kForbidden.contains(c)) return QStringLiteral("enthält das Zeichen %1").arg(c);
+    }
+    if (component == u"." || component == u"..") return QStringLiteral("darf nicht \"%1\" sein").arg(component);
+    if (component.endsWith(u'.')) return QStringLiteral("darf nicht auf einen Punkt enden");
+    return {};
+}
+
+}  // namespace
+
+QString projectBaseDirectory() {
+    const QString base = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"));
+    return base.isEmpty() ? MAKEFULLPATHNAME(gcStartDrive) : MAKEFULLPATHNAME(base);
+}
+
+Status checkProjectName(const QString& name) {
+    QString trimmed = name;
+    while (trimmed.endsWith(u' ')) trimmed.chop(1);
+    if (trimmed.trimmed().isEmpty()) return Status::failure(QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
+    if (const QString fault = componentFault(trimmed); !fault.isEmpty())
+        return Status::failure(
+            QStringLiteral("Der Projektname \"%1\" %2 und kann kein Verzeichnisname sein!\r\n"
+                           "Nicht erlaubt sind die Zeichen \\ / : * ? \" < > | sowie \".\" und \"..\".")
+                .arg(trimmed, fault));
+    return Status::success();
+}
+
+Status checkDirectoryPath(const QString& fullPath) {
+    if (fullPath.size() < 3 || !fullPath[0].isLetter() || fullPath[1] != u':' || fullPath[2] != u'\\')
+        return Status::failure(
+            QStringLiteral("Das Verzeichnis \"%1\" ist kein vollständiger Pfad mit Laufwerk!").arg(fullPath));
+    const QStringList components = fullPath.mid(3).split(u'\\', Qt::SkipEmptyParts);
+    for (const QString& component : components) {
+        if (const QString fault = componentFault(component); !fault.isEmpty())
+            return Status::failure(QStringLiteral("Das Verzeichnis \"%1\" kann nicht angelegt werden: \"%2\" %3!")
+                                       .arg(fullPath, component, fault));
+    }
+    return Status::success();
+}
+
+QString proposedDrawingsDirectory(const QString& base, const QString& name) {
+    QString trimmed = name;
+    while (trimmed.endsWith(u' ')) trimmed.chop(1);
+    return MAKEFULLPATHNAME(base) + trimmed + QStringLiteral("\\CAD");
+}
+
+QString siblingProposal(const QString& directory, const QString& word, const QString& suffix) {
+    const int k = directory.lastIndexOf(u'\\');
+    if (k >= 0 && directory.mid(k + 1) == word) return directory.left(k) + suffix;
+    return directory;
+}
+
+QStringList projectPathFields() {
+    return {QStringLiteral("Z_PFAD"), QStringLiteral("T_PFAD"), QStringLiteral("R_PFAD"),
+            QStringLiteral("S_PFAD"), QStringLiteral("K_PFAD"), QStringLiteral("M_PFAD")};
+}
+
+Status MAKEPROJEKTPATHS(const QStringList& paths) {
+    QStringList full;
+    for (const QString& p : paths) {
+        QString path = p;
+        while (path.endsWith(u' ')) path.chop(1);
+        if (path.isEmpty()) continue;
+        path = MAKEFULLPATHNAME(path).replace(u'/', u'\\');
+        if (Status s = checkDirectoryPath(path); !s.ok()) return s;
+        full << path;
+    }
+    Status result = Status::success();
+    for (const QString& path : full) {
+        QString level = path.left(2);
+        for (const QString& component : path.mid(3).split(u'\\', Qt::SkipEmptyParts)) {
+            level += u'\\' + component;
+            if (platform::fs::isDirectory(level)) continue;
+            if (Status s = platform::fs::makeDirectory(level); !s.ok()) {
+                if (result.ok()) result = s;
+                break;  // nothing below a level that could not be made
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace marovelion

@@ -1,0 +1,122 @@
+// The project directories: proposals, the checks of names and paths, and their creation.
+#include "app/projects/project_paths.h"
+
+#include "app/core/startup/globals.h"
+#include "lib/registry_functions.h"
+#include "platform/fs/path_map.h"
+#include "platform/testing/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+using namespace marovelion;
+
+namespace {
+
+class ProjectPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = testing_env::freshDir(QStringLiteral("Laufwerk"));
+        ASSERT_FALSE(root.isEmpty());
+        base = platform::fs::windowsPath(root) + QStringLiteral("\\Projekte\\");
+    }
+    // Every directory below the scratch root, as paths relative to it.
+    QStringList tree() const {
+        QStringList dirs;
+        QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            dirs << QDir(root).relativeFilePath(it.next());
+        dirs.sort();
+        return dirs;
+    }
+    QString root;
+    QString base;
+};
+
+TEST_F(ProjectPaths, ProposalsFollowTheDrawingsDirectory) {
+    EXPECT_EQ(proposedDrawingsDirectory(QStringLiteral("D:\\Projekte\\"), QStringLiteral("Nord  ")),
+              QStringLiteral("D:\\Projekte\\Nord\\CAD"));
+    EXPECT_EQ(proposedDrawingsDirectory(QStringLiteral("D:\\Projekte"), QStringLiteral(" Nord")),
+              QStringLiteral("D:\\Projekte\\ Nord\\CAD"));
+    const struct {
+        const char* from;
+        const char* word;
+        const char* suffix;
+        const char* want;
+    } cases[] = {{"D:\\Projekte\\Nord\\CAD", "CAD", "\\SACHDAT", "D:\\Projekte\\Nord\\SACHDAT"},
+                 {"D:\\Projekte\\Nord\\SACHDAT", "SACHDAT", "\\TEXTE", "D:\\Projekte\\Nord\\TEXTE"},
+                 {"D:\\Projekte\\Nord\\cad", "CAD", "\\SACHDAT", "D:\\Projekte\\Nord\\cad"},
+                 {"D:\\Projekte\\Nord\\CAD\\", "CAD", "\\SACHDAT", "D:\\Projekte\\Nord\\CAD\\"},
+                 {"Nord", "CAD", "\\SACHDAT", "Nord"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(siblingProposal(QString::fromUtf8(c.from), QString::fromUtf8(c.word), QString::fromUtf8(c.suffix)),
+                  QString::fromUtf8(c.want))
+            << c.from;
+}
+
+TEST_F(ProjectPaths, TheBaseComesFromThePreferencesElseTheStartDrive) {
+    gcStartDrive = QStringLiteral("Z:\\");
+    EXPECT_EQ(projectBaseDirectory(), QStringLiteral("Z:\\"));
+    ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"), QStringLiteral("D:\\Planung")));
+    EXPECT_EQ(projectBaseDirectory(), QStringLiteral("D:\\Planung\\"));
+}
+
+TEST_F(ProjectPaths, NamesADirectoryCannotHoldAreRefusedWithAGermanText) {
+    const struct {
+        const char* name;
+        bool ok;
+    } cases[] = {{"Nord", true},     {" Nord Ost ", true}, {"Müller-Weg 3", true}, {"a.b", true},
+                 {"..", false},      {".", false},         {"..\\..\\etc", false}, {"Nord/Ost", false},
+                 {"Nord\\Ost", false}, {"C:", false},      {"was?", false},        {"a*b", false},
+                 {"\"x\"", false},   {"<a>", false},       {"a|b", false},         {"ende.", false},
+                 {"tab\there", false}, {"", false},        {"   ", false}};
+    for (const auto& c : cases) {
+        const platform::Status s = checkProjectName(QString::fromUtf8(c.name));
+        EXPECT_EQ(s.ok(), c.ok) << c.name;
+        if (!c.ok)
+            EXPECT_FALSE(s.message().isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(checkProjectName(QStringLiteral("Nord/Ost")).message().contains(QStringLiteral("Verzeichnisname")));
+}
+
+TEST_F(ProjectPaths, EveryLevelOfEveryPathIsMadeParentsFirstAndExistingOnesAreUsed) {
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("Projekte/Nord/CAD/alt")));
+    const QString cad = base + QStringLiteral("Nord\\CAD\\");
+    const QStringList paths{cad,
+                            base + QStringLiteral("Nord\\TEXTE\\"),
+                            cad,
+                            base + QStringLiteral("Nord\\SACHDAT"),
+                            base + QStringLiteral("Nord\\TABELLEN\\"),
+                            base + QStringLiteral("Nord\\MULTIMEDIA\\Bilder\\2026\\")};
+    const platform::Status s = MAKEPROJEKTPATHS(paths);
+    EXPECT_TRUE(s.ok()) << s.message().toStdString();
+    EXPECT_EQ(tree(), (QStringList{"Projekte", "Projekte/Nord", "Projekte/Nord/CAD", "Projekte/Nord/CAD/alt",
+                                   "Projekte/Nord/MULTIMEDIA", "Projekte/Nord/MULTIMEDIA/Bilder",
+                                   "Projekte/Nord/MULTIMEDIA/Bilder/2026", "Projekte/Nord/SACHDAT",
+                                   "Projekte/Nord/TABELLEN", "Projekte/Nord/TEXTE"}));
+}
+
+TEST_F(ProjectPaths, APathThatFailsTheCheckCreatesNothingAtAll) {
+    const QStringList bad[] = {
+        {base + QStringLiteral("Nord\\CAD\\"), base + QStringLiteral("Nord\\..\\..\\Fremd\\")},
+        {base + QStringLiteral("Nord\\CAD\\"), base + QStringLiteral("No?rd\\")},
+        {base + QStringLiteral("Nord\\CAD\\"), QStringLiteral("\\\\server\\freigabe\\.\\x\\")},
+    };
+    for (const QStringList& paths : bad) {
+        const platform::Status s = MAKEPROJEKTPATHS(paths);
+        EXPECT_FALSE(s.ok()) << paths.join(u' ').toStdString();
+        EXPECT_TRUE(s.message().startsWith(QStringLiteral("Das Verzeichnis"))) << s.message().toStdString();
+        EXPECT_TRUE(tree().isEmpty()) << tree().join(u' ').toStdString();
+    }
+}
+
+TEST_F(ProjectPaths, AMissingDriveCreatesNothingAndOtherPathsStillComeIntoBeing) {
+    const platform::Status s = MAKEPROJEKTPATHS({QStringLiteral("Q:\\Projekte\\Nord\\CAD\\"), base + QStringLiteral("Nord\\TEXTE\\")});
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(tree(), (QStringList{"Projekte", "Projekte/Nord", "Projekte/Nord/TEXTE"}));
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include "app/projects/project_table.h"
+
+#include "app/core/startup/counter_table.h"
+#include "app/core/startup/globals.h"
+#include "app/projects/register_servers.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+#include "platform/xbase/functions.h"
+
+#include <QFile>
+
+namespace marovelion {
+
+namespace {
+
+using platform::Status;
+using platform::xbase::OpenOptions;
+using platform::xbase::Value;
+
+const QString kDbf = QStringLiteral("PROJEKTE.DBF");
+const QString kFpt = QStringLiteral("PROJEKTE.FPT");
+const QString kDbt = QStringLiteral("PROJEKTE.DBT");
+const QString kCdx = QStringLiteral("PROJEKTE.CDX");
+const QString kOldDbf = QStringLiteral("x_PROJEKTE.DBF");
+const QString kOldDbt = QStringLiteral("x_PROJEKTE.DBT");
+
+OpenOptions projectOptions(bool shared, bool readOnly) {
+    OpenOptions o;
+    o.shared = shared;
+    o.readOnly = readOnly;
+    o.requiredOrders = projectOrders();
+    return o;
+}
+
+// "P_NR" -> "P Nr", "FIRSTTIME" -> "Firsttime": the captions the designer gave the fields.
+QString captionOf(const QString& fieldName) {
+    QStringList words = fieldName.split(u'_');
+    for (QString& w : words) w = w.left(1).toUpper() + w.mid(1).toLower();
+    return words.join(u' ');
+}
+
+// A new project number from the counter key "P_NR": the application's counter object when
+// the start-up opened it, else the counter table of the current directory.
+}  // namespace
+
+qint64 nextProjectNumber() {
+    if (DBZAEHLER && DBZAEHLER->Used()) return DBZAEHLER->NewID(kProjectCounterKey);
+    std::unique_ptr<dbAutoInc> counters = OpenCounterTable();
+    if (!counters || !counters->Used() || !SeedProjectCounter(*counters)) return 0;
+    return counters->NewID(kProjectCounterKey);
+}
+
+namespace {
+
+// The value of `from` fitted to a field of the new layout; nil when it does not fit.
+Value fitted(const Value& from, const platform::xbase::FieldDef& to) {
+    const bool textTarget = to.type == 'C' || to.type == 'M';
+    if (textTarget && from.isText()) return to.type == 'C' ? Value(from.textValue().left(to.length)) : from;
+    if (to.type == 'N' && from.isNumber()) return from;
+    if (to.type == 'D' && from.isDate()) return from;
+    return {};
+}
+
+// The version byte of a DBF file; -1 when it cannot be read.
+int versionByte(const QString& windowsPath) {
+    auto path = platform::fs::nativePath(windowsPath);
+    if (!path.ok()) return -1;
+    QFile f(*path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 32) return -1;
+    char c = 0;
+    return f.getChar(&c) ? static_cast<unsigned char>(c) : -1;
+}
+
+// Whether the file begins like a dBASE or FoxPro table (with or without memo); anything else
+// is no register the check may rename away.
+bool looksLikeTable(const QString& windowsPath) {
+    const int v = versionByte(windowsPath);
+    return v == 0x03 || v == 0x83 || v == 0x8B || v == 0xF5 || v == 0x30 || v == 0x31;
+}
+
+// The engine opens a table with memo fields only beside its memo file. When x_PROJEKTE lost
+// its memo file, an empty one of its kind is laid beside it, so that its records can be read;
+// their memos then read as nothing.
+void ensureOldMemoFile() {
+    const int v = versionByte(kOldDbf);
+    const bool fpt = v == 0xF5 || v == 0x30 || v == 0x31;
+    const bool dbt = v == 0x83 || v == 0x8B;
+    if (!fpt && !dbt) return;
+    const QString memo = fpt ? QStringLiteral("x_PROJEKTE.FPT") : kOldDbt;
+    if (platform::fs::exists(memo)) return;
+    auto path = platform::fs::nativePath(memo);
+    if (!path.ok()) return;
+    QByteArray header(512, '\0');
+    if (fpt) {
+        header[3] = 8;   // next free block (big-endian), after the 512-byte header in 64-byte blocks
+        header[7] = 64;  // block size (big-endian)
+    } else {
+        header[0] = 1;  // next free block (little-endian)
+    }
+    QFile f(*path);
+    if (f.open(QIODevice::NewOnly | QIODevice::WriteOnly)) f.write(header);
+}
+
+// Carries every record of x_PROJEKTE into the new table, in physical order. A project keeps
+// the number it already had (a table of the current layout whose memo file was lost); one of
+// the older layout gets a new number from the counter. A memo that cannot be read stays empty.
+void carryOldRecords(MyServer& target) {
+    ensureOldMemoFile();
+    auto oldPath = platform::fs::nativePath(kOldDbf);
+    if (!oldPath.ok()) return;
+    OpenOptions o;
+    o.shared = false;
+    auto old = platform::xbase::Table::open(*oldPath, o);
+    if (!old.ok()) return;
+    platform::xbase::Table& source = **old;
+    (void)source.setOrder(0);
+    const platform::xbase::Structure fields = projectStructure();
+    for (Status s = source.goTop(); s.ok() && !source.eof(); s = source.skip()) {
+        if (source.deleted()) continue;
+        if (!target.Append()) break;
+        for (const auto& f : fields) {
+            Value v;
+            if (f.name == u"P_NR") {
+                auto kept = source.fieldGet(f.name);
+                const qint64 number = kept.ok() && kept->isNumber() ? static_cast<qint64>(kept->numberValue()) : 0;
+                v = Value(number > 0 ? number : nextProjectNumber());
+            } else {
+                const QString from = f.name == u"P_NAME" && source.fieldPos(QStringLiteral("NAME")) > 0
+                                         ? QStringLiteral("NAME")
+                                         : f.name;
+                if (source.fieldPos(from) == 0) continue;
+                auto read = source.fieldGet(from);
+                if (!read.ok()) continue;
+                v = fitted(*read, f);
+            }
+            if (!v.isNil()) target.FieldPut(f.name, v);
+        }
+        target.SaveRecord();
+    }
+    (void)source.close();
+}
+
+}  // namespace
+
+platform::xbase::Structure projectStructure() {
+    platform::xbase::Structure s{{QStringLiteral("P_NR"), 'N', 8, 0},
+                                 {QStringLiteral("P_NAME"), 'C', 200, 0},
+                                 {QStringLiteral("INFO"), 'M', 10, 0},
+                                 {QStringLiteral("VERZEICHN"), 'C', 200, 0}};
+    for (const char* name : {"T_PFAD", "K_PFAD", "Z_PFAD", "S_PFAD", "R_PFAD", "M_PFAD"})
+        s.push_back({QString::fromLatin1(name), 'C', 200, 0});
+    for (const char* name : {"T_EXT", "K_EXT", "Z_EXT", "S_EXT", "R_EXT", "M_EXT"})
+        s.push_back({QString::fromLatin1(name), 'C', 3, 0});
+    s.push_back({QStringLiteral("FIRSTTIME"), 'C', 8, 0});
+    s.push_back({QStringLiteral("FIRSTWRITE"), 'D', 8, 0});
+    s.push_back({QStringLiteral("LASTTIME"), 'C', 8, 0});
+    s.push_back({QStringLiteral("LASTWRITE"), 'D', 8, 0});
+    s.push_back({QStringLiteral("ERZEUGER"), 'C', 20, 0});
+    s.push_back({QStringLiteral("BEARBEITER"), 'C', 20, 0});
+    for (const char* name : {"INFO_1", "INFO_2", "INFO_3"}) s.push_back({QString::fromLatin1(name), 'C', 30, 0});
+    s.push_back({QStringLiteral("USER"), 'C', 20, 0});
+    s.push_back({QStringLiteral("AKT_ZEICH"), 'C', 8, 0});
+    s.push_back({QStringLiteral("LW"), 'C', 2, 0});
+    s.push_back({QStringLiteral("ART"), 'C', 10, 0});
+    return s;
+}
+
+std::vector<platform::xbase::OrderDefinition> projectOrders() {
+    return {
+        {QStringLiteral("PROJEKTE"), QStringLiteral("UPPER(P_NAME)"), {}, false, false},
+        {QStringLiteral("PROJ_NR"), QStringLiteral("STR(P_NR,8,0)"), {}, false, false},
+    };
+}
+
+PM_DB_Gen::PM_DB_Gen(const QString& file, bool shared, bool readOnly, const QString& driver)
+    : MyServer(file, projectOptions(shared, readOnly), driver) {}
+
+std::vector<PM_DB_Gen::FieldSpec> PM_DB_Gen::FIELDDESC() {
+    std::vector<FieldSpec> specs;
+    for (const auto& f : projectStructure())
+        specs.push_back({f.name, f.type, f.length, captionOf(f.name), QStringLiteral("pm_db_Gen_") + f.name});
+    return specs;
+}
+
+std::vector<PM_DB_Gen::IndexSpec> PM_DB_Gen::INDEXLIST() {
+    return {{QStringLiteral("PROJEKTE"), QString(), projectOrders()}};
+}
+
+PM_DB::PM_DB(const QString& file) : PM_DB_Gen(file, true, false) {}
+
+bool CHKPROJEKTDB() {
+    bool convert = false;
+    if (!platform::fs::exists(kFpt) && looksLikeTable(kDbf) && !platform::fs::exists(kOldDbf) &&
+        platform::fs::renameFile(kDbf, kOldDbf).ok()) {
+        if (!platform::fs::exists(kDbt)) {
+            convert = true;  // no memo file at all: the records come across with empty memos
+        } else if (!platform::fs::exists(kOldDbt) && platform::fs::renameFile(kDbt, kOldDbt).ok()) {
+            convert = true;
+        } else {
+            (void)platform::fs::renameFile(kOldDbf, kDbf);  // its memo cannot follow: keep it as it was
+        }
+    }
+    bool created = false;
+    if (!platform::fs::exists(kDbf)) {
+        auto path = platform::fs::nativePath(kDbf);
+        if (!path.ok() || !platform::xbase::Table::create(*path, projectStructure()).ok())
+            return platform::fs::exists(kDbf);
+        created = true;
+    }
+    bool opened = true;
+    if (!platform::fs::exists(kCdx) || created) {
+        // Opened exclusively, the class builds both orders over every record it then holds.
+        MyServer table(QStringLiteral("PROJEKTE"), false);
+        opened = table.Used();
+        if (opened) {
+            if (convert) carryOldRecords(table);
+            for (const auto& order : projectOrders())
+                table.CreateOrder(order.name, QStringLiteral("PROJEKTE"), order.keyExpression);
+            table.Close();
+        }
+    }
+    // A file of that name that is no table is no register either: the start must not go on
+    // with it as though it were one. A table that is only busy elsewhere counts as present.
+    return platform::fs::exists(kDbf) && (opened || looksLikeTable(kDbf));
+}
+
+bool CHKZEICHNUNGSDB() {
+    dbZeichn table;
+    table.Close();
+    return true;
+}
+
+void CHKDBFESTSETZ() {
+    dbFestsetz table;
+    table.Close();
+}
+
+bool findProject(MyServer& table, const QString& name) {
+    const QString key = name.toUpper();
+    if (key.trimmed().isEmpty()) {
+        table.GoBottom();
+        table.Skip();
+        return false;
+    }
+    if (table.OrderName().compare(QStringLiteral("PROJEKTE"), Qt::CaseInsensitive) != 0)
+        table.SetOrder(QStringLiteral("PROJEKTE"));
+    return table.SeekExact(Value(key));
+}
+
+QStringList ProjectNames() {
+    QStringList names;
+    PM_DB table;
+    if (!table.Used()) return names;
+    for (table.GoTop(); !table.EoF(); table.Skip()) names << table.FieldGetTrim(QStringLiteral("P_NAME"));
+    table.Close();
+    return names;
+}
+
+}  // namespace marovelion

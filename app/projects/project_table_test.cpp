@@ -1,0 +1,406 @@
+// The project table: its files as other xBase software reads them, the checks at start, the
+// carrying over of older tables, and finding a project by its whole name.
+#include "app/projects/project_table.h"
+
+#include "app/core/testing/data_dir_fixture.h"
+#include "app/projects/register_servers.h"
+#include "platform/fs/path_map.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+using namespace marovelion;
+
+namespace {
+
+using platform::xbase::Table;
+using platform::xbase::Value;
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+QByteArray python(const QString& script, const QStringList& args) {
+    QProcess p;
+    p.start(kPython, QStringList{QStringLiteral("-c"), script} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+bool havePythonDbf() {
+    QProcess p;
+    p.start(kPython, {QStringLiteral("-c"), QStringLiteral("import dbf")});
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class ProjectTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data.create().ok());
+        Table::setHideDeleted(true);  // as the start-up sets it
+    }
+    QString file(const QString& name) const { return data.dataDir() + u'/' + name; }
+    bool exists(const QString& name) const { return QFile::exists(file(name)); }
+
+    // Appends projects of the current layout through the class the project window uses.
+    void addProjects(const std::vector<std::pair<int, QString>>& projects, const QString& info = {}) {
+        PM_DB table;
+        ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+        for (const auto& [nr, name] : projects) {
+            ASSERT_TRUE(table.Append());
+            table.FieldPut(QStringLiteral("P_NR"), Value(nr));
+            table.FieldPut(QStringLiteral("P_NAME"), name);
+            if (!info.isEmpty())
+                table.FieldPut(QStringLiteral("INFO"), info);
+            ASSERT_TRUE(table.SaveRecord());
+        }
+        table.Close();
+    }
+
+    // Every record's fields, read by the engine in physical order.
+    std::vector<std::vector<Value>> records() {
+        std::vector<std::vector<Value>> rows;
+        auto t = Table::open(file(QStringLiteral("PROJEKTE.DBF")));
+        EXPECT_TRUE(t.ok());
+        if (!t.ok())
+            return rows;
+        (void)(*t)->setOrder(0);
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip()) {
+            std::vector<Value> row;
+            for (int i = 1; i <= (*t)->fieldCount(); ++i)
+                row.push_back(*(*t)->fieldGet(i));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    void expectIndexesSound() {
+        auto t = Table::open(file(QStringLiteral("PROJEKTE.DBF")));
+        ASSERT_TRUE(t.ok());
+        EXPECT_EQ((*t)->orderNames(), (QStringList{QStringLiteral("PROJEKTE"), QStringLiteral("PROJ_NR")}));
+        const platform::Status s = (*t)->verifyIndexes();
+        EXPECT_TRUE(s.ok()) << s.message().toStdString();
+    }
+
+    // An older register: dBASE III, the name in NAME, a DBT memo, no project number.
+    void writeOlderTable(bool withMemo) {
+        const QString layout = withMemo ? QStringLiteral("name C(60); info M; z_pfad C(80); art C(10)")
+                                        : QStringLiteral("name C(60); z_pfad C(80)");
+        python(QStringLiteral(R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], sys.argv[2], dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+memo = sys.argv[3] == '1'
+rows = [('Südhang', 'Hanglage am Ortsrand', 'Z:\\P\\SUED\\CAD\\', 'B'),
+        ('Nordost', '', 'Z:\\P\\NORDOST\\CAD\\', ''),
+        ('Alt gelöscht', 'weg', '', ''),
+        ('Nord', 'Zeile 1\r\nZeile 2', 'Z:\\P\\NORD\\CAD\\', 'F')]
+for name, info, pfad, art in rows:
+    if memo:
+        t.append((name, info, pfad, art))
+    else:
+        t.append((name, pfad))
+dbf.delete(t[2])
+t.close()
+)"),
+               {file(QStringLiteral("PROJEKTE.DBF")), layout, withMemo ? QStringLiteral("1") : QStringLiteral("0")});
+    }
+
+    marovelion::testing::DataDirFixture data;
+};
+
+TEST_F(ProjectTable, AnEmptyDataDirectoryGetsTableMemoAndIndexInTheRegisterLayout) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    for (const char* f : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX"})
+        EXPECT_TRUE(exists(QString::fromLatin1(f))) << f;
+    EXPECT_FALSE(exists(QStringLiteral("x_PROJEKTE.DBF")));
+    auto t = Table::open(file(QStringLiteral("PROJEKTE.DBF")));
+    ASSERT_TRUE(t.ok());
+    EXPECT_EQ((*t)->structure(), projectStructure());
+    EXPECT_EQ((*t)->fieldCount(), 29);
+    const auto byName = (*t)->orderInfo(QStringLiteral("PROJEKTE"));
+    const auto byNumber = (*t)->orderInfo(QStringLiteral("PROJ_NR"));
+    ASSERT_TRUE(byName && byNumber);
+    EXPECT_EQ(byName->keyExpression, QStringLiteral("UPPER(P_NAME)"));
+    EXPECT_EQ(byName->keyLength, 200);
+    EXPECT_EQ(byNumber->keyExpression, QStringLiteral("STR(P_NR,8,0)"));
+    EXPECT_EQ(byNumber->keyLength, 8);
+}
+
+TEST_F(ProjectTable, PythonDbfReadsEveryFieldAndTheCheckerWalksBothOrders) {
+    if (!havePythonDbf())
+        GTEST_SKIP() << "python3-dbf is not installed";
+    ASSERT_TRUE(CHKPROJEKTDB());
+    {
+        PM_DB table;
+        ASSERT_TRUE(table.Used());
+        ASSERT_TRUE(table.Append());
+        for (const auto& f : projectStructure()) {
+            Value v;
+            if (f.type == 'N')
+                v = Value(4711);
+            else if (f.type == 'D')
+                v = Value(QDate(2026, 3, 1));
+            else if (f.type == 'M')
+                v = Value(QStringLiteral("Größe: 12 ha\r\nÄnderung"));
+            else
+                v = Value(f.name.left(f.length).toLower());
+            ASSERT_TRUE(table.FieldPut(f.name, v)) << f.name.toStdString();
+        }
+        table.FieldPut(QStringLiteral("P_NAME"), QStringLiteral("Bebauungsplan Süd"));
+        ASSERT_TRUE(table.SaveRecord());
+        table.Close();
+    }
+    const QByteArray out = python(QStringLiteral(R"(
+import dbf, json, sys, datetime
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+fields = [[n.upper(), t.field_info(n)[0].decode() if isinstance(t.field_info(n)[0], bytes) else chr(t.field_info(n)[0]), t.field_info(n)[1]] for n in t.field_names]
+r = t[0]
+values = {}
+for n in t.field_names:
+    v = r[n]
+    if isinstance(v, datetime.date): v = v.strftime('%Y%m%d')
+    elif isinstance(v, str): v = v.rstrip()
+    values[n.upper()] = v
+print(json.dumps({'fields': fields, 'values': values}))
+)"),
+                                  {file(QStringLiteral("PROJEKTE.DBF"))});
+    const QJsonObject doc = QJsonDocument::fromJson(out).object();
+    const QJsonArray fields = doc[QStringLiteral("fields")].toArray();
+    const auto layout = projectStructure();
+    ASSERT_EQ(fields.size(), static_cast<int>(layout.size())) << out.toStdString();
+    const QJsonObject values = doc[QStringLiteral("values")].toObject();
+    for (int i = 0; i < fields.size(); ++i) {
+        const QJsonArray f = fields[i].toArray();
+        const auto& want = layout[static_cast<size_t>(i)];
+        EXPECT_EQ(f[0].toString(), want.name);
+        EXPECT_EQ(f[1].toString(), QString(QChar::fromLatin1(want.type))) << want.name.toStdString();
+        EXPECT_EQ(f[2].toInt(), want.length) << want.name.toStdString();
+        const QJsonValue v = values[want.name];
+        if (want.name == u"P_NAME")
+            EXPECT_EQ(v.toString(), QStringLiteral("Bebauungsplan Süd"));
+        else if (want.type == 'N')
+            EXPECT_EQ(v.toInt(), 4711);
+        else if (want.type == 'D')
+            EXPECT_EQ(v.toString(), QStringLiteral("20260301"));
+        else if (want.type == 'M')
+            EXPECT_EQ(v.toString(), QStringLiteral("Größe: 12 ha\r\nÄnderung"));
+        else
+            EXPECT_EQ(v.toString(), want.name.left(want.length).toLower()) << want.name.toStdString();
+    }
+    expectIndexesSound();
+}
+
+TEST_F(ProjectTable, AMissingIndexIsRebuiltOverTheRecordsAndACompleteTableIsLeftAlone) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1002, QStringLiteral("Nordost")}, {1000, QStringLiteral("Nord")}, {1001, QStringLiteral("Au")}});
+    const auto before = records();
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("PROJEKTE.CDX"))));
+    ASSERT_TRUE(CHKPROJEKTDB());
+    EXPECT_EQ(records(), before);
+    expectIndexesSound();
+    EXPECT_EQ(ProjectNames(), (QStringList{QStringLiteral("Au"), QStringLiteral("Nord"), QStringLiteral("Nordost")}));
+
+    const QByteArray dbf = fileHash(file(QStringLiteral("PROJEKTE.DBF")));
+    const QByteArray cdx = fileHash(file(QStringLiteral("PROJEKTE.CDX")));
+    ASSERT_TRUE(CHKPROJEKTDB());
+    EXPECT_EQ(fileHash(file(QStringLiteral("PROJEKTE.DBF"))), dbf);
+    EXPECT_EQ(fileHash(file(QStringLiteral("PROJEKTE.CDX"))), cdx);
+}
+
+TEST_F(ProjectTable, AnOlderTableIsCarriedOverWithNewNumbersAndKeptAsX_PROJEKTE) {
+    if (!havePythonDbf())
+        GTEST_SKIP() << "python3-dbf is not installed";
+    writeOlderTable(true);
+    ASSERT_TRUE(exists(QStringLiteral("PROJEKTE.DBT")));
+    ASSERT_TRUE(CHKPROJEKTDB());
+    EXPECT_TRUE(exists(QStringLiteral("x_PROJEKTE.DBF")));
+    EXPECT_TRUE(exists(QStringLiteral("x_PROJEKTE.DBT")));
+    EXPECT_TRUE(exists(QStringLiteral("PROJEKTE.FPT")));
+    const auto rows = records();
+    ASSERT_EQ(rows.size(), 3u);  // the deleted old record stays behind
+    const int nr = 1, name = 2, info = 3, zPfad = 7, art = 29;
+    const std::vector<std::tuple<int, QString, QString, QString, QString>> want{
+        {1000, QStringLiteral("Südhang"), QStringLiteral("Hanglage am Ortsrand"), QStringLiteral("Z:\\P\\SUED\\CAD\\"), QStringLiteral("B")},
+        {1001, QStringLiteral("Nordost"), QString(), QStringLiteral("Z:\\P\\NORDOST\\CAD\\"), QString()},
+        {1002, QStringLiteral("Nord"), QStringLiteral("Zeile 1\r\nZeile 2"), QStringLiteral("Z:\\P\\NORD\\CAD\\"), QStringLiteral("F")},
+    };
+    for (size_t i = 0; i < want.size(); ++i) {
+        const auto& row = rows[i];
+        EXPECT_EQ(row[nr - 1].numberValue(), std::get<0>(want[i]));
+        EXPECT_EQ(row[name - 1].textValue().trimmed(), std::get<1>(want[i]));
+        EXPECT_EQ(row[info - 1].textValue(), std::get<2>(want[i]));
+        EXPECT_EQ(row[zPfad - 1].textValue().trimmed(), std::get<3>(want[i]));
+        EXPECT_EQ(row[art - 1].textValue().trimmed(), std::get<4>(want[i]));
+    }
+    expectIndexesSound();
+    // A second check converts nothing again.
+    ASSERT_TRUE(CHKPROJEKTDB());
+    EXPECT_EQ(records().size(), 3u);
+}
+
+TEST_F(ProjectTable, ATableWithoutAnyMemoFileKeepsItsProjects) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1005, QStringLiteral("Nord")}, {1006, QStringLiteral("Weiher")}}, QStringLiteral("verloren"));
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("PROJEKTE.FPT"))));
+    ASSERT_TRUE(CHKPROJEKTDB());
+    EXPECT_TRUE(exists(QStringLiteral("x_PROJEKTE.DBF")));
+    const auto rows = records();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].numberValue(), 1005);  // a number it had stays its number
+    EXPECT_EQ(rows[0][1].textValue().trimmed(), QStringLiteral("Nord"));
+    EXPECT_EQ(rows[0][2].textValue(), QString());
+    EXPECT_EQ(rows[1][0].numberValue(), 1006);
+    expectIndexesSound();
+}
+
+TEST_F(ProjectTable, AnOlderTableWithoutMemoGetsNumbersFromTheCounter) {
+    if (!havePythonDbf())
+        GTEST_SKIP() << "python3-dbf is not installed";
+    writeOlderTable(false);
+    ASSERT_TRUE(CHKPROJEKTDB());
+    const auto rows = records();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][0].numberValue(), 1000);
+    EXPECT_EQ(rows[2][0].numberValue(), 1002);
+    EXPECT_EQ(rows[2][1].textValue().trimmed(), QStringLiteral("Nord"));
+}
+
+TEST_F(ProjectTable, WithX_PROJEKTEPresentTheTableIsUsedUnchanged) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1000, QStringLiteral("Nord")}});
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("PROJEKTE.FPT"))));
+    ASSERT_TRUE(testing_env::writeFile(file(QStringLiteral("x_PROJEKTE.DBF")), "earlier"));
+    const QByteArray dbf = fileHash(file(QStringLiteral("PROJEKTE.DBF")));
+    ASSERT_TRUE(CHKPROJEKTDB());
+    EXPECT_EQ(fileHash(file(QStringLiteral("PROJEKTE.DBF"))), dbf);
+    QFile earlier(file(QStringLiteral("x_PROJEKTE.DBF")));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier"));
+}
+
+TEST_F(ProjectTable, AFileThatIsNoTableIsNeitherRenamedNorTakenForARegister) {
+    ASSERT_TRUE(testing_env::writeFile(file(QStringLiteral("PROJEKTE.DBF")), "keine Tabelle"));
+    EXPECT_FALSE(CHKPROJEKTDB());
+    EXPECT_FALSE(exists(QStringLiteral("x_PROJEKTE.DBF")));
+    QFile kept(file(QStringLiteral("PROJEKTE.DBF")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keine Tabelle"));
+}
+
+TEST_F(ProjectTable, ATableHeldElsewhereStillCountsAsPresent) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1000, QStringLiteral("Nord")}});
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("PROJEKTE.CDX"))));
+    PM_DB other;  // another work area keeps the table open, so it cannot be opened exclusively
+    ASSERT_TRUE(other.Used());
+    EXPECT_TRUE(CHKPROJEKTDB());
+    EXPECT_EQ(records().size(), 1u);
+}
+
+TEST_F(ProjectTable, FindingAProjectComparesTheWholeName) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1000, QStringLiteral("Nordost")}, {1001, QStringLiteral(" Nord")}, {1002, QStringLiteral("Süd")},
+                 {1003, QStringLiteral("Au")}});
+    struct Case {
+        const char* sought;
+        int number;  // 0: not found
+    } cases[] = {{"NORD", 0}, {"nordost", 1000}, {"NORDOST ", 1000}, {"NORDO", 0}, {" nord", 1001},
+                 {"süd", 1002}, {"SÜ", 0}, {"A", 0}, {"", 0}, {"   ", 0}};
+    PM_DB table;
+    ASSERT_TRUE(table.Used());
+    for (const Case& c : cases) {
+        const QString sought = QString::fromUtf8(c.sought);
+        EXPECT_EQ(findProject(table, sought), c.number != 0) << c.sought;
+        if (c.number != 0)
+            EXPECT_EQ(table.FieldGet(QStringLiteral("P_NR")).numberValue(), c.number) << c.sought;
+        else
+            EXPECT_TRUE(table.EoF()) << c.sought;
+    }
+}
+
+TEST_F(ProjectTable, PM_DBOpensSharedOnOrderPROJEKTEWithTheDesignersCaptions) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1001, QStringLiteral("Zeh")}, {1000, QStringLiteral("Au")}});
+    PM_DB first;
+    PM_DB second;  // shared: a second handle opens beside the first
+    ASSERT_TRUE(first.Used() && second.Used());
+    EXPECT_EQ(first.OrderName(), QStringLiteral("PROJEKTE"));
+    EXPECT_EQ(first.FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("Au"));
+    const auto specs = PM_DB_Gen::FIELDDESC();
+    ASSERT_EQ(specs.size(), 29u);
+    const std::map<QString, QString> captions{{QStringLiteral("P_NR"), QStringLiteral("P Nr")},
+                                              {QStringLiteral("FIRSTWRITE"), QStringLiteral("Firstwrite")},
+                                              {QStringLiteral("INFO_1"), QStringLiteral("Info 1")},
+                                              {QStringLiteral("AKT_ZEICH"), QStringLiteral("Akt Zeich")},
+                                              {QStringLiteral("LW"), QStringLiteral("Lw")}};
+    const auto indexes = PM_DB_Gen::INDEXLIST();
+    ASSERT_EQ(indexes.size(), 1u);
+    EXPECT_EQ(indexes[0].name, QStringLiteral("PROJEKTE"));
+    ASSERT_EQ(indexes[0].orders.size(), 2u);
+    EXPECT_EQ(indexes[0].orders[1].keyExpression, QStringLiteral("STR(P_NR,8,0)"));
+    // A table whose index lost a tag gets it back when the class opens it.
+    first.Close();
+    second.Close();
+    {
+        auto t = Table::open(file(QStringLiteral("PROJEKTE.DBF")), {false, false, {}});
+        ASSERT_TRUE(t.ok());
+        ASSERT_TRUE((*t)->deleteOrder(QStringLiteral("PROJ_NR")).ok());
+    }
+    PM_DB reopened;
+    EXPECT_TRUE(reopened.SetOrder(QStringLiteral("PROJ_NR")));
+    for (const auto& spec : specs) {
+        if (auto it = captions.find(spec.name); it != captions.end())
+            EXPECT_EQ(spec.caption, it->second);
+        EXPECT_EQ(spec.helpContext, QStringLiteral("pm_db_Gen_") + spec.name);
+    }
+}
+
+TEST_F(ProjectTable, TheDrawingRegisterAndTheDesignationTableComeIntoBeing) {
+    EXPECT_TRUE(CHKZEICHNUNGSDB());
+    CHKDBFESTSETZ();
+    {
+        dbZeichn drawings;
+        ASSERT_TRUE(drawings.Used());
+        EXPECT_EQ(drawings.OrderName(), QStringLiteral("ZEICHN"));
+        ASSERT_TRUE(drawings.Append());
+        drawings.FieldPut(QStringLiteral("P_NR"), Value(1000));
+        drawings.FieldPut(QStringLiteral("Z_NAME"), QStringLiteral("plan.dwg"));
+        ASSERT_TRUE(drawings.SaveRecord());
+        EXPECT_TRUE(drawings.Seek(Value(QStringLiteral("    1000PLAN.DWG"))));
+        dbFestsetz designations;
+        ASSERT_TRUE(designations.Used());
+        EXPECT_EQ(designations.OrderName(), QStringLiteral("CODE_NR"));
+        EXPECT_GT(designations.FieldPos(QStringLiteral("WERT3")), 0);
+    }
+    EXPECT_TRUE(exists(QStringLiteral("ZEICHN.DBF")));
+    EXPECT_TRUE(exists(QStringLiteral("KVNT.DBF")));
+}
+
+TEST_F(ProjectTable, TheShippedDesignationTableIsUsedAsItIs) {
+    ASSERT_TRUE(data.copyShippedTables({QStringLiteral("KVNT")}).ok());
+    const QByteArray dbf = fileHash(file(QStringLiteral("KVNT.DBF")));
+    CHKDBFESTSETZ();
+    EXPECT_EQ(fileHash(file(QStringLiteral("KVNT.DBF"))), dbf);
+    dbFestsetz designations;
+    ASSERT_TRUE(designations.Used());
+    EXPECT_GT(designations.RecCount(), 10u);
+}
+
+}  // namespace

@@ -1,0 +1,397 @@
+// The new-project wizard: pages, proposals, the refusals, and what "&Fertig" writes and makes.
+#include "app/projects/wdta_projekt_neu.h"
+
+#include "app/core/shell/shell_projects.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
+#include "app/core/testing/data_dir_fixture.h"
+#include "app/projects/project_paths.h"
+#include "app/projects/projects.h"
+#include "lib/registry_functions.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/sys/computer_name.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+
+#include <set>
+
+using namespace marovelion;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+using platform::xbase::Value;
+
+namespace {
+
+class NewProjectWizard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterProjects();
+        RegisterProjectWindow();
+        ASSERT_TRUE(data.create().ok());
+        gcDBKPath = data.windowsDataDir();
+        platform::xbase::Table::setHideDeleted(true);
+        ASSERT_TRUE(CHKPROJEKTDB());
+        WriteRecentProjects({"", "", "", "", ""});
+        drive = testing_env::freshDir(QStringLiteral("Platte"));
+        base = platform::fs::windowsPath(drive) + QStringLiteral("\\Projekte\\");
+        ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"), base));
+        shell = std::make_unique<MYSHELLWINDOW>();
+    }
+    void TearDown() override {
+        shell.reset();
+        QApplication::processEvents();
+        gcDBKPath.clear();
+    }
+    WDTAPROJEKTNEU* open() {
+        shell->MENUCOMMAND(QStringLiteral("DATEIPROJEKTNEU"));
+        const auto wizards = shell->findChildren<WDTAPROJEKTNEU*>();
+        return wizards.isEmpty() ? nullptr : wizards.last();
+    }
+    void add(int nr, const QString& name) {
+        PM_DB table;
+        ASSERT_TRUE(table.Append());
+        table.FieldPut(QStringLiteral("P_NR"), Value(nr));
+        table.FieldPut(QStringLiteral("P_NAME"), name);
+        ASSERT_TRUE(table.SaveRecord());
+        table.Close();
+    }
+    template <class W>
+    static W* control(QWidget* w, const char* name) {
+        return w->findChild<W*>(QString::fromLatin1(name));
+    }
+    QStringList tree() const {
+        QStringList dirs;
+        QDirIterator it(drive, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) dirs << QDir(drive).relativeFilePath(it.next());
+        dirs.sort();
+        return dirs;
+    }
+    static int recordCount() {
+        PM_DB table;
+        return static_cast<int>(table.Count());
+    }
+
+    marovelion::testing::DataDirFixture data;
+    std::unique_ptr<MYSHELLWINDOW> shell;
+    QString drive;
+    QString base;
+};
+
+TEST_F(NewProjectWizard, TheDefaultsMakeTheProjectWithACounterNumberItsDirectoriesAndOpenIt) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Korvalin Marovelion 5 Projekt-Assistent"));
+    EXPECT_EQ(control<QLabel>(w, "FT_PROJEKTNAME")->text(), QStringLiteral("Namenlos"));
+    EXPECT_EQ(control<QGroupBox>(w, "GB_PROJEKTNEU")->title(), QStringLiteral("Projektname"));
+    EXPECT_FALSE(control<QPushButton>(w, "PB_WEITER")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(w, "PB_BACK")->isEnabled());
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    EXPECT_TRUE(control<QPushButton>(w, "PB_WEITER")->isEnabled());
+    const QStringList proposals{base + QStringLiteral("Nord\\CAD"),      base + QStringLiteral("Nord\\CAD"),
+                                base + QStringLiteral("Nord\\SACHDAT"),  base + QStringLiteral("Nord\\TEXTE"),
+                                base + QStringLiteral("Nord\\TABELLEN"), base + QStringLiteral("Nord\\MULTIMEDIA")};
+    for (int page = 1; page <= 6; ++page) {
+        w->PB_WEITER();
+        EXPECT_EQ(w->Page(), page + 1);
+        EXPECT_EQ(w->SLE_NEU(), proposals[page - 1]) << page;
+    }
+    w->PB_WEITER();
+    ASSERT_EQ(w->Page(), 8);
+    EXPECT_EQ(control<QGroupBox>(w, "GB_PROJEKTNEU")->title(), QStringLiteral("Projektinformationen"));
+    EXPECT_FALSE(control<QPushButton>(w, "PB_FERTIG")->isHidden());
+    EXPECT_TRUE(control<QPushButton>(w, "PB_WEITER")->isHidden());
+    EXPECT_TRUE(tree().isEmpty());  // nothing before "&Fertig"
+    EXPECT_EQ(recordCount(), 0);
+    w->setMLE_INFO(QStringLiteral("Ein Gebiet im Norden"));
+    w->PB_FERTIG();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+
+    PM_DB table;
+    ASSERT_TRUE(findProject(table, QStringLiteral("Nord")));
+    EXPECT_EQ(table.FieldGet(QStringLiteral("P_NR")).numberValue(), 1000);  // the counter's first number
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("Z_PFAD")), base + QStringLiteral("Nord\\CAD\\"));
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("R_PFAD")), base + QStringLiteral("Nord\\CAD\\"));
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("S_PFAD")), base + QStringLiteral("Nord\\SACHDAT\\"));
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("M_PFAD")), base + QStringLiteral("Nord\\MULTIMEDIA\\"));
+    EXPECT_EQ(table.FieldGet(QStringLiteral("INFO")).textValue(), QStringLiteral("Ein Gebiet im Norden"));
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("ERZEUGER")), ComputerName().left(20));
+    EXPECT_EQ(table.FieldGet(QStringLiteral("FIRSTWRITE")).dateValue(), QDate::currentDate());
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("FIRSTTIME")).size(), 8);
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("LASTTIME")), table.FieldGetTrim(QStringLiteral("FIRSTTIME")));
+    EXPECT_EQ(tree(), (QStringList{"Projekte", "Projekte/Nord", "Projekte/Nord/CAD", "Projekte/Nord/MULTIMEDIA",
+                                   "Projekte/Nord/SACHDAT", "Projekte/Nord/TABELLEN", "Projekte/Nord/TEXTE"}));
+    EXPECT_TRUE(shell->PROJEKTCHANGED());
+    EXPECT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("NORD")));
+}
+
+TEST_F(NewProjectWizard, AHeldNameIsRefusedButOneThatOnlyBeginsLikeAnotherIsNot) {
+    add(1, QStringLiteral("Nordost"));
+    add(2, QStringLiteral("Süd"));
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {{"nordost ", true}, {"SÜD", true}, {"Nord", false}};
+    for (const auto& c : cases) {
+        script.clearRequests();
+        w->setSLE_NEU(QString::fromUtf8(c.name));
+        w->PB_WEITER();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        if (c.refused) {
+            EXPECT_EQ(w->Page(), 1) << c.name;
+            ASSERT_EQ(boxes.size(), 1u) << c.name;
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("Neues Projekt"));
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Das Projekt >") + QString::fromUtf8(c.name).trimmed() +
+                                         QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder "
+                                                        "geben Sie einen anderen Projektnamen ein!"));
+            EXPECT_EQ(w->SLE_NEU(), QString::fromUtf8(c.name));
+        } else {
+            EXPECT_EQ(w->Page(), 2) << c.name;
+            EXPECT_TRUE(boxes.empty()) << c.name;
+        }
+    }
+    w->PB_ABBRUCH();
+}
+
+TEST_F(NewProjectWizard, ANameThatCannotBeADirectoryIsRefusedAndNothingIsMade) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    for (const char* name : {"..", "..\\..\\etc", "Nord/Ost", "a:b"}) {
+        script.clearRequests();
+        w->setSLE_NEU(QString::fromUtf8(name));
+        w->PB_WEITER();
+        EXPECT_EQ(w->Page(), 1) << name;
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u) << name;
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Verzeichnisname"))) << boxes[0].text.toStdString();
+    }
+    // A directory typed on a later page that would climb out is refused as well.
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    w->PB_WEITER();
+    w->setSLE_NEU(base + QStringLiteral("Nord\\..\\..\\Fremd"));
+    script.clearRequests();
+    w->PB_WEITER();
+    EXPECT_EQ(w->Page(), 2);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    w->PB_ABBRUCH();
+    EXPECT_TRUE(tree().isEmpty());
+    EXPECT_EQ(recordCount(), 0);
+}
+
+TEST_F(NewProjectWizard, ConfirmedValuesSurviveGoingBackAndTheDescriptionToo) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    w->PB_WEITER();
+    w->setSLE_NEU(QStringLiteral("Q:\\Anders\\cad"));
+    w->PB_WEITER();  // raster proposal: the drawings directory
+    EXPECT_EQ(w->SLE_NEU(), QStringLiteral("Q:\\Anders\\cad"));
+    w->PB_WEITER();  // "cad" is not "CAD": the same directory is proposed
+    EXPECT_EQ(w->SLE_NEU(), QStringLiteral("Q:\\Anders\\cad"));
+    w->PB_BACK();
+    w->PB_BACK();
+    w->PB_BACK();
+    EXPECT_EQ(w->Page(), 1);
+    EXPECT_EQ(w->SLE_NEU(), QStringLiteral("Nord"));
+    w->setSLE_NEU(QStringLiteral("Anders"));
+    w->PB_WEITER();  // the confirmed drawings directory keeps the old name
+    EXPECT_EQ(w->SLE_NEU(), QStringLiteral("Q:\\Anders\\cad"));
+    for (int page = 2; page <= 7; ++page) w->PB_WEITER();
+    ASSERT_EQ(w->Page(), 8);
+    w->setMLE_INFO(QStringLiteral("erst so"));
+    w->PB_BACK();
+    EXPECT_EQ(w->Page(), 7);
+    w->PB_WEITER();
+    EXPECT_EQ(w->MLE_INFO(), QStringLiteral("erst so"));
+    // "&Abbrechen" on page 8: no record, no directory.
+    w->PB_ABBRUCH();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(recordCount(), 0);
+    EXPECT_TRUE(tree().isEmpty());
+}
+
+TEST_F(NewProjectWizard, TwoWizardsGetDifferentNumbersAndAMissingDriveStopsNothing) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> first = open();
+    QPointer<WDTAPROJEKTNEU> second = open();
+    ASSERT_TRUE(first && second && first != second);
+    first->setSLE_NEU(QStringLiteral("Eins"));
+    second->setSLE_NEU(QStringLiteral("Zwei"));
+    first->PB_WEITER();
+    second->PB_WEITER();
+    second->setSLE_NEU(QStringLiteral("Q:\\Nirgends\\CAD"));
+    for (int page = 2; page <= 7; ++page) {
+        first->PB_WEITER();
+        second->PB_WEITER();
+    }
+    second->PB_FERTIG();
+    first->PB_FERTIG();
+    PM_DB table;
+    ASSERT_TRUE(findProject(table, QStringLiteral("Eins")));
+    const double one = table.FieldGet(QStringLiteral("P_NR")).numberValue();
+    ASSERT_TRUE(findProject(table, QStringLiteral("Zwei")));
+    const double two = table.FieldGet(QStringLiteral("P_NR")).numberValue();
+    EXPECT_EQ(two, 1000);
+    EXPECT_EQ(one, 1001);
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("Z_PFAD")), QStringLiteral("Q:\\Nirgends\\CAD\\"));
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
+TEST_F(NewProjectWizard, NamesKeepTheirLeadingBlanksAndPathsGetADriveAndABackslash) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("  Weiher  "));
+    w->PB_WEITER();
+    EXPECT_EQ(w->SLE_NEU(), base + QStringLiteral("  Weiher\\CAD"));
+    const QString drive = QString(platform::fs::currentDrive());
+    const QString relative = platform::fs::windowsPath(this->drive).mid(3) + QStringLiteral("\\Rel\\CAD");
+    const QString rooted = platform::fs::windowsPath(this->drive).mid(2) + QStringLiteral("\\Wurzel");
+    w->setSLE_NEU(relative);  // no drive
+    w->PB_WEITER();
+    w->setSLE_NEU(rooted);  // a leading backslash
+    w->PB_WEITER();
+    for (int page = 4; page <= 7; ++page)
+        w->PB_WEITER();
+    ASSERT_EQ(w->Page(), 8);
+    w->PB_FERTIG();  // an empty description
+    PM_DB table;
+    ASSERT_TRUE(findProject(table, QStringLiteral("  weiher")));
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("  Weiher"));
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("Z_PFAD")), drive + QStringLiteral(":\\") + relative + u'\\');
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("R_PFAD")), drive + u':' + rooted + u'\\');
+    // The attribute data were proposed the raster directory itself: "Wurzel" is no "CAD".
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("S_PFAD")), drive + u':' + rooted + u'\\');
+    EXPECT_EQ(table.FieldGet(QStringLiteral("INFO")).textValue(), QString());
+    EXPECT_TRUE(QFileInfo(this->drive + QStringLiteral("/Rel/CAD")).isDir());
+}
+
+TEST_F(NewProjectWizard, ThePictureIsShownWhenTheDataDirectoryHasOne) {
+    {
+        QPointer<WDTAPROJEKTNEU> w = open();
+        ASSERT_TRUE(w);
+        EXPECT_FALSE(w->HasPicture());
+        w->PB_ABBRUCH();
+    }
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(data.dataDir() + QStringLiteral("/ProjNeu.BMP"), "BMP"));
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->HasPicture());
+    w->PB_ABBRUCH();
+}
+
+TEST_F(NewProjectWizard, TheFolderPickerFillsTheEntryLineAndCancellingKeepsIt) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    w->PB_WEITER();
+    script.push(platform::gui::ModalAnswer::folder(QStringLiteral("Z:\\Gewaehlt")));
+    w->PB_SUCHEN();
+    EXPECT_EQ(w->SLE_NEU(), QStringLiteral("Z:\\Gewaehlt"));
+    w->PB_SUCHEN();  // cancelled
+    EXPECT_EQ(w->SLE_NEU(), QStringLiteral("Z:\\Gewaehlt"));
+    const auto folders = script.requests(ModalKind::Folder);
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0].caption, QStringLiteral("Bitte Verzeichnis wählen"));
+    w->PB_ABBRUCH();
+}
+
+}  // namespace
+
+namespace {
+
+// One of the processes of the test below: creates projects through the wizard in the data
+// directory it is given. Skipped when not started by that test.
+TEST(NewProjectWizardProcess, CreatesProjectsInTheGivenDataDirectory) {
+    const QString dir = qEnvironmentVariable("KORVALIN_WIZARD_DBK");
+    if (dir.isEmpty()) GTEST_SKIP() << "started only by TwoProcessesCreatingProjectsAtOnceNeverShareANumber";
+    const QString prefix = qEnvironmentVariable("KORVALIN_WIZARD_PREFIX");
+    const int count = qEnvironmentVariableIntValue("KORVALIN_WIZARD_COUNT");
+    RegisterProjects();
+    RegisterProjectWindow();
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+    platform::xbase::Table::setHideDeleted(true);
+    WriteRecentProjects({"", "", "", "", ""});
+    ModalScript script;
+    MYSHELLWINDOW shell;
+    for (int i = 0; i < count; ++i) {
+        shell.MENUCOMMAND(QStringLiteral("DATEIPROJEKTNEU"));
+        QPointer<WDTAPROJEKTNEU> w = shell.findChildren<WDTAPROJEKTNEU*>().value(0);
+        ASSERT_TRUE(w);
+        w->setSLE_NEU(QStringLiteral("%1 %2").arg(prefix).arg(i));
+        for (int page = 1; page <= 7; ++page) w->PB_WEITER();
+        ASSERT_EQ(w->Page(), 8);
+        w->PB_FERTIG();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(w);
+        shell.CLOSEPROJEKT();
+    }
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
+}  // namespace
+
+TEST_F(NewProjectWizard, TwoProcessesCreatingProjectsAtOnceNeverShareANumber) {
+    const int perProcess = 12;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const char* prefix : {"Ost", "West"}) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVALIN_WIZARD_DBK"), data.dataDir());
+        env.insert(QStringLiteral("KORVALIN_WIZARD_PREFIX"), QString::fromLatin1(prefix));
+        env.insert(QStringLiteral("KORVALIN_WIZARD_COUNT"), QString::number(perProcess));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=NewProjectWizardProcess.CreatesProjectsInTheGivenDataDirectory")});
+        children.push_back(std::move(p));
+    }
+    for (auto& p : children) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    PM_DB table;
+    ASSERT_TRUE(table.Used());
+    std::set<qint64> numbers;
+    int records = 0;
+    for (table.GoTop(); !table.EoF(); table.Skip()) {
+        ++records;
+        numbers.insert(static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()));
+    }
+    EXPECT_EQ(records, 2 * perProcess);
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(2 * perProcess));
+    EXPECT_EQ(*numbers.begin(), 1000);
+    EXPECT_EQ(*numbers.rbegin(), 1000 + 2 * perProcess - 1);
+    table.Close();
+    auto t = platform::xbase::Table::open(data.dataDir() + QStringLiteral("/PROJEKTE.DBF"));
+    ASSERT_TRUE(t.ok());
+    EXPECT_TRUE((*t)->verifyIndexes().ok());
+}

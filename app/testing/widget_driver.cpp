@@ -1,0 +1,50 @@
+#include "app/testing/widget_driver.h"
+
+#include "app/core/shell/shell_window.h"
+#include "platform/gui/menu.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace marovelion {
+
+bool driveWidget(QWidget* window, const QStringList& actions) {
+    QPointer<QWidget> target(window);
+    for (const QString& action : actions) {
+        if (!target) return false;
+        const QString verb = action.section(u' ', 0, 0).toLower();
+        const QString name = action.section(u' ', 1, 1);
+        const QString text = action.section(u' ', 2);
+        if (verb == u"set") {
+            if (auto* edit = target->findChild<QLineEdit*>(name))
+                edit->setText(text);
+            else if (auto* memo = target->findChild<QPlainTextEdit*>(name))
+                memo->setPlainText(text);
+            else
+                return false;
+        } else if (verb == u"pick") {
+            auto* list = target->findChild<QListWidget*>(name);
+            const auto items = list ? list->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem*>();
+            if (items.size() != 1) return false;
+            list->setCurrentItem(items[0]);
+        } else if (verb == u"click") {
+            auto* button = target->findChild<QPushButton*>(name);
+            if (!button || !button->isEnabled()) return false;
+            button->click();
+        } else if (verb == u"menu") {
+            MYSHELLWINDOW* shell = MYSHELLWINDOW::instance();
+            QAction* item = shell ? shell->Menu().Action(name.toInt()) : nullptr;
+            if (!item) return false;
+            item->trigger();
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace marovelion

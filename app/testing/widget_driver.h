@@ -1,0 +1,20 @@
+// Acts on the controls of a window of the test variant the way a person would, for process
+// tests that drive the program from outside. One action a line:
+//   "set <NAME> <text>"   types the text into the edit control named NAME (replacing it)
+//   "pick <NAME> <text>"  makes the entry of exactly that text current in the list NAME
+//   "click <NAME>"        clicks the push button NAME
+//   "menu <id>"           runs the shell's menu item with that id
+// Controls are found by their objectName. Answers false (and stops) at the first action that
+// finds nothing to act on.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace marovelion {
+
+bool driveWidget(QWidget* window, const QStringList& actions);
+
+}  // namespace marovelion
