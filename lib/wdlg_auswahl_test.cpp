@@ -124,11 +124,17 @@ TEST(wdlgAuswahl, TheSortBoxSortsAndRestoresAndKeepsRecordNumbers) {
         t.addRecord({n});
     wdlgAuswahl d(nullptr, "Wahl", &t, QString("NAME"));
     d.SortBox()->click();
-    EXPECT_EQ(texts(d), (QStringList{"Mitte", "Zeta", "alpha"}));
-    d.List()->setCurrentRow(1);
+    EXPECT_EQ(texts(d), (QStringList{"alpha", "Mitte", "Zeta"}));
+    d.List()->setCurrentRow(2);
     EXPECT_EQ(d.nRecno(), 1);
     d.SortBox()->click();
     EXPECT_EQ(texts(d), (QStringList{"Zeta", "alpha", "Mitte"}));
+}
+
+TEST(wdlgAuswahl, TheSortBoxSortsAsAGermanReaderExpects) {
+    wdlgAuswahl d(nullptr, "Wahl", AuswahlList({"Zahl", "Öl", "ober", "Äpfel", "Birne", "apfel", "Ost"}));
+    d.SortBox()->click();
+    EXPECT_EQ(texts(d), (QStringList{"apfel", "Äpfel", "Birne", "ober", "Öl", "Ost", "Zahl"}));
 }
 
 TEST(wdlgAuswahl, LanguageNamesChooseTheirLibraries) {
