@@ -72,6 +72,9 @@ public:
     const marovelion::ShellMenuOptions& MenuOptions() const { return menuOptions_; }
     // Places a window of the program in the frame's client area and answers its frame.
     QMdiSubWindow* AddChild(QWidget* window);
+    // The entries of the open child windows at the end of "&Fenster", in the order the
+    // windows were opened; the active one is checked.
+    QList<QAction*> WindowListEntries() const;
 
     // --- Dispatch ------------------------------------------------------------------------
     using CommandMember = std::function<void(MYSHELLWINDOW&)>;
@@ -161,6 +164,7 @@ protected:
 private:
     void buildMenu();
     void buildToolBar();
+    void refreshWindowList();
     void defineOwnCommands();
     void openTableWindow(const QString& windowsPath);
 
@@ -172,6 +176,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QMap<int, QPointer<QAction>> toolButtons_;
     QMap<int, QPointer<QMenu>> popups_;
+    QList<QPointer<QAction>> windowList_;
     QPointer<QProgressBar> progress_;
     QStringList dispatchLog_;
     QMap<QString, CommandMember> ownCommands_;
