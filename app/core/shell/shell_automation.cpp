@@ -93,8 +93,10 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
         }, 0, 0);
 
     // The generic members take their arguments by position.
-    self->addMethod(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), [s, answerShell](CallContext&) -> Result<Variant> {
-        s->MENUCOMMAND(QStringLiteral("EXTRASOBJEKTVERWALTUNG"));
+    // The designation code and the catalogue page, either of them may be missing.
+    self->addMethod(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), [s, answerShell](CallContext& c) -> Result<Variant> {
+        auto textOf = [&c](int i) { return c.arg(i).isText() ? c.arg(i).text() : QString(); };
+        s->EXTRASOBJEKTVERWALTUNG(textOf(0), textOf(1));
         return answerShell();
     });
     self->addMethod(QStringLiteral("MENUCOMMAND"), [s, answerShell](CallContext& c) -> Result<Variant> {

@@ -321,6 +321,28 @@ MYSHELLWINDOW::OpenedProject MYSHELLWINDOW::openProjectWindow(const QString& key
     return projectWindowFactory() ? projectWindowFactory()(*this, key, page, file) : OpenedProject{};
 }
 
+namespace {
+MYSHELLWINDOW::ObjectCatalogueOpener& objectCatalogueOpener() {
+    static MYSHELLWINDOW::ObjectCatalogueOpener opener;
+    return opener;
+}
+}  // namespace
+
+void MYSHELLWINDOW::setObjectCatalogueOpener(ObjectCatalogueOpener opener) {
+    objectCatalogueOpener() = std::move(opener);
+}
+
+void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG(const QString& code, const QString& page) {
+    if (!objectCatalogueOpener()) {
+        // Without a catalogue that takes arguments the plain command is all there is.
+        MENUCOMMAND(QStringLiteral("EXTRASOBJEKTVERWALTUNG"));
+        return;
+    }
+    dispatchLog_ << QStringLiteral("EXTRASOBJEKTVERWALTUNG");
+    const ObjectCatalogueOpener opener = objectCatalogueOpener();
+    opener(*this, code, page);
+}
+
 void MYSHELLWINDOW::MENUCOMMAND(const QString& name) {
     const QString key = name.toUpper();
     dispatchLog_ << key;

@@ -98,6 +98,13 @@ public:
         std::function<OpenedProject(MYSHELLWINDOW& shell, const QString& key, const QString& page, const QString& file)>;
     static void setProjectWindowFactory(ProjectWindowFactory factory);
     OpenedProject openProjectWindow(const QString& key, const QString& page, const QString& file);
+    // The object catalogue comes from the catalogue subsystem: its opener opens the catalogue
+    // window on `page` (empty: the window's default page) and selects the designation `code`
+    // when that is not empty. The menu reaches it without arguments through the command of
+    // the same name, an automation client with them through EXTRASOBJEKTVERWALTUNG.
+    using ObjectCatalogueOpener = std::function<void(MYSHELLWINDOW& shell, const QString& code, const QString& page)>;
+    static void setObjectCatalogueOpener(ObjectCatalogueOpener opener);
+    void EXTRASOBJEKTVERWALTUNG(const QString& code = {}, const QString& page = {});
     // The menu event: dispatches the item's command name.
     void MENUCOMMAND(const QString& name);
     // The command names dispatched so far (the debug channel of the menu event).
