@@ -243,14 +243,16 @@ void wdlgAuswahl::ButtonClick() {
         }
 }
 
-void wdlgAuswahl::PBOk() {
+int wdlgAuswahl::PBOk() {
     QListWidgetItem* item = oDCLSTAUSWAHL->currentItem();
     chosen_ = item ? item->text() : QString();
     EndDialog(1);
+    return 1;
 }
 
-void wdlgAuswahl::PBAbbruch() {
+int wdlgAuswahl::PBAbbruch() {
     chosen_.clear();
     chosenRecord_ = 0;
     EndDialog(2);
+    return 2;
 }

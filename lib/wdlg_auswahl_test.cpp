@@ -131,6 +131,21 @@ TEST(wdlgAuswahl, TheSortBoxSortsAndRestoresAndKeepsRecordNumbers) {
     EXPECT_EQ(texts(d), (QStringList{"Zeta", "alpha", "Mitte"}));
 }
 
+TEST(wdlgAuswahl, OkAndAbbruchAnswerAndEndWithOneAndTwo) {
+    ModalScript script;
+    for (int wanted : {1, 2}) {
+        wdlgAuswahl d(nullptr, "Wahl", AuswahlList({"Alpha", "Beta"}));
+        int answer = 0;
+        script.pushDialog([&](QDialog*) {
+            d.List()->setCurrentRow(1);
+            answer = wanted == 1 ? d.PBOk() : d.PBAbbruch();
+        });
+        EXPECT_EQ(d.Show(), wanted);
+        EXPECT_EQ(answer, wanted);
+        EXPECT_EQ(d.Auswahl(), wanted == 1 ? "Beta" : "");
+    }
+}
+
 TEST(wdlgAuswahl, TheSortBoxSortsAsAGermanReaderExpects) {
     wdlgAuswahl d(nullptr, "Wahl", AuswahlList({"Zahl", "Öl", "ober", "Äpfel", "Birne", "apfel", "Ost"}));
     d.SortBox()->click();

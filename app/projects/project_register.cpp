@@ -157,9 +157,10 @@ void WDLGPROJEKTLADEN::PBOK() {
         shell_->DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
 }
 
-void WDLGPROJEKTLADEN::PBAbbruch() {
+int WDLGPROJEKTLADEN::PBAbbruch() {
     shell_->setNPROJEKTLADEN(0);
     EndDialog(2);
+    return 2;
 }
 
 WDLGPROJEKTLOESCHEN::WDLGPROJEKTLOESCHEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADEN(shell) {

@@ -56,7 +56,7 @@ public:
     explicit WDLGPROJEKTLADEN(MYSHELLWINDOW* shell);
     QListWidget* List() const { return list_; }
     virtual void PBOK();
-    void PBAbbruch() override;
+    int PBAbbruch() override;
 
 protected:
     MYSHELLWINDOW* shell_;
