@@ -5,6 +5,7 @@
 #include "app/core/cad/acad_link.h"
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_automation.h"
+#include "app/core/shell/std_data_window.h"
 #include "app/core/shell/window_handles.h"
 #include "app/core/startup/reorganisation.h"
 #include "platform/fs/path_map.h"
@@ -44,28 +45,6 @@ QMap<QString, MYSHELLWINDOW::WindowFactory>& windowClasses() {
     static QMap<QString, MYSHELLWINDOW::WindowFactory> m;
     return m;
 }
-
-// The generic table window for a table file dropped onto the frame.
-class STDDATAWINDOW : public QWidget {
-public:
-    STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file) : QWidget(nullptr), menu_(marovelion::BuildStandardShellMenu()) {
-        setWindowTitle(QStringLiteral("Datenbank anzeigen: ") + file);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setMenuBar(menu_->BuildMenuBar(this, [this, &shell](int, const QString& name) {
-            if (name == QLatin1String("ENDWINDOW"))
-                SendCloseMessage(WindowHandle(this));
-            else
-                shell.ShellStatusBar()->SetMessage(name);
-        }));
-        auto* text = new QLabel(file, this);
-        layout->addWidget(text);
-        resize(420, 260);
-    }
-
-private:
-    std::unique_ptr<platform::gui::Menu> menu_;
-};
 
 }  // namespace
 
