@@ -136,6 +136,15 @@ TEST(MyDataWindow, ValuesCompareByTheirKind) {
     EXPECT_EQ(numbers.names(), (QStringList{"r3", "r1", "r2"}));
 }
 
+TEST(MyDataWindow, TextsSortAsAGermanReaderExpects) {
+    ListFixture f({QString("zu"), QString("Öl"), QString("apfel"), QVariant(), QString("Birne"), QString("Äste")});
+    f.click(1);  // greatest first
+    EXPECT_EQ(f.names(), (QStringList{"r1", "r2", "r5", "r6", "r3", "r4"}));
+    f.click(1);
+    f.click(1);  // ascending now; the row without a value stays last
+    EXPECT_EQ(f.names(), (QStringList{"r3", "r6", "r5", "r2", "r1", "r4"}));
+}
+
 TEST(MyDataWindow, RowsWithoutAValueGoLastInBothDirections) {
     ListFixture f({QVariant(), QVariant(2), QVariant(), QVariant(5), QVariant(1)});
     f.click(1);

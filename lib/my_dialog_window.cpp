@@ -78,6 +78,9 @@ void MyDialogWindow::RegisterDynControl(QWidget* control, const QString& axis) {
 
 void MyDialogWindow::Resize(QSize newCanvas, bool minimised) { anchors_.resize(newCanvas, minimised, this); }
 
-void MyDialogWindow::PBAbbruch() { EndDialog(2); }
+int MyDialogWindow::PBAbbruch() {
+    EndDialog(2);
+    return 2;
+}
 
 void MyDialogWindow::Closing() { anchors_.destroyControls(); }

@@ -36,8 +36,8 @@ public:
     void Resize(QSize newCanvas, bool minimised);
 
     // The cancel handler: Esc and the close button reach it. Without an override it ends
-    // the dialog with result 2.
-    virtual void PBAbbruch();
+    // the dialog with result 2. It answers the button's result, 2 for cancelling.
+    virtual int PBAbbruch();
 
     const AnchorList& Anchors() const { return anchors_; }
 

@@ -1,6 +1,7 @@
 #include "lib/my_list_view.h"
 
 #include "lib/my_data_window.h"
+#include "lib/text_order.h"
 #include "platform/gui/modal_seam.h"
 
 #include <QDate>
@@ -11,6 +12,10 @@ namespace {
 // -1, 0 or 1 comparing two values of the same kind; values of different kinds order by kind
 // so that the sort always sees a strict order.
 int compareValues(const QVariant& a, const QVariant& b) {
+    if (a.metaType().id() == QMetaType::QString && b.metaType().id() == QMetaType::QString) {
+        const int c = compareRuntimeText(a.toString(), b.toString());
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
     const auto ordering = QVariant::compare(a, b);
     if (ordering == QPartialOrdering::Less)
         return -1;

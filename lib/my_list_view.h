@@ -2,8 +2,8 @@
 // window names, and sizes its columns to their contents.
 //
 // Rows compare by the values stored for the sorted column (numbers numerically, dates in
-// time order, texts by character code), greatest first unless the list's style carries
-// LVS_SORTDESCENDING. Rows without a value in that column go after all others, in their
+// time order, texts in the run-time text order of lib/text_order.h), greatest first unless
+// the list's style carries LVS_SORTDESCENDING. Rows without a value in that column go after all others, in their
 // previous order, whichever the direction.
 #pragma once
 

@@ -17,7 +17,7 @@ QIcon standard(QStyle::StandardPixmap p) { return QApplication::style()->standar
 QVariant itemValue(bool filled, const QString& path) { return QVariantList{filled, path}; }
 
 bool hasSubDirectory(const QString& native) {
-    return !QDir(native).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
+    return !QDir(native).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System).isEmpty();
 }
 }  // namespace
 
@@ -103,7 +103,7 @@ void SelectDir::Calcule(QTreeWidgetItem* item) {
     ++listings_;
     QStringList dirs;
     if (auto native = platform::fs::nativePath(path))
-        dirs = QDir(native.value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        dirs = QDir(native.value()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System,
                                               QDir::Unsorted);
     const QString name = platform::gui::TreeView::ItemName(item);
     oDCTVDIR->DeleteItem(name + QStringLiteral("DUMMY"));

@@ -56,6 +56,19 @@ TEST_F(SelectDirTest, ListsTheMappedDrivesInLetterOrderAndOpensTheStartDrive) {
     EXPECT_EQ(d.Tree()->GetItem("Z:\\")->childCount(), 1);
 }
 
+TEST_F(SelectDirTest, HiddenFoldersStayOutAndGiveNoExpandButton) {
+    for (const char* d : {".git/objects", "Bilder/.cache", "Daten/Leer/.versteckt"})
+        QDir().mkpath(root_ + "/" + d);
+    SelectDir d;
+    QTreeWidgetItem* c = d.Tree()->GetItem("C:\\");
+    EXPECT_EQ(children(c), (QStringList{"Bilder", "Daten"}));
+    EXPECT_EQ(d.Tree()->GetItem("C:\\.GIT\\"), nullptr);
+    // A folder whose only sub-folders are hidden has nothing to open.
+    EXPECT_EQ(d.Tree()->GetItem("C:\\BILDER\\")->childCount(), 0);
+    d.Tree()->Expand("C:\\DATEN\\");
+    EXPECT_EQ(d.Tree()->GetItem("C:\\DATEN\\LEER\\")->childCount(), 0);
+}
+
 TEST_F(SelectDirTest, TurboGivesEveryDirectoryAnExpandButton) {
     SelectDir d(nullptr, {}, "Z:\\");
     d.Turbo(true);

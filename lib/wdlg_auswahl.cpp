@@ -1,6 +1,7 @@
 #include "lib/wdlg_auswahl.h"
 
 #include "lib/str_arr.h"
+#include "lib/text_order.h"
 #include "platform/gui/modal_seam.h"
 
 #include <algorithm>
@@ -229,7 +230,7 @@ void wdlgAuswahl::ButtonClick() {
         fillOrder_ = listed();
         sortedOrder_ = fillOrder_;
         std::stable_sort(sortedOrder_.begin(), sortedOrder_.end(),
-                         [](const AuswahlEntry& a, const AuswahlEntry& b) { return a.text < b.text; });
+                         [](const AuswahlEntry& a, const AuswahlEntry& b) { return compareRuntimeText(a.text, b.text) < 0; });
     }
     // The entries keep their values through the refill, so that a table entry chosen after
     // sorting still answers its record number.
@@ -242,14 +243,16 @@ void wdlgAuswahl::ButtonClick() {
         }
 }
 
-void wdlgAuswahl::PBOk() {
+int wdlgAuswahl::PBOk() {
     QListWidgetItem* item = oDCLSTAUSWAHL->currentItem();
     chosen_ = item ? item->text() : QString();
     EndDialog(1);
+    return 1;
 }
 
-void wdlgAuswahl::PBAbbruch() {
+int wdlgAuswahl::PBAbbruch() {
     chosen_.clear();
     chosenRecord_ = 0;
     EndDialog(2);
+    return 2;
 }

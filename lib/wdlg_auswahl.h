@@ -48,7 +48,8 @@ protected:
     virtual void ListBoxSelect() {}
     virtual void ListBoxClick() {}
     virtual void ButtonClick() {}
-    virtual void PBOk() {}
+    // The OK handler; it answers the button's result.
+    virtual int PBOk() { return 1; }
 
     QLabel* oDCTXTAUSWAHL;
     sleStandard* oDCSLEAUSWAHL;
@@ -76,8 +77,9 @@ public:
     int nRecno() const { return chosenRecord_; }
     const QStringList& FieldNames() const { return fieldNames_; }
 
-    void PBOk() override;
-    void PBAbbruch() override;
+    // End the dialog with 1 and 2, and answer that result.
+    int PBOk() override;
+    int PBAbbruch() override;
 
     // For tests and callers: the controls.
     sleStandard* SearchField() const { return oDCSLEAUSWAHL; }

@@ -124,11 +124,32 @@ TEST(wdlgAuswahl, TheSortBoxSortsAndRestoresAndKeepsRecordNumbers) {
         t.addRecord({n});
     wdlgAuswahl d(nullptr, "Wahl", &t, QString("NAME"));
     d.SortBox()->click();
-    EXPECT_EQ(texts(d), (QStringList{"Mitte", "Zeta", "alpha"}));
-    d.List()->setCurrentRow(1);
+    EXPECT_EQ(texts(d), (QStringList{"alpha", "Mitte", "Zeta"}));
+    d.List()->setCurrentRow(2);
     EXPECT_EQ(d.nRecno(), 1);
     d.SortBox()->click();
     EXPECT_EQ(texts(d), (QStringList{"Zeta", "alpha", "Mitte"}));
+}
+
+TEST(wdlgAuswahl, OkAndAbbruchAnswerAndEndWithOneAndTwo) {
+    ModalScript script;
+    for (int wanted : {1, 2}) {
+        wdlgAuswahl d(nullptr, "Wahl", AuswahlList({"Alpha", "Beta"}));
+        int answer = 0;
+        script.pushDialog([&](QDialog*) {
+            d.List()->setCurrentRow(1);
+            answer = wanted == 1 ? d.PBOk() : d.PBAbbruch();
+        });
+        EXPECT_EQ(d.Show(), wanted);
+        EXPECT_EQ(answer, wanted);
+        EXPECT_EQ(d.Auswahl(), wanted == 1 ? "Beta" : "");
+    }
+}
+
+TEST(wdlgAuswahl, TheSortBoxSortsAsAGermanReaderExpects) {
+    wdlgAuswahl d(nullptr, "Wahl", AuswahlList({"Zahl", "Öl", "ober", "Äpfel", "Birne", "apfel", "Ost"}));
+    d.SortBox()->click();
+    EXPECT_EQ(texts(d), (QStringList{"apfel", "Äpfel", "Birne", "ober", "Öl", "Ost", "Zahl"}));
 }
 
 TEST(wdlgAuswahl, LanguageNamesChooseTheirLibraries) {

@@ -39,12 +39,14 @@ wdlgEingabe::wdlgEingabe(QWidget* owner, const QString& prompt, bool password) :
 
 void wdlgEingabe::InfoText(const QString& text) { oDCTXTINFO->setText(text); }
 
-void wdlgEingabe::PBOk() {
+int wdlgEingabe::PBOk() {
     result_ = InputField()->text();
     EndDialog(0);
+    return 1;
 }
 
-void wdlgEingabe::PBAbbruch() {
+int wdlgEingabe::PBAbbruch() {
     result_.clear();
     EndDialog(0);
+    return 2;
 }

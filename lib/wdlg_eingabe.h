@@ -18,7 +18,8 @@ public:
     explicit wdlgEingabe_Gen(QWidget* owner = nullptr);
 
 protected:
-    virtual void PBOk() {}
+    // The OK handler; it answers the button's result.
+    virtual int PBOk() { return 1; }
 
     QPushButton* oCCPBOk;
     QPushButton* oCCPBAbbruch;
@@ -37,8 +38,10 @@ public:
 
     const QString& Eingabe() const { return result_; }
     void InfoText(const QString& text);
-    void PBOk() override;
-    void PBAbbruch() override;
+    // Both end the dialog with the same result; they answer 1 and 2, and callers decide by
+    // the text (empty after cancelling).
+    int PBOk() override;
+    int PBAbbruch() override;
 
     // The edit in use (for tests and callers that preset a value).
     sleStandard* InputField() const { return password_ ? oDCSLEEINGABEPW : oDCSLEEINGABE; }

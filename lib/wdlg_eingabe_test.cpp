@@ -63,6 +63,23 @@ TEST(wdlgEingabe, EscAfterTypingGivesTheEmptyText) {
     EXPECT_EQ(dlg.Eingabe(), "");
 }
 
+TEST(wdlgEingabe, OkAndAbbruchAnswerOneAndTwoAndEndTheDialogAlike) {
+    ModalScript script;
+    struct Case { bool ok; int answer; const char* text; } cases[] = {{true, 1, "Wert"}, {false, 2, ""}};
+    for (const Case& c : cases) {
+        wdlgEingabe dlg;
+        int answer = 0;
+        script.pushDialog([&](QDialog* d) {
+            auto* e = static_cast<wdlgEingabe*>(d);
+            QTest::keyClicks(e->InputField(), "Wert");
+            answer = c.ok ? e->PBOk() : e->PBAbbruch();
+        });
+        EXPECT_EQ(dlg.Show(), 0) << c.answer;
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(dlg.Eingabe(), c.text);
+    }
+}
+
 TEST(wdlgEingabe, HasItsLayoutSizeAndSitsInTheMiddleOfTheScreen) {
     // The dialog centres itself when it is made; nothing here moves it.
     wdlgEingabe dlg;

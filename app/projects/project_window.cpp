@@ -7,6 +7,8 @@
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/shell/window_automation.h"
+#include "platform/com/automation_object.h"
 #include "platform/mvserver/my_server.h"
 
 #include <QLabel>
@@ -32,6 +34,16 @@ WDTAPM::WDTAPM(MYSHELLWINDOW* shell, const QString& name, const QString& page, c
     setWindowTitle(caption);
     oDCP_NAME->setText(caption);
     oDCFT_PAGE->setText(QStringLiteral("Seite: ") + page);
+    // What automation clients reach through the shell's ACTIVEDOCUMENT, until the window's
+    // own members land: its caption and the page it was opened on.
+    auto* automation = new platform::com::AutomationObject(this);
+    automation->addProperty(QStringLiteral("CAPTION"), [this](platform::com::CallContext&) {
+        return platform::Result<platform::com::Variant>(platform::com::Variant(windowTitle()));
+    });
+    automation->addProperty(QStringLiteral("PAGE"), [this](platform::com::CallContext&) {
+        return platform::Result<platform::com::Variant>(platform::com::Variant(page_));
+    });
+    offerAutomationObject(this, automation);
     if (shell_) {
         shell_->setAKTIVESPROJEKT(caption);
         shell_->setACTIVEDOCUMENTNAME(caption);

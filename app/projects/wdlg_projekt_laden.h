@@ -54,7 +54,10 @@ public:
 
     void PB_OK() override;
     void PB_ABBRUCH() override;
-    void PBAbbruch() override { PB_ABBRUCH(); }
+    int PBAbbruch() override {
+        PB_ABBRUCH();
+        return 2;
+    }
     void ListViewMouseButtonDown(QListWidgetItem* item) override;
     void ListViewMouseButtonDoubleClick(QListWidgetItem* item) override;
 

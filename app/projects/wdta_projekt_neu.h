@@ -67,7 +67,10 @@ public:
     void PB_SUCHEN() override;
     void PB_FERTIG() override;
     void PB_ABBRUCH() override;
-    void PBAbbruch() override { PB_ABBRUCH(); }
+    int PBAbbruch() override {
+        PB_ABBRUCH();
+        return 2;
+    }
 
     int Page() const { return page_; }
     // The confirmed values of pages 1 to 7 (index 0: the name).

@@ -103,6 +103,9 @@ AutomationObject::AutomationObject(QObject* parent) : QObject(parent), d_(std::m
 
 AutomationObject::~AutomationObject() { internal::Bus::instance().unexport(this); }
 
+void AutomationObject::setReleasedByClient(bool on) { setProperty("korvalinReleasedByClient", on); }
+bool AutomationObject::releasedByClient() const { return property("korvalinReleasedByClient").toBool(); }
+
 void AutomationObject::addMethod(const QString& name, Member method, int minArgs, int maxArgs) {
     Impl::Entry& e = d_->enter(name);
     e.method = std::move(method);

@@ -149,6 +149,13 @@ public:
     // The path when exported, else empty.
     QString objectPath() const;
 
+    // An object that lives for its clients over the bus: once handed to a client in an
+    // answer, it is deleted (later, from the event loop) when every client that got it has let
+    // go, by calling Release on the object's own path or by leaving the bus. Off by default:
+    // other objects live as long as their owner keeps them.
+    void setReleasedByClient(bool on);
+    bool releasedByClient() const;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;

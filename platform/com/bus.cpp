@@ -129,7 +129,9 @@ void PendingCall::finish(const Result<Variant>& answer) {
         local(answer);
         return;
     }
-    if (message.type() != QDBusMessage::MethodCallMessage || !message.isReplyRequired()) return;
+    if (message.type() != QDBusMessage::MethodCallMessage) return;
+    if (answer.ok()) Bus::instance().noteHandedOut(answer.value(), message.service());
+    if (!message.isReplyRequired()) return;
     QDBusMessage reply = answer.ok()
         ? message.createReply(QVariant::fromValue(QDBusVariant(encode(answer.value(), Direction::Answer))))
         : message.createErrorReply(errorName, answer.message());
@@ -341,6 +343,7 @@ Status Bus::exportAsRoot(AutomationObject* object) {
 }
 
 void Bus::unexport(AutomationObject* object) {
+    holders_.remove(object);
     const QString path = paths_.take(object);
     if (path.isEmpty()) return;
     objects_.remove(path);
@@ -352,29 +355,41 @@ AutomationObject* Bus::objectAt(const QString& path) const { return objects_.val
 
 QString Bus::pathOf(const AutomationObject* object) const { return paths_.value(object); }
 
+void Bus::watchClient(const QString& client) {
+    if (!isConnected()) return;
+    if (!watcher_) {
+        watcher_ = new QDBusServiceWatcher(this);
+        watcher_->setConnection(connection());
+        watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &Bus::clientVanished);
+    }
+    if (watcher_->watchedServices().contains(client)) return;
+    watcher_->addWatchedService(client);
+    // The client may have left before the watch was in place.
+    if (QDBusConnectionInterface* iface = connection().interface()) {
+        QDBusReply<bool> there = iface->isServiceRegistered(client);
+        if (there.isValid() && !there.value()) {
+            QMetaObject::invokeMethod(this, [this, client] { clientVanished(client); }, Qt::QueuedConnection);
+        }
+    }
+}
+
 void Bus::addRef(const QString& client) {
     if (client.isEmpty()) return;
     const bool isNew = !clients_.contains(client);
     ++clients_[client];
     ++total_;
-    if (isNew && isConnected()) {
-        if (!watcher_) {
-            watcher_ = new QDBusServiceWatcher(this);
-            watcher_->setConnection(connection());
-            watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-            connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &Bus::clientVanished);
-        }
-        watcher_->addWatchedService(client);
-        // The client may have left before the watch was in place.
-        if (QDBusConnectionInterface* iface = connection().interface()) {
-            QDBusReply<bool> there = iface->isServiceRegistered(client);
-            if (there.isValid() && !there.value()) {
-                QMetaObject::invokeMethod(this, [this, client] { clientVanished(client); }, Qt::QueuedConnection);
-            }
-        }
-    }
+    if (isNew) watchClient(client);
     emit clientCountChanged(total_);
 }
+
+namespace {
+bool holdsObjects(const QHash<const AutomationObject*, QStringList>& holders, const QString& client) {
+    for (const QStringList& h : holders)
+        if (h.contains(client)) return true;
+    return false;
+}
+}  // namespace
 
 void Bus::release(const QString& client) {
     auto it = clients_.find(client);
@@ -383,17 +398,46 @@ void Bus::release(const QString& client) {
     --total_;
     if (*it <= 0) {
         clients_.erase(it);
-        if (watcher_) watcher_->removeWatchedService(client);
+        if (watcher_ && !holdsObjects(holders_, client)) watcher_->removeWatchedService(client);
     }
     emit clientCountChanged(total_);
 }
 
+void Bus::noteHandedOut(const Variant& answer, const QString& client) {
+    if (client.isEmpty()) return;
+    if (answer.isArray()) {
+        for (const Variant& e : answer.array()) noteHandedOut(e, client);
+        return;
+    }
+    if (!answer.isObject() || !answer.object().isLocal()) return;
+    AutomationObject* o = answer.object().local();
+    if (!o || !o->releasedByClient()) return;
+    QStringList& h = holders_[o];
+    if (!h.contains(client)) h << client;
+    watchClient(client);
+}
+
+QStringList Bus::holdersOf(const AutomationObject* object) const { return holders_.value(object); }
+
+void Bus::dropHolder(AutomationObject* object, const QString& client) {
+    auto it = holders_.find(object);
+    if (it == holders_.end() || !it->removeAll(client)) return;
+    if (it->isEmpty()) {
+        holders_.erase(it);
+        object->deleteLater();
+    }
+}
+
 void Bus::clientVanished(const QString& client) {
+    const QList<const AutomationObject*> held = holders_.keys();
+    for (const AutomationObject* o : held)
+        if (holders_.value(o).contains(client))
+            if (AutomationObject* object = objects_.value(paths_.value(o)).data()) dropHolder(object, client);
+    if (watcher_) watcher_->removeWatchedService(client);
     auto it = clients_.find(client);
     if (it == clients_.end()) return;
     total_ -= *it;
     clients_.erase(it);
-    if (watcher_) watcher_->removeWatchedService(client);
     emit clientCountChanged(total_);
 }
 
@@ -446,6 +490,13 @@ bool Bus::handleMessage(const QDBusMessage& message, const QDBusConnection& conn
         return true;
     }
     if (member == QLatin1String("Release")) {
+        // Released on its own path, an object that lives for its clients goes when the last
+        // of them lets go; the client's reference to the server is a Release at "/".
+        if (object->releasedByClient() && message.path() != QLatin1String("/")) {
+            dropHolder(object, message.service());
+            connection.send(message.createReply());
+            return true;
+        }
         release(message.service());
         connection.send(message.createReply());
         return true;

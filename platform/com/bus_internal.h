@@ -83,6 +83,11 @@ public:
     void addRef(const QString& client);
     void release(const QString& client);
     int clientCount() const { return total_; }
+    // The objects released by their clients that an answer hands to `client` (nested arrays
+    // included) are held by that client from now on.
+    void noteHandedOut(const Variant& answer, const QString& client);
+    // The clients holding such an object.
+    QStringList holdersOf(const AutomationObject* object) const;
 
     // Serves one message addressed to one of our paths; false lets Qt answer it (introspection).
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection);
@@ -95,6 +100,9 @@ private:
     Bus();
     Status ensureSubtreeRegistered();
     void clientVanished(const QString& client);
+    void watchClient(const QString& client);
+    // The client lets go of the object; the last one to do so releases it.
+    void dropHolder(AutomationObject* object, const QString& client);
 
     QHash<QString, QPointer<AutomationObject>> objects_;  // path -> object
     QHash<const AutomationObject*, QString> paths_;
@@ -102,6 +110,7 @@ private:
     bool subtreeRegistered_ = false;
     bool rootRegistered_ = false;
     QHash<QString, int> clients_;
+    QHash<const AutomationObject*, QStringList> holders_;
     int total_ = 0;
     QDBusServiceWatcher* watcher_ = nullptr;
 };

@@ -37,6 +37,9 @@ public:
         headers_.clear();
         rows_.clear();
         if (server) {
+            // Reading the rows moves the table; a table that reports its moves would otherwise
+            // ask this view to read them again, and so on without end.
+            server->SuspendNotification();
             headers_ = server->FieldNames();
             const int keep = server->RecNo();
             server->GoTop();
@@ -48,6 +51,7 @@ public:
                 server->Skip(1);
             }
             server->GoTo(keep);
+            server->ResetNotification();
         }
         endResetModel();
     }

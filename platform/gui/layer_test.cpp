@@ -189,3 +189,32 @@ TEST(ValueControls, RadioGroupAnswersTheCheckedValue) {
     QTest::keyClicks(&edit, "abcdef");
     EXPECT_EQ(edit.text(), "ABCD");
 }
+
+namespace {
+// A table that reports its moves to its clients, as the system's table objects do.
+class ReportingDataServer : public platform::gui::FakeDataServer {
+public:
+    using FakeDataServer::FakeDataServer;
+    bool GoTop() override { const bool r = FakeDataServer::GoTop(); DataServer::Notify(NOTIFYGOTOP); return r; }
+    bool Skip(int n) override { const bool r = FakeDataServer::Skip(n); DataServer::Notify(NOTIFYRECORDCHANGE); return r; }
+    bool GoTo(int recno) override {
+        const bool r = FakeDataServer::GoTo(recno);
+        DataServer::Notify(NOTIFYRECORDCHANGE);
+        return r;
+    }
+};
+}  // namespace
+
+TEST(DataWindow, TheBrowseViewReadsATableThatReportsItsMovesOnce) {
+    ReportingDataServer table({"NAME"});
+    for (const char* n : {"Celle", "Aachen", "Bonn"})
+        table.addRecord({QString::fromLatin1(n)});
+    platform::gui::DataWindow window(nullptr);
+    window.Use(&table);
+    table.GoTo(2);
+    window.ViewAs(platform::gui::DataView::Browse);
+    ASSERT_EQ(window.Browser()->model()->rowCount(), 3);
+    EXPECT_EQ(window.Browser()->model()->index(1, 0).data().toString(), "Aachen");
+    EXPECT_EQ(table.RecNo(), 2) << "the browse view leaves the table where it was";
+    window.Use(nullptr);
+}

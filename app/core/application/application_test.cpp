@@ -351,4 +351,26 @@ TEST_F(ApplicationTest, StartObjVwAndShowGesetzGoToTheShell) {
     EXPECT_FALSE(logLines().join(u'\n').contains(QStringLiteral("StartObjVw"), Qt::CaseInsensitive));
 }
 
+TEST_F(ApplicationTest, StartObjVwHandsCodeAndPageToTheCatalogue) {
+    gui::ModalScript script;
+    struct Opened { QString code, page; };
+    std::vector<Opened> opened;
+    MYSHELLWINDOW::setObjectCatalogueOpener([&opened](MYSHELLWINDOW&, const QString& code, const QString& page) {
+        opened.push_back({code, page});
+    });
+    shell();
+    call("STARTOBJVW", {"01130", "Darstellung"});
+    call("STARTOBJVW", {"01130"});
+    call("STARTOBJVW", {""});
+    MYSHELLWINDOW::setObjectCatalogueOpener({});
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0].code, "01130");
+    EXPECT_EQ(opened[0].page, "Darstellung");
+    EXPECT_EQ(opened[1].code, "01130");
+    EXPECT_EQ(opened[1].page, "");
+    EXPECT_EQ(opened[2].code, "");
+    EXPECT_EQ(shell_->DispatchLog(),
+              (QStringList{"EXTRASOBJEKTVERWALTUNG", "EXTRASOBJEKTVERWALTUNG", "EXTRASOBJEKTVERWALTUNG"}));
+}
+
 }  // namespace

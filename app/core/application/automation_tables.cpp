@@ -1,5 +1,6 @@
 #include "app/core/application/automation_tables.h"
 
+#include "app/core/startup/data_dictionary.h"
 #include "lib/str_arr.h"
 #include "platform/com/xbase_variant.h"
 #include "platform/xbase/functions.h"
@@ -53,6 +54,7 @@ int CREATEDB(const QString& file, const QString& fieldList) {
 
 MYCOMDBSERVER::MYCOMDBSERVER(const QString& file, QObject* parent)
     : AutomationObject(parent), MyServer(file, true, false, QStringLiteral("DBFCDX")) {
+    setReleasedByClient(true);
     addMembers();
 }
 
@@ -101,6 +103,44 @@ bool fieldArg(const Variant& v, FieldRef* out) {
     if (v.isNumeric()) { *out = FieldRef(int(v.number())); return true; }
     if (v.isText()) { *out = FieldRef(v.text()); return true; }
     return false;
+}
+
+// A structure as automation clients see it: one array {name, type letter, length, decimals}
+// a field.
+Variant structureVariant(const xb::Structure& structure) {
+    platform::com::VariantList fields;
+    for (const xb::FieldDef& f : structure)
+        fields << Variant(platform::com::VariantList{Variant(f.name), Variant(QString(QLatin1Char(f.type))),
+                                                     Variant(f.length), Variant(f.decimals)});
+    return Variant(fields);
+}
+
+// The structure a client sends; false when an entry is no array of at least a name.
+bool structureArg(const Variant& v, xb::Structure* out) {
+    if (!v.isArray())
+        return false;
+    out->clear();
+    for (const Variant& e : v.array()) {
+        const platform::com::VariantList parts = e.array();
+        if (!e.isArray() || parts.isEmpty() || !parts.at(0).isText())
+            return false;
+        xb::FieldDef f;
+        f.name = parts.at(0).text();
+        const QString type = parts.value(1).text();
+        f.type = type.isEmpty() ? 'C' : type.at(0).toLatin1();
+        f.length = int(parts.value(2).integer());
+        f.decimals = int(parts.value(3).integer());
+        out->push_back(f);
+    }
+    return true;
+}
+
+// An optional text argument: missing or nothing give the default.
+bool optionalText(const Variant& v, const QString& fallback, QString* out) {
+    if (v.isMissing() || v.isNothing()) { *out = fallback; return true; }
+    if (!v.isText()) return false;
+    *out = v.text();
+    return true;
 }
 
 }  // namespace
@@ -158,7 +198,92 @@ void MYCOMDBSERVER::addMembers() {
         return Variant(Unlock(std::uint32_t(c.arg(0).integer())));
     }, 0, 1);
 
+    addMethod(QStringLiteral("SETFILTER"), [this](Call c) -> R {
+        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+        return Variant(SetFilter(c.arg(0).text()));
+    }, 1, 1);
+    addMethod(QStringLiteral("SETSCOPE"), [this](Call c) -> R {
+        return Variant(SetScope(platform::com::toValue(c.arg(0)), platform::com::toValue(c.arg(1))));
+    }, 0, 2);
+    addMethod(QStringLiteral("CLEARSCOPE"), [this](Call) -> R {
+        ClearScope();
+        return Variant(static_cast<AutomationObject*>(this));
+    }, 0, 0);
+    addMethod(QStringLiteral("LOCATE"), [this](Call c) -> R {
+        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+        return Variant(Locate(c.arg(0).text()));
+    }, 1, 1);
+    addMethod(QStringLiteral("CREATEORDER"), [this](Call c) -> R {
+        QString file;
+        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+        if (!optionalText(c.arg(1), QString(), &file)) return c.argumentTypeError(1, QStringLiteral("Text"));
+        if (!c.arg(2).isText()) return c.argumentTypeError(2, QStringLiteral("Text"));
+        return Variant(CreateOrder(c.arg(0).text(), file, c.arg(2).text()));
+    }, 3, 3);
+    addMethod(QStringLiteral("APPENDDB"), [this](Call c) -> R {
+        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+        return Variant(AppendDB(c.arg(0).text()));
+    }, 1, 1);
+    addMethod(QStringLiteral("COPYDB"), [this](Call c) -> R {
+        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+        return Variant(CopyDB(c.arg(0).text()));
+    }, 1, 1);
+    addMethod(QStringLiteral("GETLOOKUPTABLE"), [this](Call c) -> R {
+        FieldRef first(0), second(0);
+        if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
+        if (!fieldArg(c.arg(1), &first)) return c.argumentTypeError(1, QStringLiteral("Feldname oder -nummer"));
+        if (!fieldArg(c.arg(2), &second)) return c.argumentTypeError(2, QStringLiteral("Feldname oder -nummer"));
+        return platform::com::toVariant(GetLookupTable(int(c.arg(0).integer()), first, second));
+    }, 3, 3);
+    addMethod(QStringLiteral("TURBOEIN"), [this](Call) -> R {
+        TurboEin();
+        return Variant(static_cast<AutomationObject*>(this));
+    }, 0, 0);
+    addMethod(QStringLiteral("TURBOAUS"), [this](Call) -> R {
+        TurboAus();
+        return Variant(static_cast<AutomationObject*>(this));
+    }, 0, 0);
+    addMethod(QStringLiteral("SUSPENDNOTIFICATION"), [this](Call) -> R {
+        SuspendNotification();
+        return Variant(static_cast<AutomationObject*>(this));
+    }, 0, 0);
+    addMethod(QStringLiteral("RESETNOTIFICATION"), [this](Call) -> R {
+        ResetNotification();
+        return Variant(static_cast<AutomationObject*>(this));
+    }, 0, 0);
+
+    // The members the program adds to every table object (the data dictionary).
+    addMethod(QStringLiteral("CREATEFROMDIC"), [](Call c) -> R {
+        QString driver, dictionary;
+        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+        if (!optionalText(c.arg(1), QStringLiteral("DBFCDX"), &driver)) return c.argumentTypeError(1, QStringLiteral("Text"));
+        if (!optionalText(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
+        return Variant(CREATEFROMDIC(c.arg(0).text(), driver, dictionary));
+    }, 1, 3);
+    addMethod(QStringLiteral("GETNEWFIELDS"), [](Call c) -> R {
+        xb::Structure dictionary, table;
+        if (!structureArg(c.arg(0), &dictionary)) return c.argumentTypeError(0, QStringLiteral("Array"));
+        if (!structureArg(c.arg(1), &table)) return c.argumentTypeError(1, QStringLiteral("Array"));
+        return structureVariant(GETNEWFIELDS(dictionary, table));
+    }, 2, 2);
+    // The new-fields flag cannot travel back by reference over the bus; it is accepted and
+    // left as the client sent it.
+    addMethod(QStringLiteral("CHKSTRUCFROMDIC"), [](Call c) -> R {
+        QString driver, dictionary;
+        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+        if (!optionalText(c.arg(1), QStringLiteral("DBFCDX"), &driver)) return c.argumentTypeError(1, QStringLiteral("Text"));
+        if (!optionalText(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
+        bool added = false;
+        return Variant(CHKSTRUCFROMDIC(c.arg(0).text(), driver, dictionary, &added));
+    }, 1, 4);
+    addMethod(QStringLiteral("CHKINDEXFROMDIC"), [this](Call c) -> R {
+        if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+        return Variant(CHKINDEXFROMDIC(*this, c.arg(0).text()));
+    }, 1, 1);
+
     addPlainMethods({
+        {"DBSTRUCT", [this] { return structureVariant(DbStruct()); }},
+        {"TURBO", [this] { return Variant(Turbo()); }},
         {"USED", [this] { return Variant(Used()); }},
         {"ERRORTEXT", [this] { return Variant(ErrorText()); }},
         {"FCOUNT", [this] { return Variant(FCount()); }},
@@ -172,7 +297,7 @@ void MYCOMDBSERVER::addMembers() {
         {"RECNO", [this] { return Variant(qint64(RecNo())); }},
         {"EOF", [this] { return Variant(EoF()); }},
         {"BOF", [this] { return Variant(BoF()); }},
-        {"RECCOUNT", [this] { return Variant(qint64(RecCount())); }},
+        {"RECCOUNT", [this] { return Variant(qint64(RECCOUNT(*this))); }},
         {"LASTREC", [this] { return Variant(qint64(RecCount())); }},
         {"COUNT", [this] { return Variant(qint64(Count())); }},
         {"DELETED", [this] { return Variant(Deleted()); }},
@@ -186,7 +311,12 @@ void MYCOMDBSERVER::addMembers() {
         {"PACK", [this] { return Variant(Pack()); }},
         {"ZAP", [this] { return Variant(Zap()); }},
         {"FLOCK", [this] { return Variant(FLock()); }},
-        {"CLOSE", [this] { return Variant(Close()); }},
+        {"CLOSE", [this] {
+            // Closing is the client's last word on the table: the object goes with it.
+            const bool closed = Close();
+            deleteLater();
+            return Variant(closed);
+        }},
     });
 }
 

@@ -8,8 +8,12 @@
 // than four parts or the engine refuses the structure or the file.
 //
 // MYCOMDBSERVER is a MyServer (opened shared, read-write, "DBFCDX") that is also an automation
-// object: its members are reachable by name (positioning, seeks, record changes, locks,
-// CLOSE, ...). FIELDPUT and FIELDGET convert so that a client without date or logical types
+// object: every member of the table class is reachable by name (fields, positioning, seeks,
+// LOCATE, orders, filters and scopes, record changes, locks, APPENDDB and COPYDB, DBSTRUCT as
+// arrays {name, type, length, decimals}, CLOSE), and so are the members the program adds to
+// every table object (RECCOUNT, CREATEFROMDIC, GETNEWFIELDS, CHKSTRUCFROMDIC,
+// CHKINDEXFROMDIC). The object lives for its client: CLOSE ends it, and so does the client's
+// Release on the object's path or its leaving the bus. FIELDPUT and FIELDGET convert so that a client without date or logical types
 // reaches every field: a date field takes a text "dd.mm.yyyy" (a text that is no date gives
 // the empty date) and answers that form ("  .  .    " for the empty date); a logical field
 // takes TRUE for exactly the text "1" (or the number 1, or a logical TRUE) and FALSE for

@@ -3,6 +3,7 @@
 #include "app/core/common/program_log.h"
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/shell/window_automation.h"
 #include "app/core/shell/window_handles.h"
 #include "app/core/windows/about_window.h"
 #include "platform/com/automation_object.h"
@@ -53,6 +54,16 @@ private:
     QProgressBar* bar_;
 };
 
+// A window as automation clients get it: its own automation object when it offers one, else
+// its handle; nothing for no window.
+Variant windowAnswer(QWidget* w) {
+    if (!w)
+        return Variant();
+    if (AutomationObject* o = automationObjectOf(w))
+        return Variant(o);
+    return Variant(static_cast<qint64>(WindowHandle(w)));
+}
+
 // OPENPROJECTS: Count and Item(key).
 class ProjectCollection : public AutomationObject {
 public:
@@ -61,8 +72,7 @@ public:
             return Variant(static_cast<qint64>(shell_.OPENPROJECTS().size()));
         });
         addMethod(QStringLiteral("ITEM"), [this](CallContext& c) -> Result<Variant> {
-            QWidget* w = shell_.OPENPROJECTS().value(c.arg(0).text().toUpper()).data();
-            return w ? Variant(static_cast<qint64>(WindowHandle(w))) : Variant();
+            return windowAnswer(shell_.OPENPROJECTS().value(c.arg(0).text().toUpper()).data());
         }, 1, 1);
     }
 
@@ -93,8 +103,10 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
         }, 0, 0);
 
     // The generic members take their arguments by position.
-    self->addMethod(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), [s, answerShell](CallContext&) -> Result<Variant> {
-        s->MENUCOMMAND(QStringLiteral("EXTRASOBJEKTVERWALTUNG"));
+    // The designation code and the catalogue page, either of them may be missing.
+    self->addMethod(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), [s, answerShell](CallContext& c) -> Result<Variant> {
+        auto textOf = [&c](int i) { return c.arg(i).isText() ? c.arg(i).text() : QString(); };
+        s->EXTRASOBJEKTVERWALTUNG(textOf(0), textOf(1));
         return answerShell();
     });
     self->addMethod(QStringLiteral("MENUCOMMAND"), [s, answerShell](CallContext& c) -> Result<Variant> {
@@ -174,8 +186,7 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
                           return Variant();
                       });
     self->addProperty(QStringLiteral("ACTIVEDOCUMENT"), [s](CallContext&) -> Result<Variant> {
-        QWidget* w = s->ACTIVEDOCUMENT();
-        return w ? Variant(static_cast<qint64>(WindowHandle(w))) : Variant();
+        return windowAnswer(s->ACTIVEDOCUMENT());
     });
     auto* collection = new ProjectCollection(shell);
     self->addProperty(QStringLiteral("OPENPROJECTS"), [collection](CallContext&) -> Result<Variant> { return Variant(collection); });

@@ -39,7 +39,8 @@ const std::vector<ShellPopup>& EmptyShellMenuPopups() {
         {kIdDatei, kDatei, {}},        {kIdObjektverwaltung, kObjekt, {}},
         {7728, kGesetze, {}},          {7732, kExtras, {}},
         {kIdAnwendungen, kAnwendungen, kExtras},
-        {7748, kInternet, {}},         {kIdFenster, kFenster, {}},
+        {7748, kInternet, {}},
+        {kIdFenster, kFenster, {}, QStringLiteral("Arrange child windows")},
         {7759, kHilfe, {}},            {7761, kTechnik, kHilfe},
     };
     return popups;

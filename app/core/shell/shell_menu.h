@@ -34,6 +34,7 @@ struct ShellPopup {
     int id;
     QString caption;
     QString parent;  // empty: the menu bar
+    QString statusText = {};  // shown while the popup is highlighted
 };
 
 struct ShellMenuOptions {

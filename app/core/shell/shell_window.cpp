@@ -5,6 +5,7 @@
 #include "app/core/cad/acad_link.h"
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_automation.h"
+#include "app/core/shell/std_data_window.h"
 #include "app/core/shell/window_handles.h"
 #include "app/core/startup/reorganisation.h"
 #include "platform/fs/path_map.h"
@@ -45,28 +46,6 @@ QMap<QString, MYSHELLWINDOW::WindowFactory>& windowClasses() {
     return m;
 }
 
-// The generic table window for a table file dropped onto the frame.
-class STDDATAWINDOW : public QWidget {
-public:
-    STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file) : QWidget(nullptr), menu_(marovelion::BuildStandardShellMenu()) {
-        setWindowTitle(QStringLiteral("Datenbank anzeigen: ") + file);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setMenuBar(menu_->BuildMenuBar(this, [this, &shell](int, const QString& name) {
-            if (name == QLatin1String("ENDWINDOW"))
-                SendCloseMessage(WindowHandle(this));
-            else
-                shell.ShellStatusBar()->SetMessage(name);
-        }));
-        auto* text = new QLabel(file, this);
-        layout->addWidget(text);
-        resize(420, 260);
-    }
-
-private:
-    std::unique_ptr<platform::gui::Menu> menu_;
-};
-
 }  // namespace
 
 MYSHELLWINDOW* MYSHELLWINDOW::instance() { return theShell; }
@@ -77,6 +56,7 @@ MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner) : QMainWindow(nullptr), owner_(owne
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("ShellClient"));
     setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { refreshWindowList(); });
     setAcceptDrops(true);
 
     status_ = new platform::gui::StatusBar(this);
@@ -112,6 +92,16 @@ MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner) : QMainWindow(nullptr), owner_(owne
 }
 
 MYSHELLWINDOW::~MYSHELLWINDOW() {
+    // The client area and its windows outlive this part of the frame while the base class
+    // takes them down; what they report then must not reach the window list any more.
+    if (mdi_) {
+        disconnect(mdi_, nullptr, this, nullptr);
+        for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+            disconnect(sub, nullptr, this, nullptr);
+            if (sub->widget())
+                disconnect(sub->widget(), nullptr, this, nullptr);
+        }
+    }
     if (theShell == this)
         theShell = nullptr;
 }
@@ -123,8 +113,10 @@ void MYSHELLWINDOW::buildMenu() {
     // Register the popups under their ids (the window layer's popups carry none).
     std::function<void(QMenu*)> walk = [&](QMenu* m) {
         for (const marovelion::ShellPopup& p : marovelion::EmptyShellMenuPopups())
-            if (p.caption == m->title())
+            if (p.caption == m->title()) {
                 popups_.insert(p.id, m);
+                m->menuAction()->setStatusTip(p.statusText);
+            }
         for (QAction* a : m->actions())
             if (a->menu())
                 walk(a->menu());
@@ -142,6 +134,58 @@ void MYSHELLWINDOW::buildMenu() {
     // "&Anwendungen" is greyed for good.
     if (QMenu* m = Popup(marovelion::kIdAnwendungen))
         m->menuAction()->setEnabled(false);
+    windowList_.clear();
+    if (QMenu* m = Popup(marovelion::kIdFenster))
+        connect(m, &QMenu::aboutToShow, this, [this] { refreshWindowList(); });
+    refreshWindowList();
+}
+
+// The list of open child windows that the frame keeps at the end of "&Fenster": a separator
+// and one numbered entry a visible window, at most nine, the active one checked.
+void MYSHELLWINDOW::refreshWindowList() {
+    QMenu* popup = Popup(marovelion::kIdFenster);
+    for (const QPointer<QAction>& a : std::as_const(windowList_))
+        if (a) {
+            if (popup)
+                popup->removeAction(a);
+            a->deleteLater();
+        }
+    windowList_.clear();
+    if (!popup || !mdi_)
+        return;
+    QList<QMdiSubWindow*> open;
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (!sub->isHidden() && sub->widget())
+            open << sub;
+    if (open.isEmpty())
+        return;
+    QAction* separator = popup->addSeparator();
+    windowList_ << separator;
+    QMdiSubWindow* active = mdi_->activeSubWindow();
+    for (int i = 0; i < open.size() && i < 9; ++i) {
+        QMdiSubWindow* sub = open.at(i);
+        QString title = sub->windowTitle();
+        title.replace(QStringLiteral("&"), QStringLiteral("&&"));
+        QAction* a = popup->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
+        a->setCheckable(true);
+        a->setChecked(sub == active);
+        connect(a, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(sub)] {
+            if (!target)
+                return;
+            if (target->isMinimized())
+                target->showNormal();
+            mdi_->setActiveSubWindow(target);
+        });
+        windowList_ << a;
+    }
+}
+
+QList<QAction*> MYSHELLWINDOW::WindowListEntries() const {
+    QList<QAction*> out;
+    for (const QPointer<QAction>& a : windowList_)
+        if (a && !a->isSeparator())
+            out << a;
+    return out;
 }
 
 void MYSHELLWINDOW::buildToolBar() {
@@ -211,6 +255,11 @@ QMdiSubWindow* MYSHELLWINDOW::AddChild(QWidget* window) {
     if (QMenu* system = sub->systemMenu())
         for (QAction* a : system->actions())
             a->setShortcuts({});
+    // The window list follows opening, closing, renaming and activating.
+    connect(sub, &QMdiSubWindow::windowStateChanged, this, [this] { refreshWindowList(); });
+    connect(window, &QWidget::windowTitleChanged, this, [this] { refreshWindowList(); });
+    connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { refreshWindowList(); }); });
+    refreshWindowList();
     return sub;
 }
 
@@ -249,6 +298,28 @@ void MYSHELLWINDOW::setProjectWindowFactory(ProjectWindowFactory factory) { proj
 
 MYSHELLWINDOW::OpenedProject MYSHELLWINDOW::openProjectWindow(const QString& key, const QString& page, const QString& file) {
     return projectWindowFactory() ? projectWindowFactory()(*this, key, page, file) : OpenedProject{};
+}
+
+namespace {
+MYSHELLWINDOW::ObjectCatalogueOpener& objectCatalogueOpener() {
+    static MYSHELLWINDOW::ObjectCatalogueOpener opener;
+    return opener;
+}
+}  // namespace
+
+void MYSHELLWINDOW::setObjectCatalogueOpener(ObjectCatalogueOpener opener) {
+    objectCatalogueOpener() = std::move(opener);
+}
+
+void MYSHELLWINDOW::EXTRASOBJEKTVERWALTUNG(const QString& code, const QString& page) {
+    if (!objectCatalogueOpener()) {
+        // Without a catalogue that takes arguments the plain command is all there is.
+        MENUCOMMAND(QStringLiteral("EXTRASOBJEKTVERWALTUNG"));
+        return;
+    }
+    dispatchLog_ << QStringLiteral("EXTRASOBJEKTVERWALTUNG");
+    const ObjectCatalogueOpener opener = objectCatalogueOpener();
+    opener(*this, code, page);
 }
 
 void MYSHELLWINDOW::MENUCOMMAND(const QString& name) {

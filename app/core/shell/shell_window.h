@@ -72,6 +72,9 @@ public:
     const marovelion::ShellMenuOptions& MenuOptions() const { return menuOptions_; }
     // Places a window of the program in the frame's client area and answers its frame.
     QMdiSubWindow* AddChild(QWidget* window);
+    // The entries of the open child windows at the end of "&Fenster", in the order the
+    // windows were opened; the active one is checked.
+    QList<QAction*> WindowListEntries() const;
 
     // --- Dispatch ------------------------------------------------------------------------
     using CommandMember = std::function<void(MYSHELLWINDOW&)>;
@@ -95,6 +98,13 @@ public:
         std::function<OpenedProject(MYSHELLWINDOW& shell, const QString& key, const QString& page, const QString& file)>;
     static void setProjectWindowFactory(ProjectWindowFactory factory);
     OpenedProject openProjectWindow(const QString& key, const QString& page, const QString& file);
+    // The object catalogue comes from the catalogue subsystem: its opener opens the catalogue
+    // window on `page` (empty: the window's default page) and selects the designation `code`
+    // when that is not empty. The menu reaches it without arguments through the command of
+    // the same name, an automation client with them through EXTRASOBJEKTVERWALTUNG.
+    using ObjectCatalogueOpener = std::function<void(MYSHELLWINDOW& shell, const QString& code, const QString& page)>;
+    static void setObjectCatalogueOpener(ObjectCatalogueOpener opener);
+    void EXTRASOBJEKTVERWALTUNG(const QString& code = {}, const QString& page = {});
     // The menu event: dispatches the item's command name.
     void MENUCOMMAND(const QString& name);
     // The command names dispatched so far (the debug channel of the menu event).
@@ -161,6 +171,7 @@ protected:
 private:
     void buildMenu();
     void buildToolBar();
+    void refreshWindowList();
     void defineOwnCommands();
     void openTableWindow(const QString& windowsPath);
 
@@ -172,6 +183,7 @@ private:
     QToolBar* toolbar_ = nullptr;
     QMap<int, QPointer<QAction>> toolButtons_;
     QMap<int, QPointer<QMenu>> popups_;
+    QList<QPointer<QAction>> windowList_;
     QPointer<QProgressBar> progress_;
     QStringList dispatchLog_;
     QMap<QString, CommandMember> ownCommands_;

@@ -48,7 +48,10 @@ public:
     QLabel* FTANIMATION() const { return oDCFTANIMATION; }
     QLabel* FTDUMMY() const { return oDCFTDUMMY; }
 
-    void PBAbbruch() override { ENDDIALOG(2); }
+    int PBAbbruch() override {
+        ENDDIALOG(2);
+        return 2;
+    }
 
 private:
     QCursor ownerCursor_;

@@ -1,0 +1,212 @@
+#include "app/core/application/application.h"
+#include "app/core/application/automation_tables.h"
+#include "app/core/testing/data_dir_fixture.h"
+#include "platform/com/bus_internal.h"
+#include "platform/testing/process_harness.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+
+using namespace marovelion;
+using platform::com::AutomationObject;
+using platform::com::CallKind;
+using platform::com::Variant;
+using platform::com::VariantList;
+
+namespace {
+
+const char* kOrtSource =
+    "TABLE ORT\nDICTIONARY 3\n"
+    "FIELD NAME C 10\nFIELD PLZ N 5\nFIELD NEU C 4\nDEFAULT NEU neu\n"
+    "TAG NAME UPPER(NAME)\n";
+
+// A data directory with a dictionary describing ORT, and a table T opened through OPENDB.
+class TableObjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Status s = data_.create();
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        s = data_.buildTables({kOrtSource}, {"DATABASE", "STRUCTURE", "INDEX"});
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        platform::xbase::Table::setHideDeleted(true);
+        app_ = std::make_unique<MRV2000>(QStringList{"Marovelion"}, data_.windowsDataDir() + "Marovelion");
+        ASSERT_EQ(call(app_.get(), "CREATEDB", {"T.DBF", "NAME-C-10-0;PLZ-N-5-0"}).integer(), 1);
+    }
+    void TearDown() override { app_.reset(); }
+
+    static Variant call(AutomationObject* o, const QString& member, const VariantList& args = {},
+                        CallKind kind = CallKind::Method) {
+        platform::Result<Variant> r = o->dispatch(member, kind, args);
+        EXPECT_TRUE(r.ok()) << qPrintable(member) << ": " << qPrintable(r.message());
+        return r.ok() ? r.value() : Variant();
+    }
+    AutomationObject* openT() {
+        AutomationObject* t = call(app_.get(), "OPENDB", {"T.DBF"}).object().local();
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+    void fill(AutomationObject* t) {
+        const std::pair<const char*, int> rows[] = {{"Celle", 29221}, {"Aachen", 52062}, {"Bonn", 53111}};
+        for (const auto& [name, plz] : rows) {
+            call(t, "APPEND");
+            call(t, "FIELDPUT", {"NAME", name});
+            call(t, "FIELDPUT", {"PLZ", plz});
+        }
+        call(t, "COMMIT");
+    }
+    QStringList names(AutomationObject* t) {
+        QStringList out;
+        for (call(t, "GOTOP"); !call(t, "EOF").logical(); call(t, "SKIP"))
+            out << call(t, "FIELDGETTRIM", {"NAME"}).text();
+        return out;
+    }
+
+    marovelion::testing::DataDirFixture data_;
+    std::unique_ptr<MRV2000> app_;
+};
+
+}  // namespace
+
+TEST_F(TableObjectTest, EveryMemberOfTheTableClassAndOfTheDictionaryHasItsName) {
+    AutomationObject* t = openT();
+    ASSERT_NE(t, nullptr);
+    for (const char* name :
+         {"FIELDGET", "FIELDPUT", "FIELDGETTRIM", "FIELDPOS", "FIELDNAME", "FCOUNT", "DBSTRUCT", "FULLPATH", "USED",
+          "ERRORTEXT", "CHANGED", "SAVERECORD", "REFRESH", "EMPTYRECORD", "GOTOP", "GOBOTTOM", "GOTO", "SKIP", "RECNO",
+          "EOF", "BOF", "RECCOUNT", "LASTREC", "COUNT", "DELETED", "SETORDER", "ORDERNAME", "CREATEORDER", "SEEK",
+          "SEEKEXACT", "FOUND", "LOCATE", "SETFILTER", "SETSCOPE", "CLEARSCOPE", "GETLOOKUPTABLE", "APPEND", "DELETE",
+          "DELETERECORD", "RECALL", "COMMIT", "PACK", "ZAP", "RLOCK", "FLOCK", "UNLOCK", "APPENDDB", "COPYDB",
+          "TURBOEIN", "TURBOAUS", "TURBO", "SUSPENDNOTIFICATION", "RESETNOTIFICATION", "CLOSE", "CREATEFROMDIC",
+          "GETNEWFIELDS", "CHKSTRUCFROMDIC", "CHKINDEXFROMDIC"})
+        EXPECT_TRUE(t->hasMember(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(call(t, "DBSTRUCT"),
+              Variant(VariantList{Variant(VariantList{"NAME", "C", 10, 0}), Variant(VariantList{"PLZ", "N", 5, 0})}));
+}
+
+TEST_F(TableObjectTest, OrdersFiltersScopesAndSeeksWorkByName) {
+    AutomationObject* t = openT();
+    ASSERT_NE(t, nullptr);
+    fill(t);
+    EXPECT_EQ(names(t), (QStringList{"Celle", "Aachen", "Bonn"}));
+    ASSERT_TRUE(call(t, "CREATEORDER", {"NAME", Variant::missing(), "UPPER(NAME)"}).logical());
+    EXPECT_EQ(call(t, "ORDERNAME").text(), "NAME");
+    EXPECT_EQ(names(t), (QStringList{"Aachen", "Bonn", "Celle"}));
+    EXPECT_TRUE(call(t, "SEEK", {"BONN"}).logical());
+    EXPECT_EQ(call(t, "FIELDGET", {"PLZ"}).integer(), 53111);
+    EXPECT_TRUE(call(t, "SETSCOPE", {"B", "BZ"}).logical());
+    EXPECT_EQ(names(t), (QStringList{"Bonn"}));
+    call(t, "CLEARSCOPE");
+    EXPECT_TRUE(call(t, "SETFILTER", {"PLZ > 50000"}).logical());
+    EXPECT_EQ(names(t), (QStringList{"Aachen", "Bonn"}));
+    EXPECT_EQ(call(t, "COUNT").integer(), 2);
+    EXPECT_TRUE(call(t, "SETFILTER", {""}).logical());
+    EXPECT_TRUE(call(t, "LOCATE", {"PLZ = 29221"}).logical());
+    EXPECT_EQ(call(t, "FIELDGETTRIM", {"NAME"}).text(), "Celle");
+    call(t, "GOTOP");
+    EXPECT_EQ(call(t, "GETLOOKUPTABLE", {2, "NAME", "PLZ"}),
+              Variant(VariantList{Variant(VariantList{"Aachen    ", 52062}), Variant(VariantList{"Bonn      ", 53111})}));
+    EXPECT_TRUE(call(t, "COPYDB", {"KOPIE.DBF"}).logical());
+    EXPECT_TRUE(QFile::exists(data_.dataDir() + "/KOPIE.DBF"));
+    // A member that needs a text refuses anything else and names what it wanted.
+    platform::Result<Variant> wrong = t->dispatch("SETFILTER", CallKind::Method, {42});
+    EXPECT_FALSE(wrong.ok());
+}
+
+TEST_F(TableObjectTest, TheDictionaryMembersReachTheDictionary) {
+    AutomationObject* t = openT();
+    ASSERT_NE(t, nullptr);
+    fill(t);
+    EXPECT_EQ(call(t, "RECCOUNT", {}, CallKind::Get).integer(), 3);
+    call(t, "GOTO", {2});
+    EXPECT_EQ(call(t, "RECCOUNT").integer(), 3);
+    EXPECT_EQ(call(t, "RECNO").integer(), 2) << "RECCOUNT leaves the table where it was";
+
+    const Variant dictionary(VariantList{Variant(VariantList{"NAME", "C", 10, 0}), Variant(VariantList{"NEU", "C", 4, 0}),
+                                         Variant(VariantList{"PLZ", "N", 5, 0})});
+    EXPECT_EQ(call(t, "GETNEWFIELDS", {dictionary, call(t, "DBSTRUCT")}),
+              Variant(VariantList{Variant(VariantList{"NEU", "C", 4, 0})}));
+
+    EXPECT_TRUE(call(t, "CREATEFROMDIC", {"ORT_NEW"}).logical());
+    EXPECT_TRUE(QFile::exists(data_.dataDir() + "/ORT_NEW.DBF"));
+    EXPECT_FALSE(call(t, "CREATEFROMDIC", {"UNBEKANNT"}).logical());
+
+    // T lacks NEU of ORT: brought in line, its records kept and the new field filled.
+    call(t, "CLOSE");
+    EXPECT_TRUE(call(app_.get(), "CREATEDB", {"ORT.DBF", "NAME-C-10-0;PLZ-N-5-0"}).integer());
+    AutomationObject* ort = call(app_.get(), "OPENDB", {"ORT.DBF"}).object().local();
+    ASSERT_NE(ort, nullptr);
+    call(ort, "APPEND");
+    call(ort, "FIELDPUT", {"NAME", "Essen"});
+    call(ort, "CLOSE");
+    AutomationObject* any = openT();
+    ASSERT_NE(any, nullptr);
+    EXPECT_TRUE(call(any, "CHKSTRUCFROMDIC", {"ORT", Variant::missing(), Variant::missing(), false}).logical());
+    AutomationObject* checked = call(app_.get(), "OPENDB", {"ORT.DBF"}).object().local();
+    ASSERT_NE(checked, nullptr);
+    EXPECT_GT(call(checked, "FIELDPOS", {"NEU"}).integer(), 0);
+    EXPECT_EQ(call(checked, "FIELDGETTRIM", {"NAME"}).text(), "Essen");
+    EXPECT_EQ(call(checked, "FIELDGETTRIM", {"NEU"}).text(), "neu");
+    EXPECT_TRUE(call(checked, "CHKINDEXFROMDIC", {"ORT"}).logical());
+    EXPECT_TRUE(call(checked, "SETORDER", {"NAME"}).logical());
+}
+
+TEST_F(TableObjectTest, CloseReleasesTheObject) {
+    QPointer<AutomationObject> t = openT();
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(call(t, "CLOSE").logical());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(t) << "the closed table object still lives";
+    // Another one stays until it is closed.
+    QPointer<AutomationObject> other = openT();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(other);
+}
+
+TEST_F(TableObjectTest, AClientOverTheBusReleasesItsTableByReleaseOrByLeaving) {
+    auto& bus = platform::com::internal::Bus::instance();
+    ASSERT_TRUE(bus.isConnected());
+    platform::Result<QString> appPath = app_->exportedPath();
+    ASSERT_TRUE(appPath.ok()) << qPrintable(appPath.message());
+    const QString script = testing_env::scratchDir() + "/client.py";
+    testing_env::writeFile(script, R"(import sys, dbus
+bus = dbus.SessionBus()
+def invoke(path, member, args):
+    o = bus.get_object(sys.argv[1], path, introspect=False)
+    return o.Invoke(member, 0, dbus.Array(args, signature='v'), dbus_interface='de.korvalin.Automation',
+                    signature='siav')
+table = invoke(sys.argv[2], 'OPENDB', [dbus.String('T.DBF')])
+print(str(table), flush=True)
+print(int(invoke(table, 'FCOUNT', [])), flush=True)
+for line in sys.stdin:
+    if line.strip() == 'release':
+        bus.get_object(sys.argv[1], table, introspect=False).Release(dbus_interface='de.korvalin.Automation')
+        print('released', flush=True)
+    else:
+        break
+)");
+    for (const char* way : {"release", "quit"}) {
+        QProcess client;
+        client.start("/usr/bin/python3", {script, bus.ownName(), appPath.value()});
+        ASSERT_TRUE(testing_env::waitFor([&] { return client.canReadLine() || client.state() == QProcess::NotRunning; }));
+        const QString path = QString::fromUtf8(client.readLine()).trimmed();
+        ASSERT_TRUE(testing_env::waitFor([&] { return client.canReadLine() || client.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(QString::fromUtf8(client.readLine()).trimmed(), "2") << way;
+        QPointer<AutomationObject> table = bus.objectAt(path);
+        ASSERT_TRUE(table) << way << " " << qPrintable(path);
+        EXPECT_EQ(bus.holdersOf(table).size(), 1) << way;
+        testing_env::settle(50);
+        EXPECT_TRUE(table) << way << ": released before the client let go";
+        client.write(QByteArray(way) + "\n");
+        client.closeWriteChannel();
+        EXPECT_TRUE(testing_env::waitFor([&] { return !table; })) << way << ": the table object still lives";
+        EXPECT_TRUE(testing_env::processEnded(client));
+    }
+    // The application object itself is not released by its clients.
+    EXPECT_NE(bus.objectAt(appPath.value()), nullptr);
+}

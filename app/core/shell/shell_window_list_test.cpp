@@ -1,0 +1,98 @@
+#include "app/core/shell/shell_menu.h"
+#include "app/core/shell/shell_window.h"
+#include "platform/gui/status_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace marovelion;
+
+namespace {
+
+QStringList listed(const MYSHELLWINDOW& shell) {
+    QStringList out;
+    for (QAction* a : shell.WindowListEntries())
+        out << (a->isChecked() ? QStringLiteral("* ") : QString()) + a->text();
+    return out;
+}
+
+QWidget* openChild(MYSHELLWINDOW& shell, const QString& title) {
+    auto* w = new QWidget;
+    w->setWindowTitle(title);
+    shell.AddChild(w)->show();
+    return w;
+}
+
+}  // namespace
+
+TEST(ShellWindowList, FensterListsTheOpenChildWindowsAndChecksTheActiveOne) {
+    MYSHELLWINDOW shell;
+    shell.show();
+    EXPECT_TRUE(listed(shell).isEmpty());
+    QMenu* fenster = shell.Popup(kIdFenster);
+    ASSERT_NE(fenster, nullptr);
+    const int fixedEntries = fenster->actions().size();
+
+    openChild(shell, QStringLiteral("Projekt 1"));
+    QWidget* second = openChild(shell, QStringLiteral("Daten & Fakten"));
+    EXPECT_EQ(listed(shell), (QStringList{"&1 Projekt 1", "* &2 Daten && Fakten"}));
+    // The list stands at the end, behind a separator of its own.
+    ASSERT_EQ(fenster->actions().size(), fixedEntries + 3);
+    EXPECT_TRUE(fenster->actions().at(fixedEntries)->isSeparator());
+    EXPECT_EQ(fenster->actions().at(fixedEntries + 1)->text(), "&1 Projekt 1");
+
+    // Choosing an entry activates its window.
+    shell.WindowListEntries().at(0)->trigger();
+    EXPECT_EQ(shell.MdiArea()->activeSubWindow()->windowTitle(), "Projekt 1");
+    EXPECT_EQ(listed(shell), (QStringList{"* &1 Projekt 1", "&2 Daten && Fakten"}));
+
+    second->setWindowTitle(QStringLiteral("Umbenannt"));
+    EXPECT_EQ(listed(shell), (QStringList{"* &1 Projekt 1", "&2 Umbenannt"}));
+
+    // A closed window leaves the list, and the last one takes the separator with it.
+    shell.MdiArea()->subWindowList().at(1)->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(listed(shell), (QStringList{"* &1 Projekt 1"}));
+    shell.MdiArea()->closeAllSubWindows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(listed(shell).isEmpty());
+    EXPECT_EQ(fenster->actions().size(), fixedEntries);
+}
+
+TEST(ShellWindowList, TheListStaysWhenTheMenuIsBuiltAgain) {
+    MYSHELLWINDOW shell;
+    shell.show();
+    openChild(shell, QStringLiteral("Projekt 1"));
+    ShellMenuOptions options;
+    options.recentProjects = QStringList{"Alt"};
+    shell.SetMenuOptions(options);
+    EXPECT_EQ(listed(shell), (QStringList{"* &1 Projekt 1"}));
+    EXPECT_EQ(shell.Popup(kIdFenster)->actions().last(), shell.WindowListEntries().last());
+}
+
+TEST(ShellWindowList, HighlightingFensterShowsItsStatusText) {
+    MYSHELLWINDOW shell;
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    QMenu* fenster = shell.Popup(kIdFenster);
+    ASSERT_NE(fenster, nullptr);
+    EXPECT_EQ(fenster->menuAction()->statusTip(), "Arrange child windows");
+    const QRect r = shell.menuBar()->actionGeometry(fenster->menuAction());
+    QMouseEvent move(QEvent::MouseMove, QPointF(r.center()), shell.menuBar()->mapToGlobal(QPointF(r.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(shell.menuBar(), &move);
+    for (int i = 0; i < 50 && shell.ShellStatusBar()->Message().isEmpty(); ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(shell.ShellStatusBar()->Message(), "Arrange child windows");
+}

@@ -1,0 +1,53 @@
+// The generic table window: a table file dropped onto the shell opens in it. It is a data
+// window over that table (shared, read-write), captioned "Datenbank anzeigen: <file>", with
+// StandardShellMenu and its toolbar above a form of every field (name and value) and the
+// browse view. It opens in form view.
+//
+// The menu items and toolbar buttons call the window's members by name: its own ENDWINDOW
+// (close) and the moves GOTOP, SKIPPREVIOUS, SKIPNEXT and GOBOTTOM (the form is saved first),
+// and the record commands every data window has (DS_NEU, DS_DELETE, DS_COPY, VIEWTABLE,
+// VIEWFORM). An item the window has no member for (DDEOBJZEIG) shows its name in the shell's
+// status bar. Date fields are shown, not edited, in the form.
+#pragma once
+
+#include "lib/my_data_window.h"
+#include "platform/gui/menu.h"
+
+#include <memory>
+
+class MyServer;
+class MyServerDataSource;
+class QToolBar;
+
+namespace marovelion {
+
+class MYSHELLWINDOW;
+
+class STDDATAWINDOW : public MyDataWindow {
+    Q_OBJECT
+public:
+    STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file);
+    ~STDDATAWINDOW() override;
+
+    platform::gui::Menu& Menu() const { return *menu_; }
+    QToolBar* ToolBar() const { return toolbar_; }
+    MyServer& Server() const { return *server_; }
+    // Runs a menu item's command as choosing it does.
+    void MenuCommand(const QString& name);
+
+protected:
+    bool OwnMember(const QString& upperName) override;
+
+private:
+    void buildForm();
+    void buildToolBar();
+    void move(bool (*step)(MyServer&));
+
+    MYSHELLWINDOW& shell_;
+    std::unique_ptr<MyServer> server_;
+    std::unique_ptr<MyServerDataSource> source_;
+    std::unique_ptr<platform::gui::Menu> menu_;
+    QToolBar* toolbar_ = nullptr;
+};
+
+}  // namespace marovelion

@@ -1,0 +1,137 @@
+#include "app/core/shell/std_data_window.h"
+
+#include "app/core/shell/shell_window.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/status_bar.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QToolBar>
+#include <QUrl>
+
+using namespace marovelion;
+
+namespace {
+
+// ORTE.DBF with three records, dropped onto a shell.
+class StdDataWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::xbase::Table::setHideDeleted(true);
+        native_ = testing_env::scratchDir() + "/ORTE.DBF";
+        ASSERT_TRUE(platform::xbase::Table::create(native_, {{"NAME", 'C', 10, 0}, {"PLZ", 'N', 5, 0},
+                                                              {"SEIT", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}})
+                        .ok());
+        MyServer t(platform::fs::windowsPath(native_));
+        ASSERT_TRUE(t.Used()) << qPrintable(t.ErrorText());
+        const std::pair<const char*, int> rows[] = {{"Celle", 29221}, {"Aachen", 52062}, {"Bonn", 53111}};
+        for (const auto& [name, plz] : rows) {
+            ASSERT_TRUE(t.Append());
+            t.FieldPut("NAME", platform::xbase::Value::text(QString::fromLatin1(name)));
+            t.FieldPut("PLZ", platform::xbase::Value::number(plz, 0));
+            t.FieldPut("AKTIV", platform::xbase::Value::logical(plz > 50000));
+            t.Commit();
+        }
+        t.Unlock();
+        t.Close();
+    }
+    STDDATAWINDOW* drop(MYSHELLWINDOW& shell) {
+        shell.show();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(native_)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shell, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shell, &event);
+        const auto subs = shell.MdiArea()->subWindowList();
+        return subs.isEmpty() ? nullptr : qobject_cast<STDDATAWINDOW*>(subs.last()->widget());
+    }
+    static QString name(STDDATAWINDOW* w) { return w->Surface()->findChild<QLineEdit*>("NAME")->text().trimmed(); }
+
+    QString native_;
+};
+
+}  // namespace
+
+TEST_F(StdDataWindowTest, ADroppedTableOpensInFormViewWithItsMenuAndToolbar) {
+    platform::gui::ModalScript script;
+    MYSHELLWINDOW shell;
+    STDDATAWINDOW* w = drop(shell);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Datenbank anzeigen: " + platform::fs::windowsPath(native_));
+    EXPECT_EQ(w->CurrentView(), platform::gui::DataView::Form);
+    EXPECT_EQ(name(w), "Celle");
+    EXPECT_EQ(w->Surface()->findChild<QLineEdit*>("PLZ")->text(), "29221");
+    EXPECT_FALSE(w->Surface()->findChild<QCheckBox*>("AKTIV")->isChecked());
+    EXPECT_NE(w->Surface()->findChild<QLabel*>("SEIT"), nullptr);
+    for (int id : {15204, 15206, 15207, 15208, 15210, 15211, 15212, 15213, 15215, 15217, 15218})
+        EXPECT_NE(w->Menu().Action(id), nullptr) << id;
+    QStringList tips;
+    for (QAction* a : w->ToolBar()->actions())
+        if (!a->isSeparator())
+            tips << a->toolTip();
+    EXPECT_EQ(tips.size(), 11);
+    EXPECT_EQ(tips.first(), "Datei beenden");
+}
+
+TEST_F(StdDataWindowTest, MenuAndToolbarMoveSwitchViewsAndRunTheRecordCommands) {
+    platform::gui::ModalScript script;
+    MYSHELLWINDOW shell;
+    STDDATAWINDOW* w = drop(shell);
+    ASSERT_NE(w, nullptr);
+    w->Menu().Action(15212)->trigger();  // "Nä&chster"
+    EXPECT_EQ(name(w), "Aachen");
+    w->ToolBar()->findChild<QAction*>("15213")->trigger();  // last
+    EXPECT_EQ(name(w), "Bonn");
+    w->Menu().Action(15212)->trigger();  // past the end stays on the last
+    EXPECT_EQ(name(w), "Bonn");
+    w->Menu().Action(15211)->trigger();
+    EXPECT_EQ(name(w), "Aachen");
+
+    // An edit in the form is saved when the window moves on.
+    w->Surface()->findChild<QLineEdit*>("NAME")->setText("Aalen");
+    w->Menu().Action(15210)->trigger();  // first
+    EXPECT_EQ(name(w), "Celle");
+    w->Menu().Action(15212)->trigger();
+    EXPECT_EQ(name(w), "Aalen");
+
+    w->Menu().Action(15217)->trigger();  // "&Tabelle"
+    EXPECT_EQ(w->CurrentView(), platform::gui::DataView::Browse);
+    w->ToolBar()->findChild<QAction*>("15218")->trigger();  // form
+    EXPECT_EQ(w->CurrentView(), platform::gui::DataView::Form);
+
+    w->Menu().Action(15206)->trigger();  // "&Neu"
+    EXPECT_EQ(w->Server().RecNo(), 4u);
+    EXPECT_EQ(name(w), "");
+    w->Surface()->findChild<QLineEdit*>("NAME")->setText("Dorsten");
+
+    // Reached by name as well, as automation clients do.
+    EXPECT_TRUE(w->InvokeMember("gotop"));
+    EXPECT_EQ(name(w), "Celle");
+    EXPECT_EQ(w->Server().RecCount(), 4u) << "the new record is written when the window moves on";
+    w->MenuCommand("DDEOBJZEIG");  // no member: the shell's status bar names it
+    EXPECT_EQ(shell.ShellStatusBar()->Message(), "DDEOBJZEIG");
+
+    QPointer<STDDATAWINDOW> alive = w;
+    w->Menu().Action(15204)->trigger();  // "&Schliessen"
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+    MyServer t(platform::fs::windowsPath(native_));
+    t.GoTo(2);
+    EXPECT_EQ(t.FieldGetTrim("NAME"), "Aalen");
+    t.GoTo(4);
+    EXPECT_EQ(t.FieldGetTrim("NAME"), "Dorsten");
+}
