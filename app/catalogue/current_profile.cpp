@@ -32,7 +32,8 @@ QString GetCurrentProfile() {
     dbObjProf profiles;
     if (!profiles.Used()) return {};
     const QString name = currentProfileName();
-    const bool found = (!name.isEmpty() && locateProfile(profiles, name)) || locateProfile(profiles, QStringLiteral("Standard"));
+    const bool found =
+        (!name.isEmpty() && locateProfile(profiles, name)) || locateProfile(profiles, QStringLiteral("Standard"));
     const QString table = found ? profiles.FieldGetTrim("DATEI") : QString();
     profiles.Close();
     return table;

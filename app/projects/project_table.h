@@ -28,35 +28,35 @@ std::vector<platform::xbase::OrderDefinition> projectOrders();
 
 // The 29 fields of the project record in table order: {name, type letter, width, caption}.
 // The list makes the field specifications PM_DB_Gen_<field> and the named accessors of PM_DB_Gen.
-#define MAROVELION_PM_DB_FIELDS(X)          \
-    X(P_NR, 'N', 8, "P Nr")                 \
-    X(P_NAME, 'C', 200, "P Name")           \
-    X(INFO, 'M', 10, "Info")                \
-    X(VERZEICHN, 'C', 200, "Verzeichn")     \
-    X(T_PFAD, 'C', 200, "T Pfad")           \
-    X(K_PFAD, 'C', 200, "K Pfad")           \
-    X(Z_PFAD, 'C', 200, "Z Pfad")           \
-    X(S_PFAD, 'C', 200, "S Pfad")           \
-    X(R_PFAD, 'C', 200, "R Pfad")           \
-    X(M_PFAD, 'C', 200, "M Pfad")           \
-    X(T_EXT, 'C', 3, "T Ext")               \
-    X(K_EXT, 'C', 3, "K Ext")               \
-    X(Z_EXT, 'C', 3, "Z Ext")               \
-    X(S_EXT, 'C', 3, "S Ext")               \
-    X(R_EXT, 'C', 3, "R Ext")               \
-    X(M_EXT, 'C', 3, "M Ext")               \
-    X(FIRSTTIME, 'C', 8, "Firsttime")       \
-    X(FIRSTWRITE, 'D', 8, "Firstwrite")     \
-    X(LASTTIME, 'C', 8, "Lasttime")         \
-    X(LASTWRITE, 'D', 8, "Lastwrite")       \
-    X(ERZEUGER, 'C', 20, "Erzeuger")        \
-    X(BEARBEITER, 'C', 20, "Bearbeiter")    \
-    X(INFO_1, 'C', 30, "Info 1")            \
-    X(INFO_2, 'C', 30, "Info 2")            \
-    X(INFO_3, 'C', 30, "Info 3")            \
-    X(USER, 'C', 20, "User")                \
-    X(AKT_ZEICH, 'C', 8, "Akt Zeich")       \
-    X(LW, 'C', 2, "Lw")                     \
+#define MAROVELION_PM_DB_FIELDS(X)       \
+    X(P_NR, 'N', 8, "P Nr")              \
+    X(P_NAME, 'C', 200, "P Name")        \
+    X(INFO, 'M', 10, "Info")             \
+    X(VERZEICHN, 'C', 200, "Verzeichn")  \
+    X(T_PFAD, 'C', 200, "T Pfad")        \
+    X(K_PFAD, 'C', 200, "K Pfad")        \
+    X(Z_PFAD, 'C', 200, "Z Pfad")        \
+    X(S_PFAD, 'C', 200, "S Pfad")        \
+    X(R_PFAD, 'C', 200, "R Pfad")        \
+    X(M_PFAD, 'C', 200, "M Pfad")        \
+    X(T_EXT, 'C', 3, "T Ext")            \
+    X(K_EXT, 'C', 3, "K Ext")            \
+    X(Z_EXT, 'C', 3, "Z Ext")            \
+    X(S_EXT, 'C', 3, "S Ext")            \
+    X(R_EXT, 'C', 3, "R Ext")            \
+    X(M_EXT, 'C', 3, "M Ext")            \
+    X(FIRSTTIME, 'C', 8, "Firsttime")    \
+    X(FIRSTWRITE, 'D', 8, "Firstwrite")  \
+    X(LASTTIME, 'C', 8, "Lasttime")      \
+    X(LASTWRITE, 'D', 8, "Lastwrite")    \
+    X(ERZEUGER, 'C', 20, "Erzeuger")     \
+    X(BEARBEITER, 'C', 20, "Bearbeiter") \
+    X(INFO_1, 'C', 30, "Info 1")         \
+    X(INFO_2, 'C', 30, "Info 2")         \
+    X(INFO_3, 'C', 30, "Info 3")         \
+    X(USER, 'C', 20, "User")             \
+    X(AKT_ZEICH, 'C', 8, "Akt Zeich")    \
+    X(LW, 'C', 2, "Lw")                  \
     X(ART, 'C', 10, "Art")
 
 // A field specification of the project table: the field's label (its name, the designer's
@@ -88,10 +88,10 @@ private:
     int length_;
 };
 
-#define MAROVELION_PM_DB_FIELD_SPEC(field, type, length, caption)                              \
-    class PM_DB_Gen_##field : public ProjectFieldSpec {                                       \
-    public:                                                                                   \
-        PM_DB_Gen_##field() : ProjectFieldSpec(#field, type, length, caption) {}              \
+#define MAROVELION_PM_DB_FIELD_SPEC(field, type, length, caption)                \
+    class PM_DB_Gen_##field : public ProjectFieldSpec {                          \
+    public:                                                                      \
+        PM_DB_Gen_##field() : ProjectFieldSpec(#field, type, length, caption) {} \
     };
 MAROVELION_PM_DB_FIELDS(MAROVELION_PM_DB_FIELD_SPEC)
 #undef MAROVELION_PM_DB_FIELD_SPEC
@@ -139,8 +139,8 @@ public:
 
     // Reading a field's property gives the buffered field; writing it puts the value and
     // answers what the put answers. Locking and committing stay the caller's.
-#define MAROVELION_PM_DB_ACCESSORS(field, type, length, caption)                                         \
-    platform::xbase::Value field() const { return FieldGet(QString::fromLatin1(#field)); }                \
+#define MAROVELION_PM_DB_ACCESSORS(field, type, length, caption)                           \
+    platform::xbase::Value field() const { return FieldGet(QString::fromLatin1(#field)); } \
     bool field(const platform::xbase::Value& value) { return FieldPut(QString::fromLatin1(#field), value); }
     MAROVELION_PM_DB_FIELDS(MAROVELION_PM_DB_ACCESSORS)
 #undef MAROVELION_PM_DB_ACCESSORS
