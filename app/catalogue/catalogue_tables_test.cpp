@@ -1,7 +1,10 @@
+#include "app/catalogue/catalogue.h"
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_code_update.h"
 #include "app/catalogue/db_obj_prof.h"
 
+#include "app/core/startup/globals.h"
+#include "lib/class_registry.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/test_env.h"
@@ -78,6 +81,47 @@ TEST_F(CatalogueTables, TheProfileListHoldsStandardWithItsTable) {
     EXPECT_EQ(standard.DbStruct(), master.DbStruct());
     EXPECT_TRUE(standard.SetOrder(QStringLiteral("CODE_NR")));
     EXPECT_TRUE(standard.SetOrder(QStringLiteral("alt_code")));
+}
+
+TEST_F(CatalogueTables, TheCurrentProfileNamesItsTable) {
+    {
+        dbObjProf profiles;
+        ASSERT_TRUE(profiles.Used());
+        const std::pair<const char*, const char*> added[] = {{"Planung", "KVNT0007"}, {"Plan", "KVNT0008"}, {"Ufer", "KVNT0009"}};
+        int nr = 10;
+        for (const auto& [name, table] : added) {
+            ASSERT_TRUE(profiles.Append());
+            profiles.FieldPut("NR", Value(nr++));
+            profiles.FieldPut("PNAME", QString::fromLatin1(name));
+            profiles.FieldPut("DATEI", QString::fromLatin1(table));
+            ASSERT_TRUE(profiles.SaveRecord());
+        }
+        profiles.Close();
+    }
+    struct Case {
+        const char* registry;
+        const char* ini;  // the settings file's [System] section
+        const char* table;
+    };
+    const Case cases[] = {
+        {"Ufer", "", "KVNT0009"},
+        {"Plan", "", "KVNT0007"},  // the first profile beginning with it
+        {"ufer", "", "KVNT0000"},  // case counts
+        {"", "", "KVNT0000"},
+        {"Wald", "", "KVNT0000"},
+        {"Ufer", "ACADVersion=15\r\nProfil=Planung\r\n", "KVNT0007"},
+        {"Ufer", "ACADVersion=15\r\n", "KVNT0000"},
+        {"Ufer", "ACADVersion=16\r\nProfil=Planung\r\n", "KVNT0009"},
+    };
+    Class_HKCU hkcu;
+    for (const Case& c : cases) {
+        ASSERT_EQ(hkcu.WriteString(kRegistryRoot, QStringLiteral("CurrentProfile"), QString::fromLatin1(c.registry)), 0);
+        ASSERT_TRUE(testing_env::writeFile(dir_ + u'/' + kSettingsFileName, QByteArray("[System]\r\n") + c.ini));
+        EXPECT_EQ(GetCurrentProfile(), QString::fromLatin1(c.table)) << c.registry << " / " << c.ini;
+    }
+    // Without a profile list there is no current table.
+    for (const char* ext : {".DBF", ".CDX", ".FPT"}) QFile::remove(dir_ + QStringLiteral("/OBJPROF") + QString::fromLatin1(ext));
+    EXPECT_EQ(GetCurrentProfile(), QString());
 }
 
 TEST(CatalogueCode, HeadingsFollowTheCodeGrammar) {

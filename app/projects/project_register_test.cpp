@@ -119,6 +119,38 @@ TEST_F(ShellProjects, AlreadyOpenFocusesAndStillRotates) {
     EXPECT_EQ(status(), QStringLiteral("2 Projekte geöffnet"));
 }
 
+TEST_F(ShellProjects, LeadingBlanksOfAStoredNameBelongToIt) {
+    {
+        MyServer table(QStringLiteral("PROJEKTE"));
+        ASSERT_TRUE(table.Used());
+        int nr = 100;
+        for (const char* name : {"  Weiher", "   Teich"}) {
+            ASSERT_TRUE(table.Append());
+            table.FieldPut(QStringLiteral("P_NR"), nr++);
+            table.FieldPut(QStringLiteral("P_NAME"), QString::fromLatin1(name));
+            table.Commit();
+        }
+        table.Unlock();
+        table.Close();
+    }
+    platform::gui::ModalScript script;
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("  Weiher  "));
+    ASSERT_EQ(shell->PROJEKTLISTE().size(), 1);
+    EXPECT_EQ(shell->PROJEKTLISTE()[0].name, QStringLiteral("  Weiher"));
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("   teich"));
+    ASSERT_EQ(shell->PROJEKTLISTE().size(), 2);
+    EXPECT_EQ(shell->PROJEKTLISTE()[1].name, QStringLiteral("   Teich"));
+    // Asked again, each focuses its window; without its blanks a name is another project.
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("  WEIHER"));
+    EXPECT_EQ(subWindows(), 2);
+    EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Weiher"));
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("WEIHER nicht gefunden!"));
+    EXPECT_EQ(subWindows(), 2);
+}
+
 TEST_F(ShellProjects, UnknownProjectWarnsAndOpensNothing) {
     platform::gui::ModalScript script;
     shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Nirgendwo"));

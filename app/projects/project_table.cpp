@@ -3,8 +3,10 @@
 #include "app/core/startup/counter_table.h"
 #include "app/core/startup/globals.h"
 #include "app/projects/register_servers.h"
+#include "platform/fs/current_dir.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/xbase/functions.h"
 
 #include <QFile>
@@ -30,13 +32,6 @@ OpenOptions projectOptions(bool shared, bool readOnly) {
     o.readOnly = readOnly;
     o.requiredOrders = projectOrders();
     return o;
-}
-
-// "P_NR" -> "P Nr", "FIRSTTIME" -> "Firsttime": the captions the designer gave the fields.
-QString captionOf(const QString& fieldName) {
-    QStringList words = fieldName.split(u'_');
-    for (QString& w : words) w = w.left(1).toUpper() + w.mid(1).toLower();
-    return words.join(u' ');
 }
 
 // A new project number from the counter key "P_NR": the application's counter object when
@@ -143,26 +138,9 @@ void carryOldRecords(MyServer& target) {
 }  // namespace
 
 platform::xbase::Structure projectStructure() {
-    platform::xbase::Structure s{{QStringLiteral("P_NR"), 'N', 8, 0},
-                                 {QStringLiteral("P_NAME"), 'C', 200, 0},
-                                 {QStringLiteral("INFO"), 'M', 10, 0},
-                                 {QStringLiteral("VERZEICHN"), 'C', 200, 0}};
-    for (const char* name : {"T_PFAD", "K_PFAD", "Z_PFAD", "S_PFAD", "R_PFAD", "M_PFAD"})
-        s.push_back({QString::fromLatin1(name), 'C', 200, 0});
-    for (const char* name : {"T_EXT", "K_EXT", "Z_EXT", "S_EXT", "R_EXT", "M_EXT"})
-        s.push_back({QString::fromLatin1(name), 'C', 3, 0});
-    s.push_back({QStringLiteral("FIRSTTIME"), 'C', 8, 0});
-    s.push_back({QStringLiteral("FIRSTWRITE"), 'D', 8, 0});
-    s.push_back({QStringLiteral("LASTTIME"), 'C', 8, 0});
-    s.push_back({QStringLiteral("LASTWRITE"), 'D', 8, 0});
-    s.push_back({QStringLiteral("ERZEUGER"), 'C', 20, 0});
-    s.push_back({QStringLiteral("BEARBEITER"), 'C', 20, 0});
-    for (const char* name : {"INFO_1", "INFO_2", "INFO_3"}) s.push_back({QString::fromLatin1(name), 'C', 30, 0});
-    s.push_back({QStringLiteral("USER"), 'C', 20, 0});
-    s.push_back({QStringLiteral("AKT_ZEICH"), 'C', 8, 0});
-    s.push_back({QStringLiteral("LW"), 'C', 2, 0});
-    s.push_back({QStringLiteral("ART"), 'C', 10, 0});
-    return s;
+#define MAROVELION_PM_DB_FIELD_DEF(field, type, length, caption) {QString::fromLatin1(#field), type, length, 0},
+    return platform::xbase::Structure{MAROVELION_PM_DB_FIELDS(MAROVELION_PM_DB_FIELD_DEF)};
+#undef MAROVELION_PM_DB_FIELD_DEF
 }
 
 std::vector<platform::xbase::OrderDefinition> projectOrders() {
@@ -172,21 +150,81 @@ std::vector<platform::xbase::OrderDefinition> projectOrders() {
     };
 }
 
-PM_DB_Gen::PM_DB_Gen(const QString& file, bool shared, bool readOnly, const QString& driver)
-    : MyServer(file, projectOptions(shared, readOnly), driver) {}
+struct PM_DB_Gen::Setup {
+    QString cdbfPath;
+    QString cName = QStringLiteral("PROJEKTE.DBF");
+    QString driver = QStringLiteral("DBFCDX");
+    bool shared = true;
+    bool readOnly = false;
+    bool defaultFile = false;
+};
 
-std::vector<PM_DB_Gen::FieldSpec> PM_DB_Gen::FIELDDESC() {
-    std::vector<FieldSpec> specs;
-    for (const auto& f : projectStructure())
-        specs.push_back({f.name, f.type, f.length, captionOf(f.name), QStringLiteral("pm_db_Gen_") + f.name});
-    return specs;
+PM_DB_Gen::Setup PM_DB_Gen::resolve(const QString& file, bool shared, bool readOnly, const QString& driver) {
+    namespace fs = platform::fs;
+    Setup s;
+    s.shared = shared;
+    s.readOnly = readOnly;
+    if (!driver.isEmpty()) s.driver = driver;
+    if (file.isNull()) return s;  // CNAME in CDBFPATH: the current directory
+    QChar drive = fs::driveLetter(file);
+    if (drive.isNull()) drive = fs::currentDrive();
+    QString directory = fs::directoryPart(file);
+    if (!fs::driveLetter(directory).isNull()) directory = directory.mid(2);
+    const bool rooted = directory.startsWith(u'\\') || directory.startsWith(u'/');
+    if (!rooted) {
+        // No directory, or one below the drive's current directory.
+        const QString current = fs::withTrailingBackslash(fs::currentDirectory(drive)).mid(2);
+        directory = current + directory;
+    }
+    QString name = fs::fileNamePart(file);
+    if (name.isEmpty()) name = s.cName;
+    const QString path = QString(drive) + u':' + directory;
+    if ((path + name).compare(s.cdbfPath + s.cName, Qt::CaseInsensitive) == 0) {
+        s.defaultFile = true;
+    } else {
+        s.cdbfPath = path;
+        s.cName = name;
+    }
+    return s;
+}
+
+PM_DB_Gen::PM_DB_Gen(const QString& file, bool shared, bool readOnly, const QString& driver)
+    : PM_DB_Gen(resolve(file, shared, readOnly, driver)) {}
+
+PM_DB_Gen::PM_DB_Gen(const Setup& setup)
+    : MyServer(setup.cdbfPath + setup.cName, projectOptions(setup.shared, setup.readOnly), setup.driver),
+      cdbfPath_(setup.cdbfPath),
+      cName_(setup.cName),
+      xDriver_(setup.driver),
+      readOnlyMode_(setup.readOnly),
+      sharedMode_(setup.shared),
+      defaultFile_(setup.defaultFile) {
+    if (!Used()) return;
+    attached_.resize(static_cast<std::size_t>(FCount()));
+    for (const FieldDescRow& row : FIELDDESC())
+        if (const int pos = FieldPos(row.name); pos > 0) attached_[static_cast<std::size_t>(pos - 1)] = row.spec;
+}
+
+const ProjectFieldSpec* PM_DB_Gen::FieldSpec(const QString& fieldName) const {
+    const int pos = Used() ? FieldPos(fieldName) : 0;
+    if (pos <= 0 || static_cast<std::size_t>(pos) > attached_.size()) return nullptr;
+    return attached_[static_cast<std::size_t>(pos - 1)].get();
+}
+
+std::vector<PM_DB_Gen::FieldDescRow> PM_DB_Gen::FIELDDESC() {
+    std::vector<FieldDescRow> rows;
+#define MAROVELION_PM_DB_FIELD_ROW(field, type, length, caption) \
+    rows.push_back({QString::fromLatin1(#field), QString::fromLatin1(#field), std::make_shared<PM_DB_Gen_##field>()});
+    MAROVELION_PM_DB_FIELDS(MAROVELION_PM_DB_FIELD_ROW)
+#undef MAROVELION_PM_DB_FIELD_ROW
+    return rows;
 }
 
 std::vector<PM_DB_Gen::IndexSpec> PM_DB_Gen::INDEXLIST() {
     return {{QStringLiteral("PROJEKTE"), QString(), projectOrders()}};
 }
 
-PM_DB::PM_DB(const QString& file) : PM_DB_Gen(file, true, false) {}
+PM_DB::PM_DB(const QString& file, bool, bool, const QString& driver) : PM_DB_Gen(file, true, false, driver) {}
 
 bool CHKPROJEKTDB() {
     bool convert = false;

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace marovelion {
@@ -25,22 +26,96 @@ namespace marovelion {
 platform::xbase::Structure projectStructure();
 std::vector<platform::xbase::OrderDefinition> projectOrders();
 
+// The 29 fields of the project record in table order: {name, type letter, width, caption}.
+// The list makes the field specifications PM_DB_Gen_<field> and the named accessors of PM_DB_Gen.
+#define MAROVELION_PM_DB_FIELDS(X)       \
+    X(P_NR, 'N', 8, "P Nr")              \
+    X(P_NAME, 'C', 200, "P Name")        \
+    X(INFO, 'M', 10, "Info")             \
+    X(VERZEICHN, 'C', 200, "Verzeichn")  \
+    X(T_PFAD, 'C', 200, "T Pfad")        \
+    X(K_PFAD, 'C', 200, "K Pfad")        \
+    X(Z_PFAD, 'C', 200, "Z Pfad")        \
+    X(S_PFAD, 'C', 200, "S Pfad")        \
+    X(R_PFAD, 'C', 200, "R Pfad")        \
+    X(M_PFAD, 'C', 200, "M Pfad")        \
+    X(T_EXT, 'C', 3, "T Ext")            \
+    X(K_EXT, 'C', 3, "K Ext")            \
+    X(Z_EXT, 'C', 3, "Z Ext")            \
+    X(S_EXT, 'C', 3, "S Ext")            \
+    X(R_EXT, 'C', 3, "R Ext")            \
+    X(M_EXT, 'C', 3, "M Ext")            \
+    X(FIRSTTIME, 'C', 8, "Firsttime")    \
+    X(FIRSTWRITE, 'D', 8, "Firstwrite")  \
+    X(LASTTIME, 'C', 8, "Lasttime")      \
+    X(LASTWRITE, 'D', 8, "Lastwrite")    \
+    X(ERZEUGER, 'C', 20, "Erzeuger")     \
+    X(BEARBEITER, 'C', 20, "Bearbeiter") \
+    X(INFO_1, 'C', 30, "Info 1")         \
+    X(INFO_2, 'C', 30, "Info 2")         \
+    X(INFO_3, 'C', 30, "Info 3")         \
+    X(USER, 'C', 20, "User")             \
+    X(AKT_ZEICH, 'C', 8, "Akt Zeich")    \
+    X(LW, 'C', 2, "Lw")                  \
+    X(ART, 'C', 10, "Art")
+
+// A field specification of the project table: the field's label (its name, the designer's
+// caption, no description, the help context "pm_db_Gen_" + name), its type letter, width and
+// no decimals. None carries a picture, a minimum length, a range, a validation or the
+// required mark. The information page gives its edit controls these.
+class ProjectFieldSpec {
+public:
+    virtual ~ProjectFieldSpec() = default;
+    const QString& Name() const { return name_; }
+    const QString& Caption() const { return caption_; }
+    QString Description() const { return {}; }
+    QString HelpContext() const { return QStringLiteral("pm_db_Gen_") + name_; }
+    char ValType() const { return type_; }
+    int Length() const { return length_; }
+    int Decimals() const { return 0; }
+    QString Picture() const { return {}; }
+    int MinLength() const { return 0; }
+    bool Required() const { return false; }
+
+protected:
+    ProjectFieldSpec(const char* name, char type, int length, const char* caption)
+        : name_(QString::fromLatin1(name)), caption_(QString::fromLatin1(caption)), type_(type), length_(length) {}
+
+private:
+    QString name_;
+    QString caption_;
+    char type_;
+    int length_;
+};
+
+#define MAROVELION_PM_DB_FIELD_SPEC(field, type, length, caption)                \
+    class PM_DB_Gen_##field : public ProjectFieldSpec {                          \
+    public:                                                                      \
+        PM_DB_Gen_##field() : ProjectFieldSpec(#field, type, length, caption) {} \
+    };
+MAROVELION_PM_DB_FIELDS(MAROVELION_PM_DB_FIELD_SPEC)
+#undef MAROVELION_PM_DB_FIELD_SPEC
+
 // The designer-made class of the project table: PROJEKTE.DBF (or `file`) opened with its
 // index PROJEKTE.CDX, order PROJEKTE controlling, the first record current.
+//
+// The file: without one (a null text), CNAME in CDBFPATH, that is "PROJEKTE.DBF" of the current
+// directory. A given file is taken apart: a missing drive is the current drive, a missing
+// directory the current directory of that drive, a missing name CNAME; CDBFPATH then holds its
+// drive and directory ("Z:\PLAN\DBK\") and CNAME its name and extension, unless the path is
+// already CDBFPATH + CNAME (the default file).
 class PM_DB_Gen : public MyServer {
 public:
-    explicit PM_DB_Gen(const QString& file = QStringLiteral("PROJEKTE.DBF"), bool shared = true, bool readOnly = false,
-                       const QString& driver = QStringLiteral("DBFCDX"));
+    explicit PM_DB_Gen(const QString& file = QString(), bool shared = true, bool readOnly = false,
+                       const QString& driver = QString());
 
-    // One row per field in table order: {field name, its caption, its help context}.
-    struct FieldSpec {
+    // One row per field in table order: {field symbol, field name, a new specification of it}.
+    struct FieldDescRow {
+        QString symbol;
         QString name;
-        char type;
-        int length;
-        QString caption;
-        QString helpContext;
+        std::shared_ptr<const ProjectFieldSpec> spec;
     };
-    static std::vector<FieldSpec> FIELDDESC();
+    static std::vector<FieldDescRow> FIELDDESC();
     // The index files of the class: {"PROJEKTE", "" (the table's directory), its orders}.
     struct IndexSpec {
         QString name;
@@ -48,12 +123,48 @@ public:
         std::vector<platform::xbase::OrderDefinition> orders;
     };
     static std::vector<IndexSpec> INDEXLIST();
+
+    const QString& CDBFPATH() const { return cdbfPath_; }
+    const QString& CNAME() const { return cName_; }
+    const QString& XDRIVER() const { return xDriver_; }
+    bool LREADONLYMODE() const { return readOnlyMode_; }
+    bool LSHAREDMODE() const { return sharedMode_; }
+    int NORDER() const { return 1; }
+    // Whether the file opened was the class's own default (CDBFPATH + CNAME as they were).
+    bool isDefaultFile() const { return defaultFile_; }
+
+    // The specification attached to a field of the open table; null for none (table not open,
+    // no such field).
+    const ProjectFieldSpec* FieldSpec(const QString& fieldName) const;
+
+    // Reading a field's property gives the buffered field; writing it puts the value and
+    // answers what the put answers. Locking and committing stay the caller's.
+#define MAROVELION_PM_DB_ACCESSORS(field, type, length, caption)                           \
+    platform::xbase::Value field() const { return FieldGet(QString::fromLatin1(#field)); } \
+    bool field(const platform::xbase::Value& value) { return FieldPut(QString::fromLatin1(#field), value); }
+    MAROVELION_PM_DB_FIELDS(MAROVELION_PM_DB_ACCESSORS)
+#undef MAROVELION_PM_DB_ACCESSORS
+
+private:
+    struct Setup;
+    explicit PM_DB_Gen(const Setup& setup);
+    static Setup resolve(const QString& file, bool shared, bool readOnly, const QString& driver);
+
+    QString cdbfPath_;
+    QString cName_;
+    QString xDriver_;
+    bool readOnlyMode_ = false;
+    bool sharedMode_ = true;
+    bool defaultFile_ = false;
+    std::vector<std::shared_ptr<const ProjectFieldSpec>> attached_;  // by field position - 1
 };
 
 // The class the system uses: always shared and read-write.
 class PM_DB : public PM_DB_Gen {
 public:
-    explicit PM_DB(const QString& file = QStringLiteral("PROJEKTE.DBF"));
+    // Sharing and read-only are not the caller's to choose: the system's windows share the table.
+    explicit PM_DB(const QString& file = QString(), bool shared = true, bool readOnly = false,
+                   const QString& driver = QString());
 };
 
 // Makes sure the project table exists with memo and index (see above); TRUE when

@@ -5,6 +5,7 @@
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/register_servers.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 
@@ -12,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -367,8 +369,116 @@ TEST_F(ProjectTable, PM_DBOpensSharedOnOrderPROJEKTEWithTheDesignersCaptions) {
     EXPECT_TRUE(reopened.SetOrder(QStringLiteral("PROJ_NR")));
     for (const auto& spec : specs) {
         if (auto it = captions.find(spec.name); it != captions.end())
-            EXPECT_EQ(spec.caption, it->second);
-        EXPECT_EQ(spec.helpContext, QStringLiteral("pm_db_Gen_") + spec.name);
+            EXPECT_EQ(spec.spec->Caption(), it->second);
+        EXPECT_EQ(spec.spec->HelpContext(), QStringLiteral("pm_db_Gen_") + spec.name);
+    }
+}
+
+TEST_F(ProjectTable, EachFieldHasItsSpecificationAndItsNamedProperty) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1000, QStringLiteral("Au")}});
+    const auto rows = PM_DB_Gen::FIELDDESC();
+    const auto fields = projectStructure();
+    ASSERT_EQ(rows.size(), fields.size());
+    ASSERT_EQ(rows.size(), 29u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ProjectFieldSpec& spec = *rows[i].spec;
+        EXPECT_EQ(rows[i].symbol, fields[i].name);
+        EXPECT_EQ(spec.Name(), fields[i].name);
+        EXPECT_EQ(spec.ValType(), fields[i].type) << spec.Name().toStdString();
+        EXPECT_EQ(spec.Length(), fields[i].length) << spec.Name().toStdString();
+        EXPECT_EQ(spec.Decimals(), 0);
+        EXPECT_TRUE(spec.Description().isEmpty() && spec.Picture().isEmpty() && !spec.Required());
+    }
+    // Each row holds a new instance of its own class.
+    EXPECT_NE(dynamic_cast<const PM_DB_Gen_P_NR*>(rows[0].spec.get()), nullptr);
+    EXPECT_NE(dynamic_cast<const PM_DB_Gen_ART*>(rows[28].spec.get()), nullptr);
+    EXPECT_NE(PM_DB_Gen::FIELDDESC()[0].spec, rows[0].spec);
+    struct Case {
+        ProjectFieldSpec* spec;
+        const char* caption;
+        const char* help;
+    };
+    PM_DB_Gen_P_NR nr;
+    PM_DB_Gen_INFO info;
+    PM_DB_Gen_FIRSTWRITE firstWrite;
+    PM_DB_Gen_INFO_3 info3;
+    PM_DB_Gen_AKT_ZEICH aktZeich;
+    for (const Case& c : {Case{&nr, "P Nr", "pm_db_Gen_P_NR"}, Case{&info, "Info", "pm_db_Gen_INFO"},
+                          Case{&firstWrite, "Firstwrite", "pm_db_Gen_FIRSTWRITE"}, Case{&info3, "Info 3", "pm_db_Gen_INFO_3"},
+                          Case{&aktZeich, "Akt Zeich", "pm_db_Gen_AKT_ZEICH"}}) {
+        EXPECT_EQ(c.spec->Caption(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(c.spec->HelpContext(), QString::fromLatin1(c.help));
+    }
+    EXPECT_EQ(info.ValType(), 'M');
+    EXPECT_EQ(firstWrite.ValType(), 'D');
+
+    PM_DB table;
+    ASSERT_TRUE(table.Used());
+    // The open table carries the specifications on its fields.
+    ASSERT_NE(table.FieldSpec(QStringLiteral("lw")), nullptr);
+    EXPECT_NE(dynamic_cast<const PM_DB_Gen_LW*>(table.FieldSpec(QStringLiteral("LW"))), nullptr);
+    EXPECT_EQ(table.FieldSpec(QStringLiteral("NAME")), nullptr);
+    EXPECT_EQ(table.P_NR().numberValue(), 1000);
+    EXPECT_EQ(table.P_NAME().textValue().trimmed(), QStringLiteral("Au"));
+    ASSERT_TRUE(table.RLock());
+    EXPECT_TRUE(table.INFO(Value(QStringLiteral("Am Bach"))));
+    EXPECT_TRUE(table.ERZEUGER(Value(QStringLiteral("PC-7"))));
+    EXPECT_EQ(table.INFO().textValue(), QStringLiteral("Am Bach"));
+    ASSERT_TRUE(table.SaveRecord());
+    table.Close();
+    PM_DB again;
+    EXPECT_EQ(again.FieldGetTrim(QStringLiteral("ERZEUGER")), QStringLiteral("PC-7"));
+    EXPECT_EQ(again.INFO().textValue(), QStringLiteral("Am Bach"));
+    PM_DB closed(QStringLiteral("FEHLT.DBF"));
+    EXPECT_FALSE(closed.Used());
+    EXPECT_EQ(closed.FieldSpec(QStringLiteral("P_NR")), nullptr);
+}
+
+TEST_F(ProjectTable, TheFileIsTakenApartIntoDirectoryAndName) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1000, QStringLiteral("Hier")}});
+    // A second register in a directory below, with one project of its own.
+    const QString sub = data.dataDir() + QStringLiteral("/ALT");
+    ASSERT_TRUE(QDir().mkpath(sub));
+    ASSERT_TRUE(QFile::copy(file(QStringLiteral("PROJEKTE.DBF")), sub + QStringLiteral("/ALTPROJ.DBF")));
+    ASSERT_TRUE(QFile::copy(file(QStringLiteral("PROJEKTE.FPT")), sub + QStringLiteral("/ALTPROJ.FPT")));
+    {
+        MyServer alt(platform::fs::windowsPath(sub) + QStringLiteral("\\ALTPROJ"));
+        ASSERT_TRUE(alt.Used());
+        ASSERT_TRUE(alt.RLock());
+        alt.FieldPut(QStringLiteral("P_NAME"), QStringLiteral("Dort"));
+        ASSERT_TRUE(alt.SaveRecord());
+        alt.Close();
+    }
+    const QString dbk = platform::fs::withTrailingBackslash(platform::fs::windowsPath(data.dataDir()));
+    const QString altDir = dbk + QStringLiteral("ALT\\");
+    struct Case {
+        QString file;
+        QString path;
+        QString name;
+        QString project;
+    };
+    const std::vector<Case> cases{
+        {QString(), QString(), QStringLiteral("PROJEKTE.DBF"), QStringLiteral("Hier")},
+        {QStringLiteral("PROJEKTE.DBF"), dbk, QStringLiteral("PROJEKTE.DBF"), QStringLiteral("Hier")},
+        {dbk + QStringLiteral("projekte"), dbk, QStringLiteral("projekte"), QStringLiteral("Hier")},
+        {altDir + QStringLiteral("ALTPROJ.DBF"), altDir, QStringLiteral("ALTPROJ.DBF"), QStringLiteral("Dort")},
+        {QStringLiteral("ALT\\ALTPROJ.DBF"), altDir, QStringLiteral("ALTPROJ.DBF"), QStringLiteral("Dort")},
+        {altDir.mid(2) + QStringLiteral("ALTPROJ"), altDir, QStringLiteral("ALTPROJ"), QStringLiteral("Dort")},
+        {dbk, dbk, QStringLiteral("PROJEKTE.DBF"), QStringLiteral("Hier")},
+    };
+    for (const Case& c : cases) {
+        PM_DB table(c.file);
+        EXPECT_EQ(table.CDBFPATH(), c.path) << c.file.toStdString();
+        EXPECT_EQ(table.CNAME(), c.name) << c.file.toStdString();
+        EXPECT_FALSE(table.isDefaultFile());
+        EXPECT_EQ(table.XDRIVER(), QStringLiteral("DBFCDX"));
+        EXPECT_TRUE(table.LSHAREDMODE());
+        EXPECT_FALSE(table.LREADONLYMODE());
+        ASSERT_TRUE(table.Used()) << c.file.toStdString();
+        EXPECT_EQ(table.OrderName(), QStringLiteral("PROJEKTE"));
+        EXPECT_EQ(table.FieldGetTrim(QStringLiteral("P_NAME")), c.project) << c.file.toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_handles.h"
+#include "app/projects/project_icons.h"
 #include "platform/gui/modal_seam.h"
 
 #include <QEvent>
@@ -10,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 
 namespace marovelion {
 
@@ -61,7 +61,7 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADEN_Gen(
         PB_ABBRUCH();
         return;
     }
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const ICOPROJEKTCLOSED closed;
     for (table_->GoTop(); !table_->EoF(); table_->Skip())
         new QListWidgetItem(closed, table_->FieldGetTrim(QStringLiteral("P_NAME")), oDCLV_PROJEKTE);
     oDCLV_PROJEKTE->sortItems(Qt::AscendingOrder);

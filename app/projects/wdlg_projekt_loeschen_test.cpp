@@ -4,6 +4,7 @@
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "app/projects/project_icons.h"
 #include "app/projects/projects.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -122,6 +124,27 @@ TEST_F(ProjectDialogs, TheListIsSortedAndAClickShowsTheDescription) {
     });
     EXPECT_EQ(script.requests(ModalKind::Beep).size(), 1u);
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
+TEST_F(ProjectDialogs, EveryEntryShowsTheClosedProjectIcon) {
+    add(1000, QStringLiteral("Zeh"));
+    add(1001, QStringLiteral("Au"));
+    const ICOPROJEKTCLOSED icon;
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    const QImage closed = icon.pixmap(32, 32).toImage();
+    ASSERT_FALSE(closed.isNull());
+    // Drawn by the program: the same picture each time, not a blank tile.
+    EXPECT_EQ(ICOPROJEKTCLOSED().pixmap(32, 32).toImage(), closed);
+    EXPECT_NE(closed.pixelColor(16, 16).alpha(), 0);
+    EXPECT_EQ(closed.pixelColor(0, 0).alpha(), 0);
+    ModalScript script;
+    runDeleteDialog(script, [&](WDLGPROJEKTLOESCHEN* dlg) {
+        QListWidget* list = dlg->List();
+        ASSERT_EQ(list->count(), 2);
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_EQ(list->item(i)->icon().pixmap(32, 32).toImage(), closed) << list->item(i)->text().toStdString();
+        dlg->PB_ABBRUCH();
+    });
 }
 
 TEST_F(ProjectDialogs, DeletingMarksOnlyTheRecordOfExactlyThatNameAndKeepsItsDirectories) {

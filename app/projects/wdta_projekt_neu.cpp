@@ -5,16 +5,15 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/projects/project_paths.h"
+#include "app/projects/wsdta_neues_projekt_bild.h"
 #include "lib/sle_standard.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/sys/computer_name.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTime>
@@ -70,7 +69,8 @@ WDTAPROJEKTNEU_Gen::WDTAPROJEKTNEU_Gen(QWidget* owner)
     setWindowTitle(QStringLiteral("Korvalin Marovelion - Projektassistent"));
     oDCFT_PROJEKTNAME =
         place(new QLabel(QStringLiteral("Projektname"), this), 108, QStringLiteral("FT_PROJEKTNAME"), 7, 5, 262, 20);
-    oSFNEUESPROJEKTBILD = place(new QLabel(this), 100, QStringLiteral("NEUESPROJEKTBILD"), 7, 30, 85, 136);
+    oSFNEUESPROJEKTBILD =
+        place(new WSDTA_NEUESPROJEKTBILD(this, 100), 100, QStringLiteral("NEUESPROJEKTBILD"), 7, 30, 85, 136);
     oDCGB_PROJEKTNEU = place(new QGroupBox(this), 101, QStringLiteral("GB_PROJEKTNEU"), 98, 28, 171, 138);
     oDCFT_INFO = place(new QLabel(QStringLiteral("Info zur Eingabezeile"), this), 102, QStringLiteral("FT_INFO"), 104,
                        40, 159, 90);
@@ -92,7 +92,6 @@ WDTAPROJEKTNEU_Gen::WDTAPROJEKTNEU_Gen(QWidget* owner)
     oDCFT_PROJEKTNAME->setFont(big);
     oDCFT_INFO->setWordWrap(true);
     oDCFT_INFO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    oSFNEUESPROJEKTBILD->setScaledContents(true);
     connect(oCCPB_WEITER, &QPushButton::clicked, this, [this] { PB_WEITER(); });
     connect(oCCPB_BACK, &QPushButton::clicked, this, [this] { PB_BACK(); });
     connect(oCCPB_SUCHEN, &QPushButton::clicked, this, [this] { PB_SUCHEN(); });
@@ -109,7 +108,8 @@ void WDTAPROJEKTNEU_Gen::setMLE_INFO(const QString& text) { oDCMLE_INFO->setPlai
 // --- Behaviour ---------------------------------------------------------------------------
 
 WDTAPROJEKTNEU::WDTAPROJEKTNEU(MYSHELLWINDOW* shell) : WDTAPROJEKTNEU_Gen(shell), shell_(shell) {
-    paintPicture();
+    oSFNEUESPROJEKTBILD->show();
+    oSFNEUESPROJEKTBILD->update();
     REFRESHINFOTEXT();
     BUTTONSHOW();
     oCCPB_WEITER->setEnabled(false);
@@ -122,12 +122,7 @@ WDTAPROJEKTNEU::~WDTAPROJEKTNEU() {
     if (table_) table_->Close();
 }
 
-bool WDTAPROJEKTNEU::HasPicture() const { return !oSFNEUESPROJEKTBILD->pixmap().isNull(); }
-
-void WDTAPROJEKTNEU::paintPicture() {
-    auto path = platform::fs::nativePath(gcDBKPath + QStringLiteral("ProjNeu.BMP"));
-    if (!gcDBKPath.isEmpty() && path.ok() && QFileInfo(*path).isFile()) oSFNEUESPROJEKTBILD->setPixmap(QPixmap(*path));
-}
+bool WDTAPROJEKTNEU::HasPicture() const { return !WSDTA_NEUESPROJEKTBILD::Picture().isNull(); }
 
 void WDTAPROJEKTNEU::BUTTONSHOW() {
     oCCPB_BACK->setEnabled(page_ > 1);

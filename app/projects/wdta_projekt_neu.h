@@ -25,6 +25,8 @@ namespace marovelion {
 
 class MYSHELLWINDOW;
 
+class WSDTA_NEUESPROJEKTBILD;
+
 class WDTAPROJEKTNEU_Gen : public MyDialogWindow {
     Q_OBJECT
 public:
@@ -43,7 +45,7 @@ protected:
     virtual void PB_ABBRUCH() {}
     virtual void EditChange(QWidget* /*control*/) {}
 
-    QLabel* oSFNEUESPROJEKTBILD;
+    WSDTA_NEUESPROJEKTBILD* oSFNEUESPROJEKTBILD;
     QGroupBox* oDCGB_PROJEKTNEU;
     QLabel* oDCFT_INFO;
     sleStandard* oDCSLE_NEU;
@@ -84,7 +86,6 @@ protected:
 private:
     void BUTTONSHOW();
     void REFRESHINFOTEXT();
-    void paintPicture();
     void end();
 
     MYSHELLWINDOW* shell_;

@@ -7,9 +7,11 @@
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/projects.h"
+#include "app/projects/wsdta_neues_projekt_bild.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/sys/computer_name.h"
 #include "platform/testing/test_env.h"
@@ -302,6 +304,36 @@ TEST_F(NewProjectWizard, ThePictureIsShownWhenTheDataDirectoryHasOne) {
     ASSERT_TRUE(image.save(data.dataDir() + QStringLiteral("/ProjNeu.BMP"), "BMP"));
     QPointer<WDTAPROJEKTNEU> w = open();
     ASSERT_TRUE(w);
+    EXPECT_TRUE(w->HasPicture());
+    w->PB_ABBRUCH();
+}
+
+TEST_F(NewProjectWizard, ThePicturePaneDrawsTheBitmapStretchedOverItself) {
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    auto* pane = w->findChild<WSDTA_NEUESPROJEKTBILD*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(platform::gui::controlId(pane), 100);
+    EXPECT_EQ(pane->windowTitle(), QStringLiteral("DataWindow Caption"));
+    EXPECT_TRUE(pane->isVisibleTo(w));
+    ASSERT_GT(pane->width(), 20);
+    ASSERT_GT(pane->height(), 20);
+    const auto greenAt = [](const QImage& shot, int x, int y) { return shot.pixelColor(x, y) == QColor(Qt::darkGreen); };
+    QImage shot = pane->grab().toImage();
+    EXPECT_FALSE(greenAt(shot, shot.width() / 2, shot.height() / 2));
+    // A picture of 4 x 4 pixels, half green and half blue, fills the whole pane in its proportions.
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    for (int y = 2; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) image.setPixelColor(x, y, Qt::blue);
+    ASSERT_TRUE(image.save(data.dataDir() + QStringLiteral("/ProjNeu.BMP"), "BMP"));
+    shot = pane->grab().toImage();
+    const int right = shot.width() - 1;
+    const int bottom = shot.height() - 1;
+    EXPECT_TRUE(greenAt(shot, 0, 0));
+    EXPECT_TRUE(greenAt(shot, right, shot.height() / 4));
+    EXPECT_EQ(shot.pixelColor(0, bottom), QColor(Qt::blue));
+    EXPECT_EQ(shot.pixelColor(right, shot.height() * 3 / 4), QColor(Qt::blue));
     EXPECT_TRUE(w->HasPicture());
     w->PB_ABBRUCH();
 }

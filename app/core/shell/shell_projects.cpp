@@ -60,26 +60,38 @@ QString MYSHELLWINDOW::ProjectKey(const QString& name) {
 MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& page, const QString& file) {
     marovelion::WriteRecentProjects(marovelion::RotateRecentProjects(marovelion::ReadRecentProjects(), name));
 
-    const QString lookup = name.trimmed().toUpper();
-    const ProjektEintrag* open = nullptr;
-    for (const ProjektEintrag& e : projektListe_)
-        if (e.name.toUpper() == lookup) {
-            open = &e;
+    // A stored name keeps its leading blanks, so only trailing ones are dropped; a name typed
+    // with blanks in front still reaches a project stored without them.
+    qsizetype end = name.size();
+    while (end > 0 && name.at(end - 1).isSpace()) --end;
+    const QString lookup = name.left(end).toUpper();
+    QStringList keys{lookup};
+    if (lookup.trimmed() != lookup) keys << lookup.trimmed();
+    bool done = false;
+    for (const QString& key : keys) {
+        const ProjektEintrag* open = nullptr;
+        for (const ProjektEintrag& e : projektListe_)
+            if (e.name.toUpper() == key) {
+                open = &e;
+                break;
+            }
+        if (open) {
+            FocusWindow(open->window);
+            done = true;
             break;
         }
-    if (open) {
-        FocusWindow(open->window);
-    } else {
-        const OpenedProject opened = openProjectWindow(lookup, page, file);
+        const OpenedProject opened = openProjectWindow(key, page, file);
         if (QWidget* window = opened.window) {
             window->setWindowTitle(opened.name);
             ADDPROJEKT({opened.name, WindowHandle(window)});
             AddChild(window)->show();
             window->show();
-        } else {
-            platform::gui::WarningBox(nullptr, QStringLiteral("Projekt laden"), lookup + QStringLiteral(" nicht gefunden!"));
+            done = true;
+            break;
         }
     }
+    if (!done)
+        platform::gui::WarningBox(nullptr, QStringLiteral("Projekt laden"), lookup + QStringLiteral(" nicht gefunden!"));
     const int n = static_cast<int>(projektListe_.size());
     if (n > 0)
         if (const int id = MENUGETID(*menu_, QStringLiteral("AUTOCADANZEIGEN")))
