@@ -1,12 +1,15 @@
 #include "prefs/wdlg_extras.h"
 
+#include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
+#include "app/core/startup/startup.h"
 #include "lib/class_registry.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
 #include "platform/testing/test_env.h"
 #include "prefs/preferences.h"
 #include "prefs/wdlg_extras_acad.h"
@@ -201,6 +204,62 @@ TEST_F(Preferences, EveryValueWrittenByTheDialogIsFoundByItsReader) {
     EXPECT_FALSE(present(QStringLiteral("Zusatz-CADRaster")));
     EXPECT_EQ(str(QStringLiteral("Zusatz-Rasterladen")), QString());
     EXPECT_EQ(num(QStringLiteral("OnlineUpdate")), 0);
+}
+
+// The shell window's closing reads the general page's numbers: checked, it asks before the
+// program ends and keeps the window's place; unchecked, it does neither.
+TEST_F(Preferences, TheGeneralPagesNumbersReachTheShellsClosing) {
+    for (bool checked : {true, false}) {
+        SCOPED_TRACE(checked);
+        Class_HKCU().DeleteSubKey(kRegistryRoot + QStringLiteral("\\Fenster"));
+        {
+            ModalScript script;
+            wdlgExtras d(nullptr);
+            find<QCheckBox>(d, "CHKB_CONFIRMCLOSE")->setChecked(checked);
+            find<QCheckBox>(d, "CHKB_SIZE")->setChecked(checked);
+            d.PBOk();
+        }
+        ModalScript script;
+        script.pushButton(platform::gui::IDYES);
+        MYSHELLWINDOW shell;
+        shell.resize(700, 500);
+        EXPECT_TRUE(ShellQueryClose(shell, StartupServices{}));
+        const auto asked = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(asked.size(), checked ? 1u : 0u);
+        if (checked)
+            EXPECT_EQ(asked[0].text, QStringLiteral("Das Programm wird beendet!"));
+        EXPECT_EQ(Class_HKCU().GetInt(kRegistryRoot + QStringLiteral("\\Fenster"), QStringLiteral("Breite")), checked ? 700 : 0);
+    }
+}
+
+// Both menu commands open the dialog modally with the shell window as owner; the
+// directories command first makes the working directory current.
+TEST_F(Preferences, TheShellsCommandsOpenTheDialog) {
+    RegisterPreferences();
+    MYSHELLWINDOW shell;
+    const QString elsewhere = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("anderswo")));
+    for (const char* command : {"EXTRASVOREINSTELLUNGEN", "EXTRASVERZEICHNISSE"}) {
+        SCOPED_TRACE(command);
+        Class_HKCU().DeleteValue(ExtrasKey(), QStringLiteral("TB-NAME"));
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(elsewhere).ok());
+        ModalScript script;
+        QString currentWhenOpen;
+        script.pushDialog([&](QDialog* dialog) {
+            auto* d = qobject_cast<wdlgExtras*>(dialog);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->Owner(), &shell);
+            EXPECT_TRUE(d->isModal());
+            currentWhenOpen = platform::fs::currentDirectory();
+            d->findChild<QPushButton*>(QStringLiteral("PBOK"))->click();
+        });
+        shell.MENUCOMMAND(QString::fromLatin1(command));
+        EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+        EXPECT_TRUE(present(QStringLiteral("TB-NAME")));  // OK saved
+        if (QByteArray(command) == "EXTRASVERZEICHNISSE")
+            EXPECT_EQ(currentWhenOpen.toUpper(), dbk_.toUpper());
+        else
+            EXPECT_EQ(currentWhenOpen.toUpper(), elsewhere.toUpper());
+    }
 }
 
 TEST_F(Preferences, SavingKeepsTheTabSavesTopobaseLastAndDisablesUebernehmenUntilTheNextChange) {
@@ -486,6 +545,32 @@ TEST_F(Preferences, TheTopobaseTemplateChoiceStartsInTheSystemDirectory) {
     EXPECT_EQ(asked[0].filters[0].name, QStringLiteral("Zeichnungsdatei"));
     find<QPushButton>(d, "PBPROTOTYP")->click();  // cancelled
     EXPECT_EQ(find<QLineEdit>(d, "SLETBPROTOTYP")->text(), QStringLiteral("C:\\TB\\KVTOPOBASE.DWG"));
+}
+
+TEST_F(Preferences, ScreenshotsOfEveryPage) {
+    // A directory given from outside keeps the pictures for a person to look at.
+    const QByteArray before = qgetenv("KORVALIN_SCREENSHOT_DIR");
+    const bool hadDir = !before.isEmpty();
+    if (!hadDir)
+        qputenv("KORVALIN_SCREENSHOT_DIR", QFile::encodeName(testing_env::freshDir(QStringLiteral("screenshots"))));
+    {
+        ModalScript script;
+        wdlgExtras d(nullptr);
+        d.show();
+        for (const char* tab : {"SYSTEM", "ACAD", "ZUSATZ", "VERZEICHNISSE", "ONLINE", "TB"}) {
+            SCOPED_TRACE(tab);
+            ASSERT_TRUE(d.Tabs()->SelectTab(QString::fromLatin1(tab)));
+            const QString file = platform::gui::saveScreenshot(&d, QStringLiteral("voreinstellungen-") + QString::fromLatin1(tab).toLower());
+            ASSERT_FALSE(file.isEmpty());
+            const QImage image(file);
+            EXPECT_EQ(image.size(), d.size());
+        }
+        d.PBAbbruch();
+    }
+    if (hadDir)
+        qputenv("KORVALIN_SCREENSHOT_DIR", before);
+    else
+        qunsetenv("KORVALIN_SCREENSHOT_DIR");
 }
 
 }  // namespace
