@@ -98,4 +98,6 @@ void wdlgExtras::EndDialog() {
 ExtrasPage::ExtrasPage(wdlgExtras* owner, const QString& resourceName)
     : MyDialogWindow(owner, resourceName, false), dialog_(owner) {}
 
+int ExtrasPage::PBAbbruch() { return dialog_->PBAbbruch(); }
+
 }  // namespace marovelion

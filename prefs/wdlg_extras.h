@@ -92,6 +92,8 @@ class ExtrasPage : public MyDialogWindow {
 public:
     ExtrasPage(wdlgExtras* owner, const QString& resourceName);
     virtual void Save() = 0;
+    // Esc inside a page cancels the preferences dialog; the page itself never ends.
+    int PBAbbruch() override;
 
 protected:
     wdlgExtras* Dialog() const { return dialog_; }

@@ -14,6 +14,7 @@
 #include "prefs/preferences.h"
 #include "prefs/wdlg_extras_acad.h"
 #include "prefs/wdlg_extras_allgemein.h"
+#include "prefs/wdlg_extras_topobase.h"
 #include "prefs/wdlg_extras_verzeichnisse.h"
 #include "prefs/wdlg_extras_zusatz.h"
 
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace marovelion {
 namespace {
@@ -295,6 +297,35 @@ TEST_F(Preferences, CancellingSavesNothingButTheDefaultsWrittenWhileLoading) {
     EXPECT_EQ(str(QStringLiteral("MaximizeACADonStartup")), QStringLiteral("1"));
     EXPECT_FALSE(present(QStringLiteral("TB-NAME")));
     EXPECT_FALSE(present(QStringLiteral("Allgemein-EditFont")));
+}
+
+// Esc, typed in a page's field or on the dialog, and the close box cancel the whole dialog:
+// nothing is saved and no page is left hidden in its tab.
+TEST_F(Preferences, EscAndTheCloseBoxEndTheDialogWithoutSaving) {
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        ModalScript script;
+        bool pageStayed = false;
+        script.pushDialog([&](QDialog* dialog) {
+            auto* d = static_cast<wdlgExtras*>(dialog);
+            d->Tabs()->SelectTab(QStringLiteral("TB"));
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("SLETBNAME"));
+            name->setText(QStringLiteral("planer"));
+            if (way == 0)
+                QTest::keyClick(name, Qt::Key_Escape);
+            else if (way == 1)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                d->close();
+            pageStayed = !d->Topobase()->isHidden();
+        });
+        wdlgExtras d(nullptr);
+        d.Show();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(pageStayed);
+        EXPECT_EQ(d.Registry(), nullptr);
+        EXPECT_FALSE(present(QStringLiteral("TB-NAME")));
+    }
 }
 
 TEST_F(Preferences, StoredZeroesStayAndShowUnchecked) {
