@@ -3,7 +3,9 @@
 #include "app/core/shell/shell_window.h"
 #include "prefs/wdlg_extras.h"
 
-namespace mv_kvextras { int libraryVersion() { return 25; } }
+namespace mv_kvextras {
+int libraryVersion() { return 25; }
+}  // namespace mv_kvextras
 
 namespace marovelion {
 

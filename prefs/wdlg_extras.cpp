@@ -20,9 +20,11 @@ wdlgExtras_Gen::wdlgExtras_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLi
     oCCPBOK = place(new QPushButton(QStringLiteral("OK"), this), 101, QStringLiteral("PBOK"), 31, 140, 53, 12);
     oCCPBOK->setDefault(true);
     oCCPBOK->setToolTip(QStringLiteral("Änderungen speichern und beenden"));
-    oCCPBABBRUCH = place(new QPushButton(QStringLiteral("Abbrechen"), this), 102, QStringLiteral("PBABBRUCH"), 91, 140, 53, 12);
+    oCCPBABBRUCH =
+        place(new QPushButton(QStringLiteral("Abbrechen"), this), 102, QStringLiteral("PBABBRUCH"), 91, 140, 53, 12);
     oCCPBABBRUCH->setToolTip(QStringLiteral("Änderungen verwerfen"));
-    oCCPBSAVE = place(new QPushButton(QStringLiteral("Ü&bernehmen"), this), 103, QStringLiteral("PBSAVE"), 151, 140, 53, 12);
+    oCCPBSAVE =
+        place(new QPushButton(QStringLiteral("Ü&bernehmen"), this), 103, QStringLiteral("PBSAVE"), 151, 140, 53, 12);
     oCCPBSAVE->setToolTip(QStringLiteral("Änderungen speichern"));
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOk(); });
     connect(oCCPBABBRUCH, &QPushButton::clicked, this, [this] { PBAbbruch(); });
@@ -67,8 +69,7 @@ void wdlgExtras::PBOk() {
 }
 
 void wdlgExtras::PBSave() {
-    if (!registry_)
-        return;
+    if (!registry_) return;
     const QString selected = oDCTABSYSTEM->CurrentTabName();
     savedOrder_.clear();
     for (const QString& name : {QStringLiteral("SYSTEM"), QStringLiteral("ACAD"), QStringLiteral("ZUSATZ"),

@@ -19,15 +19,21 @@ QString SystemDirectoryOfWorkDir() {
 
 wdlgExtrasACAD_Gen::wdlgExtrasACAD_Gen(wdlgExtras* owner) : ExtrasPage(owner, QStringLiteral("wdlgExtrasACAD_Gen")) {
     setLayoutSize(193, 110);
-    oDCFT_PROTOTYP = place(new QLabel(QStringLiteral("Zeichnungsvorlagendatei:"), this), 100, QStringLiteral("FT_PROTOTYP"), 7, 28, 83, 12);
+    oDCFT_PROTOTYP = place(new QLabel(QStringLiteral("Zeichnungsvorlagendatei:"), this), 100,
+                           QStringLiteral("FT_PROTOTYP"), 7, 28, 83, 12);
     oDCSLEPROTOTYP = place(new sleStandard(this, 101), 101, QStringLiteral("SLEPROTOTYP"), 7, 40, 164, 12);
-    oDCSLEPROTOTYP->setToolTip(QStringLiteral("In der Zeichnungsvorlagendatei sind Informationen über Bemaßungs- und Textstile gespeichert"));
-    oCCPB_PROTOTYP = place(new QPushButton(QStringLiteral("..."), this), 102, QStringLiteral("PB_PROTOTYP"), 174, 40, 14, 12);
+    oDCSLEPROTOTYP->setToolTip(
+        QStringLiteral("In der Zeichnungsvorlagendatei sind Informationen über Bemaßungs- und Textstile gespeichert"));
+    oCCPB_PROTOTYP =
+        place(new QPushButton(QStringLiteral("..."), this), 102, QStringLiteral("PB_PROTOTYP"), 174, 40, 14, 12);
     oCCPB_PROTOTYP->setToolTip(QStringLiteral("Zeichnungsvorlagendatei suchen"));
-    oDCFTPROFIL = place(new QLabel(QStringLiteral("Benutzerprofil:"), this), 103, QStringLiteral("FTPROFIL"), 7, 58, 177, 12);
+    oDCFTPROFIL =
+        place(new QLabel(QStringLiteral("Benutzerprofil:"), this), 103, QStringLiteral("FTPROFIL"), 7, 58, 177, 12);
     oDCSLEPROFIL = place(new sleStandard(this, 104), 104, QStringLiteral("SLEPROFIL"), 7, 70, 181, 12);
-    oDCSLEPROFIL->setToolTip(QStringLiteral("Benutzerprofil für Korvalin, in dem Änderungen im Supportpfad gespeichert werden"));
-    oCCPBSTANDARD = place(new QPushButton(QStringLiteral("Standard"), this), 105, QStringLiteral("PBSTANDARD"), 133, 92, 53, 12);
+    oDCSLEPROFIL->setToolTip(
+        QStringLiteral("Benutzerprofil für Korvalin, in dem Änderungen im Supportpfad gespeichert werden"));
+    oCCPBSTANDARD =
+        place(new QPushButton(QStringLiteral("Standard"), this), 105, QStringLiteral("PBSTANDARD"), 133, 92, 53, 12);
     oCCPBSTANDARD->setToolTip(QStringLiteral("Setzt Standardeinstellungen"));
     oDCCHKBMAXIMIZEACAD = place(new QCheckBox(QStringLiteral("&AutoCAD-Bildschirm beim Start maximieren"), this), 106,
                                 QStringLiteral("CHKBMAXIMIZEACAD"), 7, 7, 180, 11);
@@ -44,8 +50,7 @@ wdlgExtrasACAD::wdlgExtrasACAD(wdlgExtras* owner, int /*unused*/) : wdlgExtrasAC
     const QString key = ExtrasKey();
     oDCSLEPROTOTYP->setText(reg->GetString(key, kPrototyp));
     oDCSLEPROFIL->setText(reg->GetString(key, kProfil));
-    if (reg->GetString(key, kMaximize).isEmpty())
-        reg->WriteString(key, kMaximize, QStringLiteral("1"));
+    if (reg->GetString(key, kMaximize).isEmpty()) reg->WriteString(key, kMaximize, QStringLiteral("1"));
     oDCCHKBMAXIMIZEACAD->setChecked(reg->GetString(key, kMaximize) == u"1");
     // The template leads this page: only while it is empty do the old entries count.
     if (oDCSLEPROTOTYP->text().isEmpty()) {
@@ -67,8 +72,7 @@ void wdlgExtrasACAD::PB_Prototyp() {
     const platform::gui::FileDialogResult chosen = platform::gui::ModalSeam::instance().openFile(
         this, QStringLiteral("Zeichnungsvorlagendatei suchen..."), SystemDirectoryOfWorkDir() + QStringLiteral("*.DWT"),
         {{QStringLiteral("Zeichnungsvorlagendatei"), QStringLiteral("*.DWT")}});
-    if (chosen.accepted && !chosen.files.value(0).isEmpty())
-        oDCSLEPROTOTYP->setText(chosen.files.value(0));
+    if (chosen.accepted && !chosen.files.value(0).isEmpty()) oDCSLEPROTOTYP->setText(chosen.files.value(0));
 }
 
 void wdlgExtrasACAD::PBStandard() {

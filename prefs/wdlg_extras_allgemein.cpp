@@ -24,33 +24,42 @@ wdlgExtrasAllgemein_Gen::wdlgExtrasAllgemein_Gen(wdlgExtras* owner)
     setLayoutSize(192, 110);
     oDCCHKB_CONFIRMCLOSE = place(new QCheckBox(QStringLiteral("Programmende bestätigen"), this), 100,
                                  QStringLiteral("CHKB_CONFIRMCLOSE"), 6, 6, 134, 11);
-    oDCCHKB_CONFIRMCLOSE->setStatusTip(QStringLiteral("Auswählen, um versehentliches Beenden von Korvalin zu vermeiden"));
+    oDCCHKB_CONFIRMCLOSE->setStatusTip(
+        QStringLiteral("Auswählen, um versehentliches Beenden von Korvalin zu vermeiden"));
     oDCCHKB_CONFIRMCLOSE->setToolTip(QStringLiteral("Anklicken, um versehentliches Beenden von Korvalin zu vermeiden"));
     oDCCHKB_SIZE = place(new QCheckBox(QStringLiteral("Fenstergröße und -position merken"), this), 101,
                          QStringLiteral("CHKB_SIZE"), 6, 20, 134, 11);
     oDCCHKB_SIZE->setToolTip(QStringLiteral("Anklicken, um Fensterzustand beim Programmende zu sichern"));
     oDCCHKCLOSEACAD = place(new QCheckBox(QStringLiteral("Schließen von AutoCAD Map  bestätigen"), this), 102,
                             QStringLiteral("CHKCLOSEACAD"), 6, 34, 151, 11);
-    oDCCHKCLOSEACAD->setStatusTip(QStringLiteral("Anklicken, wenn AutoCAD Map nicht automatisch mit Korvalin beendet werden soll"));
-    oDCCHKCLOSEACAD->setToolTip(QStringLiteral("Anklicken, um AutoCAD Map nicht automatisch bei Programmende zu schließen"));
+    oDCCHKCLOSEACAD->setStatusTip(
+        QStringLiteral("Anklicken, wenn AutoCAD Map nicht automatisch mit Korvalin beendet werden soll"));
+    oDCCHKCLOSEACAD->setToolTip(
+        QStringLiteral("Anklicken, um AutoCAD Map nicht automatisch bei Programmende zu schließen"));
     oDCRBGSCHRIFTART = place(new QGroupBox(QStringLiteral("Schriftart für Eingabefelder"), this), 103,
                              QStringLiteral("RBGSCHRIFTART"), 6, 48, 181, 56);
-    oDCRDBWINDOWS = place(new QRadioButton(QStringLiteral("Windows-Standard"), this), 104, QStringLiteral("RDBWINDOWS"), 11, 58, 80, 11);
+    oDCRDBWINDOWS = place(new QRadioButton(QStringLiteral("Windows-Standard"), this), 104, QStringLiteral("RDBWINDOWS"),
+                          11, 58, 80, 11);
     oDCRDBWINDOWS->setStatusTip(QStringLiteral("wählt Proportionalschrift"));
     oDCRDBWINDOWS->setToolTip(QStringLiteral("Schriftart mit proportionaler Zeichengröße, erschwert Lesbarkeit"));
-    oDCSLEWINDOWS = place(new QLineEdit(QStringLiteral("Beispieltext"), this), 105, QStringLiteral("SLEWINDOWS"), 106, 59, 75, 12);
+    oDCSLEWINDOWS =
+        place(new QLineEdit(QStringLiteral("Beispieltext"), this), 105, QStringLiteral("SLEWINDOWS"), 106, 59, 75, 12);
     oDCSLEWINDOWS->setReadOnly(true);
-    oDCRDBKORVALIN = place(new QRadioButton(QStringLiteral("Korvalin-Standard"), this), 106, QStringLiteral("RDBKORVALIN"), 11, 73, 80, 11);
+    oDCRDBKORVALIN = place(new QRadioButton(QStringLiteral("Korvalin-Standard"), this), 106,
+                           QStringLiteral("RDBKORVALIN"), 11, 73, 80, 11);
     oDCRDBKORVALIN->setStatusTip(QStringLiteral("Schriftart mit fester Zeichengröße"));
     oDCRDBKORVALIN->setToolTip(QStringLiteral("Schriftart mit fester Zeichengröße, erleichtert Lesbarkeit"));
-    oDCSLEKORVALIN = place(new QLineEdit(QStringLiteral("Beispieltext"), this), 107, QStringLiteral("SLEKORVALIN"), 106, 73, 75, 12);
+    oDCSLEKORVALIN =
+        place(new QLineEdit(QStringLiteral("Beispieltext"), this), 107, QStringLiteral("SLEKORVALIN"), 106, 73, 75, 12);
     oDCSLEKORVALIN->setReadOnly(true);
-    oDCRDBANDERE = place(new QRadioButton(QStringLiteral("Andere"), this), 108, QStringLiteral("RDBANDERE"), 11, 88, 37, 11);
+    oDCRDBANDERE =
+        place(new QRadioButton(QStringLiteral("Andere"), this), 108, QStringLiteral("RDBANDERE"), 11, 88, 37, 11);
     oDCRDBANDERE->setStatusTip(QStringLiteral("beliebige Schriftart"));
     oDCRDBANDERE->setToolTip(QStringLiteral("beliebige Schrift auswählen"));
     oCCPBFONT = place(new QPushButton(QStringLiteral("..."), this), 109, QStringLiteral("PBFONT"), 53, 87, 13, 12);
     oCCPBFONT->setToolTip(QStringLiteral("Schriftart-Auswahl aufrufen"));
-    oDCSLEANDERE = place(new QLineEdit(QStringLiteral("Beispieltext"), this), 110, QStringLiteral("SLEANDERE"), 106, 87, 75, 12);
+    oDCSLEANDERE =
+        place(new QLineEdit(QStringLiteral("Beispieltext"), this), 110, QStringLiteral("SLEANDERE"), 106, 87, 75, 12);
     oDCSLEANDERE->setReadOnly(true);
     // The radio buttons sit on the page over the frame, as the layout places them; the group
     // makes them exclusive.
@@ -65,9 +74,10 @@ wdlgExtrasAllgemein_Gen::wdlgExtrasAllgemein_Gen(wdlgExtras* owner)
     radioGroup_->addButton(oDCRDBWINDOWS, 1);
     radioGroup_->addButton(oDCRDBKORVALIN, 2);
     radioGroup_->addButton(oDCRDBANDERE, 3);
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(oDCCHKB_CONFIRMCLOSE), static_cast<QAbstractButton*>(oDCCHKB_SIZE),
-                               static_cast<QAbstractButton*>(oDCCHKCLOSEACAD), static_cast<QAbstractButton*>(oDCRDBWINDOWS),
-                               static_cast<QAbstractButton*>(oDCRDBKORVALIN), static_cast<QAbstractButton*>(oDCRDBANDERE)})
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(oDCCHKB_CONFIRMCLOSE), static_cast<QAbstractButton*>(oDCCHKB_SIZE),
+          static_cast<QAbstractButton*>(oDCCHKCLOSEACAD), static_cast<QAbstractButton*>(oDCRDBWINDOWS),
+          static_cast<QAbstractButton*>(oDCRDBKORVALIN), static_cast<QAbstractButton*>(oDCRDBANDERE)})
         connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
     connect(oCCPBFONT, &QPushButton::clicked, this, [this] { PBFont(); });
 }
@@ -112,8 +122,7 @@ void wdlgExtrasAllgemein::setFontChoice(const QString& value) {
         return;
     }
     radioGroup_->setExclusive(false);
-    for (QAbstractButton* b : radioGroup_->buttons())
-        b->setChecked(false);
+    for (QAbstractButton* b : radioGroup_->buttons()) b->setChecked(false);
     radioGroup_->setExclusive(true);
     unmatchedChoice_ = value;
 }
@@ -135,8 +144,7 @@ void wdlgExtrasAllgemein::ButtonClick(QAbstractButton* control) {
 
 void wdlgExtrasAllgemein::PBFont() {
     QFont chosen = customFont_->ToQFont();
-    if (!platform::gui::ModalSeam::instance().chooseFont(this, chosen))
-        return;
+    if (!platform::gui::ModalSeam::instance().chooseFont(this, chosen)) return;
     auto font = std::make_unique<Font>(platform::gui::Font::FromQFont(chosen).Description());
     // The record is written now, not at saving: the font stays even when the dialog is cancelled.
     font->WriteReg(Dialog()->Registry(), ExtrasFontsKey(), QStringLiteral("EditFont"), QStringLiteral("CustomerFont"));

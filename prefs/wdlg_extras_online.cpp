@@ -6,11 +6,13 @@ namespace {
 const QString kOnlineUpdate = QStringLiteral("OnlineUpdate");
 }
 
-wdlgExtrasOnline_Gen::wdlgExtrasOnline_Gen(wdlgExtras* owner) : ExtrasPage(owner, QStringLiteral("wdlgExtrasOnline_Gen")) {
+wdlgExtrasOnline_Gen::wdlgExtrasOnline_Gen(wdlgExtras* owner)
+    : ExtrasPage(owner, QStringLiteral("wdlgExtrasOnline_Gen")) {
     setLayoutSize(192, 110);
     setWindowTitle(QStringLiteral("Dialog Caption"));
-    oDCCHKONLINE = place(new QCheckBox(QStringLiteral("Onlineverfügbarkeit von Updates beim Programmstart prüfen"), this), 100,
-                         QStringLiteral("CHKONLINE"), 11, 9, 175, 31);
+    oDCCHKONLINE =
+        place(new QCheckBox(QStringLiteral("Onlineverfügbarkeit von Updates beim Programmstart prüfen"), this), 100,
+              QStringLiteral("CHKONLINE"), 11, 9, 175, 31);
     connect(oDCCHKONLINE, &QCheckBox::clicked, this, [this] { ButtonClick(); });
 }
 

@@ -80,7 +80,9 @@ protected:
 TEST_F(Preferences, TheDialogHasItsCaptionButtonsAndSixPagesInTabOrder) {
     wdlgExtras d(nullptr);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Voreinstellungen"));
-    struct Tab { const char *name, *caption, *tip; };
+    struct Tab {
+        const char *name, *caption, *tip;
+    };
     const Tab tabs[] = {
         {"SYSTEM", "Allgemein", "Allgemeine Einstellungen für den Korvalin Marovelion-Manager"},
         {"ACAD", "AutoCAD", "Einstellungen für AutoCAD Map"},
@@ -113,7 +115,12 @@ TEST_F(Preferences, OkAtOnceWritesEveryValueWithItsType) {
         EXPECT_TRUE(d.Changed());
         EXPECT_EQ(d.Registry(), nullptr);  // released with the end of the dialog
     }
-    struct Expected { const char* name; bool dword; const char* text; int number; };
+    struct Expected {
+        const char* name;
+        bool dword;
+        const char* text;
+        int number;
+    };
     const Expected values[] = {
         {"Allgemein-Beenden_Bestätigen", true, "", 0},
         {"Allgemein-Größe_merken", true, "", 0},
@@ -174,7 +181,11 @@ TEST_F(Preferences, EveryValueWrittenByTheDialogIsFoundByItsReader) {
     }
     Class_HKCU hkcu;
     const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
-    struct Read { const char* what; QString got; QString want; };
+    struct Read {
+        const char* what;
+        QString got;
+        QString want;
+    };
     const Read reads[] = {
         // The shell window's closing and the start-up read the general page's numbers.
         {"Beenden", QString::number(hkcu.GetInt(extras, QStringLiteral("Allgemein-Beenden_Bestätigen"))), "1"},
@@ -184,7 +195,8 @@ TEST_F(Preferences, EveryValueWrittenByTheDialogIsFoundByItsReader) {
         {"ACAD-Prototyp", hkcu.GetString(extras, QStringLiteral("ACAD-Prototyp")), "C:\\PLANUNG\\SYS\\Marovelion.DWT"},
         {"ACAD-Profil", hkcu.GetString(extras, QStringLiteral("ACAD-Profil")), "Korvalin Marovelion"},
         {"MaximizeACADonStartup", hkcu.GetString(extras, QStringLiteral("MaximizeACADonStartup")), "0"},
-        {"Zusatz-Rasterprogramm", hkcu.GetString(extras, QStringLiteral("Zusatz-Rasterprogramm")), "Autodesk (CAD Overlay)"},
+        {"Zusatz-Rasterprogramm", hkcu.GetString(extras, QStringLiteral("Zusatz-Rasterprogramm")),
+         "Autodesk (CAD Overlay)"},
         {"Zusatz-CADOverlay", hkcu.GetString(extras, QStringLiteral("Zusatz-CADOverlay")), "C:\\OVERLAY\\OVERLAY.ARX"},
         {"Zusatz-Rasterladen", QString::number(hkcu.GetInt(extras, QStringLiteral("Zusatz-Rasterladen"))), "1"},
         {"Zusatz-SICAD", hkcu.GetString(extras, QStringLiteral("Zusatz-SICAD")), "C:\\SICAD\\KONV.EXE"},
@@ -228,9 +240,9 @@ TEST_F(Preferences, TheGeneralPagesNumbersReachTheShellsClosing) {
         EXPECT_TRUE(ShellQueryClose(shell, StartupServices{}));
         const auto asked = script.requests(ModalKind::MessageBox);
         ASSERT_EQ(asked.size(), checked ? 1u : 0u);
-        if (checked)
-            EXPECT_EQ(asked[0].text, QStringLiteral("Das Programm wird beendet!"));
-        EXPECT_EQ(Class_HKCU().GetInt(kRegistryRoot + QStringLiteral("\\Fenster"), QStringLiteral("Breite")), checked ? 700 : 0);
+        if (checked) EXPECT_EQ(asked[0].text, QStringLiteral("Das Programm wird beendet!"));
+        EXPECT_EQ(Class_HKCU().GetInt(kRegistryRoot + QStringLiteral("\\Fenster"), QStringLiteral("Breite")),
+                  checked ? 700 : 0);
     }
 }
 
@@ -342,8 +354,9 @@ TEST_F(Preferences, StoredZeroesStayAndShowUnchecked) {
 // The settings file counts for a page only while the page's leading value is empty, and it is
 // never written.
 TEST_F(Preferences, TheOldSettingsFileIsReadOnlyWhileTheLeadingValueIsEmpty) {
-    const QByteArray ini = "[Allgemein]\r\nBeenden_Bestätigen=1\r\nGröße_merken=0\r\nACADEnde_Bestätigen=1\r\nEditFont=2\r\n"
-                           "[ACAD]\r\nPrototyp=C:\\ALT\\ALT.DWT\r\nProfil=Altprofil\r\n";
+    const QByteArray ini =
+        "[Allgemein]\r\nBeenden_Bestätigen=1\r\nGröße_merken=0\r\nACADEnde_Bestätigen=1\r\nEditFont=2\r\n"
+        "[ACAD]\r\nPrototyp=C:\\ALT\\ALT.DWT\r\nProfil=Altprofil\r\n";
     writeIni(ini);
     Class_HKCU reg;
     reg.WriteInt(key(), QStringLiteral("Allgemein-Größe_merken"), 1);
@@ -378,9 +391,13 @@ TEST_F(Preferences, TheOldSettingsFileIsReadOnlyWhileTheLeadingValueIsEmpty) {
 }
 
 TEST_F(Preferences, TheFontChoiceIsAtLeastWindowsStandardAndDotsOnlyServeAndere) {
-    struct Case { const char* ini; const char* checked; bool dots; };
-    const Case cases[] = {{"", "RDBWINDOWS", false}, {"0", "RDBWINDOWS", false}, {"2", "RDBKORVALIN", false},
-                          {"3", "RDBANDERE", true}};
+    struct Case {
+        const char* ini;
+        const char* checked;
+        bool dots;
+    };
+    const Case cases[] = {
+        {"", "RDBWINDOWS", false}, {"0", "RDBWINDOWS", false}, {"2", "RDBKORVALIN", false}, {"3", "RDBANDERE", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
         writeIni(QByteArray("[Allgemein]\r\nEditFont=") + c.ini + "\r\n");
@@ -511,8 +528,7 @@ TEST_F(Preferences, TheProgramChoicesOfferTheirFiltersAnswerUpperCaseAndRestoreT
     EXPECT_EQ(asked[0].filters[0].name, QStringLiteral("ARX-Datei"));
     EXPECT_EQ(asked[1].caption, QStringLiteral("SICAD-Konvertierungsprogramm suchen..."));
     QStringList patterns;
-    for (const auto& f : asked[1].filters)
-        patterns << f.pattern;
+    for (const auto& f : asked[1].filters) patterns << f.pattern;
     EXPECT_EQ(patterns, (QStringList{"*.EXE", "*.BAT", "*.COM", "*.*"}));
     // Cancelled: the field keeps its text.
     find<QPushButton>(d, "PBSICAD")->click();
@@ -520,8 +536,9 @@ TEST_F(Preferences, TheProgramChoicesOfferTheirFiltersAnswerUpperCaseAndRestoreT
 }
 
 TEST_F(Preferences, TheProjectBaseEndsInABackslash) {
-    const struct { const char *typed, *stored; } cases[] = {
-        {"c:\\projekte", "c:\\projekte\\"}, {"c:\\projekte\\", "c:\\projekte\\"}, {"", "\\"}};
+    const struct {
+        const char *typed, *stored;
+    } cases[] = {{"c:\\projekte", "c:\\projekte\\"}, {"c:\\projekte\\", "c:\\projekte\\"}, {"", "\\"}};
     for (const auto& c : cases)
         EXPECT_EQ(ProjectBaseAsStored(QString::fromLatin1(c.typed)), QString::fromLatin1(c.stored)) << c.typed;
 }
@@ -591,7 +608,8 @@ TEST_F(Preferences, ScreenshotsOfEveryPage) {
         for (const char* tab : {"SYSTEM", "ACAD", "ZUSATZ", "VERZEICHNISSE", "ONLINE", "TB"}) {
             SCOPED_TRACE(tab);
             ASSERT_TRUE(d.Tabs()->SelectTab(QString::fromLatin1(tab)));
-            const QString file = platform::gui::saveScreenshot(&d, QStringLiteral("voreinstellungen-") + QString::fromLatin1(tab).toLower());
+            const QString file = platform::gui::saveScreenshot(
+                &d, QStringLiteral("voreinstellungen-") + QString::fromLatin1(tab).toLower());
             ASSERT_FALSE(file.isEmpty());
             const QImage image(file);
             EXPECT_EQ(image.size(), d.size());

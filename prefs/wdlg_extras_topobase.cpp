@@ -21,11 +21,14 @@ wdlgExtrasTopobase_Gen::wdlgExtrasTopobase_Gen(wdlgExtras* owner)
     oDCSLETBNAME = place(new sleStandard(this, 101), 101, QStringLiteral("SLETBNAME"), 60, 9, 114, 12);
     place(new QLabel(QStringLiteral("Dienst"), this), 104, QStringLiteral("FTDIENST"), 10, 44, 48, 13);
     oDCSLETBDIENST = place(new sleStandard(this, 105), 105, QStringLiteral("SLETBDIENST"), 60, 44, 113, 13);
-    auto* prototyp = place(new QLabel(QStringLiteral("Prototyp- Zeichnung:"), this), 106, QStringLiteral("FTVORLAGENDATEI"), 10, 64, 48, 22);
+    auto* prototyp = place(new QLabel(QStringLiteral("Prototyp- Zeichnung:"), this), 106,
+                           QStringLiteral("FTVORLAGENDATEI"), 10, 64, 48, 22);
     prototyp->setWordWrap(true);
     oDCSLETBPROTOTYP = place(new sleStandard(this, 107), 107, QStringLiteral("SLETBPROTOTYP"), 60, 63, 113, 12);
-    oCCPBPROTOTYP = place(new QPushButton(QStringLiteral("..."), this), 108, QStringLiteral("PBPROTOTYP"), 176, 63, 11, 12);
-    oDCCHKTBBASIS = place(new QCheckBox(QStringLiteral("TBBASIS.ARX beim Start entladen"), this), 110, QStringLiteral("CHKTBBASIS"), 10, 92, 173, 11);
+    oCCPBPROTOTYP =
+        place(new QPushButton(QStringLiteral("..."), this), 108, QStringLiteral("PBPROTOTYP"), 176, 63, 11, 12);
+    oDCCHKTBBASIS = place(new QCheckBox(QStringLiteral("TBBASIS.ARX beim Start entladen"), this), 110,
+                          QStringLiteral("CHKTBBASIS"), 10, 92, 173, 11);
     oDCCHKTBBASIS->setToolTip(QStringLiteral("Entfernt die TBBASIS.ARX beim Start von TB-Korvalin aus dem Speicher"));
     for (sleStandard* field : {oDCSLETBNAME, oDCSLETBDIENST, oDCSLETBPROTOTYP})
         connect(field, &QLineEdit::textChanged, this, [this] { EditChange(); });
@@ -50,11 +53,11 @@ void wdlgExtrasTopobase::Save() {
 }
 
 void wdlgExtrasTopobase::PBPrototyp() {
-    const platform::gui::FileDialogResult chosen = platform::gui::ModalSeam::instance().openFile(
-        this, QStringLiteral("Zeichnungsvorlagendatei suchen..."), SystemDirectoryOfWorkDir() + QStringLiteral("KVTOPOBASE.DWG"),
-        {{QStringLiteral("Zeichnungsdatei"), QStringLiteral("*.DWG")}});
-    if (chosen.accepted && !chosen.files.value(0).isEmpty())
-        oDCSLETBPROTOTYP->setText(chosen.files.value(0));
+    const platform::gui::FileDialogResult chosen =
+        platform::gui::ModalSeam::instance().openFile(this, QStringLiteral("Zeichnungsvorlagendatei suchen..."),
+                                                      SystemDirectoryOfWorkDir() + QStringLiteral("KVTOPOBASE.DWG"),
+                                                      {{QStringLiteral("Zeichnungsdatei"), QStringLiteral("*.DWG")}});
+    if (chosen.accepted && !chosen.files.value(0).isEmpty()) oDCSLETBPROTOTYP->setText(chosen.files.value(0));
 }
 
 void wdlgExtrasTopobase::EditChange() { Dialog()->ChkSave(true); }

@@ -14,8 +14,7 @@ const QString kCaption = QStringLiteral("Voreinstellungen");
 // A base directory that does not exist would make every new project fail to get its
 // directories; the user decides whether it is made now.
 void offerToCreate(QWidget* owner, const QString& directory) {
-    if (directory.size() <= 1 || platform::fs::isDirectory(directory))
-        return;
+    if (directory.size() <= 1 || platform::fs::isDirectory(directory)) return;
     if (platform::gui::QuestionBox(owner, kCaption,
                                    QStringLiteral("Das Verzeichnis ") + directory +
                                        QStringLiteral(" existiert nicht.\r\nSoll es angelegt werden?")) !=
@@ -24,14 +23,13 @@ void offerToCreate(QWidget* owner, const QString& directory) {
     const platform::Status made = platform::fs::makePath(directory);
     if (!made.ok())
         static_cast<void>(platform::gui::ErrorBox(owner, kCaption,
-                                QStringLiteral("Das Verzeichnis ") + directory +
-                                    QStringLiteral(" konnte nicht angelegt werden.\r\n") + made.message()));
+                                                  QStringLiteral("Das Verzeichnis ") + directory +
+                                                      QStringLiteral(" konnte nicht angelegt werden.\r\n") +
+                                                      made.message()));
 }
 }  // namespace
 
-QString ProjectBaseAsStored(const QString& typed) {
-    return typed.endsWith(u'\\') ? typed : typed + u'\\';
-}
+QString ProjectBaseAsStored(const QString& typed) { return typed.endsWith(u'\\') ? typed : typed + u'\\'; }
 
 QString GetPMPfad(const QString& name) {
     return platform::gui::ModalSeam::instance().folder(nullptr, QStringLiteral("Standardverzeichnis für ") + name);
@@ -40,7 +38,8 @@ QString GetPMPfad(const QString& name) {
 wdlgExtrasVerzeichnisse_Gen::wdlgExtrasVerzeichnisse_Gen(wdlgExtras* owner)
     : ExtrasPage(owner, QStringLiteral("wdlgExtrasVerzeichnisse_Gen")) {
     setLayoutSize(193, 110);
-    place(new QGroupBox(QStringLiteral("Basisverzeichnis für Projektdaten"), this), 103, QStringLiteral("GROUPBOX1"), 3, 4, 187, 100);
+    place(new QGroupBox(QStringLiteral("Basisverzeichnis für Projektdaten"), this), 103, QStringLiteral("GROUPBOX1"), 3,
+          4, 187, 100);
     auto* text1 = place(new QLabel(QStringLiteral("Wählen Sie ein Verzeichnis auf Ihrem Arbeitsplatz aus, das als "
                                                   "Basisverzeichnis für Ihre Projektdaten dient."),
                                    this),
@@ -70,8 +69,7 @@ void wdlgExtrasVerzeichnisse::Save() {
 
 void wdlgExtrasVerzeichnisse::pbZPfad() {
     const QString chosen = GetPMPfad(QStringLiteral("Projektdaten"));
-    if (!chosen.isEmpty())
-        oDCSLEZPFAD->setText(chosen);
+    if (!chosen.isEmpty()) oDCSLEZPFAD->setText(chosen);
 }
 
 void wdlgExtrasVerzeichnisse::EditChange() { Dialog()->ChkSave(true); }

@@ -37,10 +37,12 @@ QString SUCHEEXE(QWidget* owner, const QString& name) {
     return chosen.accepted ? chosen.files.value(0).toUpper() : QString();
 }
 
-wdlgExtrasZusatz_Gen::wdlgExtrasZusatz_Gen(wdlgExtras* owner) : ExtrasPage(owner, QStringLiteral("wdlgExtrasZusatz_Gen")) {
+wdlgExtrasZusatz_Gen::wdlgExtrasZusatz_Gen(wdlgExtras* owner)
+    : ExtrasPage(owner, QStringLiteral("wdlgExtrasZusatz_Gen")) {
     setLayoutSize(192, 110);
     place(new QLabel(QStringLiteral("Rasterprogramm"), this), 100, QStringLiteral("TXT3"), 6, 4, 54, 12);
-    auto* frameRaster = place(new QLabel(QStringLiteral("RahmenRaster"), this), 101, QStringLiteral("TXT4"), 62, 8, 123, 1);
+    auto* frameRaster =
+        place(new QLabel(QStringLiteral("RahmenRaster"), this), 101, QStringLiteral("TXT4"), 62, 8, 123, 1);
     frameRaster->setFrameShape(QFrame::HLine);
     place(new QLabel(QStringLiteral("Hersteller:"), this), 102, QStringLiteral("FT_RASTER"), 6, 19, 36, 12);
     oDCCBRASTER = place(new QComboBox(this), 103, QStringLiteral("CBRASTER"), 45, 17, 140, 12);
@@ -50,10 +52,13 @@ wdlgExtrasZusatz_Gen::wdlgExtrasZusatz_Gen(wdlgExtras* owner) : ExtrasPage(owner
     oDCSLERASTER->setToolTip(QStringLiteral("Installationsverzeichnis der Rastersoftware"));
     oCCPBRASTER = place(new QPushButton(QStringLiteral("..."), this), 106, QStringLiteral("PBRASTER"), 172, 34, 13, 12);
     oCCPBRASTER->setToolTip(QStringLiteral("Rastersoftware suchen"));
-    oDCCHKRASTER = place(new QCheckBox(QStringLiteral("Rastersoftware immer laden"), this), 107, QStringLiteral("CHKRASTER"), 6, 50, 104, 11);
-    oDCCHKRASTER->setToolTip(QStringLiteral("Anklicken, wenn das gewählte Rasterprogramm bei jedem AutoCAD-Start geladen werden soll"));
+    oDCCHKRASTER = place(new QCheckBox(QStringLiteral("Rastersoftware immer laden"), this), 107,
+                         QStringLiteral("CHKRASTER"), 6, 50, 104, 11);
+    oDCCHKRASTER->setToolTip(
+        QStringLiteral("Anklicken, wenn das gewählte Rasterprogramm bei jedem AutoCAD-Start geladen werden soll"));
     place(new QLabel(QStringLiteral("SICAD-Konvertierung"), this), 108, QStringLiteral("TXT5"), 6, 70, 75, 12);
-    auto* frameSicad = place(new QLabel(QStringLiteral("Rahmen SICAD"), this), 109, QStringLiteral("TXT6"), 78, 75, 106, 1);
+    auto* frameSicad =
+        place(new QLabel(QStringLiteral("Rahmen SICAD"), this), 109, QStringLiteral("TXT6"), 78, 75, 106, 1);
     frameSicad->setFrameShape(QFrame::HLine);
     place(new QLabel(QStringLiteral("Verzeichnis:"), this), 110, QStringLiteral("FT_SICAD"), 6, 85, 39, 12);
     oDCSLESICAD = place(new sleStandard(this, 111), 111, QStringLiteral("SLESICAD"), 45, 83, 121, 12);
@@ -73,7 +78,8 @@ wdlgExtrasZusatz::wdlgExtrasZusatz(wdlgExtras* owner, int /*unused*/) : wdlgExtr
     const QString key = ExtrasKey();
     oDCCBRASTER->addItem(QStringLiteral("Tessel (CAD Raster PRO)"));
     oDCCBRASTER->addItem(QStringLiteral("Autodesk (CAD Overlay)"));
-    oDCCBRASTER->setCurrentIndex(oDCCBRASTER->findText(reg->GetString(key, kProgramm), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    oDCCBRASTER->setCurrentIndex(
+        oDCCBRASTER->findText(reg->GetString(key, kProgramm), Qt::MatchExactly | Qt::MatchCaseSensitive));
     if (oDCCBRASTER->currentIndex() == 0)
         oDCSLERASTER->setText(reg->GetString(key, kCadRaster));
     else if (oDCCBRASTER->currentIndex() == 1)
@@ -111,14 +117,12 @@ void wdlgExtrasZusatz::EditChange() { Dialog()->ChkSave(true); }
 
 void wdlgExtrasZusatz::PBRaster() {
     const QString chosen = SUCHEEXE(this, QStringLiteral("CAD Raster"));
-    if (!chosen.isEmpty())
-        oDCSLERASTER->setText(chosen);
+    if (!chosen.isEmpty()) oDCSLERASTER->setText(chosen);
 }
 
 void wdlgExtrasZusatz::PBSICAD() {
     const QString chosen = SUCHEEXE(this, QStringLiteral("SICAD-Konvertierungsprogramm"));
-    if (!chosen.isEmpty())
-        oDCSLESICAD->setText(chosen);
+    if (!chosen.isEmpty()) oDCSLESICAD->setText(chosen);
 }
 
 }  // namespace marovelion
