@@ -415,6 +415,28 @@ TEST_F(Preferences, TheFontChoiceIsAtLeastWindowsStandardAndDotsOnlyServeAndere)
     EXPECT_FALSE(find<QPushButton>(d, "PBFONT")->isEnabled());
 }
 
+TEST_F(Preferences, TheSamplesShowCourierAndTheRecordedFontOrAnEmptyRecordsFont) {
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    // What the record leaves open comes from the page, as a field's font always does.
+    const QFont empty = Font().ToQFont().resolve(d.Allgemein()->font());
+    const QFont shown = find<QLineEdit>(d, "SLEANDERE")->font();
+    EXPECT_EQ(shown.family(), empty.family());
+    EXPECT_EQ(shown.pointSize(), empty.pointSize());
+    EXPECT_EQ(shown.pixelSize(), empty.pixelSize());
+    Font courier;
+    courier.Family(1);
+    courier.FaceName(QStringLiteral("Courier"));
+    courier.Width(10);
+    courier.Height(10);
+    EXPECT_EQ(find<QLineEdit>(d, "SLEKORVALIN")->font().family(), courier.ToQFont().family());
+    EXPECT_EQ(find<QLineEdit>(d, "SLEKORVALIN")->font().pixelSize(), courier.ToQFont().pixelSize());
+    for (const char* sample : {"SLEWINDOWS", "SLEKORVALIN", "SLEANDERE"}) {
+        EXPECT_EQ(find<QLineEdit>(d, sample)->text(), QStringLiteral("Beispieltext")) << sample;
+        EXPECT_TRUE(find<QLineEdit>(d, sample)->isReadOnly()) << sample;
+    }
+}
+
 TEST_F(Preferences, AChosenFontIsRecordedAtOnceAndStaysWhenTheDialogIsCancelled) {
     Class_HKCU reg;
     reg.WriteString(key(), QStringLiteral("Allgemein-EditFont"), QStringLiteral("3"));
