@@ -302,6 +302,8 @@ TEST_F(Preferences, CancellingSavesNothingButTheDefaultsWrittenWhileLoading) {
         wdlgExtras d(nullptr);
         EXPECT_TRUE(find<QCheckBox>(d, "CHKONLINE")->isChecked());
         EXPECT_TRUE(find<QCheckBox>(d, "CHKBMAXIMIZEACAD")->isChecked());
+        EXPECT_EQ(find<QCheckBox>(d, "CHKONLINE")->text(),
+                  QStringLiteral("Onlineverfügbarkeit von Updates beim Programmstart prüfen"));
         find<QLineEdit>(d, "SLETBNAME")->setText(QStringLiteral("planer"));
         EXPECT_EQ(d.PBAbbruch(), 2);
     }
@@ -349,6 +351,13 @@ TEST_F(Preferences, StoredZeroesStayAndShowUnchecked) {
     EXPECT_FALSE(find<QCheckBox>(d, "CHKONLINE")->isChecked());
     EXPECT_FALSE(find<QCheckBox>(d, "CHKBMAXIMIZEACAD")->isChecked());
     EXPECT_EQ(str(QStringLiteral("OnlineUpdate")), QStringLiteral("0"));
+    // A click on the second line of the check box's text counts as a click on the box.
+    d.show();
+    d.Tabs()->SelectTab(QStringLiteral("ONLINE"));
+    auto* online = find<QCheckBox>(d, "CHKONLINE");
+    QTest::mouseClick(online, Qt::LeftButton, {}, QPoint(online->width() / 2, online->fontMetrics().height() * 3 / 2));
+    EXPECT_TRUE(online->isChecked());
+    EXPECT_TRUE(saveButton(d)->isEnabled());
 }
 
 // The settings file counts for a page only while the page's leading value is empty, and it is
