@@ -1,0 +1,104 @@
+#include "prefs/wdlg_extras.h"
+
+#include "app/core/startup/globals.h"
+#include "prefs/wdlg_extras_acad.h"
+#include "prefs/wdlg_extras_allgemein.h"
+#include "prefs/wdlg_extras_online.h"
+#include "prefs/wdlg_extras_topobase.h"
+#include "prefs/wdlg_extras_verzeichnisse.h"
+#include "prefs/wdlg_extras_zusatz.h"
+
+namespace marovelion {
+
+QString ExtrasKey() { return kRegistryRoot + QStringLiteral("\\Extras"); }
+QString ExtrasFontsKey() { return kRegistryRoot + QStringLiteral("\\Extras\\Fonts"); }
+
+wdlgExtras_Gen::wdlgExtras_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgExtras_Gen"), true) {
+    setLayoutSize(209, 158);
+    setWindowTitle(QStringLiteral("My Dialog Caption"));
+    oDCTABSYSTEM = place(new platform::gui::TabControl(this, 100), 100, QStringLiteral("TABSYSTEM"), 4, 5, 200, 129);
+    oCCPBOK = place(new QPushButton(QStringLiteral("OK"), this), 101, QStringLiteral("PBOK"), 31, 140, 53, 12);
+    oCCPBOK->setDefault(true);
+    oCCPBOK->setToolTip(QStringLiteral("Änderungen speichern und beenden"));
+    oCCPBABBRUCH =
+        place(new QPushButton(QStringLiteral("Abbrechen"), this), 102, QStringLiteral("PBABBRUCH"), 91, 140, 53, 12);
+    oCCPBABBRUCH->setToolTip(QStringLiteral("Änderungen verwerfen"));
+    oCCPBSAVE =
+        place(new QPushButton(QStringLiteral("Ü&bernehmen"), this), 103, QStringLiteral("PBSAVE"), 151, 140, 53, 12);
+    oCCPBSAVE->setToolTip(QStringLiteral("Änderungen speichern"));
+    connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOk(); });
+    connect(oCCPBABBRUCH, &QPushButton::clicked, this, [this] { PBAbbruch(); });
+    connect(oCCPBSAVE, &QPushButton::clicked, this, [this] { PBSave(); });
+}
+
+wdlgExtras::wdlgExtras(QWidget* owner) : wdlgExtras_Gen(owner) {
+    setWindowTitle(QStringLiteral("Voreinstellungen"));
+    iniFile_ = std::make_unique<IniFileSpec>(kSettingsFileName);
+    registry_ = std::make_unique<Class_HKCU>();
+    changed_ = false;
+    allgemein_ = new wdlgExtrasAllgemein(this, 0);
+    oDCTABSYSTEM->AppendTab(QStringLiteral("SYSTEM"), QStringLiteral("Allgemein"), allgemein_,
+                            QStringLiteral("Allgemeine Einstellungen für den Korvalin Marovelion-Manager"));
+    acad_ = new wdlgExtrasACAD(this, 0);
+    oDCTABSYSTEM->AppendTab(QStringLiteral("ACAD"), QStringLiteral("AutoCAD"), acad_,
+                            QStringLiteral("Einstellungen für AutoCAD Map"));
+    zusatz_ = new wdlgExtrasZusatz(this, 0);
+    oDCTABSYSTEM->AppendTab(QStringLiteral("ZUSATZ"), QStringLiteral("Zusatz"), zusatz_,
+                            QStringLiteral("Einstellungen für Zusatzsoftware (Raster, SICAD)"));
+    verzeichnisse_ = new wdlgExtrasVerzeichnisse(this, 0);
+    oDCTABSYSTEM->AppendTab(QStringLiteral("VERZEICHNISSE"), QStringLiteral("Verzeichnisse"), verzeichnisse_,
+                            QStringLiteral("Einstellungen für Verzeichnisse"));
+    online_ = new wdlgExtrasOnline(this, 0);
+    oDCTABSYSTEM->AppendTab(QStringLiteral("ONLINE"), QStringLiteral("Online"), online_,
+                            QStringLiteral("Internetoptionen"));
+    topobase_ = new wdlgExtrasTopobase(this, 0);
+    oDCTABSYSTEM->AppendTab(QStringLiteral("TB"), QStringLiteral("Topobase"), topobase_,
+                            QStringLiteral("Einstellungen für Topobase"));
+    oDCTABSYSTEM->SelectTab(QStringLiteral("SYSTEM"));
+    // Loading fills the fields, which reports changes; a freshly opened dialog has none.
+    ChkSave(false);
+}
+
+wdlgExtras::~wdlgExtras() = default;
+
+void wdlgExtras::ChkSave(bool enable) { oCCPBSAVE->setEnabled(enable); }
+
+void wdlgExtras::PBOk() {
+    PBSave();
+    EndDialog();
+}
+
+void wdlgExtras::PBSave() {
+    if (!registry_) return;
+    const QString selected = oDCTABSYSTEM->CurrentTabName();
+    savedOrder_.clear();
+    for (const QString& name : {QStringLiteral("SYSTEM"), QStringLiteral("ACAD"), QStringLiteral("ZUSATZ"),
+                                QStringLiteral("VERZEICHNISSE"), QStringLiteral("ONLINE"), QStringLiteral("TB")}) {
+        oDCTABSYSTEM->SelectTab(name);
+        if (auto* page = qobject_cast<ExtrasPage*>(oDCTABSYSTEM->GetPage(oDCTABSYSTEM->CurrentTabName()))) {
+            page->Save();
+            savedOrder_ << name;
+        }
+    }
+    oDCTABSYSTEM->SelectTab(selected);
+    changed_ = true;
+    ChkSave(false);
+}
+
+int wdlgExtras::PBAbbruch() {
+    EndDialog();
+    return 2;
+}
+
+void wdlgExtras::EndDialog() {
+    iniFile_.reset();
+    registry_.reset();
+    MyDialogWindow::EndDialog(0);
+}
+
+ExtrasPage::ExtrasPage(wdlgExtras* owner, const QString& resourceName)
+    : MyDialogWindow(owner, resourceName, false), dialog_(owner) {}
+
+int ExtrasPage::PBAbbruch() { return dialog_->PBAbbruch(); }
+
+}  // namespace marovelion

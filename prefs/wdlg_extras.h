@@ -1,0 +1,105 @@
+// The preferences dialog wdlgExtras: a modal tab dialog of six pages (general, AutoCAD,
+// add-on software, directories, online update, Topobase) over the values under ROOT\Extras.
+//
+// The pages load in their constructors and report every change through ChkSave(true), which
+// enables "Übernehmen". OK and "Übernehmen" save every page, in tab order, whether changed or
+// not; "Abbrechen", Esc and the close box end the dialog without saving. The dialog owns the
+// settings file "Korvalin.INI" (read only, as the old fallback of some pages) and the
+// registry object the pages share; both are released when the dialog ends.
+#pragma once
+
+#include "lib/class_registry.h"
+#include "lib/my_dialog_window.h"
+#include "platform/gui/tab_control.h"
+#include "platform/std/ini_file_object.h"
+
+#include <QPushButton>
+
+#include <memory>
+
+namespace marovelion {
+
+class wdlgExtrasAllgemein;
+class wdlgExtrasACAD;
+class wdlgExtrasZusatz;
+class wdlgExtrasVerzeichnisse;
+class wdlgExtrasOnline;
+class wdlgExtrasTopobase;
+
+// The registry key of every preference, below HKEY_CURRENT_USER.
+QString ExtrasKey();
+// The key below which the custom edit font is recorded.
+QString ExtrasFontsKey();
+
+class wdlgExtras_Gen : public MyDialogWindow {
+    Q_OBJECT
+public:
+    explicit wdlgExtras_Gen(QWidget* owner);
+
+protected:
+    virtual void PBOk() {}
+    virtual void PBSave() {}
+
+    platform::gui::TabControl* oDCTABSYSTEM;
+    QPushButton* oCCPBOK;
+    QPushButton* oCCPBABBRUCH;
+    QPushButton* oCCPBSAVE;
+};
+
+class wdlgExtras : public wdlgExtras_Gen {
+    Q_OBJECT
+public:
+    explicit wdlgExtras(QWidget* owner);
+    ~wdlgExtras() override;
+
+    void ChkSave(bool enable);
+    // Null once the dialog has ended.
+    const IniFileSpec* IniFile() const { return iniFile_.get(); }
+    Class_HKCU* Registry() const { return registry_.get(); }
+    bool Changed() const { return changed_; }
+
+    void PBOk() override;
+    void PBSave() override;
+    int PBAbbruch() override;
+    void EndDialog();
+
+    platform::gui::TabControl* Tabs() const { return oDCTABSYSTEM; }
+    wdlgExtrasAllgemein* Allgemein() const { return allgemein_; }
+    wdlgExtrasACAD* ACAD() const { return acad_; }
+    wdlgExtrasZusatz* Zusatz() const { return zusatz_; }
+    wdlgExtrasVerzeichnisse* Verzeichnisse() const { return verzeichnisse_; }
+    wdlgExtrasOnline* Online() const { return online_; }
+    wdlgExtrasTopobase* Topobase() const { return topobase_; }
+    // The tab names in the order the pages were saved last (for the order of saving).
+    const QStringList& SavedOrder() const { return savedOrder_; }
+
+private:
+    std::unique_ptr<IniFileSpec> iniFile_;
+    std::unique_ptr<Class_HKCU> registry_;
+    bool changed_ = false;
+    wdlgExtrasAllgemein* allgemein_ = nullptr;
+    wdlgExtrasACAD* acad_ = nullptr;
+    wdlgExtrasZusatz* zusatz_ = nullptr;
+    wdlgExtrasVerzeichnisse* verzeichnisse_ = nullptr;
+    wdlgExtrasOnline* online_ = nullptr;
+    wdlgExtrasTopobase* topobase_ = nullptr;
+    QStringList savedOrder_;
+};
+
+// The base of the six pages: a modeless child dialog of the preferences dialog.
+class ExtrasPage : public MyDialogWindow {
+    Q_OBJECT
+public:
+    ExtrasPage(wdlgExtras* owner, const QString& resourceName);
+    virtual void Save() = 0;
+    // Esc inside a page cancels the preferences dialog; the page itself never ends.
+    int PBAbbruch() override;
+
+protected:
+    wdlgExtras* Dialog() const { return dialog_; }
+
+private:
+    wdlgExtras* dialog_;
+};
+
+}  // namespace marovelion

@@ -1,0 +1,61 @@
+#include "prefs/wdlg_extras_online.h"
+
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
+
+namespace marovelion {
+
+namespace {
+const QString kOnlineUpdate = QStringLiteral("OnlineUpdate");
+
+// A check box whose text runs on several lines, aligned to the top, as the layout asks; Qt's
+// own check box keeps its text on one line and would cut it.
+class MultiLineCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        indicator.moveTop(std::max(0, (fontMetrics().height() - indicator.height()) / 2));
+        option.rect = indicator;
+        painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+        const int gap = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+        const QRect textRect = rect().adjusted(indicator.right() + 1 + gap, 0, 0, 0);
+        painter.drawItemText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, palette(), isEnabled(), text(),
+                             QPalette::WindowText);
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+}  // namespace
+
+wdlgExtrasOnline_Gen::wdlgExtrasOnline_Gen(wdlgExtras* owner)
+    : ExtrasPage(owner, QStringLiteral("wdlgExtrasOnline_Gen")) {
+    setLayoutSize(192, 110);
+    setWindowTitle(QStringLiteral("Dialog Caption"));
+    oDCCHKONLINE =
+        place(new MultiLineCheckBox(QStringLiteral("Onlineverfügbarkeit von Updates beim Programmstart prüfen"), this),
+              100, QStringLiteral("CHKONLINE"), 11, 9, 175, 31);
+    connect(oDCCHKONLINE, &QCheckBox::clicked, this, [this] { ButtonClick(); });
+}
+
+wdlgExtrasOnline::wdlgExtrasOnline(wdlgExtras* owner, int /*unused*/) : wdlgExtrasOnline_Gen(owner) {
+    Class_HKCU* reg = owner->Registry();
+    if (reg->GetString(ExtrasKey(), kOnlineUpdate).isEmpty())
+        reg->WriteString(ExtrasKey(), kOnlineUpdate, QStringLiteral("1"));
+    oDCCHKONLINE->setChecked(reg->GetString(ExtrasKey(), kOnlineUpdate) == u"1");
+}
+
+void wdlgExtrasOnline::Save() {
+    Dialog()->Registry()->WriteString(ExtrasKey(), kOnlineUpdate,
+                                      oDCCHKONLINE->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void wdlgExtrasOnline::ButtonClick() { Dialog()->ChkSave(true); }
+
+}  // namespace marovelion

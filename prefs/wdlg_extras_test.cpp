@@ -1,0 +1,657 @@
+#include "prefs/wdlg_extras.h"
+
+#include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
+#include "app/core/startup/startup.h"
+#include "lib/class_registry.h"
+#include "lib/registry_functions.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
+#include "platform/testing/test_env.h"
+#include "prefs/preferences.h"
+#include "prefs/wdlg_extras_acad.h"
+#include "prefs/wdlg_extras_allgemein.h"
+#include "prefs/wdlg_extras_topobase.h"
+#include "prefs/wdlg_extras_verzeichnisse.h"
+#include "prefs/wdlg_extras_zusatz.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace marovelion {
+namespace {
+
+using platform::gui::ModalAnswer;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+// Every case works in a scratch directory of its own, which holds the settings file and is
+// the working directory ("...\DBK\" so that the system directory differs from it).
+class Preferences : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousWorkDir_ = WorkDir();
+        previousCurrent_ = platform::fs::currentDirectory();
+        const QString dir = testing_env::freshDir(QStringLiteral("DBK"));
+        ASSERT_FALSE(dir.isEmpty());
+        dbk_ = platform::fs::windowsPath(dir);
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(dbk_).ok());
+        SetWorkDir(dbk_ + u'\\');
+        iniPath_ = dir + QStringLiteral("/Korvalin.INI");
+    }
+    void TearDown() override {
+        SetWorkDir(previousWorkDir_);
+        static_cast<void>(platform::fs::setCurrentDirectory(previousCurrent_));
+    }
+    void writeIni(const QByteArray& text) { ASSERT_TRUE(testing_env::writeFile(iniPath_, text)); }
+    static QString key() { return ExtrasKey(); }
+    static QString str(const QString& name) { return Class_HKCU().GetString(ExtrasKey(), name); }
+    static int num(const QString& name) { return Class_HKCU().GetInt(ExtrasKey(), name); }
+    // Whether the value exists at all (a missing value leaves "not found" behind).
+    static bool present(const QString& name) {
+        Class_HKCU reg;
+        reg.GetString(ExtrasKey(), name);
+        return reg.LastError() != 2;
+    }
+    template <class W>
+    static W* find(wdlgExtras& d, const char* name) {
+        W* w = d.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static QPushButton* saveButton(wdlgExtras& d) { return find<QPushButton>(d, "PBSAVE"); }
+
+    QString previousWorkDir_, previousCurrent_, dbk_, iniPath_;
+};
+
+TEST_F(Preferences, TheDialogHasItsCaptionButtonsAndSixPagesInTabOrder) {
+    wdlgExtras d(nullptr);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Voreinstellungen"));
+    struct Tab {
+        const char *name, *caption, *tip;
+    };
+    const Tab tabs[] = {
+        {"SYSTEM", "Allgemein", "Allgemeine Einstellungen für den Korvalin Marovelion-Manager"},
+        {"ACAD", "AutoCAD", "Einstellungen für AutoCAD Map"},
+        {"ZUSATZ", "Zusatz", "Einstellungen für Zusatzsoftware (Raster, SICAD)"},
+        {"VERZEICHNISSE", "Verzeichnisse", "Einstellungen für Verzeichnisse"},
+        {"ONLINE", "Online", "Internetoptionen"},
+        {"TB", "Topobase", "Einstellungen für Topobase"},
+    };
+    ASSERT_EQ(d.Tabs()->count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(tabs[i].name);
+        EXPECT_EQ(d.Tabs()->TabPosition(QString::fromLatin1(tabs[i].name)), i + 1);
+        EXPECT_EQ(d.Tabs()->tabText(i), QString::fromUtf8(tabs[i].caption));
+        EXPECT_EQ(d.Tabs()->tabToolTip(i), QString::fromUtf8(tabs[i].tip));
+    }
+    EXPECT_EQ(d.Tabs()->CurrentTabName(), QStringLiteral("SYSTEM"));
+    EXPECT_EQ(find<QPushButton>(d, "PBOK")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(find<QPushButton>(d, "PBABBRUCH")->text(), QStringLiteral("Abbrechen"));
+    EXPECT_EQ(saveButton(d)->text(), QStringLiteral("Ü&bernehmen"));
+    EXPECT_FALSE(saveButton(d)->isEnabled());
+    EXPECT_FALSE(d.Changed());
+}
+
+// OK at once writes every value as the pages loaded it, with the type each value always has.
+TEST_F(Preferences, OkAtOnceWritesEveryValueWithItsType) {
+    {
+        ModalScript script;
+        wdlgExtras d(nullptr);
+        d.PBOk();
+        EXPECT_TRUE(d.Changed());
+        EXPECT_EQ(d.Registry(), nullptr);  // released with the end of the dialog
+    }
+    struct Expected {
+        const char* name;
+        bool dword;
+        const char* text;
+        int number;
+    };
+    const Expected values[] = {
+        {"Allgemein-Beenden_Bestätigen", true, "", 0},
+        {"Allgemein-Größe_merken", true, "", 0},
+        {"Allgemein-ACADEnde_Bestätigen", true, "", 0},
+        {"Allgemein-EditFont", false, "1", 0},
+        {"ACAD-Prototyp", false, "", 0},
+        {"ACAD-Profil", false, "", 0},
+        {"MaximizeACADonStartup", false, "1", 0},
+        {"Zusatz-Rasterprogramm", false, "", 0},
+        {"Zusatz-Rasterladen", true, "", 0},
+        {"Zusatz-SICAD", false, "", 0},
+        {"PROJEKT_PFAD", false, "\\", 0},
+        {"OnlineUpdate", false, "1", 0},
+        {"TB-NAME", false, "", 0},
+        {"TB-DIENST", false, "", 0},
+        {"TB-PROTOTYP", false, "", 0},
+        {"TB_BASIS_UNLOAD", false, "0", 0},
+    };
+    for (const Expected& v : values) {
+        const QString name = QString::fromUtf8(v.name);
+        SCOPED_TRACE(v.name);
+        EXPECT_TRUE(present(name));
+        EXPECT_EQ(str(name), QString::fromUtf8(v.text));
+        EXPECT_EQ(num(name), v.number);
+    }
+    // No raster program is chosen, so neither program's file is written.
+    EXPECT_FALSE(present(QStringLiteral("Zusatz-CADRaster")));
+    EXPECT_FALSE(present(QStringLiteral("Zusatz-CADOverlay")));
+}
+
+// Each control writes one value with its fixed type, and the reader of that value elsewhere in
+// the system finds it with the spelling and the registry call it uses.
+TEST_F(Preferences, EveryValueWrittenByTheDialogIsFoundByItsReader) {
+    const QString base = testing_env::freshDir(QStringLiteral("projekte"));
+    {
+        ModalScript script;
+        wdlgExtras d(nullptr);
+        find<QCheckBox>(d, "CHKB_CONFIRMCLOSE")->setChecked(true);
+        find<QCheckBox>(d, "CHKB_SIZE")->setChecked(true);
+        find<QCheckBox>(d, "CHKCLOSEACAD")->setChecked(true);
+        find<QRadioButton>(d, "RDBKORVALIN")->click();
+        find<QLineEdit>(d, "SLEPROTOTYP")->setText(QStringLiteral("C:\\PLANUNG\\SYS\\Marovelion.DWT"));
+        find<QLineEdit>(d, "SLEPROFIL")->setText(QStringLiteral("Korvalin Marovelion"));
+        find<QCheckBox>(d, "CHKBMAXIMIZEACAD")->setChecked(false);
+        auto* list = find<QComboBox>(d, "CBRASTER");
+        list->setCurrentIndex(1);
+        find<QLineEdit>(d, "SLERASTER")->setText(QStringLiteral("C:\\OVERLAY\\OVERLAY.ARX"));
+        find<QCheckBox>(d, "CHKRASTER")->setChecked(true);
+        find<QLineEdit>(d, "SLESICAD")->setText(QStringLiteral("C:\\SICAD\\KONV.EXE"));
+        find<QLineEdit>(d, "SLEZPFAD")->setText(platform::fs::windowsPath(base));
+        find<QCheckBox>(d, "CHKONLINE")->setChecked(false);
+        find<QLineEdit>(d, "SLETBNAME")->setText(QStringLiteral("planer"));
+        find<QLineEdit>(d, "SLETBDIENST")->setText(QStringLiteral("tbdienst"));
+        find<QLineEdit>(d, "SLETBPROTOTYP")->setText(QStringLiteral("C:\\TB\\KVTOPOBASE.DWG"));
+        find<QCheckBox>(d, "CHKTBBASIS")->setChecked(true);
+        d.PBOk();
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());  // the base directory exists
+    }
+    Class_HKCU hkcu;
+    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
+    struct Read {
+        const char* what;
+        QString got;
+        QString want;
+    };
+    const Read reads[] = {
+        // The shell window's closing and the start-up read the general page's numbers.
+        {"Beenden", QString::number(hkcu.GetInt(extras, QStringLiteral("Allgemein-Beenden_Bestätigen"))), "1"},
+        {"Größe", QString::number(hkcu.GetInt(extras, QStringLiteral("Allgemein-Größe_Merken"))), "1"},
+        {"ACADEnde", QString::number(hkcu.GetInt(extras, QStringLiteral("Allgemein-ACADEnde_Bestätigen"))), "1"},
+        {"EditFont", hkcu.GetString(extras, QStringLiteral("Allgemein-EditFont")), "2"},
+        {"ACAD-Prototyp", hkcu.GetString(extras, QStringLiteral("ACAD-Prototyp")), "C:\\PLANUNG\\SYS\\Marovelion.DWT"},
+        {"ACAD-Profil", hkcu.GetString(extras, QStringLiteral("ACAD-Profil")), "Korvalin Marovelion"},
+        {"MaximizeACADonStartup", hkcu.GetString(extras, QStringLiteral("MaximizeACADonStartup")), "0"},
+        {"Zusatz-Rasterprogramm", hkcu.GetString(extras, QStringLiteral("Zusatz-Rasterprogramm")),
+         "Autodesk (CAD Overlay)"},
+        {"Zusatz-CADOverlay", hkcu.GetString(extras, QStringLiteral("Zusatz-CADOverlay")), "C:\\OVERLAY\\OVERLAY.ARX"},
+        {"Zusatz-Rasterladen", QString::number(hkcu.GetInt(extras, QStringLiteral("Zusatz-Rasterladen"))), "1"},
+        {"Zusatz-SICAD", hkcu.GetString(extras, QStringLiteral("Zusatz-SICAD")), "C:\\SICAD\\KONV.EXE"},
+        // The new-project wizard reads the base with RegistryReadString and relies on the "\".
+        {"PROJEKT_PFAD", RegistryReadString(QStringLiteral("CU"), extras, QStringLiteral("PROJEKT_PFAD")),
+         platform::fs::windowsPath(base) + u'\\'},
+        {"OnlineUpdate", hkcu.GetString(extras, QStringLiteral("OnlineUpdate")), "0"},
+        // The Topobase link asks for the service as "TB-Dienst".
+        {"TB-NAME", hkcu.GetString(extras, QStringLiteral("TB-NAME")), "planer"},
+        {"TB-Dienst", hkcu.GetString(extras, QStringLiteral("TB-Dienst")), "tbdienst"},
+        {"TB-PROTOTYP", hkcu.GetString(extras, QStringLiteral("TB-PROTOTYP")), "C:\\TB\\KVTOPOBASE.DWG"},
+        {"TB_BASIS_UNLOAD", hkcu.GetString(extras, QStringLiteral("TB_BASIS_UNLOAD")), "1"},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.got, r.want);
+    }
+    // The other product's file was not touched, and the texts are no numbers nor vice versa.
+    EXPECT_FALSE(present(QStringLiteral("Zusatz-CADRaster")));
+    EXPECT_EQ(str(QStringLiteral("Zusatz-Rasterladen")), QString());
+    EXPECT_EQ(num(QStringLiteral("OnlineUpdate")), 0);
+}
+
+// The shell window's closing reads the general page's numbers: checked, it asks before the
+// program ends and keeps the window's place; unchecked, it does neither.
+TEST_F(Preferences, TheGeneralPagesNumbersReachTheShellsClosing) {
+    for (bool checked : {true, false}) {
+        SCOPED_TRACE(checked);
+        Class_HKCU().DeleteSubKey(kRegistryRoot + QStringLiteral("\\Fenster"));
+        {
+            ModalScript script;
+            wdlgExtras d(nullptr);
+            find<QCheckBox>(d, "CHKB_CONFIRMCLOSE")->setChecked(checked);
+            find<QCheckBox>(d, "CHKB_SIZE")->setChecked(checked);
+            d.PBOk();
+        }
+        ModalScript script;
+        script.pushButton(platform::gui::IDYES);
+        MYSHELLWINDOW shell;
+        shell.resize(700, 500);
+        EXPECT_TRUE(ShellQueryClose(shell, StartupServices{}));
+        const auto asked = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(asked.size(), checked ? 1u : 0u);
+        if (checked) EXPECT_EQ(asked[0].text, QStringLiteral("Das Programm wird beendet!"));
+        EXPECT_EQ(Class_HKCU().GetInt(kRegistryRoot + QStringLiteral("\\Fenster"), QStringLiteral("Breite")),
+                  checked ? 700 : 0);
+    }
+}
+
+// Both menu commands open the dialog modally with the shell window as owner; the
+// directories command first makes the working directory current.
+TEST_F(Preferences, TheShellsCommandsOpenTheDialog) {
+    RegisterPreferences();
+    MYSHELLWINDOW shell;
+    const QString elsewhere = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("anderswo")));
+    for (const char* command : {"EXTRASVOREINSTELLUNGEN", "EXTRASVERZEICHNISSE"}) {
+        SCOPED_TRACE(command);
+        Class_HKCU().DeleteValue(ExtrasKey(), QStringLiteral("TB-NAME"));
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(elsewhere).ok());
+        ModalScript script;
+        QString currentWhenOpen;
+        script.pushDialog([&](QDialog* dialog) {
+            auto* d = qobject_cast<wdlgExtras*>(dialog);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->Owner(), &shell);
+            EXPECT_TRUE(d->isModal());
+            currentWhenOpen = platform::fs::currentDirectory();
+            d->findChild<QPushButton*>(QStringLiteral("PBOK"))->click();
+        });
+        shell.MENUCOMMAND(QString::fromLatin1(command));
+        EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+        EXPECT_TRUE(present(QStringLiteral("TB-NAME")));  // OK saved
+        if (QByteArray(command) == "EXTRASVERZEICHNISSE")
+            EXPECT_EQ(currentWhenOpen.toUpper(), dbk_.toUpper());
+        else
+            EXPECT_EQ(currentWhenOpen.toUpper(), elsewhere.toUpper());
+    }
+}
+
+TEST_F(Preferences, SavingKeepsTheTabSavesTopobaseLastAndDisablesUebernehmenUntilTheNextChange) {
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    d.Tabs()->SelectTab(QStringLiteral("ZUSATZ"));
+    find<QLineEdit>(d, "SLESICAD")->setText(QStringLiteral("X.EXE"));
+    EXPECT_TRUE(saveButton(d)->isEnabled());
+    saveButton(d)->click();
+    EXPECT_FALSE(saveButton(d)->isEnabled());
+    EXPECT_TRUE(d.Changed());
+    EXPECT_EQ(d.Tabs()->CurrentTabName(), QStringLiteral("ZUSATZ"));
+    EXPECT_EQ(d.SavedOrder(), (QStringList{"SYSTEM", "ACAD", "ZUSATZ", "VERZEICHNISSE", "ONLINE", "TB"}));
+    EXPECT_EQ(str(QStringLiteral("Zusatz-SICAD")), QStringLiteral("X.EXE"));
+    find<QCheckBox>(d, "CHKTBBASIS")->click();
+    EXPECT_TRUE(saveButton(d)->isEnabled());
+    // Abbrechen after Übernehmen keeps what was saved and drops the later change.
+    find<QPushButton>(d, "PBABBRUCH")->click();
+    EXPECT_EQ(str(QStringLiteral("TB_BASIS_UNLOAD")), QStringLiteral("0"));
+    EXPECT_EQ(str(QStringLiteral("Zusatz-SICAD")), QStringLiteral("X.EXE"));
+}
+
+TEST_F(Preferences, CancellingSavesNothingButTheDefaultsWrittenWhileLoading) {
+    {
+        ModalScript script;
+        wdlgExtras d(nullptr);
+        EXPECT_TRUE(find<QCheckBox>(d, "CHKONLINE")->isChecked());
+        EXPECT_TRUE(find<QCheckBox>(d, "CHKBMAXIMIZEACAD")->isChecked());
+        EXPECT_EQ(find<QCheckBox>(d, "CHKONLINE")->text(),
+                  QStringLiteral("Onlineverfügbarkeit von Updates beim Programmstart prüfen"));
+        find<QLineEdit>(d, "SLETBNAME")->setText(QStringLiteral("planer"));
+        EXPECT_EQ(d.PBAbbruch(), 2);
+    }
+    EXPECT_EQ(str(QStringLiteral("OnlineUpdate")), QStringLiteral("1"));
+    EXPECT_EQ(str(QStringLiteral("MaximizeACADonStartup")), QStringLiteral("1"));
+    EXPECT_FALSE(present(QStringLiteral("TB-NAME")));
+    EXPECT_FALSE(present(QStringLiteral("Allgemein-EditFont")));
+}
+
+// Esc, typed in a page's field or on the dialog, and the close box cancel the whole dialog:
+// nothing is saved and no page is left hidden in its tab.
+TEST_F(Preferences, EscAndTheCloseBoxEndTheDialogWithoutSaving) {
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        ModalScript script;
+        bool pageStayed = false;
+        script.pushDialog([&](QDialog* dialog) {
+            auto* d = static_cast<wdlgExtras*>(dialog);
+            d->Tabs()->SelectTab(QStringLiteral("TB"));
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("SLETBNAME"));
+            name->setText(QStringLiteral("planer"));
+            if (way == 0)
+                QTest::keyClick(name, Qt::Key_Escape);
+            else if (way == 1)
+                QTest::keyClick(d, Qt::Key_Escape);
+            else
+                d->close();
+            pageStayed = !d->Topobase()->isHidden();
+        });
+        wdlgExtras d(nullptr);
+        d.Show();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(pageStayed);
+        EXPECT_EQ(d.Registry(), nullptr);
+        EXPECT_FALSE(present(QStringLiteral("TB-NAME")));
+    }
+}
+
+TEST_F(Preferences, StoredZeroesStayAndShowUnchecked) {
+    Class_HKCU reg;
+    reg.WriteString(key(), QStringLiteral("OnlineUpdate"), QStringLiteral("0"));
+    reg.WriteString(key(), QStringLiteral("MaximizeACADonStartup"), QStringLiteral("0"));
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    EXPECT_FALSE(find<QCheckBox>(d, "CHKONLINE")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(d, "CHKBMAXIMIZEACAD")->isChecked());
+    EXPECT_EQ(str(QStringLiteral("OnlineUpdate")), QStringLiteral("0"));
+    // A click on the second line of the check box's text counts as a click on the box.
+    d.show();
+    d.Tabs()->SelectTab(QStringLiteral("ONLINE"));
+    auto* online = find<QCheckBox>(d, "CHKONLINE");
+    QTest::mouseClick(online, Qt::LeftButton, {}, QPoint(online->width() / 2, online->fontMetrics().height() * 3 / 2));
+    EXPECT_TRUE(online->isChecked());
+    EXPECT_TRUE(saveButton(d)->isEnabled());
+}
+
+// The settings file counts for a page only while the page's leading value is empty, and it is
+// never written.
+TEST_F(Preferences, TheOldSettingsFileIsReadOnlyWhileTheLeadingValueIsEmpty) {
+    const QByteArray ini =
+        "[Allgemein]\r\nBeenden_Bestätigen=1\r\nGröße_merken=0\r\nACADEnde_Bestätigen=1\r\nEditFont=2\r\n"
+        "[ACAD]\r\nPrototyp=C:\\ALT\\ALT.DWT\r\nProfil=Altprofil\r\n";
+    writeIni(ini);
+    Class_HKCU reg;
+    reg.WriteInt(key(), QStringLiteral("Allgemein-Größe_merken"), 1);
+    reg.WriteString(key(), QStringLiteral("ACAD-Profil"), QStringLiteral("Neuprofil"));
+    {
+        ModalScript script;
+        wdlgExtras d(nullptr);
+        // "Allgemein-EditFont" is absent: all four come from the file, over the registry's numbers.
+        EXPECT_TRUE(find<QCheckBox>(d, "CHKB_CONFIRMCLOSE")->isChecked());
+        EXPECT_FALSE(find<QCheckBox>(d, "CHKB_SIZE")->isChecked());
+        EXPECT_TRUE(find<QCheckBox>(d, "CHKCLOSEACAD")->isChecked());
+        EXPECT_TRUE(find<QRadioButton>(d, "RDBKORVALIN")->isChecked());
+        // The template is empty: template and profile come from the file.
+        EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\ALT\\ALT.DWT"));
+        EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Altprofil"));
+        d.PBOk();
+    }
+    EXPECT_EQ(str(QStringLiteral("ACAD-Profil")), QStringLiteral("Altprofil"));
+    EXPECT_EQ(str(QStringLiteral("Allgemein-EditFont")), QStringLiteral("2"));
+    QFile file(iniPath_);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), ini);
+    file.close();
+    // Now that the leading values are stored, the file no longer counts.
+    writeIni("[Allgemein]\r\nEditFont=3\r\nBeenden_Bestätigen=0\r\n[ACAD]\r\nPrototyp=X.DWT\r\nProfil=Y\r\n");
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    EXPECT_TRUE(find<QCheckBox>(d, "CHKB_CONFIRMCLOSE")->isChecked());
+    EXPECT_TRUE(find<QRadioButton>(d, "RDBKORVALIN")->isChecked());
+    EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\ALT\\ALT.DWT"));
+    EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Altprofil"));
+}
+
+TEST_F(Preferences, TheFontChoiceIsAtLeastWindowsStandardAndDotsOnlyServeAndere) {
+    struct Case {
+        const char* ini;
+        const char* checked;
+        bool dots;
+    };
+    const Case cases[] = {
+        {"", "RDBWINDOWS", false}, {"0", "RDBWINDOWS", false}, {"2", "RDBKORVALIN", false}, {"3", "RDBANDERE", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        writeIni(QByteArray("[Allgemein]\r\nEditFont=") + c.ini + "\r\n");
+        ModalScript script;
+        wdlgExtras d(nullptr);
+        EXPECT_TRUE(find<QRadioButton>(d, c.checked)->isChecked());
+        EXPECT_EQ(find<QPushButton>(d, "PBFONT")->isEnabled(), c.dots);
+    }
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    find<QRadioButton>(d, "RDBANDERE")->click();
+    EXPECT_TRUE(find<QPushButton>(d, "PBFONT")->isEnabled());
+    EXPECT_TRUE(saveButton(d)->isEnabled());
+    find<QRadioButton>(d, "RDBWINDOWS")->click();
+    EXPECT_FALSE(find<QPushButton>(d, "PBFONT")->isEnabled());
+}
+
+TEST_F(Preferences, TheSamplesShowCourierAndTheRecordedFontOrAnEmptyRecordsFont) {
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    // What the record leaves open comes from the page, as a field's font always does.
+    const QFont empty = Font().ToQFont().resolve(d.Allgemein()->font());
+    const QFont shown = find<QLineEdit>(d, "SLEANDERE")->font();
+    EXPECT_EQ(shown.family(), empty.family());
+    EXPECT_EQ(shown.pointSize(), empty.pointSize());
+    EXPECT_EQ(shown.pixelSize(), empty.pixelSize());
+    Font courier;
+    courier.Family(1);
+    courier.FaceName(QStringLiteral("Courier"));
+    courier.Width(10);
+    courier.Height(10);
+    EXPECT_EQ(find<QLineEdit>(d, "SLEKORVALIN")->font().family(), courier.ToQFont().family());
+    EXPECT_EQ(find<QLineEdit>(d, "SLEKORVALIN")->font().pixelSize(), courier.ToQFont().pixelSize());
+    for (const char* sample : {"SLEWINDOWS", "SLEKORVALIN", "SLEANDERE"}) {
+        EXPECT_EQ(find<QLineEdit>(d, sample)->text(), QStringLiteral("Beispieltext")) << sample;
+        EXPECT_TRUE(find<QLineEdit>(d, sample)->isReadOnly()) << sample;
+    }
+}
+
+TEST_F(Preferences, AChosenFontIsRecordedAtOnceAndStaysWhenTheDialogIsCancelled) {
+    Class_HKCU reg;
+    reg.WriteString(key(), QStringLiteral("Allgemein-EditFont"), QStringLiteral("3"));
+    {
+        ModalScript script;
+        ModalAnswer answer;
+        answer.kind = ModalKind::Font;
+        answer.font = QFont(QStringLiteral("DejaVu Sans Mono"), 11);
+        script.push(answer);
+        wdlgExtras d(nullptr);
+        find<QPushButton>(d, "PBFONT")->click();
+        EXPECT_EQ(find<QLineEdit>(d, "SLEANDERE")->font().family(), QStringLiteral("DejaVu Sans Mono"));
+        d.PBAbbruch();
+    }
+    const QString record = reg.GetString(ExtrasFontsKey(), QStringLiteral("EditFont"));
+    EXPECT_EQ(record, ExtrasFontsKey() + QStringLiteral("\\CustomerFont"));
+    EXPECT_EQ(reg.GetString(record, QStringLiteral("Name")), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(reg.GetInt(record, QStringLiteral("Point")), 11);
+    // Opened again, the sample shows the recorded font; a cancelled font dialog changes nothing.
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    EXPECT_EQ(find<QLineEdit>(d, "SLEANDERE")->font().family(), QStringLiteral("DejaVu Sans Mono"));
+    find<QPushButton>(d, "PBFONT")->click();
+    EXPECT_EQ(reg.GetString(record, QStringLiteral("Name")), QStringLiteral("DejaVu Sans Mono"));
+}
+
+TEST_F(Preferences, StandardAndTheTemplateChoiceOfTheAutoCadPage) {
+    Class_HKCU reg;
+    reg.WriteString(kRegistryRoot, QStringLiteral("WorkDir"), QStringLiteral("c:\\planung\\dbk\\"));
+    ModalScript script;
+    script.push(ModalAnswer::file(QStringLiteral("C:\\VORLAGEN\\Plan.dwt")));
+    wdlgExtras d(nullptr);
+    find<QPushButton>(d, "PBSTANDARD")->click();
+    EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\PLANUNG\\SYS\\Marovelion.DWT"));
+    EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Korvalin Marovelion"));
+    EXPECT_FALSE(present(QStringLiteral("ACAD-Prototyp")));  // nothing is written before saving
+    reg.WriteString(kRegistryRoot, QStringLiteral("StandardProfile"), QStringLiteral("Korvalin_Marovelion_5"));
+    find<QPushButton>(d, "PBSTANDARD")->click();
+    EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Korvalin_Marovelion_5"));
+    find<QPushButton>(d, "PB_PROTOTYP")->click();
+    EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\VORLAGEN\\Plan.dwt"));
+    const auto asked = script.requests(ModalKind::OpenFile);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("Zeichnungsvorlagendatei suchen..."));
+    EXPECT_EQ(asked[0].initialPath, SystemDirectoryOfWorkDir() + QStringLiteral("*.DWT"));
+    EXPECT_TRUE(SystemDirectoryOfWorkDir().endsWith(QStringLiteral("\\SYS\\")));
+    ASSERT_EQ(asked[0].filters.size(), 1u);
+    EXPECT_EQ(asked[0].filters[0].pattern, QStringLiteral("*.DWT"));
+    // A cancelled dialog changes nothing.
+    find<QPushButton>(d, "PB_PROTOTYP")->click();
+    EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\VORLAGEN\\Plan.dwt"));
+}
+
+TEST_F(Preferences, EachRasterProgramKeepsItsOwnFile) {
+    Class_HKCU reg;
+    reg.WriteString(key(), QStringLiteral("Zusatz-Rasterprogramm"), QStringLiteral("Autodesk (CAD Overlay)"));
+    reg.WriteString(key(), QStringLiteral("Zusatz-CADRaster"), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
+    reg.WriteString(key(), QStringLiteral("Zusatz-CADOverlay"), QStringLiteral("C:\\OVERLAY\\OVL.ARX"));
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    auto* list = find<QComboBox>(d, "CBRASTER");
+    auto* path = find<QLineEdit>(d, "SLERASTER");
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_EQ(path->text(), QStringLiteral("C:\\OVERLAY\\OVL.ARX"));
+    path->setText(QStringLiteral("getippt"));
+    list->setCurrentIndex(0);
+    emit list->activated(0);
+    EXPECT_EQ(path->text(), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    EXPECT_EQ(path->text(), QStringLiteral("C:\\OVERLAY\\OVL.ARX"));
+    path->setText(QStringLiteral("C:\\NEU\\OVL.ARX"));
+    d.PBOk();
+    EXPECT_EQ(str(QStringLiteral("Zusatz-CADOverlay")), QStringLiteral("C:\\NEU\\OVL.ARX"));
+    EXPECT_EQ(str(QStringLiteral("Zusatz-CADRaster")), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
+}
+
+TEST_F(Preferences, AnUnknownRasterProgramLeavesNoChoiceAndNoPath) {
+    Class_HKCU reg;
+    reg.WriteString(key(), QStringLiteral("Zusatz-Rasterprogramm"), QStringLiteral("tessel (cad raster pro)"));
+    reg.WriteString(key(), QStringLiteral("Zusatz-CADRaster"), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    EXPECT_EQ(find<QComboBox>(d, "CBRASTER")->currentIndex(), -1);
+    EXPECT_TRUE(find<QLineEdit>(d, "SLERASTER")->text().isEmpty());
+    d.PBOk();
+    EXPECT_EQ(str(QStringLiteral("Zusatz-Rasterprogramm")), QString());
+    EXPECT_TRUE(present(QStringLiteral("Zusatz-Rasterprogramm")));
+    EXPECT_EQ(str(QStringLiteral("Zusatz-CADRaster")), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
+}
+
+TEST_F(Preferences, TheProgramChoicesOfferTheirFiltersAnswerUpperCaseAndRestoreTheWorkingDirectory) {
+    const QString elsewhere = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("anderswo")));
+    ModalScript script;
+    script.push(ModalAnswer::file(QStringLiteral("c:\\raster\\craster.arx")));
+    script.push(ModalAnswer::file(QStringLiteral("c:\\sicad\\konv.exe")));
+    wdlgExtras d(nullptr);
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(elsewhere).ok());
+    find<QPushButton>(d, "PBRASTER")->click();
+    EXPECT_EQ(find<QLineEdit>(d, "SLERASTER")->text(), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
+    EXPECT_EQ(platform::fs::currentDirectory().toUpper(), dbk_.toUpper());
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(elsewhere).ok());
+    find<QPushButton>(d, "PBSICAD")->click();
+    EXPECT_EQ(find<QLineEdit>(d, "SLESICAD")->text(), QStringLiteral("C:\\SICAD\\KONV.EXE"));
+    EXPECT_EQ(platform::fs::currentDirectory().toUpper(), dbk_.toUpper());
+    const auto asked = script.requests(ModalKind::OpenFile);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("CAD Raster suchen..."));
+    EXPECT_EQ(asked[0].text + asked[0].initialPath, QStringLiteral("*.ARX"));
+    ASSERT_EQ(asked[0].filters.size(), 1u);
+    EXPECT_EQ(asked[0].filters[0].name, QStringLiteral("ARX-Datei"));
+    EXPECT_EQ(asked[1].caption, QStringLiteral("SICAD-Konvertierungsprogramm suchen..."));
+    QStringList patterns;
+    for (const auto& f : asked[1].filters) patterns << f.pattern;
+    EXPECT_EQ(patterns, (QStringList{"*.EXE", "*.BAT", "*.COM", "*.*"}));
+    // Cancelled: the field keeps its text.
+    find<QPushButton>(d, "PBSICAD")->click();
+    EXPECT_EQ(find<QLineEdit>(d, "SLESICAD")->text(), QStringLiteral("C:\\SICAD\\KONV.EXE"));
+}
+
+TEST_F(Preferences, TheProjectBaseEndsInABackslash) {
+    const struct {
+        const char *typed, *stored;
+    } cases[] = {{"c:\\projekte", "c:\\projekte\\"}, {"c:\\projekte\\", "c:\\projekte\\"}, {"", "\\"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ProjectBaseAsStored(QString::fromLatin1(c.typed)), QString::fromLatin1(c.stored)) << c.typed;
+}
+
+TEST_F(Preferences, AChosenFolderIsStoredWithItsBackslash) {
+    const QString folder = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("daten")));
+    ModalScript script;
+    script.push(ModalAnswer::folder(folder));
+    wdlgExtras d(nullptr);
+    find<QPushButton>(d, "PBZPFAD")->click();
+    EXPECT_TRUE(saveButton(d)->isEnabled());
+    const auto asked = script.requests(ModalKind::Folder);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption + asked[0].text, QStringLiteral("Standardverzeichnis für Projektdaten"));
+    EXPECT_FALSE(asked[0].hadOwner);
+    d.PBOk();
+    EXPECT_EQ(str(QStringLiteral("PROJEKT_PFAD")), folder + u'\\');
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
+// A typed base directory that does not exist is offered for creation; either way the value
+// is stored as typed.
+TEST_F(Preferences, AMissingProjectBaseIsCreatedWhenTheUserAgrees) {
+    const QString root = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("basis")));
+    for (int answer : {platform::gui::IDNO, platform::gui::IDYES}) {
+        SCOPED_TRACE(answer);
+        const QString missing = root + QStringLiteral("\\neu") + QString::number(answer) + QStringLiteral("\\projekte");
+        ModalScript script;
+        script.pushButton(answer);
+        wdlgExtras d(nullptr);
+        find<QLineEdit>(d, "SLEZPFAD")->setText(missing);
+        d.PBOk();
+        const auto asked = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].text.contains(missing + u'\\'));
+        EXPECT_EQ(platform::fs::isDirectory(missing), answer == platform::gui::IDYES);
+        EXPECT_EQ(str(QStringLiteral("PROJEKT_PFAD")), missing + u'\\');
+    }
+}
+
+TEST_F(Preferences, TheTopobaseTemplateChoiceStartsInTheSystemDirectory) {
+    ModalScript script;
+    script.push(ModalAnswer::file(QStringLiteral("C:\\TB\\KVTOPOBASE.DWG")));
+    wdlgExtras d(nullptr);
+    find<QPushButton>(d, "PBPROTOTYP")->click();
+    EXPECT_EQ(find<QLineEdit>(d, "SLETBPROTOTYP")->text(), QStringLiteral("C:\\TB\\KVTOPOBASE.DWG"));
+    const auto asked = script.requests(ModalKind::OpenFile);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("Zeichnungsvorlagendatei suchen..."));
+    EXPECT_EQ(asked[0].initialPath, SystemDirectoryOfWorkDir() + QStringLiteral("KVTOPOBASE.DWG"));
+    ASSERT_EQ(asked[0].filters.size(), 1u);
+    EXPECT_EQ(asked[0].filters[0].name, QStringLiteral("Zeichnungsdatei"));
+    find<QPushButton>(d, "PBPROTOTYP")->click();  // cancelled
+    EXPECT_EQ(find<QLineEdit>(d, "SLETBPROTOTYP")->text(), QStringLiteral("C:\\TB\\KVTOPOBASE.DWG"));
+}
+
+TEST_F(Preferences, ScreenshotsOfEveryPage) {
+    // A directory given from outside keeps the pictures for a person to look at.
+    const QByteArray before = qgetenv("KORVALIN_SCREENSHOT_DIR");
+    const bool hadDir = !before.isEmpty();
+    if (!hadDir)
+        qputenv("KORVALIN_SCREENSHOT_DIR", QFile::encodeName(testing_env::freshDir(QStringLiteral("screenshots"))));
+    {
+        ModalScript script;
+        wdlgExtras d(nullptr);
+        d.show();
+        for (const char* tab : {"SYSTEM", "ACAD", "ZUSATZ", "VERZEICHNISSE", "ONLINE", "TB"}) {
+            SCOPED_TRACE(tab);
+            ASSERT_TRUE(d.Tabs()->SelectTab(QString::fromLatin1(tab)));
+            const QString file = platform::gui::saveScreenshot(
+                &d, QStringLiteral("voreinstellungen-") + QString::fromLatin1(tab).toLower());
+            ASSERT_FALSE(file.isEmpty());
+            const QImage image(file);
+            EXPECT_EQ(image.size(), d.size());
+        }
+        d.PBAbbruch();
+    }
+    if (hadDir)
+        qputenv("KORVALIN_SCREENSHOT_DIR", before);
+    else
+        qunsetenv("KORVALIN_SCREENSHOT_DIR");
+}
+
+}  // namespace
+}  // namespace marovelion
