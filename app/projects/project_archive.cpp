@@ -7,11 +7,11 @@
 
 #include <zip.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace marovelion {
 
@@ -152,9 +152,12 @@ Result<ZipHandle> openSource(zip_source_t* source, const QString& what) {
 }  // namespace
 
 Status checkArchiveEntryName(const QString& name) {
-    const auto refuse = [&] { return Status::failure(QStringLiteral("Unzulässiger Name im Archiv: \"%1\"").arg(name)); };
+    const auto refuse = [&] {
+        return Status::failure(QStringLiteral("Unzulässiger Name im Archiv: \"%1\"").arg(name));
+    };
     if (name.isEmpty() || name.size() > 255) return refuse();
-    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1String(".."))) return refuse();
+    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1String("..")))
+        return refuse();
     for (const QChar c : name) {
         if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7f) return refuse();
     }
@@ -250,8 +253,8 @@ Result<ProjectArchiveImage> readProjectArchiveImage(const QByteArray& image) {
                              {}, 0, 0);
         !s)
         return Result<ProjectArchiveImage>::failure(s.message());
-    if (Status s = readEntry(archive, entries->memo, entries->memoSize, entries->memoName, what, into(result.memo), {},
-                             0, 0);
+    if (Status s =
+            readEntry(archive, entries->memo, entries->memoSize, entries->memoName, what, into(result.memo), {}, 0, 0);
         !s)
         return Result<ProjectArchiveImage>::failure(s.message());
     return result;
@@ -261,7 +264,8 @@ Result<ExtractedProjectArchive> extractProjectArchive(const QString& archivePath
                                                       const ArchiveProgress& progress) {
     using R = Result<ExtractedProjectArchive>;
     const QString what = archivePath;
-    if (!QFileInfo(archivePath).isFile()) return R::failure(QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(what));
+    if (!QFileInfo(archivePath).isFile())
+        return R::failure(QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(what));
     const QDir target(targetDir);
     if (!target.exists()) return R::failure(QStringLiteral("Das Verzeichnis %1 ist nicht vorhanden.").arg(targetDir));
 

@@ -35,8 +35,7 @@ QByteArray python(const QString& script, const QStringList& args, const QByteArr
 // (the entries travel on standard input, as they may exceed the limit of one argument).
 void pythonZip(const QString& archive, const QList<std::pair<QString, QByteArray>>& entries) {
     QJsonArray list;
-    for (const auto& [name, content] : entries)
-        list.append(QJsonArray{name, QString::fromLatin1(content.toBase64())});
+    for (const auto& [name, content] : entries) list.append(QJsonArray{name, QString::fromLatin1(content.toBase64())});
     python(QStringLiteral("import sys, json, zipfile, base64\n"
                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
                           "    for name, data in json.load(sys.stdin):\n"
@@ -59,7 +58,13 @@ QByteArray tableBytes() {
     for (int i = 0; i < 20000; ++i) b += QByteArray::number(i) + "PROJEKT ";
     return b;
 }
-QByteArray memoBytes() { return QByteArray("Memo: Bebauungsplan S\xfc" "d\0\x01\x02", 22).repeated(5000); }
+QByteArray memoBytes() {
+    return QByteArray(
+               "Memo: Bebauungsplan S\xfc"
+               "d\0\x01\x02",
+               22)
+        .repeated(5000);
+}
 
 struct Fixture {
     QString dir;
@@ -93,10 +98,11 @@ TEST(ProjectArchive, PythonsZipfileAndUnzipReadWhatTheExportWrites) {
     EXPECT_EQ(entriesOf(outDir), QStringList{QStringLiteral("KV_PROJEKTE.PED")});
 
     const QByteArray listing =
-        python(QStringLiteral("import sys, json, zipfile, hashlib\n"
-                              "z = zipfile.ZipFile(sys.argv[1])\n"
-                              "assert z.testzip() is None\n"
-                              "print(json.dumps([[i.filename, hashlib.sha1(z.read(i)).hexdigest()] for i in z.infolist()]))\n"),
+        python(QStringLiteral(
+                   "import sys, json, zipfile, hashlib\n"
+                   "z = zipfile.ZipFile(sys.argv[1])\n"
+                   "assert z.testzip() is None\n"
+                   "print(json.dumps([[i.filename, hashlib.sha1(z.read(i)).hexdigest()] for i in z.infolist()]))\n"),
                {archive});
     const QJsonArray entries = QJsonDocument::fromJson(listing).array();
     ASSERT_EQ(entries.size(), 2) << listing.toStdString();
@@ -150,7 +156,9 @@ TEST(ProjectArchive, RefusesEntriesThatAreNotThePlainTableAndMemo) {
     const Case cases[] = {
         {"parent directory", {{"../PROJEKTE.DBF", t}, {"PROJEKTE.FPT", m}}, "unzulässigen Eintrag \"../PROJEKTE.DBF\""},
         {"deeper parent", {{"PROJEKTE.DBF", t}, {"a/../../PROJEKTE.FPT", m}}, "unzulässigen Eintrag"},
-        {"absolute path", {{"/tmp/PROJEKTE.DBF", t}, {"PROJEKTE.FPT", m}}, "unzulässigen Eintrag \"/tmp/PROJEKTE.DBF\""},
+        {"absolute path",
+         {{"/tmp/PROJEKTE.DBF", t}, {"PROJEKTE.FPT", m}},
+         "unzulässigen Eintrag \"/tmp/PROJEKTE.DBF\""},
         {"drive letter", {{"C:PROJEKTE.DBF", t}, {"PROJEKTE.FPT", m}}, "unzulässigen Eintrag \"C:PROJEKTE.DBF\""},
         {"Windows path", {{"C:\\DBK\\PROJEKTE.DBF", t}, {"PROJEKTE.FPT", m}}, "unzulässigen Eintrag"},
         {"directory part", {{"DBK/PROJEKTE.DBF", t}, {"DBK/PROJEKTE.FPT", m}}, "unzulässigen Eintrag"},
@@ -257,10 +265,10 @@ TEST(ProjectArchive, EntryNamesMustBePlainFileNames) {
         const char* name;
         bool ok;
     } cases[] = {
-        {"PROJEKTE.DBF", true}, {"projekte.fpt", true},     {"Alt Projekte.DBF", true}, {"", false},
-        {".", false},           {"..", false},              {"../X.DBF", false},        {"..\\X.DBF", false},
-        {"a..b.DBF", false},    {"/X.DBF", false},          {"\\X.DBF", false},         {"C:X.DBF", false},
-        {"C:\\X.DBF", false},   {"D/X.DBF", false},         {"X.DBF ", false},          {"X.DBF.", false},
+        {"PROJEKTE.DBF", true}, {"projekte.fpt", true}, {"Alt Projekte.DBF", true}, {"", false},
+        {".", false},           {"..", false},          {"../X.DBF", false},        {"..\\X.DBF", false},
+        {"a..b.DBF", false},    {"/X.DBF", false},      {"\\X.DBF", false},         {"C:X.DBF", false},
+        {"C:\\X.DBF", false},   {"D/X.DBF", false},     {"X.DBF ", false},          {"X.DBF.", false},
         {"X\tY.DBF", false},    {"X\nY.DBF", false},
     };
     for (const auto& c : cases) {

@@ -11,8 +11,8 @@
 #include "app/core/startup/startup.h"
 #include "app/core/windows/wdlg_animation.h"
 #include "platform/fs/current_dir.h"
-#include "platform/fs/win_path.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/xbase/table.h"
@@ -22,8 +22,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
-#include <QStorageInfo>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTimer>
 
 namespace marovelion {
@@ -112,7 +112,8 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(MYSHELLWINDOW* shell)
     QAction* current =
         exports->addAction(QStringLiteral("&Markiertes Projekt..."), this, &PROJEKTEXPLORER::EXPORTCURRENTPROJECT);
     current->setObjectName(QStringLiteral("EXPORTCURRENTPROJECT"));
-    QAction* import = menu_->addAction(QStringLiteral("Projekte &importieren..."), this, &PROJEKTEXPLORER::IMPORTPROJECTS);
+    QAction* import =
+        menu_->addAction(QStringLiteral("Projekte &importieren..."), this, &PROJEKTEXPLORER::IMPORTPROJECTS);
     import->setObjectName(QStringLiteral("IMPORTPROJECTS"));
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this,
@@ -126,21 +127,18 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(MYSHELLWINDOW* shell)
 
 void PROJEKTEXPLORER::timerTick() {
     // A tick that comes while a rebuild or one of our boxes runs leaves the flag for later.
-    if (!shell_ || !shell_->PROJEKTCHANGED() || rebuilding_ || busy_ > 0)
-        return;
+    if (!shell_ || !shell_->PROJEKTCHANGED() || rebuilding_ || busy_ > 0) return;
     Rebuild();
     shell_->setPROJEKTCHANGED(false);
 }
 
 void PROJEKTEXPLORER::Rebuild() {
-    if (rebuilding_)
-        return;
+    if (rebuilding_) return;
     rebuilding_ = true;
     fillList(list_);
     const bool any = list_->count() > 0;
     for (const char* name : {"EXPORTALLPROJECTS", "EXPORTCURRENTPROJECT"})
-        if (auto* action = menu_->findChild<QAction*>(QString::fromLatin1(name)))
-            action->setEnabled(any);
+        if (auto* action = menu_->findChild<QAction*>(QString::fromLatin1(name))) action->setEnabled(any);
     rebuilding_ = false;
 }
 
@@ -150,8 +148,7 @@ void PROJEKTEXPLORER::EXPORTCURRENTPROJECT() { exportProjects(false); }
 void PROJEKTEXPLORER::exportProjects(bool all) {
     Busy busy(*this);
     std::vector<FileFilter> filters{{QStringLiteral("Projekt-Export-Datei"), QStringLiteral("*.PED")}};
-    if (all)
-        filters.push_back({QStringLiteral("Projekt-Export-Datei (Format 2000i)"), QStringLiteral("*.PED")});
+    if (all) filters.push_back({QStringLiteral("Projekt-Export-Datei (Format 2000i)"), QStringLiteral("*.PED")});
     const QString savedDir = platform::fs::currentDirectory();
     const QString dataDir = dataDirectory();
     const auto table = platform::fs::nativePath(dataDir + QStringLiteral("PROJEKTE.DBF"));
@@ -168,8 +165,7 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
         }
         f = chosen.files.first();
         fileType = chosen.filterIndex;
-        if (!f.endsWith(QLatin1String(".PED")))
-            f += QStringLiteral(".PED");
+        if (!f.endsWith(QLatin1String(".PED"))) f += QStringLiteral(".PED");
         if (!tableInfo.isFile()) {
             f.clear();
             break;
@@ -219,7 +215,8 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
                 seam.messageBox(this, kExportCaption,
                                 QStringLiteral("Ich habe die Datei ") + f + QStringLiteral(" erstellt.") + kLineBreak +
                                     QStringLiteral("Bitte beachten Sie, dass Sie bei der Weitergabe Ihrer ") +
-                                    kLineBreak + QStringLiteral("Projektinformationen folgende Dateien berücksichtigen müssen:") +
+                                    kLineBreak +
+                                    QStringLiteral("Projektinformationen folgende Dateien berücksichtigen müssen:") +
                                     kLineBreak + kLineBreak + f + QStringLiteral(" und ") + kLineBreak + memoFileOf(f),
                                 MB_OK | MB_ICONEXCLAMATION);
             }
@@ -232,33 +229,30 @@ void PROJEKTEXPLORER::IMPORTPROJECTS() {
     Busy busy(*this);
     ModalSeam& seam = ModalSeam::instance();
     const QString savedDir = platform::fs::currentDirectory();
-    const FileDialogResult chosen =
-        seam.openFile(this, kImportCaption, QStringLiteral("*.PED"),
-                      {{QStringLiteral("Projekt-Export-Datei"), QStringLiteral("*.PED")},
-                       {QStringLiteral("dBase-Datei"), QStringLiteral("*.DBF")}},
-                      1);
+    const FileDialogResult chosen = seam.openFile(this, kImportCaption, QStringLiteral("*.PED"),
+                                                  {{QStringLiteral("Projekt-Export-Datei"), QStringLiteral("*.PED")},
+                                                   {QStringLiteral("dBase-Datei"), QStringLiteral("*.DBF")}},
+                                                  1);
     QString f = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
     if (!f.isEmpty()) {
-        if (f.size() < 4 || f.at(f.size() - 4) != u'.')
-            f += QStringLiteral(".PED");
+        if (f.size() < 4 || f.at(f.size() - 4) != u'.') f += QStringLiteral(".PED");
         ProgressWindow progress(this, kImportCaption, QStringLiteral("Projektinformationen "));
         PM_DB projects;
         const ImportResult result = importProjects(
             projects, f,
             [&](const QString& n, const QString& held, const QString& incoming) {
-                return seam.messageBox(this, kImportCaption,
-                                       QStringLiteral("Das Projekt ") + n +
-                                           QStringLiteral(" ist bereits in Ihrer Projektliste enthalten. ") + kLineBreak +
-                                           QStringLiteral("(Zeichnungsverzeichnis: ") + held + QStringLiteral(")") +
-                                           kLineBreak + QStringLiteral("Soll ich die neuen Einstellungen zusätzlich importieren?") +
-                                           kLineBreak + QStringLiteral("(Zeichnungsverzeichnis: ") + incoming +
-                                           QStringLiteral(") "),
-                                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+                return seam.messageBox(
+                           this, kImportCaption,
+                           QStringLiteral("Das Projekt ") + n +
+                               QStringLiteral(" ist bereits in Ihrer Projektliste enthalten. ") + kLineBreak +
+                               QStringLiteral("(Zeichnungsverzeichnis: ") + held + QStringLiteral(")") + kLineBreak +
+                               QStringLiteral("Soll ich die neuen Einstellungen zusätzlich importieren?") + kLineBreak +
+                               QStringLiteral("(Zeichnungsverzeichnis: ") + incoming + QStringLiteral(") "),
+                           MB_YESNO | MB_ICONQUESTION) == IDYES;
             },
             progress.reporter());
         progress.close();
-        if (!result.ok())
-            seam.messageBox(this, kImportCaption, result.message, MB_OK | MB_ICONEXCLAMATION);
+        if (!result.ok()) seam.messageBox(this, kImportCaption, result.message, MB_OK | MB_ICONEXCLAMATION);
     }
     Rebuild();
     (void)platform::fs::setCurrentDirectory(savedDir);

@@ -6,8 +6,8 @@
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_handles.h"
-#include "app/projects/projects.h"
 #include "app/projects/project_table.h"
+#include "app/projects/projects.h"
 #include "lib/class_registry.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMdiArea>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
 

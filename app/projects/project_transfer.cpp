@@ -67,7 +67,8 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
     if (!nativeTarget.ok() || !nativeMemo.ok()) return Status::failure(writeFailed(target));
     // A name of our own beside the target; the copy writes its memo under the same base name.
     const QString directory = platform::fs::directoryPart(target);
-    const QString base = QStringLiteral("~KVEXP%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString base =
+        QStringLiteral("~KVEXP%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const QString tempTable = directory + base + QStringLiteral(".PED");
     const QString tempMemo = directory + base + QStringLiteral(".FPT");
     const auto nativeTempTable = platform::fs::nativePath(tempTable);
@@ -96,8 +97,10 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
     } else {
         copied = table.CopyDB(tempTable);
     }
-    if (atEnd) (void)table.GoBottom(), (void)table.Skip(1);
-    else (void)table.GoTo(position);
+    if (atEnd)
+        (void)table.GoBottom(), (void)table.Skip(1);
+    else
+        (void)table.GoTo(position);
     if (!copied) {
         const QString error = table.ErrorText();
         discard();
@@ -160,8 +163,8 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         QString name;  // with its suffix
     };
     std::vector<Row> rows;
-    const QString suffix = QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) +
-                           QStringLiteral(")");
+    const QString suffix =
+        QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
     QSet<QString> taken;  // the names this import adds, upper-cased
     (void)registerTable.SetOrder(QStringLiteral("PROJEKTE"));
     const std::uint32_t total = source.RecCount();

@@ -58,8 +58,9 @@ protected:
         std::vector<Row> out;
         PM_DB table;
         for (bool ok = table.GoTop(); ok && !table.EoF(); ok = table.Skip(1))
-            out.push_back({table.FieldGetTrim(QStringLiteral("P_NAME")), table.FieldGet(QStringLiteral("P_NR")).numberValue(),
-                           table.FieldGet(QStringLiteral("INFO")).textValue(), table.FieldGetTrim(QStringLiteral("Z_PFAD"))});
+            out.push_back(
+                {table.FieldGetTrim(QStringLiteral("P_NAME")), table.FieldGet(QStringLiteral("P_NR")).numberValue(),
+                 table.FieldGet(QStringLiteral("INFO")).textValue(), table.FieldGetTrim(QStringLiteral("Z_PFAD"))});
         return out;
     }
     static const Row* find(const std::vector<Row>& all, const QString& name) {
@@ -79,7 +80,8 @@ protected:
 }  // namespace
 
 TEST_F(ProjectTransfer, TheZipExportIsReadBackWithItsMemoAndANewNumber) {
-    add(QStringLiteral("Nordhang"), QStringLiteral("Bebauungsplan Nordhang\r\nzweite Zeile"), QStringLiteral("Z:\\PLAN\\NORD"));
+    add(QStringLiteral("Nordhang"), QStringLiteral("Bebauungsplan Nordhang\r\nzweite Zeile"),
+        QStringLiteral("Z:\\PLAN\\NORD"));
     add(QStringLiteral("Südufer"), QStringLiteral("Uferweg"), QStringLiteral("Z:\\PLAN\\SUED"));
     const double oldNumber = find(rows(), QStringLiteral("Nordhang"))->number;
 
@@ -144,7 +146,8 @@ TEST_F(ProjectTransfer, ATableCopyOfTheMarkedProjectAsksForAHeldNameAndYesAddsIt
         EXPECT_EQ(rows().size(), c.count);
     }
     const auto all = rows();
-    const QString suffixed = QStringLiteral("Nordhang (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u')';
+    const QString suffixed =
+        QStringLiteral("Nordhang (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u')';
     const Row* added = find(all, suffixed);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->info, QStringLiteral("Notiz"));
@@ -180,7 +183,8 @@ TEST_F(ProjectTransfer, ARefusedImportLeavesTheRegisterAsItWas) {
     }
     remove(QStringLiteral("Nordhang"));
     ASSERT_TRUE(QFile::remove(outDir + QStringLiteral("/OHNE.FPT")));
-    ASSERT_TRUE(testing_env::writeFile(outDir + QStringLiteral("/KAPUTT.PED"), QByteArray("PK\x03\x04 abgeschnitten", 18)));
+    ASSERT_TRUE(
+        testing_env::writeFile(outDir + QStringLiteral("/KAPUTT.PED"), QByteArray("PK\x03\x04 abgeschnitten", 18)));
 
     const struct {
         QString file;
@@ -192,12 +196,14 @@ TEST_F(ProjectTransfer, ARefusedImportLeavesTheRegisterAsItWas) {
              QStringLiteral("OHNE.FPT\r\nist nicht vorhanden. Bitte beachten Sie, dass beim Export der Daten auch "
                             "diese Datei mitgeliefert wird!")},
         {windowsOut + QStringLiteral("KAPUTT.PED"), ImportRefusal::Other,
-         QStringLiteral("Die Datei %1 ist kein lesbares Projektarchiv oder sie ist beschädigt.").arg(outDir + QStringLiteral("/KAPUTT.PED"))},
+         QStringLiteral("Die Datei %1 ist kein lesbares Projektarchiv oder sie ist beschädigt.")
+             .arg(outDir + QStringLiteral("/KAPUTT.PED"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         PM_DB reg;
-        const ImportResult r = importProjects(reg, c.file, [](const QString&, const QString&, const QString&) { return true; });
+        const ImportResult r =
+            importProjects(reg, c.file, [](const QString&, const QString&, const QString&) { return true; });
         reg.Close();
         EXPECT_EQ(r.refusal, c.why);
         EXPECT_EQ(r.message, c.message);
