@@ -186,11 +186,18 @@ TEST_F(ProjectTransfer, ARefusedImportLeavesTheRegisterAsItWas) {
     ASSERT_TRUE(
         testing_env::writeFile(outDir + QStringLiteral("/KAPUTT.PED"), QByteArray("PK\x03\x04 abgeschnitten", 18)));
 
+    // Not a dBASE table at all, though its memo lies beside it.
+    ASSERT_TRUE(testing_env::writeFile(outDir + QStringLiteral("/TEXT.PED"), QByteArray("kein dBASE, nur Text\n")));
+    ASSERT_TRUE(testing_env::writeFile(outDir + QStringLiteral("/TEXT.FPT"), QByteArray()));
+
     const struct {
         QString file;
         ImportRefusal why;
         QString message;
     } cases[] = {
+        {windowsOut + QStringLiteral("TEXT.PED"), ImportRefusal::Other,
+         QStringLiteral("Die Datei %1 ist keine Tabelle mit Projektinformationen.")
+             .arg(windowsOut + QStringLiteral("TEXT.PED"))},
         {copy, ImportRefusal::MissingMemo,
          QStringLiteral("Ich kann die Daten nicht importieren!\r\nDie Datei ") + windowsOut +
              QStringLiteral("OHNE.FPT\r\nist nicht vorhanden. Bitte beachten Sie, dass beim Export der Daten auch "
