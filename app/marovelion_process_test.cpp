@@ -688,6 +688,80 @@ TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     EXPECT_EQ(programEnded(), 0);
 }
 
+TEST_F(MarovelionDemoTest, AProjectIsExportedDeletedAndImportedAgainWithItsMemo) {
+    const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
+    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),
+              reg::kSuccess);
+    const QString archive = platform::fs::windowsPath(demo_) + QStringLiteral("\\KV_PROJEKTE.PED");
+    // The CAD check; the export's file and its message; the delete dialog and its question;
+    // the import's file and No for the project that stayed in the register.
+    answer({"button 1", QStringLiteral("file ") + archive + QStringLiteral("|1"), "button 1",
+            "dialog pick LV_PROJEKTE Nord | click PB_OK", "button 6",
+            QStringLiteral("file ") + archive + QStringLiteral("|1"), "button 7"});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    for (const char* name : {"Nordost", "Nord"}) {
+        ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7717")).value().logical());
+        QStringList steps{QStringLiteral("set SLE_NEU ") + QString::fromLatin1(name)};
+        for (int page = 1; page <= 7; ++page) steps << QStringLiteral("click PB_WEITER");
+        steps << QStringLiteral("set MLE_INFO Gebiet ") + QString::fromLatin1(name)
+              << QStringLiteral("click PB_FERTIG");
+        ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), steps.join(u'\n')).value().logical())
+            << name;
+    }
+    const auto projects = [&] {
+        QStringList rows;
+        auto t = platform::xbase::Table::open(dbk_ + QStringLiteral("/PROJEKTE.DBF"));
+        EXPECT_TRUE(t.ok());
+        if (!t.ok()) return rows;
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
+            if (!(*t)->deleted())
+                rows << QStringLiteral("%1 %2 %3")
+                            .arg((*t)->fieldGet(QStringLiteral("P_NR"))->numberValue())
+                            .arg((*t)->fieldGet(QStringLiteral("P_NAME"))->textValue().trimmed(),
+                                 (*t)->fieldGet(QStringLiteral("INFO"))->textValue());
+        return rows;
+    };
+    // The explorer lists the register's projects once its timer has seen the change.
+    const auto listed = [&](const QStringList& names) {
+        return waitFor(
+            [&] {
+                return app.call("KVTESTDRIVE", QStringLiteral("PROJEKTEXPLORER"),
+                                QStringLiteral("pick LVPROJEKTE Nord\npick LVPROJEKTE Nordost"))
+                           .value()
+                           .logical() == (names.size() == 2);
+            },
+            10000);
+    };
+    ASSERT_TRUE(listed({"Nord", "Nordost"}));
+
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("PROJEKTEXPLORER"), QStringLiteral("action EXPORTALLPROJECTS"))
+                    .value()
+                    .logical());
+    ASSERT_TRUE(QFileInfo(demo_ + QStringLiteral("/KV_PROJEKTE.PED")).isFile());
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7718")).value().logical());
+    EXPECT_EQ(projects(), QStringList{"1000 Nordost Gebiet Nordost"});
+    ASSERT_TRUE(listed({"Nordost"}));
+
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("PROJEKTEXPLORER"), QStringLiteral("action IMPORTPROJECTS"))
+                    .value()
+                    .logical());
+    // "Nord" is back with its memo and a new number; "Nordost" was asked about and skipped.
+    EXPECT_EQ(projects(), (QStringList{"1000 Nordost Gebiet Nordost", "1002 Nord Gebiet Nord"}));
+    ASSERT_TRUE(listed({"Nord", "Nordost"}));
+    const QStringList shown = boxesBesidesTheCadCheck();  // the record writes a backslash twice
+    EXPECT_TRUE(shown.contains(
+        QStringLiteral(
+            "messagebox\tProjektinformationen exportieren\tIch habe die Projektinformationen in die Datei ") +
+        QString(archive).replace(u'\\', QStringLiteral("\\\\")) + QStringLiteral(" exportiert.\t30\t1")))
+        << qPrintable(shown.join(u'|'));
+    EXPECT_EQ(
+        shown.filter(QStringLiteral("\tDas Projekt Nordost ist bereits in Ihrer Projektliste enthalten. ")).size(), 1)
+        << qPrintable(shown.join(u'|'));
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}
+
 struct CloseCase {
     const char* name;
     QStringList answers;         // the modal seam's answers in order

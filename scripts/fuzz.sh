@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time on its seed corpus
-# (platform/*/fuzz/<name>_corpus). A crash fails the run; the input that caused it is kept under
-# <corpus>/crashes (short run: build-fuzz/crashes) and belongs in the seed corpus once fixed.
+# (platform/*/fuzz/<name>_corpus, app/*/fuzz/<name>_corpus). A crash fails the run; the input
+# that caused it is kept under <corpus>/crashes (short run: build-fuzz/crashes) and belongs in
+# the seed corpus once fixed.
 #
 #   scripts/fuzz.sh                         CI: 20 s per target on a throw-away copy of the seeds
 #   FUZZ_SECONDS=600 FUZZ_CORPUS_DIR=/path FUZZ_PARALLEL=1 nice scripts/fuzz.sh
@@ -24,11 +25,13 @@ command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cca
 cmake -S "$here" -B "$build" -G Ninja "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_FUZZ=ON >/dev/null
+# A target's short name: kv_xbase_cdx_fuzz is "cdx", marovelion_project_archive_fuzz "project_archive".
+target_name() { local n=${1#kv_xbase_}; n=${n#marovelion_}; echo "${n%_fuzz}"; }
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([a-z_]*_fuzz\):.*/\1/p')
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   wanted=()
   for t in "${targets[@]}"; do
-    name=${t#kv_xbase_}; name=${name%_fuzz}
+    name=$(target_name "$t")
     [[ " $FUZZ_TARGETS " == *" $name "* ]] && wanted+=("$t")
   done
   targets=("${wanted[@]}")
@@ -54,13 +57,13 @@ mkdir -p "$crashes"
 # Runs one target; its log goes to $work/<target>.log, its exit status is the fuzzer's.
 run_target() {
   local t=$1 name corpus seeds dictfile dict=()
-  name=${t#kv_xbase_}; name=${name%_fuzz}
+  name=$(target_name "$t")
   corpus="$store/$name"
   mkdir -p "$corpus"
-  seeds=$(find "$here/platform" -type d -path "*/fuzz/${name}_corpus" | head -n 1)
+  seeds=$(find "$here/platform" "$here/app" -type d -path "*/fuzz/${name}_corpus" | head -n 1)
   # A kept corpus keeps what it grew; the seeds are added to it, never replace it.
   [ -n "$seeds" ] && cp -rn "$seeds"/. "$corpus"/
-  dictfile=$(find "$here/platform" -path "*/fuzz/${name}.dict" | head -n 1)
+  dictfile=$(find "$here/platform" "$here/app" -path "*/fuzz/${name}.dict" | head -n 1)
   [ -n "$dictfile" ] && dict=(-dict="$dictfile")
   (cd "$work" && "$build/bin/$t" "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
      -artifact_prefix="$crashes/$name-" -print_final_stats=1 "$corpus" >"$work/$t.log" 2>&1)

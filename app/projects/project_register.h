@@ -11,13 +11,19 @@
 #include <QStringList>
 
 class QListWidget;
+class QMenu;
 class QTimer;
 
 namespace marovelion {
 
 class MYSHELLWINDOW;
 
-// The project explorer: lists the projects, opens one through the shell.
+// The project explorer: lists the projects, opens one through the shell, exports and imports
+// register rows from its context menu.
+//
+// The window timer rebuilds the list when the shell's PROJEKTCHANGED is set, but never while
+// a rebuild runs nor while one of the explorer's commands (and so one of its modal boxes) is
+// open; the flag then stays set for a later tick. A rebuild keeps the marked project marked.
 class PROJEKTEXPLORER : public MyDataWindow {
     Q_OBJECT
 public:
@@ -25,16 +31,33 @@ public:
     // Rebuilds the list of projects.
     void Rebuild();
     QListWidget* List() const { return list_; }
+    QMenu* ContextMenu() const { return menu_; }
     // Opens the selected project (page "TAB_INFO").
     void OpenSelected();
+
+    // The context menu's commands; each runs to its end (its dialogs are modal).
+    void EXPORTALLPROJECTS();
+    void EXPORTCURRENTPROJECT();
+    void IMPORTPROJECTS();
+
+    // One tick of the window timer.
+    void timerTick();
+    bool rebuilding() const { return rebuilding_; }
 
 protected:
     void Closing() override;
 
 private:
+    void exportProjects(bool all);
+    // The explorer's modal sequences: the timer leaves the list alone while one runs.
+    struct Busy;
+
     MYSHELLWINDOW* shell_;
     QListWidget* list_;
+    QMenu* menu_;
     QTimer* timer_;
+    bool rebuilding_ = false;
+    int busy_ = 0;
 };
 
 }  // namespace marovelion

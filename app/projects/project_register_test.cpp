@@ -6,6 +6,7 @@
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_handles.h"
+#include "app/projects/project_table.h"
 #include "app/projects/projects.h"
 #include "lib/class_registry.h"
 #include "platform/fs/current_dir.h"
@@ -21,9 +22,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QMdiArea>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 using namespace marovelion;
 
@@ -269,4 +271,138 @@ TEST_F(ShellProjects, NewProjectAndDeleteDialog) {
     shell->Menu().Action(7718)->trigger();
     EXPECT_TRUE(shell->PROJEKTCHANGED());
     EXPECT_FALSE(ProjectNames().contains(QStringLiteral("G")));
+}
+
+// --- The explorer's export, import and refresh -------------------------------------------
+
+namespace {
+
+using platform::gui::IDNO;
+using platform::gui::IDOK;
+using platform::gui::ModalAnswer;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+QStringList listed(QListWidget* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+    return names;
+}
+
+void markDeleted(const QString& name) {
+    MyServer table(QStringLiteral("PROJEKTE"));
+    ASSERT_TRUE(findProject(table, name));
+    ASSERT_TRUE(table.RLock());
+    table.Delete();
+    table.Commit();
+    table.Unlock();
+}
+
+}  // namespace
+
+TEST_F(ShellProjects, ExplorerExportsAllProjectsAsAnArchiveAndImportsItBackWithTheQuestionForHeldNames) {
+    auto* explorer = new PROJEKTEXPLORER(shell.get());
+    const QString outDir = testing_env::freshDir(QStringLiteral("export"));
+    const QString archive = platform::fs::windowsPath(outDir) + QStringLiteral("\\KV_PROJEKTE.PED");
+    const QString before = platform::fs::currentDirectory();
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(archive, 1));
+        script.pushButton(IDOK);
+        explorer->EXPORTALLPROJECTS();
+        const auto saves = script.requests(ModalKind::SaveFile);
+        ASSERT_EQ(saves.size(), 1u);
+        EXPECT_EQ(saves[0].caption, QStringLiteral("Projektinformationen exportieren"));
+        EXPECT_EQ(saves[0].initialPath, QStringLiteral("KV_PROJEKTE.PED"));
+        ASSERT_EQ(saves[0].filters.size(), 2u);
+        EXPECT_EQ(saves[0].filters[1].name, QStringLiteral("Projekt-Export-Datei (Format 2000i)"));
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe die Projektinformationen in die Datei ") + archive +
+                                     QStringLiteral(" exportiert."));
+    }
+    EXPECT_EQ(platform::fs::currentDirectory(), before);
+    markDeleted(QStringLiteral("Plan Nord"));
+    explorer->Rebuild();
+    ASSERT_FALSE(listed(explorer->List()).contains(QStringLiteral("Plan Nord")));
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(archive, 1));
+        script.pushButton(IDNO);  // "Müller Weg" is held: skip it; the other held names get no answer and are skipped
+        explorer->IMPORTPROJECTS();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 10u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Projektinformationen importieren"));
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Das Projekt ")));
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral(" ist bereits in Ihrer Projektliste enthalten. \r\n")));
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    EXPECT_EQ(listed(explorer->List()).count(QStringLiteral("Plan Nord")), 1);
+    EXPECT_EQ(explorer->List()->count(), 11);
+    MyServer table(QStringLiteral("PROJEKTE"));
+    ASSERT_TRUE(findProject(table, QStringLiteral("Plan Nord")));
+    EXPECT_GT(table.FieldGet(QStringLiteral("P_NR")).numberValue(), 11.0);
+}
+
+TEST_F(ShellProjects, ExplorerRefusesADamagedArchiveWithAMessageAndLeavesTheRegister) {
+    auto* explorer = new PROJEKTEXPLORER(shell.get());
+    const QString dir = testing_env::freshDir(QStringLiteral("import"));
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/kaputt.PED"), QByteArray("PK\x03\x04\x14\0\0\0", 8)));
+    ModalScript script;
+    script.push(ModalAnswer::file(platform::fs::windowsPath(dir) + QStringLiteral("\\kaputt.PED"), 1));
+    explorer->IMPORTPROJECTS();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("kein lesbares Projektarchiv"))) << boxes[0].text.toStdString();
+    EXPECT_EQ(explorer->List()->count(), 11);
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kaputt.PED")});
+}
+
+TEST_F(ShellProjects, ExplorerTimerRebuildKeepsTheMarkAndWaitsWhileACommandRuns) {
+    auto* explorer = new PROJEKTEXPLORER(shell.get());
+    const auto marked = explorer->List()->findItems(QStringLiteral("Plan Nord"), Qt::MatchExactly);
+    ASSERT_EQ(marked.size(), 1);
+    explorer->List()->setCurrentItem(marked[0]);
+    {
+        MyServer table(QStringLiteral("PROJEKTE"));
+        ASSERT_TRUE(table.Append());
+        table.FieldPut(QStringLiteral("P_NR"), 99);
+        table.FieldPut(QStringLiteral("P_NAME"), QStringLiteral("Aaa neu"));
+        table.Commit();
+        table.Unlock();
+    }
+    shell->setPROJEKTCHANGED(true);
+
+    // A tick while the import's boxes are open: nothing is rebuilt and the flag stays set.
+    const QString outDir = testing_env::freshDir(QStringLiteral("copy"));
+    const QString copy = platform::fs::windowsPath(outDir) + QStringLiteral("\\EIN.PED");
+    int countDuringCommand = -1;
+    bool flagDuringCommand = false;
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(copy, 1));
+        script.pushButton(IDOK);
+        QTimer::singleShot(0, explorer, [&] {
+            explorer->timerTick();
+            countDuringCommand = explorer->List()->count();
+            flagDuringCommand = shell->PROJEKTCHANGED();
+        });
+        explorer->EXPORTCURRENTPROJECT();  // its progress window lets the tick in
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.endsWith(QStringLiteral("EIN.FPT")));
+    }
+    EXPECT_EQ(countDuringCommand, 11);
+    EXPECT_TRUE(flagDuringCommand);
+
+    explorer->timerTick();
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+    EXPECT_EQ(explorer->List()->count(), 12);
+    ASSERT_NE(explorer->List()->currentItem(), nullptr);
+    EXPECT_EQ(explorer->List()->currentItem()->text(), QStringLiteral("Plan Nord"));
+
+    // The table copy holds the marked project only.
+    MyServer exported(copy);
+    ASSERT_TRUE(exported.Used());
+    EXPECT_EQ(exported.RecCount(), 1u);
+    EXPECT_EQ(exported.FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("Plan Nord"));
 }

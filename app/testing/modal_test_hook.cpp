@@ -43,6 +43,9 @@ std::unique_ptr<ModalTestHook> ModalTestHook::fromEnvironment() {
                 hook->d_->script.pushButton(rest.toInt());
             else if (word == QLatin1String("input"))
                 hook->d_->script.push(gui::ModalAnswer::input(rest));
+            else if (word == QLatin1String("file"))  // "file <Windows path>|<file type>"
+                hook->d_->script.push(gui::ModalAnswer::file(
+                    rest.section(u'|', 0, 0), rest.section(u'|', 1).isEmpty() ? 1 : rest.section(u'|', 1).toInt()));
             else if (word == QLatin1String("dialog"))
                 hook->d_->script.pushDialog([actions = rest.split(QStringLiteral(" | "))](QDialog* d) {
                     driveWidget(d, actions);

@@ -3,6 +3,7 @@
 // When the environment variable KORVALIN_MODAL_SCRIPT names a file, every modal interaction
 // of the program is answered from a script instead of a person: each line of the file is one
 // answer, in order ("button <code>" for a message box, "input <text>" for an input dialog,
+// "file <Windows path>|<file type>" for a file dialog,
 // "dialog <action> | <action> ..." for one of our own dialogs, acted out by driveWidget of
 // widget_driver.h; blank lines and lines starting with '#' are skipped); a request without an answer gets the
 // cancel answer. When KORVALIN_MODAL_RECORD names a file, every request is appended to it as

@@ -108,6 +108,11 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (w->isVisible() && platform::gui::windowClassName(w).compare(cls, Qt::CaseInsensitive) == 0)
                         target = w;
+                // A child window of the shell (the project explorer) is no top-level window.
+                if (!target)
+                    for (QWidget* w : QApplication::allWidgets())
+                        if (w->isVisible() && platform::gui::windowClassName(w).compare(cls, Qt::CaseInsensitive) == 0)
+                            target = w;
             }
             return Variant(target && driveWidget(target, c.arg(1).text().split(u'\n', Qt::SkipEmptyParts)));
         },

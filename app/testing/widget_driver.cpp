@@ -35,6 +35,10 @@ bool driveWidget(QWidget* window, const QStringList& actions) {
             auto* button = target->findChild<QPushButton*>(name);
             if (!button || !button->isEnabled()) return false;
             button->click();
+        } else if (verb == u"action") {
+            auto* item = target->findChild<QAction*>(name);
+            if (!item || !item->isEnabled()) return false;
+            item->trigger();
         } else if (verb == u"menu") {
             MYSHELLWINDOW* shell = MYSHELLWINDOW::instance();
             QAction* item = shell ? shell->Menu().Action(name.toInt()) : nullptr;

@@ -3,6 +3,7 @@
 //   "set <NAME> <text>"   types the text into the edit control named NAME (replacing it)
 //   "pick <NAME> <text>"  makes the entry of exactly that text current in the list NAME
 //   "click <NAME>"        clicks the push button NAME
+//   "action <NAME>"       triggers the window's menu action NAME (a context menu's item)
 //   "menu <id>"           runs the shell's menu item with that id
 // Controls are found by their objectName. Answers false (and stops) at the first action that
 // finds nothing to act on.

@@ -1,0 +1,243 @@
+#include "app/projects/project_transfer.h"
+
+#include "app/projects/project_table.h"
+#include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/xbase/value.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace marovelion {
+
+using platform::Status;
+using platform::xbase::Value;
+
+namespace {
+
+QString writeFailed(const QString& target) {
+    return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(target);
+}
+
+bool renameNative(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// `path` without its extension: the part before the last "." of the file name.
+QString withoutExtension(const QString& path) {
+    const int dot = path.lastIndexOf(u'.');
+    const int sep = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    return dot > sep ? path.left(dot) : path;
+}
+
+bool windowsFileExists(const QString& windowsPath) {
+    const auto native = platform::fs::nativePath(windowsPath);
+    return native.ok() && QFileInfo(*native).isFile();
+}
+
+}  // namespace
+
+QString memoFileOf(const QString& target) { return withoutExtension(target) + QStringLiteral(".FPT"); }
+
+Status exportRegisterArchive(const QString& dataDir, const QString& target, const ArchiveProgress& progress) {
+    const QString dir = platform::fs::withTrailingBackslash(dataDir);
+    QStringList files;
+    for (const QString& name : {QStringLiteral("PROJEKTE.DBF"), QStringLiteral("PROJEKTE.FPT")}) {
+        const auto native = platform::fs::nativePath(dir + name);
+        if (!native.ok()) return Status::failure(native.message());
+        files << *native;
+    }
+    const auto archive = platform::fs::nativePath(target);
+    if (!archive.ok()) return Status::failure(archive.message());
+    return writeProjectArchive(*archive, files, progress);
+}
+
+Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly, const ArchiveProgress& progress) {
+    const auto nativeTarget = platform::fs::nativePath(target);
+    const auto nativeMemo = platform::fs::nativePath(memoFileOf(target));
+    if (!nativeTarget.ok() || !nativeMemo.ok()) return Status::failure(writeFailed(target));
+    // A name of our own beside the target; the copy writes its memo under the same base name.
+    const QString directory = platform::fs::directoryPart(target);
+    const QString base =
+        QStringLiteral("~KVEXP%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString tempTable = directory + base + QStringLiteral(".PED");
+    const QString tempMemo = directory + base + QStringLiteral(".FPT");
+    const auto nativeTempTable = platform::fs::nativePath(tempTable);
+    const auto nativeTempMemo = platform::fs::nativePath(tempMemo);
+    if (!nativeTempTable.ok() || !nativeTempMemo.ok()) return Status::failure(writeFailed(target));
+    const auto discard = [&] {
+        QFile::remove(*nativeTempTable);
+        QFile::remove(*nativeTempMemo);
+    };
+
+    if (progress && !progress(0)) return Status::failure(QStringLiteral("Der Vorgang wurde abgebrochen."));
+    const std::uint32_t position = table.RecNo();
+    const bool atEnd = table.EoF();
+    bool copied = false;
+    if (currentOnly) {
+        if (atEnd) return Status::failure(QStringLiteral("Es ist kein Projekt markiert."));
+        // The filter is built from the record number alone, never from field contents.
+        copied = table.SetFilter(QStringLiteral("RECNO() == %1").arg(position)) && table.CopyDB(tempTable);
+        const QString error = table.ErrorText();
+        (void)table.SetFilter(QString());
+        if (!copied && !error.isEmpty()) {
+            discard();
+            (void)table.GoTo(position);
+            return Status::failure(error);
+        }
+    } else {
+        copied = table.CopyDB(tempTable);
+    }
+    if (atEnd)
+        (void)table.GoBottom(), (void)table.Skip(1);
+    else
+        (void)table.GoTo(position);
+    if (!copied) {
+        const QString error = table.ErrorText();
+        discard();
+        return Status::failure(error.isEmpty() ? writeFailed(target) : error);
+    }
+    // The memo first: a table found under the chosen name always has its memo beside it.
+    if (!QFileInfo(*nativeTempMemo).isFile() || !renameNative(*nativeTempMemo, *nativeMemo) ||
+        !renameNative(*nativeTempTable, *nativeTarget)) {
+        discard();
+        return Status::failure(writeFailed(target));
+    }
+    if (progress) (void)progress(100);
+    return {};
+}
+
+ImportResult importProjects(MyServer& registerTable, const QString& chosen, const DuplicateQuestion& askDuplicate,
+                            const ArchiveProgress& progress) {
+    ImportResult result;
+    const auto refuse = [&](ImportRefusal why, QString message) {
+        result.refusal = why;
+        result.message = std::move(message);
+        return result;
+    };
+    QString file = chosen;
+    QTemporaryDir unpacked;  // holds an archive's table while it is read; removed afterwards
+    const auto nativeChosen = platform::fs::nativePath(file);
+    if (nativeChosen.ok() && looksLikeZipArchive(*nativeChosen)) {
+        // The ZIP export of this program: outside input, unpacked only under the rules of
+        // the archive reader, into a directory of our own.
+        if (!unpacked.isValid()) return refuse(ImportRefusal::Other, writeFailed(unpacked.path()));
+        const auto extracted = extractProjectArchive(*nativeChosen, unpacked.path(), progress);
+        if (!extracted) return refuse(ImportRefusal::Other, extracted.message());
+        file = platform::fs::windowsPath(extracted->tablePath);
+    }
+
+    const QString b = withoutExtension(file);
+    QString nameField = QStringLiteral("P_NAME");
+    QString driver = QStringLiteral("DBFCDX");
+    if (windowsFileExists(b + QStringLiteral(".DBT"))) {
+        nameField = QStringLiteral("NAME");
+        driver = QStringLiteral("DBFNTX");
+    } else if (!windowsFileExists(b + QStringLiteral(".FPT"))) {
+        return refuse(ImportRefusal::MissingMemo,
+                      QStringLiteral("Ich kann die Daten nicht importieren!") + QStringLiteral("\r\n") +
+                          QStringLiteral("Die Datei ") + b + QStringLiteral(".FPT") + QStringLiteral("\r\n") +
+                          QStringLiteral("ist nicht vorhanden. Bitte beachten Sie, dass beim Export der Daten ") +
+                          QStringLiteral("auch diese Datei mitgeliefert wird!"));
+    }
+
+    const QString notReadable = QStringLiteral("Die Datei %1 ist keine Tabelle mit Projektinformationen.").arg(chosen);
+    MyServer source(file, true, true, driver);
+    if (!source.Used()) return refuse(ImportRefusal::Other, notReadable);
+    if (source.FieldPos(nameField) == 0) return refuse(ImportRefusal::Other, notReadable);
+    QStringList fields;
+    for (int i = 1; i <= source.FCount(); ++i) fields << source.FieldName(i).toUpper();
+
+    // Every row read and every question answered before the register changes.
+    struct Row {
+        std::map<QString, Value> values;
+        QString name;  // with its suffix
+    };
+    std::vector<Row> rows;
+    const QString suffix =
+        QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+    QSet<QString> taken;  // the names this import adds, upper-cased
+    (void)registerTable.SetOrder(QStringLiteral("PROJEKTE"));
+    const std::uint32_t total = source.RecCount();
+    std::uint32_t seen = 0;
+    for (bool ok = source.GoTop(); ok && !source.EoF(); ok = source.Skip(1)) {
+        if (progress && total > 0 && !progress(int(++seen * 50 / total)))
+            return refuse(ImportRefusal::Other, QStringLiteral("Der Vorgang wurde abgebrochen."));
+        const QString n = source.FieldGet(nameField).textValue().trimmed();
+        Row row;
+        row.name = n;
+        bool duplicate = taken.contains(n.toUpper());
+        QString registerDir;
+        if (!duplicate && findProject(registerTable, n)) {
+            duplicate = true;
+            registerDir = registerTable.FieldGetTrim(QStringLiteral("Z_PFAD"));
+        }
+        if (duplicate) {
+            const QString importDir = source.FieldGetTrim(QStringLiteral("Z_PFAD"));
+            if (!askDuplicate || !askDuplicate(n, registerDir, importDir)) {
+                ++result.outcome.skipped;
+                continue;
+            }
+            row.name = n + suffix;
+        } else if (nameField == QLatin1String("P_NAME")) {
+            row.name = source.FieldGet(nameField).textValue();  // a table copy's name as it was
+        }
+        for (const QString& f : fields) row.values[f] = source.FieldGet(f);
+        taken.insert(row.name.toUpper());
+        rows.push_back(std::move(row));
+    }
+    source.Close();
+
+    // Append; on any failure take back what this import appended.
+    std::vector<std::uint32_t> appended;
+    const auto rollBack = [&] {
+        for (const std::uint32_t recno : appended) {
+            if (registerTable.GoTo(recno) && registerTable.RLock()) {
+                (void)registerTable.Delete();
+                (void)registerTable.Commit();
+                (void)registerTable.Unlock();
+            }
+        }
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        if (progress && !progress(50 + int((i + 1) * 50 / rows.size()))) {
+            rollBack();
+            return refuse(ImportRefusal::Other, QStringLiteral("Der Vorgang wurde abgebrochen."));
+        }
+        const qint64 number = nextProjectNumber();
+        bool ok = number > 0 && registerTable.Append();
+        if (ok) appended.push_back(registerTable.RecNo());
+        ok = ok && registerTable.FieldPut(QStringLiteral("P_NR"), Value(double(number)));
+        for (const QString& f : fields) {
+            if (!ok) break;
+            if (f != QLatin1String("P_NR") && registerTable.FieldPos(f) > 0) {
+                if (f == QLatin1String("P_NAME")) continue;  // the name is set below
+                ok = registerTable.FieldPut(f, row.values.at(f));
+            }
+        }
+        ok = ok && registerTable.FieldPut(QStringLiteral("P_NAME"), row.name) && registerTable.SaveRecord() &&
+             registerTable.Commit();
+        if (!ok) {
+            const QString error = registerTable.ErrorText();
+            rollBack();
+            return refuse(ImportRefusal::Other,
+                          QStringLiteral("Die Projektinformationen konnten nicht importiert werden.") +
+                              (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error));
+        }
+        ++result.outcome.imported;
+    }
+    (void)registerTable.SetOrder(QStringLiteral("PROJEKTE"));
+    return result;
+}
+
+}  // namespace marovelion

@@ -1,0 +1,68 @@
+// The work behind the explorer's export and import of project register rows, without windows:
+// the explorer asks its questions and shows its boxes, these routines move the data.
+//
+// Export:
+// - exportRegisterArchive(): the ZIP export archive of PROJEKTE.DBF and PROJEKTE.FPT of the
+//   data directory (project_archive.h).
+// - exportTableCopy(): a table copy "<name>.PED" with its memo "<name>.FPT" beside it, of all
+//   visible rows of `table` or of its current record only. Both files are written under
+//   temporary names in the target's directory and renamed when complete; an existing pair is
+//   replaced only by a complete one.
+//
+// Import (importProjects()):
+// - A ZIP export archive is recognised by its content, checked and unpacked into a temporary
+//   directory (every rule of project_archive.h); its table is then read like a table copy.
+// - Otherwise the file is a table copy (memo "<b>.FPT" beside it, name field P_NAME) or an
+//   older table ("<b>.DBT" beside it, name field NAME); without either memo file the import
+//   refuses with the system's message.
+// - Every row of the import table is read and every question answered before the register is
+//   touched; the rows are then appended, each with a new number of the counter key "P_NR".
+//   Should an append fail, the rows appended so far are deleted again, so that the register
+//   is as it was. A name the register (or an earlier row of the same import) holds is put to
+//   `askDuplicate`: true imports the row under the name with the date suffix " (dd.mm.yyyy)",
+//   false skips it.
+// - Paths are in Windows form; every failure carries a German text for the user.
+#pragma once
+
+#include "app/projects/project_archive.h"
+#include "platform/base/result.h"
+
+#include <QString>
+
+#include <functional>
+
+class MyServer;
+
+namespace marovelion {
+
+platform::Status exportRegisterArchive(const QString& dataDir, const QString& target,
+                                       const ArchiveProgress& progress = {});
+
+platform::Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
+                                 const ArchiveProgress& progress = {});
+
+// The name of the memo beside a table copy: `target` with its extension replaced by ".FPT".
+QString memoFileOf(const QString& target);
+
+// (name n, drawings directory of the register's project, drawings directory of the import row)
+using DuplicateQuestion = std::function<bool(const QString&, const QString&, const QString&)>;
+
+struct ImportOutcome {
+    int imported = 0;
+    int skipped = 0;
+};
+
+// What importProjects() refused with: the missing-memo case has its own text and box.
+enum class ImportRefusal { None, MissingMemo, Other };
+
+struct ImportResult {
+    ImportOutcome outcome;
+    ImportRefusal refusal = ImportRefusal::None;
+    QString message;  // German; empty on success
+    bool ok() const { return refusal == ImportRefusal::None; }
+};
+
+ImportResult importProjects(MyServer& registerTable, const QString& file, const DuplicateQuestion& askDuplicate,
+                            const ArchiveProgress& progress = {});
+
+}  // namespace marovelion

@@ -1,0 +1,220 @@
+// Export and import of project register rows: what the export writes, the import reads back,
+// with new numbers and the question for a name already held; a refused import leaves the
+// register as it was.
+#include "app/projects/project_transfer.h"
+
+#include "app/core/testing/data_dir_fixture.h"
+#include "app/projects/project_table.h"
+#include "platform/fs/path_map.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+using namespace marovelion;
+using platform::xbase::Value;
+
+namespace {
+
+class ProjectTransfer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data.create().ok());
+        platform::xbase::Table::setHideDeleted(true);
+        ASSERT_TRUE(CHKPROJEKTDB());
+        outDir = testing_env::freshDir(QStringLiteral("export"));
+        windowsOut = platform::fs::windowsPath(outDir) + QStringLiteral("\\");
+    }
+    void add(const QString& name, const QString& info, const QString& dir) {
+        PM_DB table;
+        ASSERT_TRUE(table.Append());
+        table.FieldPut(QStringLiteral("P_NR"), Value(nextProjectNumber()));
+        table.FieldPut(QStringLiteral("P_NAME"), name);
+        table.FieldPut(QStringLiteral("INFO"), info);
+        table.FieldPut(QStringLiteral("Z_PFAD"), dir);
+        ASSERT_TRUE(table.SaveRecord());
+        table.Close();
+    }
+    void remove(const QString& name) {
+        PM_DB table;
+        ASSERT_TRUE(findProject(table, name));
+        ASSERT_TRUE(table.RLock());
+        table.Delete();
+        table.Commit();
+        table.Unlock();
+    }
+    // name -> {number, memo} of every visible project.
+    struct Row {
+        QString name;
+        double number;
+        QString info;
+        QString dir;
+    };
+    static std::vector<Row> rows() {
+        std::vector<Row> out;
+        PM_DB table;
+        for (bool ok = table.GoTop(); ok && !table.EoF(); ok = table.Skip(1))
+            out.push_back(
+                {table.FieldGetTrim(QStringLiteral("P_NAME")), table.FieldGet(QStringLiteral("P_NR")).numberValue(),
+                 table.FieldGet(QStringLiteral("INFO")).textValue(), table.FieldGetTrim(QStringLiteral("Z_PFAD"))});
+        return out;
+    }
+    static const Row* find(const std::vector<Row>& all, const QString& name) {
+        for (const Row& r : all)
+            if (r.name == name) return &r;
+        return nullptr;
+    }
+    static QStringList filesIn(const QString& dir) {
+        return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    marovelion::testing::DataDirFixture data;
+    QString outDir;
+    QString windowsOut;
+};
+
+}  // namespace
+
+TEST_F(ProjectTransfer, TheZipExportIsReadBackWithItsMemoAndANewNumber) {
+    add(QStringLiteral("Nordhang"), QStringLiteral("Bebauungsplan Nordhang\r\nzweite Zeile"),
+        QStringLiteral("Z:\\PLAN\\NORD"));
+    add(QStringLiteral("Südufer"), QStringLiteral("Uferweg"), QStringLiteral("Z:\\PLAN\\SUED"));
+    const double oldNumber = find(rows(), QStringLiteral("Nordhang"))->number;
+
+    const QString archive = windowsOut + QStringLiteral("KV_PROJEKTE.PED");
+    ASSERT_TRUE(exportRegisterArchive(data.windowsDataDir(), archive));
+    EXPECT_EQ(filesIn(outDir), QStringList{QStringLiteral("KV_PROJEKTE.PED")});
+    remove(QStringLiteral("Nordhang"));
+    ASSERT_EQ(find(rows(), QStringLiteral("Nordhang")), nullptr);
+
+    int asked = 0;
+    PM_DB reg;
+    const ImportResult imported = importProjects(reg, archive, [&](const QString& n, const QString&, const QString&) {
+        ++asked;
+        EXPECT_EQ(n, QStringLiteral("Südufer"));
+        return false;
+    });
+    reg.Close();
+    ASSERT_TRUE(imported.ok()) << imported.message.toStdString();
+    EXPECT_EQ(imported.outcome.imported, 1);
+    EXPECT_EQ(imported.outcome.skipped, 1);
+    EXPECT_EQ(asked, 1);
+    const auto after = rows();
+    ASSERT_EQ(after.size(), 2u);
+    const Row* back = find(after, QStringLiteral("Nordhang"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->info, QStringLiteral("Bebauungsplan Nordhang\r\nzweite Zeile"));
+    EXPECT_EQ(back->dir, QStringLiteral("Z:\\PLAN\\NORD"));
+    EXPECT_GT(back->number, oldNumber);
+    EXPECT_NE(back->number, find(after, QStringLiteral("Südufer"))->number);
+    // The unpacked copy was the import's own: nothing stays beside the archive or in the data directory.
+    EXPECT_EQ(filesIn(outDir), QStringList{QStringLiteral("KV_PROJEKTE.PED")});
+}
+
+TEST_F(ProjectTransfer, ATableCopyOfTheMarkedProjectAsksForAHeldNameAndYesAddsItWithTheDateSuffix) {
+    add(QStringLiteral("Nordhang"), QStringLiteral("Notiz"), QStringLiteral("Z:\\PLAN\\NORD"));
+    add(QStringLiteral("Westpark"), QStringLiteral("anderes"), QStringLiteral("Z:\\PLAN\\WEST"));
+    const QString copy = windowsOut + QStringLiteral("EIN.PED");
+    {
+        PM_DB reg;
+        ASSERT_TRUE(findProject(reg, QStringLiteral("Nordhang")));
+        ASSERT_TRUE(exportTableCopy(reg, copy, true));
+        // The marked project stays marked.
+        EXPECT_EQ(reg.FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("Nordhang"));
+    }
+    EXPECT_EQ(filesIn(outDir), (QStringList{QStringLiteral("EIN.FPT"), QStringLiteral("EIN.PED")}));
+
+    const struct {
+        bool yes;
+        std::size_t count;
+    } cases[] = {{false, 2}, {true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yes);
+        QStringList questions;
+        PM_DB reg;
+        const ImportResult r = importProjects(reg, copy, [&](const QString& n, const QString& held, const QString& in) {
+            questions << n + u'|' + held + u'|' + in;
+            return c.yes;
+        });
+        reg.Close();
+        ASSERT_TRUE(r.ok()) << r.message.toStdString();
+        EXPECT_EQ(questions, QStringList{QStringLiteral("Nordhang|Z:\\PLAN\\NORD|Z:\\PLAN\\NORD")});
+        EXPECT_EQ(rows().size(), c.count);
+    }
+    const auto all = rows();
+    const QString suffixed =
+        QStringLiteral("Nordhang (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u')';
+    const Row* added = find(all, suffixed);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->info, QStringLiteral("Notiz"));
+    EXPECT_GT(added->number, find(all, QStringLiteral("Westpark"))->number);
+}
+
+TEST_F(ProjectTransfer, AllRowsAsATableCopyAreReadBackOnAnEmptyRegister) {
+    add(QStringLiteral("Nordhang"), QStringLiteral("eins"), QStringLiteral("Z:\\A"));
+    add(QStringLiteral("Westpark"), QStringLiteral("zwei"), QStringLiteral("Z:\\B"));
+    const QString copy = windowsOut + QStringLiteral("ALLE.PED");
+    {
+        PM_DB reg;
+        ASSERT_TRUE(exportTableCopy(reg, copy, false));
+    }
+    remove(QStringLiteral("Nordhang"));
+    remove(QStringLiteral("Westpark"));
+    PM_DB reg;
+    const ImportResult r = importProjects(reg, copy, {});
+    reg.Close();
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(r.outcome.imported, 2);
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(find(all, QStringLiteral("Westpark"))->info, QStringLiteral("zwei"));
+}
+
+TEST_F(ProjectTransfer, ARefusedImportLeavesTheRegisterAsItWas) {
+    add(QStringLiteral("Nordhang"), QStringLiteral("eins"), QStringLiteral("Z:\\A"));
+    const QString copy = windowsOut + QStringLiteral("OHNE.PED");
+    {
+        PM_DB reg;
+        ASSERT_TRUE(exportTableCopy(reg, copy, false));
+    }
+    remove(QStringLiteral("Nordhang"));
+    ASSERT_TRUE(QFile::remove(outDir + QStringLiteral("/OHNE.FPT")));
+    ASSERT_TRUE(
+        testing_env::writeFile(outDir + QStringLiteral("/KAPUTT.PED"), QByteArray("PK\x03\x04 abgeschnitten", 18)));
+
+    // Not a dBASE table at all, though its memo lies beside it.
+    ASSERT_TRUE(testing_env::writeFile(outDir + QStringLiteral("/TEXT.PED"), QByteArray("kein dBASE, nur Text\n")));
+    ASSERT_TRUE(testing_env::writeFile(outDir + QStringLiteral("/TEXT.FPT"), QByteArray()));
+
+    const struct {
+        QString file;
+        ImportRefusal why;
+        QString message;
+    } cases[] = {
+        {windowsOut + QStringLiteral("TEXT.PED"), ImportRefusal::Other,
+         QStringLiteral("Die Datei %1 ist keine Tabelle mit Projektinformationen.")
+             .arg(windowsOut + QStringLiteral("TEXT.PED"))},
+        {copy, ImportRefusal::MissingMemo,
+         QStringLiteral("Ich kann die Daten nicht importieren!\r\nDie Datei ") + windowsOut +
+             QStringLiteral("OHNE.FPT\r\nist nicht vorhanden. Bitte beachten Sie, dass beim Export der Daten auch "
+                            "diese Datei mitgeliefert wird!")},
+        {windowsOut + QStringLiteral("KAPUTT.PED"), ImportRefusal::Other,
+         QStringLiteral("Die Datei %1 ist kein lesbares Projektarchiv oder sie ist beschädigt.")
+             .arg(outDir + QStringLiteral("/KAPUTT.PED"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        PM_DB reg;
+        const ImportResult r =
+            importProjects(reg, c.file, [](const QString&, const QString&, const QString&) { return true; });
+        reg.Close();
+        EXPECT_EQ(r.refusal, c.why);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_EQ(r.outcome.imported, 0);
+        EXPECT_TRUE(rows().empty());
+    }
+}
