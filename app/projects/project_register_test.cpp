@@ -8,6 +8,7 @@
 #include "app/core/shell/window_handles.h"
 #include "app/projects/project_table.h"
 #include "app/projects/projects.h"
+#include "app/projects/register_test_support.h"
 #include "lib/class_registry.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -39,17 +40,9 @@ protected:
         ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
         platform::xbase::Table::setHideDeleted(true);  // as the start-up sets it
         ASSERT_TRUE(CHKPROJEKTDB());
-        MyServer table(QStringLiteral("PROJEKTE"));
-        ASSERT_TRUE(table.Used());
         int nr = 1;
-        for (const char* name : {"Plan Nord", "Müller Weg", "Bebauungsplan Süd", "A", "B", "C", "D", "E", "F", "G", "H"}) {
-            ASSERT_TRUE(table.Append());
-            table.FieldPut(QStringLiteral("P_NR"), nr++);
-            table.FieldPut(QStringLiteral("P_NAME"), QString::fromUtf8(name));
-            table.Commit();
-        }
-        table.Unlock();
-        table.Close();
+        for (const char* name : {"Plan Nord", "Müller Weg", "Bebauungsplan Süd", "A", "B", "C", "D", "E", "F", "G", "H"})
+            ASSERT_TRUE(marovelion::testing::addProject(nr++, QString::fromUtf8(name)));
         WriteRecentProjects({"", "", "", "", ""});
         // New projects go below the case's scratch directory.
         ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"),

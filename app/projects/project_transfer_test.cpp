@@ -5,6 +5,7 @@
 
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/project_table.h"
+#include "app/projects/register_test_support.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -30,23 +31,9 @@ protected:
         windowsOut = platform::fs::windowsPath(outDir) + QStringLiteral("\\");
     }
     void add(const QString& name, const QString& info, const QString& dir) {
-        PM_DB table;
-        ASSERT_TRUE(table.Append());
-        table.FieldPut(QStringLiteral("P_NR"), Value(nextProjectNumber()));
-        table.FieldPut(QStringLiteral("P_NAME"), name);
-        table.FieldPut(QStringLiteral("INFO"), info);
-        table.FieldPut(QStringLiteral("Z_PFAD"), dir);
-        ASSERT_TRUE(table.SaveRecord());
-        table.Close();
+        ASSERT_TRUE(marovelion::testing::addProject(static_cast<int>(nextProjectNumber()), name, info, dir));
     }
-    void remove(const QString& name) {
-        PM_DB table;
-        ASSERT_TRUE(findProject(table, name));
-        ASSERT_TRUE(table.RLock());
-        table.Delete();
-        table.Commit();
-        table.Unlock();
-    }
+    void remove(const QString& name) { ASSERT_TRUE(marovelion::testing::deleteProject(name)); }
     // name -> {number, memo} of every visible project.
     struct Row {
         QString name;

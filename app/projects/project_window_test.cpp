@@ -4,6 +4,7 @@
 
 #include "app/core/shell/shell_window.h"
 #include "app/projects/projects.h"
+#include "app/projects/register_test_support.h"
 #include "platform/com/automation_object.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -33,19 +34,8 @@ TEST(ProjectWindowAutomation, TheShellHandsOutTheProjectWindowsObject) {
     ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
     platform::xbase::Table::setHideDeleted(true);
     ASSERT_TRUE(CHKPROJEKTDB());
-    {
-        MyServer table(QStringLiteral("PROJEKTE"));
-        ASSERT_TRUE(table.Used());
-        int nr = 1;
-        for (const char* name : {"Plan Nord", "Müller Weg"}) {
-            ASSERT_TRUE(table.Append());
-            table.FieldPut(QStringLiteral("P_NR"), nr++);
-            table.FieldPut(QStringLiteral("P_NAME"), QString::fromUtf8(name));
-            table.Commit();
-        }
-        table.Unlock();
-        table.Close();
-    }
+    ASSERT_TRUE(marovelion::testing::addProject(1, QStringLiteral("Plan Nord")));
+    ASSERT_TRUE(marovelion::testing::addProject(2, QString::fromUtf8("Müller Weg")));
     auto shell = std::make_unique<MYSHELLWINDOW>();
     AutomationObject* automation = shell->Automation();
     auto get = [&](AutomationObject* o, const char* member, const platform::com::VariantList& args = {}) {

@@ -6,6 +6,7 @@
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/project_icons.h"
 #include "app/projects/projects.h"
+#include "app/projects/register_test_support.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -44,23 +45,9 @@ protected:
         QApplication::processEvents();
     }
     void add(int nr, const QString& name, const QString& info = {}, const QString& dir = {}) {
-        PM_DB table;
-        ASSERT_TRUE(table.Append());
-        table.FieldPut(QStringLiteral("P_NR"), Value(nr));
-        table.FieldPut(QStringLiteral("P_NAME"), name);
-        table.FieldPut(QStringLiteral("INFO"), info);
-        table.FieldPut(QStringLiteral("Z_PFAD"), dir);
-        ASSERT_TRUE(table.SaveRecord());
-        table.Close();
+        ASSERT_TRUE(marovelion::testing::addProject(nr, name, info, dir));
     }
-    void deleteElsewhere(const QString& name) {
-        PM_DB table;
-        ASSERT_TRUE(findProject(table, name));
-        ASSERT_TRUE(table.RLock());
-        table.Delete();
-        table.Commit();
-        table.Unlock();
-    }
+    void deleteElsewhere(const QString& name) { ASSERT_TRUE(marovelion::testing::deleteProject(name)); }
     static QStringList items(QListWidget* list) {
         QStringList texts;
         for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
