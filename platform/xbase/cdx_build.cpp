@@ -280,7 +280,7 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
     Tree tree{*headerOff, tagDef.keyLength, keyFillByte(tagDef.keyType), tagDef.unique, tagDef.descending};
     TagHeader h;
     h.keyLength = tagDef.keyLength;
-    h.options = static_cast<std::uint8_t>(kOptCompact | (tagDef.unique ? kOptUnique : 0) |
+    h.options = static_cast<std::uint8_t>(kTagOptions | (tagDef.unique ? kOptUnique : 0) |
                                           (tagDef.forExpression.trimmed().isEmpty() ? 0 : kOptFor));
     h.descending = tagDef.descending;
     h.keyExpression = tagDef.keyExpression;

@@ -34,7 +34,7 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const QString& nativePath) {
     TagHeader h;
     h.freeList = kNone;
     h.keyLength = kTagNameLength;
-    h.options = kOptCompact | kOptCompound;
+    h.options = kDirectoryOptions;
     auto rootOff = d->allocate();
     if (!rootOff) return rootOff.status();
     h.root = *rootOff;

@@ -124,6 +124,12 @@ public:
     Result<bool> beginUnlockedRead();
     bool unlockedReadHeld() const;
 
+    // Header fields other engines need and that files of ours written before they were set
+    // lack: the tag directory's options (compact, compound, directory) and the start of the
+    // FOR expression in each header's expression pool. Answers whether any is wrong and, with
+    // `apply`, sets them (written by the next flush; shared files under the writers' lock).
+    Result<bool> mendHeaders(bool apply);
+
     // Implementation access for cursors and the consistency checker (cdx_check.h).
     struct Impl;
     Impl& impl() { return *d_; }

@@ -73,7 +73,11 @@ TEST(CdxLayout, HeaderDirectoryAndLeafFieldsAreTheDocumentedOnes) {
     const std::uint32_t dirRoot = readLe32(b, 0);
     EXPECT_EQ(readLe32(b, 4), 0xFFFFFFFFu);  // no free pages
     EXPECT_EQ(readLe16(b, 12), 10);          // tag names
-    EXPECT_EQ(static_cast<unsigned char>(b[14]) & 0x60, 0x60);  // compact, compound
+    EXPECT_EQ(static_cast<unsigned char>(b[14]), 0xE0);  // compact, compound, tag directory
+    EXPECT_EQ(static_cast<unsigned char>(b[15]), 0x01);  // signature
+    EXPECT_EQ(readLe16(b, 0x1FE), 1);                    // empty key expression ...
+    EXPECT_EQ(readLe16(b, 0x1FA), 1);                    // ... and FOR expression
+    EXPECT_EQ(readLe16(b, 0x1F8), 1);                    // the FOR expression after the key's NUL
     EXPECT_EQ(dirRoot % 512, 0u);
     // The directory root is a leaf and root (attribute 3) with two tag names in name order.
     ASSERT_LT(dirRoot + 512, std::uint32_t(b.size()) + 1);
@@ -113,15 +117,18 @@ TEST(CdxLayout, HeaderDirectoryAndLeafFieldsAreTheDocumentedOnes) {
     // Tag headers: key length, options, order, expression pool.
     const std::uint32_t kunde = dir[1].second, betrag = dir[0].second;
     EXPECT_EQ(readLe16(b, kunde + 12), 20);
-    EXPECT_EQ(static_cast<unsigned char>(b[kunde + 14]), 0x20 | 0x01 | 0x08);
+    EXPECT_EQ(static_cast<unsigned char>(b[kunde + 14]), 0x60 | 0x01 | 0x08);
     EXPECT_EQ(readLe16(b, kunde + 502), 0);
     EXPECT_EQ(readLe16(b, kunde + 510), QByteArray("UPPER(kunde)").size() + 1);
     EXPECT_EQ(readLe16(b, kunde + 506), QByteArray("!DELETED()").size() + 1);
+    EXPECT_EQ(readLe16(b, kunde + 504), readLe16(b, kunde + 510));  // where the FOR expression starts
+    EXPECT_EQ(readLe16(b, kunde + 508), 0);                         // where the key expression starts
     EXPECT_EQ(QByteArray(b.constData() + kunde + 512), QByteArray("UPPER(kunde)"));
     EXPECT_EQ(QByteArray(b.constData() + kunde + 512 + readLe16(b, kunde + 510)), QByteArray("!DELETED()"));
     EXPECT_EQ(readLe16(b, betrag + 12), 8);
-    EXPECT_EQ(static_cast<unsigned char>(b[betrag + 14]), 0x20);
+    EXPECT_EQ(static_cast<unsigned char>(b[betrag + 14]), 0x60);
     EXPECT_EQ(readLe16(b, betrag + 502), 1);
+    EXPECT_EQ(readLe16(b, betrag + 504), QByteArray("BETRAG").size() + 1);
     // The KUNDE root: a leaf with ABEL (1), ABELS (3), MEIER (2); ABELS shares 4 bytes with ABEL.
     const std::uint32_t root = readLe32(b, kunde);
     EXPECT_EQ(readLe16(b, root), 3);

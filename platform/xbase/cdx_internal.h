@@ -31,6 +31,19 @@ constexpr std::uint8_t kOptUnique = 0x01;
 constexpr std::uint8_t kOptFor = 0x08;
 constexpr std::uint8_t kOptCompact = 0x20;
 constexpr std::uint8_t kOptCompound = 0x40;
+// Marks the header of a compound index's tag directory; readers that find it missing take the
+// directory for a tag and fail on its empty key expression.
+constexpr std::uint8_t kOptDirectory = 0x80;
+// What every header of a compound index carries: the tag directory's and each tag's.
+constexpr std::uint8_t kDirectoryOptions = kOptCompact | kOptCompound | kOptDirectory;
+constexpr std::uint8_t kTagOptions = kOptCompact | kOptCompound;
+// Header offsets of the expression pool's fields: where the FOR expression starts in the pool
+// (it follows the key expression with its NUL; some readers take it for the length of the
+// whole pool), the FOR expression's length, where the key expression starts, its length.
+constexpr int kForStartField = 0x1F8;
+constexpr int kForLengthField = 0x1FA;
+constexpr int kKeyStartField = 0x1FC;
+constexpr int kKeyLengthField = 0x1FE;
 
 struct Entry {
     QByteArray key;
@@ -61,6 +74,8 @@ struct TagHeader {
     QString forExpression;
     IndexKeyType keyType = IndexKeyType::Character;
     bool keyTypeRecorded = false;
+    // The expression pool's fields as read (see kForStartField).
+    int forStart = 0, forPoolLength = 0, keyPoolLength = 0;
 };
 
 // One tree in the file: the tag directory (header at 0) or a tag.
@@ -80,6 +95,10 @@ struct FlatKeys {
     std::size_t size() const { return recnos.size(); }
     const char* key(std::size_t i) const { return bytes.data() + i * std::size_t(keyLength); }
 };
+
+// The end of the free list: -1, as documented, or 0, which other engines write (page 0 is the
+// file header and never free).
+inline bool endOfFreeList(std::uint32_t offset) { return offset == kNone || offset == 0; }
 
 int interiorCapacity(int keyLength);
 // The key of a tag in the tag directory: its name, upper-case, padded with blanks.

@@ -205,6 +205,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     }
     if (!t.indexFiles.empty()) {
         st = t.loadTags();
+        if (st.ok()) st = t.repairIndexes();
         if (!st.ok()) return st;
     }
     if (wantOrders) {

@@ -208,6 +208,8 @@ struct Table::Impl {
     Result<CdxTagSpec> specFor(const OrderDefinition& def) const;
     Status loadTags();
     Result<IndexFile*> openIndexFile(const QString& cdxPath, bool createIfMissing);
+    // On a read-write open: mends what the index files need before the table is used.
+    Status repairIndexes();
 
     // --- Position -----------------------------------------------------------------------
     void setPhantom();

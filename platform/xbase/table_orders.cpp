@@ -78,12 +78,24 @@ Result<CdxTagSpec> Table::Impl::specFor(const OrderDefinition& def) const {
 Status Table::Impl::loadTags() {
     const QString current = order > 0 ? tags[static_cast<size_t>(order - 1)].tagDef.name : QString();
     tags.clear();
-    for (IndexFile& f : indexFiles)
+    MemoryRecord blank = blankContext();
+    for (IndexFile& f : indexFiles) {
+        // A tag another engine wrote does not record its key type; its key expression tells it
+        // (the fill byte and the seek keys of numeric and date keys depend on it).
+        for (const CdxTagSpec& tagDef : f.cdx->tags()) {
+            if (tagDef.keyTypeRecorded) continue;
+            Result<Expression> key = Expression::compile(tagDef.keyExpression, blank);
+            IndexKeyType type;
+            if (!key.ok() || !keyTypeOfValue(key->resultType(), &type) || type == tagDef.keyType) continue;
+            Status st = f.cdx->setKeyType(tagDef.name, type);
+            if (!st.ok()) return st;
+        }
         for (const CdxTagSpec& tagDef : f.cdx->tags()) {
             Result<TagRuntime> tag = compileTag(tagDef, f.cdx.get());
             if (!tag.ok()) return tag.status();
             tags.push_back(std::move(tag).value());
         }
+    }
     order = 0;
     for (size_t i = 0; i < tags.size(); ++i)
         if (!current.isEmpty() && tags[i].tagDef.name == current) order = static_cast<int>(i) + 1;
