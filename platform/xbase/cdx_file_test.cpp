@@ -837,5 +837,104 @@ TEST(CdxFile, DamagedPagesGiveAnErrorNotACrashOrAHang) {
     }
 }
 
+// ----------------------------------------------------------------------------------------------
+// The writers' journal and the rebuild in place
+
+TEST(CdxJournal, SlotsKeepWhatWasWrittenAndAFileWithoutTheMarkReadsEmpty) {
+    const QString name = QStringLiteral("journal.cdx");
+    {
+        auto f = createFile(name);
+        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("NAME"), 8), {{"A", 1}}).ok());
+        ASSERT_TRUE(f->flush().ok());
+        EXPECT_TRUE(f->hasJournal());
+        EXPECT_EQ(*f->writerSlots(), std::vector<std::uint32_t>(CdxFile::kWriterSlots, 0));
+        ASSERT_TRUE(f->setWriterSlot(3, 7 | CdxFile::kAppendedRecord).ok());
+        ASSERT_TRUE(f->setWriterSlot(CdxFile::kWriterSlots - 1, CdxFile::kEveryTag).ok());
+        EXPECT_FALSE(f->setWriterSlot(CdxFile::kWriterSlots, 1).ok());
+        EXPECT_EQ(f->mendCount(), 0u);
+        ASSERT_TRUE(f->countMend().ok());
+    }
+    QByteArray b = readAll(scratchFile(name));
+    // Beside the directory's (empty) expressions, which other engines read up to their NULs.
+    EXPECT_EQ(b.mid(512, 2), QByteArray(2, '\0'));
+    EXPECT_EQ(b.mid(640, 4), QByteArray("KVJ1"));
+    {
+        auto f = openFile(name);
+        std::vector<std::uint32_t> want(CdxFile::kWriterSlots, 0);
+        want[3] = 7 | CdxFile::kAppendedRecord;
+        want.back() = CdxFile::kEveryTag;
+        EXPECT_EQ(*f->writerSlots(), want);
+        EXPECT_EQ(f->mendCount(), 1u);
+        ASSERT_TRUE(f->flush().ok());
+    }
+    // As another engine (or ours before) wrote it: no mark, whatever the bytes there.
+    writeLe32(b.data() + 640, 0);
+    writeAll(scratchFile(name), b);
+    auto f = openFile(name);
+    EXPECT_FALSE(f->hasJournal());
+    EXPECT_EQ(*f->writerSlots(), std::vector<std::uint32_t>(CdxFile::kWriterSlots, 0));
+    EXPECT_FALSE(f->setWriterSlot(3, 9).ok());
+    ASSERT_TRUE(f->prepareJournal().ok());
+    EXPECT_EQ(*f->writerSlots(), std::vector<std::uint32_t>(CdxFile::kWriterSlots, 0));  // cleared
+    ASSERT_TRUE(f->setWriterSlot(3, 9).ok());
+    EXPECT_EQ((*f->writerSlots())[3], 9u);
+    auto again = openFile(name, true);
+    EXPECT_EQ((*again->writerSlots())[3], 9u);
+}
+
+TEST(CdxJournal, RebuildInPlaceMendsDamagedTreesAndKeepsTagsWhereTheyAre) {
+    const QString name = QStringLiteral("rebuild.cdx");
+    std::vector<CdxKeyEntry> words, numbers;
+    std::mt19937 rng(7);
+    for (std::uint32_t r = 1; r <= 3000; ++r) {
+        words.push_back({randomWord(rng, 20), r});
+        numbers.push_back({QByteArray::number(100000 + (r * 7919) % 3000), r});
+    }
+    std::map<QString, std::uint32_t> headers;
+    qint64 size = 0;
+    {
+        auto f = createFile(name);
+        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("WORT"), 20), words).ok());
+        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("NR"), 6, /*unique=*/true), numbers).ok());
+        ASSERT_TRUE(f->flush().ok());
+        for (const auto& t : f->impl().tags) headers[t.tagDef.name] = t.header;
+        size = readAll(scratchFile(name)).size();
+    }
+    // Pages of both trees overwritten, as a writer cut off in the middle might leave them.
+    QByteArray b = readAll(scratchFile(name));
+    for (std::uint32_t off : {readLe32(b, int(headers[QStringLiteral("WORT")])), 8192u, std::uint32_t(size) - 1024})
+        for (int i = 0; i < 512; ++i) b[int(off) + i] = char(0xA5 ^ i);
+    writeAll(scratchFile(name), b);
+    auto f = openFile(name);
+    ASSERT_FALSE(checkCdxFile(*f).ok());
+    // Keys in tags() order: NR, WORT.
+    ASSERT_EQ(f->tags().front().name, QStringLiteral("NR"));
+    ASSERT_TRUE(f->rebuildTags({numbers, words}).ok());
+    ASSERT_TRUE(f->flush().ok());
+    expectConsistent(*f);
+    for (const auto& t : f->impl().tags) EXPECT_EQ(t.header, headers[t.tagDef.name]) << t.tagDef.name.toStdString();
+    EXPECT_EQ(f->mendCount(), 1u);
+    EXPECT_EQ(readAll(scratchFile(name)).size(), size);  // every page reused
+    auto sorted = [](std::vector<CdxKeyEntry> v, int keyLength, bool unique) {
+        for (auto& e : v) e.key = characterKey(e.key, keyLength);
+        std::sort(v.begin(), v.end(), [](const CdxKeyEntry& a, const CdxKeyEntry& c) {
+            return a.key != c.key ? a.key < c.key : a.recordNumber < c.recordNumber;
+        });
+        if (unique)
+            v.erase(std::unique(v.begin(), v.end(), [](const CdxKeyEntry& a, const CdxKeyEntry& c) { return a.key == c.key; }),
+                    v.end());
+        return v;
+    };
+    auto same = [](const std::vector<CdxKeyEntry>& a, const std::vector<CdxKeyEntry>& c) {
+        if (a.size() != c.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].key != c[i].key || a[i].recordNumber != c[i].recordNumber) return false;
+        return true;
+    };
+    EXPECT_TRUE(same(scan(*f, QStringLiteral("NR")), sorted(numbers, 6, true)));
+    EXPECT_TRUE(same(scan(*f, QStringLiteral("WORT")), sorted(words, 20, false)));
+    EXPECT_FALSE(f->rebuildTags({numbers}).ok());  // one list per tag
+}
+
 }  // namespace
 }  // namespace platform::xbase

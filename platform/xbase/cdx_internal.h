@@ -96,6 +96,15 @@ struct FlatKeys {
     const char* key(std::size_t i) const { return bytes.data() + i * std::size_t(keyLength); }
 };
 
+// The writers' journal (see CdxFile::writerSlots) in the second page of the file header, whose
+// expression pool the tag directory leaves empty (other engines read there only its two NULs):
+// a mark, the count of mends (CdxFile::mendCount), then one 32-bit slot per writer.
+constexpr std::uint32_t kJournalOffset = 640;
+constexpr std::uint32_t kJournalMark = 0x314A564Bu;  // "KVJ1"
+constexpr std::uint32_t kJournalMends = kJournalOffset + 4;
+constexpr std::uint32_t kJournalSlots = kJournalOffset + 8;
+static_assert(kJournalSlots + 4 * CdxFile::kWriterSlots <= kHeaderSize);
+
 // The end of the free list: -1, as documented, or 0, which other engines write (page 0 is the
 // file header and never free).
 inline bool endOfFreeList(std::uint32_t offset) { return offset == kNone || offset == 0; }
@@ -165,6 +174,11 @@ struct CdxFile::Impl {
     Result<const std::uint8_t*> mappedPage(std::uint32_t offset);
     Status reload();
 
+    bool journalMarked = false;            // the journal's mark is known to be in the file
+    std::vector<std::uint32_t> reusable;   // pages a rebuild in place takes before the free list
+    Status writeJournal(std::uint32_t offset, const std::uint8_t* bytes, std::size_t length);
+    bool journalPresent();
+
     std::uint64_t generation = 1;  // bumped by every change and invalidate(); cursors re-find themselves
     std::uint32_t knownCounter = 0;
     std::vector<Tag> tags;
@@ -187,7 +201,9 @@ struct CdxFile::Impl {
     Status trimCache();
 
     Result<cdx::TagHeader> readHeader(std::uint32_t offset);
-    Status writeHeader(std::uint32_t offset, const cdx::TagHeader& h);
+    // `withPool`: the second page too (the expression pool); the file header's keeps the
+    // writers' journal, which only its writers change, so only a new file writes it.
+    Status writeHeader(std::uint32_t offset, const cdx::TagHeader& h, bool withPool = true);
     Result<std::uint32_t> rootOf(const cdx::Tree& t);
     Status setRoot(const cdx::Tree& t, std::uint32_t root);
 
@@ -227,6 +243,9 @@ struct CdxFile::Impl {
     // Writes a tree over `sorted` (ascending, without duplicates), leaves packed full from the
     // left; answers its root page.
     Result<std::uint32_t> build(const cdx::Tree& t, const cdx::FlatKeys& sorted);
+    // The keys of a bulk build checked against the tag, sorted and without duplicates (one per
+    // key in a unique tag).
+    Result<cdx::FlatKeys> prepareKeys(const CdxTagSpec& tagDef, std::vector<CdxKeyEntry> keys) const;
     void collectPages(const cdx::Tree& t, std::vector<std::uint32_t>* pages);
 
     Status loadTags();

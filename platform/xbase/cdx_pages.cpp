@@ -195,6 +195,17 @@ Status CdxFile::Impl::writeBack() {
 }
 
 Result<std::uint32_t> CdxFile::Impl::allocate() {
+    if (!reusable.empty()) {  // a rebuild in place: the old pages, whatever they hold
+        const std::uint32_t off = reusable.back();
+        reusable.pop_back();
+        if (auto s = trimCache(); !s) return s;
+        Page& p = cache[off];
+        p.bytes.fill(0);
+        nodes.erase(off);
+        hotSlot(off) = HotSlot{off, &p};
+        markDirty(off, p);
+        return off;
+    }
     auto hp = page(0);
     if (!hp) return hp.status();
     const std::uint32_t head = readLe32(*hp + 4);

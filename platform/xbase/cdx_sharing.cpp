@@ -65,6 +65,10 @@ Status CdxFile::Impl::reload() {
     nodes.clear();
     ++generation;
     stale = true;  // until the tags are read again in full
+    // The counter before the length: a writer that finishes in between leaves a known counter
+    // older than what was read, and the next look reads again (the reverse would keep a length
+    // older than the pages it points to).
+    const std::uint32_t before = diskCounter();
     struct stat st {};
     if (::fstat(fd, &st) != 0) return ioError(QStringLiteral("Dateigröße unbekannt"));
     fileSize = std::min<std::uint64_t>(std::uint64_t(st.st_size) / kPageSize * kPageSize, 0xFFFFFE00ull);
@@ -72,6 +76,7 @@ Status CdxFile::Impl::reload() {
     if (mapped)
         if (auto s = remap(); !s) return s;
     if (auto s = loadTags(); !s) return s;
+    knownCounter = before;
     stale = false;
     return {};
 }

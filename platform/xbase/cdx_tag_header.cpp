@@ -58,7 +58,7 @@ Result<TagHeader> CdxFile::Impl::readHeader(std::uint32_t offset) {
     return h;
 }
 
-Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h) {
+Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h, bool withPool) {
     std::array<std::uint8_t, kHeaderSize> b{};
     writeLe32(&b[0], h.root);
     writeLe32(&b[4], h.freeList);
@@ -82,7 +82,7 @@ Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h) {
     writeLe16(&b[kKeyLengthField], static_cast<std::uint16_t>(keyPool));
     std::memcpy(&b[512], key.constData(), key.size());
     std::memcpy(&b[512 + keyPool], forExpr.constData(), forExpr.size());
-    for (std::uint32_t i = 0; i < 2; ++i) {
+    for (std::uint32_t i = 0; i < (withPool ? 2u : 1u); ++i) {
         auto p = mutablePage(offset + i * kPageSize);
         if (!p) return p.status();
         if (offset == 0 && i == 0) {

@@ -67,6 +67,8 @@ Status Table::Impl::doClose() {
         Status st = file->flush();
         if (result.ok()) result = st;
     }
+    // Everything written: the slot in the writers' journal says so.
+    if (result.ok() && !readOnly) result = noteInFlight(0);
     (void)releaseAll();
     cursor.reset();
     tags.clear();

@@ -133,10 +133,14 @@ Status Table::deleteOrder(const QString& name) {
         if (tag.tagDef.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
             st = t.lockIndex(true);
             if (!st.ok()) return st;
-            Status result = tag.file->removeTag(tag.tagDef.name);
+            const std::uint32_t wasInFlight = t.inFlight;
+            Status result = t.claimWriterSlot(true);
+            if (result.ok()) result = t.noteInFlight(CdxFile::kEveryTag);
+            if (result.ok()) result = tag.file->removeTag(tag.tagDef.name);
             Status un = t.unlockIndex(true);
             if (!result.ok()) return result;
             if (!un.ok()) return un;
+            if (t.shared && (st = t.noteInFlight(wasInFlight), !st.ok())) return st;
             return t.loadTags();
         }
     return Status::failure(QStringLiteral("Die Sortierung \"%1\" gibt es nicht.").arg(name));
