@@ -68,14 +68,13 @@ Result<std::unique_ptr<CdxFile>> CdxFile::open(const QString& nativePath, bool r
         return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht geöffnet werden: %2")
                                    .arg(nativePath, QString::fromLocal8Bit(std::strerror(errno))));
     d->fileSync.emplace(d->fd, nativePath, !readOnly);
-    const std::uint32_t before = d->diskCounter();  // before the length: see reload()
     struct stat st {};
     if (::fstat(d->fd, &st) != 0) return d->ioError(QStringLiteral("Dateigröße unbekannt"));
     d->fileSize = std::uint64_t(st.st_size) / kPageSize * kPageSize;
     if (d->fileSize < kHeaderSize + kPageSize) return d->corrupt(QStringLiteral("Die Datei ist zu kurz."));
     if (d->fileSize > 0xFFFFFE00ull) d->fileSize = 0xFFFFFE00ull;
     if (auto s = d->loadTags(); !s) return s;
-    d->knownCounter = before;
+    if (auto s = d->takeLength(); !s) return s;
     return std::unique_ptr<CdxFile>(new CdxFile(std::move(d)));
 }
 

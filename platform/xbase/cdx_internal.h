@@ -173,6 +173,7 @@ struct CdxFile::Impl {
     std::uint32_t diskCounter() const;
     Result<const std::uint8_t*> mappedPage(std::uint32_t offset);
     Status reload();
+    Status takeLength();
 
     bool journalMarked = false;            // the journal's mark is known to be in the file
     std::vector<std::uint32_t> reusable;   // pages a rebuild in place takes before the free list
