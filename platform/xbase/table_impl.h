@@ -205,7 +205,7 @@ struct Table::Impl {
     };
     Result<std::vector<KeyMove>> keyMoves(std::uint32_t r, const QByteArray* before, const QByteArray& after,
                                           bool usePending) const;
-    Status applyMoves(std::uint32_t r, const std::vector<KeyMove>& moves, bool appended);
+    Status applyMoves(std::uint32_t r, const std::vector<KeyMove>& moves, bool appended, bool locked);
 
     // --- The writers' journal of the index files (see CdxFile::writerSlots) ----------------
     // Before a record whose entries change is written, the slot this work area owns names it

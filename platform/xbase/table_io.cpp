@@ -52,25 +52,37 @@ Status Table::Impl::flush() {
     }
     // A record appended here enters the indexes with the values it is first written with. The
     // entries that change are known before the record is written, so that the writers' journal
-    // names the record first: a kill between the two then leaves a trace.
+    // names the record first: a kill between the two then leaves a trace. A record whose
+    // entries change is written under the index lock, so that whoever mends the indexes under
+    // it never reads the record half written.
     const bool appended = keysPending;
     Result<std::vector<KeyMove>> moves = keyMoves(recno, appended ? nullptr : &original, buffer, false);
     if (!moves.ok()) return moves.status();
-    if (!moves->empty()) {
-        Status st = noteInFlight(!shared ? CdxFile::kEveryTag : appended ? recno | CdxFile::kAppendedRecord : recno);
+    const bool locked = !moves->empty();
+    if (locked) {
+        Status st = claimWriterSlot(false);
+        if (st.ok()) st = lockIndex(true);
         if (!st.ok()) return st;
+        st = noteInFlight(!shared ? CdxFile::kEveryTag : appended ? recno | CdxFile::kAppendedRecord : recno);
+        if (!st.ok()) {
+            (void)unlockIndex(true);
+            return st;
+        }
     }
     if (dirty) {
         // The last record of a file we hold alone carries the end-of-file mark with it.
         const bool last = !shared && recno == count;
         Status st = file->write(recordOffset(recno), buffer);
         if (st.ok() && last) st = file->write(recordOffset(recno + 1), "\x1A", 1);
-        if (!st.ok()) return st;
+        if (!st.ok()) {
+            if (locked) (void)unlockIndex(true);
+            return st;
+        }
         dirty = false;
     }
     keysPending = false;
     original = buffer;
-    Status st = applyMoves(recno, *moves, appended);
+    Status st = applyMoves(recno, *moves, appended, locked);
     // An appended record's slot may stay as it is (mending it only inserts what is there); a
     // change's is cleared, or the next open would search every tag for stale entries.
     if (st.ok() && shared && !appended && !moves->empty()) st = noteInFlight(0);

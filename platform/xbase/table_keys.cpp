@@ -63,16 +63,19 @@ Result<std::vector<Table::Impl::KeyMove>> Table::Impl::keyMoves(std::uint32_t r,
     return moves;
 }
 
-// Moves the entries under the index lock. `appended`: r is a record appended here whose
-// entries were pending since; if another process mended entries meanwhile (CdxFile::mendCount),
-// it may have entered r as it was then, blank, and that entry goes.
-Status Table::Impl::applyMoves(std::uint32_t r, const std::vector<KeyMove>& moves, bool appended) {
-    const bool mended = appended && shared && mendsNow() != mendsAtAppend;
-    if (moves.empty() && !mended) return Status::success();  // a change that moves no key needs no index lock
-    Status st = lockIndex(true);
-    if (!st.ok()) return st;
+// Moves the entries under the index lock (`locked`: the caller took it; released here).
+// `appended`: r is a record appended here whose entries were pending since; if another process
+// mended entries meanwhile (CdxFile::mendCount), it may have entered r as it was then, blank,
+// and that entry goes.
+Status Table::Impl::applyMoves(std::uint32_t r, const std::vector<KeyMove>& moves, bool appended, bool locked) {
+    if (!locked) {
+        const bool mended = appended && shared && mendsNow() != mendsAtAppend;
+        if (moves.empty() && !mended) return Status::success();  // a change that moves no key needs no index lock
+        Status st = lockIndex(true);
+        if (!st.ok()) return st;
+    }
     Status result;
-    if (appended && shared && mendsNow() != mendsAtAppend) {  // again: lockIndex() may have mended
+    if (appended && shared && mendsNow() != mendsAtAppend) {  // under the lock: lockIndex() may have mended
         const QByteArray blank = blankRecord(header);
         for (const TagRuntime& tag : tags) {
             Result<std::optional<QByteArray>> was = keyOf(tag, blank, r, false);
