@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace platform::xbase {
 
@@ -211,23 +212,7 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
     }
 }
 
-Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) {
-    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
-    CdxTagSpec tagDef = specIn;
-    tagDef.name = tagDef.name.trimmed().toUpper();
-    if (tagDef.name.isEmpty() || tagDef.name.size() > kTagNameLength || toWindows1252(tagDef.name).contains('\0') ||
-        tagDef.name.contains(QLatin1Char(' ')))
-        return Status::failure(QStringLiteral("Der Tag-Name \"%1\" ist ungültig (1 bis 10 Zeichen ohne Leerzeichen).").arg(specIn.name));
-    if (tagDef.keyExpression.trimmed().isEmpty())
-        return Status::failure(QStringLiteral("Der Tag %1 hat keinen Schlüsselausdruck.").arg(tagDef.name));
-    const int fixed = fixedKeyLength(tagDef.keyType);
-    if (fixed) tagDef.keyLength = fixed;
-    if (tagDef.keyLength < 1 || tagDef.keyLength > kMaxKeyLength)
-        return Status::failure(QStringLiteral("Die Schlüssellänge %1 des Tags %2 ist ungültig (1 bis 240).")
-                                   .arg(tagDef.keyLength)
-                                   .arg(tagDef.name));
-    if (toWindows1252(tagDef.keyExpression).size() + toWindows1252(tagDef.forExpression).size() + 2 > 512)
-        return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck des Tags %1 sind zu lang.").arg(tagDef.name));
+Result<FlatKeys> CdxFile::Impl::prepareKeys(const CdxTagSpec& tagDef, std::vector<CdxKeyEntry> keys) const {
     // One buffer of fixed-width keys; each caller's key is let go as soon as it is copied.
     const int kl = tagDef.keyLength;
     const char fill = keyFillByte(tagDef.keyType);
@@ -272,6 +257,29 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
         sorted.bytes.resize(sorted.size() * std::size_t(kl));
     }
     flat = {};
+    return sorted;
+}
+
+Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) {
+    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    CdxTagSpec tagDef = specIn;
+    tagDef.name = tagDef.name.trimmed().toUpper();
+    if (tagDef.name.isEmpty() || tagDef.name.size() > kTagNameLength || toWindows1252(tagDef.name).contains('\0') ||
+        tagDef.name.contains(QLatin1Char(' ')))
+        return Status::failure(QStringLiteral("Der Tag-Name \"%1\" ist ungültig (1 bis 10 Zeichen ohne Leerzeichen).").arg(specIn.name));
+    if (tagDef.keyExpression.trimmed().isEmpty())
+        return Status::failure(QStringLiteral("Der Tag %1 hat keinen Schlüsselausdruck.").arg(tagDef.name));
+    const int fixed = fixedKeyLength(tagDef.keyType);
+    if (fixed) tagDef.keyLength = fixed;
+    if (tagDef.keyLength < 1 || tagDef.keyLength > kMaxKeyLength)
+        return Status::failure(QStringLiteral("Die Schlüssellänge %1 des Tags %2 ist ungültig (1 bis 240).")
+                                   .arg(tagDef.keyLength)
+                                   .arg(tagDef.name));
+    if (toWindows1252(tagDef.keyExpression).size() + toWindows1252(tagDef.forExpression).size() + 2 > 512)
+        return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck des Tags %1 sind zu lang.").arg(tagDef.name));
+    auto prepared = d_->prepareKeys(tagDef, std::move(keys));
+    if (!prepared) return prepared.status();
+    const FlatKeys sorted = std::move(prepared).value();
     if (d_->findTag(tagDef.name))
         if (auto s = removeTag(tagDef.name); !s) return s;
     ++d_->generation;
@@ -280,7 +288,7 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
     Tree tree{*headerOff, tagDef.keyLength, keyFillByte(tagDef.keyType), tagDef.unique, tagDef.descending};
     TagHeader h;
     h.keyLength = tagDef.keyLength;
-    h.options = static_cast<std::uint8_t>(kOptCompact | (tagDef.unique ? kOptUnique : 0) |
+    h.options = static_cast<std::uint8_t>(kTagOptions | (tagDef.unique ? kOptUnique : 0) |
                                           (tagDef.forExpression.trimmed().isEmpty() ? 0 : kOptFor));
     h.descending = tagDef.descending;
     h.keyExpression = tagDef.keyExpression;
@@ -294,6 +302,54 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
     auto inserted = d_->insert(Tree{}, tagNameKey(tagDef.name), *headerOff);
     if (!inserted) return inserted.status();
     return d_->loadTags();
+}
+
+Status CdxFile::rebuildTags(std::vector<std::vector<CdxKeyEntry>> keys) {
+    Impl& d = *d_;
+    if (d.readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d.path));
+    if (keys.size() != d.tags.size())
+        return Status::failure(QStringLiteral("Die Indexdatei %1 hat %2 Tags, neu aufzubauen sind %3.")
+                                   .arg(d.path)
+                                   .arg(d.tags.size())
+                                   .arg(keys.size()));
+    std::vector<FlatKeys> sorted;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        auto prepared = d.prepareKeys(d.tags[i].tagDef, std::move(keys[i]));
+        if (!prepared) return prepared.status();
+        sorted.push_back(std::move(prepared).value());
+    }
+    keys = {};
+    // What stays: the file header, the tag directory, the tag headers. The trees may be
+    // damaged, so none of their pages is followed; every other page is taken for the new ones.
+    std::unordered_set<std::uint32_t> kept{0, kPageSize};
+    std::vector<std::uint32_t> directory;
+    d.collectPages(Tree{}, &directory);
+    kept.insert(directory.begin(), directory.end());
+    for (const Impl::Tag& t : d.tags) kept.insert({t.header, t.header + kPageSize});
+    d.reusable.clear();
+    for (std::uint64_t off = d.fileSize; off > kHeaderSize;) {
+        off -= kPageSize;
+        if (!kept.count(std::uint32_t(off))) d.reusable.push_back(std::uint32_t(off));  // taken from the back: lowest first
+    }
+    auto header = d.mutablePage(0);
+    if (!header) return header.status();
+    writeLe32(*header + 4, kNone);
+    ++d.generation;
+    d.nodes.clear();
+    Status result;
+    for (std::size_t i = 0; i < d.tags.size() && result.ok(); ++i) {
+        const Tree tree = d.tags[i].tree;
+        auto root = d.build(tree, sorted[i]);
+        if (!root) result = root.status();
+        else result = d.setRoot(tree, *root);
+        sorted[i] = FlatKeys();
+    }
+    std::vector<std::uint32_t> unused;
+    unused.swap(d.reusable);
+    for (auto it = unused.rbegin(); it != unused.rend() && result.ok(); ++it) result = d.release(*it);
+    if (!result.ok()) return result;
+    if (auto s = countMend(); !s) return s;
+    return d.loadTags();
 }
 
 }  // namespace platform::xbase

@@ -129,11 +129,33 @@ Status walkTree(CdxFile::Impl& d, const Tree& tree, const QString& what, std::un
     return {};
 }
 
+QString hexByte(unsigned v) { return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(2, QLatin1Char('0')); }
+
+// The fields of a header that other engines rely on: where the FOR expression starts in the
+// expression pool (after the key expression, or read as the length of the whole pool; 0 puts
+// it on top of the key expression) and, for the tag directory, the options that mark it as one.
+Status checkHeader(CdxFile::Impl& d, std::uint32_t offset, const QString& what) {
+    auto h = d.readHeader(offset);
+    if (!h) return h.status();
+    if (offset == 0 && (h->options & kDirectoryOptions) != kDirectoryOptions)
+        return d.corrupt(QStringLiteral("Der Kopf des Tag-Verzeichnisses trägt die Indexoptionen %1, ein zusammengesetzter Index verlangt %2.")
+                             .arg(hexByte(h->options), hexByte(h->options | kDirectoryOptions)));
+    if (h->forStart != h->keyPoolLength && h->forStart != h->keyPoolLength + h->forPoolLength)
+        return d.corrupt(QStringLiteral("%1: Der FOR-Ausdruck beginnt laut Kopf bei %2 im Ausdrucksbereich, der Schlüsselausdruck belegt aber %3 Bytes.")
+                             .arg(what)
+                             .arg(h->forStart)
+                             .arg(h->keyPoolLength));
+    return {};
+}
+
 }  // namespace
 
 Result<CdxCheckSummary> checkCdxFile(CdxFile& file) {
     CdxFile::Impl& d = file.impl();
     CdxCheckSummary summary;
+    if (auto s = checkHeader(d, 0, QStringLiteral("Tag-Verzeichnis")); !s) return s;
+    for (const auto& tag : d.tags)
+        if (auto s = checkHeader(d, tag.header, QStringLiteral("Tag %1").arg(tag.tagDef.name)); !s) return s;
     std::unordered_set<std::uint32_t> used{0, kPageSize};
     std::vector<Entry> dirEntries;
     if (auto s = walkTree(d, Tree{}, QStringLiteral("Tag-Verzeichnis"), used, &dirEntries, nullptr); !s) return s;
@@ -152,7 +174,7 @@ Result<CdxCheckSummary> checkCdxFile(CdxFile& file) {
     if (!hp) return hp.status();
     const std::uint8_t* h = *hp;
     std::uint32_t off = byte_order::readLe32(h + 4);
-    while (off != kNone) {
+    while (!endOfFreeList(off)) {
         if (auto s = d.checkOffset(off); !s) return s;
         if (!used.insert(off).second)
             return d.corrupt(QStringLiteral("Die freie Seite %1 ist zugleich belegt oder mehrfach frei.").arg(off));

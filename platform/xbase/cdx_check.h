@@ -1,7 +1,8 @@
 // Consistency checker for compound index files.
 //
 // checkCdxFile() walks every page of every tag and of the tag directory and reports the first
-// fault it finds: entries out of (key, record number) order, duplicate keys in a unique tag, an
+// fault it finds: header fields other engines need (the tag directory's options, where each
+// header's FOR expression starts in its expression pool), entries out of (key, record number) order, duplicate keys in a unique tag, an
 // interior entry that does not bound its child, leaves on different levels, broken left/right
 // sibling links, a page reached twice (within or across tags, or also on the free list), a
 // damaged free list. checkCdxTag() also compares a tag with the records of its table: the

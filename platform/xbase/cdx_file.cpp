@@ -34,7 +34,7 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const QString& nativePath) {
     TagHeader h;
     h.freeList = kNone;
     h.keyLength = kTagNameLength;
-    h.options = kOptCompact | kOptCompound;
+    h.options = kDirectoryOptions;
     auto rootOff = d->allocate();
     if (!rootOff) return rootOff.status();
     h.root = *rootOff;
@@ -44,6 +44,13 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const QString& nativePath) {
         writeLe32(*p + 4, kNone);
     }
     if (auto s = d->writeHeader(0, h); !s) return s;
+    {
+        // The writers' journal, empty, with its mark: nobody else has the new file yet.
+        auto p = d->mutablePage(kPageSize);
+        if (!p) return p.status();
+        writeLe32(*p + (kJournalOffset - kPageSize), kJournalMark);
+        d->journalMarked = true;
+    }
     Node root;
     root.offset = *rootOff;
     root.attr = kAttrRoot | kAttrLeaf;
@@ -67,6 +74,7 @@ Result<std::unique_ptr<CdxFile>> CdxFile::open(const QString& nativePath, bool r
     if (d->fileSize < kHeaderSize + kPageSize) return d->corrupt(QStringLiteral("Die Datei ist zu kurz."));
     if (d->fileSize > 0xFFFFFE00ull) d->fileSize = 0xFFFFFE00ull;
     if (auto s = d->loadTags(); !s) return s;
+    if (auto s = d->takeLength(); !s) return s;
     return std::unique_ptr<CdxFile>(new CdxFile(std::move(d)));
 }
 

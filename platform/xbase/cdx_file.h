@@ -22,6 +22,15 @@
 // Sharing a file between processes therefore needs the caller's lock around every change, and a
 // flush() before that lock is released.
 //
+// Writers in flight. A process killed while it changes a record and its keys leaves the file
+// behind the table: a record without its entries, entries for values the record no longer
+// has, or, killed while its pages go out, trees written in part. So that the next open can
+// tell, the file keeps a journal beside the file header (writerSlots()): a writer that owns a
+// slot (the table holds a lock for it, which dies with the process) writes there the record it
+// is about to change before it writes the record, and a change counter left odd tells of pages
+// written in part. Whoever finds a slot whose owner is gone, or the odd counter under the
+// writers' lock, mends the record named there, or rebuilds the trees (rebuildTags()).
+//
 // A damaged file (bad page pointers, cycles, counts out of range, a truncated file) gives a
 // failure with a German text; no walk runs longer than the file has pages.
 //
@@ -123,6 +132,42 @@ public:
     // be done again under the lock.
     Result<bool> beginUnlockedRead();
     bool unlockedReadHeld() const;
+
+    // Header fields other engines need and that files of ours written before they were set
+    // lack: the tag directory's options (compact, compound, directory) and the start of the
+    // FOR expression in each header's expression pool. Answers whether any is wrong and, with
+    // `apply`, sets them (written by the next flush; shared files under the writers' lock).
+    Result<bool> mendHeaders(bool apply);
+
+    // The writers' journal. Each of kWriterSlots slots holds 0 (nothing in flight), the number
+    // of a record whose keys its writer is changing (the tags may lack its entries or hold
+    // stale ones), that number with kAppendedRecord (a record appended: entries may be missing,
+    // none can be stale), or kEveryTag (any tag may be out of step with the table). A file
+    // without the journal's mark (written by another engine, or by us before) reads all 0.
+    static constexpr int kWriterSlots = 94;
+    static constexpr std::uint32_t kAppendedRecord = 0x80000000u;
+    static constexpr std::uint32_t kEveryTag = 0xFFFFFFFFu;
+    Result<std::vector<std::uint32_t>> writerSlots();
+    // Writes the journal's mark (and clears its slots) in a file without it; under the
+    // writers' lock, so that two processes do not both clear it. The slots need the mark.
+    Status prepareJournal();
+    bool hasJournal();
+    // Written to the file at once (not durable: the journal is for processes that die, not for
+    // machines that stop) and into a cached copy of its page, if any.
+    Status setWriterSlot(int slot, std::uint32_t value);
+    // How many times a process entered entries in this file for records it had not written
+    // itself (rebuildTags(), or a record mended after its writer died): a writer whose new
+    // record's entries were pending meanwhile may find an entry for the record as it was then.
+    std::uint32_t mendCount();
+    Status countMend();  // under the writers' lock
+    // Whether the last writer stopped in the middle of writing its pages (the change counter is
+    // odd). Meaningful under the writers' lock or alone with the file.
+    bool writeCutOff() const;
+    // Rebuilds the tree of every tag in place from `keys` (one list per tag, in tags() order),
+    // for a file whose trees may be damaged: the tag directory and the tag headers stay where
+    // they are (cursors and other processes keep their tags), every other page is reused, the
+    // rest goes to the free list. Counts as a mend (mendCount()).
+    Status rebuildTags(std::vector<std::vector<CdxKeyEntry>> keys);
 
     // Implementation access for cursors and the consistency checker (cdx_check.h).
     struct Impl;

@@ -73,7 +73,11 @@ TEST(CdxLayout, HeaderDirectoryAndLeafFieldsAreTheDocumentedOnes) {
     const std::uint32_t dirRoot = readLe32(b, 0);
     EXPECT_EQ(readLe32(b, 4), 0xFFFFFFFFu);  // no free pages
     EXPECT_EQ(readLe16(b, 12), 10);          // tag names
-    EXPECT_EQ(static_cast<unsigned char>(b[14]) & 0x60, 0x60);  // compact, compound
+    EXPECT_EQ(static_cast<unsigned char>(b[14]), 0xE0);  // compact, compound, tag directory
+    EXPECT_EQ(static_cast<unsigned char>(b[15]), 0x01);  // signature
+    EXPECT_EQ(readLe16(b, 0x1FE), 1);                    // empty key expression ...
+    EXPECT_EQ(readLe16(b, 0x1FA), 1);                    // ... and FOR expression
+    EXPECT_EQ(readLe16(b, 0x1F8), 1);                    // the FOR expression after the key's NUL
     EXPECT_EQ(dirRoot % 512, 0u);
     // The directory root is a leaf and root (attribute 3) with two tag names in name order.
     ASSERT_LT(dirRoot + 512, std::uint32_t(b.size()) + 1);
@@ -113,15 +117,18 @@ TEST(CdxLayout, HeaderDirectoryAndLeafFieldsAreTheDocumentedOnes) {
     // Tag headers: key length, options, order, expression pool.
     const std::uint32_t kunde = dir[1].second, betrag = dir[0].second;
     EXPECT_EQ(readLe16(b, kunde + 12), 20);
-    EXPECT_EQ(static_cast<unsigned char>(b[kunde + 14]), 0x20 | 0x01 | 0x08);
+    EXPECT_EQ(static_cast<unsigned char>(b[kunde + 14]), 0x60 | 0x01 | 0x08);
     EXPECT_EQ(readLe16(b, kunde + 502), 0);
     EXPECT_EQ(readLe16(b, kunde + 510), QByteArray("UPPER(kunde)").size() + 1);
     EXPECT_EQ(readLe16(b, kunde + 506), QByteArray("!DELETED()").size() + 1);
+    EXPECT_EQ(readLe16(b, kunde + 504), readLe16(b, kunde + 510));  // where the FOR expression starts
+    EXPECT_EQ(readLe16(b, kunde + 508), 0);                         // where the key expression starts
     EXPECT_EQ(QByteArray(b.constData() + kunde + 512), QByteArray("UPPER(kunde)"));
     EXPECT_EQ(QByteArray(b.constData() + kunde + 512 + readLe16(b, kunde + 510)), QByteArray("!DELETED()"));
     EXPECT_EQ(readLe16(b, betrag + 12), 8);
-    EXPECT_EQ(static_cast<unsigned char>(b[betrag + 14]), 0x20);
+    EXPECT_EQ(static_cast<unsigned char>(b[betrag + 14]), 0x60);
     EXPECT_EQ(readLe16(b, betrag + 502), 1);
+    EXPECT_EQ(readLe16(b, betrag + 504), QByteArray("BETRAG").size() + 1);
     // The KUNDE root: a leaf with ABEL (1), ABELS (3), MEIER (2); ABELS shares 4 bytes with ABEL.
     const std::uint32_t root = readLe32(b, kunde);
     EXPECT_EQ(readLe16(b, root), 3);
@@ -828,6 +835,105 @@ TEST(CdxFile, DamagedPagesGiveAnErrorNotACrashOrAHang) {
         EXPECT_TRUE(failed);
         EXPECT_TRUE(message.contains(QStringLiteral("beschädigt"))) << message.toStdString();
     }
+}
+
+// ----------------------------------------------------------------------------------------------
+// The writers' journal and the rebuild in place
+
+TEST(CdxJournal, SlotsKeepWhatWasWrittenAndAFileWithoutTheMarkReadsEmpty) {
+    const QString name = QStringLiteral("journal.cdx");
+    {
+        auto f = createFile(name);
+        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("NAME"), 8), {{"A", 1}}).ok());
+        ASSERT_TRUE(f->flush().ok());
+        EXPECT_TRUE(f->hasJournal());
+        EXPECT_EQ(*f->writerSlots(), std::vector<std::uint32_t>(CdxFile::kWriterSlots, 0));
+        ASSERT_TRUE(f->setWriterSlot(3, 7 | CdxFile::kAppendedRecord).ok());
+        ASSERT_TRUE(f->setWriterSlot(CdxFile::kWriterSlots - 1, CdxFile::kEveryTag).ok());
+        EXPECT_FALSE(f->setWriterSlot(CdxFile::kWriterSlots, 1).ok());
+        EXPECT_EQ(f->mendCount(), 0u);
+        ASSERT_TRUE(f->countMend().ok());
+    }
+    QByteArray b = readAll(scratchFile(name));
+    // Beside the directory's (empty) expressions, which other engines read up to their NULs.
+    EXPECT_EQ(b.mid(512, 2), QByteArray(2, '\0'));
+    EXPECT_EQ(b.mid(640, 4), QByteArray("KVJ1"));
+    {
+        auto f = openFile(name);
+        std::vector<std::uint32_t> want(CdxFile::kWriterSlots, 0);
+        want[3] = 7 | CdxFile::kAppendedRecord;
+        want.back() = CdxFile::kEveryTag;
+        EXPECT_EQ(*f->writerSlots(), want);
+        EXPECT_EQ(f->mendCount(), 1u);
+        ASSERT_TRUE(f->flush().ok());
+    }
+    // As another engine (or ours before) wrote it: no mark, whatever the bytes there.
+    writeLe32(b.data() + 640, 0);
+    writeAll(scratchFile(name), b);
+    auto f = openFile(name);
+    EXPECT_FALSE(f->hasJournal());
+    EXPECT_EQ(*f->writerSlots(), std::vector<std::uint32_t>(CdxFile::kWriterSlots, 0));
+    EXPECT_FALSE(f->setWriterSlot(3, 9).ok());
+    ASSERT_TRUE(f->prepareJournal().ok());
+    EXPECT_EQ(*f->writerSlots(), std::vector<std::uint32_t>(CdxFile::kWriterSlots, 0));  // cleared
+    ASSERT_TRUE(f->setWriterSlot(3, 9).ok());
+    EXPECT_EQ((*f->writerSlots())[3], 9u);
+    auto again = openFile(name, true);
+    EXPECT_EQ((*again->writerSlots())[3], 9u);
+}
+
+TEST(CdxJournal, RebuildInPlaceMendsDamagedTreesAndKeepsTagsWhereTheyAre) {
+    const QString name = QStringLiteral("rebuild.cdx");
+    std::vector<CdxKeyEntry> words, numbers;
+    std::mt19937 rng(7);
+    for (std::uint32_t r = 1; r <= 3000; ++r) {
+        words.push_back({randomWord(rng, 20), r});
+        numbers.push_back({QByteArray::number(100000 + (r * 7919) % 3000), r});
+    }
+    std::map<QString, std::uint32_t> headers;
+    qint64 size = 0;
+    {
+        auto f = createFile(name);
+        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("WORT"), 20), words).ok());
+        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("NR"), 6, /*unique=*/true), numbers).ok());
+        ASSERT_TRUE(f->flush().ok());
+        for (const auto& t : f->impl().tags) headers[t.tagDef.name] = t.header;
+        size = readAll(scratchFile(name)).size();
+    }
+    // Pages of both trees overwritten, as a writer cut off in the middle might leave them.
+    QByteArray b = readAll(scratchFile(name));
+    for (std::uint32_t off : {readLe32(b, int(headers[QStringLiteral("WORT")])), 8192u, std::uint32_t(size) - 1024})
+        for (int i = 0; i < 512; ++i) b[int(off) + i] = char(0xA5 ^ i);
+    writeAll(scratchFile(name), b);
+    auto f = openFile(name);
+    ASSERT_FALSE(checkCdxFile(*f).ok());
+    // Keys in tags() order: NR, WORT.
+    ASSERT_EQ(f->tags().front().name, QStringLiteral("NR"));
+    ASSERT_TRUE(f->rebuildTags({numbers, words}).ok());
+    ASSERT_TRUE(f->flush().ok());
+    expectConsistent(*f);
+    for (const auto& t : f->impl().tags) EXPECT_EQ(t.header, headers[t.tagDef.name]) << t.tagDef.name.toStdString();
+    EXPECT_EQ(f->mendCount(), 1u);
+    EXPECT_EQ(readAll(scratchFile(name)).size(), size);  // every page reused
+    auto sorted = [](std::vector<CdxKeyEntry> v, int keyLength, bool unique) {
+        for (auto& e : v) e.key = characterKey(e.key, keyLength);
+        std::sort(v.begin(), v.end(), [](const CdxKeyEntry& a, const CdxKeyEntry& c) {
+            return a.key != c.key ? a.key < c.key : a.recordNumber < c.recordNumber;
+        });
+        if (unique)
+            v.erase(std::unique(v.begin(), v.end(), [](const CdxKeyEntry& a, const CdxKeyEntry& c) { return a.key == c.key; }),
+                    v.end());
+        return v;
+    };
+    auto same = [](const std::vector<CdxKeyEntry>& a, const std::vector<CdxKeyEntry>& c) {
+        if (a.size() != c.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].key != c[i].key || a[i].recordNumber != c[i].recordNumber) return false;
+        return true;
+    };
+    EXPECT_TRUE(same(scan(*f, QStringLiteral("NR")), sorted(numbers, 6, true)));
+    EXPECT_TRUE(same(scan(*f, QStringLiteral("WORT")), sorted(words, 20, false)));
+    EXPECT_FALSE(f->rebuildTags({numbers}).ok());  // one list per tag
 }
 
 }  // namespace

@@ -31,6 +31,19 @@ constexpr std::uint8_t kOptUnique = 0x01;
 constexpr std::uint8_t kOptFor = 0x08;
 constexpr std::uint8_t kOptCompact = 0x20;
 constexpr std::uint8_t kOptCompound = 0x40;
+// Marks the header of a compound index's tag directory; readers that find it missing take the
+// directory for a tag and fail on its empty key expression.
+constexpr std::uint8_t kOptDirectory = 0x80;
+// What every header of a compound index carries: the tag directory's and each tag's.
+constexpr std::uint8_t kDirectoryOptions = kOptCompact | kOptCompound | kOptDirectory;
+constexpr std::uint8_t kTagOptions = kOptCompact | kOptCompound;
+// Header offsets of the expression pool's fields: where the FOR expression starts in the pool
+// (it follows the key expression with its NUL; some readers take it for the length of the
+// whole pool), the FOR expression's length, where the key expression starts, its length.
+constexpr int kForStartField = 0x1F8;
+constexpr int kForLengthField = 0x1FA;
+constexpr int kKeyStartField = 0x1FC;
+constexpr int kKeyLengthField = 0x1FE;
 
 struct Entry {
     QByteArray key;
@@ -61,6 +74,8 @@ struct TagHeader {
     QString forExpression;
     IndexKeyType keyType = IndexKeyType::Character;
     bool keyTypeRecorded = false;
+    // The expression pool's fields as read (see kForStartField).
+    int forStart = 0, forPoolLength = 0, keyPoolLength = 0;
 };
 
 // One tree in the file: the tag directory (header at 0) or a tag.
@@ -80,6 +95,19 @@ struct FlatKeys {
     std::size_t size() const { return recnos.size(); }
     const char* key(std::size_t i) const { return bytes.data() + i * std::size_t(keyLength); }
 };
+
+// The writers' journal (see CdxFile::writerSlots) in the second page of the file header, whose
+// expression pool the tag directory leaves empty (other engines read there only its two NULs):
+// a mark, the count of mends (CdxFile::mendCount), then one 32-bit slot per writer.
+constexpr std::uint32_t kJournalOffset = 640;
+constexpr std::uint32_t kJournalMark = 0x314A564Bu;  // "KVJ1"
+constexpr std::uint32_t kJournalMends = kJournalOffset + 4;
+constexpr std::uint32_t kJournalSlots = kJournalOffset + 8;
+static_assert(kJournalSlots + 4 * CdxFile::kWriterSlots <= kHeaderSize);
+
+// The end of the free list: -1, as documented, or 0, which other engines write (page 0 is the
+// file header and never free).
+inline bool endOfFreeList(std::uint32_t offset) { return offset == kNone || offset == 0; }
 
 int interiorCapacity(int keyLength);
 // The key of a tag in the tag directory: its name, upper-case, padded with blanks.
@@ -145,6 +173,12 @@ struct CdxFile::Impl {
     std::uint32_t diskCounter() const;
     Result<const std::uint8_t*> mappedPage(std::uint32_t offset);
     Status reload();
+    Status takeLength();
+
+    bool journalMarked = false;            // the journal's mark is known to be in the file
+    std::vector<std::uint32_t> reusable;   // pages a rebuild in place takes before the free list
+    Status writeJournal(std::uint32_t offset, const std::uint8_t* bytes, std::size_t length);
+    bool journalPresent();
 
     std::uint64_t generation = 1;  // bumped by every change and invalidate(); cursors re-find themselves
     std::uint32_t knownCounter = 0;
@@ -168,7 +202,9 @@ struct CdxFile::Impl {
     Status trimCache();
 
     Result<cdx::TagHeader> readHeader(std::uint32_t offset);
-    Status writeHeader(std::uint32_t offset, const cdx::TagHeader& h);
+    // `withPool`: the second page too (the expression pool); the file header's keeps the
+    // writers' journal, which only its writers change, so only a new file writes it.
+    Status writeHeader(std::uint32_t offset, const cdx::TagHeader& h, bool withPool = true);
     Result<std::uint32_t> rootOf(const cdx::Tree& t);
     Status setRoot(const cdx::Tree& t, std::uint32_t root);
 
@@ -208,6 +244,9 @@ struct CdxFile::Impl {
     // Writes a tree over `sorted` (ascending, without duplicates), leaves packed full from the
     // left; answers its root page.
     Result<std::uint32_t> build(const cdx::Tree& t, const cdx::FlatKeys& sorted);
+    // The keys of a bulk build checked against the tag, sorted and without duplicates (one per
+    // key in a unique tag).
+    Result<cdx::FlatKeys> prepareKeys(const CdxTagSpec& tagDef, std::vector<CdxKeyEntry> keys) const;
     void collectPages(const cdx::Tree& t, std::vector<std::uint32_t>* pages);
 
     Status loadTags();

@@ -195,14 +195,25 @@ Status CdxFile::Impl::writeBack() {
 }
 
 Result<std::uint32_t> CdxFile::Impl::allocate() {
+    if (!reusable.empty()) {  // a rebuild in place: the old pages, whatever they hold
+        const std::uint32_t off = reusable.back();
+        reusable.pop_back();
+        if (auto s = trimCache(); !s) return s;
+        Page& p = cache[off];
+        p.bytes.fill(0);
+        nodes.erase(off);
+        hotSlot(off) = HotSlot{off, &p};
+        markDirty(off, p);
+        return off;
+    }
     auto hp = page(0);
     if (!hp) return hp.status();
     const std::uint32_t head = readLe32(*hp + 4);
-    if (head != kNone && checkOffset(head).ok()) {
+    if (!endOfFreeList(head) && checkOffset(head).ok()) {
         auto fp = page(head);
         if (!fp) return fp.status();
         std::uint32_t next = readLe32(*fp);
-        if (next != kNone && (!checkOffset(next).ok() || next == head)) next = kNone;  // damaged list: drop it
+        if (endOfFreeList(next) || !checkOffset(next).ok() || next == head) next = kNone;  // the end, or a damaged list: dropped
         auto h = mutablePage(0);
         if (!h) return h.status();
         writeLe32(*h + 4, next);
@@ -211,7 +222,7 @@ Result<std::uint32_t> CdxFile::Impl::allocate() {
         std::memset(*np, 0, kPageSize);
         return head;
     }
-    if (head != kNone) {  // a damaged free list is forgotten rather than followed
+    if (!endOfFreeList(head)) {  // a damaged free list is forgotten rather than followed
         auto h = mutablePage(0);
         if (!h) return h.status();
         writeLe32(*h + 4, kNone);
@@ -245,7 +256,7 @@ Status CdxFile::Impl::release(std::uint32_t offset) {
     auto p = mutablePage(offset);
     if (!p) return p.status();
     std::memset(*p, 0, kPageSize);
-    writeLe32(*p, head);
+    writeLe32(*p, endOfFreeList(head) ? kNone : head);
     auto h = mutablePage(0);
     if (!h) return h.status();
     writeLe32(*h + 4, offset);

@@ -72,7 +72,18 @@ Status CdxFile::Impl::reload() {
     if (mapped)
         if (auto s = remap(); !s) return s;
     if (auto s = loadTags(); !s) return s;
+    if (auto s = takeLength(); !s) return s;
     stale = false;
+    return {};
+}
+
+// The file's length once more, after the change counter was read with the tags: a writer that
+// finished in between has grown the file, and a length older than the counter would leave its
+// new pages outside the file.
+Status CdxFile::Impl::takeLength() {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ioError(QStringLiteral("Dateigröße unbekannt"));
+    fileSize = std::max(fileSize, std::min<std::uint64_t>(std::uint64_t(st.st_size) / kPageSize * kPageSize, 0xFFFFFE00ull));
     return {};
 }
 

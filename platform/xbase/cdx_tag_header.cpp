@@ -30,8 +30,11 @@ Result<TagHeader> CdxFile::Impl::readHeader(std::uint32_t offset) {
     h.keyLength = readLe16(&b[12]);
     h.options = b[14];
     h.descending = readLe16(&b[502]) != 0;
-    const int forLen = readLe16(&b[506]);
-    const int keyLen = readLe16(&b[510]);
+    const int forLen = readLe16(&b[kForLengthField]);
+    const int keyLen = readLe16(&b[kKeyLengthField]);
+    h.forStart = readLe16(&b[kForStartField]);
+    h.forPoolLength = forLen;
+    h.keyPoolLength = keyLen;
     if (h.keyLength < 1 || h.keyLength > kMaxKeyLength)
         return corrupt(QStringLiteral("Tag-Kopf %1 nennt die Schlüssellänge %2.").arg(offset).arg(h.keyLength));
     if (!(h.options & kOptCompact))
@@ -55,7 +58,7 @@ Result<TagHeader> CdxFile::Impl::readHeader(std::uint32_t offset) {
     return h;
 }
 
-Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h) {
+Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h, bool withPool) {
     std::array<std::uint8_t, kHeaderSize> b{};
     writeLe32(&b[0], h.root);
     writeLe32(&b[4], h.freeList);
@@ -74,11 +77,12 @@ Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h) {
     const int keyPool = int(key.size()) + 1, forPool = int(forExpr.size()) + 1;
     if (keyPool + forPool > 512)
         return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck sind zusammen zu lang (höchstens 510 Zeichen)."));
-    writeLe16(&b[506], static_cast<std::uint16_t>(forPool));
-    writeLe16(&b[510], static_cast<std::uint16_t>(keyPool));
+    writeLe16(&b[kForStartField], static_cast<std::uint16_t>(keyPool));
+    writeLe16(&b[kForLengthField], static_cast<std::uint16_t>(forPool));
+    writeLe16(&b[kKeyLengthField], static_cast<std::uint16_t>(keyPool));
     std::memcpy(&b[512], key.constData(), key.size());
     std::memcpy(&b[512 + keyPool], forExpr.constData(), forExpr.size());
-    for (std::uint32_t i = 0; i < 2; ++i) {
+    for (std::uint32_t i = 0; i < (withPool ? 2u : 1u); ++i) {
         auto p = mutablePage(offset + i * kPageSize);
         if (!p) return p.status();
         if (offset == 0 && i == 0) {
@@ -88,6 +92,30 @@ Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h) {
         std::memcpy(*p, b.data() + i * kPageSize, kPageSize);
     }
     return {};
+}
+
+Result<bool> CdxFile::mendHeaders(bool apply) {
+    Impl& d = *d_;
+    std::vector<std::uint32_t> headers{0};
+    for (const Impl::Tag& t : d.tags) headers.push_back(t.header);
+    bool due = false;
+    for (std::uint32_t off : headers) {
+        auto p = d.page(off);
+        if (!p) return p.status();
+        const std::uint8_t options = (*p)[14] | (off == 0 ? kDirectoryOptions : kOptCompound);
+        const int keyPool = readLe16(*p + kKeyLengthField), forPool = readLe16(*p + kForLengthField);
+        const int forStart = readLe16(*p + kForStartField);
+        const bool poolRight = forStart == keyPool || forStart == keyPool + forPool;
+        if (options == (*p)[14] && poolRight) continue;
+        due = true;
+        if (!apply) return true;
+        if (d.readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d.path));
+        auto m = d.mutablePage(off);
+        if (!m) return m.status();
+        (*m)[14] = options;
+        if (!poolRight) writeLe16(*m + kForStartField, static_cast<std::uint16_t>(keyPool));
+    }
+    return due;
 }
 
 Result<std::uint32_t> CdxFile::Impl::rootOf(const Tree& t) {

@@ -5,7 +5,7 @@
 // at 0x7FFFFFFE - n. A file lock takes the whole range of every record the file could hold
 // plus the header byte. The open-mode byte 0x7FFFFFFF is ours: every shared open holds it
 // shared and an exclusive open holds it exclusively, so an exclusive open fails while anyone
-// has the table open, and the reverse.
+// has the table open, and the reverse. So are the bytes from 0x80000000 on (the indexes').
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,14 @@ inline std::int64_t fileLockStart(int headerLength, int recordLength) {
 inline std::int64_t fileLockLength(int headerLength, int recordLength) {
     return kHeaderByte - fileLockStart(headerLength, recordLength) + 1;
 }
+
+// Between shared opens of our own: writers of the indexes hold this byte exclusively, readers
+// shared, so nobody reads a page another process is halfway through writing.
+inline constexpr std::int64_t kIndexByte = 0x80000000LL;
+// A work area that changes the indexes owns a slot of their writers' journal (see
+// CdxFile::writerSlots) by holding this byte; the lock dies with the process, which tells
+// another that what the slot names was left half done.
+inline std::int64_t writerSlotByte(int slot) { return kIndexByte + 1 + slot; }
 
 // The memo file's allocation lock (its header byte), held while a block is allocated.
 inline constexpr std::int64_t kMemoHeaderByte = 0x7FFFFFFE;

@@ -67,6 +67,8 @@ Status Table::Impl::doClose() {
         Status st = file->flush();
         if (result.ok()) result = st;
     }
+    // Everything written: the slot in the writers' journal says so.
+    if (result.ok() && !readOnly) result = noteInFlight(0);
     (void)releaseAll();
     cursor.reset();
     tags.clear();
@@ -205,6 +207,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     }
     if (!t.indexFiles.empty()) {
         st = t.loadTags();
+        if (st.ok()) st = t.repairIndexes();
         if (!st.ok()) return st;
     }
     if (wantOrders) {

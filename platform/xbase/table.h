@@ -26,6 +26,11 @@
 // commit() writes the buffer, then makes table, memo and index durable (fdatasync). A record
 // count that disagrees with the file length is reconciled with the file length on open and on
 // append; a process killed in the middle of appends thus leaves every record it had written.
+// The indexes keep a journal of what each writer has in flight (see CdxFile): a read-write
+// open that finds a process died while changing a record mends that record's entries first,
+// and one that died while index pages went out has the trees rebuilt by whoever takes the
+// index lock next; both under the index lock, while other processes keep the table open. A
+// read-only open cannot and reads the indexes as they are.
 //
 // Locks are open-file-description byte-range locks at the Visual FoxPro offsets (see
 // lock_scheme.h); they hold between processes and between two work areas of one process.

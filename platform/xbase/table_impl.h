@@ -199,15 +199,44 @@ struct Table::Impl {
     Result<std::optional<QByteArray>> keyOf(const TagRuntime& tag, const QByteArray& image, std::uint32_t r,
                                             bool usePending) const;
     static QByteArray keyBytes(const CdxTagSpec& tagDef, const Value& v, bool pad);
-    Status updateKeys(std::uint32_t r, const QByteArray* before, const QByteArray& after, bool usePending);
+    struct KeyMove {
+        const TagRuntime* tag;
+        std::optional<QByteArray> from, to;
+    };
+    Result<std::vector<KeyMove>> keyMoves(std::uint32_t r, const QByteArray* before, const QByteArray& after,
+                                          bool usePending) const;
+    Status applyMoves(std::uint32_t r, const std::vector<KeyMove>& moves, bool appended, bool locked);
+
+    // --- The writers' journal of the index files (see CdxFile::writerSlots) ----------------
+    // Before a record whose entries change is written, the slot this work area owns names it
+    // in every index file (kEveryTag while an exclusive open has changes not yet committed);
+    // an open that finds a slot whose owner is gone mends what it names (table_repair.cpp).
+    int writerSlot = -1;            // owned (its lock held on the DBF), -1: none yet
+    bool noWriterSlot = false;      // every slot was taken: changes go unjournalled
+    std::uint32_t inFlight = 0;     // what the slot says in every index file
+    std::uint32_t mendsAtAppend = 0;  // the index files' mend count when keysPending began
+    std::vector<int> repairing;     // slots of dead owners being mended here (their locks held)
+    // `indexLocked`: the caller holds the writers' lock (claiming may need it, to mark the
+    // journal or mend what a dead owner left in the slot).
+    Status claimWriterSlot(bool indexLocked);
+    // Claims a slot first if none is owned: not while the caller holds the index lock.
+    Status noteInFlight(std::uint32_t value);
+    std::uint32_t mendsNow();
+    Status repairSlots(const std::vector<int>& dead, bool indexLocked);
+    Status repairCutOffWrites();
+    Status rebuildIndexFile(IndexFile& f);
+    Status repairRecord(IndexFile& f, std::uint32_t r, bool staleEntries);
 
     // --- Orders -------------------------------------------------------------------------
     Status buildTag(TagRuntime& tag);
+    Result<std::vector<CdxKeyEntry>> tagKeys(const TagRuntime& tag);
     Result<TagRuntime> compileTag(const CdxTagSpec& stored, CdxFile* file) const;
     void findDirectField(TagRuntime& tag) const;
     Result<CdxTagSpec> specFor(const OrderDefinition& def) const;
     Status loadTags();
     Result<IndexFile*> openIndexFile(const QString& cdxPath, bool createIfMissing);
+    // On a read-write open: mends what the index files need before the table is used.
+    Status repairIndexes();
 
     // --- Position -----------------------------------------------------------------------
     void setPhantom();

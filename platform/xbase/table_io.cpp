@@ -49,19 +49,44 @@ Status Table::Impl::flush() {
             encodeMemoBlock(f, *block, buffer.data());
         }
         pendingMemos.clear();
+    }
+    // A record appended here enters the indexes with the values it is first written with. The
+    // entries that change are known before the record is written, so that the writers' journal
+    // names the record first: a kill between the two then leaves a trace. A record whose
+    // entries change is written under the index lock, so that whoever mends the indexes under
+    // it never reads the record half written.
+    const bool appended = keysPending;
+    Result<std::vector<KeyMove>> moves = keyMoves(recno, appended ? nullptr : &original, buffer, false);
+    if (!moves.ok()) return moves.status();
+    const bool locked = !moves->empty();
+    if (locked) {
+        Status st = claimWriterSlot(false);
+        if (st.ok()) st = lockIndex(true);
+        if (!st.ok()) return st;
+        st = noteInFlight(!shared ? CdxFile::kEveryTag : appended ? recno | CdxFile::kAppendedRecord : recno);
+        if (!st.ok()) {
+            (void)unlockIndex(true);
+            return st;
+        }
+    }
+    if (dirty) {
         // The last record of a file we hold alone carries the end-of-file mark with it.
         const bool last = !shared && recno == count;
         Status st = file->write(recordOffset(recno), buffer);
         if (st.ok() && last) st = file->write(recordOffset(recno + 1), "\x1A", 1);
-        if (!st.ok()) return st;
+        if (!st.ok()) {
+            if (locked) (void)unlockIndex(true);
+            return st;
+        }
         dirty = false;
     }
-    // A record appended here enters the indexes with the values it is first written with.
-    const bool inIndexes = !keysPending;
     keysPending = false;
-    QByteArray before = original;
     original = buffer;
-    return updateKeys(recno, inIndexes ? &before : nullptr, buffer, false);
+    Status st = applyMoves(recno, *moves, appended, locked);
+    // An appended record's slot may stay as it is (mending it only inserts what is there); a
+    // change's is cleared, or the next open would search every tag for stale entries.
+    if (st.ok() && shared && !appended && !moves->empty()) st = noteInFlight(0);
+    return st;
 }
 
 // DELETE and RECALL of the current record.
@@ -141,12 +166,21 @@ Status Table::append() {
         t.keysPending = !t.tags.empty();
         return Status::success();
     }
+    if (!t.tags.empty()) {
+        st = t.claimWriterSlot(false);
+        if (!st.ok()) return st;
+    }
     st = t.lockHeader();
     if (!st.ok()) return st;
     st = t.reconcileCount();
     std::uint32_t r = t.count + 1;
     if (st.ok() && r > lock_scheme::maxRecords(t.header.headerLength, t.header.recordLength))
         st = Status::failure(QStringLiteral("Die Tabelle \"%1\" ist voll.").arg(t.path));
+    // The new record is in no tag until its values are written (see flush()).
+    if (st.ok() && !t.tags.empty()) {
+        t.mendsAtAppend = t.mendsNow();
+        st = t.noteInFlight(r | CdxFile::kAppendedRecord);
+    }
     QByteArray blank = blankRecord(t.header);
     if (st.ok()) {
         QByteArray image = blank;
@@ -196,7 +230,10 @@ Status Table::commit() {
     if (t.memo) files.push_back(&t.memo->fileSync());
     if (st = t.file->flush(); !st.ok()) return st;
     files.push_back(&t.file->fileSync());
-    return FileSync::syncTogether(files);
+    st = FileSync::syncTogether(files);
+    // Alone with the table, the indexes are in step with it again.
+    if (st.ok() && !t.shared) st = t.noteInFlight(0);
+    return st;
 }
 
 }  // namespace platform::xbase

@@ -45,16 +45,11 @@ QByteArray Table::Impl::keyBytes(const CdxTagSpec& tagDef, const Value& v, bool 
     return {};
 }
 
-// Moves the index entries of record r from `before` (null: none) to `after`.
-Status Table::Impl::updateKeys(std::uint32_t r, const QByteArray* before, const QByteArray& after, bool usePending) {
-    if (tags.empty()) return Status::success();
-    // The keys first: a change that moves no key (a field no tag reads) needs no index lock.
-    struct Move {
-        TagRuntime* tag;
-        std::optional<QByteArray> from, to;
-    };
-    std::vector<Move> moves;
-    for (TagRuntime& tag : tags) {
+// The entries of record r that change from `before` (null: none) to `after`.
+Result<std::vector<Table::Impl::KeyMove>> Table::Impl::keyMoves(std::uint32_t r, const QByteArray* before,
+                                                                const QByteArray& after, bool usePending) const {
+    std::vector<KeyMove> moves;
+    for (const TagRuntime& tag : tags) {
         std::optional<QByteArray> oldKey;
         if (before) {
             Result<std::optional<QByteArray>> k = keyOf(tag, *before, r, false);
@@ -63,13 +58,38 @@ Status Table::Impl::updateKeys(std::uint32_t r, const QByteArray* before, const 
         }
         Result<std::optional<QByteArray>> k = keyOf(tag, after, r, usePending);
         if (!k.ok()) return k.status();
-        if (oldKey != *k) moves.push_back(Move{&tag, std::move(oldKey), *k});
+        if (oldKey != *k) moves.push_back(KeyMove{&tag, std::move(oldKey), *k});
     }
-    if (moves.empty()) return Status::success();
-    Status st = lockIndex(true);
-    if (!st.ok()) return st;
+    return moves;
+}
+
+// Moves the entries under the index lock (`locked`: the caller took it; released here).
+// `appended`: r is a record appended here whose entries were pending since; if another process
+// mended entries meanwhile (CdxFile::mendCount), it may have entered r as it was then, blank,
+// and that entry goes.
+Status Table::Impl::applyMoves(std::uint32_t r, const std::vector<KeyMove>& moves, bool appended, bool locked) {
+    if (!locked) {
+        const bool mended = appended && shared && mendsNow() != mendsAtAppend;
+        if (moves.empty() && !mended) return Status::success();  // a change that moves no key needs no index lock
+        Status st = lockIndex(true);
+        if (!st.ok()) return st;
+    }
     Status result;
-    for (const Move& m : moves) {
+    if (appended && shared && mendsNow() != mendsAtAppend) {  // under the lock: lockIndex() may have mended
+        const QByteArray blank = blankRecord(header);
+        for (const TagRuntime& tag : tags) {
+            Result<std::optional<QByteArray>> was = keyOf(tag, blank, r, false);
+            if (!was.ok()) { result = was.status(); break; }
+            std::optional<QByteArray> now;
+            for (const KeyMove& m : moves)
+                if (m.tag == &tag) now = m.to;
+            if (!*was || *was == now) continue;
+            Result<bool> removed = tag.file->removeKey(tag.tagDef.name, **was, r);
+            if (!removed.ok()) { result = removed.status(); break; }
+        }
+    }
+    for (const KeyMove& m : moves) {
+        if (!result.ok()) break;
         if (m.from) {
             Result<bool> removed = m.tag->file->removeKey(m.tag->tagDef.name, *m.from, r);
             if (!removed.ok()) { result = removed.status(); break; }

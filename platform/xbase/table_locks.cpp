@@ -6,9 +6,7 @@
 namespace platform::xbase {
 namespace {
 
-// Writers of an index hold this byte exclusively, readers shared, so nobody reads a page
-// another process is halfway through writing.
-constexpr std::int64_t kIndexLockByte = 0x80000000LL;
+constexpr std::int64_t kIndexLockByte = lock_scheme::kIndexByte;
 constexpr int kHeaderLockTimeoutMs = 30000;
 constexpr int kIndexLockTimeoutMs = 30000;
 
@@ -36,6 +34,7 @@ Status Table::Impl::lockIndex(bool write) {
     if (!got.ok()) return got.status();
     if (!*got)
         return Status::failure(QStringLiteral("Der Index von \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path));
+    bool cutOff = false;
     for (IndexFile& f : indexFiles) {
         Result<bool> changed = f.cdx->changedOnDisk();
         if (!changed.ok()) {
@@ -49,6 +48,22 @@ Status Table::Impl::lockIndex(bool write) {
                 return st;
             }
         }
+        cutOff = cutOff || f.cdx->writeCutOff();
+    }
+    // A counter left odd while nobody else holds the lock: its writer died while its pages went
+    // out. Mended before anything reads or writes the trees again (a writer would make the
+    // counter even and the damage could no longer be told).
+    if (cutOff && !readOnly) {
+        if (write) {
+            Status st = repairCutOffWrites();
+            if (!st.ok()) (void)unlockIndex(true);
+            return st;
+        }
+        (void)unlockRange(fd, kIndexLockByte, 1);
+        Status st = lockIndex(true);
+        if (st.ok()) st = unlockIndex(true);
+        if (!st.ok()) return st;
+        return lockIndex(false);
     }
     return Status::success();
 }

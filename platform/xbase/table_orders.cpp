@@ -78,12 +78,24 @@ Result<CdxTagSpec> Table::Impl::specFor(const OrderDefinition& def) const {
 Status Table::Impl::loadTags() {
     const QString current = order > 0 ? tags[static_cast<size_t>(order - 1)].tagDef.name : QString();
     tags.clear();
-    for (IndexFile& f : indexFiles)
+    MemoryRecord blank = blankContext();
+    for (IndexFile& f : indexFiles) {
+        // A tag another engine wrote does not record its key type; its key expression tells it
+        // (the fill byte and the seek keys of numeric and date keys depend on it).
+        for (const CdxTagSpec& tagDef : f.cdx->tags()) {
+            if (tagDef.keyTypeRecorded) continue;
+            Result<Expression> key = Expression::compile(tagDef.keyExpression, blank);
+            IndexKeyType type;
+            if (!key.ok() || !keyTypeOfValue(key->resultType(), &type) || type == tagDef.keyType) continue;
+            Status st = f.cdx->setKeyType(tagDef.name, type);
+            if (!st.ok()) return st;
+        }
         for (const CdxTagSpec& tagDef : f.cdx->tags()) {
             Result<TagRuntime> tag = compileTag(tagDef, f.cdx.get());
             if (!tag.ok()) return tag.status();
             tags.push_back(std::move(tag).value());
         }
+    }
     order = 0;
     for (size_t i = 0; i < tags.size(); ++i)
         if (!current.isEmpty() && tags[i].tagDef.name == current) order = static_cast<int>(i) + 1;
@@ -121,10 +133,14 @@ Status Table::deleteOrder(const QString& name) {
         if (tag.tagDef.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) {
             st = t.lockIndex(true);
             if (!st.ok()) return st;
-            Status result = tag.file->removeTag(tag.tagDef.name);
+            const std::uint32_t wasInFlight = t.inFlight;
+            Status result = t.claimWriterSlot(true);
+            if (result.ok()) result = t.noteInFlight(CdxFile::kEveryTag);
+            if (result.ok()) result = tag.file->removeTag(tag.tagDef.name);
             Status un = t.unlockIndex(true);
             if (!result.ok()) return result;
             if (!un.ok()) return un;
+            if (t.shared && (st = t.noteInFlight(wasInFlight), !st.ok())) return st;
             return t.loadTags();
         }
     return Status::failure(QStringLiteral("Die Sortierung \"%1\" gibt es nicht.").arg(name));

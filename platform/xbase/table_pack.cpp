@@ -72,6 +72,8 @@ Status Table::pack() {
     Status st = t.ensureExclusive(QStringLiteral("PACK"));
     if (!st.ok()) return st;
     st = t.flush();
+    // The records move under their entries until the tags are rebuilt.
+    if (st.ok() && !t.tags.empty()) st = t.noteInFlight(CdxFile::kEveryTag);
     if (!st.ok()) return st;
     std::uint32_t out = 0;
     for (std::uint32_t r = 1; r <= t.count; ++r) {
@@ -103,6 +105,7 @@ Status Table::zap() {
     if (!st.ok()) return st;
     t.dirty = t.keysPending = false;
     t.pendingMemos.clear();
+    if (!t.tags.empty() && (st = t.noteInFlight(CdxFile::kEveryTag), !st.ok())) return st;
     t.count = 0;
     st = t.file->truncate(t.header.headerLength);
     if (st.ok()) st = t.file->write(t.header.headerLength, QByteArray(1, '\x1A'));

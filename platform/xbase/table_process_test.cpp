@@ -1,11 +1,14 @@
 // Several processes on one table: appends and updates under record locks lose nothing, and a
-// process killed in the middle of appends leaves every record it had committed.
+// process killed in the middle of appends leaves every record it had committed; killed at any
+// write of an append or an update, it leaves the indexes to be mended by the next open, so
+// that every record is in every tag once and no key is without its record.
 //
 // The children are this test binary run again with KV_XDBF_CHILD set and a filter selecting
 // TableChild.Run, which does the child's work and prints what it committed.
 #include "platform/xbase/table.h"
 
 #include "platform/testing/test_env.h"
+#include "platform/xbase/kill_points.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <map>
 #include <set>
 #include <sys/select.h>
 #include <unistd.h>
@@ -129,6 +133,84 @@ int childHoldOpen(const QString& path) {
     return 0;
 }
 
+// --- Kills at any write of an append or an update -----------------------------------------
+
+constexpr int kSharers = 8;          // appenders besides the one that is killed
+constexpr int kRowsPerSharer = 25;
+constexpr int kVictim = 9;
+constexpr int kVictimArmsAfter = 5;  // operations committed before its kill points count
+
+Structure shareStructure() {
+    return {{"ID", 'C', 10, 0}, {"WHO", 'N', 2, 0}, {"SEQ", 'N', 8, 0}, {"TEXT", 'M', 10, 0}, {"NOTE", 'C', 100, 0}};
+}
+
+QString shareId(int worker, int seq) { return QStringLiteral("%1-%2").arg(worker).arg(seq, 6, 10, QLatin1Char('0')); }
+
+int fail(const Status& st, int rc) {
+    fprintf(stderr, "%s\n", qPrintable(st.message()));
+    return rc;
+}
+
+Status appendRow(Table& t, int worker, int seq) {
+    Status st = t.append();
+    if (st.ok()) st = t.fieldPut("ID", Value(shareId(worker, seq)));
+    if (st.ok()) st = t.fieldPut("WHO", Value(worker));
+    if (st.ok()) st = t.fieldPut("SEQ", Value(seq));
+    if (st.ok()) st = t.fieldPut("TEXT", Value(QStringLiteral("Zeile %1 von %2").arg(seq).arg(worker)));
+    // Long keys that differ early: a leaf holds a few, so that most inserts split pages.
+    const QString note = QString::number((seq * 7919 + worker * 104729) % 100003).rightJustified(6, u'0');
+    if (st.ok()) st = t.fieldPut("NOTE", Value(note + QString(90, QChar(u'a' + seq % 26))));
+    if (st.ok()) st = t.commit();
+    if (st.ok()) st = t.unlockAll();
+    return st;
+}
+
+int childShareAppend(const QString& path, int worker) {
+    Result<std::unique_ptr<Table>> opened = Table::open(path);
+    if (!opened.ok()) return fail(opened.status(), 2);
+    for (int seq = 1; seq <= kRowsPerSharer; ++seq)
+        if (Status st = appendRow(**opened, worker, seq); !st.ok()) return fail(st, 3);
+    return 0;
+}
+
+// Appends rows and, every fourth operation, moves the SEQ of one of its earlier rows (the key
+// of the second tag); reports each once committed: "A id" or "U id seq", an update also before
+// it begins ("W id seq"); opens the table exclusive when KV_XDBF_EXCLUSIVE says so. Dies at the kill
+// point given in KV_XDBF_KILL_AT, counted from its kVictimArmsAfter-th operation on.
+int childShareVictim(const QString& path, int worker) {
+    OpenOptions o;
+    o.shared = !qEnvironmentVariableIntValue("KV_XDBF_EXCLUSIVE");
+    Result<std::unique_ptr<Table>> opened = Table::open(path, o);
+    if (!opened.ok()) return fail(opened.status(), 2);
+    Table& t = **opened;
+    if (Status st = t.setOrder("ID"); !st.ok()) return fail(st, 3);
+    int appended = 0;
+    for (int op = 1; op <= 400; ++op) {
+        if (op % 4 == 0) {
+            const QString id = shareId(worker, appended - 1);
+            Result<bool> hit = t.seek(Value(id));
+            if (!hit.ok() || !*hit) return fail(hit.ok() ? Status::failure(id + QStringLiteral(" fehlt")) : hit.status(), 4);
+            Result<bool> locked = t.lockRecord();
+            if (!locked.ok() || !*locked) return fail(locked.ok() ? Status::failure(QStringLiteral("gesperrt")) : locked.status(), 5);
+            const int seq = static_cast<int>(t.fieldGet("SEQ")->numberValue()) + 100000;
+            printf("W %s %d\n", qPrintable(id), seq);  // from here on the row may hold either value
+            fflush(stdout);
+            Status st = t.fieldPut("SEQ", Value(seq));
+            if (st.ok()) st = t.commit();
+            if (st.ok()) st = t.unlockAll();
+            if (!st.ok()) return fail(st, 6);
+            printf("U %s %d\n", qPrintable(id), seq);
+        } else {
+            if (Status st = appendRow(t, worker, ++appended); !st.ok()) return fail(st, 7);
+            printf("A %s\n", qPrintable(shareId(worker, appended)));
+        }
+        fflush(stdout);
+        if (op == kVictimArmsAfter)
+            kill_points::arm(qEnvironmentVariableIntValue("KV_XDBF_KILL_AT"), qEnvironmentVariableIntValue("KV_XDBF_KILL_PAGES"));
+    }
+    return 0;
+}
+
 TEST(TableChild, Run) {
     const QByteArray role = qgetenv("KV_XDBF_CHILD");
     if (role.isEmpty()) GTEST_SKIP() << "only run as a child process";
@@ -138,18 +220,24 @@ TEST(TableChild, Run) {
     else if (role == "kill") rc = childAppendUntilKilled(path);
     else if (role == "hold") rc = childHoldOpen(path);
     else if (role == "churn") rc = childChurn(path);
+    else if (role == "share") rc = childShareAppend(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
+    else if (role == "victim") rc = childShareVictim(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     fflush(stdout);
     std::_Exit(rc);  // no test report: the parent reads only what we printed
 }
 
 // --- The parent ----------------------------------------------------------------------------
 
-std::unique_ptr<QProcess> startChild(const QString& role, const QString& path, int worker) {
+std::unique_ptr<QProcess> startChild(const QString& role, const QString& path, int worker, long killAt = 0,
+                                     bool killInPages = false, bool exclusive = false) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KV_XDBF_CHILD", role);
     env.insert("KV_XDBF_TABLE", path);
     env.insert("KV_XDBF_WORKER", QString::number(worker));
+    env.insert("KV_XDBF_KILL_AT", QString::number(killAt));
+    env.insert("KV_XDBF_KILL_PAGES", killInPages ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert("KV_XDBF_EXCLUSIVE", exclusive ? QStringLiteral("1") : QStringLiteral("0"));
     p->setProcessEnvironment(env);
     p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TableChild.Run")});
     return p;
@@ -328,6 +416,124 @@ TEST_F(TableProcessTest, KilledWriterLeavesEveryCommittedRow) {
     ASSERT_TRUE(table.append().ok());
     ASSERT_TRUE(table.fieldPut("ID", Value(-1)).ok());
     ASSERT_TRUE(table.commit().ok());
+}
+
+// Where the ninth process of a round dies, one run each: at kill point 1 + (run * stride) % runs
+// (stride prime to runs: each point once, in a scattered order, so that a round that stops
+// early has still seen different kinds of points).
+struct KillSchedule {
+    int runs;
+    long stride;
+    bool pagesOnly;  // count only the index pages written (each kill cuts a write of pages off)
+    bool longKeys;   // a third tag, on NOTE: most inserts split pages
+    bool alone;      // the victim alone, with the table open exclusive
+};
+
+// Nine processes append to one table with two tags (ID, and STR(WHO,2)+STR(SEQ,8)), each
+// append committed; the ninth, which also moves keys of its own rows, dies at a write of its
+// append and commit path, a different one each run. Every other run opens the table while the
+// eight are still at work (the open mends the index under their feet); at the end a fresh
+// open, shared or exclusive by turns, finds every record in every tag once, every committed
+// row with its last committed values, and nothing else.
+void killRounds(const KillSchedule& k) {
+    for (int run = 0; run < k.runs; ++run) {
+        const long killAt = 1 + (run * k.stride) % k.runs;
+        SCOPED_TRACE(::testing::Message() << "run " << run << ", kill point " << killAt);
+        const QString dir = testing_env::freshDir(QStringLiteral("lauf%1").arg(run));
+        const QString file = dir + QStringLiteral("/anteile.dbf");
+        ASSERT_TRUE(Table::create(file, shareStructure()).ok());
+        {
+            OpenOptions o;
+            o.shared = false;
+            auto t = Table::open(file, o);
+            ASSERT_TRUE(t.ok());
+            ASSERT_TRUE((*t)->createOrder({"ID", "ID", "", false, false}).ok());
+            ASSERT_TRUE((*t)->createOrder({"WS", "STR(WHO,2)+STR(SEQ,8)", "", false, false}).ok());
+            if (k.longKeys) {
+                ASSERT_TRUE((*t)->createOrder({"NOTE", "NOTE", "", false, false}).ok());
+            }
+        }
+        std::vector<std::unique_ptr<QProcess>> sharers;
+        for (int w = 1; w <= kSharers && !k.alone; ++w) sharers.push_back(startChild("share", file, w));
+        auto victim = startChild("victim", file, kVictim, killAt, k.pagesOnly, k.alone);
+        ASSERT_TRUE(victim->waitForFinished(60000));
+        ASSERT_EQ(victim->exitStatus(), QProcess::CrashExit) << victim->readAllStandardError().toStdString();
+        std::map<QString, int> committed;  // id -> SEQ as last committed
+        std::map<QString, int> begun;      // an update the kill may have cut off: id -> its SEQ
+        for (const QByteArray& line : victim->readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            const QString id = parts.size() > 1 ? QString::fromLatin1(parts[1]) : QString();
+            if (parts.size() == 2 && parts[0] == "A") committed[id] = parts[1].mid(2).toInt();
+            if (parts.size() == 3 && parts[0] == "W") begun[id] = parts[2].toInt();
+            if (parts.size() == 3 && parts[0] == "U") {
+                committed[id] = parts[2].toInt();
+                begun.erase(id);
+            }
+        }
+        ASSERT_GE(committed.size(), std::size_t(kVictimArmsAfter) - 1);
+        std::unique_ptr<Table> during;
+        if (run % 2 == 0) {
+            auto t = Table::open(file);
+            ASSERT_TRUE(t.ok()) << t.message().toStdString();
+            during = std::move(t).value();
+        }
+        for (auto& c : sharers) {
+            ASSERT_TRUE(c->waitForFinished(60000));
+            EXPECT_EQ(c->exitCode(), 0) << c->readAllStandardError().toStdString();
+        }
+        for (int w = 1; w <= kSharers && !k.alone; ++w)
+            for (int seq = 1; seq <= kRowsPerSharer; ++seq) committed[shareId(w, seq)] = seq;
+        if (during) {
+            const Status check = during->verifyIndexes();
+            EXPECT_TRUE(check.ok()) << check.message().toStdString();
+            during.reset();
+        }
+        OpenOptions o;
+        o.shared = run % 4 < 2;
+        auto opened = Table::open(file, o);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        Table& t = **opened;
+        const Status check = t.verifyIndexes();
+        EXPECT_TRUE(check.ok()) << check.message().toStdString();
+        std::map<QString, int> present;
+        ASSERT_TRUE(t.goTop().ok());
+        while (!t.eof()) {
+            const QString id = t.fieldGet("ID")->textValue().trimmed();
+            if (!id.isEmpty()) {
+                EXPECT_TRUE(present.emplace(id, int(t.fieldGet("SEQ")->numberValue())).second) << id.toStdString();
+            }
+            ASSERT_TRUE(t.skip().ok());
+        }
+        for (const auto& [id, seq] : committed) {
+            ASSERT_TRUE(present.count(id)) << "row " << id.toStdString() << " lost";
+            if (begun.count(id) && present[id] == begun[id]) continue;  // cut off after its record was written
+            EXPECT_EQ(present[id], seq) << id.toStdString();
+        }
+        ASSERT_TRUE(t.setOrder("ID").ok());
+        for (const auto& [id, seq] : present) {
+            Result<bool> hit = t.seek(Value(id));
+            ASSERT_TRUE(hit.ok()) << hit.message().toStdString();
+            EXPECT_TRUE(*hit) << id.toStdString();
+        }
+    }
+}
+
+// Kills at each of the 64 points after the victim arms: more than one round of three appends
+// and an update (about 16 points an append, 9 an update).
+TEST_F(TableProcessTest, KilledAtAnyWriteOfItsCommitsLeavesEveryRecordInEveryTag) {
+    killRounds({64, 37, false, false, false});
+}
+
+// Kills only while index pages go out, with a tag whose pages split at most inserts: the next
+// writer, or the next open, finds the change counter odd and rebuilds the trees in place.
+TEST_F(TableProcessTest, KilledWhileIndexPagesGoOutTheTreesAreRebuilt) {
+    killRounds({40, 17, true, true, false});
+}
+
+// The victim alone with the table open exclusive: its changes since the last commit may be in
+// the table and not in the tags or the reverse, and the next open rebuilds the trees.
+TEST_F(TableProcessTest, KilledWhileAloneWithTheTableTheNextOpenRebuildsTheTrees) {
+    killRounds({24, 7, false, true, true});
 }
 
 }  // namespace

@@ -10,6 +10,13 @@ using internal::companionPath;
 using internal::resolveExisting;
 
 Status Table::Impl::buildTag(TagRuntime& tag) {
+    Result<std::vector<CdxKeyEntry>> keys = tagKeys(tag);
+    if (!keys.ok()) return keys.status();
+    return tag.file->addTag(tag.tagDef, std::move(keys).value());
+}
+
+// The entries of a tag for records 1..count.
+Result<std::vector<CdxKeyEntry>> Table::Impl::tagKeys(const TagRuntime& tag) {
     std::vector<CdxKeyEntry> keys;
     keys.reserve(count);
     // The records in runs of many at a time: one read each run, whatever the open mode.
@@ -33,7 +40,7 @@ Status Table::Impl::buildTag(TagRuntime& tag) {
             if (*k) keys.push_back(CdxKeyEntry{std::move(**k), r});
         }
     }
-    return tag.file->addTag(tag.tagDef, std::move(keys));
+    return keys;
 }
 
 Status Table::createOrder(const OrderDefinition& definition, const QString& indexFile) {
@@ -62,9 +69,15 @@ Status Table::createOrder(const OrderDefinition& definition, const QString& inde
                             QFileInfo(cdxPath).absolutePath() == QFileInfo(t.path).absolutePath();
     st = t.lockIndex(true);
     if (!st.ok()) return st;
+    // Meanwhile any tag may be out of step with the table (see the writers' journal).
+    const std::uint32_t wasInFlight = t.inFlight;
     Status result = [&]() -> Status {
+        Status marked = t.claimWriterSlot(true);
+        if (marked.ok()) marked = t.noteInFlight(CdxFile::kEveryTag);
+        if (!marked.ok()) return marked;
         Result<IndexFile*> file = t.openIndexFile(cdxPath, true);
         if (!file.ok()) return file.status();
+        if (Status s = (*file)->cdx->prepareJournal(); !s.ok()) return s;  // under the lock: see claimWriterSlot()
         // A tag of that name in another open index file goes, too.
         for (IndexFile& f : t.indexFiles)
             if (f.cdx.get() != (*file)->cdx.get() && f.cdx->tag(tagDef->name)) {
@@ -82,6 +95,7 @@ Status Table::createOrder(const OrderDefinition& definition, const QString& inde
     Status un = t.unlockIndex(true);
     if (!result.ok()) return result;
     if (!un.ok()) return un;
+    if (t.shared && (st = t.noteInFlight(wasInFlight), !st.ok())) return st;  // alone: until the commit
     if (production && !(t.header.tableFlags & kFlagStructuralIndex)) {
         t.header.tableFlags |= kFlagStructuralIndex;
         const char flags = static_cast<char>(t.header.tableFlags);
@@ -102,7 +116,10 @@ Status Table::reindex() {
     if (!st.ok()) return st;
     st = t.lockIndex(true);
     if (!st.ok()) return st;
-    Status result = t.refreshCount();
+    const std::uint32_t wasInFlight = t.inFlight;
+    Status result = t.claimWriterSlot(true);
+    if (result.ok()) result = t.noteInFlight(CdxFile::kEveryTag);
+    if (result.ok()) result = t.refreshCount();
     for (TagRuntime& tag : t.tags) {
         if (!result.ok()) break;
         result = t.buildTag(tag);
@@ -110,6 +127,7 @@ Status Table::reindex() {
     Status un = t.unlockIndex(true);
     if (!result.ok()) return result;
     if (!un.ok()) return un;
+    if (t.shared && (st = t.noteInFlight(wasInFlight), !st.ok())) return st;
     return t.loadTags();
 }
 
