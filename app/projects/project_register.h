@@ -1,6 +1,6 @@
 // What the shell and the start-up call of the project register: the table checks
 // (project_table.h), the list and delete dialogs, the new-project wizard, and a stand-in of
-// the project explorer, which lists the register's project names until its own issue lands.
+// the project explorer, which lists the register's project names until the real explorer is built.
 #pragma once
 
 #include "app/projects/project_table.h"

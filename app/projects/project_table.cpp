@@ -202,10 +202,10 @@ PM_DB_Gen::PM_DB_Gen(const Setup& setup)
     if (!Used()) return;
     attached_.resize(static_cast<std::size_t>(FCount()));
     for (const FieldDescRow& row : FIELDDESC())
-        if (const int pos = FieldPos(row.name); pos > 0) attached_[static_cast<std::size_t>(pos - 1)] = row.spec;
+        if (const int pos = FieldPos(row.name); pos > 0) attached_[static_cast<std::size_t>(pos - 1)] = row.descriptor;
 }
 
-const ProjectFieldSpec* PM_DB_Gen::FieldSpec(const QString& fieldName) const {
+const ProjectFieldDescriptor* PM_DB_Gen::FieldDescriptor(const QString& fieldName) const {
     const int pos = Used() ? FieldPos(fieldName) : 0;
     if (pos <= 0 || static_cast<std::size_t>(pos) > attached_.size()) return nullptr;
     return attached_[static_cast<std::size_t>(pos - 1)].get();
@@ -220,7 +220,7 @@ std::vector<PM_DB_Gen::FieldDescRow> PM_DB_Gen::FIELDDESC() {
     return rows;
 }
 
-std::vector<PM_DB_Gen::IndexSpec> PM_DB_Gen::INDEXLIST() {
+std::vector<PM_DB_Gen::IndexEntry> PM_DB_Gen::INDEXLIST() {
     return {{QStringLiteral("PROJEKTE"), QString(), projectOrders()}};
 }
 

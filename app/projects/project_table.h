@@ -27,7 +27,7 @@ platform::xbase::Structure projectStructure();
 std::vector<platform::xbase::OrderDefinition> projectOrders();
 
 // The 29 fields of the project record in table order: {name, type letter, width, caption}.
-// The list makes the field specifications PM_DB_Gen_<field> and the named accessors of PM_DB_Gen.
+// The list makes the field descriptors PM_DB_Gen_<field> and the named accessors of PM_DB_Gen.
 #define MAROVELION_PM_DB_FIELDS(X)       \
     X(P_NR, 'N', 8, "P Nr")              \
     X(P_NAME, 'C', 200, "P Name")        \
@@ -59,13 +59,13 @@ std::vector<platform::xbase::OrderDefinition> projectOrders();
     X(LW, 'C', 2, "Lw")                  \
     X(ART, 'C', 10, "Art")
 
-// A field specification of the project table: the field's label (its name, the designer's
+// A field descriptor of the project table: the field's label (its name, the designer's
 // caption, no description, the help context "pm_db_Gen_" + name), its type letter, width and
 // no decimals. None carries a picture, a minimum length, a range, a validation or the
 // required mark. The information page gives its edit controls these.
-class ProjectFieldSpec {
+class ProjectFieldDescriptor {
 public:
-    virtual ~ProjectFieldSpec() = default;
+    virtual ~ProjectFieldDescriptor() = default;
     const QString& Name() const { return name_; }
     const QString& Caption() const { return caption_; }
     QString Description() const { return {}; }
@@ -78,7 +78,7 @@ public:
     bool Required() const { return false; }
 
 protected:
-    ProjectFieldSpec(const char* name, char type, int length, const char* caption)
+    ProjectFieldDescriptor(const char* name, char type, int length, const char* caption)
         : name_(QString::fromLatin1(name)), caption_(QString::fromLatin1(caption)), type_(type), length_(length) {}
 
 private:
@@ -88,13 +88,13 @@ private:
     int length_;
 };
 
-#define MAROVELION_PM_DB_FIELD_SPEC(field, type, length, caption)                \
-    class PM_DB_Gen_##field : public ProjectFieldSpec {                          \
+#define MAROVELION_PM_DB_FIELD_DESCRIPTOR(field, type, length, caption)                \
+    class PM_DB_Gen_##field : public ProjectFieldDescriptor {                          \
     public:                                                                      \
-        PM_DB_Gen_##field() : ProjectFieldSpec(#field, type, length, caption) {} \
+        PM_DB_Gen_##field() : ProjectFieldDescriptor(#field, type, length, caption) {} \
     };
-MAROVELION_PM_DB_FIELDS(MAROVELION_PM_DB_FIELD_SPEC)
-#undef MAROVELION_PM_DB_FIELD_SPEC
+MAROVELION_PM_DB_FIELDS(MAROVELION_PM_DB_FIELD_DESCRIPTOR)
+#undef MAROVELION_PM_DB_FIELD_DESCRIPTOR
 
 // The designer-made class of the project table: PROJEKTE.DBF (or `file`) opened with its
 // index PROJEKTE.CDX, order PROJEKTE controlling, the first record current.
@@ -109,20 +109,20 @@ public:
     explicit PM_DB_Gen(const QString& file = QString(), bool shared = true, bool readOnly = false,
                        const QString& driver = QString());
 
-    // One row per field in table order: {field symbol, field name, a new specification of it}.
+    // One row per field in table order: {field symbol, field name, a new descriptor of it}.
     struct FieldDescRow {
         QString symbol;
         QString name;
-        std::shared_ptr<const ProjectFieldSpec> spec;
+        std::shared_ptr<const ProjectFieldDescriptor> descriptor;
     };
     static std::vector<FieldDescRow> FIELDDESC();
     // The index files of the class: {"PROJEKTE", "" (the table's directory), its orders}.
-    struct IndexSpec {
+    struct IndexEntry {
         QString name;
         QString directory;
         std::vector<platform::xbase::OrderDefinition> orders;
     };
-    static std::vector<IndexSpec> INDEXLIST();
+    static std::vector<IndexEntry> INDEXLIST();
 
     const QString& CDBFPATH() const { return cdbfPath_; }
     const QString& CNAME() const { return cName_; }
@@ -133,9 +133,9 @@ public:
     // Whether the file opened was the class's own default (CDBFPATH + CNAME as they were).
     bool isDefaultFile() const { return defaultFile_; }
 
-    // The specification attached to a field of the open table; null for none (table not open,
+    // The descriptor attached to a field of the open table; null for none (table not open,
     // no such field).
-    const ProjectFieldSpec* FieldSpec(const QString& fieldName) const;
+    const ProjectFieldDescriptor* FieldDescriptor(const QString& fieldName) const;
 
     // Reading a field's property gives the buffered field; writing it puts the value and
     // answers what the put answers. Locking and committing stay the caller's.
@@ -156,7 +156,7 @@ private:
     bool readOnlyMode_ = false;
     bool sharedMode_ = true;
     bool defaultFile_ = false;
-    std::vector<std::shared_ptr<const ProjectFieldSpec>> attached_;  // by field position - 1
+    std::vector<std::shared_ptr<const ProjectFieldDescriptor>> attached_;  // by field position - 1
 };
 
 // The class the system uses: always shared and read-write.

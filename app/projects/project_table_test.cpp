@@ -345,8 +345,8 @@ TEST_F(ProjectTable, PM_DBOpensSharedOnOrderPROJEKTEWithTheDesignersCaptions) {
     ASSERT_TRUE(first.Used() && second.Used());
     EXPECT_EQ(first.OrderName(), QStringLiteral("PROJEKTE"));
     EXPECT_EQ(first.FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("Au"));
-    const auto specs = PM_DB_Gen::FIELDDESC();
-    ASSERT_EQ(specs.size(), 29u);
+    const auto rows = PM_DB_Gen::FIELDDESC();
+    ASSERT_EQ(rows.size(), 29u);
     const std::map<QString, QString> captions{{QStringLiteral("P_NR"), QStringLiteral("P Nr")},
                                               {QStringLiteral("FIRSTWRITE"), QStringLiteral("Firstwrite")},
                                               {QStringLiteral("INFO_1"), QStringLiteral("Info 1")},
@@ -367,14 +367,14 @@ TEST_F(ProjectTable, PM_DBOpensSharedOnOrderPROJEKTEWithTheDesignersCaptions) {
     }
     PM_DB reopened;
     EXPECT_TRUE(reopened.SetOrder(QStringLiteral("PROJ_NR")));
-    for (const auto& spec : specs) {
-        if (auto it = captions.find(spec.name); it != captions.end())
-            EXPECT_EQ(spec.spec->Caption(), it->second);
-        EXPECT_EQ(spec.spec->HelpContext(), QStringLiteral("pm_db_Gen_") + spec.name);
+    for (const auto& row : rows) {
+        if (auto it = captions.find(row.name); it != captions.end())
+            EXPECT_EQ(row.descriptor->Caption(), it->second);
+        EXPECT_EQ(row.descriptor->HelpContext(), QStringLiteral("pm_db_Gen_") + row.name);
     }
 }
 
-TEST_F(ProjectTable, EachFieldHasItsSpecificationAndItsNamedProperty) {
+TEST_F(ProjectTable, EachFieldHasItsDescriptorAndItsNamedProperty) {
     ASSERT_TRUE(CHKPROJEKTDB());
     addProjects({{1000, QStringLiteral("Au")}});
     const auto rows = PM_DB_Gen::FIELDDESC();
@@ -382,20 +382,20 @@ TEST_F(ProjectTable, EachFieldHasItsSpecificationAndItsNamedProperty) {
     ASSERT_EQ(rows.size(), fields.size());
     ASSERT_EQ(rows.size(), 29u);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const ProjectFieldSpec& spec = *rows[i].spec;
+        const ProjectFieldDescriptor& row = *rows[i].descriptor;
         EXPECT_EQ(rows[i].symbol, fields[i].name);
-        EXPECT_EQ(spec.Name(), fields[i].name);
-        EXPECT_EQ(spec.ValType(), fields[i].type) << spec.Name().toStdString();
-        EXPECT_EQ(spec.Length(), fields[i].length) << spec.Name().toStdString();
-        EXPECT_EQ(spec.Decimals(), 0);
-        EXPECT_TRUE(spec.Description().isEmpty() && spec.Picture().isEmpty() && !spec.Required());
+        EXPECT_EQ(row.Name(), fields[i].name);
+        EXPECT_EQ(row.ValType(), fields[i].type) << row.Name().toStdString();
+        EXPECT_EQ(row.Length(), fields[i].length) << row.Name().toStdString();
+        EXPECT_EQ(row.Decimals(), 0);
+        EXPECT_TRUE(row.Description().isEmpty() && row.Picture().isEmpty() && !row.Required());
     }
     // Each row holds a new instance of its own class.
-    EXPECT_NE(dynamic_cast<const PM_DB_Gen_P_NR*>(rows[0].spec.get()), nullptr);
-    EXPECT_NE(dynamic_cast<const PM_DB_Gen_ART*>(rows[28].spec.get()), nullptr);
-    EXPECT_NE(PM_DB_Gen::FIELDDESC()[0].spec, rows[0].spec);
+    EXPECT_NE(dynamic_cast<const PM_DB_Gen_P_NR*>(rows[0].descriptor.get()), nullptr);
+    EXPECT_NE(dynamic_cast<const PM_DB_Gen_ART*>(rows[28].descriptor.get()), nullptr);
+    EXPECT_NE(PM_DB_Gen::FIELDDESC()[0].descriptor, rows[0].descriptor);
     struct Case {
-        ProjectFieldSpec* spec;
+        ProjectFieldDescriptor* descriptor;
         const char* caption;
         const char* help;
     };
@@ -407,8 +407,8 @@ TEST_F(ProjectTable, EachFieldHasItsSpecificationAndItsNamedProperty) {
     for (const Case& c : {Case{&nr, "P Nr", "pm_db_Gen_P_NR"}, Case{&info, "Info", "pm_db_Gen_INFO"},
                           Case{&firstWrite, "Firstwrite", "pm_db_Gen_FIRSTWRITE"}, Case{&info3, "Info 3", "pm_db_Gen_INFO_3"},
                           Case{&aktZeich, "Akt Zeich", "pm_db_Gen_AKT_ZEICH"}}) {
-        EXPECT_EQ(c.spec->Caption(), QString::fromLatin1(c.caption));
-        EXPECT_EQ(c.spec->HelpContext(), QString::fromLatin1(c.help));
+        EXPECT_EQ(c.descriptor->Caption(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(c.descriptor->HelpContext(), QString::fromLatin1(c.help));
     }
     EXPECT_EQ(info.ValType(), 'M');
     EXPECT_EQ(firstWrite.ValType(), 'D');
@@ -416,9 +416,9 @@ TEST_F(ProjectTable, EachFieldHasItsSpecificationAndItsNamedProperty) {
     PM_DB table;
     ASSERT_TRUE(table.Used());
     // The open table carries the specifications on its fields.
-    ASSERT_NE(table.FieldSpec(QStringLiteral("lw")), nullptr);
-    EXPECT_NE(dynamic_cast<const PM_DB_Gen_LW*>(table.FieldSpec(QStringLiteral("LW"))), nullptr);
-    EXPECT_EQ(table.FieldSpec(QStringLiteral("NAME")), nullptr);
+    ASSERT_NE(table.FieldDescriptor(QStringLiteral("lw")), nullptr);
+    EXPECT_NE(dynamic_cast<const PM_DB_Gen_LW*>(table.FieldDescriptor(QStringLiteral("LW"))), nullptr);
+    EXPECT_EQ(table.FieldDescriptor(QStringLiteral("NAME")), nullptr);
     EXPECT_EQ(table.P_NR().numberValue(), 1000);
     EXPECT_EQ(table.P_NAME().textValue().trimmed(), QStringLiteral("Au"));
     ASSERT_TRUE(table.RLock());
@@ -432,7 +432,7 @@ TEST_F(ProjectTable, EachFieldHasItsSpecificationAndItsNamedProperty) {
     EXPECT_EQ(again.INFO().textValue(), QStringLiteral("Am Bach"));
     PM_DB closed(QStringLiteral("FEHLT.DBF"));
     EXPECT_FALSE(closed.Used());
-    EXPECT_EQ(closed.FieldSpec(QStringLiteral("P_NR")), nullptr);
+    EXPECT_EQ(closed.FieldDescriptor(QStringLiteral("P_NR")), nullptr);
 }
 
 TEST_F(ProjectTable, TheFileIsTakenApartIntoDirectoryAndName) {
