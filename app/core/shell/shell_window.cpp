@@ -284,7 +284,11 @@ bool MYSHELLWINDOW::IsWindowClass(const QString& name) { return windowClasses().
 
 QWidget* MYSHELLWINDOW::createWindowOfClass(const QString& name) {
     const auto it = windowClasses().constFind(name.toUpper());
-    return it == windowClasses().constEnd() ? nullptr : it.value()(*this);
+    if (it == windowClasses().constEnd())
+        return nullptr;
+    // A copy: the factory may enter window classes itself, which would free the one running.
+    const WindowFactory factory = it.value();
+    return factory(*this);
 }
 
 namespace {
@@ -337,12 +341,9 @@ void MYSHELLWINDOW::MENUCOMMAND(const QString& name) {
         member(*this);
         return;
     }
-    if (auto it = windowClasses().constFind(key); it != windowClasses().constEnd()) {
-        const WindowFactory factory = it.value();
-        if (QWidget* w = factory(*this))
-            if (!w->isVisible() && !w->property("korvalinModalDone").toBool())
-                w->show();
-    }
+    if (QWidget* w = createWindowOfClass(key))
+        if (!w->isVisible() && !w->property("korvalinModalDone").toBool())
+            w->show();
 }
 
 void MYSHELLWINDOW::defineOwnCommands() {
