@@ -39,6 +39,7 @@ PUBLISHED = [
     "app/catalogue/catalogue.h",
     "app/balances/balances.h",
     "prefs/preferences.h",
+    "topobase/kv_tb.h",
 ]
 
 # What a test (and only a test, or the test helpers of app/core/testing) may use besides its

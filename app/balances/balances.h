@@ -1,9 +1,36 @@
-// The balances as the program's entry enters them into the shell.
+// The balances as the rest of the program reaches them: the shell command the composition root
+// enters, and the services the project window calls for a drawing's balance results.
 #pragma once
+
+#include <QString>
+
+#include <memory>
+
+class MyServer;
+class QWidget;
 
 namespace marovelion {
 
 // The shell command EXTRASFLBIL.
 void RegisterBalances();
+
+// Creates the balance result table directory + upper(trim(type)) + "_" + trim(name) + ".DBF"
+// (type FL, LI or ME; `decimals` the text of the area's decimals). An existing table of that
+// name is replaced only once the new one exists, so a failure keeps it. Shows its status line
+// and, on failure, the warning; answers whether the table now exists new.
+bool CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& type, const QString& directory);
+
+// Opens a balance result table (path without extension) with its tags CODE_NR and OBJ_ID
+// rebuilt, order CODE_NR selected; null when it cannot be opened.
+std::unique_ptr<MyServer> FLSERVER(const QString& fileWithoutExtension);
+
+// The balance window over an FL_ table and its LI_ and ME_ siblings (found from the FL_ path,
+// which need not exist itself). A top-level window owned by `owner`; the caller shows it
+// (on top when `onTop`), hides it, and destroys it with deleteLater. Null when it cannot open.
+QWidget* WDTAFLBIL(QWidget* owner, const QString& flTablePath, bool onTop);
+
+// The object-list window over the FL_, LI_ and ME_ tables of a drawing in `directory`; shown
+// on top by the caller, ended with close. Null when it cannot open.
+QWidget* WEXPLOBJTOP(QWidget* owner, const QString& directory, const QString& drawingName);
 
 }  // namespace marovelion
