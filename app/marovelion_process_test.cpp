@@ -722,18 +722,25 @@ TEST_F(MarovelionDemoTest, AProjectIsExportedDeletedAndImportedAgainWithItsMemo)
                                  (*t)->fieldGet(QStringLiteral("INFO"))->textValue());
         return rows;
     };
-    // The explorer lists the register's projects once its timer has seen the change.
+    // The explorer's tree shows the register's projects once its timer has seen the change.
+    const auto drive = [&](const QString& steps) {
+        return app.call("KVTESTDRIVE", QStringLiteral("PROJEKTEXPLORER"), steps).value().logical();
+    };
     const auto listed = [&](const QStringList& names) {
         return waitFor(
             [&] {
-                return app.call("KVTESTDRIVE", QStringLiteral("PROJEKTEXPLORER"),
-                                QStringLiteral("pick LVPROJEKTE Nord\npick LVPROJEKTE Nordost"))
-                           .value()
-                           .logical() == (names.size() == 2);
+                return drive(QStringLiteral("pick PROJTREEVIEW Nord\npick PROJTREEVIEW Nordost")) ==
+                       (names.size() == 2);
             },
             10000);
     };
     ASSERT_TRUE(listed({"Nord", "Nordost"}));
+    ASSERT_TRUE(drive(QStringLiteral("pick PROJTREEVIEW Nordost")));
+    EXPECT_FALSE(drive(QStringLiteral("pick PROJLISTVIEW Nord"))) << "a project's list is empty";
+    // Back at the root, the list shows the projects.
+    ASSERT_TRUE(drive(QStringLiteral("pick PROJTREEVIEW Korvalin Marovelion 5-Projekte\npick PROJLISTVIEW Nord\n"
+                                     "pick PROJLISTVIEW Nordost")));
+    static_cast<void>(app.call("KVTESTSCREENSHOT", "marovelion-demo-explorer"));
 
     ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("PROJEKTEXPLORER"), QStringLiteral("action EXPORTALLPROJECTS"))
                     .value()

@@ -489,6 +489,9 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListMode mode, const QString& category)
         if (!c) break;
         const QString mask = c->mask ? QString::fromLatin1(c->mask)
                                      : RegistryReadString(QStringLiteral("CU"), kFileTypeKey, QLatin1String(c->caption));
+        // A project deleted elsewhere since the last rebuild leaves the table at its end, with
+        // an empty directory field: the mask alone would list the data directory's files.
+        if (t.EoF()) break;
         const QString pattern = t.FieldGetTrim(QString::fromLatin1(c->field)) + mask;
         for (const MyDirEntry& f : MyDir(pattern)) {
             addRow(f.name, QVariant::fromValue<qlonglong>(f.size), f.date, f.time, c->listImage);
@@ -623,7 +626,11 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
     PM_DB& t = *oProjekte_;
     if (!t.RLock()) {
         // The row is not deleted without its lock; the user learns why nothing happened.
-        ModalSeam::instance().messageBox(this, caption, t.ErrorText(), MB_OK | MB_ICONEXCLAMATION);
+        const QString why = t.ErrorText();
+        ModalSeam::instance().messageBox(
+            this, caption,
+            why.isEmpty() ? QStringLiteral("Das Projekt ") + name + QStringLiteral(" ist gesperrt.") : why,
+            MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     t.DeleteRecord();

@@ -179,6 +179,7 @@ TEST_F(ExplorerTest, TreeHoldsEveryProjectWithItsSixCategoriesAndTheListShowsThe
     EXPECT_EQ(list->Item(0)->GetValue(list, QStringLiteral("Datum")).toDate(), QDate(2024, 5, 17));
     for (const char* item : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
         EXPECT_TRUE(enabled(e, item)) << item;
+    e->resize(640, 360);
     e->show();
     QApplication::processEvents();
     platform::gui::saveScreenshot(e, QStringLiteral("projekt-explorer-projekte"));
@@ -384,8 +385,11 @@ TEST_F(ExplorerTest, AProjectNamedLikeACategoryIsNoCategory) {
 TEST_F(ExplorerTest, MouseOnTheTreeSetsTheCurrentProjectAndTheMenuItemsAsTheItemKindSays) {
     addProject(1000, QStringLiteral("Bahnhof"));
     addProject(1001, QStringLiteral("Nordost"));
+    ASSERT_TRUE(testing_env::writeFile(folder(QStringLiteral("Nordost"), "RASTER") + QStringLiteral("/luftbild.tif"),
+                                       QByteArray(2048, 'x')));
     PROJEKTEXPLORER* e = openExplorer();
     ASSERT_NE(e, nullptr);
+    e->resize(640, 360);
     e->show();
     QApplication::processEvents();
     const QStringList acting{"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT"};
@@ -445,6 +449,19 @@ TEST_F(ExplorerTest, ClickingAProjectRowSelectsAndExpandsItInTheTree) {
     EXPECT_EQ(e->CurrentProject(), QStringLiteral("Nordost"));
     // The double click after the press opens the project at its information page.
     EXPECT_EQ(opened_, (std::vector<Opened>{{"NORDOST", "TAB_INFO", ""}}));
+}
+
+TEST_F(ExplorerTest, ACategoryOfAProjectDeletedElsewhereListsNothing) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    // Files in the data directory that a bare mask would find.
+    ASSERT_TRUE(testing_env::writeFile(data_.dataDir() + QStringLiteral("/FREMD.DWG"), "x"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    QTreeWidgetItem* drawings = categoryOf(e, QStringLiteral("Bahnhof"), QStringLiteral("Zeichnungen"));
+    ASSERT_TRUE(marovelion::testing::deleteProject(QStringLiteral("Bahnhof")));
+    e->Tree()->setCurrentItem(drawings);
+    EXPECT_EQ(e->CurrentProject(), QStringLiteral("Bahnhof"));
+    EXPECT_EQ(e->List()->ItemCount(), 0);
 }
 
 TEST_F(ExplorerTest, AColumnClickSortsByValueAndMarksTheColumn) {
@@ -572,9 +589,11 @@ TEST_F(ExplorerTest, ATickWhileACommandsWindowIsOpenWaits) {
 struct DeleteCase {
     const char* name;
     bool openInWindow;
-    int answer;  // to the question
+    bool lockedElsewhere;  // another handle holds the row's lock
+    int answer;            // to the question
     bool deleted;
     QString box;
+    int boxes;
 };
 
 void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
@@ -592,6 +611,11 @@ TEST_P(ExplorerDeletes, TheMenuDeletesTheCurrentProjectsRowOnlyAfterTheQuestion)
     e->Tree()->setCurrentItem(categoryOf(e, QStringLiteral("Bahnhof"), QStringLiteral("Texte")));
     e->Tree()->setCurrentItem(e->Tree()->topLevelItem(0));
     ASSERT_EQ(e->CurrentProject(), QStringLiteral("Bahnhof"));
+    PM_DB other;
+    if (c.lockedElsewhere) {
+        ASSERT_TRUE(findProject(other, QStringLiteral("Bahnhof")));
+        ASSERT_TRUE(other.RLock());
+    }
     ModalScript script;
     script.pushButton(c.answer);
     QAction* item = nullptr;
@@ -600,9 +624,14 @@ TEST_P(ExplorerDeletes, TheMenuDeletesTheCurrentProjectsRowOnlyAfterTheQuestion)
     ASSERT_NE(item, nullptr);
     item->trigger();
     const auto boxes = script.requests(ModalKind::MessageBox);
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(static_cast<int>(boxes.size()), c.boxes);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Projekt löschen"));
     EXPECT_EQ(boxes[0].text, c.box);
+    if (c.lockedElsewhere) {
+        EXPECT_EQ(boxes[1].caption, QStringLiteral("Projekt löschen"));
+        EXPECT_FALSE(boxes[1].text.isEmpty());
+        other.Unlock();
+    }
     EXPECT_EQ(!ProjectNames().contains(QStringLiteral("Bahnhof")), c.deleted);
     EXPECT_EQ(children(e->Tree()->topLevelItem(0)).contains(QStringLiteral("Bahnhof")), !c.deleted);
     // The project list keeps its row until it is filled again; the directories stay.
@@ -614,10 +643,14 @@ TEST_P(ExplorerDeletes, TheMenuDeletesTheCurrentProjectsRowOnlyAfterTheQuestion)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExplorerDeletes,
     ::testing::Values(
-        DeleteCase{"YesDeletes", false, IDYES, true, QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?")},
-        DeleteCase{"NoKeeps", false, IDNO, false, QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?")},
-        DeleteCase{"AnOpenProjectIsRefused", true, IDYES, false,
-                   QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!")}),
+        DeleteCase{"YesDeletes", false, false, IDYES, true,
+                   QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 1},
+        DeleteCase{"NoKeeps", false, false, IDNO, false,
+                   QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 1},
+        DeleteCase{"AnOpenProjectIsRefused", true, false, IDYES, false,
+                   QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"), 1},
+        DeleteCase{"ALockedRowStaysAndTheUserIsTold", false, true, IDYES, false,
+                   QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExplorerTest, ADragHighlightsTheItemUnderThePointerAndADropChangesNothing) {

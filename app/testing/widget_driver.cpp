@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace marovelion {
 
@@ -27,6 +28,12 @@ bool driveWidget(QWidget* window, const QStringList& actions) {
             else
                 return false;
         } else if (verb == u"pick") {
+            if (auto* tree = target->findChild<QTreeWidget*>(name)) {
+                const auto items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+                if (items.size() != 1) return false;
+                tree->setCurrentItem(items[0]);
+                continue;
+            }
             auto* list = target->findChild<QListWidget*>(name);
             const auto items = list ? list->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem*>();
             if (items.size() != 1) return false;
