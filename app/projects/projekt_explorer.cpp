@@ -48,21 +48,20 @@ struct Category {
     const char* namePrefix;  // the tree item's name before the record number
     const char* caption;
     const char* field;
-    const char* mask;           // a fixed mask, or null: the registry value named after the caption
-    int image;                  // tree image (closed); the selected one is image - 1
+    const char* mask;  // a fixed mask, or null: the registry value named after the caption
+    int image;         // tree image (closed); the selected one is image - 1
     int listImage;
 };
 
 constexpr Category kCategories[] = {
     {"Zeichnungen", "Zeichnungen", "Z_PFAD", "*.DWG", 4, 1}, {"Raster", "Rasterdaten", "R_PFAD", nullptr, 6, 2},
-    {"Sachdaten", "Sachdaten", "S_PFAD", nullptr, 12, 5},     {"Texte", "Texte", "T_PFAD", nullptr, 8, 3},
-    {"Tabellen", "Tabellen", "K_PFAD", nullptr, 10, 4},       {"Multimedia", "Multimedia", "M_PFAD", nullptr, 14, 6},
+    {"Sachdaten", "Sachdaten", "S_PFAD", nullptr, 12, 5},    {"Texte", "Texte", "T_PFAD", nullptr, 8, 3},
+    {"Tabellen", "Tabellen", "K_PFAD", nullptr, 10, 4},      {"Multimedia", "Multimedia", "M_PFAD", nullptr, 14, 6},
 };
 
 const Category* categoryOfCaption(const QString& caption) {
     for (const Category& c : kCategories)
-        if (caption == QLatin1String(c.caption))
-            return &c;
+        if (caption == QLatin1String(c.caption)) return &c;
     return nullptr;
 }
 
@@ -80,8 +79,7 @@ QString dataDirectory() {
 
 QList<QIcon> icons(std::initializer_list<const char*> names) {
     QList<QIcon> list;
-    for (const char* n : names)
-        list << registerIcon(QString::fromLatin1(n));
+    for (const char* n : names) list << registerIcon(QString::fromLatin1(n));
     return list;
 }
 
@@ -148,8 +146,10 @@ void PROJTREEVIEW::mousePressEvent(QMouseEvent* event) {
 void PROJTREEVIEW::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     if (!item) return;  // nothing, the base's handling included
-    if (onMouseButtonDoubleClick) onMouseButtonDoubleClick(item);
-    else TreeView::mouseDoubleClickEvent(event);
+    if (onMouseButtonDoubleClick)
+        onMouseButtonDoubleClick(item);
+    else
+        TreeView::mouseDoubleClickEvent(event);
 }
 
 void PROJTREEVIEW::mouseMoveEvent(QMouseEvent* event) {
@@ -158,8 +158,10 @@ void PROJTREEVIEW::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PROJTREEVIEW::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->source() == this) event->acceptProposedAction();
-    else event->ignore();
+    if (event->source() == this)
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void PROJTREEVIEW::dragMoveEvent(QDragMoveEvent* event) {
@@ -213,7 +215,8 @@ MNUPROJEKTEXPLORER::MNUPROJEKTEXPLORER() {
             QStringLiteral("Neues Projekt erstellen"));
     AddSeparator({});
     AddPopup({}, exports);
-    AddItem(exports, 6239, QStringLiteral("EXPORTALLPROJECTS"), GETRESSTRING(QStringLiteral("&Alle Projekte..."), 5017));
+    AddItem(exports, 6239, QStringLiteral("EXPORTALLPROJECTS"),
+            GETRESSTRING(QStringLiteral("&Alle Projekte..."), 5017));
     AddItem(exports, 6240, QStringLiteral("EXPORTCURRENTPROJECT"),
             GETRESSTRING(QStringLiteral("&Markiertes Projekt..."), 5019));
     AddItem({}, 6241, QStringLiteral("IMPORTPROJECTS"), GETRESSTRING(QStringLiteral("Projekte &importieren..."), 5021));
@@ -257,10 +260,13 @@ PROJEKTEXPLORER_Gen::PROJEKTEXPLORER_Gen(QWidget* owner) : MyDataWindow(owner, Q
 
 // --- Behaviour -----------------------------------------------------------------------------
 
+// Marks one of the explorer's commands as running; the window may be gone when it ends.
 struct PROJEKTEXPLORER::Busy {
-    explicit Busy(PROJEKTEXPLORER& e) : explorer(e) { ++explorer.busy_; }
-    ~Busy() { --explorer.busy_; }
-    PROJEKTEXPLORER& explorer;
+    explicit Busy(PROJEKTEXPLORER& e) : explorer(&e) { ++e.busy_; }
+    ~Busy() {
+        if (explorer) --explorer->busy_;
+    }
+    QPointer<PROJEKTEXPLORER> explorer;
 };
 
 PROJEKTEXPLORER::PROJEKTEXPLORER(MYSHELLWINDOW* shell) : PROJEKTEXPLORER_Gen(shell), shell_(shell) {
@@ -273,11 +279,10 @@ PROJEKTEXPLORER::PROJEKTEXPLORER(MYSHELLWINDOW* shell) : PROJEKTEXPLORER_Gen(she
     oDCSPLITTER->setSizes({qRound(width() / 3.0), width() - qRound(width() / 3.0)});
     setWindowTitle(QStringLiteral("Projekt-Explorer"));
     oDCTREELABEL->setText(kRootCaption);
-    oDCPROJTREEVIEW->SetImageList(icons({"ICOPROJEKTOPEN", "ICOPROJEKTCLOSED", "ICOZEICHNUNGENOFFEN",
-                                         "ICOZEICHNUNGENGESCHLOSSEN", "ICORASTEROFFEN", "ICORASTERGESCHLOSSEN",
-                                         "ICOTEXTEOFFEN", "ICOTEXTEGESCHLOSSEN", "ICOTABELLENOFFEN",
-                                         "ICOTABELLENGESCHLOSSEN", "ICOSACHDATOFFEN", "ICOSACHDATGESCHLOSSEN",
-                                         "ICOMMOFFEN", "ICOMMGESCHLOSSEN"}));
+    oDCPROJTREEVIEW->SetImageList(icons(
+        {"ICOPROJEKTOPEN", "ICOPROJEKTCLOSED", "ICOZEICHNUNGENOFFEN", "ICOZEICHNUNGENGESCHLOSSEN", "ICORASTEROFFEN",
+         "ICORASTERGESCHLOSSEN", "ICOTEXTEOFFEN", "ICOTEXTEGESCHLOSSEN", "ICOTABELLENOFFEN", "ICOTABELLENGESCHLOSSEN",
+         "ICOSACHDATOFFEN", "ICOSACHDATGESCHLOSSEN", "ICOMMOFFEN", "ICOMMGESCHLOSSEN"}));
     oDCPROJTREEVIEW->setIconSize(QSize(32, 32));
     oDCPROJLISTVIEW->setIconSize(QSize(16, 16));
     oDCPROJTREEVIEW->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -389,12 +394,13 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
                 }
             }
             const QString recno = QString::number(t.RecNo());
-            const QString projectItem = QStringLiteral("P_") + numberText(t.FieldGet(QStringLiteral("P_NR")).numberValue());
+            const QString projectItem =
+                QStringLiteral("P_") + numberText(t.FieldGet(QStringLiteral("P_NR")).numberValue());
             if (!tree->AddItem(QStringLiteral("PROJEKT"), projectItem, name, name, 2, 1))
                 continue;  // a second record of the same number: its tree item exists already
             for (const Category& c : kCategories)
-                tree->AddItem(projectItem, QLatin1String(c.namePrefix) + recno, QLatin1String(c.caption), name,
-                              c.image, c.image - 1);
+                tree->AddItem(projectItem, QLatin1String(c.namePrefix) + recno, QLatin1String(c.caption), name, c.image,
+                              c.image - 1);
             ++added;
         }
     }
@@ -408,8 +414,11 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
 
 void PROJEKTEXPLORER::rebuildTreeKeepingSelection() {
     const QString selected = TreeView::ItemName(oDCPROJTREEVIEW->SelectedItem());
+    QPointer<PROJEKTEXPLORER> self(this);
     BUILDTREEVIEWITEMS();
-    if (rebuilding_) return;  // a rebuild was running already
+    // The question box of the rebuild runs events: the window may be gone; and a rebuild that
+    // was running already keeps its own course.
+    if (!self || rebuilding_) return;
     keepingSelection_ = true;
     if (selected.isEmpty() || !oDCPROJTREEVIEW->SelectItem(selected))
         oDCPROJTREEVIEW->SelectItem(QStringLiteral("PROJEKT"));
@@ -422,8 +431,10 @@ void PROJEKTEXPLORER::setMenuItems(const QStringList& names, bool enabled) {
     for (const QString& n : names) {
         const int id = MenuGetID(*menu_, n);
         if (id <= 0) continue;
-        if (enabled) menu_->EnableItem(id);
-        else menu_->DisableItem(id);
+        if (enabled)
+            menu_->EnableItem(id);
+        else
+            menu_->DisableItem(id);
     }
 }
 
@@ -435,8 +446,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWCOLUMNS() {
     list->AddColumn(QStringLiteral("Datum"), QStringLiteral("Geändert am"), 10 * charWidth);
     list->AddColumn(QStringLiteral("Uhrzeit"), QStringLiteral("Geändert um"), 10 * charWidth);
     list->AddColumn(QStringLiteral("Dummy"), QString(), 1 * charWidth);
-    for (int column : {2, 3, 4})
-        list->headerItem()->setTextAlignment(column - 1, Qt::AlignRight | Qt::AlignVCenter);
+    for (int column : {2, 3, 4}) list->headerItem()->setTextAlignment(column - 1, Qt::AlignRight | Qt::AlignVCenter);
     list->SaveCaption();
 }
 
@@ -448,8 +458,8 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListMode mode, const QString& category)
     const int sizeColumn = list->ColumnIndex(QStringLiteral("Groesse"));
     DELETELISTVIEWITEMS();
     list->RestoreCaption();
-    const QList<QIcon> images = icons({"ICOZEICHNUNG", "ICORASTER", "ICOTEXTE", "ICOTABELLEN", "ICOSACHDAT", "ICOMM",
-                                       "ICOPROJEKTCLOSED"});
+    const QList<QIcon> images =
+        icons({"ICOZEICHNUNG", "ICORASTER", "ICOTEXTE", "ICOTABELLEN", "ICOSACHDAT", "ICOMM", "ICOPROJEKTCLOSED"});
     const auto addRow = [&](const QString& name, const QVariant& size, const QDate& date, const QString& time,
                             int image) {
         auto* row = new ListViewItem;
@@ -459,8 +469,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListMode mode, const QString& category)
         row->SetValue(list, QStringLiteral("Datum"), date.isValid() ? QVariant(date) : QVariant(),
                       date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString());
         row->SetValue(list, QStringLiteral("Uhrzeit"), time);
-        for (int column : {2, 3, 4})
-            row->setTextAlignment(column - 1, Qt::AlignRight | Qt::AlignVCenter);
+        for (int column : {2, 3, 4}) row->setTextAlignment(column - 1, Qt::AlignRight | Qt::AlignVCenter);
         if (image >= 1 && image <= images.size()) row->setIcon(0, images.at(image - 1));
     };
     oDCLISTLABEL->setText(oDCPROJTREEVIEW->SelectedItem() ? oDCPROJTREEVIEW->SelectedItem()->text(0) : QString());
@@ -481,14 +490,13 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListMode mode, const QString& category)
         t.GoTo(at);
         break;
     }
-    case ListMode::Projekt:
-        list->setColumnWidth(sizeColumn - 1, 20 * charWidth);
-        break;
+    case ListMode::Projekt: list->setColumnWidth(sizeColumn - 1, 20 * charWidth); break;
     case ListMode::SubItem: {
         const Category* c = categoryOfCaption(category);
         if (!c) break;
-        const QString mask = c->mask ? QString::fromLatin1(c->mask)
-                                     : RegistryReadString(QStringLiteral("CU"), kFileTypeKey, QLatin1String(c->caption));
+        const QString mask = c->mask
+                                 ? QString::fromLatin1(c->mask)
+                                 : RegistryReadString(QStringLiteral("CU"), kFileTypeKey, QLatin1String(c->caption));
         // A project deleted elsewhere since the last rebuild leaves the table at its end, with
         // an empty directory field: the mask alone would list the data directory's files.
         if (t.EoF()) break;
@@ -544,8 +552,7 @@ void PROJEKTEXPLORER::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
     if (!item) return;
     // The category items alone open a page; a project named like a part of a category
     // caption is a project all the same.
-    if (isCategoryItem(item) && kCategoryCaptions.contains(item->text(0)))
-        PROJEKTOEFFNEN(pageOfCaption(item->text(0)));
+    if (isCategoryItem(item) && kCategoryCaptions.contains(item->text(0))) PROJEKTOEFFNEN(pageOfCaption(item->text(0)));
 }
 
 void PROJEKTEXPLORER::LISTVIEWMOUSEBUTTONDOWN(ListViewItem* item) {
@@ -553,7 +560,8 @@ void PROJEKTEXPLORER::LISTVIEWMOUSEBUTTONDOWN(ListViewItem* item) {
     const std::uint32_t at = oProjekte_->RecNo();
     if (!item) return;
     if (seekProject(item->text(0))) {
-        const QString name = QStringLiteral("P_") + numberText(oProjekte_->FieldGet(QStringLiteral("P_NR")).numberValue());
+        const QString name =
+            QStringLiteral("P_") + numberText(oProjekte_->FieldGet(QStringLiteral("P_NR")).numberValue());
         oDCPROJTREEVIEW->SelectItem(name);
         oDCPROJTREEVIEW->Expand(name);
     } else {
@@ -587,18 +595,25 @@ void PROJEKTEXPLORER::DISPATCH() {
     if (!shell_ || !shell_->PROJEKTCHANGED() || rebuilding_ || busy_ > 0) return;
     if (oProjekte_) oProjekte_->Close();
     OPENSERVER();
+    QPointer<PROJEKTEXPLORER> self(this);
     rebuildTreeKeepingSelection();
-    if (shell_) shell_->setPROJEKTCHANGED(false);
+    if (self && shell_) shell_->setPROJEKTCHANGED(false);
 }
 
 void PROJEKTEXPLORER::runMenuCommand(const QString& name) {
     const QString upper = name.toUpper();
-    if (upper == QLatin1String("PROJEKTOEFFNEN")) PROJEKTOEFFNEN();
-    else if (upper == QLatin1String("PROJEKTLOESCHEN")) PROJEKTLOESCHEN();
-    else if (upper == QLatin1String("EXPORTALLPROJECTS")) EXPORTALLPROJECTS();
-    else if (upper == QLatin1String("EXPORTCURRENTPROJECT")) EXPORTCURRENTPROJECT();
-    else if (upper == QLatin1String("IMPORTPROJECTS")) IMPORTPROJECTS();
-    else if (shell_) shell_->MENUCOMMAND(name);  // not ours: the owner's, as DATEIPROJEKTNEU
+    if (upper == QLatin1String("PROJEKTOEFFNEN"))
+        PROJEKTOEFFNEN();
+    else if (upper == QLatin1String("PROJEKTLOESCHEN"))
+        PROJEKTLOESCHEN();
+    else if (upper == QLatin1String("EXPORTALLPROJECTS"))
+        EXPORTALLPROJECTS();
+    else if (upper == QLatin1String("EXPORTCURRENTPROJECT"))
+        EXPORTCURRENTPROJECT();
+    else if (upper == QLatin1String("IMPORTPROJECTS"))
+        IMPORTPROJECTS();
+    else if (shell_)
+        shell_->MENUCOMMAND(name);  // not ours: the owner's, as DATEIPROJEKTNEU
 }
 
 void PROJEKTEXPLORER::PROJEKTOEFFNEN(const QString& page, const QString& file) {

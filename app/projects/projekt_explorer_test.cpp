@@ -41,9 +41,9 @@ namespace {
 const QString kFileTypeKey = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Projektmanager\\Dateityp");
 
 // The six directory fields and the folder each gets below a project's directory.
-const std::pair<const char*, const char*> kFolders[] = {{"Z_PFAD", "CAD"},     {"R_PFAD", "RASTER"},
-                                                       {"S_PFAD", "SACHDATEN"}, {"T_PFAD", "TEXTE"},
-                                                       {"K_PFAD", "TABELLEN"},  {"M_PFAD", "MULTIMEDIA"}};
+const std::pair<const char*, const char*> kFolders[] = {{"Z_PFAD", "CAD"},       {"R_PFAD", "RASTER"},
+                                                        {"S_PFAD", "SACHDATEN"}, {"T_PFAD", "TEXTE"},
+                                                        {"K_PFAD", "TABELLEN"},  {"M_PFAD", "MULTIMEDIA"}};
 
 struct Opened {
     QString key, page, file;
@@ -131,9 +131,7 @@ protected:
         const auto found = e->Tree()->findItems(project, Qt::MatchExactly | Qt::MatchRecursive);
         return found.size() == 1 ? found.first() : nullptr;
     }
-    static QPoint centreOf(QTreeWidget* view, QTreeWidgetItem* item) {
-        return view->visualItemRect(item).center();
-    }
+    static QPoint centreOf(QTreeWidget* view, QTreeWidgetItem* item) { return view->visualItemRect(item).center(); }
 
     marovelion::testing::DataDirFixture data_;
     std::unique_ptr<MYSHELLWINDOW> shell;
@@ -263,12 +261,11 @@ TEST_P(ExplorerMissingDirectory, IsAskedAboutWhenMadeHereAndLeftOutWhenMadeElsew
     EXPECT_TRUE(QFileInfo(folder(QStringLiteral("Bahnhof"), "CAD")).isDir());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExplorerMissingDirectory,
-    ::testing::Values(MissingCase{"YesDeletesTheRecord", true, {IDYES}, 1, false, false},
-                      MissingCase{"NoKeepsItAndAsksAgain", true, {IDNO, IDNO}, 2, true, true},
-                      MissingCase{"MadeElsewhereIsLeftOutSilently", false, {}, 0, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ExplorerMissingDirectory,
+                         ::testing::Values(MissingCase{"YesDeletesTheRecord", true, {IDYES}, 1, false, false},
+                                           MissingCase{"NoKeepsItAndAsksAgain", true, {IDNO, IDNO}, 2, true, true},
+                                           MissingCase{"MadeElsewhereIsLeftOutSilently", false, {}, 0, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ListCase {
     const char* name;
@@ -308,16 +305,15 @@ TEST_P(ExplorerCategoryList, ListsTheFilesOfTheCategoryByItsMask) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExplorerCategoryList,
-    ::testing::Values(ListCase{"DrawingsAlwaysDwg", "Zeichnungen", "*.TXT", {"plan.dwg"}},
-                      ListCase{"RasterByItsMask", "Rasterdaten", "*.tif", {"LUFTBILD.TIF"}},
-                      ListCase{"TablesByItsMask", "Tabellen", "*.XLS", {"liste.xls"}},
-                      ListCase{"NoMaskListsTheWholeDirectory",
-                               "Texte",
-                               nullptr,
-                               {"liste.xls", "LUFTBILD.TIF", "notiz.txt", "plan.dwg"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ExplorerCategoryList,
+                         ::testing::Values(ListCase{"DrawingsAlwaysDwg", "Zeichnungen", "*.TXT", {"plan.dwg"}},
+                                           ListCase{"RasterByItsMask", "Rasterdaten", "*.tif", {"LUFTBILD.TIF"}},
+                                           ListCase{"TablesByItsMask", "Tabellen", "*.XLS", {"liste.xls"}},
+                                           ListCase{"NoMaskListsTheWholeDirectory",
+                                                    "Texte",
+                                                    nullptr,
+                                                    {"liste.xls", "LUFTBILD.TIF", "notiz.txt", "plan.dwg"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct OpenCase {
     const char* name;
@@ -334,7 +330,8 @@ class ExplorerOpens : public ExplorerTest, public ::testing::WithParamInterface<
 TEST_P(ExplorerOpens, ADoubleClickOpensTheProjectWindowOnTheMappedPage) {
     const OpenCase& c = GetParam();
     addProject(1000, QStringLiteral("Bahnhof"));
-    ASSERT_TRUE(testing_env::writeFile(folder(QStringLiteral("Bahnhof"), "RASTER") + QStringLiteral("/luftbild.tif"), "x"));
+    ASSERT_TRUE(
+        testing_env::writeFile(folder(QStringLiteral("Bahnhof"), "RASTER") + QStringLiteral("/luftbild.tif"), "x"));
     PROJEKTEXPLORER* e = openExplorer();
     ASSERT_NE(e, nullptr);
     const QString which = QLatin1String(c.treeItem);
@@ -363,7 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"DrawingsItemOpensItsPage", "Zeichnungen", false, nullptr, {{"BAHNHOF", "Zeichnungen", ""}}},
         OpenCase{"ProjectItemOpensNothing", "project", false, nullptr, {}},
         OpenCase{"RootOpensNothing", "root", false, nullptr, {}},
-        OpenCase{"RasterFileStartsOnItsPage", "Rasterdaten", true, "luftbild.tif", {{"BAHNHOF", "Raster", "luftbild.tif"}}},
+        OpenCase{
+            "RasterFileStartsOnItsPage", "Rasterdaten", true, "luftbild.tif", {{"BAHNHOF", "Raster", "luftbild.tif"}}},
         OpenCase{"EmptyPlaceInACategoryOpensThePage", "Rasterdaten", true, nullptr, {{"BAHNHOF", "Raster", ""}}},
         OpenCase{"ProjectListOpensTheInformationPage", "project", true, nullptr, {{"BAHNHOF", "TAB_INFO", ""}}},
         OpenCase{"RootWithoutProjectOpensNothing", "root", true, nullptr, {}}),
@@ -558,7 +556,8 @@ TEST_F(ExplorerTest, ATickWhileACommandsWindowIsOpenWaits) {
     e->Tree()->setCurrentItem(categoryOf(e, QStringLiteral("Bahnhof"), QStringLiteral("Texte")));
     addProject(999, QStringLiteral("Aachen"));
     shell->setPROJEKTCHANGED(true);
-    const QString copy = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("copy"))) + QStringLiteral("\\EIN.PED");
+    const QString copy =
+        platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("copy"))) + QStringLiteral("\\EIN.PED");
     int treeDuringCommand = -1;
     bool flagDuringCommand = false;
     {
@@ -642,15 +641,14 @@ TEST_P(ExplorerDeletes, TheMenuDeletesTheCurrentProjectsRowOnlyAfterTheQuestion)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExplorerDeletes,
-    ::testing::Values(
-        DeleteCase{"YesDeletes", false, false, IDYES, true,
-                   QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 1},
-        DeleteCase{"NoKeeps", false, false, IDNO, false,
-                   QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 1},
-        DeleteCase{"AnOpenProjectIsRefused", true, false, IDYES, false,
-                   QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"), 1},
-        DeleteCase{"ALockedRowStaysAndTheUserIsTold", false, true, IDYES, false,
-                   QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 2}),
+    ::testing::Values(DeleteCase{"YesDeletes", false, false, IDYES, true,
+                                 QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 1},
+                      DeleteCase{"NoKeeps", false, false, IDNO, false,
+                                 QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 1},
+                      DeleteCase{"AnOpenProjectIsRefused", true, false, IDYES, false,
+                                 QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"), 1},
+                      DeleteCase{"ALockedRowStaysAndTheUserIsTold", false, true, IDYES, false,
+                                 QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExplorerTest, ADragHighlightsTheItemUnderThePointerAndADropChangesNothing) {
@@ -703,8 +701,8 @@ TEST_F(ExplorerTest, ExportsAllProjectsAsAnArchiveAndImportsItBackWithTheQuestio
     for (int i = 0; i < 4; ++i) addProject(i + 1, QStringLiteral("Projekt %1").arg(i));
     PROJEKTEXPLORER* e = openExplorer();
     ASSERT_NE(e, nullptr);
-    const QString archive =
-        platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("export"))) + QStringLiteral("\\KV_PROJEKTE.PED");
+    const QString archive = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("export"))) +
+                            QStringLiteral("\\KV_PROJEKTE.PED");
     const QString before = platform::fs::currentDirectory();
     {
         ModalScript script;
@@ -737,8 +735,7 @@ TEST_F(ExplorerTest, ExportsAllProjectsAsAnArchiveAndImportsItBackWithTheQuestio
         EXPECT_EQ(script.pending(), 0u);
     }
     // The import rebuilt the tree at once, the selection kept.
-    EXPECT_EQ(children(e->Tree()->topLevelItem(0)),
-              (QStringList{"Projekt 0", "Projekt 1", "Projekt 2", "Projekt 3"}));
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)), (QStringList{"Projekt 0", "Projekt 1", "Projekt 2", "Projekt 3"}));
     EXPECT_EQ(e->Tree()->SelectedItem(), projectItem(e, QStringLiteral("Projekt 2")));
     MyServer table(QStringLiteral("PROJEKTE"));
     ASSERT_TRUE(findProject(table, QStringLiteral("Projekt 0")));
