@@ -104,6 +104,13 @@ protected:
         return shell->findChild<PROJEKTEXPLORER*>();
     }
 
+    // The explorer's frame in the shell large enough for a screenshot to show both panes.
+    void showLarge(PROJEKTEXPLORER* e) {
+        shell->resize(900, 600);
+        shell->show();
+        QWidget* frame = e->parentWidget() ? e->parentWidget() : e;
+        frame->resize(700, 400);
+    }
     static QStringList children(const QTreeWidgetItem* item, bool names = false) {
         QStringList out;
         for (int i = 0; item && i < item->childCount(); ++i)
@@ -177,7 +184,7 @@ TEST_F(ExplorerTest, TreeHoldsEveryProjectWithItsSixCategoriesAndTheListShowsThe
     EXPECT_EQ(list->Item(0)->GetValue(list, QStringLiteral("Datum")).toDate(), QDate(2024, 5, 17));
     for (const char* item : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
         EXPECT_TRUE(enabled(e, item)) << item;
-    e->resize(640, 360);
+    showLarge(e);
     e->show();
     QApplication::processEvents();
     platform::gui::saveScreenshot(e, QStringLiteral("projekt-explorer-projekte"));
@@ -387,7 +394,7 @@ TEST_F(ExplorerTest, MouseOnTheTreeSetsTheCurrentProjectAndTheMenuItemsAsTheItem
                                        QByteArray(2048, 'x')));
     PROJEKTEXPLORER* e = openExplorer();
     ASSERT_NE(e, nullptr);
-    e->resize(640, 360);
+    showLarge(e);
     e->show();
     QApplication::processEvents();
     const QStringList acting{"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT"};
