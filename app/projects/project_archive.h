@@ -1,5 +1,6 @@
 // Project archives: the ZIP form of the project register's export, holding one table and its
-// memo file (PROJEKTE.DBF and PROJEKTE.FPT).
+// memo file (PROJEKTE.DBF and PROJEKTE.FPT); the table archives of platform/zip under the
+// project register's name.
 //
 // Contract:
 // - writeProjectArchive() stores the given files under their bare file names. It writes to a
@@ -17,51 +18,54 @@
 #pragma once
 
 #include "platform/base/result.h"
+#include "platform/zip/table_archive.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace marovelion {
 
 // The largest table or memo file the reader takes out of an archive.
-inline constexpr qint64 kProjectArchiveMaxEntrySize = qint64(1) << 30;
+inline constexpr qint64 kProjectArchiveMaxEntrySize = platform::zip::kMaxEntrySize;
 
 // Called with the share done (0..100) during long steps; false asks to stop.
-using ArchiveProgress = std::function<bool(int percent)>;
+using ArchiveProgress = platform::zip::Progress;
 
 // The two files an archive carries, by their names inside the archive.
-struct ProjectArchiveImage {
-    QString tableName;  // "PROJEKTE.DBF"
-    QString memoName;   // "PROJEKTE.FPT"
-    QByteArray table;
-    QByteArray memo;
-};
+using ProjectArchiveImage = platform::zip::ArchiveImage;
 
 // What extractProjectArchive() wrote: the local paths of the table and its memo.
-struct ExtractedProjectArchive {
-    QString tablePath;
-    QString memoPath;
-};
+using ExtractedProjectArchive = platform::zip::ExtractedArchive;
+
+// The archive as its messages name it.
+inline platform::zip::ArchiveKind projectArchiveKind() {
+    return {QStringLiteral("Projektarchiv"), QStringLiteral("ped")};
+}
 
 // Whether `name` may be an entry of a project archive: a plain file name, no directory part,
 // no "..", no absolute path, no drive letter, no control characters.
-platform::Status checkArchiveEntryName(const QString& name);
+inline platform::Status checkArchiveEntryName(const QString& name) { return platform::zip::checkEntryName(name); }
 
 // Whether the file starts like a ZIP archive (a local file header or an empty archive's end).
-bool looksLikeZipArchive(const QString& path);
+inline bool looksLikeZipArchive(const QString& path) { return platform::zip::looksLikeZipArchive(path); }
 
 // Writes the ZIP archive `archivePath` holding `files` under their bare names.
-platform::Status writeProjectArchive(const QString& archivePath, const QStringList& files,
-                                     const ArchiveProgress& progress = {});
+inline platform::Status writeProjectArchive(const QString& archivePath, const QStringList& files,
+                                            const ArchiveProgress& progress = {}) {
+    return platform::zip::writeArchive(projectArchiveKind(), archivePath, files, progress);
+}
 
 // Reads an archive image (the bytes of a .PED file) into memory, with every rule above.
-platform::Result<ProjectArchiveImage> readProjectArchiveImage(const QByteArray& image);
+inline platform::Result<ProjectArchiveImage> readProjectArchiveImage(const QByteArray& image) {
+    return platform::zip::readArchiveImage(projectArchiveKind(), image);
+}
 
 // Extracts the table and its memo of the archive `archivePath` into `targetDir`.
-platform::Result<ExtractedProjectArchive> extractProjectArchive(const QString& archivePath, const QString& targetDir,
-                                                                const ArchiveProgress& progress = {});
+inline platform::Result<ExtractedProjectArchive> extractProjectArchive(const QString& archivePath,
+                                                                       const QString& targetDir,
+                                                                       const ArchiveProgress& progress = {}) {
+    return platform::zip::extractArchive(projectArchiveKind(), archivePath, targetDir, progress);
+}
 
 }  // namespace marovelion

@@ -1,4 +1,4 @@
-#include "app/projects/project_archive.h"
+#include "platform/zip/table_archive.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +13,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace marovelion {
-
-using platform::Result;
-using platform::Status;
+namespace platform::zip {
 
 namespace {
 
@@ -30,13 +27,13 @@ struct ZipFileCloser {
 };
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
-QString unreadable(const QString& what) {
-    return QStringLiteral("Die Datei %1 ist kein lesbares Projektarchiv oder sie ist beschädigt.").arg(what);
+QString unreadable(const ArchiveKind& kind, const QString& what) {
+    return QStringLiteral("Die Datei %1 ist kein lesbares %2 oder sie ist beschädigt.").arg(what, kind.noun);
 }
 
-QString wrongContents(const QString& what) {
-    return QStringLiteral("Das Projektarchiv %1 muss genau eine Tabelle (.DBF) und ihre Memodatei (.FPT) enthalten.")
-        .arg(what);
+QString wrongContents(const ArchiveKind& kind, const QString& what) {
+    return QStringLiteral("Das %1 %2 muss genau eine Tabelle (.DBF) und ihre Memodatei (.FPT) enthalten.")
+        .arg(kind.noun, what);
 }
 
 QString cancelled() { return QStringLiteral("Der Vorgang wurde abgebrochen."); }
@@ -51,7 +48,7 @@ bool syncFile(const QString& path) {
 }
 
 struct ProgressState {
-    const ArchiveProgress* progress = nullptr;
+    const Progress* progress = nullptr;
     bool stopped = false;
 };
 
@@ -73,23 +70,23 @@ struct CheckedEntries {
     qint64 memoSize = 0;
 };
 
-Result<CheckedEntries> checkEntries(zip_t* archive, const QString& what) {
+Result<CheckedEntries> checkEntries(zip_t* archive, const ArchiveKind& kind, const QString& what) {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count != 2) return Result<CheckedEntries>::failure(wrongContents(what));
+    if (count != 2) return Result<CheckedEntries>::failure(wrongContents(kind, what));
     CheckedEntries found;
     bool haveTable = false, haveMemo = false;
     for (zip_uint64_t i = 0; i < zip_uint64_t(count); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(archive, i, ZIP_FL_ENC_GUESS, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            return Result<CheckedEntries>::failure(unreadable(what));
+            return Result<CheckedEntries>::failure(unreadable(kind, what));
         const QString name = QString::fromUtf8(st.name);
-        if (const Status nameOk = checkArchiveEntryName(name); !nameOk)
+        if (const Status nameOk = checkEntryName(name); !nameOk)
             return Result<CheckedEntries>::failure(
-                QStringLiteral("Das Projektarchiv %1 enthält den unzulässigen Eintrag \"%2\".").arg(what, name));
-        if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(kProjectArchiveMaxEntrySize))
+                QStringLiteral("Das %1 %2 enthält den unzulässigen Eintrag \"%3\".").arg(kind.noun, what, name));
+        if (!(st.valid & ZIP_STAT_SIZE) || st.size > zip_uint64_t(kMaxEntrySize))
             return Result<CheckedEntries>::failure(
-                QStringLiteral("Der Eintrag %1 im Projektarchiv %2 ist zu groß.").arg(name, what));
+                QStringLiteral("Der Eintrag %1 im %2 %3 ist zu groß.").arg(name, kind.noun, what));
         const QString upper = name.toUpper();
         if (upper.endsWith(QLatin1String(".DBF")) && !haveTable) {
             haveTable = true;
@@ -102,23 +99,23 @@ Result<CheckedEntries> checkEntries(zip_t* archive, const QString& what) {
             found.memoName = name;
             found.memoSize = qint64(st.size);
         } else {
-            return Result<CheckedEntries>::failure(wrongContents(what));
+            return Result<CheckedEntries>::failure(wrongContents(kind, what));
         }
     }
-    if (!haveTable || !haveMemo) return Result<CheckedEntries>::failure(wrongContents(what));
+    if (!haveTable || !haveMemo) return Result<CheckedEntries>::failure(wrongContents(kind, what));
     // The memo belongs to the table: the same name before the extension.
     if (found.tableName.chopped(4).compare(found.memoName.chopped(4), Qt::CaseInsensitive) != 0)
-        return Result<CheckedEntries>::failure(wrongContents(what));
+        return Result<CheckedEntries>::failure(wrongContents(kind, what));
     return found;
 }
 
 // Reads one entry to its end through `sink`; the data are checked against the entry's size
 // and checksum (libzip reports a checksum mismatch at the end of the data).
-Status readEntry(zip_t* archive, zip_uint64_t index, qint64 expected, const QString& name, const QString& what,
-                 const std::function<bool(const char*, qint64)>& sink, const ArchiveProgress& progress,
+Status readEntry(const ArchiveKind& kind, zip_t* archive, zip_uint64_t index, qint64 expected, const QString& name, const QString& what,
+                 const std::function<bool(const char*, qint64)>& sink, const Progress& progress,
                  qint64 doneBefore, qint64 total) {
     ZipFileHandle file(zip_fopen_index(archive, index, 0));
-    const QString damaged = QStringLiteral("Das Projektarchiv %1 ist beschädigt (Eintrag %2).").arg(what, name);
+    const QString damaged = QStringLiteral("Das %1 %2 ist beschädigt (Eintrag %3).").arg(kind.noun, what, name);
     if (!file) return Status::failure(damaged);
     char buffer[64 * 1024];
     qint64 read = 0;
@@ -137,21 +134,21 @@ Status readEntry(zip_t* archive, zip_uint64_t index, qint64 expected, const QStr
     return {};
 }
 
-Result<ZipHandle> openSource(zip_source_t* source, const QString& what) {
+Result<ZipHandle> openSource(zip_source_t* source, const ArchiveKind& kind, const QString& what) {
     zip_error_t error;
     zip_error_init(&error);
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     zip_error_fini(&error);
     if (!archive) {
         zip_source_free(source);
-        return Result<ZipHandle>::failure(unreadable(what));
+        return Result<ZipHandle>::failure(unreadable(kind, what));
     }
     return ZipHandle(archive);
 }
 
 }  // namespace
 
-Status checkArchiveEntryName(const QString& name) {
+Status checkEntryName(const QString& name) {
     const auto refuse = [&] {
         return Status::failure(QStringLiteral("Unzulässiger Name im Archiv: \"%1\"").arg(name));
     };
@@ -173,8 +170,8 @@ bool looksLikeZipArchive(const QString& path) {
     return head == QByteArrayLiteral("PK\x03\x04") || head == QByteArrayLiteral("PK\x05\x06");
 }
 
-Status writeProjectArchive(const QString& archivePath, const QStringList& files, const ArchiveProgress& progress) {
-    const QString failed = QStringLiteral("Das Projektarchiv %1 konnte nicht geschrieben werden.").arg(archivePath);
+Status writeArchive(const ArchiveKind& kind, const QString& archivePath, const QStringList& files, const Progress& progress) {
+    const QString failed = QStringLiteral("Das %1 %2 konnte nicht geschrieben werden.").arg(kind.noun, archivePath);
     const QFileInfo target(archivePath);
     // A name of our own, unique in the target's directory; libzip writes it in full, then we
     // publish it under the chosen name.
@@ -228,19 +225,19 @@ Status writeProjectArchive(const QString& archivePath, const QStringList& files,
     return {};
 }
 
-Result<ProjectArchiveImage> readProjectArchiveImage(const QByteArray& image) {
+Result<ArchiveImage> readArchiveImage(const ArchiveKind& kind, const QByteArray& image) {
     const QString what = QStringLiteral("(Archiv)");
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(image.constData(), zip_uint64_t(image.size()), 0, &error);
     zip_error_fini(&error);
-    if (!source) return Result<ProjectArchiveImage>::failure(unreadable(what));
-    auto opened = openSource(source, what);
-    if (!opened) return Result<ProjectArchiveImage>::failure(opened.message());
+    if (!source) return Result<ArchiveImage>::failure(unreadable(kind, what));
+    auto opened = openSource(source, kind, what);
+    if (!opened) return Result<ArchiveImage>::failure(opened.message());
     zip_t* archive = opened.value().get();
-    const auto entries = checkEntries(archive, what);
-    if (!entries) return Result<ProjectArchiveImage>::failure(entries.message());
-    ProjectArchiveImage result;
+    const auto entries = checkEntries(archive, kind, what);
+    if (!entries) return Result<ArchiveImage>::failure(entries.message());
+    ArchiveImage result;
     result.tableName = entries->tableName;
     result.memoName = entries->memoName;
     const auto into = [](QByteArray& out) {
@@ -249,20 +246,20 @@ Result<ProjectArchiveImage> readProjectArchiveImage(const QByteArray& image) {
             return true;
         };
     };
-    if (Status s = readEntry(archive, entries->table, entries->tableSize, entries->tableName, what, into(result.table),
+    if (Status s = readEntry(kind, archive, entries->table, entries->tableSize, entries->tableName, what, into(result.table),
                              {}, 0, 0);
         !s)
-        return Result<ProjectArchiveImage>::failure(s.message());
+        return Result<ArchiveImage>::failure(s.message());
     if (Status s =
-            readEntry(archive, entries->memo, entries->memoSize, entries->memoName, what, into(result.memo), {}, 0, 0);
+            readEntry(kind, archive, entries->memo, entries->memoSize, entries->memoName, what, into(result.memo), {}, 0, 0);
         !s)
-        return Result<ProjectArchiveImage>::failure(s.message());
+        return Result<ArchiveImage>::failure(s.message());
     return result;
 }
 
-Result<ExtractedProjectArchive> extractProjectArchive(const QString& archivePath, const QString& targetDir,
-                                                      const ArchiveProgress& progress) {
-    using R = Result<ExtractedProjectArchive>;
+Result<ExtractedArchive> extractArchive(const ArchiveKind& kind, const QString& archivePath, const QString& targetDir,
+                                        const Progress& progress) {
+    using R = Result<ExtractedArchive>;
     const QString what = archivePath;
     if (!QFileInfo(archivePath).isFile())
         return R::failure(QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(what));
@@ -273,11 +270,11 @@ Result<ExtractedProjectArchive> extractProjectArchive(const QString& archivePath
     zip_error_init(&error);
     zip_source_t* source = zip_source_file_create(QFile::encodeName(archivePath).constData(), 0, -1, &error);
     zip_error_fini(&error);
-    if (!source) return R::failure(unreadable(what));
-    auto opened = openSource(source, what);
+    if (!source) return R::failure(unreadable(kind, what));
+    auto opened = openSource(source, kind, what);
     if (!opened) return R::failure(opened.message());
     zip_t* archive = opened.value().get();
-    const auto entries = checkEntries(archive, what);
+    const auto entries = checkEntries(archive, kind, what);
     if (!entries) return R::failure(entries.message());
 
     const qint64 total = entries->tableSize + entries->memoSize;
@@ -291,13 +288,13 @@ Result<ExtractedProjectArchive> extractProjectArchive(const QString& archivePath
                      {entries->memo, entries->memoSize, entries->memoName, nullptr}};
     qint64 done = 0;
     for (Part& part : parts) {
-        part.file = std::make_unique<QTemporaryFile>(target.absoluteFilePath(QStringLiteral(".ped-XXXXXX")));
+        part.file = std::make_unique<QTemporaryFile>(target.absoluteFilePath(QStringLiteral(".") + kind.extension + QStringLiteral("-XXXXXX")));
         if (!part.file->open())
             return R::failure(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
                                   .arg(target.absoluteFilePath(part.name)));
         QTemporaryFile* out = part.file.get();
         const auto sink = [out](const char* data, qint64 n) { return out->write(data, n) == n; };
-        if (Status s = readEntry(archive, part.index, part.size, part.name, what, sink, progress, done, total); !s)
+        if (Status s = readEntry(kind, archive, part.index, part.size, part.name, what, sink, progress, done, total); !s)
             return R::failure(s.message());
         if (!out->flush() || ::fsync(out->handle()) != 0)
             return R::failure(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
@@ -306,7 +303,7 @@ Result<ExtractedProjectArchive> extractProjectArchive(const QString& archivePath
     }
     // Both files are complete: publish them under their names. The temporary files remove
     // themselves on any failure before this point.
-    ExtractedProjectArchive result;
+    ExtractedArchive result;
     result.tablePath = target.absoluteFilePath(parts[0].name);
     result.memoPath = target.absoluteFilePath(parts[1].name);
     const QString finals[2] = {result.tablePath, result.memoPath};
@@ -322,4 +319,4 @@ Result<ExtractedProjectArchive> extractProjectArchive(const QString& archivePath
     return result;
 }
 
-}  // namespace marovelion
+}  // namespace platform::zip
