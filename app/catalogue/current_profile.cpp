@@ -1,6 +1,5 @@
 #include "app/catalogue/catalogue.h"
 #include "app/catalogue/db_obj_prof.h"
-#include "app/catalogue/object_profiles.h"
 #include "app/core/startup/globals.h"
 #include "lib/class_registry.h"
 #include "platform/std/ini_file_object.h"
@@ -33,8 +32,8 @@ QString GetCurrentProfile() {
     dbObjProf profiles;
     if (!profiles.Used()) return {};
     const QString name = currentProfileName();
-    const bool found = (!name.isEmpty() && marovelion::profiles::locateCurrent(profiles, name)) ||
-                       locateProfile(profiles, QStringLiteral("Standard"));
+    const bool found =
+        (!name.isEmpty() && locateProfile(profiles, name)) || locateProfile(profiles, QStringLiteral("Standard"));
     const QString table = found ? profiles.FieldGetTrim("DATEI") : QString();
     profiles.Close();
     return table;

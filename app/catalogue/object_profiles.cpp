@@ -68,13 +68,6 @@ bool locateByName(dbObjProf& list, const QString& name) {
     return list.Locate([&name](MyServer& s) { return nameMatches(s.FieldGet("PNAME").textValue(), name); });
 }
 
-bool locateCurrent(dbObjProf& list, const QString& name) {
-    const QString whole = name.trimmed();
-    if (!whole.isEmpty() && list.Locate([&whole](MyServer& s) { return s.FieldGetTrim("PNAME") == whole; }))
-        return true;
-    return locateByName(list, name);
-}
-
 QString tableNameFor(qint64 number) {
     if (number < 1 || number > kMaxProfileNumber) return {};
     return QStringLiteral("KVNT%1").arg(number, 4, 10, QLatin1Char('0'));

@@ -145,7 +145,7 @@ WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget* owner)
     bool found;
     if (stored.name.isEmpty()) {
         found = profiles::locateByName(*list_, QStringLiteral("Standard"));
-    } else if (profiles::locateCurrent(*list_, stored.name)) {
+    } else if (profiles::locateByName(*list_, stored.name)) {
         found = true;
         // The deciding store names a listed profile: the other one follows it.
         if (stored.other != stored.name) (void)profiles::writeBackOtherStore(stored);
