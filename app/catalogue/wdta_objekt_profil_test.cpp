@@ -120,9 +120,9 @@ TEST_F(ObjectProfiles, CopyMakesANewTableOfItsOwnAndLeavesTheOthersAlone) {
     script.pushDialog(typeProfile(QStringLiteral("Plan"), QStringLiteral("Für den Bebauungsplan Süd")));
     WDTAOBJEKTPROFIL w(nullptr);
     w.show();
-    platform::gui::saveScreenshot(&w, QStringLiteral("WDTAOBJEKTPROFIL"));
     ASSERT_TRUE(w.selectProfile(QStringLiteral("Standard")));
     w.PBNEU();
+    platform::gui::saveScreenshot(&w, QStringLiteral("WDTAOBJEKTPROFIL"));
     EXPECT_EQ(itemTexts(w), (QStringList{"Standard", "Plan"}));
     EXPECT_EQ(w.StatusText(), QStringLiteral("Plan wurde aus KVNT0000 erzeugt!"));
     const auto row = profileRow(QStringLiteral("Plan"));
