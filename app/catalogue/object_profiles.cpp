@@ -44,9 +44,8 @@ qint64 nextProfileNumber() {
 bool tableNamedByRow(dbObjProf& list, const QString& base) {
     const std::uint32_t at = list.RecNo();
     const bool atEnd = list.EoF();
-    const bool named = list.Locate([&base](MyServer& s) {
-        return s.FieldGetTrim("DATEI").compare(base, Qt::CaseInsensitive) == 0;
-    });
+    const bool named =
+        list.Locate([&base](MyServer& s) { return s.FieldGetTrim("DATEI").compare(base, Qt::CaseInsensitive) == 0; });
     if (atEnd)
         (void)list.GoBottom(), (void)list.Skip(1);
     else
@@ -57,7 +56,9 @@ bool tableNamedByRow(dbObjProf& list, const QString& base) {
 namespace {
 
 QString temporaryBase() {
-    return QStringLiteral("~KV%1").arg(QRandomGenerator::global()->bounded(0x100000), 5, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("~KV%1")
+        .arg(QRandomGenerator::global()->bounded(0x100000), 5, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 }  // namespace
@@ -74,7 +75,8 @@ QString tableNameFor(qint64 number) {
 }
 
 bool isGeneratedTableName(const QString& base) {
-    static const QRegularExpression pattern(QStringLiteral("^KVNT[0-9]{4}$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(QStringLiteral("^KVNT[0-9]{4}$"),
+                                            QRegularExpression::CaseInsensitiveOption);
     return pattern.match(base).hasMatch();
 }
 
@@ -165,11 +167,13 @@ Status copyTable(const QString& sourcePath, const QString& dataDir, const QStrin
     table.Close();
     // The memo first: a table found under the new name always has its memo beside it.
     if (platform::fs::exists(dataDir + temp + QStringLiteral(".FPT")) &&
-        !platform::fs::renameFile(dataDir + temp + QStringLiteral(".FPT"), dataDir + targetBase + QStringLiteral(".FPT"))) {
+        !platform::fs::renameFile(dataDir + temp + QStringLiteral(".FPT"),
+                                  dataDir + targetBase + QStringLiteral(".FPT"))) {
         discard();
         return Status::failure(failed);
     }
-    if (!platform::fs::renameFile(dataDir + temp + QStringLiteral(".DBF"), dataDir + targetBase + QStringLiteral(".DBF"))) {
+    if (!platform::fs::renameFile(dataDir + temp + QStringLiteral(".DBF"),
+                                  dataDir + targetBase + QStringLiteral(".DBF"))) {
         discard();
         (void)platform::fs::deleteFile(dataDir + targetBase + QStringLiteral(".FPT"));
         return Status::failure(failed);

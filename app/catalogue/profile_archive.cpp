@@ -102,7 +102,8 @@ Status importProfileTable(const QString& chosen, const QString& dataDir, const Q
         // "Format 2000i": the table under the chosen name, its memo beside it. Without the
         // memo an empty one stands in, as the export may have been passed on without it.
         const QString copyBase = work.path() + QStringLiteral("/IMPORT");
-        if (!QFile::copy(*nativeChosen, copyBase + QStringLiteral(".DBF"))) return Status::failure(writeFailed(copyBase));
+        if (!QFile::copy(*nativeChosen, copyBase + QStringLiteral(".DBF")))
+            return Status::failure(writeFailed(copyBase));
         const auto memo = platform::fs::nativePath(profileMemoFileOf(chosen));
         const bool haveMemo = memo.ok() && QFileInfo(*memo).isFile();
         if (haveMemo ? !QFile::copy(*memo, copyBase + QStringLiteral(".FPT"))

@@ -41,12 +41,13 @@ QByteArray python(const QString& script, const QStringList& args, const QByteArr
 
 // The entries of a ZIP archive as Python's zipfile reads them: name -> content.
 QList<std::pair<QString, QByteArray>> pythonEntries(const QString& archive) {
-    const QByteArray out = python(QStringLiteral("import sys, json, zipfile, base64\n"
-                                                 "with zipfile.ZipFile(sys.argv[1]) as z:\n"
-                                                 "    assert z.testzip() is None\n"
-                                                 "    print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode()]"
-                                                 " for i in z.infolist()]))\n"),
-                                  {archive});
+    const QByteArray out =
+        python(QStringLiteral("import sys, json, zipfile, base64\n"
+                              "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                              "    assert z.testzip() is None\n"
+                              "    print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode()]"
+                              " for i in z.infolist()]))\n"),
+               {archive});
     QList<std::pair<QString, QByteArray>> entries;
     for (const QJsonValue& e : QJsonDocument::fromJson(out).array())
         entries.append({e.toArray()[0].toString(), QByteArray::fromBase64(e.toArray()[1].toString().toLatin1())});
@@ -141,8 +142,8 @@ TEST_F(ProfileArchives, TheZipExportHoldsTheProfilesTableUnderItsOwnNamesAndPyth
     const auto boxes = exportProfile(QStringLiteral("Plan"), winOut(QStringLiteral("Plan.OED")), 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektprofil exportieren"));
-    EXPECT_EQ(boxes[0].text,
-              QStringLiteral("Ich habe das Objektprofil in die Datei ") + winOut("Plan.OED") + QStringLiteral(" exportiert."));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe das Objektprofil in die Datei ") + winOut("Plan.OED") +
+                                 QStringLiteral(" exportiert."));
     const auto entries = pythonEntries(out(QStringLiteral("Plan.OED")));
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].first, QStringLiteral("KVNT0001.DBF"));
@@ -229,7 +230,9 @@ TEST_F(ProfileArchives, AnArchiveFromElsewhereThatBreaksTheRulesChangesNothing) 
         {"only the table", {{"X.DBF", table}}, "genau eine Tabelle"},
         {"two tables", {{"X.DBF", table}, {"Y.DBF", table}}, "genau eine Tabelle"},
         {"a memo of another table", {{"X.DBF", table}, {"Y.FPT", memo}}, "genau eine Tabelle"},
-        {"a table that is no catalogue", {{"OBJPROF.DBF", listTable}, {"OBJPROF.FPT", listMemo}}, "keinen Objektkatalog"},
+        {"a table that is no catalogue",
+         {{"OBJPROF.DBF", listTable}, {"OBJPROF.FPT", listMemo}},
+         "keinen Objektkatalog"},
     };
     const QStringList filesBefore = tableFiles();
     const int rowsBefore = profileCount();
@@ -267,10 +270,11 @@ TEST_F(ProfileArchives, Format2000iWritesTheTableAndItsMemoAndImportsAgain) {
     withPlan();
     const auto boxes = exportProfile(QStringLiteral("Plan"), winOut(QStringLiteral("Plan.OED")), 2);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Die Datei ") + winOut("Plan.OED") +
-                                 QStringLiteral(" wurde erstellt.\r\nBitte beachten Sie, dass Sie bei der Weitergabe "
-                                                "Ihres \r\nObjektprofils folgende Dateien berücksichtigen müssen:\r\n\r\n") +
-                                 winOut("Plan.OED") + QStringLiteral(" und \r\n") + winOut("Plan.FPT"));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Die Datei ") + winOut("Plan.OED") +
+                  QStringLiteral(" wurde erstellt.\r\nBitte beachten Sie, dass Sie bei der Weitergabe "
+                                 "Ihres \r\nObjektprofils folgende Dateien berücksichtigen müssen:\r\n\r\n") +
+                  winOut("Plan.OED") + QStringLiteral(" und \r\n") + winOut("Plan.FPT"));
     EXPECT_EQ(QDir(outDir_).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"Plan.FPT", "Plan.OED"}));
     EXPECT_EQ(catalogueRows(winOut(QStringLiteral("Plan.OED"))), catalogueRows(QStringLiteral("KVNT0001")));
 
@@ -304,7 +308,8 @@ TEST_F(ProfileArchives, AnExistingFileIsReplacedOnlyAfterYes) {
         ASSERT_TRUE(testing_env::writeFile(out(QStringLiteral("Plan.OED")), old));
         const auto boxes = exportProfile(QStringLiteral("Plan"), winOut(QStringLiteral("Plan.OED")), 1, c.answers);
         ASSERT_GE(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + winOut("Plan.OED") +
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") +
+                                     winOut("Plan.OED") +
                                      QStringLiteral(".\r\nSoll die vorhandene Datei ersetzt werden?"));
         EXPECT_EQ(boxes.size(), c.replaced ? 2u : 1u);
         EXPECT_EQ(readFile(out(QStringLiteral("Plan.OED"))) == old, !c.replaced);

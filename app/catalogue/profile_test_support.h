@@ -46,7 +46,8 @@ protected:
     bool copyDataFile(const QString& from, const QString& to) const { return QFile::copy(path(from), path(to)); }
     QByteArray fileHash(const QString& file) const {
         QFile f(path(file));
-        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                           : QByteArray();
     }
     // Files the commands leave under names of their own (temporary tables, unfinished writes).
     QStringList temporaryFiles() const {

@@ -10,8 +10,8 @@ WDLGNEUESPROFIL_Gen::WDLGNEUESPROFIL_Gen(QWidget* owner, int /*mode*/)
     oDCSLENAME = place(new sleStandard(this, 101), 101, QStringLiteral("SLENAME"), 62, 7, 150, 12);
     oDCSLENAME->setToolTip(QStringLiteral("Name des neuen Objektprofils"));
     oDCFTNAME->setBuddy(oDCSLENAME);
-    oDCTXTBESCHREIBUNG =
-        place(new QLabel(QStringLiteral("&Beschreibung:"), this), 102, QStringLiteral("TXTBESCHREIBUNG"), 8, 24, 60, 10);
+    oDCTXTBESCHREIBUNG = place(new QLabel(QStringLiteral("&Beschreibung:"), this), 102,
+                               QStringLiteral("TXTBESCHREIBUNG"), 8, 24, 60, 10);
     oDCMLEINFO = place(new QPlainTextEdit(this), 103, QStringLiteral("MLEINFO"), 8, 36, 204, 58);
     oDCMLEINFO->setToolTip(QStringLiteral("Beschreibung des neuen Objektprofils (kann beliebig lang sein)"));
     oDCMLEINFO->setTabChangesFocus(true);
@@ -51,8 +51,7 @@ QString WDLGNEUESPROFIL::PROFILNAME() const { return oDCSLENAME->text(); }
 
 void WDLGNEUESPROFIL::PROFILNAME(const QString& name) {
     oDCSLENAME->setText(name);
-    if (name.startsWith(QLatin1String("Standard")))
-        oDCSLENAME->setEnabled(false);
+    if (name.startsWith(QLatin1String("Standard"))) oDCSLENAME->setEnabled(false);
 }
 
 QString WDLGNEUESPROFIL::PROFILINFO() const { return oDCMLEINFO->toPlainText(); }

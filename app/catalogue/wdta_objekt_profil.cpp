@@ -86,8 +86,8 @@ WDTAOBJEKTPROFIL_Gen::WDTAOBJEKTPROFIL_Gen(QWidget* owner, int controlId)
     setLayoutSize(262, 176);
     setWindowTitle(QStringLiteral("Objektprofile"));
     QWidget* s = Surface();
-    oDCFTAKTPROFIL = place(new QLabel(QStringLiteral("Aktuelles Profil:"), s), 100, QStringLiteral("FTAKTPROFIL"), 7, 6,
-                           170, 18);
+    oDCFTAKTPROFIL =
+        place(new QLabel(QStringLiteral("Aktuelles Profil:"), s), 100, QStringLiteral("FTAKTPROFIL"), 7, 6, 170, 18);
     oDCFTAKTPROFIL->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     oDCLSTPROFILE = place(new QListWidget(s), 101, QStringLiteral("LSTPROFILE"), 7, 27, 170, 96);
     oDCLSTPROFILE->setToolTip(QStringLiteral("Liste der vorhandenen Objektprofile"));
@@ -96,7 +96,8 @@ WDTAOBJEKTPROFIL_Gen::WDTAOBJEKTPROFIL_Gen(QWidget* owner, int controlId)
     oDCFTINFO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     oDCFTINFO->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     const auto button = [&](const char* caption, int id, const char* name, int top, const char* tip) {
-        auto* b = place(new QPushButton(QString::fromUtf8(caption), s), id, QString::fromLatin1(name), 185, top, 70, 14);
+        auto* b =
+            place(new QPushButton(QString::fromUtf8(caption), s), id, QString::fromLatin1(name), 185, top, 70, 14);
         b->setToolTip(QString::fromUtf8(tip));
         return b;
     };
@@ -133,8 +134,7 @@ void WDTAOBJEKTPROFIL_Gen::LSTPROFILE(const QString& value) {
 
 // --- Behaviour ---------------------------------------------------------------------------
 
-WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget* owner)
-    : WDTAOBJEKTPROFIL_Gen(owner), list_(std::make_unique<dbObjProf>()) {
+WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget* owner) : WDTAOBJEKTPROFIL_Gen(owner), list_(std::make_unique<dbObjProf>()) {
     setObjectName(QStringLiteral("WDTAOBJEKTPROFIL"));
     setWindowTitle(QStringLiteral("Objektprofile verwalten"));
     // The join dialog is not part of this program yet; its button stays in the layout.
@@ -443,8 +443,9 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
     }
     const platform::Status written = exportProfileArchive(dataDir, base, f);
     seam.messageBox(this, kExportCaption,
-                    written ? QStringLiteral("Ich habe das Objektprofil in die Datei ") + f + QStringLiteral(" exportiert.")
-                            : written.message(),
+                    written
+                        ? QStringLiteral("Ich habe das Objektprofil in die Datei ") + f + QStringLiteral(" exportiert.")
+                        : written.message(),
                     MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -452,15 +453,17 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     KeepCurrentDirectory keep;
     const QString dataDir = profiles::dataDirectory();
     ModalSeam& seam = ModalSeam::instance();
-    const FileDialogResult chosen = seam.openFile(this, kImportCaption, QStringLiteral("*.OED"),
-                                                  {{QStringLiteral("Objektdaten-Export-Datei"), QStringLiteral("*.OED")}}, 1);
+    const FileDialogResult chosen =
+        seam.openFile(this, kImportCaption, QStringLiteral("*.OED"),
+                      {{QStringLiteral("Objektdaten-Export-Datei"), QStringLiteral("*.OED")}}, 1);
     const QString f = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
     if (f.isEmpty() || !fileExists(f)) return;
     const qint64 free = freeBytes(dataDir);
     if (free >= 0 && free < fileSize(f)) {
-        seam.messageBox(this, kImportCaption,
-                        QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),
-                        MB_OK | MB_ICONEXCLAMATION);
+        seam.messageBox(
+            this, kImportCaption,
+            QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),
+            MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     const QString name = importedProfileName(f);

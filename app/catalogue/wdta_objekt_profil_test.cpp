@@ -4,8 +4,8 @@
 
 #include "app/catalogue/catalogue.h"
 #include "app/catalogue/object_profiles.h"
-#include "app/catalogue/wdlg_neues_profil.h"
 #include "app/catalogue/profile_test_support.h"
+#include "app/catalogue/wdlg_neues_profil.h"
 #include "app/core/startup/counter_table.h"
 #include "lib/class_registry.h"
 #include "platform/com/local_server.h"
@@ -49,9 +49,7 @@ QStringList itemTexts(WDTAOBJEKTPROFIL& w) {
     return texts;
 }
 
-bool deleteEnabled(WDTAOBJEKTPROFIL& w) {
-    return w.findChild<QPushButton*>(QStringLiteral("PBLOESCHEN"))->isEnabled();
-}
+bool deleteEnabled(WDTAOBJEKTPROFIL& w) { return w.findChild<QPushButton*>(QStringLiteral("PBLOESCHEN"))->isEnabled(); }
 
 QString shownCurrent(WDTAOBJEKTPROFIL& w) { return w.findChild<QLabel*>(QStringLiteral("FTAKTPROFIL"))->text(); }
 
@@ -59,10 +57,13 @@ QString shownCurrent(WDTAOBJEKTPROFIL& w) { return w.findChild<QLabel*>(QStringL
 class FakeDesignationServer : public platform::com::AutomationObject {
 public:
     FakeDesignationServer() {
-        addMethod(QStringLiteral("OPENSERVER"), [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
-            opened << c.arg(0).text();
-            return platform::com::Variant();
-        }, 0, 1);
+        addMethod(
+            QStringLiteral("OPENSERVER"),
+            [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
+                opened << c.arg(0).text();
+                return platform::com::Variant();
+            },
+            0, 1);
     }
     QStringList opened;
 };
@@ -75,8 +76,8 @@ TEST_F(ObjectProfiles, ShowsTheStoredCurrentProfileAndBringsTheOtherStoreInLine)
         const char* acadVersion;
         const char* ini;
         const char* registry;
-        const char* shown;       // the current profile the window shows
-        bool warning;            // the not-found warning
+        const char* shown;  // the current profile the window shows
+        bool warning;       // the not-found warning
         const char* iniAfter;
         const char* registryAfter;
     } cases[] = {
@@ -103,7 +104,8 @@ TEST_F(ObjectProfiles, ShowsTheStoredCurrentProfileAndBringsTheOtherStoreInLine)
         ASSERT_EQ(boxes.size(), c.warning ? 1u : 0u);
         if (c.warning) {
             EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektprofil"));
-            EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe das Profil Weg nicht gefunden! Ich setze das Standardprofil"));
+            EXPECT_EQ(boxes[0].text,
+                      QStringLiteral("Ich habe das Profil Weg nicht gefunden! Ich setze das Standardprofil"));
             EXPECT_FALSE(boxes[0].hadOwner);
         }
         EXPECT_EQ(iniValue(QStringLiteral("Profil")), QString::fromUtf8(c.iniAfter));
@@ -150,7 +152,10 @@ TEST_F(ObjectProfiles, ANameThatARowBeginsWithGetsDigitsAndTheUserIsTold) {
     } cases[] = {
         {"a prefix of Standard", {}, QStringLiteral("Stand"), QStringLiteral("Stand1"), {"Stand1"}},
         {"the empty name", {}, QString(), QStringLiteral("1"), {"1"}},
-        {"digits are appended as the name stands", {"Plan", "Plan1"}, QStringLiteral("Plan"), QStringLiteral("Plan12"),
+        {"digits are appended as the name stands",
+         {"Plan", "Plan1"},
+         QStringLiteral("Plan"),
+         QStringLiteral("Plan12"),
          {"Plan1", "Plan12"}},
         {"a longer name is no clash", {"Plan"}, QStringLiteral("Planung"), QStringLiteral("Planung"), {}},
         {"the digits replace the end of a full name", {forty + "x"}, forty + "x", forty + "1", {forty + "1"}},
@@ -159,7 +164,8 @@ TEST_F(ObjectProfiles, ANameThatARowBeginsWithGetsDigitsAndTheUserIsTold) {
         SCOPED_TRACE(c.name);
         freshData();
         int n = 0;
-        for (const QString& e : c.existing) addProfile(e, QStringLiteral("KVNT%1").arg(++n + 100, 4, 10, QLatin1Char('0')));
+        for (const QString& e : c.existing)
+            addProfile(e, QStringLiteral("KVNT%1").arg(++n + 100, 4, 10, QLatin1Char('0')));
         ModalScript script;
         script.pushDialog(typeProfile(c.typed, QString()));
         WDTAOBJEKTPROFIL w(nullptr);
@@ -169,7 +175,8 @@ TEST_F(ObjectProfiles, ANameThatARowBeginsWithGetsDigitsAndTheUserIsTold) {
         QStringList told;
         for (const auto& box : script.requests(ModalKind::MessageBox)) {
             EXPECT_EQ(box.caption, QStringLiteral("Neues Objektprofil"));
-            const QString lead = QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu ");
+            const QString lead =
+                QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu ");
             EXPECT_TRUE(box.text.startsWith(lead)) << box.text.toStdString();
             told << box.text.mid(lead.size());
         }
@@ -257,8 +264,8 @@ TEST_F(ObjectProfiles, MakingAProfileCurrentStoresItInBothPlacesAndTellsTheServe
 TEST_F(ObjectProfiles, DeletingErasesOnlyThatProfilesOwnTable) {
     struct Case {
         const char* name;
-        QString datei;        // the row's DATEI
-        int answer;           // to the question
+        QString datei;  // the row's DATEI
+        int answer;     // to the question
         bool rowGone;
         bool filesGone;
         bool sharedByAnother;  // another row names the same table
@@ -287,7 +294,8 @@ TEST_F(ObjectProfiles, DeletingErasesOnlyThatProfilesOwnTable) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Profil löschen"));
         EXPECT_EQ(boxes[0].text, QStringLiteral("Wollen Sie das Profil Plan\r\nwirklich löschen?"));
-        EXPECT_EQ(boxes[0].style, platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION | platform::gui::MB_DEFBUTTON2);
+        EXPECT_EQ(boxes[0].style,
+                  platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION | platform::gui::MB_DEFBUTTON2);
         EXPECT_EQ(profileRow(QStringLiteral("Plan")).has_value(), !c.rowGone);
         EXPECT_EQ(itemTexts(w).contains(QStringLiteral("Plan")), !c.rowGone);
         if (c.datei != QLatin1String("KVNT")) {
@@ -296,8 +304,9 @@ TEST_F(ObjectProfiles, DeletingErasesOnlyThatProfilesOwnTable) {
         }
         EXPECT_EQ(fileHash(QStringLiteral("KVNT.DBF")), master);
         EXPECT_EQ(fileHash(QStringLiteral("KVNT0000.DBF")), standard);
-        if (c.rowGone) EXPECT_EQ(w.findChild<QListWidget*>(QStringLiteral("LSTPROFILE"))->currentItem()->text().trimmed(),
-                                 QStringLiteral("Standard"));
+        if (c.rowGone)
+            EXPECT_EQ(w.findChild<QListWidget*>(QStringLiteral("LSTPROFILE"))->currentItem()->text().trimmed(),
+                      QStringLiteral("Standard"));
     }
 }
 
@@ -315,7 +324,7 @@ TEST_F(ObjectProfiles, TheCurrentProfileAndStandardCannotBeDeleted) {
         ASSERT_TRUE(w.selectProfile(QString::fromUtf8(name)));
         EXPECT_FALSE(deleteEnabled(w));
         script.clearRequests();  // where "Plan" is not listed, the opening said so
-        w.PBLOESCHEN();  // reached by name all the same
+        w.PBLOESCHEN();          // reached by name all the same
         EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
         EXPECT_TRUE(profileRow(QString::fromUtf8(name)).has_value());
         EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.DBF")));
@@ -326,7 +335,7 @@ TEST_F(ObjectProfiles, RenamingRefusesANameAnEarlierRowBeginsWithAndKeepsTheCurr
     struct Case {
         const char* name;
         const char* selected;
-        QString typed;         // null: the field as it was
+        QString typed;  // null: the field as it was
         bool refused;
         const char* storedAfter;  // the row's name afterwards
     } cases[] = {
@@ -359,7 +368,8 @@ TEST_F(ObjectProfiles, RenamingRefusesANameAnEarlierRowBeginsWithAndKeepsTheCurr
         ASSERT_EQ(boxes.size(), c.refused ? 1u : 0u);
         if (c.refused) {
             EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektprofil-Eigenschaften"));
-            EXPECT_EQ(boxes[0].text, QStringLiteral("Der Name '") + c.typed.trimmed() + QStringLiteral("' ist bereits vergeben!"));
+            EXPECT_EQ(boxes[0].text,
+                      QStringLiteral("Der Name '") + c.typed.trimmed() + QStringLiteral("' ist bereits vergeben!"));
         }
         const auto row = profileRow(QString::fromUtf8(c.storedAfter));
         ASSERT_TRUE(row.has_value());

@@ -111,8 +111,8 @@ Result<CheckedEntries> checkEntries(zip_t* archive, const ArchiveKind& kind, con
 
 // Reads one entry to its end through `sink`; the data are checked against the entry's size
 // and checksum (libzip reports a checksum mismatch at the end of the data).
-Status readEntry(const ArchiveKind& kind, zip_t* archive, zip_uint64_t index, qint64 expected, const QString& name, const QString& what,
-                 const std::function<bool(const char*, qint64)>& sink, const Progress& progress,
+Status readEntry(const ArchiveKind& kind, zip_t* archive, zip_uint64_t index, qint64 expected, const QString& name,
+                 const QString& what, const std::function<bool(const char*, qint64)>& sink, const Progress& progress,
                  qint64 doneBefore, qint64 total) {
     ZipFileHandle file(zip_fopen_index(archive, index, 0));
     const QString damaged = QStringLiteral("Das %1 %2 ist beschädigt (Eintrag %3).").arg(kind.noun, what, name);
@@ -170,7 +170,8 @@ bool looksLikeZipArchive(const QString& path) {
     return head == QByteArrayLiteral("PK\x03\x04") || head == QByteArrayLiteral("PK\x05\x06");
 }
 
-Status writeArchive(const ArchiveKind& kind, const QString& archivePath, const QStringList& files, const Progress& progress) {
+Status writeArchive(const ArchiveKind& kind, const QString& archivePath, const QStringList& files,
+                    const Progress& progress) {
     const QString failed = QStringLiteral("Das %1 %2 konnte nicht geschrieben werden.").arg(kind.noun, archivePath);
     const QFileInfo target(archivePath);
     // A name of our own, unique in the target's directory; libzip writes it in full, then we
@@ -246,12 +247,12 @@ Result<ArchiveImage> readArchiveImage(const ArchiveKind& kind, const QByteArray&
             return true;
         };
     };
-    if (Status s = readEntry(kind, archive, entries->table, entries->tableSize, entries->tableName, what, into(result.table),
-                             {}, 0, 0);
+    if (Status s = readEntry(kind, archive, entries->table, entries->tableSize, entries->tableName, what,
+                             into(result.table), {}, 0, 0);
         !s)
         return Result<ArchiveImage>::failure(s.message());
-    if (Status s =
-            readEntry(kind, archive, entries->memo, entries->memoSize, entries->memoName, what, into(result.memo), {}, 0, 0);
+    if (Status s = readEntry(kind, archive, entries->memo, entries->memoSize, entries->memoName, what,
+                             into(result.memo), {}, 0, 0);
         !s)
         return Result<ArchiveImage>::failure(s.message());
     return result;
@@ -288,13 +289,15 @@ Result<ExtractedArchive> extractArchive(const ArchiveKind& kind, const QString& 
                      {entries->memo, entries->memoSize, entries->memoName, nullptr}};
     qint64 done = 0;
     for (Part& part : parts) {
-        part.file = std::make_unique<QTemporaryFile>(target.absoluteFilePath(QStringLiteral(".") + kind.extension + QStringLiteral("-XXXXXX")));
+        part.file = std::make_unique<QTemporaryFile>(
+            target.absoluteFilePath(QStringLiteral(".") + kind.extension + QStringLiteral("-XXXXXX")));
         if (!part.file->open())
             return R::failure(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
                                   .arg(target.absoluteFilePath(part.name)));
         QTemporaryFile* out = part.file.get();
         const auto sink = [out](const char* data, qint64 n) { return out->write(data, n) == n; };
-        if (Status s = readEntry(kind, archive, part.index, part.size, part.name, what, sink, progress, done, total); !s)
+        if (Status s = readEntry(kind, archive, part.index, part.size, part.name, what, sink, progress, done, total);
+            !s)
             return R::failure(s.message());
         if (!out->flush() || ::fsync(out->handle()) != 0)
             return R::failure(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
