@@ -94,27 +94,44 @@ Status importProfileTable(const QString& chosen, const QString& dataDir, const Q
     QTemporaryDir work;  // holds the table while it is read; removed afterwards
     if (!work.isValid()) return Status::failure(writeFailed(work.path()));
     QString table;
+    bool memoMissing = false;
     if (platform::zip::looksLikeZipArchive(*nativeChosen)) {
         const auto extracted = platform::zip::extractArchive(profileArchiveKind(), *nativeChosen, work.path());
         if (!extracted) return Status::failure(extracted.message());
         table = platform::fs::windowsPath(extracted->tablePath);
     } else {
-        // "Format 2000i": the table under the chosen name, its memo beside it. Without the
-        // memo an empty one stands in, as the export may have been passed on without it.
+        // "Format 2000i": the table under the chosen name, its memo beside it; both are read
+        // from copies of our own, so that nothing is written beside the chosen file.
         const QString copyBase = work.path() + QStringLiteral("/IMPORT");
         if (!QFile::copy(*nativeChosen, copyBase + QStringLiteral(".DBF")))
             return Status::failure(writeFailed(copyBase));
         const auto memo = platform::fs::nativePath(profileMemoFileOf(chosen));
-        const bool haveMemo = memo.ok() && QFileInfo(*memo).isFile();
-        if (haveMemo ? !QFile::copy(*memo, copyBase + QStringLiteral(".FPT"))
-                     : !QFile(copyBase + QStringLiteral(".FPT")).open(QIODevice::WriteOnly))
+        // Only a table of a memo-carrying kind misses its memo.
+        QFile head(*nativeChosen);
+        const QByteArray version = head.open(QIODevice::ReadOnly) ? head.read(1) : QByteArray();
+        const bool memoTable = version == "\x83" || version == "\x8b" || version == "\xf5";
+        memoMissing = memoTable && (!memo.ok() || !QFileInfo(*memo).isFile());
+        if (memo.ok() && QFileInfo(*memo).isFile() && !QFile::copy(*memo, copyBase + QStringLiteral(".FPT")))
             return Status::failure(writeFailed(copyBase + QStringLiteral(".FPT")));
         table = platform::fs::windowsPath(copyBase + QStringLiteral(".DBF"));
     }
-    const Status copied = profiles::copyTable(table, dataDir, targetBase);
-    if (!copied && copied.message().startsWith(QStringLiteral("Die Datei ")))
-        return Status::failure(QStringLiteral("Die Datei %1 enthält keinen Objektkatalog.").arg(chosen));
-    return copied;
+    {
+        // The messages name the chosen file, never our copies.
+        MyServer probe(table, true, true);
+        if (!probe.Used()) {
+            if (memoMissing)
+                return Status::failure(
+                    QStringLiteral("Ich kann die Daten nicht importieren!") + QStringLiteral("\r\n") +
+                    QStringLiteral("Die Datei ") + profileMemoFileOf(chosen) + QStringLiteral("\r\n") +
+                    QStringLiteral("ist nicht vorhanden. Bitte beachten Sie, dass beim Export der Daten ") +
+                    QStringLiteral("auch diese Datei mitgeliefert wird!"));
+            return Status::failure(
+                QStringLiteral("Die Datei %1 ist keine lesbare Tabelle oder sie ist beschädigt.").arg(chosen));
+        }
+        if (probe.FieldPos(QStringLiteral("CODE_NR")) == 0)
+            return Status::failure(QStringLiteral("Die Datei %1 enthält keinen Objektkatalog.").arg(chosen));
+    }
+    return profiles::copyTable(table, dataDir, targetBase);
 }
 
 }  // namespace marovelion

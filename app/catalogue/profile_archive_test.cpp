@@ -152,6 +152,13 @@ TEST_F(ProfileArchives, TheZipExportHoldsTheProfilesTableUnderItsOwnNamesAndPyth
     EXPECT_EQ(entries[1].second, readFile(path(QStringLiteral("KVNT0001.FPT"))));
     // Nothing is left beside the archive.
     EXPECT_EQ(QDir(outDir_).entryList(QDir::Files | QDir::Hidden), QStringList{"Plan.OED"});
+
+    // An archive that could not be written is not reported as exported.
+    const QString nowhere = winOut(QStringLiteral("fehlt")) + QStringLiteral("\\Plan.OED");
+    const auto failed = exportProfile(QStringLiteral("Plan"), nowhere, 1);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].text, QStringLiteral("Das Profilarchiv ") + out(QStringLiteral("fehlt/Plan.OED")) +
+                                  QStringLiteral(" konnte nicht geschrieben werden."));
 }
 
 TEST_F(ProfileArchives, AProfileExportedDeletedAndImportedComesBackWithItsRecords) {
@@ -257,7 +264,7 @@ TEST_F(ProfileArchives, AnArchiveFromElsewhereThatBreaksTheRulesChangesNothing) 
         SCOPED_TRACE(file);
         const Imported result = importFile(winOut(QString::fromUtf8(file)));
         ASSERT_EQ(result.boxes.size(), 1u);
-        EXPECT_FALSE(result.boxes[0].text.isEmpty());
+        EXPECT_TRUE(result.boxes[0].text.contains(QStringLiteral("beschädigt"))) << result.boxes[0].text.toStdString();
         EXPECT_TRUE(result.status.endsWith(QStringLiteral(" nicht erzeugt!")));
         EXPECT_EQ(profileCount(), rowsBefore);
         EXPECT_EQ(tableFiles(), filesBefore);
@@ -284,14 +291,18 @@ TEST_F(ProfileArchives, Format2000iWritesTheTableAndItsMemoAndImportsAgain) {
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(catalogueRows(row->datei), catalogueRows(QStringLiteral("KVNT0001")));
 
-    // Passed on without its memo: nothing is created beside the file; a profile comes only
-    // with its table.
+    // Passed on without its memo: refused with the reason, and nothing is created beside it.
     ASSERT_TRUE(QFile::remove(out(QStringLiteral("Plan.FPT"))));
     const int rowsBefore = profileCount();
     const Imported bare = importFile(winOut(QStringLiteral("Plan.OED")));
     EXPECT_FALSE(QFile::exists(out(QStringLiteral("Plan.FPT"))));
-    const bool made = bare.status.endsWith(QStringLiteral(" wurde erzeugt!"));
-    EXPECT_EQ(profileCount(), rowsBefore + (made ? 1 : 0));
+    EXPECT_TRUE(bare.status.endsWith(QStringLiteral(" nicht erzeugt!"))) << bare.status.toStdString();
+    ASSERT_FALSE(bare.boxes.empty());
+    EXPECT_EQ(bare.boxes.back().text, QStringLiteral("Ich kann die Daten nicht importieren!\r\nDie Datei ") +
+                                          winOut(QStringLiteral("Plan.FPT")) +
+                                          QStringLiteral("\r\nist nicht vorhanden. Bitte beachten Sie, dass beim "
+                                                         "Export der Daten auch diese Datei mitgeliefert wird!"));
+    EXPECT_EQ(profileCount(), rowsBefore);
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
 

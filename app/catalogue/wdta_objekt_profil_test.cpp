@@ -219,6 +219,21 @@ TEST_F(ObjectProfiles, ANewProfileNeverTakesATableThatIsThereOrAnUnfitNumber) {
     EXPECT_EQ(boxes[0].text, QStringLiteral("Es kann kein weiteres Objektprofil angelegt werden."));
 }
 
+TEST_F(ObjectProfiles, ACopyWhoseSourceTableIsGoneLeavesNeitherRowNorTable) {
+    freshData();
+    addProfile(QStringLiteral("Verloren"), QStringLiteral("KVNT0050"));  // its table files are gone
+    ModalScript script;
+    script.pushDialog(typeProfile(QStringLiteral("Kopie"), QString()));
+    WDTAOBJEKTPROFIL w(nullptr);
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Verloren")));
+    w.PBNEU();
+    EXPECT_EQ(w.StatusText(), QStringLiteral("Kopie nicht erzeugt!"));
+    EXPECT_FALSE(profileRow(QStringLiteral("Kopie")).has_value());
+    EXPECT_EQ(itemTexts(w), (QStringList{"Standard", "Verloren"}));
+    EXPECT_FALSE(onDisk(QStringLiteral("KVNT0001.DBF")));
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
 TEST_F(ObjectProfiles, CancellingTheNameDialogAddsNothing) {
     freshData();
     ModalScript script;
