@@ -39,33 +39,24 @@ using ProjectArchiveImage = platform::zip::ArchiveImage;
 using ExtractedProjectArchive = platform::zip::ExtractedArchive;
 
 // The archive as its messages name it.
-inline platform::zip::ArchiveKind projectArchiveKind() {
-    return {QStringLiteral("Projektarchiv"), QStringLiteral("ped")};
-}
+platform::zip::ArchiveKind projectArchiveKind();
 
 // Whether `name` may be an entry of a project archive: a plain file name, no directory part,
 // no "..", no absolute path, no drive letter, no control characters.
-inline platform::Status checkArchiveEntryName(const QString& name) { return platform::zip::checkEntryName(name); }
+platform::Status checkArchiveEntryName(const QString& name);
 
 // Whether the file starts like a ZIP archive (a local file header or an empty archive's end).
-inline bool looksLikeZipArchive(const QString& path) { return platform::zip::looksLikeZipArchive(path); }
+bool looksLikeZipArchive(const QString& path);
 
 // Writes the ZIP archive `archivePath` holding `files` under their bare names.
-inline platform::Status writeProjectArchive(const QString& archivePath, const QStringList& files,
-                                            const ArchiveProgress& progress = {}) {
-    return platform::zip::writeArchive(projectArchiveKind(), archivePath, files, progress);
-}
+platform::Status writeProjectArchive(const QString& archivePath, const QStringList& files,
+                                     const ArchiveProgress& progress = {});
 
 // Reads an archive image (the bytes of a .PED file) into memory, with every rule above.
-inline platform::Result<ProjectArchiveImage> readProjectArchiveImage(const QByteArray& image) {
-    return platform::zip::readArchiveImage(projectArchiveKind(), image);
-}
+platform::Result<ProjectArchiveImage> readProjectArchiveImage(const QByteArray& image);
 
 // Extracts the table and its memo of the archive `archivePath` into `targetDir`.
-inline platform::Result<ExtractedProjectArchive> extractProjectArchive(const QString& archivePath,
-                                                                       const QString& targetDir,
-                                                                       const ArchiveProgress& progress = {}) {
-    return platform::zip::extractArchive(projectArchiveKind(), archivePath, targetDir, progress);
-}
+platform::Result<ExtractedProjectArchive> extractProjectArchive(const QString& archivePath, const QString& targetDir,
+                                                                const ArchiveProgress& progress = {});
 
 }  // namespace marovelion
