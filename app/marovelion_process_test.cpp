@@ -769,6 +769,62 @@ TEST_F(MarovelionDemoTest, AProjectIsExportedDeletedAndImportedAgainWithItsMemo)
     EXPECT_EQ(programEnded(), 0);
 }
 
+TEST_F(MarovelionDemoTest, AnObjectProfileIsCopiedMadeCurrentExportedDeletedAndImportedAgain) {
+    const QString archive = platform::fs::windowsPath(demo_) + QStringLiteral("\\Plan.OED");
+    // The CAD check; the copy's name dialog; the export's file and its message; the delete
+    // question; the import's file.
+    answer({"button 1", "dialog set SLENAME Plan | set MLEINFO Bebauungsplan Süd | click PBOK",
+            QStringLiteral("file ") + archive + QStringLiteral("|1"), "button 1", "button 6",
+            QStringLiteral("file ") + archive + QStringLiteral("|1")});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    const auto profiles = [&] {
+        QStringList rows;
+        auto t = platform::xbase::Table::open(dbk_ + QStringLiteral("/OBJPROF.DBF"));
+        EXPECT_TRUE(t.ok());
+        if (!t.ok()) return rows;
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
+            if (!(*t)->deleted())
+                rows << (*t)->fieldGet(QStringLiteral("PNAME"))->textValue().trimmed() + u' ' +
+                            (*t)->fieldGet(QStringLiteral("DATEI"))->textValue().trimmed();
+        return rows;
+    };
+    const auto currentProfile = [&] {
+        reg::QueriedValue v;
+        return reg::queryValue(reg::Root::CurrentUser, kRoot, "CurrentProfile", &v) == reg::kSuccess ? reg::textOf(v.data)
+                                                                                                     : QString();
+    };
+    const auto drive = [&](const QString& steps) {
+        return app.call("KVTESTDRIVE", QStringLiteral("WDTAOBJEKTPROFIL"), steps).value().logical();
+    };
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7725")).value().logical());
+    ASSERT_TRUE(drive(QStringLiteral("pick LSTPROFILE Standard\nclick PBNEU")));
+    ASSERT_EQ(profiles(), (QStringList{"Standard KVNT0000", "Plan KVNT0001"}));
+    ASSERT_TRUE(QFileInfo(dbk_ + QStringLiteral("/KVNT0001.DBF")).isFile());
+    ASSERT_TRUE(drive(QStringLiteral("pick LSTPROFILE Plan\nclick PBAKTUELL")));
+    EXPECT_EQ(currentProfile(), QStringLiteral("Plan"));
+    ASSERT_TRUE(drive(QStringLiteral("click PBEXPORT")));
+    QFile written(demo_ + QStringLiteral("/Plan.OED"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(4), QByteArray("PK\x03\x04"));
+    // The current profile cannot go; Standard becomes current first.
+    ASSERT_TRUE(drive(QStringLiteral("pick LSTPROFILE Standard\nclick PBAKTUELL\npick LSTPROFILE Plan\nclick PBLOESCHEN")));
+    EXPECT_EQ(currentProfile(), QStringLiteral("Standard"));
+    EXPECT_EQ(profiles(), QStringList{"Standard KVNT0000"});
+    EXPECT_FALSE(QFileInfo(dbk_ + QStringLiteral("/KVNT0001.DBF")).exists());
+    ASSERT_TRUE(drive(QStringLiteral("click PBIMPORT")));
+    const QStringList back = profiles();
+    ASSERT_EQ(back.size(), 2) << qPrintable(back.join(u'|'));
+    EXPECT_TRUE(back[1].startsWith(QStringLiteral("Plan KVNT"))) << qPrintable(back[1]);
+    EXPECT_TRUE(QFileInfo(dbk_ + u'/' + back[1].section(u' ', 1) + QStringLiteral(".DBF")).isFile());
+    const QStringList shown = boxesBesidesTheCadCheck();
+    EXPECT_TRUE(shown.contains(QStringLiteral("messagebox\tObjektprofil exportieren\tIch habe das Objektprofil in die Datei ") +
+                               QString(archive).replace(u'\\', QStringLiteral("\\\\")) + QStringLiteral(" exportiert.\t30\t1")))
+        << qPrintable(shown.join(u'|'));
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}
+
 struct CloseCase {
     const char* name;
     QStringList answers;         // the modal seam's answers in order

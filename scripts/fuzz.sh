@@ -25,8 +25,8 @@ command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cca
 cmake -S "$here" -B "$build" -G Ninja "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_FUZZ=ON >/dev/null
-# A target's short name: kv_xbase_cdx_fuzz is "cdx", marovelion_project_archive_fuzz "project_archive".
-target_name() { local n=${1#kv_xbase_}; n=${n#marovelion_}; echo "${n%_fuzz}"; }
+# A target's short name: kv_xbase_cdx_fuzz is "cdx", kv_zip_table_archive_fuzz "table_archive".
+target_name() { local n=${1#kv_xbase_}; n=${n#kv_zip_}; n=${n#marovelion_}; echo "${n%_fuzz}"; }
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([a-z_]*_fuzz\):.*/\1/p')
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   wanted=()

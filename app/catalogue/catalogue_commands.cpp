@@ -1,6 +1,8 @@
 #include "app/catalogue/catalogue.h"
 
 #include "app/catalogue/object_db_update.h"
+#include "app/catalogue/wdta_festsetz.h"
+#include "app/catalogue/wdta_objekt_profil.h"
 #include "app/core/startup/startup.h"
 
 #include "app/core/shell/shell_window.h"
@@ -34,12 +36,6 @@ public:
               12);
     }
 };
-
-void openChild(MYSHELLWINDOW& shell, const char* resource, const char* caption) {
-    auto* w = new CatalogueWindow(shell, QString::fromLatin1(resource), QString::fromUtf8(caption));
-    shell.AddChild(w)->show();
-    w->show();
-}
 
 // The object catalogue on a page, at a designation; until the catalogue window lands, the
 // stand-in names both.
@@ -75,12 +71,8 @@ void RegisterCatalogue() {
     MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), [](MYSHELLWINDOW& s) {
         openObjectCatalogue(s, QString(), QString());
     });
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJEKTPROFILE"), [](MYSHELLWINDOW& s) {
-        openChild(s, "WDTAOBJEKTPROFIL", "Objektprofile verwalten");
-    });
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASFESTSETZUNGEN"), [](MYSHELLWINDOW& s) {
-        openChild(s, "WDTAFESTSETZ", "Festsetzungen überarbeiten");
-    });
+    MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJEKTPROFILE"), openObjectProfiles);
+    MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASFESTSETZUNGEN"), openDesignationTable);
     MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJVERWSECURITY"), [](MYSHELLWINDOW& s) {
         WDLGOBJVERWSECURITY dialog(s);
         dialog.Show();

@@ -35,7 +35,11 @@ bool driveWidget(QWidget* window, const QStringList& actions) {
                 continue;
             }
             auto* list = target->findChild<QListWidget*>(name);
-            const auto items = list ? list->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem*>();
+            auto items = list ? list->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem*>();
+            // A list of fixed-width names shows them with their trailing blanks.
+            if (items.isEmpty() && list)
+                for (QListWidgetItem* item : list->findItems(text, Qt::MatchStartsWith))
+                    if (item->text().trimmed() == text) items << item;
             if (items.size() != 1) return false;
             list->setCurrentItem(items[0]);
         } else if (verb == u"click") {
