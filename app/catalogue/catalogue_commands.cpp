@@ -1,5 +1,6 @@
 #include "app/catalogue/catalogue.h"
 
+#include "app/catalogue/catalogue_entry_points.h"
 #include "app/catalogue/object_db_update.h"
 #include "app/core/startup/startup.h"
 
@@ -25,28 +26,10 @@ public:
         setLayoutSize(260, 120);
         place(new QLabel(caption, Surface()), 101, QStringLiteral("FTTITEL"), 8, 8, 244, 12);
     }
-    // The page and the designation the window was opened on.
-    void showOpenedOn(const QString& code, const QString& page) {
-        setProperty("designationCode", code);
-        setProperty("catalogPage", page);
-        place(new QLabel(QStringLiteral("Seite: ") + page, Surface()), 102, QStringLiteral("FTSEITE"), 8, 24, 244, 12);
-        place(new QLabel(QStringLiteral("Bezeichnung: ") + code, Surface()), 103, QStringLiteral("FTCODE"), 8, 40, 244,
-              12);
-    }
 };
 
 void openChild(MYSHELLWINDOW& shell, const char* resource, const char* caption) {
     auto* w = new CatalogueWindow(shell, QString::fromLatin1(resource), QString::fromUtf8(caption));
-    shell.AddChild(w)->show();
-    w->show();
-}
-
-// The object catalogue on a page, at a designation; until the catalogue window lands, the
-// stand-in names both.
-void openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, const QString& page) {
-    auto* w = new CatalogueWindow(shell, QStringLiteral("WDTAOBJVERW"), QStringLiteral("Objektverwaltung"));
-    w->setObjectName(QStringLiteral("WDTAOBJVERW"));
-    w->showOpenedOn(code, page);
     shell.AddChild(w)->show();
     w->show();
 }
@@ -71,10 +54,7 @@ public:
 
 void RegisterCatalogue() {
     marovelion::registeredStartupSteps().chkUpdateObjektDbs = [] { CHKUPDATEOBJEKTDBS(); };
-    MYSHELLWINDOW::setObjectCatalogueOpener(openObjectCatalogue);
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), [](MYSHELLWINDOW& s) {
-        openObjectCatalogue(s, QString(), QString());
-    });
+    registerCatalogueWindow();
     MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJEKTPROFILE"), [](MYSHELLWINDOW& s) {
         openChild(s, "WDTAOBJEKTPROFIL", "Objektprofile verwalten");
     });
