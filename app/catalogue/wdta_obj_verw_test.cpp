@@ -7,15 +7,21 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_auswahl.h"
+#include "platform/com/automation_object.h"
+#include "platform/com/local_server.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/gui/status_bar.h"
 #include "platform/testing/test_env.h"
+#include "platform/xbase/cdx_check.h"
+#include "platform/xbase/cdx_file.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QFile>
 #include <QMenu>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 
@@ -504,6 +510,83 @@ TEST_F(CatalogueWindow, ClosingAsksAndARefusalKeepsTheTableOpen) {
     EXPECT_TRUE(text.contains(QStringLiteral("Objektverwaltung öffnen (Objektverwaltung [Standard])")));
     EXPECT_TRUE(text.contains(QStringLiteral("Objektverwaltung öffnen (Objektverwaltung [Standard]) Daten gelesen")));
     EXPECT_EQ(text.count(QStringLiteral("Objektverwaltung schliessen (Objektverwaltung [Standard])")), 1);
+}
+
+// KVFSServ as far as the catalogue's closing reaches it.
+class PopupServer : public platform::com::AutomationObject {
+public:
+    PopupServer() {
+        addMethod(QStringLiteral("SHOWPOPUP"), [this](platform::com::CallContext&) -> platform::Result<platform::com::Variant> {
+            ++popups;
+            return platform::com::Variant(QStringLiteral("1"));
+        }, 0, 0);
+    }
+    int popups = 0;
+};
+
+TEST_F(CatalogueWindow, AWindowOpenedForADesignationBringsBackTheServersTreeOnEveryClosingAttempt) {
+    PopupServer kvfs;
+    platform::com::LocalServer server(QStringList{QStringLiteral("kvfs")});
+    ASSERT_TRUE(server.registerClass(QStringLiteral("KVFSServ.Application"), &kvfs).ok());
+    open();
+    shell.show();
+    EXPECT_TRUE(window->QUERYCLOSE());  // not opened for a designation: the server is not asked
+    EXPECT_EQ(kvfs.popups, 0);
+    open();
+    window->SELECTOBJECT(QStringLiteral("02010"));
+    log.saveAnswer = false;
+    EXPECT_FALSE(window->QUERYCLOSE());
+    EXPECT_EQ(kvfs.popups, 1);
+    EXPECT_TRUE(window->Table().Used());
+    EXPECT_TRUE(shell.isMinimized());
+    log.saveAnswer = true;
+    EXPECT_TRUE(window->QUERYCLOSE());
+    EXPECT_EQ(kvfs.popups, 2);
+    EXPECT_FALSE(window->Table().Used());
+    server.shutdown();
+    // Without a running server nothing is started and nothing is said.
+    ModalScript script;
+    open();
+    window->SELECTOBJECT(QStringLiteral("02010"));
+    shell.showNormal();
+    EXPECT_TRUE(window->QUERYCLOSE());
+    EXPECT_FALSE(shell.isMinimized());
+    EXPECT_TRUE(script.requests().empty());
+}
+
+TEST_F(CatalogueWindow, AnEditedTableIsReadByOtherPrograms) {
+    open();
+    select(QStringLiteral("01110"));
+    QLineEdit* typus = window->findChild<QLineEdit*>("TYPUS");
+    typus->setFocus();
+    typus->selectAll();
+    QTest::keyClicks(typus, "Wohnbaufl");
+    QKeyEvent umlaut(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("ä"));
+    QApplication::sendEvent(typus, &umlaut);
+    QTest::keyClicks(typus, "chen (W) | neu");
+    window->PBVOR();  // the move writes the record buffer
+    ASSERT_TRUE(window->QUERYCLOSE());
+    window.reset();
+    auto cdx = platform::xbase::CdxFile::open(data.dataDir() + QStringLiteral("/KVNT0000.CDX"), true);
+    ASSERT_TRUE(cdx.ok());
+    auto summary = platform::xbase::checkCdxFile(**cdx);
+    EXPECT_TRUE(summary.ok()) << summary.status().message().toStdString();
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbf")});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "python3-dbf is not installed";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], codepage='cp1252')
+t.open(dbf.READ_ONLY)
+for r in t:
+    if r.code_nr.strip() == '01110':
+        sys.stdout.buffer.write(r.typus.strip().encode('utf-8'))
+)"), data.dataDir() + QStringLiteral("/KVNT0000.DBF")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Wohnbauflächen (W) | neu"));
 }
 
 TEST_F(CatalogueWindow, ScreenshotWithTheTree) {
