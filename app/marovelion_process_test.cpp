@@ -651,6 +651,7 @@ TEST_F(MarovelionDemoTest, StartObjVwFromPythonOpensTheCatalogueAtTheCodeAndPage
     const auto control = [&](const char* name) {
         return app.call("KVTESTCONTROL", QStringLiteral("wdtaObjVerw"), QString::fromLatin1(name)).value().text();
     };
+    ASSERT_TRUE(app.call("KVTESTSETGEOMETRY", 0, 0, 1180, 820).ok());
     QStringList answers = python({"/ STARTOBJVW 0 s:01130 s:SBL"});
     ASSERT_EQ(answers.size(), 1);
     EXPECT_TRUE(answers[0].startsWith(QStringLiteral("path:/"))) << qPrintable(answers[0]);

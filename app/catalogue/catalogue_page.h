@@ -98,6 +98,10 @@ public:
     // page is bound; the window runs it once after the page is built.
     void ConnectFieldEdits();
 
+    // The table's notification: the data window's handling, and the field edits show the
+    // beginning of their text, not the trailing blanks of the field.
+    void Notify(int code) override;
+
     bool ALLCONTROLSDISABLED() const { return marovelion::ALLCONTROLSDISABLED(*this); }
     CataloguePage& ENABLECONTROLS() { marovelion::ENABLECONTROLS(*this); return *this; }
     CataloguePage& DISABLECONTROLS() { marovelion::DISABLECONTROLS(*this); return *this; }
