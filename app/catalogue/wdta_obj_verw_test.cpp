@@ -589,6 +589,25 @@ for r in t:
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Wohnbauflächen (W) | neu"));
 }
 
+TEST_F(CatalogueWindow, ANodeSelectedWithoutAnOpenTableSaysSoAndClosesTheWindow) {
+    ModalScript script;
+    open();
+    auto* sub = shell.AddChild(window.get());
+    sub->show();
+    QPointer<wdtaObjVerw> w(window.release());
+    w->Table().Close();
+    w->TVFESTSETZ()->setCurrentItem(w->TVFESTSETZ()->GetItem(QStringLiteral("02010")));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung"));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!"));
+    EXPECT_FALSE(boxes[0].hadOwner);
+    EXPECT_EQ(boxes[0].style & platform::gui::kIconMask, unsigned(platform::gui::MB_ICONINFORMATION));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
 TEST_F(CatalogueWindow, ScreenshotWithTheTree) {
     open(QStringLiteral("SBL"));
     auto* sub = shell.AddChild(window.get());
