@@ -68,6 +68,9 @@ public:
     virtual CatalogueWindowState& State() = 0;
     // The window's table; it may be closed (Used() FALSE).
     virtual dbObjVerw& Table() = 0;
+    // The table as data windows bind to it: a sub page that stays bound (the linear page's)
+    // passes it to its own Use().
+    virtual platform::gui::DataServer* TableSource() const = 0;
     // The page at tab position 1-11; none for another position.
     virtual CataloguePage* Page(int position) const = 0;
     virtual int PageCount() const = 0;

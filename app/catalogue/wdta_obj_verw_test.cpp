@@ -155,6 +155,7 @@ TEST_F(CatalogueWindow, OpensWithItsCaptionPagesAndTheDefaultTab) {
         EXPECT_EQ(window->Page(i)->IsBound(), i == 1);
     }
     EXPECT_EQ(window->Page(1), art);
+    EXPECT_EQ(art->Server(), window->TableSource());
     EXPECT_NE(qobject_cast<PlaceholderPage*>(window->Page(2)), nullptr);
     EXPECT_EQ(window->Page(2)->objectName(), QStringLiteral("PlaceholderPage_DARSTELLUNG"));
     EXPECT_EQ(window->State().CURRENTTAB(), 1);
