@@ -175,6 +175,75 @@ TEST_F(CatalogueWindow, OpensWithItsCaptionPagesAndTheDefaultTab) {
     EXPECT_EQ(window->findChild<QLineEdit*>("TYPUS")->text().trimmed(), QStringLiteral("vor allen Überschriften"));
 }
 
+TEST_F(CatalogueWindow, TheFormHoldsItsControlsByIdTextAndToolTip) {
+    open();
+    struct Control {
+        const char* name;
+        int id;
+        const char* text;
+        const char* tip;
+    };
+    const Control controls[] = {
+        {"TVFESTSETZ", 100, "", "Liste aller Festsetzungsmöglichkeiten"},
+        {"PBNEU", 101, "Neu...", ""},
+        {"PBLOESCHEN", 102, "Löschen", ""},
+        {"PBDRAW", 103, "&Zeichnen", ""},
+        {"TXTCODENR", 104, "Schlüsselnummer:", ""},
+        {"CODE_NR", 105, "", ""},
+        {"PBSUCHEN", 106, "...", "Schlüsselnummer suchen..."},
+        {"PBZURUECK", 107, "< &Vorherige", ""},
+        {"PBVOR", 108, "&Nächste >", ""},
+        {"TXTTYPUS", 109, "Festsetzung:", ""},
+        {"TYPUS", 110, "", ""},
+        {"PBSUCHENAME", 111, "...", "Beschreibung suchen..."},
+        {"TABOBJVERW", 112, "", ""},
+        {"PBSAVE", 113, "Übernehmen", "Änderungen speichern"},
+        {"PBABBRUCH", 114, "&Beenden", ""},
+        {"PBCOPY", 115, "Kopieren...", ""},
+        {"PBTOPOBASE", 116, "Topobase", "Erzeugt Darstellungsmodelle für die Topobase"},
+        {"PBCHANGECODE", 117, "Ändern...", ""},
+        {"PBHELP", 118, "Hilfe...", ""},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        // The window's own control, not a page's of the same name.
+        QWidget* w = nullptr;
+        for (QWidget* child : window->Surface()->findChildren<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly))
+            w = child;
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->property("kvControlId").toInt(), c.id);
+        EXPECT_EQ(w->toolTip(), QString::fromUtf8(c.tip));
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
+        if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_EQ(l->text(), QString::fromUtf8(c.text));
+    }
+    // Along the bottom from left to right, the help button first (hidden).
+    QStringList order;
+    QList<QPushButton*> bottom;
+    for (QPushButton* b : window->Surface()->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->y() > window->TVFESTSETZ()->geometry().bottom()) bottom << b;
+    std::sort(bottom.begin(), bottom.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    for (QPushButton* b : bottom) order << b->objectName();
+    EXPECT_EQ(order, (QStringList{"PBHELP", "PBTOPOBASE", "PBCOPY", "PBNEU", "PBLOESCHEN", "PBDRAW", "PBZURUECK", "PBVOR",
+                                  "PBSAVE", "PBABBRUCH"}));
+}
+
+TEST_F(CatalogueWindow, WithoutRegisteredCommandsMovesGoOnAndBeendenCloses) {
+    open();
+    setCatalogueWindowCommands({});
+    window.reset();
+    wdtaObjVerw* w = new wdtaObjVerw(&shell);
+    QPointer<wdtaObjVerw> alive(w);
+    auto* sub = shell.AddChild(w);
+    sub->show();
+    EXPECT_EQ(w->State().LINETYPES(), QStringList{QStringLiteral("continuous")});
+    EXPECT_TRUE(w->SAVERECORD());
+    w->PBVOR();
+    EXPECT_EQ(w->Table().CurrentCode(), QStringLiteral("0100"));
+    QTest::mouseClick(w->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
 TEST_F(CatalogueWindow, OpensOnTheTabItIsAskedFor) {
     struct Case {
         const char* tab;
