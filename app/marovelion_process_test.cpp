@@ -311,7 +311,7 @@ TEST_F(MarovelionProcessTest, OnlyTheTestVariantCarriesTheTestMembers) {
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
         const QStringList members = reply.arguments().value(0).toStringList();
         EXPECT_TRUE(members.contains(QStringLiteral("LFLBILOPEN"), Qt::CaseInsensitive)) << qPrintable(members.join(u' '));
-        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT"})
+        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT", "KVTESTCONTROL"})
             EXPECT_EQ(members.contains(QLatin1String(probe), Qt::CaseInsensitive), c.probe) << probe;
         app.release();
         EXPECT_TRUE(waitFor([&] { return !running(pid); })) << "the server outlived its last client";
