@@ -97,6 +97,7 @@ WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startP
     MyServer& table = ProjectServer();
     findProject(table, projectName.toUpper());
     RefreshControls();
+    projectName_ = table.FieldGetTrim(QStringLiteral("P_NAME"));
 
     const QList<QIcon> images = projectWindowImages();
     oDCTAB_PROJEKTE->setIconSize(QSize(16, 16));
@@ -166,10 +167,6 @@ WDTAPM::~WDTAPM() {
 
 MyServer& WDTAPM::ProjectServer() const {
     return *OwnProjectTable();
-}
-
-QString WDTAPM::ProjectName() const {
-    return ProjectServer().FieldGetTrim(QStringLiteral("P_NAME"));
 }
 
 QString WDTAPM::Directory(const QString& field) const {
