@@ -90,6 +90,15 @@ QString ensureTable(const QString& file, const Structure& structure) {
 
 }  // namespace
 
+void checkSchemaTables() {
+    {
+        dbFlBil schemas;
+        if (schemas.Used()) schemas.Close();
+    }
+    dbFlBilDef elements;
+    if (elements.Used()) elements.Close();
+}
+
 QString schemaKey(int schemaNumber) { return platform::xbase::Str(schemaNumber, 3); }
 
 dbFlBil::dbFlBil() : dbFlBil(QStringLiteral("FLBIL")) {}

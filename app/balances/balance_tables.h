@@ -81,6 +81,10 @@ public:
     static std::vector<platform::xbase::OrderDefinition> orders();
 };
 
+// Opens the two schema tables through their classes and closes them again, so that both
+// tables and their indexes exist before any window uses them (the start-up's check).
+void checkSchemaTables();
+
 // The schema number as the keys of FLBILDEF begin with it: three characters, right-aligned.
 QString schemaKey(int schemaNumber);
 

@@ -1,6 +1,8 @@
 #include "app/balances/balance_tables.h"
 #include "app/balances/balances.h"
 
+#include "app/core/startup/startup.h"
+
 #include "lib/global_store.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -242,6 +244,71 @@ TEST(ResultTableNames, SiblingsReplaceOnlyThePrefixOfTheFileName) {
     EXPECT_EQ(siblingResultTable(QStringLiteral("C:\\FL_DATEN\\FL_PLAN_FL_1.DBF"), BalanceKind::Quantities),
               QStringLiteral("C:\\FL_DATEN\\ME_PLAN_FL_1.DBF"));
     EXPECT_EQ(siblingResultTable(QStringLiteral("FL_X.DBF"), BalanceKind::Areas), QStringLiteral("FL_X.DBF"));
+}
+
+}  // namespace
+
+namespace {
+
+// The start-up's check of the schema tables, as the balances enter it.
+class SchemaTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = testing_env::scratchDir() + QStringLiteral("/DBK");
+        ASSERT_TRUE(QDir().mkpath(dir_));
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir_)).ok());
+        RegisterBalances();
+    }
+    QString dir_;
+};
+
+TEST_F(SchemaTables, TheStartUpCheckCreatesBothTablesWithTheirTags) {
+    CHKFLBILINDEX();
+    for (const char* f : {"FLBIL.DBF", "FLBIL.CDX", "FLBILDEF.DBF", "FLBILDEF.CDX"})
+        EXPECT_TRUE(QFile::exists(dir_ + QLatin1Char('/') + QString::fromLatin1(f))) << f;
+    dbFlBil schemas;
+    ASSERT_TRUE(schemas.Used());
+    EXPECT_EQ(schemas.OrderName().toUpper(), QStringLiteral("FLBILN"));
+    dbFlBilDef elements;
+    ASSERT_TRUE(elements.Used());
+    for (const char* tag : {"EBENE", "NAME", "CODE", "PARENTNAME"}) EXPECT_TRUE(elements.SetOrder(QString::fromLatin1(tag))) << tag;
+}
+
+TEST_F(SchemaTables, AMissingIndexIsRebuiltAndTheRowsStay) {
+    {
+        dbFlBilDef elements;
+        ASSERT_TRUE(elements.Used());
+        const struct {
+            int schema;
+            int level;
+            const char* name;
+            const char* code;
+            const char* parent;
+        } rows[] = {{2, 2, "Wohnen", "01000", "SUMME"}, {12, 1, "Summe", "", "ROOT"}, {2, 1, "Summe", "", "ROOT"}};
+        for (const auto& r : rows) {
+            ASSERT_TRUE(elements.Append());
+            ASSERT_TRUE(elements.FieldPut("BIL_NR", Value(r.schema)));
+            ASSERT_TRUE(elements.FieldPut("EBENE", Value(r.level)));
+            ASSERT_TRUE(elements.FieldPut("NAME", Value(QString::fromLatin1(r.name))));
+            ASSERT_TRUE(elements.FieldPut("CODE_NR", Value(QString::fromLatin1(r.code))));
+            ASSERT_TRUE(elements.FieldPut("PARENTNAME", Value(QString::fromLatin1(r.parent))));
+            ASSERT_TRUE(elements.SaveRecord());
+        }
+    }
+    ASSERT_TRUE(QFile::remove(dir_ + QStringLiteral("/FLBILDEF.CDX")));
+    CHKFLBILINDEX();
+    dbFlBilDef elements;
+    ASSERT_EQ(elements.RecCount(), 3u);
+    // The schema number's three characters come first: schema 2 is not found by schema 12.
+    ASSERT_TRUE(elements.SetOrder(QStringLiteral("EBENE")));
+    ASSERT_TRUE(elements.Seek(Value(schemaKey(2))));
+    EXPECT_EQ(elements.FieldGetTrim("EBENE"), QStringLiteral("1")) << "the root comes first";
+    EXPECT_EQ(elements.FieldGet("BIL_NR").numberValue(), 2);
+    ASSERT_TRUE(elements.SetOrder(QStringLiteral("CODE")));
+    EXPECT_TRUE(elements.Seek(Value(schemaKey(2) + QStringLiteral("01000     SUMME"))));
+    ASSERT_TRUE(elements.SetOrder(QStringLiteral("NAME")));
+    EXPECT_TRUE(elements.Seek(Value(schemaKey(12) + QStringLiteral("SUMME"))));
+    EXPECT_EQ(schemaKey(7), QStringLiteral("  7"));
 }
 
 }  // namespace
