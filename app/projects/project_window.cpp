@@ -6,6 +6,7 @@
 #include "app/projects/project_window_pages.h"
 #include "app/projects/projects.h"
 #include "app/projects/register_servers.h"
+#include "platform/mvserver/my_server.h"
 #include "app/projects/tab_info.h"
 
 #include "app/core/cad/acad_link.h"
@@ -225,10 +226,6 @@ void WDTAPM::Closing() {
     }
     LOGGING(windowTitle() + QStringLiteral(" geschlossen!"));
     MyDataWindow::Closing();
-}
-
-void WDTAPM::closeResultTable() {
-    resultTable_.reset();
 }
 
 void RegisterProjectWindow() {

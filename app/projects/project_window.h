@@ -44,6 +44,11 @@ class ProjectListPage;
 class TAB_INFO;
 class dbFestsetz;
 
+// What a client may name as a result table: the kind FL, LI or ME (without regard to case and
+// surrounding blanks), and a drawing name that is a plain file name in the directory.
+bool isResultTableKind(const QString& type);
+bool isPlainDrawingName(const QString& name);
+
 class WDTAPM_Gen : public MyDataWindow {
     Q_OBJECT
 public:
