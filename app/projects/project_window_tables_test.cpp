@@ -3,6 +3,8 @@
 #include "app/projects/register_servers.h"
 
 #include "app/balances/balances.h"
+#include "app/core/startup/globals.h"
+#include "lib/wdlg_eingabe.h"
 #include "platform/fs/file_ops.h"
 #include "platform/mvserver/my_server.h"
 
@@ -310,6 +312,105 @@ TEST_F(ResultTableTest, TheObjectListEndsWithTheProjectWindow) {
     ASSERT_FALSE(balance.isNull());
     EXPECT_TRUE(balance->isVisible());
     delete balance.data();
+}
+
+}  // namespace
+
+namespace {
+
+// The Topobase requests through the link the program enters; a test link records its calls.
+class TopobaseRequestTest : public ProjectWindowTest {
+protected:
+    void SetUp() override {
+        ProjectWindowTest::SetUp();
+        window = open(QStringLiteral("Plan Nord"));
+        ASSERT_NE(window, nullptr);
+        savedDbk = gcDBKPath;
+        savedGfk = gcGFKPath;
+        gcDBKPath = QStringLiteral("Z:\\KV\\DBK\\");
+        gcGFKPath = QStringLiteral("Z:\\KV\\GFK");
+    }
+    void TearDown() override {
+        setTopobaseLink({});
+        gcDBKPath = savedDbk;
+        gcGFKPath = savedGfk;
+        ProjectWindowTest::TearDown();
+    }
+    void enterTestLink() {
+        setTopobaseLink({[this](QWidget* owner, const QString& password, const QString& data) -> QWidget* {
+                             exportCalls << QStringList{owner == window ? "window" : "other", password, data};
+                             auto* dialog = new QWidget(owner, Qt::Dialog);
+                             dialog->setObjectName(QStringLiteral("wdlgTBExport"));
+                             return dialog;
+                         },
+                         [this](const QString& directory) { templateCalls << directory; }});
+    }
+    // Answers the password dialog with `typed`, as OK does.
+    void typePassword(const QString& typed) {
+        script.pushDialog([typed](QDialog* d) {
+            auto* input = qobject_cast<wdlgEingabe*>(d);
+            ASSERT_NE(input, nullptr);
+            input->InputField()->setText(typed);
+            input->PBOk();
+        });
+    }
+    Variant call(const char* member) {
+        platform::Result<Variant> r = window->Automation()->dispatch(QString::fromLatin1(member), CallKind::Method, {});
+        EXPECT_TRUE(r.ok()) << member;
+        return r.ok() ? r.value() : Variant();
+    }
+
+    WDTAPM* window = nullptr;
+    QString savedDbk, savedGfk;
+    QList<QStringList> exportCalls;
+    QStringList templateCalls;
+};
+
+TEST_F(TopobaseRequestTest, TheExportDialogOpensOnlyWithAPassword) {
+    enterTestLink();
+    script.push(platform::gui::ModalAnswer::cancelled(ModalKind::Dialog));
+    EXPECT_EQ(call("WRITE2TB").object().local(), window->Automation());
+    typePassword(QStringLiteral("   "));
+    call("WRITE2TB");
+    EXPECT_TRUE(exportCalls.isEmpty());
+    typePassword(QStringLiteral("geheim"));
+    call("WRITE2TB");
+    ASSERT_EQ(exportCalls.size(), 1);
+    EXPECT_EQ(exportCalls[0], (QStringList{"window", "geheim", "Z:\\KV\\DBK\\"}));
+    auto* dialog = window->findChild<QWidget*>(QStringLiteral("wdlgTBExport"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+
+    EXPECT_EQ(call("TBDWT").object().local(), window->Automation());
+    EXPECT_EQ(templateCalls, QStringList{"Z:\\KV\\GFK"});
+}
+
+TEST_F(TopobaseRequestTest, WithoutTheLinkTheUserIsToldSo) {
+    typePassword(QStringLiteral("geheim"));
+    call("WRITE2TB");
+    call("TBDWT");
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Die Topobase-Anbindung (KV_TB) ist nicht installiert."));
+}
+
+// The question names the directory with its backslash; cancelled or without a CAD program the
+// request answers FALSE and sends nothing.
+TEST_F(TopobaseRequestTest, TheTemplateDrawingAsksFirst) {
+    for (int button : {platform::gui::IDCANCEL, platform::gui::IDOK}) {
+        script.clearRequests();
+        script.pushButton(button);
+        EXPECT_EQ(call("CREATETBPROTOTYP"), Variant(false));
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("TB-Korvalin Prototyp-Zeichnung erstellen"));
+        EXPECT_EQ(boxes[0].text, QString::fromUtf8("Diese Funktion öffnet\r\nsämtliche Zeichnungen aus dem Verzeichnis "
+                                                   "Z:\\KV\\GFK\\\r\nund fügt diese als Block in die aktuelle "
+                                                   "Zeichnungsdatenbank ein!"));
+        EXPECT_EQ(boxes[0].style, unsigned(platform::gui::MB_OKCANCEL | platform::gui::MB_ICONINFORMATION));
+        EXPECT_EQ(boxes[0].owner, nullptr);
+    }
 }
 
 }  // namespace
