@@ -240,3 +240,25 @@ TEST_F(InfoPageTest, TheBaseDirectoryChangeSavesAllDirectoriesBelowTheNewBase) {
 }
 
 }  // namespace
+
+namespace {
+
+// Coming back to the page with the focus in the name shows the name unselected, the caret at
+// its start.
+TEST_F(InfoPageTest, ShowingThePageLeavesTheNameUnselected) {
+    shell->show();
+    window->Tabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    QLineEdit* name = edit("P_NAME");
+    name->setFocus();
+    page->setCurrentControl(name);
+    name->selectAll();
+    ASSERT_TRUE(name->hasSelectedText());
+    window->Tabs()->setCurrentIndex(3);
+    window->Tabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(name->hasSelectedText());
+    EXPECT_EQ(name->cursorPosition(), 0);
+}
+
+}  // namespace
