@@ -15,6 +15,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/dyn_control.h"
+#include "topobase/kv_tb.h"
 #include "lib/my_server_data_source.h"
 #include "platform/gui/status_bar.h"
 #include "platform/gui/tab_control.h"
@@ -229,6 +230,7 @@ void WDTAPM::Closing() {
 }
 
 void RegisterProjectWindow() {
+    setTopobaseLink({kv_tb::wdlgTBExport, kv_tb::CreateTBDWT});
     MYSHELLWINDOW::setProjectWindowFactory([](MYSHELLWINDOW& shell, const QString& key, const QString& page,
                                             const QString& file) -> MYSHELLWINDOW::OpenedProject {
         CHKZEICHNUNGSDB();

@@ -388,6 +388,7 @@ TEST_F(TopobaseRequestTest, TheExportDialogOpensOnlyWithAPassword) {
 }
 
 TEST_F(TopobaseRequestTest, WithoutTheLinkTheUserIsToldSo) {
+    setTopobaseLink({});
     typePassword(QStringLiteral("geheim"));
     call("WRITE2TB");
     call("TBDWT");

@@ -17,8 +17,8 @@ void RegisterProjectWindow();
 
 // What the project window's Topobase requests call of the Topobase link: the modeless export
 // dialog (owner, password, data directory) and the building of the template drawing from the
-// drawings of a directory. Whoever links the Topobase link enters it here; until then the
-// requests tell the user that the link is missing.
+// drawings of a directory. RegisterProjectWindow enters the Topobase link library KV_TB; a test
+// enters a double of its own. Without one the requests tell the user that the link is missing.
 struct TopobaseLink {
     std::function<QWidget*(QWidget* owner, const QString& password, const QString& dataDirectory)> exportDialog;
     std::function<void(const QString& directory)> createTemplateDrawing;
