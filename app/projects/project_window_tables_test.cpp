@@ -111,6 +111,27 @@ TEST_F(ResultTableTest, CreateWriteNumberWalkAndRead) {
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
 }
 
+// The balance window opens the table the window fills and builds its tags anew; the window
+// still walks its rows in code order afterwards, and writes find their rows.
+TEST_F(ResultTableTest, ABalanceWindowOverTheTableLeavesTheWalkInOrder) {
+    ASSERT_EQ(text("CREATEDB", {"Plan1", "2", "FL"}), QStringLiteral("1"));
+    write("B", "OB1");
+    write("a", "OB2");
+    EXPECT_EQ(call("NUMDB").integer(), 2);
+    call("SHOWFLBIL", {"Plan1"});
+    ASSERT_NE(window->BalanceWindow(), nullptr);
+    // The user closes the balance window again.
+    delete window->BalanceWindow();
+    EXPECT_EQ(text("GOTOPDB"), QStringLiteral("1"));
+    EXPECT_EQ(text("GETHANDLE"), QStringLiteral("OB2"));
+    EXPECT_EQ(text("NEXTCODEDB"), QStringLiteral("B"));
+    write("C", "OB2");
+    EXPECT_EQ(call("NUMDB").integer(), 2);
+    EXPECT_EQ(text("CLOSEDB"), QStringLiteral("1"));
+    EXPECT_EQ(rows(QStringLiteral("FL_Plan1")),
+              (std::vector<std::tuple<QString, QString, int>>{{"B", "OB1", 1}, {"C", "OB2", 2}}));
+}
+
 // A row is the row of its whole object identifier: written again it is updated, code and all;
 // an identifier that begins a longer one gets a row of its own.
 TEST_F(ResultTableTest, ARowIsFoundByItsWholeObjectIdentifier) {
