@@ -37,19 +37,17 @@
 #include <QRadioButton>
 
 using namespace marovelion;
+using marovelion::testing::ProjectWindowTest;
 using platform::com::AutomationObject;
 using platform::com::CallKind;
 using platform::com::Variant;
-using marovelion::testing::ProjectWindowTest;
 
 namespace {
 
 QString startFileOf(WDTAPM* window, const QString& tab) {
     QWidget* page = window->Tabs()->GetPage(tab);
-    if (auto* drawings = qobject_cast<PendingDrawingsPage*>(page))
-        return drawings->Settings().startFile;
-    if (auto* files = qobject_cast<PendingFilePage*>(page))
-        return files->Settings().startFile;
+    if (auto* drawings = qobject_cast<PendingDrawingsPage*>(page)) return drawings->Settings().startFile;
+    if (auto* files = qobject_cast<PendingFilePage*>(page)) return files->Settings().startFile;
     return {};
 }
 
@@ -78,7 +76,8 @@ TEST_F(ProjectWindowTest, TheWindowHasItsSevenPagesConfiguredFromTheRecord) {
          "Liste der zum Projekt existierenden Rasterdateien"},
         {"SACHDATEN", "Sachdaten", 4, "Z:\\P\\NORD\\SACHDAT\\", "*.DBF", "Sachdaten",
          "Liste der zum Projekt existierenden Sachdaten"},
-        {"TEXTE", "&Texte", 2, "Z:\\P\\NORD\\TEXTE\\", "*.DOC", "Texte", "Liste der zum Projekt existierenden Dokumente"},
+        {"TEXTE", "&Texte", 2, "Z:\\P\\NORD\\TEXTE\\", "*.DOC", "Texte",
+         "Liste der zum Projekt existierenden Dokumente"},
         {"TABELLEN", "Tabellen", 3, "Z:\\P\\NORD\\TABELLEN\\", "*.XLS", "Tabellen",
          "Liste der zum Projekt existierenden Tabellen"},
         {"MULTIMEDIA", "Multimedia", 5, "Z:\\P\\NORD\\MEDIEN\\", "*.AVI", "Multimedia",
@@ -145,7 +144,8 @@ TEST_F(ProjectWindowTest, TheStartPageAndFileOpenOnlyOnAListPageThatExists) {
         EXPECT_EQ(window->Tabs()->CurrentTabName(), QString::fromLatin1(c.selected));
         for (int i = 1; i < window->Tabs()->count(); ++i) {
             const QString tab = window->Tabs()->widget(i)->property("kvTabName").toString();
-            EXPECT_EQ(startFileOf(window, tab), tab == QLatin1String(c.fileOn) ? QString::fromLatin1(c.file) : QString())
+            EXPECT_EQ(startFileOf(window, tab),
+                      tab == QLatin1String(c.fileOn) ? QString::fromLatin1(c.file) : QString())
                 << qPrintable(tab);
         }
         delete window;
@@ -288,10 +288,9 @@ TEST_F(ProjectWindowTest, TheListPageLayoutsCarryTheirValuesAndCaptions) {
 TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     PM_MENU menu;
     std::vector<std::pair<int, QString>> items;
-    for (const auto& e : menu.Items())
-        items.emplace_back(e.id, e.name);
+    for (const auto& e : menu.Items()) items.emplace_back(e.id, e.name);
     const std::vector<std::pair<int, QString>> expected = {
-        {1431, "PB_BEARBEITEN"}, {1433, "PB_NEU"},   {1435, "PB_LOESCHEN"}, {1438, "VIEWICONS"},
+        {1431, "PB_BEARBEITEN"},  {1433, "PB_NEU"},   {1435, "PB_LOESCHEN"}, {1438, "VIEWICONS"},
         {1439, "VIEWSMALLICONS"}, {1440, "VIEWLIST"}, {1441, "VIEWDETAIL"},  {1443, "LOADDWG"},
     };
     EXPECT_EQ(items, expected);
@@ -305,8 +304,7 @@ TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     ASSERT_NE(popup, nullptr);
     QStringList captions;
     for (QAction* a : popup->actions())
-        if (!a->isSeparator())
-            captions << a->text();
+        if (!a->isSeparator()) captions << a->text();
     EXPECT_EQ(captions, (QStringList{QString::fromUtf8("Ö&ffnen"), "&Neu...", QString::fromUtf8("&Löschen..."),
                                      "&Ansicht", "Zeichnung &importieren..."}));
 }
