@@ -8,10 +8,13 @@
 #include "app/projects/projects.h"
 #include "app/projects/tab_info.h"
 
+#include "app/core/cad/acad_link.h"
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_automation.h"
+#include "app/core/startup/globals.h"
 #include "platform/com/automation_object.h"
+#include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -26,6 +29,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -218,6 +222,57 @@ TEST_F(ProjectWindowTest, ClosingTheLastProjectDisablesShowingTheCadProgram) {
     mueller->close();
     EXPECT_TRUE(grayed());
     EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
+}
+
+// A running CAD program is hidden when the last project closes, and only then.
+TEST_F(ProjectWindowTest, ClosingTheLastProjectHidesARunningCadProgram) {
+    // A CAD program of this test's own: its application object here, its bus name claimed.
+    class FakeCad : public AutomationObject {
+    public:
+        FakeCad() {
+            addProperty(
+                QStringLiteral("Visible"),
+                [this](platform::com::CallContext&) { return platform::Result<Variant>(visible); },
+                [this](platform::com::CallContext& c) {
+                    visible = c.arg(0).logical();
+                    ++puts;
+                    return platform::Result<Variant>(Variant());
+                });
+        }
+        bool visible = true;
+        int puts = 0;
+    } cad;
+    AcadLink& link = acadLink();
+    const auto savedIni = link.settings().ini;
+    const QString version = QStringLiteral("PW%1").arg(QCoreApplication::applicationPid());
+    link.settings().ini = [version](const QString& section, const QString& key) {
+        return section.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0 &&
+                       key.compare(QLatin1String("ACADVERSION"), Qt::CaseInsensitive) == 0
+                   ? version
+                   : QString();
+    };
+    const platform::Result<QString> busName = platform::com::busNameForProgId(link.progId());
+    ASSERT_TRUE(busName.ok());
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(*busName));
+    link.OACAD = platform::com::AutomationClient::fromVariant(Variant(&cad)).value();
+    ASSERT_TRUE(link.CHKOLEOPEN());
+    int window = 0;
+    gpAcadWindow = &window;
+
+    WDTAPM* nord = open(QStringLiteral("Plan Nord"));
+    WDTAPM* mueller = open(QString::fromUtf8("Müller Weg"));
+    ASSERT_TRUE(nord && mueller);
+    nord->close();
+    EXPECT_EQ(cad.puts, 0);
+    EXPECT_NE(gpAcadWindow, nullptr);
+    mueller->close();
+    EXPECT_EQ(cad.puts, 1);
+    EXPECT_FALSE(cad.visible);
+    EXPECT_EQ(gpAcadWindow, nullptr);
+
+    link.OACAD = platform::com::AutomationClient();
+    QDBusConnection::sessionBus().unregisterService(*busName);
+    link.settings().ini = savedIni;
 }
 
 // A project the register lacks gets no window; a name that merely begins another's is none.
