@@ -454,10 +454,12 @@ int TopobaseStore::createFeatureClass(const QString& name, const QString& topic,
                 !s)
                 return s;
         }
+        // GeoPackage readers know SQLite's own type names only.
         const QString real = isPostgres() ? QStringLiteral("double precision") : QStringLiteral("REAL");
-        if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid bigint NOT NULL, seq integer NOT NULL, y %2, x %2, z %2, bulge %2, "
+        const QString whole = isPostgres() ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
+        if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid %3 NOT NULL, seq %3 NOT NULL, y %2, x %2, z %2, bulge %2, "
                                         "orientation %2, PRIMARY KEY (fid, seq))")
-                             .arg(ident(geo), real));
+                             .arg(ident(geo), real, whole));
             !s)
             return s;
         return run(QStringLiteral("INSERT INTO tb_feature_class (name, topic, table_type) VALUES (?, ?, ?)"),
@@ -677,10 +679,10 @@ Status TopobaseStore::createGeoPackage(const QString& service) {
                                "CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name), "
                                "CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id))"),
                 QStringLiteral("CREATE TABLE tb_user (name TEXT PRIMARY KEY COLLATE NOCASE, password_hash TEXT NOT NULL)"),
-                QStringLiteral("CREATE TABLE tb_topic (name varchar(255) PRIMARY KEY)"),
-                QStringLiteral("CREATE TABLE tb_feature_class (name varchar(255) PRIMARY KEY, topic varchar(255) NOT NULL, table_type integer NOT NULL)"),
-                QStringLiteral("CREATE TABLE tb_label_class (name varchar(255) PRIMARY KEY, parent_class varchar(255) NOT NULL, label_sql text, "
-                               "auto_label integer NOT NULL DEFAULT 0)"),
+                QStringLiteral("CREATE TABLE tb_topic (name TEXT PRIMARY KEY)"),
+                QStringLiteral("CREATE TABLE tb_feature_class (name TEXT PRIMARY KEY, topic TEXT NOT NULL, table_type INTEGER NOT NULL)"),
+                QStringLiteral("CREATE TABLE tb_label_class (name TEXT PRIMARY KEY, parent_class TEXT NOT NULL, label_sql TEXT, "
+                               "auto_label INTEGER NOT NULL DEFAULT 0)"),
                 QStringLiteral("COMMIT"),
             };
             for (const QString& sql : statements)
