@@ -29,6 +29,7 @@
 #pragma once
 
 #include "platform/base/result.h"
+#include "topobase/tb_sql_text.h"
 
 #include <QList>
 #include <QPointF>
@@ -145,10 +146,6 @@ private:
     int nextPolyline_ = 1;
     QString lastError_;
 };
-
-// Whether a text holds one statement: no ";" outside quoted texts and names and comments
-// (a trailing one aside), and none of the quoting forms that change where a text ends.
-bool isSingleStatement(const QString& statement);
 
 // The GeoPackage binary form of a WKB geometry (no envelope, srs_id -1).
 QByteArray geoPackageGeometry(const QByteArray& wkb);
