@@ -3,8 +3,19 @@
 namespace kv_tb {
 
 bool isSingleStatement(const QString& statement) {
-    QString s = statement.trimmed();
-    while (s.endsWith(QLatin1Char(';'))) s = s.chopped(1).trimmed();
+    // Only what both databases take for blanks may follow the last ";".
+    auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f');
+    };
+    QString s = statement;
+    auto trimEnd = [&] {
+        while (!s.isEmpty() && blank(s.back())) s.chop(1);
+    };
+    trimEnd();
+    while (s.endsWith(QLatin1Char(';'))) {
+        s.chop(1);
+        trimEnd();
+    }
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = s[i];

@@ -231,6 +231,8 @@ TEST(TopobaseService, OnlyOneStatementPassesAtATime) {
         {"update t set a = $$x$$", false},
         {"update t set a = /* unterminated ; ", false},
         {"update t set a = 1 /* /* */ ; delete from t */", false},
+        {"update t set a = 2;\v", false},
+        {"update t set a = 2 ;\r\n", true},
     };
     for (const Case& c : cases) EXPECT_EQ(isSingleStatement(QString::fromUtf8(c.sql)), c.single) << c.sql;
 }
