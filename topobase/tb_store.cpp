@@ -277,7 +277,10 @@ void TopobaseStore::close() {
     }
     open_ = false;
     transaction_ = false;
+    holdCommits_ = false;
 }
+
+void TopobaseStore::holdCommits(bool hold) { holdCommits_ = hold; }
 
 Status TopobaseStore::run(const QString& sql, const QVariantList& values, QVariantList* firstRow, bool prepared) {
     QSqlDatabase db = database();
@@ -330,7 +333,7 @@ Status TopobaseStore::executeSql(const QString& statement) {
     if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
     QSqlDatabase db = database();
     if (isControlStatement(statement, "commit")) {
-        if (!transaction_) return Status();
+        if (!transaction_ || holdCommits_) return Status();
         if (!db.commit()) return fail(sqlErrorText(db.lastError()));
         transaction_ = db.transaction();
         return Status();
@@ -594,6 +597,15 @@ Status TopobaseStore::createMetadata() {
                        "table_type integer NOT NULL)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS tb_label_class (name varchar(255) PRIMARY KEY, parent_class varchar(255) NOT NULL, "
                        "label_sql text, auto_label integer NOT NULL DEFAULT 0)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model (id integer PRIMARY KEY, name varchar(255), scale integer, "
+                       "commentary varchar(2000), date_of_creation varchar(20), designer varchar(100))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model_definition (id integer PRIMARY KEY, model_id integer NOT NULL, "
+                       "f_table_name varchar(255), file_name varchar(1000), element_name varchar(255), element_color integer, "
+                       "element_size double precision, hatch_pattern_name varchar(255), hatch_pattern_space double precision, "
+                       "hatch_pattern_linetype varchar(255), hatch_pattern_color integer, attribute_1 varchar(255), value_1 varchar(255), "
+                       "attribute_2 varchar(255), value_2 varchar(255), layer_name varchar(255))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model_priority (id integer PRIMARY KEY, model_id integer NOT NULL, "
+                       "f_table_name varchar(255), priority integer, order_by varchar(255), layer_color integer)"),
     };
     for (const QString& sql : statements)
         if (auto s = run(sql); !s) return s;
@@ -643,6 +655,14 @@ Status TopobaseStore::createGeoPackage(const QString& service) {
                 QStringLiteral("CREATE TABLE tb_feature_class (name TEXT PRIMARY KEY, topic TEXT NOT NULL, table_type INTEGER NOT NULL)"),
                 QStringLiteral("CREATE TABLE tb_label_class (name TEXT PRIMARY KEY, parent_class TEXT NOT NULL, label_sql TEXT, "
                                "auto_label INTEGER NOT NULL DEFAULT 0)"),
+                QStringLiteral("CREATE TABLE tb_display_model (id INTEGER PRIMARY KEY, name TEXT, scale INTEGER, commentary TEXT, "
+                               "date_of_creation TEXT, designer TEXT)"),
+                QStringLiteral("CREATE TABLE tb_display_model_definition (id INTEGER PRIMARY KEY, model_id INTEGER NOT NULL, f_table_name TEXT, "
+                               "file_name TEXT, element_name TEXT, element_color INTEGER, element_size REAL, hatch_pattern_name TEXT, "
+                               "hatch_pattern_space REAL, hatch_pattern_linetype TEXT, hatch_pattern_color INTEGER, attribute_1 TEXT, "
+                               "value_1 TEXT, attribute_2 TEXT, value_2 TEXT, layer_name TEXT)"),
+                QStringLiteral("CREATE TABLE tb_display_model_priority (id INTEGER PRIMARY KEY, model_id INTEGER NOT NULL, f_table_name TEXT, "
+                               "priority INTEGER, order_by TEXT, layer_color INTEGER)"),
                 QStringLiteral("COMMIT"),
             };
             for (const QString& sql : statements)
