@@ -310,6 +310,18 @@ TEST_F(TopobaseExport, TheDemoPlanGoesIntoTheDemoStore) {
     EXPECT_EQ(counts.value("kv_nutz_text_t"), 2);
     EXPECT_EQ(counts.value("kv_bem_text_t_tbl"), 1);
     EXPECT_EQ(value(store, "select kv_text from KV_bem_text_T").toString(), QStringLiteral("Öffentliche Grünfläche 'Am Bach'"));
+    store.close();
+    const QString ogrinfo = kv_tb::testing::gdalTool(QStringLiteral("ogrinfo"));
+    if (ogrinfo.isEmpty()) {
+        if (kv_tb::testing::toolsRequired()) FAIL() << "ogrinfo (gdal-bin) is not installed";
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed here";
+    }
+    QProcess p;
+    p.start(ogrinfo, {QStringLiteral("-ro"), QStringLiteral("-q"), platform::fs::nativePath(service_).value()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString layers = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* line : {"KV_WA_ALLG_L (Polygon)", "KV_STRASSE_RAND_L (Line String)", "KV_BAUM_B (Point)", "KV_nutz_text_T (Point)"})
+        EXPECT_TRUE(layers.contains(QString::fromUtf8(line))) << line << "\n" << layers.toStdString();
 }
 
 TEST_F(TopobaseExport, AServerStoreReceivesTheSameFeaturesAsTheGeoPackage) {
