@@ -30,7 +30,7 @@ LAYERS = {
     "prefs/": CORE + ["prefs/"],
     "app/": CORE + ["app/testing/", "app/subsystems.h"],  # the entry and the composition root
     "tools/": PLATFORM + ["tools/"],
-    "bench/": CORE,
+    "bench/": CORE + ["topobase/"],
 }
 
 # What each subsystem publishes to the others and to the composition root.

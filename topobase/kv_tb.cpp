@@ -5,6 +5,7 @@
 #include "platform/std/my_dir.h"
 #include "topobase/tb_export_rules.h"
 #include "topobase/tb_links.h"
+#include "topobase/wdlg_tb_da.h"
 #include "topobase/wdlg_tb_export.h"
 
 #include <QDebug>
@@ -20,6 +21,10 @@ QWidget* wdlgTBExport(QWidget* owner, const QString& password, const QString& da
     auto* dialog = new marovelion::wdlgTBExport(owner, password, dataDirectory, false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     return dialog;
+}
+
+platform::gui::DialogWindow* wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString& password) {
+    return new marovelion::wdlgTBDA(owner, catalogueTable, password);
 }
 
 QString templateInsertCommand(const QString& path) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QWidget;
+namespace platform::gui { class DialogWindow; }
 
 namespace kv_tb {
 
@@ -14,6 +15,11 @@ int libraryVersion();
 // caller shows it and brings it to the front. `password` is the Topobase password the user
 // entered, `dataDirectory` the project's data directory.
 QWidget* wdlgTBExport(QWidget* owner, const QString& password, const QString& dataDirectory);
+
+// The modal display-model dialog "TB-Darstellungsmodell" over the catalogue table of the
+// current object profile (its full path) with the Topobase password the user entered; the
+// caller runs it (platform::gui::DialogWindow::Show) and deletes it.
+platform::gui::DialogWindow* wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString& password);
 
 // After the user confirmed, inserts every drawing of `directory` into the active drawing and
 // erases the inserts again, which builds the Topobase template drawing.

@@ -1,5 +1,7 @@
 #include "topobase/tb_admin.h"
 
+#include "lib/registry_functions.h"
+#include "platform/fs/path_map.h"
 #include "topobase/tb_export_rules.h"
 #include "topobase/topobasex1.h"
 
@@ -45,6 +47,7 @@ const char kUsage[] =
     "  tbadmin removeuser DIENST BENUTZER      Benutzer entfernen\n"
     "  tbadmin labelclasses DIENST             Textfeatureklassen und ihre Labelfeatureklassen anlegen\n"
     "  tbadmin register                        das Topobase-Steuerelement registrieren\n"
+    "  tbadmin preferences DIENST BENUTZER     Dienst und Benutzer in den Einstellungen des Benutzers eintragen\n"
     "Für PostgreSQL gelten Benutzer und Kennwort aus PGUSER/PGPASSWORD oder ~/.pgpass.\n";
 
 // The password from standard input, without echo on a terminal; never from the command line,
@@ -82,6 +85,16 @@ int runAdministration(const QStringList& args, QTextStream& out, QTextStream& er
         return 0;
     }
     const QString service = args.value(1);
+    if (command == QLatin1String("preferences") && args.size() == 3) {
+        auto location = parseService(service);
+        if (!location) return failed(location.message());
+        const QString shown = location->kind == StoreLocation::Kind::GeoPackage ? platform::fs::windowsPath(location->file) : service;
+        const QString key = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras");
+        if (!RegistryCUWrite(key, QStringLiteral("TB-Dienst"), shown) || !RegistryCUWrite(key, QStringLiteral("TB-NAME"), args[2]))
+            return failed(QStringLiteral("Die Einstellungen können nicht geschrieben werden"));
+        out << "TB-Dienst = " << shown << ", TB-NAME = " << args[2] << "\n";
+        return 0;
+    }
     const bool known = (command == QLatin1String("create") && args.size() == 2) ||
                        (command == QLatin1String("labelclasses") && args.size() == 2) ||
                        ((command == QLatin1String("adduser") || command == QLatin1String("removeuser")) && args.size() == 3);

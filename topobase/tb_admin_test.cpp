@@ -1,6 +1,8 @@
 #include "topobase/tb_admin.h"
 
+#include "lib/registry_functions.h"
 #include "platform/com/server_lookup.h"
+#include "platform/fs/path_map.h"
 #include "platform/testing/test_env.h"
 #include "topobase/topobasex1.h"
 
@@ -51,6 +53,14 @@ TEST(TopobaseAdministration, MakesAStoreItsUsersAndTheLabelClasses) {
     EXPECT_EQ(q.value(0).toInt(), 8);
     EXPECT_EQ(q.value(1).toString(), "select f.kv_text from KV_bem_text_T f where f.fid = $id");
     EXPECT_EQ(store.createFeatureClass("KV_NUR_TEXT_T", "TB_Korvalin", PointClass), 0);
+}
+
+TEST(TopobaseAdministration, NamesTheStoreInTheUsersPreferences) {
+    const QString file = testing_env::scratchDir() + QStringLiteral("/amt.gpkg");
+    EXPECT_EQ(tbadmin({"preferences", file, "anna"}).code, 0);
+    const QString key = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras");
+    EXPECT_EQ(RegistryReadString("CU", key, "TB-Dienst"), platform::fs::windowsPath(file));
+    EXPECT_EQ(RegistryReadString("CU", key, "TB-NAME"), "anna");
 }
 
 TEST(TopobaseAdministration, RegistersTheControlAsItsLibraryDid) {

@@ -75,46 +75,6 @@ bool isControlStatement(const QString& statement, const char* word) {
 
 }  // namespace
 
-bool isSingleStatement(const QString& statement) {
-    QString s = statement.trimmed();
-    while (s.endsWith(QLatin1Char(';'))) s = s.chopped(1).trimmed();
-    const qsizetype n = s.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = s[i];
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // Escape-string forms (E'..', U&'..') change what ends a literal: not accepted.
-            if (c == QLatin1Char('\'') && i > 0) {
-                const QChar before = s[i - 1];
-                if (before == QLatin1Char('E') || before == QLatin1Char('e') || before == QLatin1Char('&')) return false;
-            }
-            qsizetype j = i + 1;
-            for (;; ++j) {
-                if (j >= n) return false;  // unterminated
-                if (s[j] == c) {
-                    if (j + 1 < n && s[j + 1] == c) {
-                        ++j;
-                        continue;
-                    }
-                    break;
-                }
-            }
-            i = j;
-        } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            const qsizetype end = s.indexOf(QLatin1Char('\n'), i);
-            if (end < 0) return true;
-            i = end;
-        } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-            const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-            if (end < 0 || s.mid(i + 2, end - i - 2).contains(QStringLiteral("/*"))) return false;
-            i = end + 1;
-        } else if (c == QLatin1Char(';') || c == QLatin1Char('$') || c == QChar(0)) {
-            // A second statement, or PostgreSQL's dollar quoting.
-            return false;
-        }
-    }
-    return true;
-}
-
 QByteArray wkbPoint(double x, double y) {
     QByteArray b;
     b.append(char(1));
@@ -317,7 +277,10 @@ void TopobaseStore::close() {
     }
     open_ = false;
     transaction_ = false;
+    holdCommits_ = false;
 }
+
+void TopobaseStore::holdCommits(bool hold) { holdCommits_ = hold; }
 
 Status TopobaseStore::run(const QString& sql, const QVariantList& values, QVariantList* firstRow, bool prepared) {
     QSqlDatabase db = database();
@@ -370,7 +333,7 @@ Status TopobaseStore::executeSql(const QString& statement) {
     if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
     QSqlDatabase db = database();
     if (isControlStatement(statement, "commit")) {
-        if (!transaction_) return Status();
+        if (!transaction_ || holdCommits_) return Status();
         if (!db.commit()) return fail(sqlErrorText(db.lastError()));
         transaction_ = db.transaction();
         return Status();
@@ -454,10 +417,12 @@ int TopobaseStore::createFeatureClass(const QString& name, const QString& topic,
                 !s)
                 return s;
         }
+        // GeoPackage readers know SQLite's own type names only.
         const QString real = isPostgres() ? QStringLiteral("double precision") : QStringLiteral("REAL");
-        if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid bigint NOT NULL, seq integer NOT NULL, y %2, x %2, z %2, bulge %2, "
+        const QString whole = isPostgres() ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
+        if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid %3 NOT NULL, seq %3 NOT NULL, y %2, x %2, z %2, bulge %2, "
                                         "orientation %2, PRIMARY KEY (fid, seq))")
-                             .arg(ident(geo), real));
+                             .arg(ident(geo), real, whole));
             !s)
             return s;
         return run(QStringLiteral("INSERT INTO tb_feature_class (name, topic, table_type) VALUES (?, ?, ?)"),
@@ -632,6 +597,15 @@ Status TopobaseStore::createMetadata() {
                        "table_type integer NOT NULL)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS tb_label_class (name varchar(255) PRIMARY KEY, parent_class varchar(255) NOT NULL, "
                        "label_sql text, auto_label integer NOT NULL DEFAULT 0)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model (id integer PRIMARY KEY, name varchar(255), scale integer, "
+                       "commentary varchar(2000), date_of_creation varchar(20), designer varchar(100))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model_definition (id integer PRIMARY KEY, model_id integer NOT NULL, "
+                       "f_table_name varchar(255), file_name varchar(1000), element_name varchar(255), element_color integer, "
+                       "element_size double precision, hatch_pattern_name varchar(255), hatch_pattern_space double precision, "
+                       "hatch_pattern_linetype varchar(255), hatch_pattern_color integer, attribute_1 varchar(255), value_1 varchar(255), "
+                       "attribute_2 varchar(255), value_2 varchar(255), layer_name varchar(255))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model_priority (id integer PRIMARY KEY, model_id integer NOT NULL, "
+                       "f_table_name varchar(255), priority integer, order_by varchar(255), layer_color integer)"),
     };
     for (const QString& sql : statements)
         if (auto s = run(sql); !s) return s;
@@ -677,10 +651,18 @@ Status TopobaseStore::createGeoPackage(const QString& service) {
                                "CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name), "
                                "CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id))"),
                 QStringLiteral("CREATE TABLE tb_user (name TEXT PRIMARY KEY COLLATE NOCASE, password_hash TEXT NOT NULL)"),
-                QStringLiteral("CREATE TABLE tb_topic (name varchar(255) PRIMARY KEY)"),
-                QStringLiteral("CREATE TABLE tb_feature_class (name varchar(255) PRIMARY KEY, topic varchar(255) NOT NULL, table_type integer NOT NULL)"),
-                QStringLiteral("CREATE TABLE tb_label_class (name varchar(255) PRIMARY KEY, parent_class varchar(255) NOT NULL, label_sql text, "
-                               "auto_label integer NOT NULL DEFAULT 0)"),
+                QStringLiteral("CREATE TABLE tb_topic (name TEXT PRIMARY KEY)"),
+                QStringLiteral("CREATE TABLE tb_feature_class (name TEXT PRIMARY KEY, topic TEXT NOT NULL, table_type INTEGER NOT NULL)"),
+                QStringLiteral("CREATE TABLE tb_label_class (name TEXT PRIMARY KEY, parent_class TEXT NOT NULL, label_sql TEXT, "
+                               "auto_label INTEGER NOT NULL DEFAULT 0)"),
+                QStringLiteral("CREATE TABLE tb_display_model (id INTEGER PRIMARY KEY, name TEXT, scale INTEGER, commentary TEXT, "
+                               "date_of_creation TEXT, designer TEXT)"),
+                QStringLiteral("CREATE TABLE tb_display_model_definition (id INTEGER PRIMARY KEY, model_id INTEGER NOT NULL, f_table_name TEXT, "
+                               "file_name TEXT, element_name TEXT, element_color INTEGER, element_size REAL, hatch_pattern_name TEXT, "
+                               "hatch_pattern_space REAL, hatch_pattern_linetype TEXT, hatch_pattern_color INTEGER, attribute_1 TEXT, "
+                               "value_1 TEXT, attribute_2 TEXT, value_2 TEXT, layer_name TEXT)"),
+                QStringLiteral("CREATE TABLE tb_display_model_priority (id INTEGER PRIMARY KEY, model_id INTEGER NOT NULL, f_table_name TEXT, "
+                               "priority INTEGER, order_by TEXT, layer_color INTEGER)"),
                 QStringLiteral("COMMIT"),
             };
             for (const QString& sql : statements)

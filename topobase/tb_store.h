@@ -15,7 +15,8 @@
 // class + "_GEO" (fid, seq, y, x, z, bulge, orientation: one row a vertex, the point or the
 // first vertex at seq 0). Label classes (class + "_TBL") are point tables whose rows carry the
 // fid of the feature they label in fid_parent. Topics, classes and label classes are listed in
-// tb_topic, tb_feature_class and tb_label_class.
+// tb_topic, tb_feature_class and tb_label_class. A new store also holds the display-model tables
+// tb_display_model, tb_display_model_definition and tb_display_model_priority.
 //
 // Names of classes, attributes and tables match without regard to the case of A-Z, in both
 // databases: on PostgreSQL the store creates them with A-Z lowered, which is what an unquoted
@@ -29,6 +30,7 @@
 #pragma once
 
 #include "platform/base/result.h"
+#include "topobase/tb_sql_text.h"
 
 #include <QList>
 #include <QPointF>
@@ -79,6 +81,9 @@ public:
     // text is refused.
     Status executeSql(const QString& statement);
     bool tableExists(const QString& name);
+    // While held, "commit" commits nothing: work that must stand or fall as one (a display
+    // model) stays in one transaction; releasing the hold lets the next "commit" through.
+    void holdCommits(bool hold);
 
     Status createTopic(const QString& topic);
     // 1 created, 0 exists already, 2 refused (bad name, unknown topic or table type), 3 the
@@ -141,14 +146,11 @@ private:
     QString connection_;
     bool open_ = false;
     bool transaction_ = false;  // the login's transaction is running
+    bool holdCommits_ = false;
     QMap<int, QList<Vertex>> polylines_;
     int nextPolyline_ = 1;
     QString lastError_;
 };
-
-// Whether a text holds one statement: no ";" outside quoted texts and names and comments
-// (a trailing one aside), and none of the quoting forms that change where a text ends.
-bool isSingleStatement(const QString& statement);
 
 // The GeoPackage binary form of a WKB geometry (no envelope, srs_id -1).
 QByteArray geoPackageGeometry(const QByteArray& wkb);

@@ -186,6 +186,37 @@ TEST_P(TopobaseStoreTest, AutomaticLabelsCarryTheTextOfTheirFeature) {
     EXPECT_EQ(scalar(QStringLiteral("select schluesselnummer from KV_bem_text_T_TBL")).toString(), "BEM");
 }
 
+TEST_P(TopobaseStoreTest, HeldCommitsKeepAReplacementInOneTransaction) {
+    {
+        TopobaseStore store;
+        login(store);
+        ASSERT_TRUE(store.executeSql("insert into TB_DISPLAY_MODEL (ID, NAME) values (1, 'Alt')"));
+        ASSERT_TRUE(store.executeSql("insert into TB_DISPLAY_MODEL_DEFINITION (ID, MODEL_ID) values (1, 1)"));
+        ASSERT_TRUE(store.executeSql("commit"));
+        // A replacement that ends before its hold is released: its commits committed nothing.
+        store.holdCommits(true);
+        ASSERT_TRUE(store.executeSql("delete from TB_DISPLAY_MODEL where ID = 1"));
+        ASSERT_TRUE(store.executeSql("delete from TB_DISPLAY_MODEL_DEFINITION where MODEL_ID = 1"));
+        ASSERT_TRUE(store.executeSql("commit"));
+        ASSERT_TRUE(store.executeSql("insert into TB_DISPLAY_MODEL (ID, NAME) values (2, 'Alt')"));
+        ASSERT_TRUE(store.executeSql("commit"));
+        store.close();
+    }
+    EXPECT_EQ(scalar("select count(*) from TB_DISPLAY_MODEL where ID = 1").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from TB_DISPLAY_MODEL where ID = 2").toInt(), 0);
+    {
+        TopobaseStore store;
+        ASSERT_TRUE(store.open(user_, password_, service_));
+        store.holdCommits(true);
+        ASSERT_TRUE(store.executeSql("delete from TB_DISPLAY_MODEL where ID = 1"));
+        ASSERT_TRUE(store.executeSql("commit"));
+        store.holdCommits(false);
+        ASSERT_TRUE(store.executeSql("commit"));
+    }
+    EXPECT_EQ(scalar("select count(*) from TB_DISPLAY_MODEL").toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, TopobaseStoreTest, ::testing::Values(Backend::GeoPackage, Backend::PostgreSql),
                          [](const auto& info) { return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql"; });
 
@@ -231,6 +262,8 @@ TEST(TopobaseService, OnlyOneStatementPassesAtATime) {
         {"update t set a = $$x$$", false},
         {"update t set a = /* unterminated ; ", false},
         {"update t set a = 1 /* /* */ ; delete from t */", false},
+        {"update t set a = 2;\v", false},
+        {"update t set a = 2 ;\r\n", true},
     };
     for (const Case& c : cases) EXPECT_EQ(isSingleStatement(QString::fromUtf8(c.sql)), c.single) << c.sql;
 }

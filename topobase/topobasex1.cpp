@@ -60,6 +60,10 @@ public:
             store_.close();
             return Variant();
         }, 0, 0);
+        addMethod(QStringLiteral("HoldCommits"), [=, this](CallContext& c) -> Result<Variant> {
+            store_.holdCommits(whole(c, 0) != 0);
+            return Variant(qint64(1));
+        }, 1, 1);
         addProperty(QStringLiteral("LastError"), [this](CallContext&) -> Result<Variant> { return Variant(store_.lastError()); });
     }
 
@@ -137,6 +141,7 @@ qint64 Topobasex1::InsertLineFeature(const QString& className, int handle) {
 int Topobasex1::InsertAutoLabels(const QString& parentClass, qint64 fid) {
     return int(call(QStringLiteral("InsertAutoLabels"), {parentClass, fid}).integer());
 }
+void Topobasex1::HoldCommits(int hold) { call(QStringLiteral("HoldCommits"), {qint64(hold)}); }
 void Topobasex1::Close() { call(QStringLiteral("Close"), {}); }
 QString Topobasex1::LastError() {
     if (!control_) return {};

@@ -47,6 +47,8 @@ public:
     int AddPointToPolyline(int handle, double y, double x, double z, double bulge);
     qint64 InsertLineFeature(const QString& className, int handle);
     int InsertAutoLabels(const QString& parentClass, qint64 fid);
+    // Our own: while 1, "commit" statements commit nothing (see TopobaseStore::holdCommits).
+    void HoldCommits(int hold);
     void Close();
     // The German text of the control's last failure.
     QString LastError();

@@ -292,6 +292,38 @@ TEST_F(TopobaseExport, ADrawingGoesIntoTheGeoPackageThatGisProgramsRead) {
     EXPECT_TRUE(counted.contains("t (String) = POLYGON")) << counted.toStdString();
 }
 
+TEST_F(TopobaseExport, TheDemoPlanGoesIntoTheDemoStore) {
+    useGeoPackage();
+    const QString listing = testing_env::sourceDir() + QStringLiteral("/topobase/demo/demo_plan.jsonl");
+    attach({QStringLiteral("--entities"), listing});
+    acadLink().OACAD = link_.OACAD;
+    gui::ModalScript script;
+    runExport(script, password_);
+    EXPECT_EQ(entityCount_, "13");
+    EXPECT_EQ(counted_, "11") << "the area 1100 goes on into the classes of its designation";
+    TopobaseStore store;
+    ASSERT_TRUE(store.open("anna", password_, service_));
+    const QMap<QString, int> counts = featureCounts(store);
+    EXPECT_EQ(counts.value("kv_wa_allg_l"), 1);
+    EXPECT_EQ(counts.value("kv_strasse_rand_l"), 2);
+    EXPECT_EQ(counts.value("kv_baum_b"), 3);
+    EXPECT_EQ(counts.value("kv_nutz_text_t"), 2);
+    EXPECT_EQ(counts.value("kv_bem_text_t_tbl"), 1);
+    EXPECT_EQ(value(store, "select kv_text from KV_bem_text_T").toString(), QStringLiteral("Öffentliche Grünfläche 'Am Bach'"));
+    store.close();
+    const QString ogrinfo = kv_tb::testing::gdalTool(QStringLiteral("ogrinfo"));
+    if (ogrinfo.isEmpty()) {
+        if (kv_tb::testing::toolsRequired()) FAIL() << "ogrinfo (gdal-bin) is not installed";
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed here";
+    }
+    QProcess p;
+    p.start(ogrinfo, {QStringLiteral("-ro"), QStringLiteral("-q"), platform::fs::nativePath(service_).value()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString layers = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* line : {"KV_WA_ALLG_L (Polygon)", "KV_STRASSE_RAND_L (Line String)", "KV_BAUM_B (Point)", "KV_nutz_text_T (Point)"})
+        EXPECT_TRUE(layers.contains(QString::fromUtf8(line))) << line << "\n" << layers.toStdString();
+}
+
 TEST_F(TopobaseExport, AServerStoreReceivesTheSameFeaturesAsTheGeoPackage) {
     if (const QString missing = kv_tb::testing::PostgresCluster::missingTool(); !missing.isEmpty()) {
         if (kv_tb::testing::toolsRequired()) FAIL() << "not installed: " << missing.toStdString();
