@@ -13,15 +13,16 @@ DBCODEUPDATE::DBCODEUPDATE(KVFSSERV& owner) : MyServer(prepare(owner), true, fal
 }
 
 QString DBCODEUPDATE::prepare(KVFSSERV& owner) {
-    const QString base = owner.workDir() + QStringLiteral("KV_CODE");
+    const QString base = owner.fileDir() + QStringLiteral("KV_CODE");
+    const QString logged = owner.workDir() + QStringLiteral("KV_CODE");
     // A name that cannot be opened: the object is made without a table and nothing is said.
     if (!platform::fs::exists(base + QStringLiteral(".DBF")))
         return base + QStringLiteral(".DBF");
     if (platform::fs::exists(base + QStringLiteral(".CDX"))) {
-        owner.LOGGING(base + QStringLiteral(".CDX vorhanden!"));
+        owner.LOGGING(logged + QStringLiteral(".CDX vorhanden!"));
         return base;
     }
-    owner.LOGGING(QStringLiteral("Erstelle ") + base + QStringLiteral(".CDX"));
+    owner.LOGGING(QStringLiteral("Erstelle ") + logged + QStringLiteral(".CDX"));
     MyServer exclusive(base, false, false, QStringLiteral("DBFCDX"));
     const bool open = exclusive.Used();
     const bool mrv = open && exclusive.CreateOrder(QStringLiteral("CODE_MRV"), base, QStringLiteral("UPPER(CODE_MRV)"));

@@ -1,6 +1,7 @@
 #include "server/kvfsserv.h"
 
 #include "app/core/cad/acad_ole_error.h"
+#include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
@@ -145,14 +146,13 @@ void KVFSSERV::POSTINIT() {
     workDir_ = upper.left(upper.lastIndexOf(u'\\') + 1);
     // Bare names (the settings file, the profile list) resolve against the work directory,
     // as the table engine's default directory made them do.
-    if (Result<QString> dir = platform::fs::nativePath(workDir_))
-        QDir::setCurrent(dir.value());
+    (void)platform::fs::setCurrentDirectory(fileDir());
     computerName_ = ::ComputerName();
-    loggingOn_ = IniFileSpec(workDir_ + QStringLiteral("korvalin.ini"))
+    loggingOn_ = IniFileSpec(fileDir() + QStringLiteral("korvalin.ini"))
                      .GetString(QStringLiteral("System"), QStringLiteral("DBLogging"))
                      .trimmed() == u"1";
     if (loggingOn_)
-        log_ = std::make_unique<MV_LogFile>(workDir_ + computerName_ + QStringLiteral("-DB.LOG"), true);
+        log_ = std::make_unique<MV_LogFile>(fileDir() + computerName_ + QStringLiteral("-DB.LOG"), true);
     LOGGING(QStringLiteral("Starte Protokoll..."));
     platform::xbase::Table::setHideDeleted(true);
     OPENSERVER();

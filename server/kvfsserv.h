@@ -74,6 +74,9 @@ public:
     bool interactive() const;
 
     QString workDir() const { return workDir_; }
+    // The same directory as the program path spells it: files are opened through it, so
+    // that no directory on the way is searched for a name in another case.
+    QString fileDir() const { return fullNameDirectory(); }
     QString computerName() const { return computerName_; }
     bool loggingOn() const { return loggingOn_; }
     bool logOpen() const;

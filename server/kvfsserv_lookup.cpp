@@ -51,7 +51,7 @@ void KVFSSERV::OPENSERVER() {
     QString file = name;
     if (file.right(4).toUpper() != QLatin1String(".DBF"))
         file += QStringLiteral(".DBF");
-    if (name.isEmpty() || !platform::fs::isFile(workDir_ + file)) {
+    if (name.isEmpty() || !platform::fs::isFile(fileDir() + file)) {
         gui::ModalSeam::instance().messageBox(
             nullptr, QStringLiteral("Systeminitialisierung"),
             QStringLiteral("Ich musste einige Programmeinstellungen verändern.\r\n"
@@ -60,7 +60,7 @@ void KVFSSERV::OPENSERVER() {
                 file + u')',
             gui::MB_OK | gui::MB_ICONWARNING);
     } else {
-        const QString base = workDir_ + file.left(file.size() - 4);
+        const QString base = fileDir() + file.left(file.size() - 4);
         if (!platform::fs::exists(base + QStringLiteral(".CDX"))) {
             MyServer exclusive(base, false, false, QStringLiteral("DBFCDX"));
             if (exclusive.Used())
