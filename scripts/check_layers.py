@@ -38,6 +38,7 @@ LAYERS = {
 PUBLISHED = [
     "app/projects/projects.h",
     "app/catalogue/catalogue.h",
+    "app/catalogue/db_obj_verw.h",  # the catalogue table, which the designation server opens
     "app/balances/balances.h",
     "prefs/preferences.h",
     "topobase/kv_tb.h",
