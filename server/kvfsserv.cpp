@@ -1,5 +1,6 @@
 #include "server/kvfsserv.h"
 
+#include "app/catalogue/db_obj_verw.h"
 #include "app/core/cad/acad_ole_error.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -157,7 +158,7 @@ void KVFSSERV::POSTINIT() {
     platform::xbase::Table::setHideDeleted(true);
     OPENSERVER();
     if (table_) {
-        LOGGING(QStringLiteral("MYSERVER initialisiert!"));
+        LOGGING(QStringLiteral("DBOBJVERW initialisiert!"));
         LOGGING(QStringLiteral("KVFSSERV initialisiert!"));
         popupVisible_ = false;
     } else {

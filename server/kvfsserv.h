@@ -37,6 +37,7 @@ class MV_LogFile;
 namespace marovelion {
 
 class DBCODEUPDATE;
+class dbObjVerw;
 class DesignationPopup;
 
 inline constexpr char kKvfsProgId[] = "KVFSServ.Application";
@@ -84,7 +85,7 @@ public:
     // --- The designation table ---------------------------------------------------------------
     void OPENSERVER();
     // The table, or nullptr when none is open.
-    MyServer* server() const { return table_.get(); }
+    dbObjVerw* server() const { return table_.get(); }
     QString errorMessage() const { return lastMessage_; }
     void setErrorMessage(const QString& text) { lastMessage_ = text; }
     QString caption();
@@ -143,7 +144,7 @@ private:
     bool anotherInstance_ = false;
     std::unique_ptr<platform::com::LocalServer> server_;
     std::unique_ptr<platform::com::AutomationObject> component_;
-    std::unique_ptr<MyServer> table_;
+    std::unique_ptr<dbObjVerw> table_;
     QString lastMessage_;
     QPointer<QObject> popupObject_;
     DesignationPopup* popup_ = nullptr;

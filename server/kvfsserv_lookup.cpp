@@ -3,6 +3,7 @@
 #include "server/kvfsserv.h"
 
 #include "app/catalogue/catalogue.h"
+#include "app/catalogue/db_obj_verw.h"
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
@@ -67,7 +68,7 @@ void KVFSSERV::OPENSERVER() {
                 (void)exclusive.CreateOrder(QStringLiteral("CODE_NR"), base, QStringLiteral("upper(code_nr)"));
             exclusive.Close();
         }
-        auto table = std::make_unique<MyServer>(base, true, false, QStringLiteral("DBFCDX"));
+        auto table = std::make_unique<dbObjVerw>(base, true, false);
         if (table->Used()) {
             table->SetOrder(QStringLiteral("CODE_NR"));
             table_ = std::move(table);

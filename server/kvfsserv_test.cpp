@@ -3,6 +3,8 @@
 // standard properties and malformed calls.
 #include "server/kvfsserv.h"
 
+#include "app/catalogue/db_obj_verw.h"
+
 #include "app/core/cad/acad_error.h"
 #include "app/core/cad/acad_ole_error.h"
 #include "lib/class_registry.h"
@@ -176,7 +178,7 @@ TEST_F(KvfsServTest, TheRequestLogNamesTheComputerAndTheStartUp) {
     EXPECT_EQ(lines[1], QStringLiteral("ActiveX-Anfrage: OpenServer KVNT0000"));
     EXPECT_EQ(lines[2], QStringLiteral("ActiveX-Anfrage: RefreshObjList"));
     EXPECT_EQ(lines[3], QStringLiteral("ActiveX-Anfrage: OpenServer KVNT0000 Ergebnis: Erfolg"));
-    EXPECT_EQ(lines[4], QStringLiteral("MYSERVER initialisiert!"));
+    EXPECT_EQ(lines[4], QStringLiteral("DBOBJVERW initialisiert!"));
     EXPECT_EQ(lines[5], QStringLiteral("KVFSSERV initialisiert!"));
     const QString raw = readAll(logName(dir_));
     EXPECT_TRUE(raw.section(QStringLiteral("\r\n"), 0, 0).contains(::ComputerName() + u'\t'));
@@ -324,7 +326,7 @@ TEST_F(KvfsServTest, SeekAltCodeFindsWholeCodesAndGoesBackToTheCodeOrder) {
     EXPECT_TRUE(logLines(dir_).contains(QStringLiteral("ActiveX-Anfrage: SeekAltCode 1.1.2 Ergebnis: 1")));
 }
 
-TEST_F(KvfsServTest, AMissingIndexIsRebuiltWithTheCodeTagOnly) {
+TEST_F(KvfsServTest, AMissingIndexIsRebuiltOnOpen) {
     ASSERT_TRUE(kvfs_testing::makeWorkDir(dir_).isEmpty());
     ASSERT_TRUE(QFile::remove(dir_ + QStringLiteral("/KVNT0000.CDX")));
     program_ = kvfs_testing::programIn(dir_);
@@ -333,8 +335,25 @@ TEST_F(KvfsServTest, AMissingIndexIsRebuiltWithTheCodeTagOnly) {
     EXPECT_TRUE(QFile::exists(dir_ + QStringLiteral("/KVNT0000.CDX")));
     EXPECT_EQ(text("SEEK", {"03100"}), QStringLiteral("1"));
     EXPECT_EQ(text("FIELDGET", {"TYPUS"}), QStringLiteral("Straßenbegrenzungslinie"));
-    EXPECT_EQ(text("SEEKALTCODE", {"6.1"}), QString());
+    // The catalogue's table class builds the older codes' tag too, so they are found.
+    EXPECT_EQ(text("SEEKALTCODE", {"6.1"}), QStringLiteral("1"));
+}
+
+TEST_F(KvfsServTest, WithoutTheOlderCodesTagSeekAltCodeAnswersEmpty) {
+    ASSERT_TRUE(kvfs_testing::makeWorkDir(dir_).isEmpty());
+    ASSERT_TRUE(dbfbuild::buildFromText(QStringLiteral("TABLE KVNT0000\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\n"
+                                                       "TAG CODE_NR UPPER(CODE_NR)\nCOLUMNS CODE_NR|TYPUS\nROWS\n"
+                                                       "01100|Wohnbauflächen\n"),
+                                        dir_)
+                    .ok());
+    program_ = kvfs_testing::programIn(dir_);
+    app_ = std::make_unique<KVFSSERV>(QStringList{program_}, program_);
+    ASSERT_NE(app_->server(), nullptr);
+    ASSERT_EQ(text("SEEK", {"01100"}), QStringLiteral("1"));
+    EXPECT_EQ(text("SEEKALTCODE", {"1.1"}), QString());
     EXPECT_EQ(text("ERRORMESSAGE", {}, CallKind::Get), QStringLiteral("Index ALT_CODE konnte nicht gesetzt werden"));
+    // The order stays as it was.
+    EXPECT_EQ(app_->server()->OrderName().toUpper(), QStringLiteral("CODE_NR"));
 }
 
 TEST_F(KvfsServTest, AMissingProfileTableShowsTheBoxAndLeavesNoTable) {
