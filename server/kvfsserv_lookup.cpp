@@ -303,9 +303,11 @@ void KVFSSERV::addLookupMembers() {
         return self(c);
     }, 0, 0);
     addMethod(QStringLiteral("NOTIFY"), [this, self](CallContext& c) -> R {
-        if (!c.arg(0).isNumeric())
+        // A table notification is a small whole number; anything else is no notification.
+        const double n = c.arg(0).number();
+        if (!c.arg(0).isNumeric() || !(n >= -2147483648.0 && n <= 2147483647.0))
             return c.argumentTypeError(0, QStringLiteral("Zahl"));
-        NOTIFY(static_cast<int>(c.arg(0).integer() ? c.arg(0).integer() : c.arg(0).number()));
+        NOTIFY(c.arg(0).isInteger() ? static_cast<int>(c.arg(0).integer()) : static_cast<int>(n));
         return self(c);
     }, 1, 1);
     addMethod(QStringLiteral("SHOWMESSAGE"), [this](CallContext& c) -> R {

@@ -229,6 +229,8 @@ TEST_F(KvfsServTest, MalformedCallsFailWithTheLayersErrorAndAreLoggedWithoutThei
         {"FIELDGET", CallKind::Method, {qint64(4711)}, "falschen Typ"},
         {"SEEK", CallKind::Method, {QDate(2026, 1, 2)}, "falschen Typ"},
         {"NOTIFY", CallKind::Method, {"Geheim123"}, "falschen Typ"},
+        {"NOTIFY", CallKind::Method, {5.13446e+17}, "falschen Typ"},  // no table notification
+        {"NOTIFY", CallKind::Method, {qint64(1) << 40}, "falschen Typ"},
         {"GETKEYS", CallKind::Method, {"CODE_NR", true}, "falschen Typ"},
         {"SHOWMESSAGE", CallKind::Method, {"INFO"}, "Anzahl"},
         {"POPUPVISIBLE", CallKind::Put, {"Geheim123"}, "falschen Typ"},
