@@ -210,10 +210,11 @@ TEST_F(KvfsProcessTest, TheCataloguesNotificationsArriveInOrder) {
 
 TEST_F(KvfsProcessTest, MarovelionsQuitEndsARunningServerAndStartsNone) {
     createServer();
-    client_.release();
+    // Our client still holds it: the server ends because it was told, not for want of clients.
     EXPECT_TRUE(QuitRunningDesignationServer());
     EXPECT_TRUE(waitFor([this] { return !testing_env::processAlive(pid_); }));
     EXPECT_FALSE(testing_env::busNameOwned(busName_));
+    client_.release();
     EXPECT_FALSE(QuitRunningDesignationServer());
     EXPECT_FALSE(testing_env::busNameOwned(busName_));
 }
