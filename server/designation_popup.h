@@ -16,6 +16,10 @@ public:
     virtual QWidget* window() = 0;
     // Rebuilds the tree from the owner's designation table.
     virtual void INITDATA() = 0;
+    // Shows the window at its remembered origin; hides it, remembering the origin (and
+    // telling the owner that the popup is no longer visible).
+    virtual void SHOW() = 0;
+    virtual void HIDE() = 0;
 };
 
 }  // namespace marovelion

@@ -217,7 +217,7 @@ QString KVFSSERV::SHOWPOPUP() {
     QString result = QStringLiteral("1");
     if (DesignationPopup* p = popup()) {
         popupVisible_ = true;
-        p->window()->showNormal();
+        p->SHOW();
     } else {
         lastMessage_ = QStringLiteral("Objektliste ist nicht verfügbar");
         result = QStringLiteral("0");
@@ -229,7 +229,7 @@ QString KVFSSERV::SHOWPOPUP() {
 QString KVFSSERV::HIDEPOPUP() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: HidePopup"));
     if (DesignationPopup* p = popup()) {
-        p->window()->hide();
+        p->HIDE();
         lastMessage_.clear();
         popupVisible_ = false;
     } else {

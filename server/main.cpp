@@ -5,6 +5,7 @@
 // program carries no such hook.
 #include "server/debug_window.h"
 #include "server/kvfsserv.h"
+#include "server/wexplfstop.h"
 
 #ifdef KORVALIN_TEST_VARIANT
 #include "app/testing/modal_test_hook.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     // The server lives as long as its clients (or its debug window), not as long as the
     // windows a call shows.
     app.setQuitOnLastWindowClosed(false);
+    RegisterDesignationPopup();
 #ifdef KORVALIN_TEST_VARIANT
     std::unique_ptr<ModalTestHook> hook = ModalTestHook::fromEnvironment();
 #endif
