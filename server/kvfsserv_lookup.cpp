@@ -8,6 +8,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
 #include "server/designation_popup.h"
+#include "server/wdlg_dwg_choice.h"
 
 #include <QWidget>
 
@@ -336,6 +337,22 @@ void KVFSSERV::addLookupMembers() {
             !textArg(c, 2, &separator, &failure))
             return failure;
         return Variant(GETKEYS(field, value, separator));
+    }, 0, 3);
+    // The library answers its caller when it closes; other clients are served meanwhile.
+    addMethod(QStringLiteral("KV_USERLIB"), [this](CallContext& c) -> R {
+        auto* dialog = new wdlgDWGChoice(*this, c.arg(0), c.arg(1), c.arg(2));
+        const Variant self = Variant(static_cast<AutomationObject*>(this));
+        if (!dialog->usable()) {
+            delete dialog;
+            return self;
+        }
+        platform::com::DeferredReply reply = c.defer();
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [reply, self]() mutable { reply.finish(self); });
+        dialog->Show();
+        dialog->raise();
+        dialog->activateWindow();
+        return Variant();
     }, 0, 3);
     addProperty(QStringLiteral("SERVER"), [this](CallContext&) -> R {
         // The table is no automation object; a client learns whether one is open and which.
