@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <csignal>
 
@@ -239,6 +240,81 @@ TEST_F(KvfsProcessTest, AUserStartedServerRunsUntilQuit) {
     gdbus(QStringLiteral("QUIT"), 0, QStringLiteral("[]"));
     ASSERT_TRUE(testing_env::processEnded(server));
     EXPECT_EQ(server.exitCode(), 0);
+}
+
+// The CAD simulator, registered for this case with a support directory holding the symbol of
+// the group 03 (BAUM), and started by a client that keeps it.
+class KvfsCadProcessTest : public KvfsProcessTest {
+protected:
+    void SetUp() override {
+        KvfsProcessTest::SetUp();
+        simLog_ = testing_env::scratchDir() + QStringLiteral("/acadsim.log");
+        const QString symbols = testing_env::freshDir(QStringLiteral("Symbole"));
+        ASSERT_TRUE(testing_env::writeFile(symbols + QStringLiteral("/Baum.dwg"), "AC1015"));
+        QProcess install;
+        install.start(testing_env::programDir() + QStringLiteral("/acadsim"),
+                      {QStringLiteral("--install"), QStringLiteral("--answer-log"), simLog_, QStringLiteral("--support-path"),
+                       platform::fs::windowsPath(symbols)});
+        ASSERT_TRUE(testing_env::processEnded(install));
+        ASSERT_EQ(install.exitCode(), 0);
+        Result<AutomationClient> acad = createInstance(QStringLiteral("AutoCAD.Application"));
+        ASSERT_TRUE(acad.ok()) << qPrintable(acad.message());
+        acad_ = acad.value();
+        harness_.adopt(testing_env::busNameOwnerPid(busNameForProgId(QStringLiteral("AutoCAD.Application")).value()));
+    }
+    void TearDown() override {
+        acad_ = AutomationClient();
+        KvfsProcessTest::TearDown();
+    }
+    QStringList commands() const {
+        return testing_env::readTextFile(simLog_).split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression("^COMMAND\t"));
+    }
+    QString simLog_;
+    AutomationClient acad_;
+};
+
+TEST_F(KvfsCadProcessTest, TheLibrarysCommandReachesTheCadProgramWhileItsCallWaits) {
+    createServer();
+    const QString acadBus = busNameForProgId(QStringLiteral("AutoCAD.Application")).value();
+    // A client opens the library and, once its call has answered, sends a marker of its own.
+    QProcess caller;
+    caller.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import dbus\n"
+                                 "I = 'de.korvalin.Automation'\n"
+                                 "b = dbus.SessionBus()\n"
+                                 "m = dbus.Struct(('missing', ''), signature='ss')\n"
+                                 "s = b.get_object('%1', '/')\n"
+                                 "s.Invoke('KV_USERLIB', 0, dbus.Array(['03', m, m], signature='v'), dbus_interface=I, "
+                                 "timeout=600)\n"
+                                 "a = b.get_object('%2', '/')\n"
+                                 "d = a.Invoke('ActiveDocument', 1, dbus.Array([], signature='v'), dbus_interface=I)\n"
+                                 "b.get_object('%2', d).Invoke('SendCommand', 0, dbus.Array(['(marker) '], signature='v'), "
+                                 "dbus_interface=I)\n"
+                                 "print('done')\n")
+                      .arg(busName_, acadBus)});
+    ASSERT_TRUE(waitFor([this] { return client_.call(QStringLiteral("KVTESTUSERLIB"), QStringLiteral("click 1")).value().logical(); }));
+    // The library is open and its caller waits; other clients are served.
+    EXPECT_EQ(caller.state(), QProcess::Running);
+    EXPECT_EQ(call("SEEK", {"03110"}), QStringLiteral("1"));
+    EXPECT_EQ(call("KVTESTUSERLIB", {"dblclick 1"}), QString());
+    ASSERT_TRUE(testing_env::processEnded(caller));
+    EXPECT_EQ(QString::fromUtf8(caller.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
+    ASSERT_TRUE(waitFor([this] { return commands().size() >= 2; }));
+    EXPECT_EQ(commands(), (QStringList{QStringLiteral("COMMAND\tkv-punkt 03110 "), QStringLiteral("COMMAND\t(marker) ")}));
+}
+
+TEST_F(KvfsCadProcessTest, ThePopupsDoubleClickDrawsInTheCadProgram) {
+    createServer();
+    EXPECT_EQ(gdbus(QStringLiteral("SHOWPOPUP"), 0, QStringLiteral("[]")), QStringLiteral("(<'1'>,)"));
+    EXPECT_EQ(call("KVTESTPOPUP", {"state"}), QStringLiteral("1 10 10 300 500"));
+    EXPECT_EQ(call("POPUPSTATUS", {}, CallKind::Get), QStringLiteral("1"));
+    ASSERT_TRUE(client_.call(QStringLiteral("KVTESTPOPUP"), QStringLiteral("dblclick 01110")).value().logical());
+    ASSERT_TRUE(waitFor([this] { return !commands().isEmpty(); }));
+    EXPECT_EQ(commands(), QStringList{QStringLiteral("COMMAND\tkv-fläche 01110 ")});
+    EXPECT_EQ(call("HIDEPOPUP"), QStringLiteral("1"));
+    EXPECT_TRUE(call("KVTESTPOPUP", {"state"}).startsWith(u'0'));
+    EXPECT_EQ(call("POPUPVISIBLE", {}, CallKind::Get), QStringLiteral("0"));
 }
 
 }  // namespace

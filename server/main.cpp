@@ -9,6 +9,7 @@
 
 #ifdef KORVALIN_TEST_VARIANT
 #include "app/testing/modal_test_hook.h"
+#include "server/kvfs_test_probe.h"
 #endif
 
 #include <QApplication>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
 #ifdef KORVALIN_TEST_VARIANT
         if (hook)
             application.setAfterCallHook([&hook] { hook->flush(); });
+        AddKvfsTestProbe(application);
 #endif
         if (!application.registrationExit() && application.resume()) {
             std::unique_ptr<DebugWindow> window;
