@@ -11,6 +11,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/std/my_dir.h"
 #include "server/kvfsserv.h"
+#include "server/wdlg_new_symbol.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -126,8 +127,6 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
     scroll_ = place(new QScrollBar(Qt::Vertical, this), 113, QStringLiteral("VSCDWG"), 530, 22, 10, 152);
     newSymbol_ = place(new QPushButton(QStringLiteral("&Neu..."), this), 134, QStringLiteral("PBNEU"), 276, 209, 54, 13);
     newSymbol_->setToolTip(QStringLiteral("Neues Symbol erzeugen..."));
-    // The user symbol dialog is not built in this server yet: the button is there, disabled.
-    newSymbol_->setEnabled(false);
     preset_ = place(new QGroupBox(this), 135, QStringLiteral("GBVORGABE"), 4, 190, 267, 32);
     edit_ = place(new QLineEdit(this), 136, QStringLiteral("SLEVORGABE"), 11, 202, 22, 12);
     meter_ = place(new QLabel(QStringLiteral("Meter"), this), 137, QStringLiteral("FTMETER"), 44, 204, 31, 12);
@@ -417,6 +416,12 @@ int wdlgDWGChoice::PBAbbruch() {
     return 2;
 }
 
-void wdlgDWGChoice::PBNEU() {}
+void wdlgDWGChoice::PBNEU() {
+    wdlgNewSymbol dialog(owner_, group_);
+    hide();
+    dialog.Show();
+    show();
+    raise();
+}
 
 }  // namespace marovelion

@@ -10,11 +10,15 @@
 #include "platform/gui/screenshots.h"
 #include "server/kvfs_test_tables.h"
 #include "server/kvfsserv.h"
+#include "server/wdlg_new_symbol.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -71,7 +75,7 @@ ROWS
 class SymbolLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = testing_env::freshDir(QStringLiteral("KVFS"));
+        dir_ = testing_env::freshDir(QStringLiteral("PLAN/DBK"));
         ASSERT_TRUE(kvfs_testing::makeWorkDir(dir_).isEmpty());
         ASSERT_TRUE(dbfbuild::buildFromText(QString::fromUtf8(kLibraryTable), dir_).ok());
         const QString a = testing_env::freshDir(QStringLiteral("Symbole A"));
@@ -82,6 +86,7 @@ protected:
         dirB_ = platform::fs::windowsPath(b);
         acad_.supportPath = dirA_ + u';' + u';' + dirB_ + QStringLiteral(";Z:\\GIBTSNICHT");
         wdlgDWGChoice::setAcadLookup([this] { return AutomationClient::fromRef(ObjectRef(&acad_)); });
+        wdlgNewSymbol::setAcadLookup([this] { return AutomationClient::fromRef(ObjectRef(&acad_)); });
         announceDwgThumbnailControl();
         savedCurrent_ = QDir::currentPath();
         const QString program = kvfs_testing::programIn(dir_);
@@ -90,6 +95,7 @@ protected:
     void TearDown() override {
         app_.reset();
         wdlgDWGChoice::setAcadLookup({});
+        wdlgNewSymbol::setAcadLookup({});
         QDir::setCurrent(savedCurrent_);
     }
     std::unique_ptr<wdlgDWGChoice> open(const Variant& group, const Variant& distance = Variant::missing(),
@@ -232,6 +238,114 @@ TEST_F(SymbolLibraryTest, KvUserlibAnswersWhenTheDialogClosed) {
     EXPECT_EQ(answer.value().object().local(), app_.get());
     EXPECT_TRUE(servedMeanwhile);
     EXPECT_EQ(acad_.commands, QStringList{QStringLiteral("kv-punkt 04120 ")});
+}
+
+// --- The user symbol dialog ----------------------------------------------------------------
+
+struct NewSymbolFixture {
+    QLineEdit* code;
+    QLineEdit* typus;
+    QLineEdit* block;
+    QPushButton* ok;
+};
+NewSymbolFixture controls(wdlgNewSymbol& d) {
+    return {d.findChild<QLineEdit*>(QStringLiteral("SLECODE")), d.findChild<QLineEdit*>(QStringLiteral("SLETYPUS")),
+            d.findChild<QLineEdit*>(QStringLiteral("SLEBLOCKNAME")), d.findChild<QPushButton*>(QStringLiteral("PBOK"))};
+}
+
+TEST_F(SymbolLibraryTest, TheUserSymbolDialogChecksTheKeyAndTheBlockName) {
+    wdlgNewSymbol d(*app_, QStringLiteral("04"));
+    NewSymbolFixture c = controls(d);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Benutzerdefiniertes Symbol erstellen"));
+    EXPECT_EQ(c.code->text(), QStringLiteral("04"));
+    EXPECT_EQ(c.code->cursorPosition(), 2);
+    EXPECT_FALSE(c.ok->isEnabled());
+    EXPECT_EQ(d.hint(), QStringLiteral("Bitte geben Sie eine fünfstellige Schlüsselnummer ein!"));
+    const QString taken = QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen anderen Wert ein!");
+    const struct {
+        const char* code;
+        const char* typus;
+        const char* block;
+        bool ok;
+        bool accepted;
+    } cases[] = {
+        {"0416", "Neu", "Baum1", false, false},    // too short
+        {"04110", "Neu", "Baum1", false, false},   // there already
+        {"04160", "Neu", "Baum1", true, true},
+        {"04160", "", "Baum1", false, true},
+        {"04160", "Neu", "Sub\\Baum1", false, true},
+        {"04160", "Neu", "C:Baum1", false, true},
+        {"04160", "Neu", "a/b", false, true},
+        {"04160", "Neu", "", false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.code) + "/" + k.typus + "/" + k.block);
+        c.code->setText(QString::fromUtf8(k.code));
+        c.typus->setText(QString::fromUtf8(k.typus));
+        c.block->setText(QString::fromUtf8(k.block));
+        EXPECT_EQ(c.ok->isEnabled(), k.ok);
+        EXPECT_EQ(d.keyAccepted(), k.accepted);
+        EXPECT_EQ(d.hint(), k.accepted ? QString() : taken);
+    }
+    EXPECT_EQ(d.userSymbolFile(QStringLiteral("Baum1")),
+              platform::fs::windowsPath(dir_).toUpper().replace(QStringLiteral("DBK"), QStringLiteral("USR")) +
+                  QStringLiteral("\\Baum1.dwg"));
+}
+
+TEST_F(SymbolLibraryTest, OkAppendsThePointDesignationAndAsksTheCadProgramForItsDrawing) {
+    const QString usr = QFileInfo(dir_).path() + QStringLiteral("/USR");
+    ASSERT_TRUE(testing_env::writeFile(usr + QStringLiteral("/Baum \"1\".dwg"), "alt"));
+    const int before = static_cast<int>(app_->server()->RecCount());
+    {
+        // The user keeps the file: nothing is written, the dialog stays.
+        gui::ModalScript script;
+        script.pushButton(gui::IDNO);
+        wdlgNewSymbol d(*app_, QStringLiteral("04"));
+        NewSymbolFixture c = controls(d);
+        c.code->setText(QStringLiteral("04160"));
+        c.typus->setText(QStringLiteral("Eigener Baum"));
+        c.block->setText(QStringLiteral("Baum \"1\""));
+        d.PBOK();
+        ASSERT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(script.requests(gui::ModalKind::MessageBox)[0].text.startsWith(QStringLiteral("Die Datei ")));
+        EXPECT_EQ(script.requests(gui::ModalKind::MessageBox)[0].caption, QStringLiteral("Benutzerdefiniertes Symbol"));
+        EXPECT_EQ(static_cast<int>(app_->server()->RecCount()), before);
+        EXPECT_TRUE(acad_.commands.isEmpty());
+        EXPECT_EQ(d.Result(), 0);
+    }
+    gui::ModalScript script;
+    script.pushButton(gui::IDYES);
+    wdlgNewSymbol d(*app_, QStringLiteral("04"));
+    NewSymbolFixture c = controls(d);
+    c.code->setText(QStringLiteral("04160"));
+    c.typus->setText(QStringLiteral("Eigener Baum"));
+    c.block->setText(QStringLiteral("Baum \"1\""));
+    d.PBOK();
+    EXPECT_EQ(d.Result(), 1);
+    EXPECT_FALSE(QFile::exists(usr + QStringLiteral("/Baum \"1\".dwg")));
+    EXPECT_EQ(acad_.commands, QStringList{QStringLiteral("(F:KV_UserSymbol \"04160\" \"Baum \\\"1\\\"\") ")});
+    dbObjVerw* t = app_->server();
+    ASSERT_TRUE(t->SeekCode(QStringLiteral("04160")));
+    EXPECT_EQ(t->FieldGetTrim("TYPUS"), QStringLiteral("Eigener Baum"));
+    EXPECT_EQ(t->FieldGetTrim("SYMB"), QStringLiteral("Baum \"1\""));
+    EXPECT_EQ(t->FieldGet("FLAECHE").numberValue(), 3);
+}
+
+TEST_F(SymbolLibraryTest, NewFromTheLibraryOpensTheUserSymbolDialogAndComesBack) {
+    auto d = open("04");
+    d->show();
+    gui::ModalScript script;
+    bool sawIt = false;
+    script.pushDialog([&](QDialog* dialog) {
+        sawIt = qobject_cast<wdlgNewSymbol*>(dialog) != nullptr;
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("SLECODE"))->text(), QStringLiteral("04"));
+        EXPECT_FALSE(d->isVisible());
+        gui::saveScreenshot(dialog, QStringLiteral("wdlgNewSymbol"));
+    });
+    d->findChild<QPushButton*>(QStringLiteral("PBNEU"))->click();
+    EXPECT_TRUE(sawIt);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(acad_.commands.isEmpty());
 }
 
 }  // namespace

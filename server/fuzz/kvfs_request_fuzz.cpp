@@ -6,7 +6,8 @@
 // members the object has, letters in random case; else a raw name of up to 31 bytes), a byte
 // for the kind (modulo 3), a byte for the number of arguments (modulo 6), then the arguments,
 // each a type byte and its data (text: length byte and bytes; integer: 8 bytes; number: 8
-// bytes; logical, date: bytes; array: a count and nested arguments up to depth 3).
+// bytes; logical, date: bytes; array: a count and nested arguments up to depth 3). KV_USERLIB,
+// which opens a dialog for a person, is left out.
 #include "server/kvfs_test_tables.h"
 #include "server/kvfsserv.h"
 
@@ -98,6 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             member = QString::fromUtf8(in.bytes(in.byte() % 32));
         }
+        // The symbol library waits for a person to close it.
+        if (member.compare(QLatin1String("KV_USERLIB"), Qt::CaseInsensitive) == 0)
+            continue;
         const auto kind = static_cast<CallKind>(in.byte() % 3);
         VariantList args;
         const int count = in.byte() % 6;
