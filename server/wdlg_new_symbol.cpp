@@ -34,12 +34,16 @@ wdlgNewSymbol::wdlgNewSymbol(KVFSSERV& application, const QString& group)
     setWindowTitle(QStringLiteral("Benutzerdefiniertes Symbol erstellen"));
     auto* cancel = place(new QPushButton(QStringLiteral("&Abbrechen"), this), 100, QStringLiteral("PBCANCEL"), 201, 87, 53, 12);
     ok_ = place(new QPushButton(QStringLiteral("&OK"), this), 101, QStringLiteral("PBOK"), 142, 87, 54, 12);
-    place(new QLabel(QStringLiteral("&Schlüsselnummer"), this), 102, QStringLiteral("FTCODE"), 6, 9, 66, 12);
+    auto* codeLabel = place(new QLabel(QStringLiteral("&Schlüsselnummer"), this), 102, QStringLiteral("FTCODE"), 6, 9, 66, 12);
     code_ = place(new QLineEdit(this), 103, QStringLiteral("SLECODE"), 75, 8, 53, 12);
-    place(new QLabel(QStringLiteral("&Beschreibung"), this), 104, QStringLiteral("FTBESCHREIBUNG"), 6, 51, 53, 13);
+    auto* typusLabel = place(new QLabel(QStringLiteral("&Beschreibung"), this), 104, QStringLiteral("FTBESCHREIBUNG"), 6, 51, 53, 13);
     typus_ = place(new QLineEdit(this), 105, QStringLiteral("SLETYPUS"), 74, 49, 181, 13);
-    place(new QLabel(QStringLiteral("Block&name"), this), 106, QStringLiteral("FTBLOCKNAME"), 6, 69, 53, 12);
+    auto* blockLabel = place(new QLabel(QStringLiteral("Block&name"), this), 106, QStringLiteral("FTBLOCKNAME"), 6, 69, 53, 12);
     block_ = place(new QLineEdit(this), 107, QStringLiteral("SLEBLOCKNAME"), 74, 68, 181, 12);
+    // The "&" of a label marks the key that reaches its field.
+    codeLabel->setBuddy(code_);
+    typusLabel->setBuddy(typus_);
+    blockLabel->setBuddy(block_);
     hint_ = place(new QLabel(QStringLiteral("Schlüsselnummer"), this), 108, QStringLiteral("FTCODEEXISTS"), 75, 24, 183, 23);
     hint_->setWordWrap(true);
 
