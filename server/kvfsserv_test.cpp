@@ -132,6 +132,8 @@ struct SwitchCase {
     const char* box;      // text of the box, "" for none
 };
 
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
 class KvfsSwitchTest : public KvfsServTest, public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(KvfsSwitchTest, SwitchesRegisterOrUnregisterAndEndTheStart) {
