@@ -338,7 +338,11 @@ TEST_F(SymbolLibraryTest, NewFromTheLibraryOpensTheUserSymbolDialogAndComesBack)
     bool sawIt = false;
     script.pushDialog([&](QDialog* dialog) {
         sawIt = qobject_cast<wdlgNewSymbol*>(dialog) != nullptr;
-        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("SLECODE"))->text(), QStringLiteral("04"));
+        QCoreApplication::processEvents();
+        auto* code = dialog->findChild<QLineEdit*>(QStringLiteral("SLECODE"));
+        EXPECT_EQ(code->text(), QStringLiteral("04"));
+        EXPECT_FALSE(code->hasSelectedText());  // shown with the caret behind the group
+        EXPECT_EQ(code->cursorPosition(), 2);
         EXPECT_FALSE(d->isVisible());
         gui::saveScreenshot(dialog, QStringLiteral("wdlgNewSymbol"));
     });

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace marovelion {
 
@@ -56,6 +57,17 @@ wdlgNewSymbol::wdlgNewSymbol(KVFSSERV& application, const QString& group)
         connect(e, &QLineEdit::textChanged, this, [this, e] { EDITCHANGE(e); });
     connect(ok_, &QPushButton::clicked, this, &wdlgNewSymbol::PBOK);
     connect(cancel, &QPushButton::clicked, this, [this] { PBAbbruch(); });
+}
+
+void wdlgNewSymbol::showEvent(QShowEvent* event) {
+    MyDialogWindow::showEvent(event);
+    // The focus selects the field's text; the group stays as typed, the caret behind it.
+    // After the activation's focus event, which selects it all.
+    QTimer::singleShot(0, this, [this] {
+        code_->setFocus();
+        code_->deselect();
+        code_->setCursorPosition(std::min<int>(3, static_cast<int>(code_->text().size())));
+    });
 }
 
 QString wdlgNewSymbol::hint() const { return hint_->text(); }

@@ -37,6 +37,9 @@ public:
     void PBOK();
     int PBAbbruch() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void EDITCHANGE(QLineEdit* edit);
 
