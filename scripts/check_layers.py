@@ -26,6 +26,7 @@ LAYERS = {
     "app/catalogue/": CORE + ["app/catalogue/"],
     "app/balances/": CORE + ["app/balances/"],
     "server/": CORE + ["server/"],
+    "server/main.cpp": CORE + ["server/", "app/testing/"],  # the entry of the test variant too
     "topobase/": CORE + ["topobase/"],
     "prefs/": CORE + ["prefs/"],
     "app/": CORE + ["app/testing/", "app/subsystems.h"],  # the entry and the composition root

@@ -10,7 +10,7 @@ build=${KORVALIN_BUILD_DIR:-$here/build}
 demo=${KORVALIN_DEMO_DIR:-$here/demo}
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
-cmake --build "$build" --target acadsim Marovelion tbadmin mrv_welcome_media_files -j4
+cmake --build "$build" --target acadsim Marovelion KVFSServ tbadmin mrv_welcome_media_files -j4
 export KORVALIN_REGISTRY_DIR="$demo/registry"
 # The simulator plays the CAD program; it lies beside the libraries it shares with the
 # program, and its registration points at that copy.
@@ -36,7 +36,9 @@ fi
 "$demo/DBK/tbadmin" preferences "$tb" demo
 echo "demo: Installation unter $demo, Registry unter $KORVALIN_REGISTRY_DIR"
 
-run=("$demo/DBK/Marovelion")
+# The designation server starts first, as a user starts it (its debug window minimized), so
+# that the CAD side finds it running; Marovelion's quit ends it.
+run=(bash -c '"$1" & exec "$2"' demo "$demo/DBK/KVFSServ" "$demo/DBK/Marovelion")
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   run=(dbus-run-session -- "${run[@]}")
 fi
