@@ -1,0 +1,94 @@
+#include "app/catalogue/pages/wdta_obj_verw_darst_rs_poly.h"
+
+#include <QShowEvent>
+
+namespace marovelion {
+
+namespace {
+
+struct HalfNames {
+    const char *group, *caption, *ftRs, *innen, *aussen, *ftAbstand, *abstand, *linie, *linieText, *ftIdeal, *ideal,
+        *ftLtyp, *ltyp, *pbLtyp, *ftBreite, *breite, *abstandLabel;
+};
+const HalfNames kSw = {"RBGSW",   "Schwarz-/Weiß-Fassung", "FTRSSW",     "RDBINNENSW", "RDBAUSSENSW", "FTABSTANDSW",
+                       "RS_VSZ",  "FTLINIESW",             "LinieSW",    "FTIDEALSW",  "RS_EINH",     "FTLTYPSW",
+                       "RSPOLYLT", "PBLTYPSW",             "FTLBREITESW", "RS_PW_2",   "Abstand vom Rand::"};
+const HalfNames kF = {"RBG_F",     "Farb-Fassung", "FTRS_F",      "RDBINNEN_F", "RDBAUSSEN_F", "FTABSTAND_F",
+                      "RS_VSZ_F",  "FTLINIE_F",    "Linie_F",     "FTIDEAL_F",  "RS_EINH_F",   "FTLTYP_F",
+                      "RSPOLYLT_F", "PBLTYP_F",    "FTLBREITE_F", "RS_PW_1",    "Abstand vom Rand:"};
+
+}  // namespace
+
+wdtaObjVerwDarstRSPoly_Gen::wdtaObjVerwDarstRSPoly_Gen(CataloguePageHost& host, QWidget* parent)
+    : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwDarstRSPoly_Gen")) {
+    setLayoutSize(360, 170);
+    setWindowTitle(QStringLiteral("MyDataWindow Caption"));
+    QWidget* s = Surface();
+    const QString offsetTip = QStringLiteral("positive Werte = Versatz nach außen, negative Werte = Versatz nach innen");
+    int id = 100;
+    const auto build = [&](Half& h, const HalfNames& n, int left) {
+        const auto name = [](const char* text) { return QString::fromUtf8(text); };
+        h.group = place(new QGroupBox(name(n.caption), s), id++, name(n.group), left, 4, 170, 160);
+        h.ftRs = place(new QLabel(QStringLiteral("Randsignatur"), s), id++, name(n.ftRs), left + 8, 16, 60, 9);
+        h.innen = place(new QRadioButton(QStringLiteral("innen"), s), id++, name(n.innen), left + 70, 15, 40, 10);
+        h.aussen = place(new QRadioButton(QStringLiteral("außen"), s), id++, name(n.aussen), left + 114, 15, 40, 10);
+        h.ftAbstand = place(new QLabel(name(n.abstandLabel), s), id++, name(n.ftAbstand), left + 8, 36, 70, 9);
+        h.abstand = place(new sleStandard(s, id), id, name(n.abstand), left + 82, 34, 78, 12);
+        ++id;
+        h.abstand->setToolTip(offsetTip);
+        h.linie = place(new QLabel(name(n.linieText), s), id++, name(n.linie), left + 8, 54, 154, 1);
+        h.linie->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+        h.ftIdeal = place(new QLabel(QStringLiteral("Ideallänge:"), s), id++, name(n.ftIdeal), left + 8, 64, 70, 9);
+        h.ideal = place(new sleStandard(s, id), id, name(n.ideal), left + 82, 62, 78, 12);
+        ++id;
+        h.ftLtyp = place(new QLabel(QStringLiteral("Linientyp:"), s), id++, name(n.ftLtyp), left + 8, 84, 70, 9);
+        h.ltyp = place(new sleStandard(s, id), id, name(n.ltyp), left + 82, 82, 62, 12);
+        ++id;
+        h.pbLtyp = place(new QPushButton(QStringLiteral("..."), s), id++, name(n.pbLtyp), left + 146, 82, 14, 12);
+        h.ftBreite = place(new QLabel(QStringLiteral("Linienbreite:"), s), id++, name(n.ftBreite), left + 8, 104, 70, 9);
+        h.breite = place(new sleStandard(s, id), id, name(n.breite), left + 82, 102, 78, 12);
+        ++id;
+    };
+    build(sw_, kSw, 4);
+    build(f_, kF, 184);
+    oDCCHKDUMMY = place(new QCheckBox(QStringLiteral("CheckBox"), s), id, QStringLiteral("CHKDUMMY"), 8, 150, 60, 10);
+}
+
+wdtaObjVerwDarstRSPoly::wdtaObjVerwDarstRSPoly(CataloguePageHost& host, QWidget* parent)
+    : wdtaObjVerwDarstRSPoly_Gen(host, parent) {
+    oDCCHKDUMMY->setEnabled(false);
+    oDCCHKDUMMY->hide();
+    for (Half* h : {&sw_, &f_})
+        for (QWidget* w : std::initializer_list<QWidget*>{h->ftRs, h->innen, h->aussen, h->ftLtyp, h->ltyp, h->pbLtyp}) {
+            w->hide();
+            w->setEnabled(false);
+        }
+}
+
+void wdtaObjVerwDarstRSPoly::CHKCONTROLS() {
+    const CatalogueWindowState& s = Host().State();
+    if (s.NTOPO() == CatalogueWindowState::kNoDesignation) {
+        DISABLECONTROLS();
+        return;
+    }
+    const auto apply = [](const Half& h, bool on) {
+        for (QWidget* w : std::initializer_list<QWidget*>{h.group, h.ftRs, h.innen, h.aussen, h.ftAbstand, h.abstand, h.linie,
+                                                          h.ftIdeal, h.ideal, h.ftLtyp, h.ltyp, h.pbLtyp, h.ftBreite, h.breite})
+            w->setEnabled(on);
+    };
+    apply(sw_, s.NTOPO() == 1 && s.LSWPS());
+    apply(f_, s.NTOPO() == 1 && s.LFARBPS());
+}
+
+void wdtaObjVerwDarstRSPoly::showEvent(QShowEvent* event) {
+    wdtaObjVerwDarstRSPoly_Gen::showEvent(event);
+    sw_.abstand->setFocus();
+}
+
+namespace {
+const CataloguePageRegistration registration(QStringLiteral("RSPOLY"), [](CataloguePageHost& host, QWidget* parent) {
+    return new wdtaObjVerwDarstRSPoly(host, parent);
+});
+}  // namespace
+
+}  // namespace marovelion
