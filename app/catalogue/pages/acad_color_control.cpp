@@ -68,6 +68,7 @@ AcadColorControl::AcadColorControl(QWidget* parent) : QWidget(parent), swatches_
     choice_ = new QLabel(this);
     choice_->setObjectName(QStringLiteral("FARBWAHL"));
     outer->addWidget(choice_);
+    outer->addStretch();
     setAllowMetaColor(false);
     showChoice();
 }

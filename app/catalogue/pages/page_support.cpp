@@ -2,6 +2,7 @@
 
 #include "app/catalogue/db_obj_verw.h"
 
+#include <QLineEdit>
 #include <QRadioButton>
 
 namespace marovelion::pages {
@@ -26,6 +27,11 @@ void setEnabledEach(std::initializer_list<QWidget*> controls, bool on) {
     for (QWidget* c : controls)
         if (c->testAttribute(Qt::WA_ForceDisabled) == on)
             c->setEnabled(on);
+}
+
+void showTextStart(CataloguePage& page) {
+    for (QLineEdit* e : page.Surface()->findChildren<QLineEdit*>())
+        e->setCursorPosition(0);
 }
 
 bool putField(const CataloguePage& page, const QString& field, const platform::xbase::Value& value) {

@@ -12,10 +12,10 @@ using pages::yesNo;
 
 wdtaObjVerwArt_Gen::wdtaObjVerwArt_Gen(CataloguePageHost& host, QWidget* parent)
     : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwArt_Gen")) {
-    setLayoutSize(340, 190);
+    setLayoutSize(320, 190);
     QWidget* s = Surface();
     oDCFLAECHE = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("Festsetzungstyp"), 100), 100,
-                       QStringLiteral("FLAECHE"), 6, 4, 328, 112);
+                       QStringLiteral("FLAECHE"), 4, 4, 312, 112);
     oDCRDBFLAECHE = place(new QRadioButton(oDCFLAECHE), 101, QStringLiteral("RDBFLAECHE"), 8, 12, 40, 30);
     oDCRDBLINIE = place(new QRadioButton(oDCFLAECHE), 102, QStringLiteral("RDBLINIE"), 8, 44, 40, 30);
     oDCRDBPUNKT = place(new QRadioButton(oDCFLAECHE), 103, QStringLiteral("RDBPUNKT"), 8, 76, 40, 30);
@@ -33,14 +33,14 @@ wdtaObjVerwArt_Gen::wdtaObjVerwArt_Gen(CataloguePageHost& host, QWidget* parent)
     oDCFTFLINFO = place(new QLabel(QStringLiteral("alle Festsetzungen, die durch eine geschlossene Kontur definiert werden, "
                                                   "z.B. Wohngebiete, Grünflächen etc."),
                                    oDCFLAECHE),
-                        107, QStringLiteral("FTFLINFO"), 52, 24, 270, 18);
+                        107, QStringLiteral("FTFLINFO"), 52, 24, 254, 18);
     oDCFTLIINFO = place(new QLabel(QStringLiteral("alle Festsetzungen, die keine geschlossenen Konturen erfordern, z.B. "
                                                   "Baulinien, Baugrenzen etc."),
                                    oDCFLAECHE),
-                        108, QStringLiteral("FTLIINFO"), 52, 56, 270, 18);
+                        108, QStringLiteral("FTLIINFO"), 52, 56, 254, 18);
     oDCFTPUINFO = place(new QLabel(QStringLiteral("Festsetzungen, die an einem bestimmten Punkt getroffen werden, z.B. Bäume"),
                                    oDCFLAECHE),
-                        109, QStringLiteral("FTPUINFO"), 52, 88, 270, 18);
+                        109, QStringLiteral("FTPUINFO"), 52, 88, 254, 18);
     for (QLabel* info : {oDCFTFLINFO, oDCFTLIINFO, oDCFTPUINFO})
         info->setWordWrap(true);
     oDCCHKSYMB = place(new QCheckBox(QStringLiteral("Symbol zusätzlich einfügen"), s), 110, QStringLiteral("CHKSYMB"), 10, 122, 150, 11);
@@ -49,9 +49,9 @@ wdtaObjVerwArt_Gen::wdtaObjVerwArt_Gen(CataloguePageHost& host, QWidget* parent)
     oDCCHKUEBERLAGERUNG = place(new QCheckBox(QStringLiteral("Überlagerungsfläche"), s), 112, QStringLiteral("CHKUEBERLAGERUNG"),
                                 10, 148, 150, 11);
     oDCCHKBEFEHL = place(new QCheckBox(QStringLiteral("durch Befehl definiertes Objekt"), s), 113, QStringLiteral("CHKBEFEHL"),
-                         170, 122, 160, 11);
-    oDCFTBEFEHL = place(new QLabel(QStringLiteral("Befehl:"), s), 114, QStringLiteral("FTBEFEHL"), 170, 137, 30, 9);
-    oDCBEFEHL = place(new QLineEdit(s), 115, QStringLiteral("BEFEHL"), 202, 135, 128, 12);
+                         160, 122, 150, 11);
+    oDCFTBEFEHL = place(new QLabel(QStringLiteral("Befehl:"), s), 114, QStringLiteral("FTBEFEHL"), 160, 137, 30, 9);
+    oDCBEFEHL = place(new QLineEdit(s), 115, QStringLiteral("BEFEHL"), 192, 135, 120, 12);
 
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{oDCRDBFLAECHE, oDCRDBLINIE, oDCRDBPUNKT, oDCCHKSYMB,
                                                                       oDCCHKINSEL, oDCCHKUEBERLAGERUNG, oDCCHKBEFEHL})

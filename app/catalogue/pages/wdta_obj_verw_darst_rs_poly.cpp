@@ -1,5 +1,7 @@
 #include "app/catalogue/pages/wdta_obj_verw_darst_rs_poly.h"
 
+#include "app/catalogue/pages/page_support.h"
+
 #include <QShowEvent>
 
 namespace marovelion {
@@ -21,36 +23,37 @@ const HalfNames kF = {"RBG_F",     "Farb-Fassung", "FTRS_F",      "RDBINNEN_F", 
 
 wdtaObjVerwDarstRSPoly_Gen::wdtaObjVerwDarstRSPoly_Gen(CataloguePageHost& host, QWidget* parent)
     : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwDarstRSPoly_Gen")) {
-    setLayoutSize(360, 170);
+    setLayoutSize(320, 170);
     setWindowTitle(QStringLiteral("MyDataWindow Caption"));
     QWidget* s = Surface();
     const QString offsetTip = QStringLiteral("positive Werte = Versatz nach außen, negative Werte = Versatz nach innen");
     int id = 100;
     const auto build = [&](Half& h, const HalfNames& n, int left) {
         const auto name = [](const char* text) { return QString::fromUtf8(text); };
-        h.group = place(new QGroupBox(name(n.caption), s), id++, name(n.group), left, 4, 170, 160);
+        h.group = place(new QGroupBox(name(n.caption), s), id++, name(n.group), left, 4, 154, 124);
         h.ftRs = place(new QLabel(QStringLiteral("Randsignatur"), s), id++, name(n.ftRs), left + 8, 16, 60, 9);
-        h.innen = place(new QRadioButton(QStringLiteral("innen"), s), id++, name(n.innen), left + 70, 15, 40, 10);
-        h.aussen = place(new QRadioButton(QStringLiteral("außen"), s), id++, name(n.aussen), left + 114, 15, 40, 10);
-        h.ftAbstand = place(new QLabel(name(n.abstandLabel), s), id++, name(n.ftAbstand), left + 8, 36, 70, 9);
-        h.abstand = place(new sleStandard(s, id), id, name(n.abstand), left + 82, 34, 78, 12);
+        h.innen = place(new QRadioButton(QStringLiteral("innen"), s), id++, name(n.innen), left + 64, 15, 40, 10);
+        h.aussen = place(new QRadioButton(QStringLiteral("außen"), s), id++, name(n.aussen), left + 106, 15, 40, 10);
+        h.ftAbstand = place(new QLabel(name(n.abstandLabel), s), id++, name(n.ftAbstand), left + 6, 36, 66, 9);
+        h.abstand = place(new sleStandard(s, id), id, name(n.abstand), left + 74, 34, 72, 12);
         ++id;
         h.abstand->setToolTip(offsetTip);
-        h.linie = place(new QLabel(name(n.linieText), s), id++, name(n.linie), left + 8, 54, 154, 1);
+        h.linie = place(new QLabel(name(n.linieText), s), id++, name(n.linie), left + 6, 54, 142, 1);
         h.linie->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-        h.ftIdeal = place(new QLabel(QStringLiteral("Ideallänge:"), s), id++, name(n.ftIdeal), left + 8, 64, 70, 9);
-        h.ideal = place(new sleStandard(s, id), id, name(n.ideal), left + 82, 62, 78, 12);
+        h.linie->setStyleSheet(QStringLiteral("color: transparent"));
+        h.ftIdeal = place(new QLabel(QStringLiteral("Ideallänge:"), s), id++, name(n.ftIdeal), left + 6, 64, 66, 9);
+        h.ideal = place(new sleStandard(s, id), id, name(n.ideal), left + 74, 62, 72, 12);
         ++id;
-        h.ftLtyp = place(new QLabel(QStringLiteral("Linientyp:"), s), id++, name(n.ftLtyp), left + 8, 84, 70, 9);
-        h.ltyp = place(new sleStandard(s, id), id, name(n.ltyp), left + 82, 82, 62, 12);
+        h.ftLtyp = place(new QLabel(QStringLiteral("Linientyp:"), s), id++, name(n.ftLtyp), left + 6, 84, 66, 9);
+        h.ltyp = place(new sleStandard(s, id), id, name(n.ltyp), left + 74, 82, 56, 12);
         ++id;
-        h.pbLtyp = place(new QPushButton(QStringLiteral("..."), s), id++, name(n.pbLtyp), left + 146, 82, 14, 12);
-        h.ftBreite = place(new QLabel(QStringLiteral("Linienbreite:"), s), id++, name(n.ftBreite), left + 8, 104, 70, 9);
-        h.breite = place(new sleStandard(s, id), id, name(n.breite), left + 82, 102, 78, 12);
+        h.pbLtyp = place(new QPushButton(QStringLiteral("..."), s), id++, name(n.pbLtyp), left + 132, 82, 14, 12);
+        h.ftBreite = place(new QLabel(QStringLiteral("Linienbreite:"), s), id++, name(n.ftBreite), left + 6, 104, 66, 9);
+        h.breite = place(new sleStandard(s, id), id, name(n.breite), left + 74, 102, 72, 12);
         ++id;
     };
     build(sw_, kSw, 4);
-    build(f_, kF, 184);
+    build(f_, kF, 162);
     oDCCHKDUMMY = place(new QCheckBox(QStringLiteral("CheckBox"), s), id, QStringLiteral("CHKDUMMY"), 8, 150, 60, 10);
 }
 
@@ -64,6 +67,8 @@ wdtaObjVerwDarstRSPoly::wdtaObjVerwDarstRSPoly(CataloguePageHost& host, QWidget*
             w->setEnabled(false);
         }
 }
+
+void wdtaObjVerwDarstRSPoly::LoadFromRecord() { pages::showTextStart(*this); }
 
 void wdtaObjVerwDarstRSPoly::CHKCONTROLS() {
     const CatalogueWindowState& s = Host().State();

@@ -53,7 +53,7 @@ public:
     void CHKCONTROLS();
 
 protected:
-    void LoadFromRecord() override {}
+    void LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void showEvent(QShowEvent* event) override;
 };

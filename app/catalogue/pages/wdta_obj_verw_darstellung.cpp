@@ -100,35 +100,38 @@ QPixmap areaPreviewPicture(int position) {
 
 wdtaObjVerwDarstellung_Gen::wdtaObjVerwDarstellung_Gen(CataloguePageHost& host, QWidget* parent)
     : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwDarstellung_Gen")) {
-    setLayoutSize(380, 200);
+    setLayoutSize(320, 200);
     QWidget* s = Surface();
     setWindowTitle(QStringLiteral("MyDataWindow Caption"));
     oDCRBGSW = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("Schwarz-/Weiß-Fassung"), 100), 100,
-                     QStringLiteral("RBGSW"), 4, 2, 184, 196);
+                     QStringLiteral("RBGSW"), 4, 2, 148, 196);
     oDCRBGFARBE = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("Farbfassung"), 101), 101,
-                        QStringLiteral("RBGFARBE"), 192, 2, 184, 196);
+                        QStringLiteral("RBGFARBE"), 156, 2, 148, 196);
     for (int i = 0; i < 10; ++i) {
         const int top = 12 + 12 * (i < 9 ? i : 8);
         oDCSW[i] = place(new QRadioButton(QString::fromUtf8(kCaptions[i]), oDCRBGSW), 110 + i,
-                         QString::fromLatin1(kSwNames[i]), 6, top, 172, 10);
+                         QString::fromLatin1(kSwNames[i]), 6, top, 140, 10);
         oDCF[i] = place(new QRadioButton(QString::fromUtf8(kCaptions[i]), oDCRBGFARBE), 130 + i,
-                        QString::fromLatin1(kFNames[i]), 6, top, 172, 10);
+                        QString::fromLatin1(kFNames[i]), 6, top, 140, 10);
     }
-    oDCBMPSW = place(new QLabel(s), 102, QStringLiteral("BMPSW"), 130, 126, 44, 40);
-    oDCBMPF = place(new QLabel(s), 103, QStringLiteral("BMPF"), 318, 126, 44, 40);
-    oDCFTLINIESW = place(new QLabel(QStringLiteral("LinieSW"), s), 104, QStringLiteral("FTLINIESW"), 10, 170, 172, 1);
-    oDCFTLINIEF = place(new QLabel(QStringLiteral("LinieF"), s), 105, QStringLiteral("FTLINIEF"), 198, 170, 172, 1);
-    for (QLabel* line : {oDCFTLINIESW, oDCFTLINIEF})
+    oDCBMPSW = place(new QLabel(s), 102, QStringLiteral("BMPSW"), 104, 126, 44, 40);
+    oDCBMPF = place(new QLabel(s), 103, QStringLiteral("BMPF"), 256, 126, 44, 40);
+    oDCFTLINIESW = place(new QLabel(QStringLiteral("LinieSW"), s), 104, QStringLiteral("FTLINIESW"), 10, 170, 136, 1);
+    oDCFTLINIEF = place(new QLabel(QStringLiteral("LinieF"), s), 105, QStringLiteral("FTLINIEF"), 162, 170, 136, 1);
+    for (QLabel* line : {oDCFTLINIESW, oDCFTLINIEF}) {
+        // A text one pixel high: only its line shows.
         line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+        line->setStyleSheet(QStringLiteral("color: transparent"));
+    }
     const QString neutral = QStringLiteral("Elemente auf neutralen Layer zeichnen");
     const QString neutralTip =
         QStringLiteral("Elemente, die auf dem neutralen Layer gezeichnet werden, sind in der SW- und Farbfassung sichtbar");
-    oDCCHKNEUTRAL_SW = place(new QCheckBox(neutral, s), 106, QStringLiteral("CHKNEUTRAL_SW"), 10, 176, 172, 11);
-    oDCCHKNEUTRAL_F = place(new QCheckBox(neutral, s), 107, QStringLiteral("CHKNEUTRAL_F"), 198, 176, 172, 11);
+    oDCCHKNEUTRAL_SW = place(new QCheckBox(neutral, s), 106, QStringLiteral("CHKNEUTRAL_SW"), 10, 176, 140, 11);
+    oDCCHKNEUTRAL_F = place(new QCheckBox(neutral, s), 107, QStringLiteral("CHKNEUTRAL_F"), 162, 176, 140, 11);
     oDCCHKNEUTRAL_SW->setToolTip(neutralTip);
     oDCCHKNEUTRAL_F->setToolTip(neutralTip);
-    oDCFTDB = place(new QLabel(QStringLiteral("Datenbankwert"), s), 108, QStringLiteral("FTDB"), 130, 110, 50, 9);
-    oDCFTRB = place(new QLabel(QStringLiteral("Radiobuttonwert"), s), 109, QStringLiteral("FTRB"), 318, 110, 50, 9);
+    oDCFTDB = place(new QLabel(QStringLiteral("Datenbankwert"), s), 108, QStringLiteral("FTDB"), 104, 114, 44, 9);
+    oDCFTRB = place(new QLabel(QStringLiteral("Radiobuttonwert"), s), 109, QStringLiteral("FTRB"), 256, 114, 44, 9);
 
     for (int i = 0; i < 10; ++i) {
         connect(oDCSW[i], &QAbstractButton::clicked, this, [this, i] { ButtonClick(oDCSW[i]); });

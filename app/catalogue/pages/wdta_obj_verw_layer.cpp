@@ -69,7 +69,7 @@ int leadingNumber(const QString& text) {
 
 wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* parent)
     : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwLayer_Gen")) {
-    setLayoutSize(420, 170);
+    setLayoutSize(320, 170);
     setWindowTitle(QStringLiteral("MyDataWindow Caption"));
     QWidget* s = Surface();
     const auto u = [](const char* text) { return QString::fromUtf8(text); };
@@ -78,30 +78,30 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
         const SetNames& n = kSets[i];
         LayerSet& set = sets_[static_cast<std::size_t>(i)];
         const QString suffix = u(n.suffix);
-        const int left = 4 + i * 104;
-        set.group = place(new QGroupBox(u(n.caption), s), id++, QStringLiteral("GRB") + suffix, left, 4, 100, 160);
-        set.txtName = place(new QLabel(QStringLiteral("Name:"), s), id++, QStringLiteral("TXTNAME") + suffix, left + 6, 16, 88, 9);
-        set.name = place(new sleStandard(s, id), id, u(n.name), left + 6, 26, 88, 12);
+        const int left = 4 + i * 75;
+        set.group = place(new QGroupBox(u(n.caption), s), id++, QStringLiteral("GRB") + suffix, left, 4, 73, 154);
+        set.txtName = place(new QLabel(QStringLiteral("Name:"), s), id++, QStringLiteral("TXTNAME") + suffix, left + 5, 16, 63, 9);
+        set.name = place(new sleStandard(s, id), id, u(n.name), left + 5, 26, 63, 12);
         ++id;
         set.name->setToolTip(u(n.nameTip));
-        set.txtFarbe = place(new QLabel(QStringLiteral("Farbe:"), s), id++, QStringLiteral("TXTFARBE") + suffix, left + 6, 42, 88, 9);
-        set.farbe = place(new sleStandard(s, id), id, u(n.farbe), left + 6, 52, 72, 12);
+        set.txtFarbe = place(new QLabel(QStringLiteral("Farbe:"), s), id++, QStringLiteral("TXTFARBE") + suffix, left + 5, 42, 63, 9);
+        set.farbe = place(new sleStandard(s, id), id, u(n.farbe), left + 5, 52, 47, 12);
         ++id;
-        set.pbFarbe = place(new QPushButton(QStringLiteral("..."), s), id++, QStringLiteral("PBLAYERCLR") + suffix, left + 80, 52, 14, 12);
+        set.pbFarbe = place(new QPushButton(QStringLiteral("..."), s), id++, QStringLiteral("PBLAYERCLR") + suffix, left + 54, 52, 14, 12);
         set.pbFarbe->setToolTip(u(n.colourTip));
-        set.txtLinie = place(new QLabel(QStringLiteral("Linientyp:"), s), id++, QStringLiteral("TXTLINIE") + suffix, left + 6, 68, 88, 9);
-        set.linie = place(new sleStandard(s, id), id, u(n.linie), left + 6, 78, 72, 12);
+        set.txtLinie = place(new QLabel(QStringLiteral("Linientyp:"), s), id++, QStringLiteral("TXTLINIE") + suffix, left + 5, 68, 63, 9);
+        set.linie = place(new sleStandard(s, id), id, u(n.linie), left + 5, 78, 47, 12);
         ++id;
-        set.pbLinie = place(new QPushButton(QStringLiteral("..."), s), id++, QStringLiteral("PBSUCHELTP") + suffix, left + 80, 78, 14, 12);
-        set.txtFaktor = place(new QLabel(QStringLiteral("Linientypfaktor:"), s), id++, u(n.txtFaktor), left + 6, 94, 60, 9);
-        set.faktor = place(new sleStandard(s, id), id, u(n.faktor), left + 66, 92, 28, 12);
+        set.pbLinie = place(new QPushButton(QStringLiteral("..."), s), id++, QStringLiteral("PBSUCHELTP") + suffix, left + 54, 78, 14, 12);
+        set.txtFaktor = place(new QLabel(QStringLiteral("Linientypfaktor:"), s), id++, u(n.txtFaktor), left + 5, 94, 46, 9);
+        set.faktor = place(new sleStandard(s, id), id, u(n.faktor), left + 50, 92, 18, 12);
         ++id;
         // The picture "9.99": one digit, a point, two digits.
         set.faktor->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d?(\\.\\d{0,2})?")), set.faktor));
         set.faktor->setMaxLength(4);
-        set.txtStaerke = place(new QLabel(QStringLiteral("Linienstärke:"), s), id++, u(n.txtStaerke), left + 6, 110, 88, 9);
-        set.staerke = place(new QComboBox(s), id++, u(n.staerke), left + 6, 120, 88, 60);
-        set.plot = place(new QCheckBox(QStringLiteral("Plotten"), s), id++, u(n.plot), left + 6, 140, 88, 11);
+        set.txtStaerke = place(new QLabel(QStringLiteral("Linienstärke:"), s), id++, u(n.txtStaerke), left + 5, 108, 63, 9);
+        set.staerke = place(new QComboBox(s), id++, u(n.staerke), left + 5, 118, 63, 12);
+        set.plot = place(new QCheckBox(QStringLiteral("Plotten"), s), id++, u(n.plot), left + 5, 136, 63, 11);
         set.nameField = u(n.name);
         set.farbeField = u(n.farbe);
         set.linieField = u(n.linie);
@@ -109,7 +109,7 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
         set.plotField = u(n.plotField);
     }
     sets_[NEUTRAL].staerke->setToolTip(QStringLiteral("Linienstärke auf neutralem Layer"));
-    oDCCHKDUMMY = place(new QCheckBox(QStringLiteral("CheckBox"), s), id, QStringLiteral("CHKDUMMY"), 4, 160, 60, 9);
+    oDCCHKDUMMY = place(new QCheckBox(QStringLiteral("CheckBox"), s), id, QStringLiteral("CHKDUMMY"), 4, 159, 60, 9);
 }
 
 wdtaObjVerwLayer::wdtaObjVerwLayer(CataloguePageHost& host, QWidget* parent) : wdtaObjVerwLayer_Gen(host, parent) {
@@ -143,6 +143,7 @@ void wdtaObjVerwLayer::LoadFromRecord() {
     }
     for (SetIndex i : {SW, FARBE, NEUTRAL, GRENZEN})
         sets_[i].plot->setChecked(table.FieldGet(sets_[i].plotField).numberValue() == 1);
+    pages::showTextStart(*this);
 }
 
 void wdtaObjVerwLayer::enableSet(SetIndex index, bool on) {

@@ -40,6 +40,7 @@ public:
     void CHKCONTROLS();
 
 protected:
+    void LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void showEvent(QShowEvent* event) override;
 };
