@@ -10,12 +10,10 @@
 namespace marovelion {
 
 QColor acadColorRgb(int index) {
-    static const std::array<QColor, 10> basic = {QColor(),           QColor(255, 0, 0),   QColor(255, 255, 0),
-                                                 QColor(0, 255, 0),  QColor(0, 255, 255), QColor(0, 0, 255),
-                                                 QColor(255, 0, 255), QColor(255, 255, 255), QColor(128, 128, 128),
-                                                 QColor(192, 192, 192)};
-    if (index >= 1 && index <= 9)
-        return basic[static_cast<std::size_t>(index)];
+    static const std::array<QColor, 10> basic = {
+        QColor(),          QColor(255, 0, 0),   QColor(255, 255, 0),   QColor(0, 255, 0),     QColor(0, 255, 255),
+        QColor(0, 0, 255), QColor(255, 0, 255), QColor(255, 255, 255), QColor(128, 128, 128), QColor(192, 192, 192)};
+    if (index >= 1 && index <= 9) return basic[static_cast<std::size_t>(index)];
     if (index >= 10 && index <= 249) {
         const int hue = (index / 10 - 1) * 15;
         const int step = (index % 10) / 2;
@@ -51,11 +49,9 @@ AcadColorControl::AcadColorControl(QWidget* parent) : QWidget(parent), swatches_
 
     auto* basics = new QHBoxLayout;
     basics->setSpacing(1);
-    for (int index = 1; index <= 9; ++index)
-        basics->addWidget(makeSwatch(index));
+    for (int index = 1; index <= 9; ++index) basics->addWidget(makeSwatch(index));
     basics->addSpacing(12);
-    for (int index = 250; index <= 255; ++index)
-        basics->addWidget(makeSwatch(index));
+    for (int index = 250; index <= 255; ++index) basics->addWidget(makeSwatch(index));
     basics->addStretch();
     outer->addLayout(basics);
 
@@ -104,8 +100,7 @@ void AcadColorControl::AddColorIndex(int /*index*/) {}
 
 void AcadColorControl::SetSelColorIndex(int index) {
     selected_ = (index >= 0 && index <= 256) ? index : -1;
-    for (std::size_t i = 0; i < swatches_.size(); ++i)
-        swatches_[i]->setChecked(static_cast<int>(i) == selected_);
+    for (std::size_t i = 0; i < swatches_.size(); ++i) swatches_[i]->setChecked(static_cast<int>(i) == selected_);
     showChoice();
 }
 
@@ -120,16 +115,18 @@ void AcadColorControl::showChoice() {
         choice_->setText(QStringLiteral("VonBlock (0)"));
     else if (selected_ > 0) {
         const QColor c = acadColorRgb(selected_);
-        choice_->setText(QStringLiteral("Index %1, RGB %2, %3, %4").arg(selected_).arg(c.red()).arg(c.green()).arg(c.blue()));
+        choice_->setText(
+            QStringLiteral("Index %1, RGB %2, %3, %4").arg(selected_).arg(c.red()).arg(c.green()).arg(c.blue()));
     } else
         choice_->clear();
 }
 
 void announceAcadColorControl() {
-    platform::com::addControlClass({QStringLiteral("AutoCAD.AcadColorCtrl.1"),
-                                    QStringLiteral("{6D3C1A52-8E0F-4B7A-9C21-4F5E2B7A1C03}"),
-                                    QStringLiteral("AcadColorCtrl"), QStringLiteral("ACADCOLOR.OCX"),
-                                    [](QWidget* parent) { return platform::com::EmbeddedControl{new AcadColorControl(parent), nullptr}; }});
+    platform::com::addControlClass(
+        {QStringLiteral("AutoCAD.AcadColorCtrl.1"), QStringLiteral("{6D3C1A52-8E0F-4B7A-9C21-4F5E2B7A1C03}"),
+         QStringLiteral("AcadColorCtrl"), QStringLiteral("ACADCOLOR.OCX"), [](QWidget* parent) {
+             return platform::com::EmbeddedControl{new AcadColorControl(parent), nullptr};
+         }});
 }
 
 namespace {

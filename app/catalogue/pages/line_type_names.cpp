@@ -11,8 +11,7 @@ namespace {
 QString decode(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
+    if (!utf8.hasError()) return text;
     return platform::xbase::fromWindows1252(bytes);
 }
 
@@ -30,13 +29,11 @@ QStringList lineTypeNames(const QByteArray& content, const QString& fileName, co
     };
     QStringList lines = decode(content).split(u'\n');
     for (QString& line : lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+        if (line.endsWith(u'\r')) line.chop(1);
     QStringList names;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
-        if (!line.startsWith(u'*'))
-            continue;
+        if (!line.startsWith(u'*')) continue;
         if (line.contains(QChar(0))) {
             report(i + 1, QStringLiteral("nicht lesbar, übergangen"));
             continue;
@@ -49,8 +46,7 @@ QStringList lineTypeNames(const QByteArray& content, const QString& fileName, co
         names << line.mid(1, comma - 1);
         // The name counts without its pattern, but the CAD program would refuse such a type.
         qsizetype next = i + 1;
-        while (next < lines.size() && !significant(lines[next]))
-            ++next;
+        while (next < lines.size() && !significant(lines[next])) ++next;
         if (next == lines.size() || !isPattern(lines[next]))
             report(i + 1, QStringLiteral("Linientyp ohne Musterzeile"));
     }

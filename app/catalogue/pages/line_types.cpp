@@ -26,11 +26,9 @@ QStringList lineTypeFiles(const QStringList& supportPath, bool metric) {
         for (const MyDirEntry& e : MyDir(dir + QStringLiteral("*.LIN"))) {
             const QString upper = e.name.toUpper();
             if (upper.contains(QLatin1String("ACADISO.LIN"))) {
-                if (!metric)
-                    continue;
+                if (!metric) continue;
             } else if (upper.contains(QLatin1String("ACAD.LIN"))) {
-                if (metric)
-                    continue;
+                if (metric) continue;
             }
             files << dir + e.name;
         }
@@ -61,11 +59,9 @@ MeasurementReader setMeasurementReader(MeasurementReader reader) {
 }
 
 std::optional<int> readAcadMeasurement() {
-    if (measurementReader())
-        return measurementReader()();
+    if (measurementReader()) return measurementReader()();
     const platform::com::Variant v = acadLink().ACADVAR(QStringLiteral("MEASUREMENT"));
-    if (!v.isNumeric())
-        return std::nullopt;
+    if (!v.isNumeric()) return std::nullopt;
     return static_cast<int>(v.number());
 }
 

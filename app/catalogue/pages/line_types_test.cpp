@@ -25,7 +25,10 @@ TEST(LineTypeNames, HeaderLinesNameTheTypesAndTheRestIsPassedOver) {
         {"asterisk directly before the comma", "*,leer\nA,1\n", {""}, 0},
         {"asterisk line without a comma", "*OHNEKOMMA\nA,1\n", {}, 1},
         {"blank before the comma is kept", "*MIT BLANK ,Text\nA,1\n", {"MIT BLANK "}, 0},
-        {"case and order kept, duplicates stay", "*zwei,b\nA,1\n*Eins,a\nA,1\n*zwei,c\nA,1\n", {"zwei", "Eins", "zwei"}, 0},
+        {"case and order kept, duplicates stay",
+         "*zwei,b\nA,1\n*Eins,a\nA,1\n*zwei,c\nA,1\n",
+         {"zwei", "Eins", "zwei"},
+         0},
         {"only the first comma ends the name", "*A,B,C\nA,1\n", {"A"}, 0},
         {"CR LF line ends", "*CENTER,Mitte\r\nA,1.25,-.25,.25,-.25\r\n", {"CENTER"}, 0},
         {"a header without its pattern still names its type", "*NUR,Kopf\n*DANN,Kopf\nA,1\n", {"NUR", "DANN"}, 1},
@@ -44,7 +47,8 @@ TEST(LineTypeNames, HeaderLinesNameTheTypesAndTheRestIsPassedOver) {
         EXPECT_EQ(names, c.names) << c.what;
         EXPECT_EQ(log.size(), c.logLines) << c.what << ": " << log.join(u'|').toStdString();
         for (const QString& line : log)
-            EXPECT_TRUE(line.startsWith(QStringLiteral("Linientypdatei Z:\\SUPPORT\\TEST.LIN, Zeile "))) << line.toStdString();
+            EXPECT_TRUE(line.startsWith(QStringLiteral("Linientypdatei Z:\\SUPPORT\\TEST.LIN, Zeile ")))
+                << line.toStdString();
     }
 }
 
@@ -122,7 +126,8 @@ TEST_F(LineTypeFiles, AFileThatCannotBeOpenedIsLoggedAndLeftOut) {
     ASSERT_TRUE(QFile::link(dir + "/nirgends.txt", dir + "/WEG.LIN"));
     ASSERT_TRUE(testing_env::writeFile(dir + "/DA.LIN", "*DA,x\nA,1\n"));
     QStringList log;
-    const QStringList names = READLINETYPES({platform::fs::windowsPath(dir)}, true, [&log](const QString& l) { log << l; });
+    const QStringList names =
+        READLINETYPES({platform::fs::windowsPath(dir)}, true, [&log](const QString& l) { log << l; });
     EXPECT_EQ(names, (QStringList{"continuous", "DA"}));
     if (lineTypeFiles({platform::fs::windowsPath(dir)}, true).size() == 2) {
         ASSERT_EQ(log.size(), 1);
@@ -137,7 +142,8 @@ namespace {
 // The simulator's line-type files: the same types in both systems.
 TEST(SimulatorLineTypes, BothStandardFilesNameTheSameTypesWithoutComplaint) {
     const QString support = platform::fs::windowsPath(testing_env::sourceDir() + "/tools/acadsim/support");
-    const QStringList expected{"continuous", "STRICHLINIE", "STRICHPUNKT", "PUNKTLINIE", "ZWEIPUNKT", "LANGSTRICH", "GRENZE"};
+    const QStringList expected{"continuous", "STRICHLINIE", "STRICHPUNKT", "PUNKTLINIE",
+                               "ZWEIPUNKT",  "LANGSTRICH",  "GRENZE"};
     for (bool metric : {true, false}) {
         QStringList log;
         EXPECT_EQ(READLINETYPES({support}, metric, [&log](const QString& l) { log << l; }), expected) << metric;

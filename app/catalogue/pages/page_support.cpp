@@ -8,8 +8,7 @@
 namespace marovelion::pages {
 
 void setGroupValue(platform::gui::RadioButtonGroup* group, const QVariant& value) {
-    if (group->SetValue(value))
-        return;
+    if (group->SetValue(value)) return;
     for (QRadioButton* b : group->findChildren<QRadioButton*>()) {
         const bool exclusive = b->autoExclusive();
         b->setAutoExclusive(false);
@@ -25,19 +24,16 @@ QString groupText(const platform::gui::RadioButtonGroup* group) {
 
 void setEnabledEach(std::initializer_list<QWidget*> controls, bool on) {
     for (QWidget* c : controls)
-        if (c->testAttribute(Qt::WA_ForceDisabled) == on)
-            c->setEnabled(on);
+        if (c->testAttribute(Qt::WA_ForceDisabled) == on) c->setEnabled(on);
 }
 
 void showTextStart(CataloguePage& page) {
-    for (QLineEdit* e : page.Surface()->findChildren<QLineEdit*>())
-        e->setCursorPosition(0);
+    for (QLineEdit* e : page.Surface()->findChildren<QLineEdit*>()) e->setCursorPosition(0);
 }
 
 bool putField(const CataloguePage& page, const QString& field, const platform::xbase::Value& value) {
     dbObjVerw* table = page.BoundTable();
-    if (!table || table->FieldPos(field) == 0)
-        return false;
+    if (!table || table->FieldPos(field) == 0) return false;
     return table->FieldPut(field, value);
 }
 

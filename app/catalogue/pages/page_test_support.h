@@ -28,8 +28,9 @@ protected:
     // Opens the window on `tab` over a catalogue of `rows` (cells for `columns`).
     void open(const QString& tab, const QString& columns, const QStringList& rows) {
         ASSERT_TRUE(data.create().ok());
-        const platform::Status built = data.buildTables(
-            {catalogue_testing::catalogueSource(QStringLiteral("KVNT0000"), columns, rows)}, {QStringLiteral("OBJPROF")});
+        const platform::Status built =
+            data.buildTables({catalogue_testing::catalogueSource(QStringLiteral("KVNT0000"), columns, rows)},
+                             {QStringLiteral("OBJPROF")});
         ASSERT_TRUE(built.ok()) << built.message().toStdString();
         wdtaObjVerw::setSupportPathReader([this]() -> std::optional<QString> { return supportPath; });
         setMeasurementReader([this]() -> std::optional<int> { return measurement; });
@@ -59,8 +60,7 @@ protected:
     double number(const char* name) const { return window->Table().FieldGet(name).numberValue(); }
     QString fieldTrim(const char* name) const { return window->Table().FieldGetTrim(name); }
     void click(const QString& name) {
-        if (auto* b = control<QAbstractButton>(name))
-            b->click();
+        if (auto* b = control<QAbstractButton>(name)) b->click();
     }
     // Selects another tab and makes its page the one under test.
     void switchTo(const QString& tab) {

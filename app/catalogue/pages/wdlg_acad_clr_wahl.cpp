@@ -14,21 +14,25 @@ wdlgAcadClrWahl_Gen::wdlgAcadClrWahl_Gen(QWidget* owner)
     oDCFTFARBINFO = place(new QLabel(QStringLiteral("Bitte wählen Sie die gewünschte AutoCAD-Farbe aus"), this), 100,
                           QStringLiteral("FTFARBINFO"), 7, 6, 286, 10);
     oDCOCXACADCOLOR = place(new QWidget(this), 101, QStringLiteral("OCXACADCOLOR"), 7, 20, 286, 180);
-    oDCFTFARBE = place(new QLabel(QStringLiteral("Eingestellte Farbe:"), this), 102, QStringLiteral("FTFARBE"), 7, 206, 70, 10);
+    oDCFTFARBE =
+        place(new QLabel(QStringLiteral("Eingestellte Farbe:"), this), 102, QStringLiteral("FTFARBE"), 7, 206, 70, 10);
     oDCFTFARBNR = place(new QLabel(QStringLiteral("0"), this), 103, QStringLiteral("FTFARBNR"), 80, 206, 40, 10);
     oCCPBOK = place(new QPushButton(QStringLiteral("&OK"), this), 104, QStringLiteral("PBOK"), 180, 218, 54, 13);
     oCCPBOK->setDefault(true);
-    oCCPBCANCEL = place(new QPushButton(QStringLiteral("&Abbrechen"), this), 105, QStringLiteral("PBCANCEL"), 239, 218, 54, 13);
+    oCCPBCANCEL =
+        place(new QPushButton(QStringLiteral("&Abbrechen"), this), 105, QStringLiteral("PBCANCEL"), 239, 218, 54, 13);
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
     connect(oCCPBCANCEL, &QPushButton::clicked, this, [this] { PBCANCEL(); });
 }
 
 wdlgAcadClrWahl::wdlgAcadClrWahl(QWidget* owner, std::optional<int> colour, bool allowByLayer, bool allowByBlock)
-    : wdlgAcadClrWahl_Gen(owner), colour_(colour.value_or(0)), allowByLayer_(allowByLayer), allowByBlock_(allowByBlock) {
+    : wdlgAcadClrWahl_Gen(owner),
+      colour_(colour.value_or(0)),
+      allowByLayer_(allowByLayer),
+      allowByBlock_(allowByBlock) {
     platform::Result<platform::com::EmbeddedControl> made =
         platform::com::createControl(QStringLiteral("AutoCAD.AcadColorCtrl.1"), oDCOCXACADCOLOR);
-    if (made)
-        control_ = qobject_cast<AcadColorControl*>(made->widget);
+    if (made) control_ = qobject_cast<AcadColorControl*>(made->widget);
     if (control_) {
         auto* layout = new QVBoxLayout(oDCOCXACADCOLOR);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -38,8 +42,7 @@ wdlgAcadClrWahl::wdlgAcadClrWahl(QWidget* owner, std::optional<int> colour, bool
         control_->SetSelColorIndex(colour_);
         connect(control_, &AcadColorControl::SelChange, this, [this] { OCXACADCOLORONSELCHANGE(); });
     } else {
-        if (made && made->widget)
-            delete made->widget;
+        if (made && made->widget) delete made->widget;
         platform::gui::ErrorBox(nullptr, QStringLiteral("Fehler"),
                                 QStringLiteral("Ich konnte das Modul für die Farbauswahl nicht initialisieren!"));
         EndDialog(2);
@@ -55,15 +58,13 @@ void wdlgAcadClrWahl::OCXACADCOLORONSELCHANGE() {
 }
 
 int wdlgAcadClrWahl::CHKCOLORINDEX(std::optional<int> colour) {
-    if (!colour)
-        return 0;
+    if (!colour) return 0;
     QString name;
     if (*colour == AcadColorControl::kByLayer && !allowByLayer_)
         name = QStringLiteral("VonLayer");
     else if (*colour == AcadColorControl::kByBlock && !allowByBlock_)
         name = QStringLiteral("VonBlock");
-    if (name.isEmpty())
-        return *colour;
+    if (name.isEmpty()) return *colour;
     platform::gui::WarningBox(this, QStringLiteral("Farbauswahl"),
                               name + QStringLiteral(" ist keine gültige Auswahl!") + QStringLiteral("\r\n") +
                                   QStringLiteral("Ich setze den Farbwert statt dessen auf ") + QStringLiteral("7"));
@@ -84,8 +85,7 @@ int wdlgAcadClrWahl::PBCANCEL() {
 
 int GETACADCOLOR(std::optional<int> colour, QWidget* owner, bool allowByLayer, bool allowByBlock) {
     wdlgAcadClrWahl dialog(owner, colour, allowByLayer, allowByBlock);
-    if (!dialog.HasColorControl())
-        return -1;
+    if (!dialog.HasColorControl()) return -1;
     const int result = dialog.Show();
     return result == 1 ? dialog.FARBE() : -1;
 }

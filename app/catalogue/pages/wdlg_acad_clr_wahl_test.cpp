@@ -13,8 +13,10 @@ using platform::gui::ModalScript;
 
 namespace {
 
-const QString kVonLayer = QStringLiteral("VonLayer ist keine gültige Auswahl!\r\nIch setze den Farbwert statt dessen auf 7");
-const QString kVonBlock = QStringLiteral("VonBlock ist keine gültige Auswahl!\r\nIch setze den Farbwert statt dessen auf 7");
+const QString kVonLayer =
+    QStringLiteral("VonLayer ist keine gültige Auswahl!\r\nIch setze den Farbwert statt dessen auf 7");
+const QString kVonBlock =
+    QStringLiteral("VonBlock ist keine gültige Auswahl!\r\nIch setze den Farbwert statt dessen auf 7");
 
 class AcadColourDialog : public ::testing::Test {
 protected:
@@ -60,8 +62,7 @@ TEST_F(AcadColourDialog, ChoicesAndTheirAnswers) {
             auto* control = d->findChild<AcadColorControl*>();
             ASSERT_NE(control, nullptr);
             metaOffered = !control->swatch(256)->isHidden() && !control->swatch(0)->isHidden();
-            for (int index : c.clicks)
-                control->swatch(index)->click();
+            for (int index : c.clicks) control->swatch(index)->click();
             selected = control->GetSelColorIndex();
             shown = d->findChild<QLabel*>(QStringLiteral("FTFARBNR"))->text();
             switch (c.end) {
@@ -105,19 +106,25 @@ TEST(AcadColorControl, PaletteAndChoiceText) {
         int index;
         QColor rgb;
     };
-    const Case cases[] = {{1, QColor(255, 0, 0)},     {2, QColor(255, 255, 0)}, {3, QColor(0, 255, 0)},
-                          {4, QColor(0, 255, 255)},   {5, QColor(0, 0, 255)},   {6, QColor(255, 0, 255)},
-                          {7, QColor(255, 255, 255)}, {10, QColor(255, 0, 0)},  {11, QColor(255, 127, 127)},
-                          {130, QColor(0, 255, 255)}, {250, QColor(51, 51, 51)}, {255, QColor(255, 255, 255)},
-                          {0, QColor()},              {256, QColor()}};
-    for (const Case& c : cases)
-        EXPECT_EQ(acadColorRgb(c.index), c.rgb) << c.index;
+    const Case cases[] = {{1, QColor(255, 0, 0)},
+                          {2, QColor(255, 255, 0)},
+                          {3, QColor(0, 255, 0)},
+                          {4, QColor(0, 255, 255)},
+                          {5, QColor(0, 0, 255)},
+                          {6, QColor(255, 0, 255)},
+                          {7, QColor(255, 255, 255)},
+                          {10, QColor(255, 0, 0)},
+                          {11, QColor(255, 127, 127)},
+                          {130, QColor(0, 255, 255)},
+                          {250, QColor(51, 51, 51)},
+                          {255, QColor(255, 255, 255)},
+                          {0, QColor()},
+                          {256, QColor()}};
+    for (const Case& c : cases) EXPECT_EQ(acadColorRgb(c.index), c.rgb) << c.index;
     // Every index of the palette is a colour, and the hue colours are all different.
     QSet<QRgb> hues;
-    for (int i = 1; i <= 255; ++i)
-        EXPECT_TRUE(acadColorRgb(i).isValid()) << i;
-    for (int i = 10; i <= 249; ++i)
-        hues.insert(acadColorRgb(i).rgb());
+    for (int i = 1; i <= 255; ++i) EXPECT_TRUE(acadColorRgb(i).isValid()) << i;
+    for (int i = 10; i <= 249; ++i) hues.insert(acadColorRgb(i).rgb());
     EXPECT_EQ(hues.size(), 240);
 
     AcadColorControl control(nullptr);

@@ -27,34 +27,42 @@ wdtaObjVerwArt_Gen::wdtaObjVerwArt_Gen(CataloguePageHost& host, QWidget* parent)
         i.button->setIcon(QIcon(catalogueBitmap(QString::fromLatin1(i.image))));
         i.button->setIconSize(QSize(28, 28));
     }
-    oDCFTFLAECHE = place(new QLabel(QStringLiteral("flächenhaft"), oDCFLAECHE), 104, QStringLiteral("FTFLAECHE"), 52, 14, 80, 9);
-    oDCFTLINEAR = place(new QLabel(QStringLiteral("linear"), oDCFLAECHE), 105, QStringLiteral("FTLINEAR"), 52, 46, 80, 9);
-    oDCFTPUNKT = place(new QLabel(QStringLiteral("punktförmig"), oDCFLAECHE), 106, QStringLiteral("FTPUNKT"), 52, 78, 80, 9);
-    oDCFTFLINFO = place(new QLabel(QStringLiteral("alle Festsetzungen, die durch eine geschlossene Kontur definiert werden, "
-                                                  "z.B. Wohngebiete, Grünflächen etc."),
-                                   oDCFLAECHE),
-                        107, QStringLiteral("FTFLINFO"), 52, 24, 254, 18);
-    oDCFTLIINFO = place(new QLabel(QStringLiteral("alle Festsetzungen, die keine geschlossenen Konturen erfordern, z.B. "
-                                                  "Baulinien, Baugrenzen etc."),
-                                   oDCFLAECHE),
-                        108, QStringLiteral("FTLIINFO"), 52, 56, 254, 18);
-    oDCFTPUINFO = place(new QLabel(QStringLiteral("Festsetzungen, die an einem bestimmten Punkt getroffen werden, z.B. Bäume"),
-                                   oDCFLAECHE),
-                        109, QStringLiteral("FTPUINFO"), 52, 88, 254, 18);
-    for (QLabel* info : {oDCFTFLINFO, oDCFTLIINFO, oDCFTPUINFO})
-        info->setWordWrap(true);
-    oDCCHKSYMB = place(new QCheckBox(QStringLiteral("Symbol zusätzlich einfügen"), s), 110, QStringLiteral("CHKSYMB"), 10, 122, 150, 11);
-    oDCCHKINSEL = place(new QCheckBox(QStringLiteral("Inseln erkennen"), s), 111, QStringLiteral("CHKINSEL"), 10, 135, 150, 11);
-    oDCCHKINSEL->setToolTip(QStringLiteral("Ermöglicht die automatische Erkennung von innenliegenden Korvalin-Flächen als Insel"));
-    oDCCHKUEBERLAGERUNG = place(new QCheckBox(QStringLiteral("Überlagerungsfläche"), s), 112, QStringLiteral("CHKUEBERLAGERUNG"),
-                                10, 148, 150, 11);
-    oDCCHKBEFEHL = place(new QCheckBox(QStringLiteral("durch Befehl definiertes Objekt"), s), 113, QStringLiteral("CHKBEFEHL"),
-                         160, 122, 150, 11);
+    oDCFTFLAECHE =
+        place(new QLabel(QStringLiteral("flächenhaft"), oDCFLAECHE), 104, QStringLiteral("FTFLAECHE"), 52, 14, 80, 9);
+    oDCFTLINEAR =
+        place(new QLabel(QStringLiteral("linear"), oDCFLAECHE), 105, QStringLiteral("FTLINEAR"), 52, 46, 80, 9);
+    oDCFTPUNKT =
+        place(new QLabel(QStringLiteral("punktförmig"), oDCFLAECHE), 106, QStringLiteral("FTPUNKT"), 52, 78, 80, 9);
+    oDCFTFLINFO =
+        place(new QLabel(QStringLiteral("alle Festsetzungen, die durch eine geschlossene Kontur definiert werden, "
+                                        "z.B. Wohngebiete, Grünflächen etc."),
+                         oDCFLAECHE),
+              107, QStringLiteral("FTFLINFO"), 52, 24, 254, 18);
+    oDCFTLIINFO =
+        place(new QLabel(QStringLiteral("alle Festsetzungen, die keine geschlossenen Konturen erfordern, z.B. "
+                                        "Baulinien, Baugrenzen etc."),
+                         oDCFLAECHE),
+              108, QStringLiteral("FTLIINFO"), 52, 56, 254, 18);
+    oDCFTPUINFO =
+        place(new QLabel(QStringLiteral("Festsetzungen, die an einem bestimmten Punkt getroffen werden, z.B. Bäume"),
+                         oDCFLAECHE),
+              109, QStringLiteral("FTPUINFO"), 52, 88, 254, 18);
+    for (QLabel* info : {oDCFTFLINFO, oDCFTLIINFO, oDCFTPUINFO}) info->setWordWrap(true);
+    oDCCHKSYMB = place(new QCheckBox(QStringLiteral("Symbol zusätzlich einfügen"), s), 110, QStringLiteral("CHKSYMB"),
+                       10, 122, 150, 11);
+    oDCCHKINSEL =
+        place(new QCheckBox(QStringLiteral("Inseln erkennen"), s), 111, QStringLiteral("CHKINSEL"), 10, 135, 150, 11);
+    oDCCHKINSEL->setToolTip(
+        QStringLiteral("Ermöglicht die automatische Erkennung von innenliegenden Korvalin-Flächen als Insel"));
+    oDCCHKUEBERLAGERUNG = place(new QCheckBox(QStringLiteral("Überlagerungsfläche"), s), 112,
+                                QStringLiteral("CHKUEBERLAGERUNG"), 10, 148, 150, 11);
+    oDCCHKBEFEHL = place(new QCheckBox(QStringLiteral("durch Befehl definiertes Objekt"), s), 113,
+                         QStringLiteral("CHKBEFEHL"), 160, 122, 150, 11);
     oDCFTBEFEHL = place(new QLabel(QStringLiteral("Befehl:"), s), 114, QStringLiteral("FTBEFEHL"), 160, 137, 30, 9);
     oDCBEFEHL = place(new QLineEdit(s), 115, QStringLiteral("BEFEHL"), 192, 135, 120, 12);
 
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{oDCRDBFLAECHE, oDCRDBLINIE, oDCRDBPUNKT, oDCCHKSYMB,
-                                                                      oDCCHKINSEL, oDCCHKUEBERLAGERUNG, oDCCHKBEFEHL})
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             oDCRDBFLAECHE, oDCRDBLINIE, oDCRDBPUNKT, oDCCHKSYMB, oDCCHKINSEL, oDCCHKUEBERLAGERUNG, oDCCHKBEFEHL})
         connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
 }
 
@@ -106,8 +114,7 @@ void wdtaObjVerwArt::ButtonClick(QWidget* control) {
     if (control == oDCCHKSYMB) {
         putField(*this, QStringLiteral("MITSYMB"), yesNo(oDCCHKSYMB->isChecked()));
         Host().State().setLNOSYMBOL(!oDCCHKSYMB->isChecked());
-        if (CataloguePage* symbols = Host().Page(4))
-            symbols->NOTIFY(-1);
+        if (CataloguePage* symbols = Host().Page(4)) symbols->NOTIFY(-1);
     } else if (control == oDCCHKINSEL) {
         putField(*this, QStringLiteral("INSEL_KENN"), yesNo(oDCCHKINSEL->isChecked()));
     } else if (control == oDCRDBFLAECHE) {

@@ -38,11 +38,11 @@ TEST_F(KindPage, RecordInControlsOut) {
         const char* code;
         const char* kindButton;  // the checked kind button, "" for none
         bool symb, insel, ueberl, befehl;
-        bool anyEnabled;         // NTOPO 99 disables everything
+        bool anyEnabled;  // NTOPO 99 disables everything
         bool areaBoxesEnabled;
         bool commandEnabled;
         const char* command;
-        int tab;                 // tab image after the poll
+        int tab;  // tab image after the poll
     };
     const Case cases[] = {
         {"01110", "RDBFLAECHE", true, false, true, false, true, true, false, "", 2},
@@ -112,7 +112,8 @@ TEST_F(KindPage, CheckBoxesWriteTheirFieldsAndTheSymbolBoxTellsTheSymbolPage) {
         const char* box;
         const char* field;
     };
-    const Case cases[] = {{"CHKSYMB", "MITSYMB"}, {"CHKINSEL", "INSEL_KENN"}, {"CHKUEBERLAGERUNG", "UEBERL"}, {"CHKBEFEHL", "OBJBEF"}};
+    const Case cases[] = {
+        {"CHKSYMB", "MITSYMB"}, {"CHKINSEL", "INSEL_KENN"}, {"CHKUEBERLAGERUNG", "UEBERL"}, {"CHKBEFEHL", "OBJBEF"}};
     select(QStringLiteral("01110"));
     for (const Case& c : cases) {
         for (int round = 0; round < 2; ++round) {

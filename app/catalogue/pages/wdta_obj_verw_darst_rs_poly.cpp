@@ -12,12 +12,26 @@ struct HalfNames {
     const char *group, *caption, *ftRs, *innen, *aussen, *ftAbstand, *abstand, *linie, *linieText, *ftIdeal, *ideal,
         *ftLtyp, *ltyp, *pbLtyp, *ftBreite, *breite, *abstandLabel;
 };
-const HalfNames kSw = {"RBGSW",   "Schwarz-/Weiß-Fassung", "FTRSSW",     "RDBINNENSW", "RDBAUSSENSW", "FTABSTANDSW",
-                       "RS_VSZ",  "FTLINIESW",             "LinieSW",    "FTIDEALSW",  "RS_EINH",     "FTLTYPSW",
-                       "RSPOLYLT", "PBLTYPSW",             "FTLBREITESW", "RS_PW_2",   "Abstand vom Rand::"};
-const HalfNames kF = {"RBG_F",     "Farb-Fassung", "FTRS_F",      "RDBINNEN_F", "RDBAUSSEN_F", "FTABSTAND_F",
-                      "RS_VSZ_F",  "FTLINIE_F",    "Linie_F",     "FTIDEAL_F",  "RS_EINH_F",   "FTLTYP_F",
-                      "RSPOLYLT_F", "PBLTYP_F",    "FTLBREITE_F", "RS_PW_1",    "Abstand vom Rand:"};
+const HalfNames kSw = {"RBGSW",
+                       "Schwarz-/Weiß-Fassung",
+                       "FTRSSW",
+                       "RDBINNENSW",
+                       "RDBAUSSENSW",
+                       "FTABSTANDSW",
+                       "RS_VSZ",
+                       "FTLINIESW",
+                       "LinieSW",
+                       "FTIDEALSW",
+                       "RS_EINH",
+                       "FTLTYPSW",
+                       "RSPOLYLT",
+                       "PBLTYPSW",
+                       "FTLBREITESW",
+                       "RS_PW_2",
+                       "Abstand vom Rand::"};
+const HalfNames kF = {"RBG_F",      "Farb-Fassung", "FTRS_F",      "RDBINNEN_F", "RDBAUSSEN_F",      "FTABSTAND_F",
+                      "RS_VSZ_F",   "FTLINIE_F",    "Linie_F",     "FTIDEAL_F",  "RS_EINH_F",        "FTLTYP_F",
+                      "RSPOLYLT_F", "PBLTYP_F",     "FTLBREITE_F", "RS_PW_1",    "Abstand vom Rand:"};
 
 }  // namespace
 
@@ -26,7 +40,8 @@ wdtaObjVerwDarstRSPoly_Gen::wdtaObjVerwDarstRSPoly_Gen(CataloguePageHost& host, 
     setLayoutSize(320, 170);
     setWindowTitle(QStringLiteral("MyDataWindow Caption"));
     QWidget* s = Surface();
-    const QString offsetTip = QStringLiteral("positive Werte = Versatz nach außen, negative Werte = Versatz nach innen");
+    const QString offsetTip =
+        QStringLiteral("positive Werte = Versatz nach außen, negative Werte = Versatz nach innen");
     int id = 100;
     const auto build = [&](Half& h, const HalfNames& n, int left) {
         const auto name = [](const char* text) { return QString::fromUtf8(text); };
@@ -48,7 +63,8 @@ wdtaObjVerwDarstRSPoly_Gen::wdtaObjVerwDarstRSPoly_Gen(CataloguePageHost& host, 
         h.ltyp = place(new sleStandard(s, id), id, name(n.ltyp), left + 74, 82, 56, 12);
         ++id;
         h.pbLtyp = place(new QPushButton(QStringLiteral("..."), s), id++, name(n.pbLtyp), left + 132, 82, 14, 12);
-        h.ftBreite = place(new QLabel(QStringLiteral("Linienbreite:"), s), id++, name(n.ftBreite), left + 6, 104, 66, 9);
+        h.ftBreite =
+            place(new QLabel(QStringLiteral("Linienbreite:"), s), id++, name(n.ftBreite), left + 6, 104, 66, 9);
         h.breite = place(new sleStandard(s, id), id, name(n.breite), left + 74, 102, 72, 12);
         ++id;
     };
@@ -62,7 +78,8 @@ wdtaObjVerwDarstRSPoly::wdtaObjVerwDarstRSPoly(CataloguePageHost& host, QWidget*
     oDCCHKDUMMY->setEnabled(false);
     oDCCHKDUMMY->hide();
     for (Half* h : {&sw_, &f_})
-        for (QWidget* w : std::initializer_list<QWidget*>{h->ftRs, h->innen, h->aussen, h->ftLtyp, h->ltyp, h->pbLtyp}) {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{h->ftRs, h->innen, h->aussen, h->ftLtyp, h->ltyp, h->pbLtyp}) {
             w->hide();
             w->setEnabled(false);
         }
@@ -77,8 +94,9 @@ void wdtaObjVerwDarstRSPoly::CHKCONTROLS() {
         return;
     }
     const auto apply = [](const Half& h, bool on) {
-        for (QWidget* w : std::initializer_list<QWidget*>{h.group, h.ftRs, h.innen, h.aussen, h.ftAbstand, h.abstand, h.linie,
-                                                          h.ftIdeal, h.ideal, h.ftLtyp, h.ltyp, h.pbLtyp, h.ftBreite, h.breite})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{h.group, h.ftRs, h.innen, h.aussen, h.ftAbstand, h.abstand, h.linie,
+                                             h.ftIdeal, h.ideal, h.ftLtyp, h.ltyp, h.pbLtyp, h.ftBreite, h.breite})
             w->setEnabled(on);
     };
     apply(sw_, s.NTOPO() == 1 && s.LSWPS());

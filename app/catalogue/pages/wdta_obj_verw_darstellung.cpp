@@ -20,22 +20,22 @@ const char* const kCaptions[10] = {"Flächenfüllung",
                                    "nur Umgrenzung",
                                    "Randsignatur mit Polylinienabschnitten",
                                    "keine"};
-const char* const kSwNames[10] = {"RDBSWFFUELL",      "RDBSWSCHRAFF",       "RDBSWSCHRAFFFUELL", "RDBSWRS",
-                                  "RDBSWVPOLY",       "RDBSWBREITSCHMAL",   "RDBSWUMGRENZUNG",   "RDBSWNURUMGRENZUNG",
-                                  "RDBSWRSPOLY",      "RDBSWKEINE"};
-const char* const kFNames[10] = {"RDBFFFUELL",      "RDBFSCHRAFF",       "RDBFSCHRAFFFUELL", "RDBFRS",
-                                 "RDBFVPOLY",       "RDBFBREITSCHMAL",   "RDBFUMGRENZUNG",   "RDBFNURUMGRENZUNG",
-                                 "RDBFRSPOLY",      "RDBFKEINE"};
+const char* const kSwNames[10] = {"RDBSWFFUELL", "RDBSWSCHRAFF",     "RDBSWSCHRAFFFUELL", "RDBSWRS",
+                                  "RDBSWVPOLY",  "RDBSWBREITSCHMAL", "RDBSWUMGRENZUNG",   "RDBSWNURUMGRENZUNG",
+                                  "RDBSWRSPOLY", "RDBSWKEINE"};
+const char* const kFNames[10] = {"RDBFFFUELL",      "RDBFSCHRAFF",    "RDBFSCHRAFFFUELL",  "RDBFRS",     "RDBFVPOLY",
+                                 "RDBFBREITSCHMAL", "RDBFUMGRENZUNG", "RDBFNURUMGRENZUNG", "RDBFRSPOLY", "RDBFKEINE"};
 
-QPolygonF areaShape() { return QPolygonF({QPointF(8, 14), QPointF(50, 6), QPointF(58, 44), QPointF(30, 58), QPointF(6, 46)}); }
+QPolygonF areaShape() {
+    return QPolygonF({QPointF(8, 14), QPointF(50, 6), QPointF(58, 44), QPointF(30, 58), QPointF(6, 46)});
+}
 
 }  // namespace
 
 QPixmap areaPreviewPicture(int position) {
     QPixmap pm(64, 64);
     pm.fill(position == 10 ? QColor(192, 192, 192) : Qt::white);
-    if (position < 1 || position > 9)
-        return pm;
+    if (position < 1 || position > 9) return pm;
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QPolygonF shape = areaShape();
@@ -52,8 +52,7 @@ QPixmap areaPreviewPicture(int position) {
         break;
     case 2:  // hatch
     case 3:  // fill and hatch
-        if (position == 3)
-            p.fillPath(path, fill);
+        if (position == 3) p.fillPath(path, fill);
         p.fillPath(path, QBrush(Qt::black, Qt::BDiagPattern));
         p.setPen(edge);
         p.drawPath(path);
@@ -124,8 +123,8 @@ wdtaObjVerwDarstellung_Gen::wdtaObjVerwDarstellung_Gen(CataloguePageHost& host, 
         line->setStyleSheet(QStringLiteral("color: transparent"));
     }
     const QString neutral = QStringLiteral("Elemente auf neutralen Layer zeichnen");
-    const QString neutralTip =
-        QStringLiteral("Elemente, die auf dem neutralen Layer gezeichnet werden, sind in der SW- und Farbfassung sichtbar");
+    const QString neutralTip = QStringLiteral(
+        "Elemente, die auf dem neutralen Layer gezeichnet werden, sind in der SW- und Farbfassung sichtbar");
     oDCCHKNEUTRAL_SW = place(new QCheckBox(neutral, s), 106, QStringLiteral("CHKNEUTRAL_SW"), 10, 176, 140, 11);
     oDCCHKNEUTRAL_F = place(new QCheckBox(neutral, s), 107, QStringLiteral("CHKNEUTRAL_F"), 162, 176, 140, 11);
     oDCCHKNEUTRAL_SW->setToolTip(neutralTip);
@@ -170,8 +169,7 @@ void wdtaObjVerwDarstellung::takeMode(const QString& mode) {
 }
 
 void wdtaObjVerwDarstellung::SHOWBMP(bool blackAndWhite, int position) {
-    if (position == 0)
-        position = 9;
+    if (position == 0) position = 9;
     (blackAndWhite ? previewSw_ : previewF_) = position;
     (blackAndWhite ? oDCBMPSW : oDCBMPF)->setPixmap(areaPreviewPicture(position));
 }
@@ -194,10 +192,8 @@ void wdtaObjVerwDarstellung::CHKCONTROLS() {
     }
     ENABLECONTROLS();
     const auto offersNeutral = [](const QString& code) { return code != u"UM" && code != u"HF"; };
-    if (!offersNeutral(pages::groupText(oDCRBGSW)))
-        pages::setEnabledEach({oDCCHKNEUTRAL_SW}, false);
-    if (!offersNeutral(pages::groupText(oDCRBGFARBE)))
-        pages::setEnabledEach({oDCCHKNEUTRAL_F}, false);
+    if (!offersNeutral(pages::groupText(oDCRBGSW))) pages::setEnabledEach({oDCCHKNEUTRAL_SW}, false);
+    if (!offersNeutral(pages::groupText(oDCRBGFARBE))) pages::setEnabledEach({oDCCHKNEUTRAL_F}, false);
 }
 
 void wdtaObjVerwDarstellung::setVersionFlags(bool blackAndWhite, int position) {
@@ -226,13 +222,11 @@ void wdtaObjVerwDarstellung::setVersionFlags(bool blackAndWhite, int position) {
 }
 
 void wdtaObjVerwDarstellung::ButtonClick(QWidget* control) {
-    if (Host().State().BUSY())
-        return;
+    if (Host().State().BUSY()) return;
     takeMode(pages::groupText(oDCRBGSW) + QStringLiteral("_") + pages::groupText(oDCRBGFARBE));
     for (int i = 0; i < 9; ++i) {
         const bool sw = control == oDCSW[i];
-        if (!sw && control != oDCF[i])
-            continue;
+        if (!sw && control != oDCF[i]) continue;
         SHOWBMP(sw, i + 1);
         setVersionFlags(sw, i + 1);
         const QString code = codeList()[i];
@@ -249,9 +243,10 @@ void wdtaObjVerwDarstellung::ButtonClick(QWidget* control) {
 }
 
 namespace {
-const CataloguePageRegistration registration(QStringLiteral("DARSTELLUNG"), [](CataloguePageHost& host, QWidget* parent) {
-    return new wdtaObjVerwDarstellung(host, parent);
-});
+const CataloguePageRegistration registration(QStringLiteral("DARSTELLUNG"),
+                                             [](CataloguePageHost& host, QWidget* parent) {
+                                                 return new wdtaObjVerwDarstellung(host, parent);
+                                             });
 }  // namespace
 
 }  // namespace marovelion

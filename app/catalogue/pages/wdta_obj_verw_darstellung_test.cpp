@@ -12,30 +12,26 @@ namespace {
 
 const QString kColumns = QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE|DARST_N_SW|DARST_N_F|MITSYMB");
 const QStringList kRows = {
-    "01000|Art der baulichen Nutzung|||||",
-    "01110|Wohnbauflächen|1|HA_FL|0|0|0",
-    "01120|Mischgebiet|1|HF_UM|1| |0",
-    "01130|ohne SW|1|KO_FL|0|1|0",
-    "01140|Randsignatur|1|RS_PS|x|1|0",
-    "01150|unbekannt|1|XY_ZZ|0|0|0",
+    "01000|Art der baulichen Nutzung|||||", "01110|Wohnbauflächen|1|HA_FL|0|0|0", "01120|Mischgebiet|1|HF_UM|1| |0",
+    "01130|ohne SW|1|KO_FL|0|1|0",          "01140|Randsignatur|1|RS_PS|x|1|0",   "01150|unbekannt|1|XY_ZZ|0|0|0",
     "01160|Baulinie|2|MARKI|0|0|0",
 };
 
-const char* const kSw[] = {"RDBSWFFUELL", "RDBSWSCHRAFF",     "RDBSWSCHRAFFFUELL",  "RDBSWRS",     "RDBSWVPOLY",
+const char* const kSw[] = {"RDBSWFFUELL",      "RDBSWSCHRAFF",    "RDBSWSCHRAFFFUELL",  "RDBSWRS",     "RDBSWVPOLY",
                            "RDBSWBREITSCHMAL", "RDBSWUMGRENZUNG", "RDBSWNURUMGRENZUNG", "RDBSWRSPOLY", "RDBSWKEINE"};
-const char* const kF[] = {"RDBFFFUELL", "RDBFSCHRAFF",     "RDBFSCHRAFFFUELL",  "RDBFRS",     "RDBFVPOLY",
+const char* const kF[] = {"RDBFFFUELL",      "RDBFSCHRAFF",    "RDBFSCHRAFFFUELL",  "RDBFRS",     "RDBFVPOLY",
                           "RDBFBREITSCHMAL", "RDBFUMGRENZUNG", "RDBFNURUMGRENZUNG", "RDBFRSPOLY", "RDBFKEINE"};
 
 // The flags of one version that are set, by their code.
 QString versionFlags(const CatalogueWindowState& s, bool sw) {
     QStringList on;
-    const bool f[] = {sw ? s.LSWSCHRAFF() : s.LFARBSCHRAFF(), sw ? s.LSWRS() : s.LFARBRS(), sw ? s.LSWPO() : s.LFARBPO(),
-                      sw ? s.LSWBS() : s.LFARBBS(),           sw ? s.LSWUS() : s.LFARBUS(), sw ? s.LSWUM() : s.LFARBUM(),
+    const bool f[] = {sw ? s.LSWSCHRAFF() : s.LFARBSCHRAFF(), sw ? s.LSWRS() : s.LFARBRS(),
+                      sw ? s.LSWPO() : s.LFARBPO(),           sw ? s.LSWBS() : s.LFARBBS(),
+                      sw ? s.LSWUS() : s.LFARBUS(),           sw ? s.LSWUM() : s.LFARBUM(),
                       sw ? s.LSWPS() : s.LFARBPS(),           sw ? s.LSWKO() : s.LFARBKO()};
     const char* names[] = {"SCHRAFF", "RS", "PO", "BS", "US", "UM", "PS", "KO"};
     for (int i = 0; i < 8; ++i)
-        if (f[i])
-            on << QString::fromLatin1(names[i]);
+        if (f[i]) on << QString::fromLatin1(names[i]);
     return on.join(u',');
 }
 
@@ -46,8 +42,7 @@ protected:
     // The checked button of a group by position (1-10), 0 for none.
     int checkedPosition(bool sw) const {
         for (int i = 0; i < 10; ++i)
-            if (control<QRadioButton>(QString::fromLatin1(sw ? kSw[i] : kF[i]))->isChecked())
-                return i + 1;
+            if (control<QRadioButton>(QString::fromLatin1(sw ? kSw[i] : kF[i]))->isChecked()) return i + 1;
         return 0;
     }
     bool checked(const char* name) const { return control<QCheckBox>(QString::fromLatin1(name))->isChecked(); }
@@ -56,9 +51,9 @@ protected:
 TEST_F(AreaDisplayPage, RecordInControlsOut) {
     struct Case {
         const char* code;
-        int swButton, fButton;    // checked positions; 10 is the hidden "keine"
+        int swButton, fButton;  // checked positions; 10 is the hidden "keine"
         int swPreview, fPreview;
-        bool neutralSw, neutralF;  // checked
+        bool neutralSw, neutralF;      // checked
         bool neutralSwOn, neutralFOn;  // enabled
         bool pageOn;
     };
@@ -189,8 +184,7 @@ TEST_F(AreaDisplayPage, PreviewPicturesDifferAndTheLastIsGrey) {
         EXPECT_EQ(img.size(), QSize(64, 64));
         QSet<QRgb> colours;
         for (int y = 0; y < 64; y += 4)
-            for (int x = 0; x < 64; x += 4)
-                colours.insert(img.pixel(x, y));
+            for (int x = 0; x < 64; x += 4) colours.insert(img.pixel(x, y));
         if (p == 10)
             EXPECT_EQ(colours, QSet<QRgb>{qRgb(192, 192, 192)});
         else

@@ -23,10 +23,13 @@ using platform::gui::ModalScript;
 namespace {
 
 const QString kColumns = QStringLiteral(
-    "CODE_NR|TYPUS|FLAECHE|MODE|DARST_N_SW|DARST_N_F|MITSYMB|L_G_NAM|L_S_NAM|L_F_NAM|L_N_NAM|L_G_FAR|L_S_FAR|L_F_FAR|L_N_FAR|"
-    "L_G_LTP|L_S_LTP|L_F_LTP|L_N_LTP|LTSCALE|L_G_LSTARK|L_S_LSTARK|L_F_LSTARK|L_N_LSTARK|L_G_PLOT|L_S_PLOT|L_F_PLOT|L_N_PLOT");
+    "CODE_NR|TYPUS|FLAECHE|MODE|DARST_N_SW|DARST_N_F|MITSYMB|L_G_NAM|L_S_NAM|L_F_NAM|L_N_NAM|L_G_FAR|L_S_FAR|L_F_FAR|L_"
+    "N_FAR|"
+    "L_G_LTP|L_S_LTP|L_F_LTP|L_N_LTP|LTSCALE|L_G_LSTARK|L_S_LSTARK|L_F_LSTARK|L_N_LSTARK|L_G_PLOT|L_S_PLOT|L_F_PLOT|L_"
+    "N_PLOT");
 // Layer columns: names, colours, line types, factor, four lineweights, four plot flags.
-const QString kLayers = QStringLiteral("bg-x|bs-x|bf-x|bn-x|  7|  1|  3|   |continuous|continuous|continuous|continuous|1|210|-1|7|25|1|0|1|0");
+const QString kLayers = QStringLiteral(
+    "bg-x|bs-x|bf-x|bn-x|  7|  1|  3|   |continuous|continuous|continuous|continuous|1|210|-1|7|25|1|0|1|0");
 const QStringList kRows = {
     "01000|Gruppe||||||" + kLayers,
     "01110|KO FL|1|KO_FL|0|0|0|" + kLayers,
@@ -64,8 +67,7 @@ protected:
         for (int i = 0; i < 4; ++i) {
             const bool group = enabled(QString::fromLatin1(kSetGroups[i]));
             EXPECT_EQ(page()->SetEnabled(static_cast<wdtaObjVerwLayer::SetIndex>(i)), group);
-            if (group)
-                on += QLatin1Char(letters[i]);
+            if (group) on += QLatin1Char(letters[i]);
         }
         return on;
     }
@@ -80,16 +82,16 @@ TEST_F(LayerPage, TheSetsThatApplyFollowKindLineFormAndVersions) {
     };
     // Run in this order, so that every set also switches back from the other state.
     const Case cases[] = {
-        {"01110", "GF"},  {"01120", "GFN"}, {"01130", "G"},  {"01140", "GFN"}, {"01150", "G"},
-        {"01250", "GFN"}, {"01210", "N"},   {"01220", "FN"}, {"01230", "N"},   {"01240", "GN"},
-        {"01250", "GFN"}, {"01260", "N"},   {"01310", "N"},  {"01410", ""},    {"01000", ""},
-        {"01120", "GFN"},
+        {"01110", "GF"}, {"01120", "GFN"}, {"01130", "G"}, {"01140", "GFN"}, {"01150", "G"},   {"01250", "GFN"},
+        {"01210", "N"},  {"01220", "FN"},  {"01230", "N"}, {"01240", "GN"},  {"01250", "GFN"}, {"01260", "N"},
+        {"01310", "N"},  {"01410", ""},    {"01000", ""},  {"01120", "GFN"},
     };
     for (const Case& c : cases) {
         select(QString::fromLatin1(c.code));
         EXPECT_EQ(sets(), QString::fromLatin1(c.sets)) << c.code;
         // A set switches as a whole: every control of it follows its group box.
-        for (const char* n : {"L_S_NAM", "PBLAYERCLRSW", "PBSUCHELTPSW", "LTSCALE_S", "CMBL_S_LSTARK", "CHKPLOT_S", "TXTLTFAKTOR1"})
+        for (const char* n :
+             {"L_S_NAM", "PBLAYERCLRSW", "PBSUCHELTPSW", "LTSCALE_S", "CMBL_S_LSTARK", "CHKPLOT_S", "TXTLTFAKTOR1"})
             EXPECT_EQ(enabled(QString::fromLatin1(n)), enabled("GRBSW")) << c.code << " " << n;
         EXPECT_EQ(tabImage("LAYER"), QString::fromLatin1(c.sets).isEmpty() ? 1 : 2) << c.code;
     }
@@ -141,8 +143,8 @@ TEST_F(LayerPage, LineweightAndPlotChangesWriteTheirSet) {
         const char* field;
         double after;
     };
-    for (const Plot& p : {Plot{"CHKPLOT_G", "L_G_PLOT", 0}, Plot{"CHKPLOT_S", "L_S_PLOT", 1}, Plot{"CHKPLOT_F", "L_F_PLOT", 0},
-                          Plot{"CHKPLOT_N", "L_N_PLOT", 1}}) {
+    for (const Plot& p : {Plot{"CHKPLOT_G", "L_G_PLOT", 0}, Plot{"CHKPLOT_S", "L_S_PLOT", 1},
+                          Plot{"CHKPLOT_F", "L_F_PLOT", 0}, Plot{"CHKPLOT_N", "L_N_PLOT", 1}}) {
         control<QCheckBox>(QString::fromLatin1(p.box))->setEnabled(true);
         click(QString::fromLatin1(p.box));
         EXPECT_EQ(number(p.field), p.after) << p.box;
@@ -194,7 +196,8 @@ TEST_F(LayerPage, LineTypesComeFromTheWindowsListAndOneCharacterIsNotTaken) {
         int row;  // -1 cancels
         const char* stored;
     };
-    for (const Case& c : {Case{1, "STRICHLINIE"}, Case{2, "STRICHLINIE"}, Case{-1, "STRICHLINIE"}, Case{0, "continuous"}}) {
+    for (const Case& c :
+         {Case{1, "STRICHLINIE"}, Case{2, "STRICHLINIE"}, Case{-1, "STRICHLINIE"}, Case{0, "continuous"}}) {
         ModalScript script;
         QStringList listed;
         QString title;
@@ -202,8 +205,7 @@ TEST_F(LayerPage, LineTypesComeFromTheWindowsListAndOneCharacterIsNotTaken) {
             auto* d = dynamic_cast<wdlgAuswahl*>(dlg);
             ASSERT_NE(d, nullptr);
             title = d->windowTitle();
-            for (int i = 0; i < d->List()->count(); ++i)
-                listed << d->List()->item(i)->text();
+            for (int i = 0; i < d->List()->count(); ++i) listed << d->List()->item(i)->text();
             if (c.row < 0) {
                 d->PBAbbruch();
                 return;
@@ -232,8 +234,8 @@ TEST_F(LayerPage, ColoursComeFromTheColourDialogRightAligned) {
         const char* button;
         const char* edit;
         const char* field;
-        QString before;    // the colour edit's text
-        int click;         // swatch; -1 none
+        QString before;  // the colour edit's text
+        int click;       // swatch; -1 none
         bool ok;
         const char* opened;  // FTFARBNR when the dialog opens
         const char* shown;
@@ -260,8 +262,7 @@ TEST_F(LayerPage, ColoursComeFromTheColourDialogRightAligned) {
         QString opened;
         script.pushDialog([&](QDialog* d) {
             opened = d->findChild<QLabel*>(QStringLiteral("FTFARBNR"))->text();
-            if (c.click >= 0)
-                d->findChild<AcadColorControl*>()->swatch(c.click)->click();
+            if (c.click >= 0) d->findChild<AcadColorControl*>()->swatch(c.click)->click();
             d->findChild<QPushButton*>(c.ok ? QStringLiteral("PBOK") : QStringLiteral("PBCANCEL"))->click();
         });
         click(QString::fromLatin1(c.button));

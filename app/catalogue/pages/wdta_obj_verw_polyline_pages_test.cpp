@@ -13,7 +13,8 @@ using namespace marovelion::page_testing;
 
 namespace {
 
-const QString kColumns = QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE|RS_VSZ|RS_VSZ_F|RS_EINH|RS_EINH_F|RS_PW_2|RS_PW_1|RS_VSZP2|RS_VSZP1|RSPOLYLT");
+const QString kColumns = QStringLiteral(
+    "CODE_NR|TYPUS|FLAECHE|MODE|RS_VSZ|RS_VSZ_F|RS_EINH|RS_EINH_F|RS_PW_2|RS_PW_1|RS_VSZP2|RS_VSZP1|RSPOLYLT");
 const QStringList kRows = {
     "01000|Gruppe|||||||||||",
     "01110|PS sw|1|PS_FL|1|1.5|2|2.5|0.3|0.4|0.7|0.8|dashed",
@@ -29,8 +30,8 @@ const QStringList kRows = {
 
 struct HalfCase {
     const char* code;
-    bool sw, f;      // halves enabled
-    bool anyOn;      // some control enabled (the tab is green)
+    bool sw, f;  // halves enabled
+    bool anyOn;  // some control enabled (the tab is green)
 };
 
 class EdgeSignaturePolylinePage : public PageFixture {
@@ -40,15 +41,17 @@ protected:
 
 TEST_F(EdgeSignaturePolylinePage, HalvesFollowTheVersionsThatArePS) {
     const HalfCase cases[] = {
-        {"01110", true, false, true},  {"01120", false, true, true}, {"01130", true, true, true},
+        {"01110", true, false, true},   {"01120", false, true, true},   {"01130", true, true, true},
         {"01140", false, false, false}, {"01180", false, false, false}, {"01190", false, false, false},
         {"01000", false, false, false},
     };
     for (const HalfCase& c : cases) {
         select(QString::fromLatin1(c.code));
-        for (const char* n : {"RBGSW", "FTABSTANDSW", "RS_VSZ", "FTLINIESW", "FTIDEALSW", "RS_EINH", "FTLBREITESW", "RS_PW_2"})
+        for (const char* n :
+             {"RBGSW", "FTABSTANDSW", "RS_VSZ", "FTLINIESW", "FTIDEALSW", "RS_EINH", "FTLBREITESW", "RS_PW_2"})
             EXPECT_EQ(enabled(QString::fromLatin1(n)), c.sw) << c.code << " " << n;
-        for (const char* n : {"RBG_F", "FTABSTAND_F", "RS_VSZ_F", "FTLINIE_F", "FTIDEAL_F", "RS_EINH_F", "FTLBREITE_F", "RS_PW_1"})
+        for (const char* n :
+             {"RBG_F", "FTABSTAND_F", "RS_VSZ_F", "FTLINIE_F", "FTIDEAL_F", "RS_EINH_F", "FTLBREITE_F", "RS_PW_1"})
             EXPECT_EQ(enabled(QString::fromLatin1(n)), c.f) << c.code << " " << n;
         EXPECT_EQ(tabImage("RSPOLY"), c.anyOn ? 2 : 1) << c.code;
     }
@@ -59,12 +62,14 @@ TEST_F(EdgeSignaturePolylinePage, ShowsAndWritesItsFieldsAndKeepsTheHiddenOnes) 
     const struct {
         const char* edit;
         const char* shown;
-    } shown[] = {{"RS_VSZ", "1"}, {"RS_VSZ_F", "1.5"}, {"RS_EINH", "2"}, {"RS_EINH_F", "2.5"}, {"RS_PW_2", "0.3"}, {"RS_PW_1", "0.4"}};
+    } shown[] = {{"RS_VSZ", "1"},      {"RS_VSZ_F", "1.5"}, {"RS_EINH", "2"},
+                 {"RS_EINH_F", "2.5"}, {"RS_PW_2", "0.3"},  {"RS_PW_1", "0.4"}};
     for (const auto& s : shown)
-        EXPECT_EQ(control<QLineEdit>(QString::fromLatin1(s.edit))->text().trimmed(), QString::fromLatin1(s.shown)) << s.edit;
+        EXPECT_EQ(control<QLineEdit>(QString::fromLatin1(s.edit))->text().trimmed(), QString::fromLatin1(s.shown))
+            << s.edit;
     // Hidden for good; the check switches them with their half all the same.
-    for (const char* hidden : {"FTRSSW", "RDBINNENSW", "RDBAUSSENSW", "FTLTYPSW", "RSPOLYLT", "PBLTYPSW", "FTRS_F", "RDBINNEN_F",
-                               "RDBAUSSEN_F", "FTLTYP_F", "RSPOLYLT_F", "PBLTYP_F", "CHKDUMMY"})
+    for (const char* hidden : {"FTRSSW", "RDBINNENSW", "RDBAUSSENSW", "FTLTYPSW", "RSPOLYLT", "PBLTYPSW", "FTRS_F",
+                               "RDBINNEN_F", "RDBAUSSEN_F", "FTLTYP_F", "RSPOLYLT_F", "PBLTYP_F", "CHKDUMMY"})
         EXPECT_TRUE(control<QWidget>(QString::fromLatin1(hidden))->isHidden()) << hidden;
     EXPECT_FALSE(enabled("CHKDUMMY"));
     auto* width = control<QLineEdit>("RS_PW_2");
@@ -120,7 +125,8 @@ TEST_F(OffsetPolylinePage, EditsWriteTheirFields) {
         const char* edit;
         const char* typed;
     };
-    for (const Case& c : {Case{"RS_VSZP2", "-1.25"}, Case{"RS_VSZP1", "2"}, Case{"RS_PW_2", "0.35"}, Case{"RS_PW_1", "0.5"}}) {
+    for (const Case& c :
+         {Case{"RS_VSZP2", "-1.25"}, Case{"RS_VSZP1", "2"}, Case{"RS_PW_2", "0.35"}, Case{"RS_PW_1", "0.5"}}) {
         auto* e = control<QLineEdit>(QString::fromLatin1(c.edit));
         e->selectAll();
         QTest::keyClicks(e, c.typed);

@@ -10,12 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray content(reinterpret_cast<const char*>(data), qsizetype(size));
     qsizetype logged = 0;
-    const QStringList names = marovelion::lineTypeNames(content, QStringLiteral("FUZZ.LIN"),
-                                                        [&logged](const QString& line) { logged += line.isEmpty() ? 0 : 1; });
-    if (names.size() > content.count('\n') + 1)
-        std::abort();
+    const QStringList names = marovelion::lineTypeNames(
+        content, QStringLiteral("FUZZ.LIN"), [&logged](const QString& line) { logged += line.isEmpty() ? 0 : 1; });
+    if (names.size() > content.count('\n') + 1) std::abort();
     for (const QString& name : names)
-        if (name.contains(u'\n') || name.contains(u','))
-            std::abort();
+        if (name.contains(u'\n') || name.contains(u',')) std::abort();
     return 0;
 }
