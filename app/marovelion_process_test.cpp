@@ -311,7 +311,7 @@ TEST_F(MarovelionProcessTest, OnlyTheTestVariantCarriesTheTestMembers) {
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
         const QStringList members = reply.arguments().value(0).toStringList();
         EXPECT_TRUE(members.contains(QStringLiteral("LFLBILOPEN"), Qt::CaseInsensitive)) << qPrintable(members.join(u' '));
-        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT"})
+        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT", "KVTESTCONTROL"})
             EXPECT_EQ(members.contains(QLatin1String(probe), Qt::CaseInsensitive), c.probe) << probe;
         app.release();
         EXPECT_TRUE(waitFor([&] { return !running(pid); })) << "the server outlived its last client";
@@ -643,6 +643,38 @@ TEST_F(MarovelionDemoTest, StartUpRunsItsStagesInOrderAndBringsUpTheShell) {
     EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_EQ(programEnded(), 0);
     EXPECT_EQ(dword(kDesktop, "ForegroundLockTimeout"), 150000u);
+}
+
+TEST_F(MarovelionDemoTest, StartObjVwFromPythonOpensTheCatalogueAtTheCodeAndPage) {
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    const auto control = [&](const char* name) {
+        return app.call("KVTESTCONTROL", QStringLiteral("wdtaObjVerw"), QString::fromLatin1(name)).value().text();
+    };
+    ASSERT_TRUE(app.call("KVTESTSETGEOMETRY", 0, 0, 1180, 820).ok());
+    QStringList answers = python({"/ STARTOBJVW 0 s:01130 s:SBL"});
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_TRUE(answers[0].startsWith(QStringLiteral("path:/"))) << qPrintable(answers[0]);
+    EXPECT_EQ(control("CODE_NR").trimmed(), QStringLiteral("01130"));
+    EXPECT_EQ(control("TABOBJVERW"), QStringLiteral("Symbol"));
+    EXPECT_TRUE(control("TVFESTSETZ").startsWith(QStringLiteral("01130 Allgemeine Wohngebiete"))) << qPrintable(control("TVFESTSETZ"));
+    EXPECT_EQ(fields(state(app), "message").value(0).left(9), QStringLiteral("Ich habe ")) << qPrintable(state(app).join(u'|'));
+    static_cast<void>(app.call("KVTESTSCREENSHOT", "marovelion-demo-catalogue"));
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("wdtaObjVerw"), QStringLiteral("click PBABBRUCH")).value().logical());
+
+    // A code that is only the beginning of one opens at the first designation.
+    answers = python({"/ STARTOBJVW 0 s:0113"});
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(control("CODE_NR").trimmed(), QStringLiteral("01000"));
+    EXPECT_EQ(control("TABOBJVERW"), QStringLiteral("Topologie"));
+    const QStringList log = logLines();
+    const auto lines = [&log](const QString& text) {
+        return std::count_if(log.begin(), log.end(), [&text](const QString& l) { return l.endsWith(text); });
+    };
+    EXPECT_EQ(lines(QStringLiteral("Objektverwaltung öffnen (Objektverwaltung [Standard]) Daten gelesen")), 2);
+    EXPECT_EQ(lines(QStringLiteral("Objektverwaltung schliessen (Objektverwaltung [Standard])")), 1);
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
 }
 
 TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {

@@ -203,7 +203,7 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
 
 wdtaObjVerw::~wdtaObjVerw() {
     destroyWindow();
-    for (CataloguePage* page : pages_)
+    for (const QPointer<CataloguePage>& page : pages_)
         if (page)
             page->Link(nullptr);
     Use(nullptr);
@@ -230,7 +230,7 @@ void wdtaObjVerw::buildPages() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     const auto& tabs = catalogueTabs();
-    pages_.assign(tabs.size(), nullptr);
+    pages_.assign(tabs.size(), QPointer<CataloguePage>());
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         const QString symbol = QString::fromLatin1(tabs[i].symbol);
         CataloguePage* page = nullptr;
@@ -261,7 +261,14 @@ MYSHELLWINDOW* wdtaObjVerw::Shell() const {
 }
 
 CataloguePage* wdtaObjVerw::Page(int position) const {
-    return position >= 1 && position <= PageCount() ? pages_[static_cast<std::size_t>(position - 1)] : nullptr;
+    return position >= 1 && position <= PageCount() ? pages_[static_cast<std::size_t>(position - 1)].data() : nullptr;
+}
+
+std::vector<CataloguePage*> wdtaObjVerw::ATABS() const {
+    std::vector<CataloguePage*> pages;
+    for (const QPointer<CataloguePage>& p : pages_)
+        pages.push_back(p.data());
+    return pages;
 }
 
 // --- Page protocol -------------------------------------------------------------------------
@@ -273,6 +280,10 @@ void wdtaObjVerw::Notify(int code) {
 void wdtaObjVerw::NOTIFY(int code) {
     MyDataWindow::Notify(code);
     if (isRecordChange(code)) {
+        // A field comes with its trailing blanks; show its beginning, not the blanks.
+        for (QLineEdit* edit : Surface()->findChildren<QLineEdit*>())
+            if (!edit->hasFocus() && edit->cursorPosition() != 0)
+                edit->setCursorPosition(0);
         deriveState();
         if (CataloguePage* page = Page(state_.CURRENTTAB()))
             page->NOTIFY(3);
@@ -303,7 +314,7 @@ void wdtaObjVerw::TABSELECT() {
 }
 
 void wdtaObjVerw::UNLINKALLTABS() {
-    for (CataloguePage* page : pages_)
+    for (const QPointer<CataloguePage>& page : pages_)
         if (page)
             page->Link(nullptr);
 }

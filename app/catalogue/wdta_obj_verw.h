@@ -96,8 +96,9 @@ public:
     MyTabControl* TABCONTROL() const override { return oDCTABOBJVERW; }
     QWidget* HostWindow() override { return this; }
     // The page list in tab order (ATABS).
-    const std::vector<CataloguePage*>& ATABS() const { return pages_; }
+    std::vector<CataloguePage*> ATABS() const;
     MyServerDataSource* DataSource() const { return source_.get(); }
+    platform::gui::DataServer* TableSource() const override { return source_.get(); }
 
     // --- Page protocol ------------------------------------------------------------------
     // A notification of the table or of the window's commands: the data window's handling,
@@ -175,7 +176,7 @@ public:
 
     // The timer's tick (window timer 1, every 1000 ms): CHKPBSAVE unless the poll is running
     // already, a modal dialog is open or the window is busy.
-    void TimerTick();
+    Q_INVOKABLE void TimerTick();
     // How many times the poll ran.
     int PollCount() const { return pollCount_; }
     bool TimerActive() const { return timer_.isActive(); }
@@ -206,7 +207,8 @@ private:
     std::unique_ptr<MyServerDataSource> source_;
     std::unique_ptr<CatalogueWindowCommands> commands_;
     CatalogueWindowState state_;
-    std::vector<CataloguePage*> pages_;
+    // The pages die with the tab control, which closing the window may destroy first.
+    std::vector<QPointer<CataloguePage>> pages_;
     QTimer timer_;
     QMenu* contextMenu_ = nullptr;
     QPointer<QWidget> owner_;

@@ -7,15 +7,21 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_auswahl.h"
+#include "platform/com/automation_object.h"
+#include "platform/com/local_server.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/gui/status_bar.h"
 #include "platform/testing/test_env.h"
+#include "platform/xbase/cdx_check.h"
+#include "platform/xbase/cdx_file.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QFile>
 #include <QMenu>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 
@@ -155,6 +161,7 @@ TEST_F(CatalogueWindow, OpensWithItsCaptionPagesAndTheDefaultTab) {
         EXPECT_EQ(window->Page(i)->IsBound(), i == 1);
     }
     EXPECT_EQ(window->Page(1), art);
+    EXPECT_EQ(art->Server(), window->TableSource());
     EXPECT_NE(qobject_cast<PlaceholderPage*>(window->Page(2)), nullptr);
     EXPECT_EQ(window->Page(2)->objectName(), QStringLiteral("PlaceholderPage_DARSTELLUNG"));
     EXPECT_EQ(window->State().CURRENTTAB(), 1);
@@ -172,6 +179,75 @@ TEST_F(CatalogueWindow, OpensWithItsCaptionPagesAndTheDefaultTab) {
     EXPECT_EQ(art->loadedCodes.back(), QStringLiteral("00010"));
     EXPECT_TRUE(sbl->loadedCodes.empty());
     EXPECT_EQ(window->findChild<QLineEdit*>("TYPUS")->text().trimmed(), QStringLiteral("vor allen Überschriften"));
+}
+
+TEST_F(CatalogueWindow, TheFormHoldsItsControlsByIdTextAndToolTip) {
+    open();
+    struct Control {
+        const char* name;
+        int id;
+        const char* text;
+        const char* tip;
+    };
+    const Control controls[] = {
+        {"TVFESTSETZ", 100, "", "Liste aller Festsetzungsmöglichkeiten"},
+        {"PBNEU", 101, "Neu...", ""},
+        {"PBLOESCHEN", 102, "Löschen", ""},
+        {"PBDRAW", 103, "&Zeichnen", ""},
+        {"TXTCODENR", 104, "Schlüsselnummer:", ""},
+        {"CODE_NR", 105, "", ""},
+        {"PBSUCHEN", 106, "...", "Schlüsselnummer suchen..."},
+        {"PBZURUECK", 107, "< &Vorherige", ""},
+        {"PBVOR", 108, "&Nächste >", ""},
+        {"TXTTYPUS", 109, "Festsetzung:", ""},
+        {"TYPUS", 110, "", ""},
+        {"PBSUCHENAME", 111, "...", "Beschreibung suchen..."},
+        {"TABOBJVERW", 112, "", ""},
+        {"PBSAVE", 113, "Übernehmen", "Änderungen speichern"},
+        {"PBABBRUCH", 114, "&Beenden", ""},
+        {"PBCOPY", 115, "Kopieren...", ""},
+        {"PBTOPOBASE", 116, "Topobase", "Erzeugt Darstellungsmodelle für die Topobase"},
+        {"PBCHANGECODE", 117, "Ändern...", ""},
+        {"PBHELP", 118, "Hilfe...", ""},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        // The window's own control, not a page's of the same name.
+        QWidget* w = nullptr;
+        for (QWidget* child : window->Surface()->findChildren<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly))
+            w = child;
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->property("kvControlId").toInt(), c.id);
+        EXPECT_EQ(w->toolTip(), QString::fromUtf8(c.tip));
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
+        if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_EQ(l->text(), QString::fromUtf8(c.text));
+    }
+    // Along the bottom from left to right, the help button first (hidden).
+    QStringList order;
+    QList<QPushButton*> bottom;
+    for (QPushButton* b : window->Surface()->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->y() > window->TVFESTSETZ()->geometry().bottom()) bottom << b;
+    std::sort(bottom.begin(), bottom.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    for (QPushButton* b : bottom) order << b->objectName();
+    EXPECT_EQ(order, (QStringList{"PBHELP", "PBTOPOBASE", "PBCOPY", "PBNEU", "PBLOESCHEN", "PBDRAW", "PBZURUECK", "PBVOR",
+                                  "PBSAVE", "PBABBRUCH"}));
+}
+
+TEST_F(CatalogueWindow, WithoutRegisteredCommandsMovesGoOnAndBeendenCloses) {
+    open();
+    setCatalogueWindowCommands({});
+    window.reset();
+    wdtaObjVerw* w = new wdtaObjVerw(&shell);
+    QPointer<wdtaObjVerw> alive(w);
+    auto* sub = shell.AddChild(w);
+    sub->show();
+    EXPECT_EQ(w->State().LINETYPES(), QStringList{QStringLiteral("continuous")});
+    EXPECT_TRUE(w->SAVERECORD());
+    w->PBVOR();
+    EXPECT_EQ(w->Table().CurrentCode(), QStringLiteral("0100"));
+    QTest::mouseClick(w->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(CatalogueWindow, OpensOnTheTabItIsAskedFor) {
@@ -510,6 +586,102 @@ TEST_F(CatalogueWindow, ClosingAsksAndARefusalKeepsTheTableOpen) {
     EXPECT_TRUE(text.contains(QStringLiteral("Objektverwaltung öffnen (Objektverwaltung [Standard])")));
     EXPECT_TRUE(text.contains(QStringLiteral("Objektverwaltung öffnen (Objektverwaltung [Standard]) Daten gelesen")));
     EXPECT_EQ(text.count(QStringLiteral("Objektverwaltung schliessen (Objektverwaltung [Standard])")), 1);
+}
+
+// KVFSServ as far as the catalogue's closing reaches it.
+class PopupServer : public platform::com::AutomationObject {
+public:
+    PopupServer() {
+        addMethod(QStringLiteral("SHOWPOPUP"), [this](platform::com::CallContext&) -> platform::Result<platform::com::Variant> {
+            ++popups;
+            return platform::com::Variant(QStringLiteral("1"));
+        }, 0, 0);
+    }
+    int popups = 0;
+};
+
+TEST_F(CatalogueWindow, AWindowOpenedForADesignationBringsBackTheServersTreeOnEveryClosingAttempt) {
+    PopupServer kvfs;
+    platform::com::LocalServer server(QStringList{QStringLiteral("kvfs")});
+    ASSERT_TRUE(server.registerClass(QStringLiteral("KVFSServ.Application"), &kvfs).ok());
+    open();
+    shell.show();
+    EXPECT_TRUE(window->QUERYCLOSE());  // not opened for a designation: the server is not asked
+    EXPECT_EQ(kvfs.popups, 0);
+    open();
+    window->SELECTOBJECT(QStringLiteral("02010"));
+    log.saveAnswer = false;
+    EXPECT_FALSE(window->QUERYCLOSE());
+    EXPECT_EQ(kvfs.popups, 1);
+    EXPECT_TRUE(window->Table().Used());
+    EXPECT_TRUE(shell.isMinimized());
+    log.saveAnswer = true;
+    EXPECT_TRUE(window->QUERYCLOSE());
+    EXPECT_EQ(kvfs.popups, 2);
+    EXPECT_FALSE(window->Table().Used());
+    server.shutdown();
+    // Without a running server nothing is started and nothing is said.
+    ModalScript script;
+    open();
+    window->SELECTOBJECT(QStringLiteral("02010"));
+    shell.showNormal();
+    EXPECT_TRUE(window->QUERYCLOSE());
+    EXPECT_FALSE(shell.isMinimized());
+    EXPECT_TRUE(script.requests().empty());
+}
+
+TEST_F(CatalogueWindow, AnEditedTableIsReadByOtherPrograms) {
+    open();
+    select(QStringLiteral("01110"));
+    QLineEdit* typus = window->findChild<QLineEdit*>("TYPUS");
+    typus->setFocus();
+    typus->selectAll();
+    QTest::keyClicks(typus, "Wohnbaufl");
+    QKeyEvent umlaut(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("ä"));
+    QApplication::sendEvent(typus, &umlaut);
+    QTest::keyClicks(typus, "chen (W) | neu");
+    window->PBVOR();  // the move writes the record buffer
+    ASSERT_TRUE(window->QUERYCLOSE());
+    window.reset();
+    auto cdx = platform::xbase::CdxFile::open(data.dataDir() + QStringLiteral("/KVNT0000.CDX"), true);
+    ASSERT_TRUE(cdx.ok());
+    auto summary = platform::xbase::checkCdxFile(**cdx);
+    EXPECT_TRUE(summary.ok()) << summary.status().message().toStdString();
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbf")});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "python3-dbf is not installed";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1], codepage='cp1252')
+t.open(dbf.READ_ONLY)
+for r in t:
+    if r.code_nr.strip() == '01110':
+        sys.stdout.buffer.write(r.typus.strip().encode('utf-8'))
+)"), data.dataDir() + QStringLiteral("/KVNT0000.DBF")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Wohnbauflächen (W) | neu"));
+}
+
+TEST_F(CatalogueWindow, ANodeSelectedWithoutAnOpenTableSaysSoAndClosesTheWindow) {
+    ModalScript script;
+    open();
+    auto* sub = shell.AddChild(window.get());
+    sub->show();
+    QPointer<wdtaObjVerw> w(window.release());
+    w->Table().Close();
+    w->TVFESTSETZ()->setCurrentItem(w->TVFESTSETZ()->GetItem(QStringLiteral("02010")));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung"));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!"));
+    EXPECT_FALSE(boxes[0].hadOwner);
+    EXPECT_EQ(boxes[0].style & platform::gui::kIconMask, unsigned(platform::gui::MB_ICONINFORMATION));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(CatalogueWindow, ScreenshotWithTheTree) {
