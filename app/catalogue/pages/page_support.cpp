@@ -2,7 +2,6 @@
 
 #include "app/catalogue/db_obj_verw.h"
 
-#include <QLineEdit>
 #include <QRadioButton>
 
 namespace marovelion::pages {
@@ -25,10 +24,6 @@ QString groupText(const platform::gui::RadioButtonGroup* group) {
 void setEnabledEach(std::initializer_list<QWidget*> controls, bool on) {
     for (QWidget* c : controls)
         if (c->testAttribute(Qt::WA_ForceDisabled) == on) c->setEnabled(on);
-}
-
-void showTextStart(CataloguePage& page) {
-    for (QLineEdit* e : page.Surface()->findChildren<QLineEdit*>()) e->setCursorPosition(0);
 }
 
 bool putField(const CataloguePage& page, const QString& field, const platform::xbase::Value& value) {

@@ -24,9 +24,6 @@ void setEnabledEach(std::initializer_list<QWidget*> controls, bool on);
 // holding that field.
 bool putField(const CataloguePage& page, const QString& field, const platform::xbase::Value& value);
 
-// Shows the start of every edit's text (fields come padded with blanks).
-void showTextStart(CataloguePage& page);
-
 // "1" for yes, "0" for no.
 inline QString yesNo(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
 

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,13 @@ protected:
     QString fieldTrim(const char* name) const { return window->Table().FieldGetTrim(name); }
     void click(const QString& name) {
         if (auto* b = control<QAbstractButton>(name)) b->click();
+    }
+    // Types a text into an edit as the user does (the edit's own change notice).
+    void type(const QString& name, const QString& text) {
+        if (auto* e = control<QLineEdit>(name)) {
+            e->setText(text);
+            emit e->textEdited(text);
+        }
     }
     // Selects another tab and makes its page the one under test.
     void switchTo(const QString& tab) {

@@ -149,9 +149,7 @@ TEST_F(KindPage, TheSymbolBoxSendsMinusOneToTheFourthPage) {
 
 TEST_F(KindPage, TheCommandEditIsBoundByName) {
     select(QStringLiteral("01120"));
-    auto* edit = control<QLineEdit>("BEFEHL");
-    edit->selectAll();
-    QTest::keyClicks(edit, "kv-neu");
+    type(QStringLiteral("BEFEHL"), QStringLiteral("kv-neu"));
     EXPECT_EQ(fieldTrim("BEFEHL"), QStringLiteral("kv-neu"));
 }
 

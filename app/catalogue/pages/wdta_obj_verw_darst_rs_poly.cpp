@@ -1,7 +1,5 @@
 #include "app/catalogue/pages/wdta_obj_verw_darst_rs_poly.h"
 
-#include "app/catalogue/pages/page_support.h"
-
 #include <QShowEvent>
 
 namespace marovelion {
@@ -84,8 +82,6 @@ wdtaObjVerwDarstRSPoly::wdtaObjVerwDarstRSPoly(CataloguePageHost& host, QWidget*
             w->setEnabled(false);
         }
 }
-
-void wdtaObjVerwDarstRSPoly::LoadFromRecord() { pages::showTextStart(*this); }
 
 void wdtaObjVerwDarstRSPoly::CHKCONTROLS() {
     const CatalogueWindowState& s = Host().State();

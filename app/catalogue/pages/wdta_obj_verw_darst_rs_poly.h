@@ -53,7 +53,6 @@ public:
     void CHKCONTROLS();
 
 protected:
-    void LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void showEvent(QShowEvent* event) override;
 };

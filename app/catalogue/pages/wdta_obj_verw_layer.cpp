@@ -97,8 +97,8 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
         set.pbLinie = place(new QPushButton(QStringLiteral("..."), s), id++, QStringLiteral("PBSUCHELTP") + suffix,
                             left + 54, 78, 14, 12);
         set.txtFaktor =
-            place(new QLabel(QStringLiteral("Linientypfaktor:"), s), id++, u(n.txtFaktor), left + 5, 94, 46, 9);
-        set.faktor = place(new sleStandard(s, id), id, u(n.faktor), left + 50, 92, 18, 12);
+            place(new QLabel(QStringLiteral("Linientypfaktor:"), s), id++, u(n.txtFaktor), left + 4, 94, 50, 9);
+        set.faktor = place(new sleStandard(s, id), id, u(n.faktor), left + 54, 92, 15, 12);
         ++id;
         // The picture "9.99": one digit, a point, two digits.
         set.faktor->setValidator(
@@ -148,7 +148,6 @@ void wdtaObjVerwLayer::LoadFromRecord() {
     }
     for (SetIndex i : {SW, FARBE, NEUTRAL, GRENZEN})
         sets_[i].plot->setChecked(table.FieldGet(sets_[i].plotField).numberValue() == 1);
-    pages::showTextStart(*this);
 }
 
 void wdtaObjVerwLayer::enableSet(SetIndex index, bool on) {

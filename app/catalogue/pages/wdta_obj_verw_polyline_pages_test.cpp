@@ -72,18 +72,14 @@ TEST_F(EdgeSignaturePolylinePage, ShowsAndWritesItsFieldsAndKeepsTheHiddenOnes) 
                                "RDBINNEN_F", "RDBAUSSEN_F", "FTLTYP_F", "RSPOLYLT_F", "PBLTYP_F", "CHKDUMMY"})
         EXPECT_TRUE(control<QWidget>(QString::fromLatin1(hidden))->isHidden()) << hidden;
     EXPECT_FALSE(enabled("CHKDUMMY"));
-    auto* width = control<QLineEdit>("RS_PW_2");
-    width->selectAll();
-    QTest::keyClicks(width, "abc");  // the page checks no values
+    type(QStringLiteral("RS_PW_2"), QStringLiteral("abc"));  // the page checks no values
     EXPECT_EQ(fieldTrim("RS_PW_2"), QStringLiteral("abc"));
     EXPECT_EQ(fieldTrim("RSPOLYLT"), QStringLiteral("dashed"));
 }
 
 TEST_F(EdgeSignaturePolylinePage, TheWidthIsTheOffsetPolylinePagesWidth) {
     select(QStringLiteral("01130"));
-    auto* width = control<QLineEdit>("RS_PW_1");
-    width->selectAll();
-    QTest::keyClicks(width, "0.55");
+    type(QStringLiteral("RS_PW_1"), QStringLiteral("0.55"));
     switchTo(QStringLiteral("VP"));
     auto* vp = qobject_cast<wdtaObjVerwVP*>(window->Page(7));
     ASSERT_NE(vp, nullptr);
@@ -127,9 +123,7 @@ TEST_F(OffsetPolylinePage, EditsWriteTheirFields) {
     };
     for (const Case& c :
          {Case{"RS_VSZP2", "-1.25"}, Case{"RS_VSZP1", "2"}, Case{"RS_PW_2", "0.35"}, Case{"RS_PW_1", "0.5"}}) {
-        auto* e = control<QLineEdit>(QString::fromLatin1(c.edit));
-        e->selectAll();
-        QTest::keyClicks(e, c.typed);
+        type(QString::fromLatin1(c.edit), QString::fromLatin1(c.typed));
         EXPECT_EQ(window->Table().FieldGetTrim(c.edit), QString::fromLatin1(c.typed)) << c.edit;
     }
 }

@@ -1,7 +1,5 @@
 #include "app/catalogue/pages/wdta_obj_verw_vp.h"
 
-#include "app/catalogue/pages/page_support.h"
-
 #include <QShowEvent>
 
 namespace marovelion {
@@ -33,8 +31,6 @@ wdtaObjVerwVP::wdtaObjVerwVP(CataloguePageHost& host, QWidget* parent) : wdtaObj
     oDCCHKDUMMY->setEnabled(false);
     oDCCHKDUMMY->hide();
 }
-
-void wdtaObjVerwVP::LoadFromRecord() { pages::showTextStart(*this); }
 
 void wdtaObjVerwVP::CHKCONTROLS() {
     const CatalogueWindowState& s = Host().State();
