@@ -88,15 +88,8 @@ TEST_F(LineTypeFiles, TheMeasurementChoosesTheStandardFile) {
     };
     for (const Case& c : cases) {
         QStringList log;
-        QStringList names = READLINETYPES(path, c.metric, [&log](const QString& l) { log << l; });
-        // Within a directory the order is the listing's; compare the first directory as a set.
-        ASSERT_EQ(names.size(), c.names.size()) << c.metric << names.join(u',').toStdString();
-        EXPECT_EQ(names.first(), QStringLiteral("continuous"));
-        EXPECT_EQ(names.last(), QStringLiteral("DASHED")) << "the second directory comes last";
-        QStringList sortedGot = names, sortedWant = c.names;
-        sortedGot.sort();
-        sortedWant.sort();
-        EXPECT_EQ(sortedGot, sortedWant) << c.metric;
+        // Within a directory in the listing's order, which is by name.
+        EXPECT_EQ(READLINETYPES(path, c.metric, [&log](const QString& l) { log << l; }), c.names) << c.metric;
         EXPECT_TRUE(log.isEmpty());
     }
 }
@@ -129,10 +122,10 @@ TEST_F(LineTypeFiles, AFileThatCannotBeOpenedIsLoggedAndLeftOut) {
     const QStringList names =
         READLINETYPES({platform::fs::windowsPath(dir)}, true, [&log](const QString& l) { log << l; });
     EXPECT_EQ(names, (QStringList{"continuous", "DA"}));
-    if (lineTypeFiles({platform::fs::windowsPath(dir)}, true).size() == 2) {
-        ASSERT_EQ(log.size(), 1);
-        EXPECT_TRUE(log[0].endsWith(QStringLiteral("WEG.LIN nicht lesbar, übergangen"))) << log[0].toStdString();
-    }
+    ASSERT_EQ(lineTypeFiles({platform::fs::windowsPath(dir)}, true).size(), 2u)
+        << "the listing holds the dangling link";
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("WEG.LIN nicht lesbar, übergangen"))) << log[0].toStdString();
 }
 
 }  // namespace
