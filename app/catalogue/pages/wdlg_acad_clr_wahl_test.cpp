@@ -3,6 +3,10 @@
 #include "platform/com/control_factory.h"
 #include "platform/gui/modal_seam.h"
 
+#include "platform/testing/test_env.h"
+
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -99,6 +103,20 @@ TEST_F(AcadColourDialog, WithoutTheColourControlAnOwnerlessErrorBoxAndMinusOne) 
     EXPECT_EQ(box.caption, QStringLiteral("Fehler"));
     EXPECT_EQ(box.text, QStringLiteral("Ich konnte das Modul für die Farbauswahl nicht initialisieren!"));
     EXPECT_EQ(box.style & platform::gui::kButtonMask, unsigned(platform::gui::MB_OK));
+}
+
+TEST(AcadColorControl, TheCadSimulatorsInstallationRegistersIt) {
+    QWidget host;
+    EXPECT_FALSE(platform::com::createControl(QStringLiteral("AutoCAD.AcadColorCtrl.1"), &host).ok());
+    const QString progId = QStringLiteral("AutoCAD.Application.T%1").arg(QCoreApplication::applicationPid());
+    ASSERT_EQ(
+        QProcess::execute(testing_env::programDir() + QStringLiteral("/acadsim"),
+                          {QStringLiteral("--install"), QStringLiteral("--progid"), progId,
+                           QStringLiteral("--answer-log"), testing_env::scratchDir() + QStringLiteral("/answers.log")}),
+        0);
+    const auto made = platform::com::createControl(QStringLiteral("AutoCAD.AcadColorCtrl.1"), &host);
+    ASSERT_TRUE(made.ok()) << made.message().toStdString();
+    EXPECT_NE(qobject_cast<AcadColorControl*>(made->widget), nullptr);
 }
 
 TEST(AcadColorControl, PaletteAndChoiceText) {
