@@ -124,7 +124,8 @@ bool WDLGDWGCHOICE::embedThumbnails() {
         return true;
     };
     if (!embed(0)) {
-        (void)REGISTEROCX(gcDBKPath + QStringLiteral("dwgthumbnail.ocx"));
+        // The control's library is MV_Class, loaded with the program: registering needs no file.
+        (void)registerDwgThumbnailControl();
         if (!embed(0)) {
             platform::gui::WarningBox(
                 this, QStringLiteral("DWG-Voransicht - Systemfehler"),

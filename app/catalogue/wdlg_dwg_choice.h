@@ -9,8 +9,9 @@
 // of the first file); Show() runs the dialog modally.
 //
 // The thumbnails are the drawing thumbnail control, embedded by its ProgID. When the first
-// embedding fails, the control library in the data directory is registered (REGISTEROCX) and
-// embedding tried once more; a second failure is reported ("DWG-Voransicht - Systemfehler").
+// embedding fails, the control is registered (its library is MV_Class, loaded with the
+// program) and embedding tried once more; a second failure is reported ("DWG-Voransicht -
+// Systemfehler").
 // After a failed first attempt the dialog ends without a choice in either case: Show() returns
 // at once and DWG() is empty; the next opening finds the control registered.
 //

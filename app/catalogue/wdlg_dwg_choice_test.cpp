@@ -176,36 +176,18 @@ TEST_F(DwgChoice, NoDrawingsGiveABlankGridAndAnEmptyChoice) {
 }
 
 TEST_F(DwgChoice, TheFirstOpeningRegistersTheControlAndEndsWithoutChoice) {
-    struct Case {
-        const char* what;
-        bool libraryFilePresent;
-        std::vector<QString> warnings;
-    } cases[] = {
-        {"library file present", true, {}},
-        {"library file missing", false, {"ActiveX-Control", "DWG-Voransicht - Systemfehler"}},
-    };
-    for (const Case& c : cases) {
-        (void)platform::com::unregisterControlLibrary(QStringLiteral("dwgthumbnail.ocx"));
-        const QString dbk = testing_env::freshDir(QStringLiteral("DBK_%1").arg(c.libraryFilePresent));
-        if (c.libraryFilePresent) ASSERT_TRUE(testing_env::writeFile(dbk + "/dwgthumbnail.ocx", "control"));
-        gcDBKPath = platform::fs::windowsPath(dbk) + "\\";
-        const QString dir = directory(QStringLiteral("d%1").arg(c.libraryFilePresent), {"A.dwg"});
-        ModalScript script;
-        for (size_t i = 0; i < c.warnings.size(); ++i) script.pushButton(platform::gui::IDOK);
-        WDLGDWGCHOICE first(nullptr, {dir});
-        EXPECT_TRUE(first.EndedAtOnce()) << c.what;
-        EXPECT_EQ(first.Show(), 2) << c.what;
-        EXPECT_EQ(first.DWG(), "") << c.what;
-        EXPECT_TRUE(script.requests(ModalKind::Dialog).empty()) << c.what;  // never shown
-        const auto boxes = script.requests(ModalKind::MessageBox);
-        ASSERT_EQ(boxes.size(), c.warnings.size()) << c.what;
-        for (size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(boxes[i].caption, c.warnings[i]) << c.what;
-        if (!c.warnings.empty())
-            EXPECT_TRUE(boxes.back().text.contains("wechseln Sie in das Verzeichnis " + gcDBKPath +
-                                                   " und geben Sie folgenden Befehl ein:\r\n'regsvr32 dwgthumbnail.ocx'"));
-        WDLGDWGCHOICE next(nullptr, {dir});
-        EXPECT_EQ(next.EndedAtOnce(), !c.libraryFilePresent) << c.what;
-    }
+    (void)platform::com::unregisterControlLibrary(QStringLiteral("dwgthumbnail.ocx"));
+    const QString dir = directory("d", {"A.dwg"});
+    ModalScript script;
+    WDLGDWGCHOICE first(nullptr, {dir});
+    EXPECT_TRUE(first.EndedAtOnce());
+    EXPECT_EQ(first.Show(), 2);
+    EXPECT_EQ(first.DWG(), "");
+    EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());  // never shown
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());  // the retry worked: no warning
+    WDLGDWGCHOICE next(nullptr, {dir});
+    EXPECT_FALSE(next.EndedAtOnce());
+    EXPECT_EQ(next.ThumbnailFile(1), dir + "\\A.dwg");
 }
 
 }  // namespace

@@ -93,6 +93,16 @@ TEST_F(DrawingNotesTest, NotesOfHistoryShowWhetherTheyHoldText) {
     EXPECT_TRUE(h.dated[0].hasNote);
     EXPECT_EQ(*notes.note(h.dated[0].record), "Baugrenze verschoben");
     EXPECT_EQ(*notes.note(*h.generalNote), "");
+    // Both notes of a drawing, written one after the other, stay each where it was written.
+    ASSERT_TRUE(notes.saveNote(*h.generalNote, "", "Allgemein").ok());
+    ASSERT_TRUE(notes.saveNote(h.dated[0].record, "Baugrenze verschoben", "Baugrenze").ok());
+    h = notes.history(7, "Plan.dwg");
+    EXPECT_EQ(*notes.note(h.dated[0].record), "Baugrenze");
+    EXPECT_EQ(*notes.note(*h.generalNote), "Allgemein");
+    dbZeichn other;  // another workstation reads what was stored
+    DrawingNotes seen(other);
+    EXPECT_EQ(*seen.note(h.dated[0].record), "Baugrenze");
+    EXPECT_EQ(*seen.note(*h.generalNote), "Allgemein");
 }
 
 TEST_F(DrawingNotesTest, TwoWorkstationsLoseNoneOfTheirNotesOrRecords) {
