@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time on its seed corpus
-# (platform/*/fuzz/<name>_corpus, app/*/fuzz/<name>_corpus). A crash fails the run; the input
+# (platform/*/fuzz/<name>_corpus, lib/fuzz/<name>_corpus, app/*/fuzz/<name>_corpus). A crash fails the run; the input
 # that caused it is kept under <corpus>/crashes (short run: build-fuzz/crashes) and belongs in
 # the seed corpus once fixed.
 #
@@ -60,10 +60,10 @@ run_target() {
   name=$(target_name "$t")
   corpus="$store/$name"
   mkdir -p "$corpus"
-  seeds=$(find "$here/platform" "$here/app" -type d -path "*/fuzz/${name}_corpus" | head -n 1)
+  seeds=$(find "$here/platform" "$here/lib" "$here/app" -type d -path "*/fuzz/${name}_corpus" | head -n 1)
   # A kept corpus keeps what it grew; the seeds are added to it, never replace it.
   [ -n "$seeds" ] && cp -rn "$seeds"/. "$corpus"/
-  dictfile=$(find "$here/platform" "$here/app" -path "*/fuzz/${name}.dict" | head -n 1)
+  dictfile=$(find "$here/platform" "$here/lib" "$here/app" -path "*/fuzz/${name}.dict" | head -n 1)
   [ -n "$dictfile" ] && dict=(-dict="$dictfile")
   (cd "$work" && "$build/bin/$t" "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
      -artifact_prefix="$crashes/$name-" -print_final_stats=1 "$corpus" >"$work/$t.log" 2>&1)

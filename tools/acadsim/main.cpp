@@ -2,6 +2,7 @@
 #include "platform/com/local_server.h"
 #include "platform/fs/path_map.h"
 #include "tools/acadsim/sim_com_bridge.h"
+#include "tools/acadsim/sim_drawing_file.h"
 #include "tools/acadsim/sim_registry.h"
 #include "tools/acadsim/sim_side_channels.h"
 #include "tools/acadsim/sim_window.h"
@@ -41,7 +42,8 @@ DrawingStorage diskStorage() {
         if (!native.ok()) return false;
         QFile f(*native);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        return f.write("AC1015 acadsim drawing\n") > 0;
+        const QByteArray bytes = drawingFileBytes(QFileInfo(*native).completeBaseName());
+        return f.write(bytes) == bytes.size();
     };
     return s;
 }
