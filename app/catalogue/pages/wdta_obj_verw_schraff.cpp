@@ -73,21 +73,21 @@ double numberOr(const QString& text, double otherwise) {
 
 wdtaObjVerwSchraff_Gen::wdtaObjVerwSchraff_Gen(CataloguePageHost& host, QWidget* parent)
     : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwSchraff_Gen")) {
-    setLayoutSize(400, 232);
+    setLayoutSize(310, 198);
     setWindowTitle(QStringLiteral("MyDataWindow Caption"));
     QWidget* s = Surface();
     oDCRBGMUSTER = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("Schraffurmusterdatei"), 100), 100,
-                         QStringLiteral("RBGMUSTER"), 4, 2, 120, 28);
-    oDCRDBSW = place(new QRadioButton(QStringLiteral("s/w"), s), 101, QStringLiteral("RDBSW"), 12, 14, 40, 10);
-    oDCRDBFARBE = place(new QRadioButton(QStringLiteral("Farbe"), s), 102, QStringLiteral("RDBFARBE"), 64, 14, 50, 10);
+                         QStringLiteral("RBGMUSTER"), 4, 2, 146, 26);
+    oDCRDBSW = place(new QRadioButton(QStringLiteral("s/w"), s), 101, QStringLiteral("RDBSW"), 12, 13, 40, 10);
+    oDCRDBFARBE = place(new QRadioButton(QStringLiteral("Farbe"), s), 102, QStringLiteral("RDBFARBE"), 60, 13, 50, 10);
     oDCRBGMUSTER->AddButton(oDCRDBSW, QStringLiteral("1"));
     oDCRBGMUSTER->AddButton(oDCRDBFARBE, QStringLiteral("2"));
-    oCCPBLISTE = place(new QPushButton(QStringLiteral("Liste a&ktualisieren"), s), 103, QStringLiteral("PBLISTE"), 128, 10, 72, 14);
-    oDCLSTFILES = place(new QListWidget(s), 104, QStringLiteral("LSTFILES"), 4, 44, 96, 100);
+    oCCPBLISTE = place(new QPushButton(QStringLiteral("Liste a&ktualisieren"), s), 103, QStringLiteral("PBLISTE"), 4, 154, 70, 14);
+    oDCLSTFILES = place(new QListWidget(s), 104, QStringLiteral("LSTFILES"), 4, 40, 70, 110);
     oDCLSTFILES->setSortingEnabled(true);
     oDCFTSCHRAFFMUSTER = place(new QLabel(QStringLiteral("enthaltene Schraffurmuster"), s), 105,
-                               QStringLiteral("FTSCHRAFFMUSTER"), 104, 34, 96, 10);
-    oDCLSTMUSTER = place(new QListWidget(s), 106, QStringLiteral("LSTMUSTER"), 104, 44, 96, 100);
+                               QStringLiteral("FTSCHRAFFMUSTER"), 78, 30, 72, 10);
+    oDCLSTMUSTER = place(new QListWidget(s), 106, QStringLiteral("LSTMUSTER"), 78, 40, 72, 110);
     oDCLSTMUSTER->setSortingEnabled(true);
 
     struct Column {
@@ -117,33 +117,33 @@ wdtaObjVerwSchraff_Gen::wdtaObjVerwSchraff_Gen(CataloguePageHost& host, QWidget*
          "Schwarz-/Weiß-Fassung", "TXTMUSTER", "TXTWINKEL", "TXTFAKTOR", 2, 107},
         {&oDCGRBOPTIONEN_F, &oDCFTMUSTER_F, &oDCHPNAME_F, {&oDCRDBIGNORE_F, &oDCRDBAUSSEN_F, &oDCRDBNORMAL_F},
          &oDCTXTWINKEL_F, &oDCHPANG_F, &oDCTXTFAKTOR_F, &oDCHPSCALE_F, &oDCFTCOLOR_F, &oDCHPCOLOR_F, &oCCPBCOLOR_F,
-         &oDCOLEHATCH_F, "_F", "Farbfassung", "FTMUSTER_F", "TXTWINKEL_F", "TXTFAKTOR_F", 116, 120},
+         &oDCOLEHATCH_F, "_F", "Farbfassung", "FTMUSTER_F", "TXTWINKEL_F", "TXTFAKTOR_F", 100, 120},
     };
     for (const Column& c : columns) {
         const QString sfx = QString::fromLatin1(c.suffix);
         const int t = c.top;
         const int id = c.id;
-        *c.group = place(new QGroupBox(QString::fromUtf8(c.groupCaption), s), id, QStringLiteral("GRBOPTIONEN") + (sfx.isEmpty() ? QStringLiteral("SW") : sfx), 206, t, 190, 112);
-        *c.txtMuster = place(new QLabel(QStringLiteral("Muster:"), s), id + 1, QString::fromLatin1(c.txtMusterName), 212, t + 14, 30, 10);
-        *c.name = place(new sleStandard(s, id + 2), id + 2, QStringLiteral("HPNAME") + sfx, 246, t + 12, 144, 12);
+        *c.group = place(new QGroupBox(QString::fromUtf8(c.groupCaption), s), id, QStringLiteral("GRBOPTIONEN") + (sfx.isEmpty() ? QStringLiteral("SW") : sfx), 154, t, 152, 96);
+        *c.txtMuster = place(new QLabel(QStringLiteral("Muster:"), s), id + 1, QString::fromLatin1(c.txtMusterName), 160, t + 14, 28, 10);
+        *c.name = place(new sleStandard(s, id + 2), id + 2, QStringLiteral("HPNAME") + sfx, 190, t + 12, 110, 12);
         const char* captions[3] = {"ignorieren", "äußerer", "normal"};
         const char* names[3] = {"RDBIGNORE", "RDBAUSSEN", "RDBNORMAL"};
         for (int i = 0; i < 3; ++i)
             *c.radios[i] = place(new QRadioButton(QString::fromUtf8(captions[i]), s), id + 3 + i,
-                                 QString::fromLatin1(names[i]) + sfx, 212 + 56 * i, t + 28, 54, 10);
-        *c.txtWinkel = place(new QLabel(QStringLiteral("Winkel:"), s), id + 6, QString::fromLatin1(c.txtWinkelName), 212, t + 44, 30, 10);
-        *c.angle = place(new WINKELCOMBO(s), id + 7, QStringLiteral("HPANG") + sfx, 246, t + 42, 50, 12);
-        *c.txtFaktor = place(new QLabel(QStringLiteral("Faktor:"), s), id + 8, QString::fromLatin1(c.txtFaktorName), 302, t + 44, 30, 10);
-        *c.scale = place(new sleStandard(s, id + 9), id + 9, QStringLiteral("HPSCALE") + sfx, 336, t + 42, 54, 12);
-        *c.ftColor = place(new QLabel(QStringLiteral("Schraffurfarbe"), s), id + 10, QStringLiteral("FTCOLOR") + sfx, 212, t + 60, 60, 10);
-        *c.colour = place(new sleStandard(s, id + 11), id + 11, QStringLiteral("HPCOLOR") + sfx, 276, t + 58, 30, 12);
-        *c.pbColour = place(new QPushButton(QStringLiteral("..."), s), id + 12, QStringLiteral("PBCOLOR") + sfx, 310, t + 58, 16, 12);
+                                 QString::fromLatin1(names[i]) + sfx, 160 + 48 * i, t + 27, 46, 10);
+        *c.txtWinkel = place(new QLabel(QStringLiteral("Winkel:"), s), id + 6, QString::fromLatin1(c.txtWinkelName), 160, t + 42, 28, 10);
+        *c.angle = place(new WINKELCOMBO(s), id + 7, QStringLiteral("HPANG") + sfx, 190, t + 40, 40, 12);
+        *c.txtFaktor = place(new QLabel(QStringLiteral("Faktor:"), s), id + 8, QString::fromLatin1(c.txtFaktorName), 234, t + 42, 26, 10);
+        *c.scale = place(new sleStandard(s, id + 9), id + 9, QStringLiteral("HPSCALE") + sfx, 262, t + 40, 38, 12);
+        *c.ftColor = place(new QLabel(QStringLiteral("Schraffurfarbe"), s), id + 10, QStringLiteral("FTCOLOR") + sfx, 160, t + 56, 50, 10);
+        *c.colour = place(new sleStandard(s, id + 11), id + 11, QStringLiteral("HPCOLOR") + sfx, 212, t + 54, 24, 12);
+        *c.pbColour = place(new QPushButton(QStringLiteral("..."), s), id + 12, QStringLiteral("PBCOLOR") + sfx, 238, t + 54, 14, 12);
         (*c.pbColour)->setToolTip(QStringLiteral("Farbe für Schraffur auswählen"));
     }
-    oCCPBKVGEN = place(new QPushButton(QStringLiteral("&Schraffurgenerator"), s), 133, QStringLiteral("PBKVGEN"), 4, 150, 96, 14);
+    oCCPBKVGEN = place(new QPushButton(QStringLiteral("&Schraffurgenerator"), s), 133, QStringLiteral("PBKVGEN"), 78, 154, 72, 14);
     oCCPBKVGEN->setToolTip(QStringLiteral("Schraffurgenerator in AutoCAD Map"));
-    oDCOLEHATCHSW = place(new QWidget(s), 134, QStringLiteral("OLEHATCHSW"), 212, 74, 178, 36);
-    oDCOLEHATCH_F = place(new QWidget(s), 135, QStringLiteral("OLEHATCH_F"), 212, 188, 178, 36);
+    oDCOLEHATCHSW = place(new QWidget(s), 134, QStringLiteral("OLEHATCHSW"), 160, 70, 140, 26);
+    oDCOLEHATCH_F = place(new QWidget(s), 135, QStringLiteral("OLEHATCH_F"), 160, 168, 140, 26);
 
     styleSw_ = new QButtonGroup(this);
     styleF_ = new QButtonGroup(this);
