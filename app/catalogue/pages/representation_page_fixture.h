@@ -51,9 +51,12 @@ protected:
         window->CHKIMAGES();
     }
 
+    // Controls are looked for on the page under test (pages share some names), else anywhere
+    // in the window.
     template <class W>
     W* control(const QString& name) const {
-        W* w = window->findChild<W*>(name);
+        W* w = scope ? scope->findChild<W*>(name) : nullptr;
+        if (!w) w = window->findChild<W*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
         return w;
     }
@@ -79,6 +82,7 @@ protected:
     std::unique_ptr<wdtaObjVerw> window;
     std::optional<QString> supportPath;
     int supportPathReads = 0;
+    QWidget* scope = nullptr;
 };
 
 }  // namespace marovelion::page_testing

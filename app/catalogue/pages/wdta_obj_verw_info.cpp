@@ -141,6 +141,7 @@ void wdtaObjVerwInfo::TOGGLECONTROLS() {
 void wdtaObjVerwInfo::CHKCONTROLS() {
     if (Host().State().NTOPO() == CatalogueWindowState::kNoDesignation) {
         DISABLECONTROLS();
+        oDCOCXPREVIEW->setEnabled(false);
         return;
     }
     for (QWidget* w : std::initializer_list<QWidget*>{oDCTXTRECHT, oDCTXTRECHT2, oDCRECHT, oDCRECHT2, oDCCHKSATZUNG})

@@ -58,6 +58,7 @@ protected:
         open(QStringLiteral("INFO"), QStringLiteral("CODE_NR|FLAECHE|LEGPUTBLK|LEGBLOCK|LEGPUTSATZ|RECHT|BESCHR"), padded);
         page = dynamic_cast<wdtaObjVerwInfo*>(window->Page(11));
         ASSERT_NE(page, nullptr);
+        scope = page;
     }
     QString preview() const { return page->preview() ? page->preview()->DwgFileName() : QStringLiteral("<none>"); }
     bool isChecked(const QString& name) const { return control<QCheckBox>(name)->isChecked(); }
@@ -118,6 +119,7 @@ TEST_F(LegendPage, IsEnabledWithoutAKindAndDisabledWhenNothingIsToEdit) {
         EXPECT_EQ(enabled("RECHT"), c.on);
         EXPECT_EQ(enabled("CHKBLOCK"), c.on);
         EXPECT_EQ(enabled("WERT1"), c.on);
+        if (!c.on) EXPECT_FALSE(enabled("OCXPREVIEW"));
         EXPECT_EQ(tabImage("INFO"), c.on ? 2 : 1);
     }
 }

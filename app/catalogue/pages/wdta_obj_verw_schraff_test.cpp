@@ -39,6 +39,7 @@ protected:
         open(QStringLiteral("SCHRAFFUR"), QStringLiteral("CODE_NR|FLAECHE|MODE|HPNAME|HPNAME_F|HPCOLOR|HPCOLOR_F"), padded);
         page = dynamic_cast<wdtaObjVerwSchraff*>(window->Page(5));
         ASSERT_NE(page, nullptr);
+        scope = page;
     }
     int fileRow(const QString& text, const QString& dir) const {
         const auto files = page->files();
