@@ -33,14 +33,14 @@ wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget*
     oDCOCXPREVIEW = place(new QWidget(s), 115, QStringLiteral("OCXPREVIEW"), 30, 22, 116, 80);
     oDCFTBILD = place(new QLabel(QStringLiteral("Datei"), s), 116, QStringLiteral("FTBILD"), 4, 22, 24, 10);
     oDCGBWINKEL = place(new QGroupBox(QStringLiteral("Einfügewinkel"), s), 113, QStringLiteral("GBWINKEL"), 154, 46, 152, 30);
-    oDCTXTWINKEL = place(new QLabel(QStringLiteral("Grad:"), s), 109, QStringLiteral("TXTWINKEL"), 160, 60, 24, 10);
-    oDCCMBWINKEL = place(new WINKELCOMBO(s), 110, QStringLiteral("CMBWINKEL"), 186, 58, 40, 12);
-    oDCCHKGUMMI = place(new QCheckBox(QStringLiteral("am Bildschirm bestimmen"), s), 111, QStringLiteral("CHKGUMMI"), 230, 60, 74, 10);
+    oDCTXTWINKEL = place(new QLabel(QStringLiteral("Grad:"), s), 109, QStringLiteral("TXTWINKEL"), 160, 60, 20, 10);
+    oDCCMBWINKEL = place(new WINKELCOMBO(s), 110, QStringLiteral("CMBWINKEL"), 182, 58, 36, 12);
+    oDCCHKGUMMI = place(new QCheckBox(QStringLiteral("am Bildschirm bestimmen"), s), 111, QStringLiteral("CHKGUMMI"), 222, 60, 80, 10);
     oDCRBGSKALIERUNG = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("Skalierung"), 117), 117,
                              QStringLiteral("RBGSKALIERUNG"), 154, 80, 152, 70);
-    oDCRDBNUMERISCH = place(new QRadioButton(QStringLiteral("numerisch"), s), 118, QStringLiteral("RDBNUMERISCH"), 160, 92, 70, 10);
-    oDCRDBMASSSTAB = place(new QRadioButton(QStringLiteral("maßstabsabhängig"), s), 119, QStringLiteral("RDBMASSSTAB"), 160, 104, 90, 10);
-    oDCRDBBILDSCHIRM = place(new QRadioButton(QStringLiteral("am Bildschirm bestimmen"), s), 120, QStringLiteral("RDBBILDSCHIRM"), 160, 116, 100, 10);
+    oDCRDBNUMERISCH = place(new QRadioButton(QStringLiteral("numerisch"), s), 118, QStringLiteral("RDBNUMERISCH"), 6, 12, 70, 10);
+    oDCRDBMASSSTAB = place(new QRadioButton(QStringLiteral("maßstabsabhängig"), s), 119, QStringLiteral("RDBMASSSTAB"), 6, 24, 90, 10);
+    oDCRDBBILDSCHIRM = place(new QRadioButton(QStringLiteral("am Bildschirm bestimmen"), s), 120, QStringLiteral("RDBBILDSCHIRM"), 6, 36, 100, 10);
     oDCTXT1 = place(new QLabel(QStringLiteral("x-Faktor:"), s), 105, QStringLiteral("TXT1"), 160, 132, 30, 10);
     oDCS_X_FACT = place(new sleStandard(s, 106), 106, QStringLiteral("S_X_FACT"), 192, 130, 34, 12);
     oDCTXTY = place(new QLabel(QStringLiteral("y-Faktor"), s), 107, QStringLiteral("TXTY"), 232, 132, 28, 10);
