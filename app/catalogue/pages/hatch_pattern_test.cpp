@@ -6,6 +6,7 @@
 #include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/test_env.h"
+#include "tools/acadsim/sim_registry.h"
 
 #include <QFile>
 #include <QImage>
@@ -219,6 +220,17 @@ TEST_F(HatchControl, IsMadeOnlyWhenRegistered) {
     ASSERT_TRUE(platform::com::unregisterControlLibrary(QStringLiteral("hatchpattern.ocx")).ok());
     EXPECT_FALSE(platform::com::createControl(QString::fromLatin1(kHatchPatternProgId), &host).ok());
     ASSERT_TRUE(platform::com::registerControlLibrary(QStringLiteral("hatchpattern.ocx")).ok());
+    EXPECT_TRUE(platform::com::createControl(QString::fromLatin1(kHatchPatternProgId), &host).ok());
+}
+
+// The CAD program's installation registers the control, as the simulator's does.
+TEST_F(HatchControl, TheSimulatorsInstallationRegistersIt) {
+    ASSERT_TRUE(platform::com::unregisterControlLibrary(QStringLiteral("hatchpattern.ocx")).ok());
+    ASSERT_FALSE(platform::com::createControl(QString::fromLatin1(kHatchPatternProgId), &host).ok());
+    acadsim::Installation inst;
+    inst.progId = QStringLiteral("AutoCAD.Application.Pages2Test");
+    inst.commandLine = QStringLiteral("acadsim");
+    ASSERT_TRUE(acadsim::install(inst).ok());
     EXPECT_TRUE(platform::com::createControl(QString::fromLatin1(kHatchPatternProgId), &host).ok());
 }
 
