@@ -143,6 +143,13 @@ HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double an
     if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(angleDegrees) || area.isEmpty()) return g;
     const QPointF corners[4] = {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()};
     const double rot = qDegreesToRadians(angleDegrees);
+    // Work is bounded as well as output: a pattern of gaps only emits nothing however long it runs.
+    long steps = 0;
+    auto tired = [&] {
+        if (++steps <= kMaxHatchSteps) return false;
+        g.truncated = true;
+        return true;
+    };
     auto add = [&](QPointF a, QPointF b) {
         if (int(g.segments.size()) >= kMaxHatchSegments) {
             g.truncated = true;
@@ -176,6 +183,7 @@ HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double an
         double patternLength = 0;
         for (double d : f.dashes) patternLength += std::fabs(d) * scale;
         for (double k = kFirst; k <= kLast; k += 1) {
+            if (tired()) return g;
             const QPointF base = origin + step * k;
             double tMin = INFINITY, tMax = -INFINITY;
             for (const QPointF& c : corners) {
@@ -195,6 +203,7 @@ HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double an
             }
             for (double t = std::floor(tMin / patternLength) * patternLength; t <= tMax;) {
                 for (double d : f.dashes) {
+                    if (tired()) return g;
                     const double len = std::fabs(d) * scale;
                     if (d >= 0 && t + len >= tMin && t <= tMax) {
                         if (!add(base + u * t, base + u * (t + len))) return g;

@@ -11,8 +11,8 @@
 // hatchSegments lays a pattern over a rectangle as the CAD program fills an area: each family
 // rotated by the hatch angle and scaled by the factor, its lines repeated every delta-y across
 // and shifted by delta-x along, dashes from the family's origin. The number of segments is
-// bounded (kMaxHatchSegments), so a pattern scaled down to nothing cannot make a fill endless;
-// `truncated` says that the bound cut it.
+// bounded (kMaxHatchSegments), and so is the work (kMaxHatchSteps), so a pattern scaled down to
+// nothing cannot make a fill endless; `truncated` says that a bound cut it.
 #pragma once
 
 #include <QByteArray>
@@ -46,6 +46,7 @@ struct HatchPatternFile {
 inline constexpr int kMaxHatchFamilies = 64;
 inline constexpr int kMaxHatchDashes = 32;
 inline constexpr int kMaxHatchSegments = 20000;
+inline constexpr long kMaxHatchSteps = 400000;  // lines and dashes looked at in one fill
 
 HatchPatternFile readHatchPatterns(const QByteArray& fileBytes);
 

@@ -173,6 +173,10 @@ TEST(HatchGeometryTest, AFillThatWouldNeverEndIsCutAndNonsenseGivesNothing) {
     EXPECT_LE(int(g.segments.size()), kMaxHatchSegments);
     g = hatchSegments(pattern("0,0,0,0,3,1e-9,-1e-9\n"), 1e-3, 0, QRectF(0, 0, 100, 100));
     EXPECT_LE(int(g.segments.size()), kMaxHatchSegments);
+    // Gaps only, tiny: nothing to draw, and the work it takes to find that out is bounded.
+    g = hatchSegments(pattern("0,0,0,0,0.0041,-0.002,-0.002,-0.002\n"), 1, 0, QRectF(0, 0, 120, 80));
+    EXPECT_TRUE(g.segments.empty());
+    EXPECT_TRUE(g.truncated);
     for (double bad : {0.0, -1.0, double(NAN), double(INFINITY)})
         EXPECT_TRUE(hatchSegments(lines, bad, 0, QRectF(0, 0, 10, 10)).segments.empty()) << bad;
     EXPECT_TRUE(hatchSegments(lines, 1, NAN, QRectF(0, 0, 10, 10)).segments.empty());
