@@ -311,7 +311,7 @@ TEST_F(MarovelionProcessTest, OnlyTheTestVariantCarriesTheTestMembers) {
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
         const QStringList members = reply.arguments().value(0).toStringList();
         EXPECT_TRUE(members.contains(QStringLiteral("LFLBILOPEN"), Qt::CaseInsensitive)) << qPrintable(members.join(u' '));
-        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT"})
+        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT", "KVTESTCONTROL"})
             EXPECT_EQ(members.contains(QLatin1String(probe), Qt::CaseInsensitive), c.probe) << probe;
         app.release();
         EXPECT_TRUE(waitFor([&] { return !running(pid); })) << "the server outlived its last client";
@@ -651,6 +651,7 @@ TEST_F(MarovelionDemoTest, StartObjVwFromPythonOpensTheCatalogueAtTheCodeAndPage
     const auto control = [&](const char* name) {
         return app.call("KVTESTCONTROL", QStringLiteral("wdtaObjVerw"), QString::fromLatin1(name)).value().text();
     };
+    ASSERT_TRUE(app.call("KVTESTSETGEOMETRY", 0, 0, 1180, 820).ok());
     QStringList answers = python({"/ STARTOBJVW 0 s:01130 s:SBL"});
     ASSERT_EQ(answers.size(), 1);
     EXPECT_TRUE(answers[0].startsWith(QStringLiteral("path:/"))) << qPrintable(answers[0]);

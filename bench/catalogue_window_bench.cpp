@@ -17,6 +17,8 @@
 #include <QMdiSubWindow>
 #include <QMetaObject>
 #include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace marovelion;
 using platform::xbase::Table;
@@ -98,14 +100,22 @@ void BM_OpenCatalogueWindow(benchmark::State& state) {
     }
     useDataDir(dir);
     MYSHELLWINDOW shell;
+    int nodes = 0;
     for (auto _ : state) {
         shell.EXTRASOBJEKTVERWALTUNG();
-        benchmark::DoNotOptimize(openedWindow(shell));
+        QWidget* window = openedWindow(shell);
+        state.PauseTiming();
+        nodes = 0;
+        if (auto* tree = window ? window->findChild<QTreeWidget*>(QStringLiteral("TVFESTSETZ")) : nullptr)
+            for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                ++nodes;
+        state.ResumeTiming();
         state.PauseTiming();
         closeAll(shell);
         state.ResumeTiming();
     }
     state.counters["designations"] = count;
+    state.counters["nodes"] = nodes;  // the designations and the root
 }
 BENCHMARK(BM_OpenCatalogueWindow)->Arg(300)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

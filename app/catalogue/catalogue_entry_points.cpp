@@ -47,7 +47,11 @@ wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, cons
     try {
         window = new wdtaObjVerw(&shell, code, tab);
         window->setObjectName(QStringLiteral("WDTAOBJVERW"));
-        shell.AddChild(window)->show();
+        QMdiSubWindow* frame = shell.AddChild(window);
+        // The frame takes the size of the window's layout (plus its title bar and border).
+        const QSize layout = window->size();
+        frame->show();
+        frame->resize(layout + (frame->size() - window->size()));
         window->show();
         window->SELECTOBJECT(code);
     } catch (const std::exception& e) {

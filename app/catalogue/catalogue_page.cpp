@@ -43,6 +43,13 @@ void CataloguePage::NOTIFY(int code) {
     }
 }
 
+void CataloguePage::Notify(int code) {
+    MySubDataWindow::Notify(code);
+    for (QLineEdit* edit : Surface()->findChildren<QLineEdit*>())
+        if (!edit->hasFocus() && edit->cursorPosition() != 0)
+            edit->setCursorPosition(0);
+}
+
 void CataloguePage::Link(platform::gui::DataServer* source) {
     if (source == Server())
         return;

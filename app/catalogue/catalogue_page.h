@@ -68,6 +68,9 @@ public:
     virtual CatalogueWindowState& State() = 0;
     // The window's table; it may be closed (Used() FALSE).
     virtual dbObjVerw& Table() = 0;
+    // The table as data windows bind to it: a sub page that stays bound (the linear page's)
+    // passes it to its own Use().
+    virtual platform::gui::DataServer* TableSource() const = 0;
     // The page at tab position 1-11; none for another position.
     virtual CataloguePage* Page(int position) const = 0;
     virtual int PageCount() const = 0;
@@ -97,6 +100,10 @@ public:
     // Connects every field-named control so that an edit reaches the record buffer while the
     // page is bound; the window runs it once after the page is built.
     void ConnectFieldEdits();
+
+    // The table's notification: the data window's handling, and the field edits show the
+    // beginning of their text, not the trailing blanks of the field.
+    void Notify(int code) override;
 
     bool ALLCONTROLSDISABLED() const { return marovelion::ALLCONTROLSDISABLED(*this); }
     CataloguePage& ENABLECONTROLS() { marovelion::ENABLECONTROLS(*this); return *this; }

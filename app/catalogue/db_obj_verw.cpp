@@ -17,10 +17,12 @@ platform::xbase::OpenOptions catalogueOptions(bool shared, bool readOnly) {
     return options;
 }
 
-// No current profile: a name that cannot be a table, so that the object reports the failure.
+// No current profile: a name that cannot be a table, so that the object opens nothing.
+const QString kNoProfile = QStringLiteral("KVNT????");
+
 QString currentTable() {
     const QString table = GetCurrentProfile();
-    return table.isEmpty() ? QStringLiteral("KVNT????") : table;
+    return table.isEmpty() ? kNoProfile : table;
 }
 
 }  // namespace
@@ -35,8 +37,11 @@ dbObjVerw::dbObjVerw(const QString& file, bool shared, bool readOnly)
 }
 
 void dbObjVerw::init() {
-    if (!Used())
+    if (!Used()) {
+        if (FullPath().contains(kNoProfile) || ErrorText().contains(kNoProfile))
+            fail(QStringLiteral("Ich habe kein aktuelles Objektprofil gefunden (Objektprofilliste OBJPROF)!"));
         return;
+    }
     CheckIndex();
     GoTop();
 }

@@ -182,7 +182,7 @@ TEST_F(CatalogueTable, WithoutACurrentProfileTheTableIsNotOpen) {
     for (const char* f : {"OBJPROF.DBF", "OBJPROF.CDX", "OBJPROF.FPT"}) QFile::remove(file(f));
     dbObjVerw table;
     EXPECT_FALSE(table.Used());
-    EXPECT_FALSE(table.ErrorText().isEmpty());
+    EXPECT_EQ(table.ErrorText(), QStringLiteral("Ich habe kein aktuelles Objektprofil gefunden (Objektprofilliste OBJPROF)!"));
     EXPECT_FALSE(table.SeekCode(QStringLiteral("01100")));
     EXPECT_EQ(table.CurrentCode(), QString());
 }

@@ -279,6 +279,10 @@ void wdtaObjVerw::Notify(int code) {
 void wdtaObjVerw::NOTIFY(int code) {
     MyDataWindow::Notify(code);
     if (isRecordChange(code)) {
+        // A field comes with its trailing blanks; show its beginning, not the blanks.
+        for (QLineEdit* edit : Surface()->findChildren<QLineEdit*>())
+            if (!edit->hasFocus() && edit->cursorPosition() != 0)
+                edit->setCursorPosition(0);
         deriveState();
         if (CataloguePage* page = Page(state_.CURRENTTAB()))
             page->NOTIFY(3);

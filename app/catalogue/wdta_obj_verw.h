@@ -98,6 +98,7 @@ public:
     // The page list in tab order (ATABS).
     std::vector<CataloguePage*> ATABS() const;
     MyServerDataSource* DataSource() const { return source_.get(); }
+    platform::gui::DataServer* TableSource() const override { return source_.get(); }
 
     // --- Page protocol ------------------------------------------------------------------
     // A notification of the table or of the window's commands: the data window's handling,

@@ -155,6 +155,7 @@ TEST_F(CatalogueWindow, OpensWithItsCaptionPagesAndTheDefaultTab) {
         EXPECT_EQ(window->Page(i)->IsBound(), i == 1);
     }
     EXPECT_EQ(window->Page(1), art);
+    EXPECT_EQ(art->Server(), window->TableSource());
     EXPECT_NE(qobject_cast<PlaceholderPage*>(window->Page(2)), nullptr);
     EXPECT_EQ(window->Page(2)->objectName(), QStringLiteral("PlaceholderPage_DARSTELLUNG"));
     EXPECT_EQ(window->State().CURRENTTAB(), 1);
@@ -172,6 +173,75 @@ TEST_F(CatalogueWindow, OpensWithItsCaptionPagesAndTheDefaultTab) {
     EXPECT_EQ(art->loadedCodes.back(), QStringLiteral("00010"));
     EXPECT_TRUE(sbl->loadedCodes.empty());
     EXPECT_EQ(window->findChild<QLineEdit*>("TYPUS")->text().trimmed(), QStringLiteral("vor allen Überschriften"));
+}
+
+TEST_F(CatalogueWindow, TheFormHoldsItsControlsByIdTextAndToolTip) {
+    open();
+    struct Control {
+        const char* name;
+        int id;
+        const char* text;
+        const char* tip;
+    };
+    const Control controls[] = {
+        {"TVFESTSETZ", 100, "", "Liste aller Festsetzungsmöglichkeiten"},
+        {"PBNEU", 101, "Neu...", ""},
+        {"PBLOESCHEN", 102, "Löschen", ""},
+        {"PBDRAW", 103, "&Zeichnen", ""},
+        {"TXTCODENR", 104, "Schlüsselnummer:", ""},
+        {"CODE_NR", 105, "", ""},
+        {"PBSUCHEN", 106, "...", "Schlüsselnummer suchen..."},
+        {"PBZURUECK", 107, "< &Vorherige", ""},
+        {"PBVOR", 108, "&Nächste >", ""},
+        {"TXTTYPUS", 109, "Festsetzung:", ""},
+        {"TYPUS", 110, "", ""},
+        {"PBSUCHENAME", 111, "...", "Beschreibung suchen..."},
+        {"TABOBJVERW", 112, "", ""},
+        {"PBSAVE", 113, "Übernehmen", "Änderungen speichern"},
+        {"PBABBRUCH", 114, "&Beenden", ""},
+        {"PBCOPY", 115, "Kopieren...", ""},
+        {"PBTOPOBASE", 116, "Topobase", "Erzeugt Darstellungsmodelle für die Topobase"},
+        {"PBCHANGECODE", 117, "Ändern...", ""},
+        {"PBHELP", 118, "Hilfe...", ""},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        // The window's own control, not a page's of the same name.
+        QWidget* w = nullptr;
+        for (QWidget* child : window->Surface()->findChildren<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly))
+            w = child;
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->property("kvControlId").toInt(), c.id);
+        EXPECT_EQ(w->toolTip(), QString::fromUtf8(c.tip));
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
+        if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_EQ(l->text(), QString::fromUtf8(c.text));
+    }
+    // Along the bottom from left to right, the help button first (hidden).
+    QStringList order;
+    QList<QPushButton*> bottom;
+    for (QPushButton* b : window->Surface()->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->y() > window->TVFESTSETZ()->geometry().bottom()) bottom << b;
+    std::sort(bottom.begin(), bottom.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    for (QPushButton* b : bottom) order << b->objectName();
+    EXPECT_EQ(order, (QStringList{"PBHELP", "PBTOPOBASE", "PBCOPY", "PBNEU", "PBLOESCHEN", "PBDRAW", "PBZURUECK", "PBVOR",
+                                  "PBSAVE", "PBABBRUCH"}));
+}
+
+TEST_F(CatalogueWindow, WithoutRegisteredCommandsMovesGoOnAndBeendenCloses) {
+    open();
+    setCatalogueWindowCommands({});
+    window.reset();
+    wdtaObjVerw* w = new wdtaObjVerw(&shell);
+    QPointer<wdtaObjVerw> alive(w);
+    auto* sub = shell.AddChild(w);
+    sub->show();
+    EXPECT_EQ(w->State().LINETYPES(), QStringList{QStringLiteral("continuous")});
+    EXPECT_TRUE(w->SAVERECORD());
+    w->PBVOR();
+    EXPECT_EQ(w->Table().CurrentCode(), QStringLiteral("0100"));
+    QTest::mouseClick(w->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(CatalogueWindow, OpensOnTheTabItIsAskedFor) {
@@ -587,6 +657,25 @@ for r in t:
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("Wohnbauflächen (W) | neu"));
+}
+
+TEST_F(CatalogueWindow, ANodeSelectedWithoutAnOpenTableSaysSoAndClosesTheWindow) {
+    ModalScript script;
+    open();
+    auto* sub = shell.AddChild(window.get());
+    sub->show();
+    QPointer<wdtaObjVerw> w(window.release());
+    w->Table().Close();
+    w->TVFESTSETZ()->setCurrentItem(w->TVFESTSETZ()->GetItem(QStringLiteral("02010")));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung"));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!"));
+    EXPECT_FALSE(boxes[0].hadOwner);
+    EXPECT_EQ(boxes[0].style & platform::gui::kIconMask, unsigned(platform::gui::MB_ICONINFORMATION));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(CatalogueWindow, ScreenshotWithTheTree) {
