@@ -688,6 +688,55 @@ TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     EXPECT_EQ(programEnded(), 0);
 }
 
+// The typical request of the AutoCAD side from python3-dbus: the project opened by the wizard
+// is the active document; its result table is created, filled, numbered, walked, read and
+// closed, and the balance window shows it.
+TEST_F(MarovelionDemoTest, TheActiveProjectTakesABalanceFromPythonAndShowsIt) {
+    const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
+    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),
+              reg::kSuccess);
+    answer({"button 1"});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7717")).value().logical());
+    QStringList steps{QStringLiteral("set SLE_NEU Nord")};
+    for (int page = 1; page <= 7; ++page)
+        steps << QStringLiteral("click PB_WEITER");
+    steps << QStringLiteral("click PB_FERTIG");
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), steps.join(u'\n')).value().logical());
+
+    const QStringList answers = python({
+        "/ APPLICATIONWINDOW 1", "$1 ACTIVEDOCUMENT 1", "$2 TestString 1", "$2 S_PFAD 1",
+        "$2 CreateDB 0 s:Plan1 s:2 s:FL",
+        "$2 WriteDB 0 s:2020 s:Gewerbe i:300 s:A2", "$2 WriteDB 0 s:1010 s:Wohnen i:125 s:A1",
+        "$2 WriteDB 0 s:1010 s:Wohnen i:130 s:A1",
+        "$2 NumDB 0", "$2 GoTopDB 0", "$2 FieldGetDB 0 s:code_nr", "$2 SkipDB 0", "$2 FieldGetDB 0 s:BEZEICHN",
+        "$2 GetLfdNum 0", "$2 CloseDB 0", "$2 CloseDB 0", "$2 ShowFlBil 0 s:Plan1",
+    });
+    ASSERT_EQ(answers.size(), 17) << qPrintable(answers.join(u'|'));
+    EXPECT_TRUE(answers[1].startsWith(QStringLiteral("path:/"))) << qPrintable(answers[1]);
+    EXPECT_EQ(answers[2], QStringLiteral("Ich bin das Projekt Nord"));
+    const QStringList rest = answers.mid(4);
+    EXPECT_EQ(rest, (QStringList{"1", "1", "1", "1", "2", "1", "1010", "1", "Gewerbe", "2", "1", "0", "0"}))
+        << qPrintable(rest.join(u'|'));
+
+    // The table lies in the project's attribute-data directory, one row per object.
+    const Result<QString> directory = platform::fs::nativePath(answers[3]);
+    ASSERT_TRUE(directory.ok()) << qPrintable(answers[3]);
+    auto table = platform::xbase::Table::open(*directory + QStringLiteral("/FL_Plan1.DBF"));
+    ASSERT_TRUE(table.ok()) << qPrintable(table.message());
+    EXPECT_EQ((*table)->recCount().value(), 2u);
+    EXPECT_FALSE(fields(state(app), "window").filter(QStringLiteral("wdtaFlBil\tBilanz\t1")).isEmpty())
+        << qPrintable(state(app).join(u'\n'));
+    const QString log = logText();
+    for (const char* line : {"ActiveX-Anfrage: CreateDB Plan1 FL", "ActiveX-Anfrage: WriteDB 1010 Wohnen A1",
+                             "ActiveX-Anfrage: NumDB()", "ActiveX-Anfrage: ShowFlBil Plan1"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+    static_cast<void>(app.call("KVTESTSCREENSHOT", "marovelion-demo-balance"));
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}
+
 TEST_F(MarovelionDemoTest, AProjectIsExportedDeletedAndImportedAgainWithItsMemo) {
     const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
     ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),

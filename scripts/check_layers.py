@@ -74,7 +74,7 @@ def allowed(path: str, target: str) -> bool:
     if any(target == a or (a.endswith("/") and target.startswith(a)) for a in own):
         return True
     if target in PUBLISHED and folder in ("app/", "app/projects/", "app/catalogue/", "app/balances/",
-                                          "server/", "topobase/", "prefs/"):
+                                          "server/", "topobase/", "prefs/", "bench/"):
         return True
     if is_test(path) and any(target.startswith(a) for a in TEST_ONLY):
         return True

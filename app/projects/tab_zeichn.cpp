@@ -1,5 +1,6 @@
 #include "app/projects/tab_zeichn.h"
 
+#include "app/balances/balances.h"
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/general_functions.h"
 #include "app/core/common/language_texts.h"
@@ -49,6 +50,14 @@ BalanceWindowOpener& balanceWindowOpener() {
     static BalanceWindowOpener opener;
     return opener;
 }
+
+namespace {
+// The balances' window, without the always-on-top flag; the caller shows it.
+QWidget* openBalanceWindow(QWidget* owner, const QString& flTablePath) {
+    if (balanceWindowOpener()) return balanceWindowOpener()(owner, flTablePath);
+    return WDTAFLBIL(owner, flTablePath, false);
+}
+}  // namespace
 
 void setBalanceWindowOpener(BalanceWindowOpener opener) { balanceWindowOpener() = std::move(opener); }
 
@@ -434,8 +443,7 @@ void TAB_ZEICHN::PBFLAECHE() {
     if (!hasSelection_) return;
     QString name = platform::xbase::Upper(selectedName_);
     name.replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
-    if (!balanceWindowOpener()) return;
-    if (QWidget* balance = balanceWindowOpener()(window_.parentWidget(), sPfad_ + QStringLiteral("FL_") + name)) balance->show();
+    if (QWidget* balance = openBalanceWindow(window_.parentWidget(), sPfad_ + QStringLiteral("FL_") + name)) balance->show();
 }
 
 void TAB_ZEICHN::PB_LOESCHEN() {
