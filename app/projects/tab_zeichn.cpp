@@ -379,7 +379,7 @@ void TAB_ZEICHN::saveEditedNote() {
 }
 
 void TAB_ZEICHN::REFRESHDWGINFO() {
-    const QList<MyDirEntry> files = MyDir(platform::xbase::Upper(zPfad_ + QStringLiteral("*.DWG")));
+    const QList<MyDirEntry> files = MyDir(zPfad_ + QStringLiteral("*.DWG"));
     if (!files.isEmpty()) {
         MyServer& project = window_.ProjectServer();
         MyServer& reg = *OwnRegister();
@@ -409,8 +409,10 @@ void TAB_ZEICHN::setPreviewFile(const QString& file) {
 
 void TAB_ZEICHN::SHOWVORANSICHT() {
     if (!previewAvailable_) return;
-    const QString file =
-        hasSelection_ ? platform::xbase::Upper(zPfad_ + selectedName_.trimmed()) : QString();
+    // The name in upper case, as the page always named the preview's file; the directory as the
+    // record holds it (names resolve without regard to case, and an upper-cased directory would
+    // only make every component a search).
+    const QString file = hasSelection_ ? zPfad_ + platform::xbase::Upper(selectedName_.trimmed()) : QString();
     if (!file.isEmpty() && platform::fs::isFile(file) && typ_.contains(QStringLiteral("DWG"))) {
         if (previewOn_) {
             setPreviewFile(file);
