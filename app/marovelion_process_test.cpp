@@ -720,6 +720,55 @@ TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     EXPECT_EQ(programEnded(), 0);
 }
 
+// The typical request of the AutoCAD side from python3-dbus: the project opened by the wizard
+// is the active document; its result table is created, filled, numbered, walked, read and
+// closed, and the balance window shows it.
+TEST_F(MarovelionDemoTest, TheActiveProjectTakesABalanceFromPythonAndShowsIt) {
+    const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
+    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),
+              reg::kSuccess);
+    answer({"button 1"});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7717")).value().logical());
+    QStringList steps{QStringLiteral("set SLE_NEU Nord")};
+    for (int page = 1; page <= 7; ++page)
+        steps << QStringLiteral("click PB_WEITER");
+    steps << QStringLiteral("click PB_FERTIG");
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), steps.join(u'\n')).value().logical());
+
+    const QStringList answers = python({
+        "/ APPLICATIONWINDOW 1", "$1 ACTIVEDOCUMENT 1", "$2 TestString 1", "$2 S_PFAD 1",
+        "$2 CreateDB 0 s:Plan1 s:2 s:FL",
+        "$2 WriteDB 0 s:2020 s:Gewerbe i:300 s:A2", "$2 WriteDB 0 s:1010 s:Wohnen i:125 s:A1",
+        "$2 WriteDB 0 s:1010 s:Wohnen i:130 s:A1",
+        "$2 NumDB 0", "$2 GoTopDB 0", "$2 FieldGetDB 0 s:code_nr", "$2 SkipDB 0", "$2 FieldGetDB 0 s:BEZEICHN",
+        "$2 GetLfdNum 0", "$2 CloseDB 0", "$2 CloseDB 0", "$2 ShowFlBil 0 s:Plan1",
+    });
+    ASSERT_EQ(answers.size(), 17) << qPrintable(answers.join(u'|'));
+    EXPECT_TRUE(answers[1].startsWith(QStringLiteral("path:/"))) << qPrintable(answers[1]);
+    EXPECT_EQ(answers[2], QStringLiteral("Ich bin das Projekt Nord"));
+    const QStringList rest = answers.mid(4);
+    EXPECT_EQ(rest, (QStringList{"1", "1", "1", "1", "2", "1", "1010", "1", "Gewerbe", "2", "1", "0", "0"}))
+        << qPrintable(rest.join(u'|'));
+
+    // The table lies in the project's attribute-data directory, one row per object.
+    const Result<QString> directory = platform::fs::nativePath(answers[3]);
+    ASSERT_TRUE(directory.ok()) << qPrintable(answers[3]);
+    auto table = platform::xbase::Table::open(*directory + QStringLiteral("/FL_Plan1.DBF"));
+    ASSERT_TRUE(table.ok()) << qPrintable(table.message());
+    EXPECT_EQ((*table)->recCount().value(), 2u);
+    EXPECT_FALSE(fields(state(app), "window").filter(QStringLiteral("wdtaFlBil\tBilanz\t1")).isEmpty())
+        << qPrintable(state(app).join(u'\n'));
+    const QString log = logText();
+    for (const char* line : {"ActiveX-Anfrage: CreateDB Plan1 FL", "ActiveX-Anfrage: WriteDB 1010 Wohnen A1",
+                             "ActiveX-Anfrage: NumDB()", "ActiveX-Anfrage: ShowFlBil Plan1"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+    static_cast<void>(app.call("KVTESTSCREENSHOT", "marovelion-demo-balance"));
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}
+
 TEST_F(MarovelionDemoTest, AProjectIsExportedDeletedAndImportedAgainWithItsMemo) {
     const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
     ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),
@@ -908,3 +957,75 @@ TEST_F(MarovelionProcessTest, AFailedProjectTableCheckEndsTheProgramCleanly) {
 }
 
 }  // namespace
+
+// On the demo with the CAD simulator: a drawing is made from the new-drawing dialog, appears
+// on the drawing page with its thumbnail, is opened in the CAD program, gets a note and is
+// deleted again.
+TEST_F(MarovelionDemoTest, ADrawingIsMadeOpenedNotedAndDeletedOnTheDrawingPage) {
+    const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
+    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),
+              reg::kSuccess);
+    ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Projektmanager\\Tabzeichnung"), "Voransicht", 1),
+              reg::kSuccess);
+    // The CAD check; the new-drawing dialog; Yes to deleting the drawing.
+    answer({"button 1", "dialog set SLE_ZEICHNUNGSNAME Plan 1 | click PB_OK", "button 6"});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7717")).value().logical());
+    QStringList wizard{QStringLiteral("set SLE_NEU Nord")};
+    for (int page = 1; page <= 7; ++page) wizard << QStringLiteral("click PB_WEITER");
+    wizard << QStringLiteral("click PB_FERTIG");
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), wizard.join(u'\n')).value().logical());
+    auto drive = [&](const QString& cls, const QStringList& steps) {
+        return app.call("KVTESTDRIVE", cls, steps.join(u'\n')).value().logical();
+    };
+    ASSERT_TRUE(drive(QStringLiteral("WDTAPM"), {QStringLiteral("tab TAB_PROJEKTE ZEICHNUNGEN")}));
+
+    // "&Neu erstellen": the simulator saves the drawing with a preview into the drawings directory.
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("click PB_NEU")}));
+    const QString file = demo_ + QStringLiteral("/Projekte/Nord/CAD/Plan 1.DWG");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(file).isFile(); }, 20000));
+    EXPECT_TRUE(readTextFile(file).startsWith(QStringLiteral("AC1015")));
+    QStringList commands;
+    for (const QStringList& l : acadLines(QStringLiteral("COMMAND"))) commands << l.value(1);
+    EXPECT_TRUE(commands.contains(QStringLiteral("kv "))) << qPrintable(commands.join(u'|'));
+    EXPECT_TRUE(commands.contains(QStringLiteral("global "))) << qPrintable(commands.join(u'|'));
+
+    // It is listed; pressed, it shows its thumbnail; "Ö&ffnen" opens it in the CAD program.
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("press LV_DATEIEN Plan 1.DWG"),
+                                                     QStringLiteral("preview OCXPREVIEW")}));
+    (void)app.call("KVTESTSCREENSHOT", QStringLiteral("Zeichnungsseite"));
+    // The drawing is open in the CAD program since it was made: it is brought up again, and
+    // the add-on's command follows.
+    const int commandsBefore = int(acadLines(QStringLiteral("COMMAND")).size());
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("click PB_BEARBEITEN")}));
+    QStringList after;
+    for (const QStringList& l : acadLines(QStringLiteral("COMMAND")).mid(commandsBefore)) after << l.value(1);
+    EXPECT_EQ(after, QStringList{QStringLiteral("kv ")}) << qPrintable(boxes().join(u'|'));
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Öffnen von ")).filter(QStringLiteral("Plan 1.DWG"), Qt::CaseInsensitive).size() == 1)
+        << qPrintable(logLines().join(u'|'));
+
+    // A general note, saved when the drawing is pressed again, is in the drawing register.
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"),
+                      {QStringLiteral("click RDBGESAMT"), QStringLiteral("set ZINFO Baugrenze Nord verschoben"),
+                       QStringLiteral("press LV_DATEIEN Plan 1.DWG")}));
+    QStringList notes;
+    {
+        auto t = platform::xbase::Table::open(dbk_ + QStringLiteral("/ZEICHN.DBF"));
+        ASSERT_TRUE(t.ok()) << qPrintable(t.message());
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
+            notes << (*t)->fieldGet(QStringLiteral("Z_NAME"))->textValue().trimmed() + u':' +
+                         (*t)->fieldGet(QStringLiteral("ZINFO"))->textValue();
+    }
+    EXPECT_TRUE(notes.contains(QStringLiteral("Plan 1.DWG:Baugrenze Nord verschoben"))) << qPrintable(notes.join(u'|'));
+
+    // "&Löschen..." asks and deletes the file; the register keeps the notes.
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("member PB_LOESCHEN")}));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    const QStringList shown = boxesBesidesTheCadCheck();
+    EXPECT_TRUE(shown.filter(QStringLiteral("messagebox\tZeichnung löschen\tWollen Sie die Zeichnung\\r\\n")).size() == 1)
+        << qPrintable(shown.join(u'|'));
+    EXPECT_FALSE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("press LV_DATEIEN Plan 1.DWG")}));
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}

@@ -1,8 +1,10 @@
 #include "app/balances/balances.h"
+#include "app/balances/balance_tables.h"
 
 #include "app/core/application/application.h"
 
 #include "app/core/shell/shell_window.h"
+#include "app/core/startup/startup.h"
 #include "lib/my_data_window.h"
 #include "platform/gui/modal_seam.h"
 
@@ -25,6 +27,7 @@ public:
 }  // namespace
 
 void RegisterBalances() {
+    registeredStartupSteps().chkFlBilIndex = [] { checkSchemaTables(); };
     MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASFLBIL"), [](MYSHELLWINDOW& s) {
         if (BalanceViewerOpen()) {
             platform::gui::WarningBox(&s, QStringLiteral("Flächenbilanz"),

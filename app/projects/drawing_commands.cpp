@@ -30,14 +30,6 @@ void startErrorBox(QWidget* owner, const QString& description) {
                                                  "\r\nversuchen Sie den Start der Zeichnung erneut!"));
 }
 
-// The file as the file system spells the drawings directory: the current directory after
-// CHANGEPATH, then the name.
-QString inCurrentDirectory(const QString& name) {
-    QString path = currentDirectoryPath() + name;
-    while (path.contains(QStringLiteral("\\\\"))) path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-    return path;
-}
-
 void replaceExtension(QString& file, const QString& from) {
     file.replace(from, QStringLiteral(".DWG"));
 }
@@ -61,17 +53,16 @@ void LOADRASTER(AcadLink& link) {
 
 QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirectory, QString& startFile,
                     const QString& selectedName) {
-    CHANGEPATH(drawingsDirectory.trimmed());
     QString file;
     if (!startFile.isEmpty()) {
         const Result<QString> inDir = fileInDirectory(drawingsDirectory, startFile);
         if (inDir && platform::fs::isFile(*inDir)) {
-            file = inCurrentDirectory(startFile.trimmed());
+            file = spelledPath(drawingsDirectory, startFile.trimmed());
             startFile.clear();
         }
     }
     if (file.isEmpty() && !selectedName.isEmpty() && fileInDirectory(drawingsDirectory, selectedName))
-        file = inCurrentDirectory(selectedName.trimmed());
+        file = spelledPath(drawingsDirectory, selectedName.trimmed());
     if (!link.CHKOLEOPEN()) link.ACADSTART();
     QString captionFile = file;
     if (file.isEmpty()) {
@@ -105,7 +96,6 @@ QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirec
             link.ACADCMD(drawing_texts::kv());
         }();
     }
-    RESTOREWORKPATH();
     const QString caption = QLatin1Char('[') + captionFile + QLatin1Char(']');
     link.SETACADCAPTION(caption);
     return caption;
@@ -125,7 +115,6 @@ QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirect
         return {};
     }
     if (!link.CHKOLEOPEN()) link.ACADSTART();
-    CHANGEPATH(drawingsDirectory.trimmed());
     const bool created = link.ACADOPEN(*path, ownerValues.LPROTOTYP ? dialog.PROTOTYP() : QString());
     LOADRASTER(link);
     const quint64 window = link.findWindowByTitle(QStringLiteral("AutoCAD Map - [") + *path + QLatin1Char(']'));
@@ -136,14 +125,12 @@ QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirect
     }
     link.ACADCMD(drawing_texts::kv());
     if (created) link.ACADCMD(drawing_texts::global());
-    RESTOREWORKPATH();
     return *path;
 }
 
 void attachDrawing(AcadLink& link, const QString& drawingsDirectory, const QString& selectedName) {
-    CHANGEPATH(drawingsDirectory.trimmed());
     if (!selectedName.isEmpty() && fileInDirectory(drawingsDirectory, selectedName)) {
-        const QString path = inCurrentDirectory(selectedName.trimmed());
+        const QString path = spelledPath(drawingsDirectory, selectedName.trimmed());
         link.ACADSETPROPERTY(AcadProperty::VISIBLE, AcadLink::Variant(true));
         if (const Result<QString> text = drawing_texts::mapAttach(path)) {
             link.ACADCMD(*text);
@@ -153,7 +140,6 @@ void attachDrawing(AcadLink& link, const QString& drawingsDirectory, const QStri
             LOGGING(text.message());
         }
     }
-    RESTOREWORKPATH();
 }
 
 }  // namespace marovelion

@@ -25,16 +25,17 @@ protected:
         cad_ = testing_env::scratchDir() + "/P/CAD";
         QDir().mkpath(cad_);
         dir_ = platform::fs::windowsPath(cad_) + "\\";
+        home_ = currentDirectoryPath();
     }
     // The drawing's path as the commands build it: the directory as the file system spells it.
     QString spelled(const QString& name) {
         EXPECT_TRUE(CHANGEPATH(dir_));
         const QString path = currentDirectoryPath() + name;
-        RESTOREWORKPATH();
+        EXPECT_TRUE(CHANGEPATH(home_));
         return path;
     }
     static QString lisp(QString path) { return path.replace("\\", "\\\\").replace("\"", "\\\""); }
-    QString cad_, dir_;
+    QString cad_, dir_, home_;
 };
 
 TEST_F(DrawingCommands, OpeningSendsTheTextsOfEachFileType) {
@@ -65,6 +66,7 @@ TEST_F(DrawingCommands, OpeningSendsTheTextsOfEachFileType) {
         EXPECT_EQ(caption, "[" + captionPath + "]") << c.name;
     }
     EXPECT_FALSE(calls("Documents.Open").isEmpty());
+    EXPECT_EQ(currentDirectoryPath(), home_);  // the data directory stays current
 }
 
 TEST_F(DrawingCommands, TheStartFileIsOpenedOnceAndWithoutDrawingTheUserIsWarned) {

@@ -175,10 +175,7 @@ void PM_TAB::PB_BEARBEITEN() {
     // Only a file of the page's directory is handed on, and only one that is there.
     const platform::Result<QString> file = fileInDirectory(pfad_, name);
     if (!file || !platform::fs::isFile(*file)) return;
-    CHANGEPATH(pfad_);
-    const QString full = currentDirectoryPath() + name.trimmed();
-    (void)DesktopOpen(full.trimmed(), pfad_.trimmed());
-    RESTOREWORKPATH();
+    (void)DesktopOpen(spelledPath(pfad_, name.trimmed()), pfad_.trimmed());
 }
 
 void PM_TAB::PB_NEU() {
@@ -188,10 +185,8 @@ void PM_TAB::PB_NEU() {
     QStringList projectDirectories;
     for (const char* field : {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"})
         projectDirectories << window_.Directory(QString::fromLatin1(field));
-    CHANGEPATH(pfad_);
     if (!newFileWithAssociatedProgram(pfad_, sample, CB_TYP(), projectDirectories))
         LOGGING(QStringLiteral("Kein Programm für ") + CB_TYP() + QStringLiteral(" gestartet"));
-    RESTOREWORKPATH();
 }
 
 void PM_TAB::PB_LOESCHEN() {

@@ -37,6 +37,15 @@ QString currentDirectoryPath() {
     return dir;
 }
 
+QString spelledPath(const QString& directory, const QString& name) {
+    const QString before = currentDirectoryPath();
+    CHANGEPATH(directory.trimmed());
+    QString path = currentDirectoryPath() + name;
+    CHANGEPATH(before);
+    while (path.contains(QStringLiteral("\\\\"))) path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return path;
+}
+
 Result<QString> fileInDirectory(const QString& directory, const QString& name) {
     const QString n = name.trimmed();
     bool control = false;

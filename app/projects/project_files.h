@@ -31,6 +31,12 @@ bool CHANGEPATH(const QString& path);
 // The current drive and directory as a directory path with a trailing backslash ("Z:\P\CAD\").
 QString currentDirectoryPath();
 
+// `name` in `directory` as the file system spells the directory: the current directory after
+// CHANGEPATH(directory), then the name; the directory that was current is current again
+// afterwards (the settings file and the tables are opened by their bare names in the data
+// directory, also while a command drives the CAD program or starts a program).
+QString spelledPath(const QString& directory, const QString& name);
+
 // `directory` (with or without trailing backslash) + `name`, or a failure for a name that is
 // empty or would name anything outside the directory.
 platform::Result<QString> fileInDirectory(const QString& directory, const QString& name);

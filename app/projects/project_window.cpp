@@ -6,6 +6,7 @@
 #include "app/projects/project_window_pages.h"
 #include "app/projects/projects.h"
 #include "app/projects/register_servers.h"
+#include "platform/mvserver/my_server.h"
 #include "app/projects/tab_info.h"
 
 #include "app/core/cad/acad_link.h"
@@ -14,6 +15,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/dyn_control.h"
+#include "topobase/kv_tb.h"
 #include "lib/my_server_data_source.h"
 #include "platform/gui/status_bar.h"
 #include "platform/gui/tab_control.h"
@@ -97,6 +99,7 @@ WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startP
     MyServer& table = ProjectServer();
     findProject(table, projectName.toUpper());
     RefreshControls();
+    projectName_ = table.FieldGetTrim(QStringLiteral("P_NAME"));
 
     const QList<QIcon> images = projectWindowImages();
     oDCTAB_PROJEKTE->setIconSize(QSize(16, 16));
@@ -168,10 +171,6 @@ MyServer& WDTAPM::ProjectServer() const {
     return *OwnProjectTable();
 }
 
-QString WDTAPM::ProjectName() const {
-    return ProjectServer().FieldGetTrim(QStringLiteral("P_NAME"));
-}
-
 QString WDTAPM::Directory(const QString& field) const {
     return ProjectServer().FieldGetTrim(field.toUpper());
 }
@@ -230,11 +229,8 @@ void WDTAPM::Closing() {
     MyDataWindow::Closing();
 }
 
-void WDTAPM::closeResultTable() {
-    resultTable_.reset();
-}
-
 void RegisterProjectWindow() {
+    setTopobaseLink({kv_tb::wdlgTBExport, kv_tb::CreateTBDWT});
     MYSHELLWINDOW::setProjectWindowFactory([](MYSHELLWINDOW& shell, const QString& key, const QString& page,
                                             const QString& file) -> MYSHELLWINDOW::OpenedProject {
         CHKZEICHNUNGSDB();

@@ -44,6 +44,11 @@ class ProjectListPage;
 class TAB_INFO;
 class dbFestsetz;
 
+// What a client may name as a result table: the kind FL, LI or ME (without regard to case and
+// surrounding blanks), and a drawing name that is a plain file name in the directory.
+bool isResultTableKind(const QString& type);
+bool isPlainDrawingName(const QString& name);
+
 class WDTAPM_Gen : public MyDataWindow {
     Q_OBJECT
 public:
@@ -82,7 +87,9 @@ public:
     // The list page of a tab name, null for TAB_INFO and names that are no tab.
     ProjectListPage* ListPage(const QString& tabName) const;
     platform::com::AutomationObject* Automation() const { return automation_; }
-    QString ProjectName() const;
+    // The project's name as the record held it when the window opened (a rename on the
+    // information page takes effect at the next opening, like new directories).
+    QString ProjectName() const { return projectName_; }
 
     // The new-drawing dialog's choice: the drawing name and whether it is made from the template.
     const QString& CZEICHNUNG() const { return czeichnung_; }
@@ -145,6 +152,7 @@ private:
     void closeResultTable();
 
     MYSHELLWINDOW* shell_ = nullptr;
+    QString projectName_;
     QString czeichnung_;
     bool lprototyp_ = false;
     std::vector<std::pair<QString, ProjectListPage*>> listPages_;

@@ -1,4 +1,5 @@
 #include "app/projects/project_window.h"
+#include "app/projects/project_window_test_support.h"
 
 #include "app/projects/pm_menu.h"
 #include "app/projects/project_table.h"
@@ -41,60 +42,9 @@ using namespace marovelion;
 using platform::com::AutomationObject;
 using platform::com::CallKind;
 using platform::com::Variant;
+using marovelion::testing::ProjectWindowTest;
 
 namespace {
-
-// A data directory with a project table of two projects whose six directories are set, and a
-// shell that opens projects through the project window.
-class ProjectWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegisterProjects();
-        RegisterProjectWindow();
-        const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
-        QDir().mkpath(dir);
-        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
-        platform::xbase::Table::setHideDeleted(true);
-        ASSERT_TRUE(CHKPROJEKTDB());
-        addProject(1, QStringLiteral("Plan Nord"), QStringLiteral("Z:\\P\\NORD\\"));
-        addProject(2, QStringLiteral("Müller Weg"), QStringLiteral("Z:\\P\\MUELLER\\"));
-        shell = std::make_unique<MYSHELLWINDOW>();
-    }
-    void TearDown() override {
-        shell.reset();
-        QApplication::processEvents();
-    }
-
-    static void addProject(int number, const QString& name, const QString& base) {
-        PM_DB table;
-        ASSERT_TRUE(table.Append());
-        table.FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(number));
-        table.FieldPut(QStringLiteral("P_NAME"), name);
-        table.FieldPut(QStringLiteral("INFO"), QStringLiteral("Beschreibung von ") + name);
-        const char* fields[] = {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"};
-        const char* subs[] = {"CAD", "RASTER", "SACHDAT", "TEXTE", "TABELLEN", "MEDIEN"};
-        for (int i = 0; i < 6; ++i)
-            table.FieldPut(QString::fromLatin1(fields[i]), base + QString::fromLatin1(subs[i]) + QLatin1Char('\\'));
-        table.FieldPut(QStringLiteral("FIRSTWRITE"), platform::xbase::Value::date(QDate(2026, 3, 4)));
-        table.FieldPut(QStringLiteral("FIRSTTIME"), QStringLiteral("10:15:00"));
-        ASSERT_TRUE(table.SaveRecord());
-    }
-
-    WDTAPM* open(const QString& name, const QString& page = QStringLiteral("TAB_INFO"), const QString& file = {}) {
-        shell->DATEIPROJEKTBEARBEITEN(name, page, file);
-        auto it = shell->OPENPROJECTS().find(MYSHELLWINDOW::ProjectKey(name));
-        return it == shell->OPENPROJECTS().end() ? nullptr : qobject_cast<WDTAPM*>(it.value().data());
-    }
-
-    Variant get(AutomationObject* o, const QString& member) {
-        platform::Result<Variant> r = o->dispatch(member, CallKind::Get, {});
-        EXPECT_TRUE(r.ok()) << qPrintable(member) << ": " << qPrintable(r.message());
-        return r.ok() ? r.value() : Variant();
-    }
-
-    platform::gui::ModalScript script;
-    std::unique_ptr<MYSHELLWINDOW> shell;
-};
 
 QString startFileOf(WDTAPM* window, const QString& tab) {
     QWidget* page = window->Tabs()->GetPage(tab);

@@ -1,5 +1,6 @@
 #include "app/projects/tab_zeichn.h"
 
+#include "app/balances/balances.h"
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/general_functions.h"
 #include "app/core/common/language_texts.h"
@@ -49,6 +50,14 @@ BalanceWindowOpener& balanceWindowOpener() {
     static BalanceWindowOpener opener;
     return opener;
 }
+
+namespace {
+// The balances' window, without the always-on-top flag; the caller shows it.
+QWidget* openBalanceWindow(QWidget* owner, const QString& flTablePath) {
+    if (balanceWindowOpener()) return balanceWindowOpener()(owner, flTablePath);
+    return WDTAFLBIL(owner, flTablePath, false);
+}
+}  // namespace
 
 void setBalanceWindowOpener(BalanceWindowOpener opener) { balanceWindowOpener() = std::move(opener); }
 
@@ -370,7 +379,7 @@ void TAB_ZEICHN::saveEditedNote() {
 }
 
 void TAB_ZEICHN::REFRESHDWGINFO() {
-    const QList<MyDirEntry> files = MyDir(platform::xbase::Upper(zPfad_ + QStringLiteral("*.DWG")));
+    const QList<MyDirEntry> files = MyDir(zPfad_ + QStringLiteral("*.DWG"));
     if (!files.isEmpty()) {
         MyServer& project = window_.ProjectServer();
         MyServer& reg = *OwnRegister();
@@ -400,8 +409,10 @@ void TAB_ZEICHN::setPreviewFile(const QString& file) {
 
 void TAB_ZEICHN::SHOWVORANSICHT() {
     if (!previewAvailable_) return;
-    const QString file =
-        hasSelection_ ? platform::xbase::Upper(zPfad_ + selectedName_.trimmed()) : QString();
+    // The name in upper case, as the page always named the preview's file; the directory as the
+    // record holds it (names resolve without regard to case, and an upper-cased directory would
+    // only make every component a search).
+    const QString file = hasSelection_ ? zPfad_ + platform::xbase::Upper(selectedName_.trimmed()) : QString();
     if (!file.isEmpty() && platform::fs::isFile(file) && typ_.contains(QStringLiteral("DWG"))) {
         if (previewOn_) {
             setPreviewFile(file);
@@ -434,8 +445,7 @@ void TAB_ZEICHN::PBFLAECHE() {
     if (!hasSelection_) return;
     QString name = platform::xbase::Upper(selectedName_);
     name.replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
-    if (!balanceWindowOpener()) return;
-    if (QWidget* balance = balanceWindowOpener()(window_.parentWidget(), sPfad_ + QStringLiteral("FL_") + name)) balance->show();
+    if (QWidget* balance = openBalanceWindow(window_.parentWidget(), sPfad_ + QStringLiteral("FL_") + name)) balance->show();
 }
 
 void TAB_ZEICHN::PB_LOESCHEN() {

@@ -127,8 +127,8 @@ private:
 };
 
 // "&Bilanz" opens the balance window of the selected drawing (WDTAFLBIL of the balances, owned
-// by the shell, not kept by the page) through this opener, which the program sets where it
-// enters the balances; without one the button opens nothing.
+// by the shell, not kept by the page); tests put an opener of their own in its place (an empty
+// one restores the balances' window).
 using BalanceWindowOpener = std::function<QWidget*(QWidget* owner, const QString& flTablePath)>;
 BalanceWindowOpener& balanceWindowOpener();
 void setBalanceWindowOpener(BalanceWindowOpener opener);

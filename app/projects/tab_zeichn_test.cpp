@@ -27,6 +27,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -251,6 +253,23 @@ TEST_F(ListPages, DeletingAsksAndKeepsTheRegisterImportingAsksBeforeReplacing) {
     page->IMPORTDWG({platform::fs::windowsPath(root_ + "/import/Plan.dwg"), platform::fs::windowsPath(root_ + "/import/Neu.dwg")});
     EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
     EXPECT_EQ(names(page), QStringList({"Neu.dwg", "Plan.dwg"}));
+
+    // Dropped files are copied the same way: a new name unasked, an existing one after Yes.
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Dritt.dxf", "0\nSECTION\n"));
+    script.clearRequests();
+    script.pushButton(platform::gui::IDYES);
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(root_ + "/import/Dritt.dxf"), QUrl::fromLocalFile(root_ + "/import/Plan.dwg")});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &drop);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(root_ + "/P/CAD/Dritt.dxf"));
+    QFile replaced(root_ + "/P/CAD/Plan.dwg");
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), acadsim::drawingFileBytes("neu"));
 }
 
 TEST_F(ListPages, AFilePageOpensWithTheDesktopAndRemembersTypeAndView) {

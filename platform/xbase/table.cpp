@@ -198,15 +198,23 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     // or unreadable.
     const QString cdxPath = resolveExisting(companionPath(t.path, "CDX"));
     const bool wantOrders = !options.requiredOrders.empty() && !t.readOnly;
+    // Read under the readers' index lock: another process may be building a tag in the file
+    // just now, and its pages are whole only once it lets go of the lock.
+    const bool readLocked = t.shared && fileExists(cdxPath);
+    if (readLocked && (st = t.lockIndex(false), !st.ok())) return st;
     if (fileExists(cdxPath)) {
         Result<IndexFile*> f = t.openIndexFile(cdxPath, false);
         if (!f.ok()) {
-            if (!wantOrders) return R::failure(f.message());
+            if (!wantOrders) {
+                if (readLocked) (void)t.unlockIndex(false);
+                return R::failure(f.message());
+            }
             QFile::remove(cdxPath);
         }
     }
+    if (!t.indexFiles.empty()) st = t.loadTags();
+    if (readLocked) (void)t.unlockIndex(false);
     if (!t.indexFiles.empty()) {
-        st = t.loadTags();
         if (st.ok()) st = t.repairIndexes();
         if (!st.ok()) return st;
     }

@@ -65,6 +65,10 @@ void configureAcadLink() {
 }  // namespace
 
 void CHKFLBILINDEX() {
+    if (const SubsystemStartupSteps& steps = registeredStartupSteps(); steps.chkFlBilIndex) {
+        steps.chkFlBilIndex();
+        return;
+    }
     for (const char* name : {"FLBIL", "FLBILDEF"}) {
         MyServer table(QString::fromLatin1(name));
         if (table.Used())

@@ -38,6 +38,7 @@ struct SubsystemStartupSteps {
     std::function<void()> chkDbFestsetz;
     std::function<void()> chkUpdateObjektDbs;
     std::function<bool()> chkProjektDb;
+    std::function<void()> chkFlBilIndex;  // the balance schema tables through their table classes
 };
 SubsystemStartupSteps& registeredStartupSteps();
 
@@ -54,7 +55,8 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
 // globals. TRUE lets the shell close.
 bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services);
 
-// Opens and closes the balance tables so that they and their indexes exist.
+// Opens and closes the balance schema tables so that they and their indexes exist: through the
+// balances' table classes when that subsystem entered its step, else as plain tables.
 void CHKFLBILINDEX();
 
 }  // namespace marovelion

@@ -1,0 +1,173 @@
+#include "app/balances/wdta_fl_bil.h"
+
+#include "app/balances/wdta_fl_bil_table.h"
+
+#include "app/core/application/application.h"
+#include "app/core/common/program_log.h"
+#include "lib/class_registry.h"
+#include "platform/fs/file_ops.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/tab_control.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace marovelion {
+
+namespace {
+
+// The application object's balance flag, written only when the object has it.
+void setBalanceFlag(bool open) {
+    MRV2000* app = MRV2000::instance();
+    if (app && app->hasMember(QStringLiteral("LFLBILOPEN")))
+        (void)app->dispatch(QStringLiteral("LFLBILOPEN"), platform::com::CallKind::Put, {platform::com::Variant(open)});
+}
+
+}  // namespace
+
+QString balanceSettingsKey() { return QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Projekt"); }
+
+// --- Layout -------------------------------------------------------------------------------
+
+wdtaFlBilData_Gen::wdtaFlBilData_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral("wdtaFlBilData_Gen")) {
+    setWindowTitle(QStringLiteral("MyDataWindow Caption"));
+    setLayoutSize(354, 278);
+    oDCTABFLBIL = place(new platform::gui::TabControl(Surface(), 100), 100, QStringLiteral("TABFLBIL"), 6, 6, 342, 248);
+    oCCPBABBRUCH = place(new QPushButton(QStringLiteral("&Abbrechen"), Surface()), 101, QStringLiteral("PBABBRUCH"), 294, 260, 53, 12);
+    oCCPBEXCEL = place(new QPushButton(QStringLiteral("Excel..."), Surface()), 102, QStringLiteral("PBEXCEL"), 228, 260, 53, 12);
+    oDCCHKZOOM = place(new QCheckBox(QStringLiteral("Auto&Zoom"), Surface()), 103, QStringLiteral("CHKZOOM"), 6, 260, 80, 11);
+    oDCCHKZOOM->setToolTip(QStringLiteral("in AutoCAD zoomen"));
+    connect(oCCPBABBRUCH, &QPushButton::clicked, this, [this] { PBABBRUCH(); });
+    connect(oCCPBEXCEL, &QPushButton::clicked, this, [this] { PBEXCEL(); });
+    connect(oDCCHKZOOM, &QCheckBox::clicked, this, [this] { ButtonClick(oDCCHKZOOM); });
+}
+
+bool wdtaFlBilData_Gen::CHKZOOM() const { return oDCCHKZOOM->isChecked(); }
+void wdtaFlBilData_Gen::setCHKZOOM(bool checked) { oDCCHKZOOM->setChecked(checked); }
+
+// --- Behaviour ----------------------------------------------------------------------------
+
+wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
+    : wdtaFlBilData_Gen(owner), file_(flTablePath), onTop_(onTop) {
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    LOGGING(QStringLiteral("Flächenbilanz zeigen"));
+    setWindowTitle(QStringLiteral("Bilanz"));
+    Class_HKCU reg;
+    setCHKZOOM(reg.GetString(balanceSettingsKey(), QStringLiteral("QuickZoom")) != QLatin1String("0"));
+    if (!onTop_) oDCCHKZOOM->hide();
+
+    QString first;
+    if (platform::fs::exists(flTablePath)) {
+        own_ = std::make_unique<MyServer>(flTablePath, true, false, QStringLiteral("DBFCDX"));
+        if (own_->Used()) {
+            (void)own_->SetOrder(QStringLiteral("CODE_NR"));
+            (void)own_->GoTop();
+            if (own_->RecCount() > 0) {
+                oDCTABFLBIL->AppendTab(QStringLiteral("FORM"), QStringLiteral("Tabelle Flächen"),
+                                       new wdtaFlBilTable(this, own_.get(), BalanceKind::Areas));
+                first = QStringLiteral("FORM");
+            }
+        } else {
+            own_.reset();
+        }
+    }
+    const struct {
+        BalanceKind kind;
+        const char* tab;
+        const char* caption;
+    } siblings[] = {{BalanceKind::Lengths, "LINIE", "Tabelle Linien"}, {BalanceKind::Quantities, "MENGE", "Tabelle Mengen"}};
+    for (const auto& s : siblings) {
+        const QString path = siblingResultTable(flTablePath, s.kind);
+        if (!platform::fs::exists(path)) continue;
+        auto table = std::make_unique<MyServer>(path, true, false, QStringLiteral("DBFCDX"));
+        if (!table->Used() || table->RecCount() == 0) continue;
+        (void)table->SetOrder(QStringLiteral("CODE_NR"));
+        (void)table->GoTop();
+        MyServer* raw = table.get();
+        wdtaFlBilTable* page = s.kind == BalanceKind::Lengths
+                                   ? static_cast<wdtaFlBilTable*>(new wdtaLineBilTable(this, std::move(table)))
+                                   : new wdtaMengBilTable(this, std::move(table));
+        (s.kind == BalanceKind::Lengths ? lines_ : quantities_) = raw;
+        oDCTABFLBIL->AppendTab(QString::fromLatin1(s.tab), QString::fromUtf8(s.caption), page);
+        if (first.isEmpty()) first = QString::fromLatin1(s.tab);
+    }
+
+    if (ISEXCELINSTALLED())
+        oCCPBEXCEL->setText(QStringLiteral("&Excel..."));
+    else
+        oCCPBEXCEL->hide();
+    if (!first.isEmpty()) oDCTABFLBIL->SelectTab(first);
+    setBalanceFlag(true);
+    if (first.isEmpty()) {
+        platform::gui::ModalSeam::instance().messageBox(this, QStringLiteral("Korvalin - Bilanzierung"),
+                                                        QStringLiteral("Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen."),
+                                                        platform::gui::MB_OK | platform::gui::MB_ICONWARNING);
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        PBABBRUCH();
+    }
+}
+
+wdtaFlBil::~wdtaFlBil() { release(); }
+
+// The workbook export is not there yet: the button stays hidden.
+bool wdtaFlBil::ISEXCELINSTALLED() { return false; }
+
+void wdtaFlBil::SHOW() {
+    if (onTop_) setWindowFlag(Qt::WindowStaysOnTopHint);
+    const QRect frame = geometry();
+    show();
+    if (onTop_) {
+        setGeometry(frame);
+        raise();
+    }
+}
+
+bool wdtaFlBil::QUICKZOOM() const { return CHKZOOM(); }
+
+std::vector<wdtaFlBilTable*> wdtaFlBil::Pages() const {
+    std::vector<wdtaFlBilTable*> pages;
+    for (int i = 0; i < oDCTABFLBIL->count(); ++i)
+        if (auto* p = qobject_cast<wdtaFlBilTable*>(oDCTABFLBIL->widget(i))) pages.push_back(p);
+    return pages;
+}
+
+void wdtaFlBil::ButtonClick(QWidget* control) {
+    if (control != oDCCHKZOOM) return;
+    Class_HKCU reg;
+    (void)reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"), CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0"));
+    for (wdtaFlBilTable* page : Pages()) page->CHKPBZEIGEN();
+}
+
+void wdtaFlBil::PBEXCEL() {}
+
+void wdtaFlBil::PBABBRUCH() {
+    setBalanceFlag(false);
+    close();
+    closed_ = true;
+}
+
+void wdtaFlBil::Closing() {
+    wdtaFlBilData_Gen::Closing();
+    release();
+    closed_ = true;
+}
+
+void wdtaFlBil::release() {
+    if (released_) return;
+    released_ = true;
+    LOGGING(QStringLiteral("Flächenbilanz schliessen"));
+    // The pages close the length and quantity tables they own.
+    while (oDCTABFLBIL->count() > 0) {
+        QWidget* page = oDCTABFLBIL->widget(0);
+        oDCTABFLBIL->removeTab(0);
+        delete page;
+    }
+    lines_ = nullptr;
+    quantities_ = nullptr;
+    if (own_) own_->Close();
+    own_.reset();
+    setBalanceFlag(false);
+}
+
+}  // namespace marovelion
