@@ -68,6 +68,14 @@ protected:
     void click(const QString& name) {
         if (auto* b = control<QAbstractButton>(name)) b->click();
     }
+    // Gives an edit the keyboard focus as the user's click would (the window shows a field's
+    // beginning only in edits without the focus), so that typed keys land where typed.
+    void focus(QWidget* w) {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        w->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(w->hasFocus()) << w->objectName().toStdString();
+    }
     int tabImage(const QString& symbol) const { return window->TABCONTROL()->TabImage(symbol); }
 
     void screenshot(const QString& name) {

@@ -64,7 +64,7 @@ protected:
     bool isChecked(const QString& name) const { return control<QCheckBox>(name)->isChecked(); }
     void typeInto(const QString& name, const QString& text) {
         auto* e = control<QLineEdit>(name);
-        e->setFocus();
+        focus(e);
         e->selectAll();
         QTest::keyClicks(e, text);
     }

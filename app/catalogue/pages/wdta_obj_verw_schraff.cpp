@@ -1,6 +1,7 @@
 #include "app/catalogue/pages/wdta_obj_verw_schraff.h"
 
 #include "app/catalogue/db_obj_verw.h"
+#include "app/catalogue/pages/wdlg_acad_clr_wahl.h"
 
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/path_functions.h"
@@ -20,14 +21,7 @@ const CataloguePageRegistration registration(QStringLiteral("SCHRAFFUR"), [](Cat
 });
 
 int defaultColourChooser(int colour, QWidget* owner, bool allowByLayer, bool allowByBlock) {
-    QString text = QString::number(colour);
-    if (!platform::gui::ModalSeam::instance().input(owner, QStringLiteral("Schraffurfarbe"),
-                                                      QStringLiteral("AutoCAD-Farbnummer (1 bis 255):"), text))
-        return -1;
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok || n < 0 || n > 256 || (n == 256 && !allowByLayer) || (n == 0 && !allowByBlock)) return -1;
-    return n;
+    return GETACADCOLOR(colour, owner, allowByLayer, allowByBlock);
 }
 
 platform::Status defaultGeneratorStarter() {

@@ -16,8 +16,8 @@
 // over leaves every field as it was. The page applies only to area designations whose display
 // mode hatches one of its versions; otherwise every control is disabled.
 //
-// The colour buttons ask the colour chooser (setHatchColourChooser; by default an input of the
-// colour number) and write the index three characters wide. "&Schraffurgenerator" makes the CAD
+// The colour buttons ask the CAD colour choice GETACADCOLOR (setHatchColourChooser replaces it)
+// on the current colour, by-layer allowed, by-block not, and write the index three wide. "&Schraffurgenerator" makes the CAD
 // program visible and sends "kvgen " (setHatchGeneratorStarter replaces that step); a failure
 // is reported in the box "Schraffurgeneratorvorschau".
 #pragma once

@@ -272,6 +272,7 @@ TEST_F(HatchPage, ThePreviewFollowsFactorAndAngleOfItsVersion) {
     chooseFile(fileRow("PLAN.PAT", a));
     takePattern("KREUZ");
     auto* scale = control<QLineEdit>("HPSCALE");
+    focus(scale);
     scale->selectAll();
     QTest::keyClicks(scale, "2.5");
     EXPECT_EQ(field("HPSCALE").trimmed(), "2.5");
@@ -312,9 +313,9 @@ TEST_F(HatchPage, TheColourButtonsWriteTheIndexThreeWideAndACancelNothing) {
     }
     wdtaObjVerwSchraff::setHatchColourChooser({});
     ModalScript script;
-    script.push(platform::gui::ModalAnswer::input("300"));
     const QString before = field("HPCOLOR");
-    click("PBCOLOR");  // the plain chooser refuses what is no colour
+    click("PBCOLOR");  // the CAD colour choice, cancelled
+    EXPECT_FALSE(script.requests().empty());
     EXPECT_EQ(field("HPCOLOR"), before);
 }
 

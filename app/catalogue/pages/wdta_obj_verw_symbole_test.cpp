@@ -118,6 +118,7 @@ TEST_F(SymbolPage, EditsWriteTheirFields) {
     angle->setCurrentIndex(2);
     emit angle->activated(2);
     EXPECT_EQ(field("S_WIN").trimmed(), "60");
+    focus(angle->lineEdit());
     angle->lineEdit()->selectAll();
     QTest::keyClicks(angle->lineEdit(), " 17 ");
     EXPECT_EQ(field("S_WIN").trimmed(), "17");
@@ -127,6 +128,7 @@ TEST_F(SymbolPage, ATypedBlockNameIsWrittenOnlyWhenItDiffersInMoreThanCase) {
     openPage({"1001|3|0|0|0|0|0|BAUM"});
     select("1001");
     auto* name = control<QLineEdit>("SLESYMB");
+    focus(name);
     name->setSelection(3, 1);
     QTest::keyClicks(name, "m");
     EXPECT_EQ(name->text(), "BAUm");
