@@ -24,12 +24,12 @@ int defaultColourChooser(int colour, QWidget* owner, bool allowByLayer, bool all
     return GETACADCOLOR(colour, owner, allowByLayer, allowByBlock);
 }
 
-platform::Status defaultGeneratorStarter() {
+platform::Status defaultGeneratorStarter(const QString& command) {
     AcadLink& link = acadLink();
     if (!link.acadReachable()) return platform::Status::failure(QStringLiteral("AutoCAD antwortet nicht"));
     link.ACADSETPROPERTY(AcadProperty::VISIBLE, platform::com::Variant(true));
     link.ACADSHOW();
-    link.ACADCMD(QStringLiteral("kvgen "));
+    link.ACADCMD(command);
     return platform::Status::success();
 }
 
@@ -400,7 +400,7 @@ void wdtaObjVerwSchraff::chooseColour(bool colour) {
 }
 
 void wdtaObjVerwSchraff::PBKVGEN() {
-    const platform::Status started = generatorStarter()();
+    const platform::Status started = generatorStarter()(QStringLiteral("kvgen "));
     if (!started.ok()) {
         platform::gui::WarningBox(this, QStringLiteral("Schraffurgeneratorvorschau"),
                                   QStringLiteral("Beim Start des Schraffurgenerators ist ein Fehler aufgetreten.\r\n(") +

@@ -122,7 +122,8 @@ public:
 
     using ColourChooser = std::function<int(int colour, QWidget* owner, bool allowByLayer, bool allowByBlock)>;
     static ColourChooser setHatchColourChooser(ColourChooser chooser);
-    using GeneratorStarter = std::function<platform::Status()>;
+    // Makes the CAD program visible, shows it and sends the command; a failure carries its text.
+    using GeneratorStarter = std::function<platform::Status(const QString& command)>;
     static GeneratorStarter setHatchGeneratorStarter(GeneratorStarter starter);
 
     void PBLISTE() override { FILLFILELIST(); }

@@ -322,16 +322,16 @@ TEST_F(HatchPage, TheColourButtonsWriteTheIndexThreeWideAndACancelNothing) {
 TEST_F(HatchPage, TheHatchGeneratorSendsKvgenOrWarns) {
     openPage({"1001|1|HA_HA|||"});
     select("1001");
-    int starts = 0;
-    wdtaObjVerwSchraff::setHatchGeneratorStarter([&] {
-        ++starts;
+    QStringList sent;
+    wdtaObjVerwSchraff::setHatchGeneratorStarter([&](const QString& command) {
+        sent << command;
         return platform::Status::success();
     });
     ModalScript script;
     click("PBKVGEN");
-    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(sent, QStringList{"kvgen "});
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
-    wdtaObjVerwSchraff::setHatchGeneratorStarter([] { return platform::Status::failure("keine Antwort"); });
+    wdtaObjVerwSchraff::setHatchGeneratorStarter([](const QString&) { return platform::Status::failure("keine Antwort"); });
     click("PBKVGEN");
     ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
     const auto box = script.requests(ModalKind::MessageBox)[0];
