@@ -1,5 +1,6 @@
 #include "app/balances/wdta_fl_bil.h"
 
+#include "app/balances/balance_export.h"
 #include "app/balances/wdta_fl_bil_table.h"
 
 #include "app/core/application/application.h"
@@ -110,8 +111,9 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
 
 wdtaFlBil::~wdtaFlBil() { release(); }
 
-// The workbook export is not there yet: the button stays hidden.
-bool wdtaFlBil::ISEXCELINSTALLED() { return false; }
+// The workbook is written by the program itself, so the export is always there; whether the
+// desktop has a program to open it decides only whether it is opened afterwards.
+bool wdtaFlBil::ISEXCELINSTALLED() { return true; }
 
 void wdtaFlBil::SHOW() {
     if (onTop_) setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -139,7 +141,13 @@ void wdtaFlBil::ButtonClick(QWidget* control) {
     for (wdtaFlBilTable* page : Pages()) page->CHKPBZEIGEN();
 }
 
-void wdtaFlBil::PBEXCEL() {}
+void wdtaFlBil::PBEXCEL() { lastExport_ = exportBalanceWorkbook(this, file_, Sheets()); }
+
+std::vector<WorkbookSheet> wdtaFlBil::Sheets() {
+    std::vector<WorkbookSheet> sheets;
+    for (wdtaFlBilTable* page : Pages()) sheets.push_back(page->Sheet());
+    return sheets;
+}
 
 void wdtaFlBil::PBABBRUCH() {
     setBalanceFlag(false);

@@ -62,7 +62,11 @@ public:
     static bool ISEXCELINSTALLED();
 
     void PBABBRUCH() override;
+    // Writes every page's worksheet into one workbook (see balance_export.h) and opens it.
     void PBEXCEL() override;
+    std::vector<struct WorkbookSheet> Sheets();
+    // The workbook the last export wrote; empty when none was written.
+    const QString& LastExport() const { return lastExport_; }
 
     // The pages in tab order, and the own (FL_), length and quantity tables (null when none).
     std::vector<wdtaFlBilTable*> Pages() const;
@@ -86,6 +90,7 @@ private:
     MyServer* quantities_ = nullptr;  // owned by its page
     bool closed_ = false;
     bool released_ = false;
+    QString lastExport_;
 };
 
 // The registry key of the balance window's settings, below HKEY_CURRENT_USER.

@@ -1,6 +1,7 @@
 #include "app/balances/wdta_fl_bil_table.h"
 
 #include "app/balances/balance_cad.h"
+#include "app/balances/balance_print.h"
 #include "app/balances/wdta_fl_bil.h"
 
 #include "lib/my_list_view.h"
@@ -230,6 +231,17 @@ void wdtaFlBilTable::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row) {
 
 void wdtaFlBilTable::CHKPBZEIGEN() {
     oCCPBZEIGEN->setEnabled(!chosen_.isEmpty() && !(window_ && window_->QUICKZOOM()));
+}
+
+WorkbookSheet wdtaFlBilTable::Sheet() {
+    if (!table_ || !table_->Used()) return {};
+    return tablePageSheet(*table_, kind_, window_ ? window_->DATEINAME() : QString());
+}
+
+void wdtaFlBilTable::PBDRUCKEN() {
+    if (!table_ || !table_->Used()) return;
+    std::unique_ptr<BalancePrint> print = BalancePrint::forTablePage(this, *table_, kind_);
+    if (print->IsValid()) print->Preview();
 }
 
 void wdtaFlBilTable::PBZEIGEN() { showObjectInCad(chosen_); }
