@@ -67,8 +67,7 @@ protected:
         native_ = testing_env::scratchDir() + QStringLiteral("/P/S");
         setDesktopOpenerForTest([this](const QString& path) { opened_ << path; });
         // The layouts lie in the data directory.
-        const QString dbk = testing_env::scratchDir() + QStringLiteral("/DBK");
-        QDir().mkpath(dbk);
+        const QString dbk = data_.native();
         for (const char* layout : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"})
             ASSERT_TRUE(QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/") + QString::fromLatin1(layout),
                                     dbk + QLatin1Char('/') + QString::fromLatin1(layout)));
@@ -89,6 +88,7 @@ protected:
         return readWorkbook(native_ + u'/' + name);
     }
 
+    marovelion::testing::DataDirectory data_;
     QString dir_, native_;
     QStringList opened_;
 };
@@ -102,7 +102,8 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
     EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("PBEXCEL"))->text(), QStringLiteral("&Excel..."));
     EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("PBEXCEL"))->isHidden());
     const Workbook b = exportTo(w, QStringLiteral("Bilanz.xlsx"));
-    EXPECT_EQ(b.sheets, (QStringList{"Flächenbilanz", "Längenbilanz", "Mengenbilanz*"}));
+    EXPECT_EQ(b.sheets, (QStringList{"Flächenbilanz", "Längenbilanz", "Mengenbilanz*", "Flächenbilanzschema"}));
+    EXPECT_EQ(b.count(QStringLiteral("Flächenbilanzschema")), 0) << "no schema: nothing to list";
     EXPECT_EQ(opened_, QStringList{native_ + QStringLiteral("/Bilanz.xlsx")});
 
     const QString a = QStringLiteral("Flächenbilanz");

@@ -1,6 +1,7 @@
 #include "app/balances/wdta_fl_bil.h"
 
 #include "app/balances/balance_export.h"
+#include "app/balances/wdta_fl_bil_schema.h"
 #include "app/balances/wdta_fl_bil_table.h"
 
 #include "app/core/application/application.h"
@@ -65,9 +66,11 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
             (void)own_->SetOrder(QStringLiteral("CODE_NR"));
             (void)own_->GoTop();
             if (own_->RecCount() > 0) {
+                schema_ = new wdtaFlBilSchema(this, own_.get());
+                oDCTABFLBIL->AppendTab(QStringLiteral("TREE"), QStringLiteral("Schematische Darstellung Flächen"), schema_);
                 oDCTABFLBIL->AppendTab(QStringLiteral("FORM"), QStringLiteral("Tabelle Flächen"),
                                        new wdtaFlBilTable(this, own_.get(), BalanceKind::Areas));
-                first = QStringLiteral("FORM");
+                first = QStringLiteral("TREE");
             }
         } else {
             own_.reset();
@@ -145,6 +148,7 @@ void wdtaFlBil::PBEXCEL() { lastExport_ = exportBalanceWorkbook(this, file_, She
 
 std::vector<WorkbookSheet> wdtaFlBil::Sheets() {
     std::vector<WorkbookSheet> sheets;
+    if (schema_) sheets.push_back(schema_->Sheet());
     for (wdtaFlBilTable* page : Pages()) sheets.push_back(page->Sheet());
     return sheets;
 }
@@ -173,6 +177,7 @@ void wdtaFlBil::release() {
     }
     lines_ = nullptr;
     quantities_ = nullptr;
+    schema_ = nullptr;
     if (own_) own_->Close();
     own_.reset();
     setBalanceFlag(false);

@@ -1,5 +1,5 @@
-// wdtaFlBil, the balance window "Bilanz": a tab per balance result table of one drawing that
-// holds rows (area, length, quantity), the check box "Auto&Zoom" over the registry value
+// wdtaFlBil, the balance window "Bilanz": the schema page and a tab per balance result table of
+// one drawing that holds rows (area, length, quantity), the check box "Auto&Zoom" over the registry value
 // "QuickZoom" and the export of every page.
 //
 // Built over the FL_ table's path; the LI_ and ME_ tables are found beside it (the FL_ table
@@ -26,6 +26,7 @@ class TabControl;
 
 namespace marovelion {
 
+class wdtaFlBilSchema;
 class wdtaFlBilTable;
 
 class wdtaFlBilData_Gen : public MyDataWindow {
@@ -71,6 +72,7 @@ public:
     // The pages in tab order, and the own (FL_), length and quantity tables (null when none).
     std::vector<wdtaFlBilTable*> Pages() const;
     MyServer* Server() const { return own_.get(); }
+    wdtaFlBilSchema* SchemaPage() const { return schema_; }
     MyServer* LineTable() const { return lines_; }
     MyServer* QuantityTable() const { return quantities_; }
     platform::gui::TabControl* TABFLBIL() const { return oDCTABFLBIL; }
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<MyServer> own_;
     MyServer* lines_ = nullptr;       // owned by its page
     MyServer* quantities_ = nullptr;  // owned by its page
+    wdtaFlBilSchema* schema_ = nullptr;
     bool closed_ = false;
     bool released_ = false;
     QString lastExport_;

@@ -54,6 +54,7 @@ protected:
     }
     static QPushButton* button(QWidget* w, const char* name) { return w->findChild<QPushButton*>(QString::fromLatin1(name)); }
 
+    marovelion::testing::DataDirectory data_;
     QString dir_;
     QStringList sent_;
 };
@@ -69,7 +70,8 @@ TEST_F(BalanceWindow, ShowsATabForEachTableWithRows) {
         const char* tabs;
         const char* selected;
     } cases[] = {
-        {"all three", true, true, true, true, true, true, "Tabelle Flächen|Tabelle Linien|Tabelle Mengen", "FORM"},
+        {"all three", true, true, true, true, true, true,
+         "Schematische Darstellung Flächen|Tabelle Flächen|Tabelle Linien|Tabelle Mengen", "TREE"},
         {"only ME_", false, false, false, false, true, true, "Tabelle Mengen", "MENGE"},
         {"FL_ empty, LI_ rows", true, false, true, true, false, false, "Tabelle Linien", "LINIE"},
         {"LI_ empty, ME_ rows", false, false, true, false, true, true, "Tabelle Mengen", "MENGE"},
@@ -321,7 +323,7 @@ TEST_F(BalanceWindow, ScreenshotsOfEveryPage) {
     w.SHOW();
     ASSERT_TRUE(w.isVisible());
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
-    for (const char* tab : {"FORM", "LINIE", "MENGE"}) {
+    for (const char* tab : {"TREE", "FORM", "LINIE", "MENGE"}) {
         ASSERT_TRUE(w.TABFLBIL()->SelectTab(QString::fromLatin1(tab)));
         QApplication::processEvents();
         if (!platform::gui::screenshotDir().isEmpty())
@@ -339,9 +341,7 @@ class BalanceFlag : public BalanceWindow {
 protected:
     void SetUp() override {
         BalanceWindow::SetUp();
-        const QString dbk = testing_env::scratchDir() + QStringLiteral("/Korvalin/dbk");
-        ASSERT_TRUE(QDir().mkpath(dbk));
-        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dbk)).ok());
+        const QString dbk = data_.native();
         app_ = std::make_unique<MRV2000>(QStringList{"Marovelion"}, platform::fs::windowsPath(dbk) + QStringLiteral("\\Marovelion"));
         RegisterBalances();
     }
