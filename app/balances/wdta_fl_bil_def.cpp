@@ -76,6 +76,8 @@ wdtaFlBilDef_Gen::wdtaFlBilDef_Gen(QWidget* owner) : MyDataWindow(owner, QString
     oDCCMBSCHEMA = place(new QComboBox(s), 101, QStringLiteral("CMBSCHEMA"), 16, 17, 150, 114);
     oDCCMBSCHEMA->setEditable(true);
     oDCCMBSCHEMA->setInsertPolicy(QComboBox::NoInsert);
+    // The layout's height includes the drop-down list, which a Qt combo box opens by itself.
+    oDCCMBSCHEMA->resize(oDCCMBSCHEMA->width(), oDCCMBSCHEMA->sizeHint().height());
     oDCTRVSCHEMA = place(new platform::gui::TreeView(s, 102), 102, QStringLiteral("TRVSCHEMA"), 10, 44, 156, 184);
     oCCPBNEU = place(new QPushButton(QStringLiteral("&Neu..."), s), 103, QStringLiteral("PBNEU"), 175, 18, 46, 12);
     oCCPBKOPIEREN = place(new QPushButton(QStringLiteral("&Kopieren"), s), 104, QStringLiteral("PBKOPIEREN"), 233, 18, 46, 12);

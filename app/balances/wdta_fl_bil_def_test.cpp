@@ -6,10 +6,12 @@
 #include "lib/sle_standard.h"
 #include "lib/wdlg_eingabe.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
 #include "platform/gui/tree_view.h"
 #include "platform/mvserver/db_auto_inc.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -198,6 +200,10 @@ TEST_F(DefinitionEditor, GroupsAndAreasAreWrittenAtOnce) {
     EXPECT_FALSE(area(w, QStringLiteral("01120")));
     attach(w, QStringLiteral("BAULAND"), QStringLiteral("01130"));
     EXPECT_EQ(definitionRows().back().parentCode, QString()) << "under a group loaded from the table";
+    w.show();
+    QApplication::processEvents();
+    if (!platform::gui::screenshotDir().isEmpty())
+        EXPECT_FALSE(platform::gui::saveScreenshot(&w, QStringLiteral("wdtaFlBilDef")).isEmpty());
 }
 
 TEST_F(DefinitionEditor, DeletingAGroupAsksAndRemovesWhatLiesBelowIt) {

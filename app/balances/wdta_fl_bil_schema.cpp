@@ -191,6 +191,8 @@ WorkbookSheet schemaSheet(const SchemaView& view, const QString& flTablePath) {
 wdtaFlBilSchema_Gen::wdtaFlBilSchema_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral("wdtaFlBilSchema_Gen")) {
     setLayoutSize(335, 225);
     oDCCMBSCHEMA = place(new QComboBox(Surface()), 100, QStringLiteral("CMBSCHEMA"), 95, 9, 164, 72);
+    // The layout's height includes the drop-down list, which a Qt combo box opens by itself.
+    oDCCMBSCHEMA->resize(oDCCMBSCHEMA->width(), oDCCMBSCHEMA->sizeHint().height());
     oDCTXTSCHEMA = place(new QLabel(QStringLiteral("Flächenbilanzschema:"), Surface()), 101, QStringLiteral("TXTSCHEMA"), 6, 10, 82, 12);
     oDCTRVSCHEMA = place(new platform::gui::TreeView(Surface(), 102), 102, QStringLiteral("TRVSCHEMA"), 6, 28, 320, 179);
     oDCFT_FEHLER = place(new QLabel(QStringLiteral("Info:"), Surface()), 103, QStringLiteral("FT_FEHLER"), 6, 210, 262, 12);

@@ -10,9 +10,11 @@
 #include "lib/class_registry.h"
 #include "lib/my_list_view.h"
 #include "platform/gui/tab_control.h"
+#include "platform/gui/screenshots.h"
 #include "platform/gui/tree_view.h"
 #include "platform/testing/process_harness.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -131,6 +133,10 @@ TEST_F(SchemaPage, GroupsShowTheSumsOfEveryAreaBelowThem) {
     ASSERT_EQ(print.size(), 8);
     EXPECT_EQ(print[0], QStringLiteral("SUMME    (185.00 m²)"));
     EXPECT_EQ(print[3], QStringLiteral("\t\t\tALLGEMEIN    (150.0 m²)"));
+    w.SHOW();
+    QApplication::processEvents();
+    if (!platform::gui::screenshotDir().isEmpty())
+        EXPECT_FALSE(platform::gui::saveScreenshot(&w, QStringLiteral("wdtaFlBilSchema")).isEmpty());
 }
 
 // An object named like a group does not take that group's children, wherever it stands.
