@@ -39,31 +39,28 @@ QString areaText(double area, int decimals) {
     return platform::xbase::Str(Value::number(area, decimals), 20, decimals).trimmed();
 }
 
-// The depth-first listing: the root first; the children of a line are looked for from the
-// start of what is left each time one is found, so that a later child stands before an earlier
-// one. Only group and root lines take children.
+// The depth-first listing: the root first, below each line its children in the reverse of the
+// order in which the entry list holds them (the listing of the schema's print, where a child
+// found later is put directly below its parent, before those found earlier), each followed by
+// its own children. Only group and root lines take children; an entry whose parent is not
+// listed is left out.
 std::vector<const SchemaEntry*> printOrder(const std::vector<SchemaEntry>& entries, std::vector<int>* levels) {
     std::vector<const SchemaEntry*> lines;
     if (entries.empty()) return lines;
-    std::vector<const SchemaEntry*> left;
-    for (size_t i = 0; i + 1 < entries.size(); ++i) left.push_back(&entries[i]);
-    lines.push_back(&entries.back());
-    levels->push_back(1);
-    for (int pass = 0; pass < 201 && !left.empty(); ++pass) {
-        const size_t before = left.size();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i]->kind != 0) continue;
-            size_t insertAt = i + 1;
-            for (;;) {
-                auto it = std::find_if(left.begin(), left.end(),
-                                       [&](const SchemaEntry* e) { return key(e->parentName) == key(lines[i]->name); });
-                if (it == left.end()) break;
-                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), *it);
-                levels->insert(levels->begin() + static_cast<std::ptrdiff_t>(insertAt), (*levels)[i] + 1);
-                left.erase(it);
-            }
-        }
-        if (left.size() == before) break;
+    std::map<QString, std::vector<const SchemaEntry*>> children;
+    for (size_t i = 0; i + 1 < entries.size(); ++i) children[key(entries[i].parentName)].push_back(&entries[i]);
+    std::set<QString> listed;
+    std::vector<std::pair<const SchemaEntry*, int>> stack{{&entries.back(), 1}};
+    while (!stack.empty()) {
+        const auto [entry, level] = stack.back();
+        stack.pop_back();
+        lines.push_back(entry);
+        levels->push_back(level);
+        if (entry->kind != 0 || !listed.insert(key(entry->name)).second) continue;
+        const auto it = children.find(key(entry->name));
+        if (it == children.end()) continue;
+        // Pushed in entry order, so the last found comes off the stack first.
+        for (const SchemaEntry* child : it->second) stack.push_back({child, level + 1});
     }
     return lines;
 }
