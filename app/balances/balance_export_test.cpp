@@ -214,6 +214,25 @@ TEST_F(BalanceExport, EachPagePrintsItsRowsAndTheSumsPerCode) {
     }
 }
 
+TEST_F(BalanceExport, ACancelledPrintLeavesNothingBehind) {
+    writeResultTable(dir_, "FL", "PLAN", 0, std::vector<ResultRow>(450, ResultRow{"01000", "Wohnen", 1, "X"}));
+    wdtaFlBil w(nullptr, fl(), true);
+    int calls = 0;
+    std::unique_ptr<BalancePrint> print =
+        BalancePrint::forTablePage(nullptr, *w.Server(), BalanceKind::Areas, [&calls](int done, int total) {
+            EXPECT_EQ(total, 450);
+            EXPECT_EQ(done, 200 * (calls + 1));
+            return ++calls < 2;
+        });
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(print->IsValid());
+    EXPECT_EQ(print->ErrorText(), QStringLiteral("Der Druck wurde abgebrochen."));
+    const QString table = print->PrintTable();
+    print.reset();
+    EXPECT_FALSE(platform::fs::exists(table));
+    EXPECT_EQ(w.Server()->RecNo(), 1u) << "the table is left on its first row";
+}
+
 TEST_F(BalanceExport, TwoPrintsAtOnceUseTablesOfTheirOwn) {
     writeResultTable(dir_, "FL", "PLAN", 0, {{"01000", "Wohnen", 1, "A"}});
     writeResultTable(dir_, "FL", "ANDERS", 0, {{"09000", "Wasser", 2, "B"}});

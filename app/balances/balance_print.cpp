@@ -52,7 +52,8 @@ QString numberText(double v, int decimals) { return Str(Value::number(v, decimal
 
 }  // namespace
 
-std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServer& table, BalanceKind kind) {
+std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServer& table, BalanceKind kind,
+                                                        const std::function<bool(int, int)>& progress) {
     std::unique_ptr<BalancePrint> print(new BalancePrint);
     print->title_ = QString::fromUtf8(titleOf(kind));
     print->printFile_ = print->title_ + QStringLiteral(".prn");
@@ -76,7 +77,15 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
         auto put = [&out](const char* field, const QString& text) { out.FieldPut(field, Value(text)); };
         auto trimmed = [&table](const char* field) { return table.FieldGetTrim(QString::fromLatin1(field)).trimmed(); };
         table.SuspendNotification();
+        const int total = static_cast<int>(table.RecCount());
+        int done = 0;
         for (table.GoTop(); !table.EoF(); table.Skip()) {
+            if (progress && ++done % 200 == 0 && !progress(done, total)) {
+                table.GoTop();
+                table.ResetNotification();
+                print->error_ = QStringLiteral("Der Druck wurde abgebrochen.");
+                return print;
+            }
             out.Append();
             put("CODE_NR", trimmed("CODE_NR"));
             put("BEZEICHN", trimmed("BEZEICHN"));

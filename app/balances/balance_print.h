@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -23,8 +24,11 @@ namespace marovelion {
 
 class BalancePrint {
 public:
-    // A table page's print (the table is walked from its first row and left there).
-    static std::unique_ptr<BalancePrint> forTablePage(QWidget* owner, MyServer& table, BalanceKind kind);
+    // A table page's print (the table is walked from its first row and left there). `progress`
+    // is told the rows written of all; it answers false to cancel ("Der Druck wurde
+    // abgebrochen.", nothing left behind).
+    static std::unique_ptr<BalancePrint> forTablePage(QWidget* owner, MyServer& table, BalanceKind kind,
+                                                      const std::function<bool(int done, int total)>& progress = {});
     // The schema page's print: each line (level - 1) tab characters, then its text.
     static std::unique_ptr<BalancePrint> forSchema(QWidget* owner, const QStringList& levelledLines);
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace marovelion {
@@ -240,7 +241,17 @@ WorkbookSheet wdtaFlBilTable::Sheet() {
 
 void wdtaFlBilTable::PBDRUCKEN() {
     if (!table_ || !table_->Used()) return;
-    std::unique_ptr<BalancePrint> print = BalancePrint::forTablePage(this, *table_, kind_);
+    const PageTexts& t = textsOf(kind_);
+    QProgressDialog dialog(QStringLiteral("Drucke ") + QString::fromUtf8(t.confirmCaption) + QStringLiteral("..."),
+                           QStringLiteral("&Abbrechen"), 0, 100, this);
+    dialog.setWindowTitle(QStringLiteral("Drucken"));
+    dialog.setMinimumDuration(500);
+    std::unique_ptr<BalancePrint> print = BalancePrint::forTablePage(this, *table_, kind_, [&dialog](int done, int total) {
+        dialog.setValue(total > 0 ? done * 100 / total : 100);
+        QCoreApplication::processEvents();
+        return !dialog.wasCanceled();
+    });
+    dialog.reset();
     if (print->IsValid()) print->Preview();
 }
 
