@@ -2,7 +2,8 @@
 // their rows written by a python3-dbus client through the automation table object of a
 // running Marovelion (as the CAD side writes its results), then the balance window over them
 // shows the sums, exports its workbook (read back with openpyxl) and prints (read back with
-// pdftotext); the object list window lists the objects.
+// pdftotext); the object list window lists the objects. Everything on the demo installation
+// (scripts/demo_install.sh) with its report layouts in DBK.
 #include "app/balances/balance_export.h"
 #include "app/balances/balance_print.h"
 #include "app/balances/balance_test_support.h"
@@ -42,17 +43,24 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
         busName_ = busNameForProgId(QLatin1String(kMrvProgId)).value();
         ASSERT_FALSE(testing_env::busNameOwned(busName_)) << "another Marovelion is on the bus";
-        dbk_ = data_.native();
+        // The demo installation, with the test variant of the program in its DBK.
+        const QString demo = testing_env::scratchDir() + QStringLiteral("/demo");
+        QProcess layout;
+        layout.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KORVALIN_INSTALL_TEST_VARIANT"), QStringLiteral("1"));
+        layout.setProcessEnvironment(environment);
+        layout.start(QStringLiteral("/bin/bash"), {testing_env::sourceDir() + QStringLiteral("/scripts/demo_install.sh"),
+                                                   testing_env::binaryDir(), demo});
+        ASSERT_TRUE(layout.waitForFinished(240000));
+        ASSERT_EQ(layout.exitCode(), 0) << layout.readAll().constData();
+        dbk_ = demo + QStringLiteral("/DBK");
         program_ = dbk_ + QStringLiteral("/Marovelion");
-        ASSERT_TRUE(QFile::copy(testing_env::programDir() + QStringLiteral("/MarovelionTestVariant"), program_));
-        QFile ini(dbk_ + QStringLiteral("/Korvalin.INI"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[System]\r\nLogging=0\r\nLoadMap=0\r\n");
-        ini.close();
-        qputenv("LD_LIBRARY_PATH", testing_env::programDir().toLocal8Bit());
+        qunsetenv("LD_LIBRARY_PATH");  // the installed program finds its libraries beside itself
+        // The installed layouts are the ones the prints read.
         for (const char* layout : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"})
-            ASSERT_TRUE(QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/") + QString::fromLatin1(layout),
-                                    dbk_ + QLatin1Char('/') + QString::fromLatin1(layout)));
+            ASSERT_TRUE(QFile::exists(dbk_ + QLatin1Char('/') + QString::fromLatin1(layout))) << layout;
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dbk_)).ok());
         SetWorkDir(platform::fs::windowsPath(dbk_) + QLatin1Char('\\'));
         setDesktopOpenerForTest([](const QString&) {});
         QProcess reg;
@@ -88,7 +96,7 @@ protected:
 };
 
 TEST_F(BalancesProcess, RowsWrittenThroughAutomationShowTheirSumsExportAndPrint) {
-    const QString dir = marovelion::testing::makeAttributeDirectory(QStringLiteral("Projekt/Sach"));
+    const QString dir = marovelion::testing::makeAttributeDirectory(QStringLiteral("demo/Projekte/Nord/Sach"));
     for (const char* type : {"FL", "LI", "ME"}) {
         ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("Plan 7"), QStringLiteral("1"), QString::fromLatin1(type), dir)) << type;
         ASSERT_TRUE(FLSERVER(dir + QString::fromLatin1(type) + QStringLiteral("_Plan 7")));
