@@ -51,7 +51,9 @@ void wdtaFlBilData_Gen::setCHKZOOM(bool checked) { oDCCHKZOOM->setChecked(checke
 
 wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
     : wdtaFlBilData_Gen(owner), file_(flTablePath), onTop_(onTop) {
+    // On top from the start, so that a plain show() of the caller puts it there as SHOW does.
     setWindowFlag(Qt::Window);
+    if (onTop_) setWindowFlag(Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
     LOGGING(QStringLiteral("Flächenbilanz zeigen"));
     setWindowTitle(QStringLiteral("Bilanz"));
@@ -119,13 +121,8 @@ wdtaFlBil::~wdtaFlBil() { release(); }
 bool wdtaFlBil::ISEXCELINSTALLED() { return true; }
 
 void wdtaFlBil::SHOW() {
-    if (onTop_) setWindowFlag(Qt::WindowStaysOnTopHint);
-    const QRect frame = geometry();
     show();
-    if (onTop_) {
-        setGeometry(frame);
-        raise();
-    }
+    if (onTop_) raise();
 }
 
 bool wdtaFlBil::QUICKZOOM() const { return CHKZOOM(); }

@@ -320,9 +320,10 @@ TEST_F(BalanceWindow, ScreenshotsOfEveryPage) {
     writeResultTable(dir_, "LI", "Plan", 2, {{"05000", "Hecke", 2500, "L1", 1}, {"05100", "Zaun", 120.25, "L2", 2}});
     writeResultTable(dir_, "ME", "Plan", 0, {{"07000", "Baum", 3, "M1", 1, 2, "Laub", 1}});
     wdtaFlBil w(nullptr, fl(), true);
-    w.SHOW();
+    w.show();  // as the project window shows it
     ASSERT_TRUE(w.isVisible());
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(wdtaFlBil(nullptr, fl(), false).windowFlags() & Qt::WindowStaysOnTopHint);
     for (const char* tab : {"TREE", "FORM", "LINIE", "MENGE"}) {
         ASSERT_TRUE(w.TABFLBIL()->SelectTab(QString::fromLatin1(tab)));
         QApplication::processEvents();
