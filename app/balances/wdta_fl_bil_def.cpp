@@ -146,9 +146,14 @@ wdtaFlBilDef::wdtaFlBilDef(QWidget* owner) : wdtaFlBilDef_Gen(owner) {
     QApplication::restoreOverrideCursor();
 }
 
-wdtaFlBilDef::~wdtaFlBilDef() { Closing(); }
+wdtaFlBilDef::~wdtaFlBilDef() { closeTables(); }
 
 void wdtaFlBilDef::Closing() {
+    closeTables();
+    wdtaFlBilDef_Gen::Closing();
+}
+
+void wdtaFlBilDef::closeTables() {
     if (schemas_ && lockedRow_) (void)schemas_->Unlock(lockedRow_);
     lockedRow_ = 0;
     for (MyServer* t : {static_cast<MyServer*>(schemas_.get()), static_cast<MyServer*>(elements_.get()), designations_.get()})

@@ -94,6 +94,7 @@ protected:
     void Closing() override;
 
 private:
+    void closeTables();
     void FILLSCHEMATA();
     void BUILDTREEVIEWITEMS();
     void SHOWFLBILDEF(int schema);

@@ -278,6 +278,10 @@ TEST_F(DefinitionEditor, ASchemaShownInAnotherEditorIsNotChangedFromUnderIt) {
     EXPECT_EQ(definitionRows().size(), 1u);
     newGroup(first, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
     EXPECT_EQ(definitionRows().size(), 2u);
+    // Closed, the first editor lets go of the schema.
+    first.close();
+    newGroup(second, QStringLiteral("SUMME"), QStringLiteral("Grün"));
+    EXPECT_EQ(definitionRows().size(), 3u);
 }
 
 TEST_F(DefinitionEditor, DeletingASchemaAsksAndRemovesItsElements) {
