@@ -311,7 +311,7 @@ TEST_F(MarovelionProcessTest, OnlyTheTestVariantCarriesTheTestMembers) {
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
         const QStringList members = reply.arguments().value(0).toStringList();
         EXPECT_TRUE(members.contains(QStringLiteral("LFLBILOPEN"), Qt::CaseInsensitive)) << qPrintable(members.join(u' '));
-        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT"})
+        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT", "KVTESTCONTROL"})
             EXPECT_EQ(members.contains(QLatin1String(probe), Qt::CaseInsensitive), c.probe) << probe;
         app.release();
         EXPECT_TRUE(waitFor([&] { return !running(pid); })) << "the server outlived its last client";
@@ -645,6 +645,38 @@ TEST_F(MarovelionDemoTest, StartUpRunsItsStagesInOrderAndBringsUpTheShell) {
     EXPECT_EQ(dword(kDesktop, "ForegroundLockTimeout"), 150000u);
 }
 
+TEST_F(MarovelionDemoTest, StartObjVwFromPythonOpensTheCatalogueAtTheCodeAndPage) {
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    const auto control = [&](const char* name) {
+        return app.call("KVTESTCONTROL", QStringLiteral("wdtaObjVerw"), QString::fromLatin1(name)).value().text();
+    };
+    ASSERT_TRUE(app.call("KVTESTSETGEOMETRY", 0, 0, 1180, 820).ok());
+    QStringList answers = python({"/ STARTOBJVW 0 s:01130 s:SBL"});
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_TRUE(answers[0].startsWith(QStringLiteral("path:/"))) << qPrintable(answers[0]);
+    EXPECT_EQ(control("CODE_NR").trimmed(), QStringLiteral("01130"));
+    EXPECT_EQ(control("TABOBJVERW"), QStringLiteral("Symbol"));
+    EXPECT_TRUE(control("TVFESTSETZ").startsWith(QStringLiteral("01130 Allgemeine Wohngebiete"))) << qPrintable(control("TVFESTSETZ"));
+    EXPECT_EQ(fields(state(app), "message").value(0).left(9), QStringLiteral("Ich habe ")) << qPrintable(state(app).join(u'|'));
+    static_cast<void>(app.call("KVTESTSCREENSHOT", "marovelion-demo-catalogue"));
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("wdtaObjVerw"), QStringLiteral("click PBABBRUCH")).value().logical());
+
+    // A code that is only the beginning of one opens at the first designation.
+    answers = python({"/ STARTOBJVW 0 s:0113"});
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(control("CODE_NR").trimmed(), QStringLiteral("01000"));
+    EXPECT_EQ(control("TABOBJVERW"), QStringLiteral("Topologie"));
+    const QStringList log = logLines();
+    const auto lines = [&log](const QString& text) {
+        return std::count_if(log.begin(), log.end(), [&text](const QString& l) { return l.endsWith(text); });
+    };
+    EXPECT_EQ(lines(QStringLiteral("Objektverwaltung öffnen (Objektverwaltung [Standard]) Daten gelesen")), 2);
+    EXPECT_EQ(lines(QStringLiteral("Objektverwaltung schliessen (Objektverwaltung [Standard])")), 1);
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}
+
 TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     // New projects below the demo; the delete dialog picks "Nord" and confirms.
     const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
@@ -688,6 +720,55 @@ TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     EXPECT_EQ(programEnded(), 0);
 }
 
+// The typical request of the AutoCAD side from python3-dbus: the project opened by the wizard
+// is the active document; its result table is created, filled, numbered, walked, read and
+// closed, and the balance window shows it.
+TEST_F(MarovelionDemoTest, TheActiveProjectTakesABalanceFromPythonAndShowsIt) {
+    const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
+    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),
+              reg::kSuccess);
+    answer({"button 1"});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7717")).value().logical());
+    QStringList steps{QStringLiteral("set SLE_NEU Nord")};
+    for (int page = 1; page <= 7; ++page)
+        steps << QStringLiteral("click PB_WEITER");
+    steps << QStringLiteral("click PB_FERTIG");
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), steps.join(u'\n')).value().logical());
+
+    const QStringList answers = python({
+        "/ APPLICATIONWINDOW 1", "$1 ACTIVEDOCUMENT 1", "$2 TestString 1", "$2 S_PFAD 1",
+        "$2 CreateDB 0 s:Plan1 s:2 s:FL",
+        "$2 WriteDB 0 s:2020 s:Gewerbe i:300 s:A2", "$2 WriteDB 0 s:1010 s:Wohnen i:125 s:A1",
+        "$2 WriteDB 0 s:1010 s:Wohnen i:130 s:A1",
+        "$2 NumDB 0", "$2 GoTopDB 0", "$2 FieldGetDB 0 s:code_nr", "$2 SkipDB 0", "$2 FieldGetDB 0 s:BEZEICHN",
+        "$2 GetLfdNum 0", "$2 CloseDB 0", "$2 CloseDB 0", "$2 ShowFlBil 0 s:Plan1",
+    });
+    ASSERT_EQ(answers.size(), 17) << qPrintable(answers.join(u'|'));
+    EXPECT_TRUE(answers[1].startsWith(QStringLiteral("path:/"))) << qPrintable(answers[1]);
+    EXPECT_EQ(answers[2], QStringLiteral("Ich bin das Projekt Nord"));
+    const QStringList rest = answers.mid(4);
+    EXPECT_EQ(rest, (QStringList{"1", "1", "1", "1", "2", "1", "1010", "1", "Gewerbe", "2", "1", "0", "0"}))
+        << qPrintable(rest.join(u'|'));
+
+    // The table lies in the project's attribute-data directory, one row per object.
+    const Result<QString> directory = platform::fs::nativePath(answers[3]);
+    ASSERT_TRUE(directory.ok()) << qPrintable(answers[3]);
+    auto table = platform::xbase::Table::open(*directory + QStringLiteral("/FL_Plan1.DBF"));
+    ASSERT_TRUE(table.ok()) << qPrintable(table.message());
+    EXPECT_EQ((*table)->recCount().value(), 2u);
+    EXPECT_FALSE(fields(state(app), "window").filter(QStringLiteral("wdtaFlBil\tBilanz\t1")).isEmpty())
+        << qPrintable(state(app).join(u'\n'));
+    const QString log = logText();
+    for (const char* line : {"ActiveX-Anfrage: CreateDB Plan1 FL", "ActiveX-Anfrage: WriteDB 1010 Wohnen A1",
+                             "ActiveX-Anfrage: NumDB()", "ActiveX-Anfrage: ShowFlBil Plan1"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+    static_cast<void>(app.call("KVTESTSCREENSHOT", "marovelion-demo-balance"));
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}
+
 TEST_F(MarovelionDemoTest, AProjectIsExportedDeletedAndImportedAgainWithItsMemo) {
     const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
     ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),
@@ -722,18 +803,25 @@ TEST_F(MarovelionDemoTest, AProjectIsExportedDeletedAndImportedAgainWithItsMemo)
                                  (*t)->fieldGet(QStringLiteral("INFO"))->textValue());
         return rows;
     };
-    // The explorer lists the register's projects once its timer has seen the change.
+    // The explorer's tree shows the register's projects once its timer has seen the change.
+    const auto drive = [&](const QString& steps) {
+        return app.call("KVTESTDRIVE", QStringLiteral("PROJEKTEXPLORER"), steps).value().logical();
+    };
     const auto listed = [&](const QStringList& names) {
         return waitFor(
             [&] {
-                return app.call("KVTESTDRIVE", QStringLiteral("PROJEKTEXPLORER"),
-                                QStringLiteral("pick LVPROJEKTE Nord\npick LVPROJEKTE Nordost"))
-                           .value()
-                           .logical() == (names.size() == 2);
+                return drive(QStringLiteral("pick PROJTREEVIEW Nord\npick PROJTREEVIEW Nordost")) ==
+                       (names.size() == 2);
             },
             10000);
     };
     ASSERT_TRUE(listed({"Nord", "Nordost"}));
+    ASSERT_TRUE(drive(QStringLiteral("pick PROJTREEVIEW Nordost")));
+    EXPECT_FALSE(drive(QStringLiteral("pick PROJLISTVIEW Nord"))) << "a project's list is empty";
+    // Back at the root, the list shows the projects.
+    ASSERT_TRUE(drive(QStringLiteral("pick PROJTREEVIEW Korvalin Marovelion 5-Projekte\npick PROJLISTVIEW Nord\n"
+                                     "pick PROJLISTVIEW Nordost")));
+    static_cast<void>(app.call("KVTESTSCREENSHOT", "marovelion-demo-explorer"));
 
     ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("PROJEKTEXPLORER"), QStringLiteral("action EXPORTALLPROJECTS"))
                     .value()
@@ -757,6 +845,62 @@ TEST_F(MarovelionDemoTest, AProjectIsExportedDeletedAndImportedAgainWithItsMemo)
         << qPrintable(shown.join(u'|'));
     EXPECT_EQ(
         shown.filter(QStringLiteral("\tDas Projekt Nordost ist bereits in Ihrer Projektliste enthalten. ")).size(), 1)
+        << qPrintable(shown.join(u'|'));
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}
+
+TEST_F(MarovelionDemoTest, AnObjectProfileIsCopiedMadeCurrentExportedDeletedAndImportedAgain) {
+    const QString archive = platform::fs::windowsPath(demo_) + QStringLiteral("\\Plan.OED");
+    // The CAD check; the copy's name dialog; the export's file and its message; the delete
+    // question; the import's file.
+    answer({"button 1", "dialog set SLENAME Plan | set MLEINFO Bebauungsplan Süd | click PBOK",
+            QStringLiteral("file ") + archive + QStringLiteral("|1"), "button 1", "button 6",
+            QStringLiteral("file ") + archive + QStringLiteral("|1")});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    const auto profiles = [&] {
+        QStringList rows;
+        auto t = platform::xbase::Table::open(dbk_ + QStringLiteral("/OBJPROF.DBF"));
+        EXPECT_TRUE(t.ok());
+        if (!t.ok()) return rows;
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
+            if (!(*t)->deleted())
+                rows << (*t)->fieldGet(QStringLiteral("PNAME"))->textValue().trimmed() + u' ' +
+                            (*t)->fieldGet(QStringLiteral("DATEI"))->textValue().trimmed();
+        return rows;
+    };
+    const auto currentProfile = [&] {
+        reg::QueriedValue v;
+        return reg::queryValue(reg::Root::CurrentUser, kRoot, "CurrentProfile", &v) == reg::kSuccess ? reg::textOf(v.data)
+                                                                                                     : QString();
+    };
+    const auto drive = [&](const QString& steps) {
+        return app.call("KVTESTDRIVE", QStringLiteral("WDTAOBJEKTPROFIL"), steps).value().logical();
+    };
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7725")).value().logical());
+    ASSERT_TRUE(drive(QStringLiteral("pick LSTPROFILE Standard\nclick PBNEU")));
+    ASSERT_EQ(profiles(), (QStringList{"Standard KVNT0000", "Plan KVNT0001"}));
+    ASSERT_TRUE(QFileInfo(dbk_ + QStringLiteral("/KVNT0001.DBF")).isFile());
+    ASSERT_TRUE(drive(QStringLiteral("pick LSTPROFILE Plan\nclick PBAKTUELL")));
+    EXPECT_EQ(currentProfile(), QStringLiteral("Plan"));
+    ASSERT_TRUE(drive(QStringLiteral("click PBEXPORT")));
+    QFile written(demo_ + QStringLiteral("/Plan.OED"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(4), QByteArray("PK\x03\x04"));
+    // The current profile cannot go; Standard becomes current first.
+    ASSERT_TRUE(drive(QStringLiteral("pick LSTPROFILE Standard\nclick PBAKTUELL\npick LSTPROFILE Plan\nclick PBLOESCHEN")));
+    EXPECT_EQ(currentProfile(), QStringLiteral("Standard"));
+    EXPECT_EQ(profiles(), QStringList{"Standard KVNT0000"});
+    EXPECT_FALSE(QFileInfo(dbk_ + QStringLiteral("/KVNT0001.DBF")).exists());
+    ASSERT_TRUE(drive(QStringLiteral("click PBIMPORT")));
+    const QStringList back = profiles();
+    ASSERT_EQ(back.size(), 2) << qPrintable(back.join(u'|'));
+    EXPECT_TRUE(back[1].startsWith(QStringLiteral("Plan KVNT"))) << qPrintable(back[1]);
+    EXPECT_TRUE(QFileInfo(dbk_ + u'/' + back[1].section(u' ', 1) + QStringLiteral(".DBF")).isFile());
+    const QStringList shown = boxesBesidesTheCadCheck();
+    EXPECT_TRUE(shown.contains(QStringLiteral("messagebox\tObjektprofil exportieren\tIch habe das Objektprofil in die Datei ") +
+                               QString(archive).replace(u'\\', QStringLiteral("\\\\")) + QStringLiteral(" exportiert.\t30\t1")))
         << qPrintable(shown.join(u'|'));
     EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_EQ(programEnded(), 0);

@@ -38,7 +38,7 @@ int serve(const QString& progId) {
     LocalServer server;
     AutomationObject root;
     root.addMethod("CREATEDB", [](CallContext& c) -> Result<Variant> {
-        return Variant(CREATEDB(c.arg(0).text(), c.arg(1).text()));
+        return Variant(marovelion::CREATEDB(c.arg(0).text(), c.arg(1).text()));
     }, 2, 2);
     root.addMethod("OPENDB", [&root](CallContext& c) -> Result<Variant> {
         return Variant(static_cast<AutomationObject*>(new marovelion::MYCOMDBSERVER(c.arg(0).text(), &root)));

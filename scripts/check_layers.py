@@ -26,17 +26,19 @@ LAYERS = {
     "app/catalogue/": CORE + ["app/catalogue/"],
     "app/balances/": CORE + ["app/balances/"],
     "server/": CORE + ["server/"],
+    "server/main.cpp": CORE + ["server/", "app/testing/"],  # the entry of the test variant too
     "topobase/": CORE + ["topobase/"],
     "prefs/": CORE + ["prefs/"],
     "app/": CORE + ["app/testing/", "app/subsystems.h"],  # the entry and the composition root
     "tools/": PLATFORM + ["tools/"],
-    "bench/": CORE,
+    "bench/": CORE + ["topobase/"],
 }
 
 # What each subsystem publishes to the others and to the composition root.
 PUBLISHED = [
     "app/projects/projects.h",
     "app/catalogue/catalogue.h",
+    "app/catalogue/db_obj_verw.h",  # the catalogue table, which the designation server opens
     "app/balances/balances.h",
     "prefs/preferences.h",
     "topobase/kv_tb.h",

@@ -10,7 +10,7 @@ build=${KORVALIN_BUILD_DIR:-$here/build}
 demo=${KORVALIN_DEMO_DIR:-$here/demo}
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
-cmake --build "$build" --target acadsim Marovelion mrv_welcome_media_files -j4
+cmake --build "$build" --target acadsim Marovelion KVFSServ tbadmin mrv_welcome_media_files -j4
 export KORVALIN_REGISTRY_DIR="$demo/registry"
 # The simulator plays the CAD program; it lies beside the libraries it shares with the
 # program, and its registration points at that copy.
@@ -21,10 +21,24 @@ mkdir -p "$demo"
 win=$(cd "$demo" && pwd -P | tr '/' '\\' | tr '[:lower:]' '[:upper:]')
 support="C:\\PROGRAMME\\ACAD2000\\support"
 for sub in SYS PRG GFK USR MNU; do support="$support;Z:$win\\$sub"; done
-"$here/scripts/demo_install.sh" "$build" "$demo" --answer-log "$demo/acadsim-answers.log" --support-path "$support"
+"$here/scripts/demo_install.sh" "$build" "$demo" --answer-log "$demo/acadsim-answers.log" --support-path "$support" \
+  --entities "$here/topobase/demo/demo_plan.jsonl"
+# The Topobase link: its control registered, a GeoPackage store with the user "demo" (password
+# "demo") and the text and label classes of the export, named in the user's preferences.
+tb="$demo/TOPOBASE/topobase.gpkg"
+mkdir -p "$demo/TOPOBASE"
+if [ ! -f "$tb" ]; then
+  "$demo/DBK/tbadmin" create "$tb"
+  printf 'demo\n' | "$demo/DBK/tbadmin" adduser "$tb" demo
+  "$demo/DBK/tbadmin" labelclasses "$tb"
+fi
+"$demo/DBK/tbadmin" register
+"$demo/DBK/tbadmin" preferences "$tb" demo
 echo "demo: Installation unter $demo, Registry unter $KORVALIN_REGISTRY_DIR"
 
-run=("$demo/DBK/Marovelion")
+# The designation server starts first, as a user starts it (its debug window minimized), so
+# that the CAD side finds it running; Marovelion's quit ends it.
+run=(bash -c '"$1" & exec "$2"' demo "$demo/DBK/KVFSServ" "$demo/DBK/Marovelion")
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   run=(dbus-run-session -- "${run[@]}")
 fi

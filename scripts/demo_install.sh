@@ -33,3 +33,8 @@ if [ ${#options[@]} -eq 0 ]; then
   options=(--answer-log "$demo/acadsim-answers.log")
 fi
 QT_QPA_PLATFORM=offscreen "$demo/DBK/acadsim" --install "${options[@]}"
+# The designation server registers itself as "KVFSServ.Application", so that its clients can
+# start it from its registered command line.
+if [ -x "$demo/DBK/KVFSServ" ]; then
+  QT_QPA_PLATFORM=offscreen "$demo/DBK/KVFSServ" -regserver
+fi

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time on its seed corpus
-# (platform/*/fuzz/<name>_corpus, app/*/fuzz/<name>_corpus). A crash fails the run; the input
+# (platform/*/fuzz/<name>_corpus, lib/fuzz/<name>_corpus, app/*/fuzz/<name>_corpus,
+# server/fuzz/<name>_corpus, topobase/fuzz/<name>_corpus). A crash fails the run; the input
 # that caused it is kept under <corpus>/crashes (short run: build-fuzz/crashes) and belongs in
 # the seed corpus once fixed.
 #
@@ -25,8 +26,8 @@ command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=cca
 cmake -S "$here" -B "$build" -G Ninja "${launcher[@]}" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_FUZZ=ON >/dev/null
-# A target's short name: kv_xbase_cdx_fuzz is "cdx", marovelion_project_archive_fuzz "project_archive".
-target_name() { local n=${1#kv_xbase_}; n=${n#marovelion_}; echo "${n%_fuzz}"; }
+# A target's short name: kv_xbase_cdx_fuzz is "cdx", kv_zip_table_archive_fuzz "table_archive".
+target_name() { local n=${1#kv_xbase_}; n=${n#kv_zip_}; n=${n#marovelion_}; echo "${n%_fuzz}"; }
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([a-z_]*_fuzz\):.*/\1/p')
 if [ -n "${FUZZ_TARGETS:-}" ]; then
   wanted=()
@@ -60,10 +61,10 @@ run_target() {
   name=$(target_name "$t")
   corpus="$store/$name"
   mkdir -p "$corpus"
-  seeds=$(find "$here/platform" "$here/app" -type d -path "*/fuzz/${name}_corpus" | head -n 1)
+  seeds=$(find "$here/platform" "$here/lib" "$here/app" "$here/server" "$here/topobase" -type d -path "*/fuzz/${name}_corpus" | head -n 1)
   # A kept corpus keeps what it grew; the seeds are added to it, never replace it.
   [ -n "$seeds" ] && cp -rn "$seeds"/. "$corpus"/
-  dictfile=$(find "$here/platform" "$here/app" -path "*/fuzz/${name}.dict" | head -n 1)
+  dictfile=$(find "$here/platform" "$here/lib" "$here/app" "$here/server" "$here/topobase" -path "*/fuzz/${name}.dict" | head -n 1)
   [ -n "$dictfile" ] && dict=(-dict="$dictfile")
   (cd "$work" && "$build/bin/$t" "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
      -artifact_prefix="$crashes/$name-" -print_final_stats=1 "$corpus" >"$work/$t.log" 2>&1)

@@ -9,6 +9,18 @@
 // Tags of a catalogue table, in its own compound index: "CODE_NR" on UPPER(CODE_NR), always,
 // and "alt_code" on upper(ALT_CODE) when the table has the field ALT_CODE (the code of the
 // older code system, see dbCodeUpdate).
+//
+// The fields: recordFields() is the one list of the record's 101 fields (name, type, width,
+// decimals) in the order of the master table, with the version each field describes. Most
+// parameters come twice, once for the black-and-white and once for the colour version of a
+// designation: the colour field carries "_F" or "F", the black-and-white one "_SW" or no
+// suffix; in RS_PW_2/RS_PW_1 and RS_VSZP2/RS_VSZP1 "2" is black and white and "1" colour; the
+// layer sets S and F are the two versions (G area boundaries and N neutral serve both).
+// newRecordDefaults() are the values of a new record, in the order they are written. The
+// shipped source of KVNT states the same fields and defaults; a test holds them together.
+//
+// Value conventions: a yes/no field is one character, and only exactly "1" reads as yes
+// (isYes); an AutoCAD colour index is a text three wide, right-aligned (colourIndexText).
 #pragma once
 
 #include "platform/mvserver/my_server.h"
@@ -21,6 +33,40 @@
 namespace marovelion {
 
 namespace catalogue {
+
+// Which version of a designation a field describes.
+enum class Version { Both, BlackWhite, Colour };
+
+struct RecordField {
+    QString name;
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+    Version version = Version::Both;
+    QString partner;  // the same parameter of the other version; empty when the field has none
+};
+
+// The record's fields in the order of the master table.
+const std::vector<RecordField>& recordFields();
+// The same as a table structure (what KVNT and every profile table are made of).
+platform::xbase::Structure recordStructure();
+// The field of that name (any case), or none.
+const RecordField* recordField(const QString& name);
+// The colour field of a black-and-white one and the other way round; empty when it has none.
+QString colourFieldOf(const QString& blackWhiteField);
+QString blackWhiteFieldOf(const QString& colourField);
+
+struct FieldDefault {
+    QString field;
+    platform::xbase::Value value;
+};
+// The values of a new record, in the order setDefaults writes them.
+const std::vector<FieldDefault>& newRecordDefaults();
+
+// A yes/no field reads as yes only when it holds exactly "1".
+bool isYes(const QString& flag);
+// An AutoCAD colour index as the record stores it: three wide, right-aligned ("  7").
+QString colourIndexText(int index);
 
 inline const QString kMasterTable = QStringLiteral("KVNT");
 inline const QString kCodeNr = QStringLiteral("CODE_NR");
@@ -39,9 +85,10 @@ bool isSubHeading(const QString& code);
 // The code as the catalogue looks it up: trimmed and upper-cased.
 QString lookupCode(const QString& code);
 
-// The values of a new record that is neither a copy nor an import, written into the current
-// (freshly appended) record in their fixed order; every other field stays blank.
-void setDefaults(MyServer& table);
+// SETDEFAULTS: the values of a new record that is neither a copy nor an import
+// (newRecordDefaults), written into the current (freshly appended) record in their fixed
+// order; every other field stays blank. False when a write was refused.
+bool setDefaults(MyServer& table);
 
 }  // namespace catalogue
 

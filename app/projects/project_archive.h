@@ -1,5 +1,6 @@
 // Project archives: the ZIP form of the project register's export, holding one table and its
-// memo file (PROJEKTE.DBF and PROJEKTE.FPT).
+// memo file (PROJEKTE.DBF and PROJEKTE.FPT); the table archives of platform/zip under the
+// project register's name.
 //
 // Contract:
 // - writeProjectArchive() stores the given files under their bare file names. It writes to a
@@ -17,34 +18,28 @@
 #pragma once
 
 #include "platform/base/result.h"
+#include "platform/zip/table_archive.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace marovelion {
 
 // The largest table or memo file the reader takes out of an archive.
-inline constexpr qint64 kProjectArchiveMaxEntrySize = qint64(1) << 30;
+inline constexpr qint64 kProjectArchiveMaxEntrySize = platform::zip::kMaxEntrySize;
 
 // Called with the share done (0..100) during long steps; false asks to stop.
-using ArchiveProgress = std::function<bool(int percent)>;
+using ArchiveProgress = platform::zip::Progress;
 
 // The two files an archive carries, by their names inside the archive.
-struct ProjectArchiveImage {
-    QString tableName;  // "PROJEKTE.DBF"
-    QString memoName;   // "PROJEKTE.FPT"
-    QByteArray table;
-    QByteArray memo;
-};
+using ProjectArchiveImage = platform::zip::ArchiveImage;
 
 // What extractProjectArchive() wrote: the local paths of the table and its memo.
-struct ExtractedProjectArchive {
-    QString tablePath;
-    QString memoPath;
-};
+using ExtractedProjectArchive = platform::zip::ExtractedArchive;
+
+// The archive as its messages name it.
+platform::zip::ArchiveKind projectArchiveKind();
 
 // Whether `name` may be an entry of a project archive: a plain file name, no directory part,
 // no "..", no absolute path, no drive letter, no control characters.

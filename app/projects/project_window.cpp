@@ -1,53 +1,150 @@
 #include "app/projects/project_window.h"
 
-#include "app/projects/project_register.h"
+#include "app/projects/project_list_page.h"
+#include "app/projects/project_table.h"
+#include "app/projects/project_window_icons.h"
+#include "app/projects/project_window_pages.h"
 #include "app/projects/projects.h"
+#include "app/projects/register_servers.h"
+#include "app/projects/tab_info.h"
+#include "platform/mvserver/my_server.h"
 
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_window.h"
-#include "app/core/shell/window_automation.h"
-#include "platform/com/automation_object.h"
-#include "platform/mvserver/my_server.h"
+#include "app/core/startup/globals.h"
+#include "lib/dyn_control.h"
+#include "lib/my_server_data_source.h"
+#include "platform/gui/status_bar.h"
+#include "platform/gui/tab_control.h"
+#include "topobase/kv_tb.h"
 
-#include <QLabel>
+#include <QEvent>
 #include <QMdiSubWindow>
-#include <QVBoxLayout>
 
 namespace marovelion {
 
-WDTAPM_Gen::WDTAPM_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral("WDTAPM_Gen")) {
-    setLayoutSize(300, 160);
-    oDCP_NAME = place(new QLabel(Surface()), 101, QStringLiteral("P_NAME"), 8, 8, 280, 12);
-    oDCFT_PAGE = place(new QLabel(Surface()), 102, QStringLiteral("FT_PAGE"), 8, 24, 280, 12);
+namespace {
+
+// The list pages in tab order: {tab name, caption, image, directory field, mask, page name,
+// tooltip}; the drawings page keeps its own page name.
+struct ListTab {
+    const char* name;
+    const char* caption;
+    int image;
+    const char* field;
+    const char* mask;
+    const char* pageName;
+    const char* tooltip;
+};
+constexpr ListTab kListTabs[] = {
+    {"ZEICHNUNGEN", "&Zeichnungen", 1, "Z_PFAD", "*.DWG", nullptr,
+     "Liste der zum Projekt existierenden AutoCAD Map-Zeichnungen"},
+    {"RASTER", "&Rasterdaten", 6, "R_PFAD", "*.TIF", "Rasterdaten",
+     "Liste der zum Projekt existierenden Rasterdateien"},
+    {"SACHDATEN", "Sachdaten", 4, "S_PFAD", "*.DBF", "Sachdaten", "Liste der zum Projekt existierenden Sachdaten"},
+    {"TEXTE", "&Texte", 2, "T_PFAD", "*.DOC", "Texte", "Liste der zum Projekt existierenden Dokumente"},
+    {"TABELLEN", "Tabellen", 3, "K_PFAD", "*.XLS", "Tabellen", "Liste der zum Projekt existierenden Tabellen"},
+    {"MULTIMEDIA", "Multimedia", 5, "M_PFAD", "*.AVI", "Multimedia",
+     "Liste der zum Projekt existierenden Multimediadateien"},
+};
+
+MYSHELLWINDOW* shellOf(QWidget* owner) {
+    if (auto* shell = qobject_cast<MYSHELLWINDOW*>(owner)) return shell;
+    return nullptr;
 }
 
-WDTAPM::WDTAPM(MYSHELLWINDOW* shell, const QString& name, const QString& page, const QString& file)
-    : WDTAPM_Gen(shell), shell_(shell), server_(std::make_unique<MyServer>(QStringLiteral("PROJEKTE"))), page_(page), file_(file) {
-    QString caption;
-    if (server_->Used()) {
-        server_->SetOrder(1);
-        if (server_->SeekExact(name))
-            caption = server_->FieldGetTrim(QStringLiteral("P_NAME"));
+void showStatus(MYSHELLWINDOW* shell, const QString& text) {
+    if (shell && shell->ShellStatusBar()) shell->ShellStatusBar()->SetMessage(text);
+}
+
+}  // namespace
+
+WDTAPM_Gen::WDTAPM_Gen(QWidget* owner, int controlId, platform::gui::DataServer* table, const QString&)
+    : MyDataWindow(owner, QStringLiteral("wdtaPM_Gen"), controlId) {
+    setLayoutSize(428, 270);
+    oDCTAB_PROJEKTE =
+        place(new platform::gui::TabControl(Surface(), 100), 100, QStringLiteral("TAB_PROJEKTE"), 2, 2, 424, 266);
+    DynAlignMent(oDCTAB_PROJEKTE, QStringLiteral("WIDTH_AND_HEIGHT"));
+    setWindowTitle(QStringLiteral("Projektmanager"));
+    setWindowIcon(ICOPROJEKTLADEN_Gen());
+    if (table) {
+        Use(table);
+    } else {
+        projectTable_ = std::make_unique<PM_DB>();
+        projectSource_ = std::make_unique<MyServerDataSource>(*projectTable_);
+        Use(projectSource_.get());
     }
-    setWindowTitle(caption);
-    oDCP_NAME->setText(caption);
-    oDCFT_PAGE->setText(QStringLiteral("Seite: ") + page);
-    // What automation clients reach through the shell's ACTIVEDOCUMENT, until the window's
-    // own members land: its caption and the page it was opened on.
-    auto* automation = new platform::com::AutomationObject(this);
-    automation->addProperty(QStringLiteral("CAPTION"), [this](platform::com::CallContext&) {
-        return platform::Result<platform::com::Variant>(platform::com::Variant(windowTitle()));
-    });
-    automation->addProperty(QStringLiteral("PAGE"), [this](platform::com::CallContext&) {
-        return platform::Result<platform::com::Variant>(platform::com::Variant(page_));
-    });
-    offerAutomationObject(this, automation);
+    // After the binding: the page binds itself to the window's table.
+    oDCTAB_INFO = new TAB_INFO(this, 0);
+    oDCTAB_PROJEKTE->AppendTab(QStringLiteral("TAB_INFO"), QStringLiteral("&Projektinformationen"), oDCTAB_INFO);
+    oDCTAB_PROJEKTE->SelectTab(QStringLiteral("TAB_INFO"));
+}
+
+QSize WDTAPM_Gen::sizeHint() const { return QSize(Units().x(428), Units().y(270)); }
+
+WDTAPM_Gen::~WDTAPM_Gen() { Use(nullptr); }
+
+WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startPage, const QString& startFile)
+    : WDTAPM_Gen(owner, 0, nullptr, QString()), shell_(shellOf(owner)) {
+    LOGGING(QStringLiteral("Öffnen von ") + projectName);
+    setWindowIcon(ICOPROJEKTOPEN());
+    // The caller found the project; the exact search keeps a prefix from standing in for it.
+    MyServer& table = ProjectServer();
+    findProject(table, projectName.toUpper());
+    RefreshControls();
+    projectName_ = table.FieldGetTrim(QStringLiteral("P_NAME"));
+
+    const QList<QIcon> images = projectWindowImages();
+    oDCTAB_PROJEKTE->setIconSize(QSize(16, 16));
+    oDCTAB_PROJEKTE->setTabToolTip(0, QStringLiteral("Projektinformationen"));
+    createListPages();
+    openStartPage(startPage, startFile);
+
+    const QString name = ProjectName();
+    setWindowTitle(name);
+    showStatus(shell_, projectName + QStringLiteral(": DDE-Informationen erstellt!"));
+    buildAutomation();
     if (shell_) {
-        shell_->setAKTIVESPROJEKT(caption);
-        shell_->setACTIVEDOCUMENTNAME(caption);
+        shell_->setAKTIVESPROJEKT(name);
+        shell_->setACTIVEDOCUMENTNAME(name);
+        showStatus(shell_, QStringLiteral("Ich setze die Werte für: ") + shell_->ACTIVEDOCUMENTNAME());
         shell_->REGISTERPROJECT(this);
+    }
+    LOGGING(projectName + QStringLiteral(" erfolgreich geöffnet"));
+}
+
+void WDTAPM::createListPages() {
+    const QList<QIcon> images = projectWindowImages();
+    for (const ListTab& tab : kListTabs) {
+        const bool drawings = tab.pageName == nullptr;
+        ProjectListPage* page = drawings ? makeDrawingsPage(*this) : makeFilePage(*this);
+        if (drawings) {
+            page->PFAD(Directory(QString::fromLatin1(tab.field)));
+            page->TYP(QString::fromLatin1(tab.mask));
+        } else {
+            page->TYP(QString::fromLatin1(tab.mask));
+            page->PFAD(Directory(QString::fromLatin1(tab.field)));
+        }
+        page->IMAGELIST(images);
+        page->ICONINDEX(tab.image);
+        page->CREATELISTVIEWCOLUMNS();
+        page->CREATELISTVIEWITEMS();
+        if (!drawings) page->NAME(QString::fromLatin1(tab.pageName));
+        const QString name = QString::fromLatin1(tab.name);
+        oDCTAB_PROJEKTE->AppendTab(name, QString::fromUtf8(tab.caption), page->Page(), QString::fromUtf8(tab.tooltip),
+                                   projectWindowImage(images, tab.image));
+        listPages_.emplace_back(name, page);
+    }
+}
+
+void WDTAPM::openStartPage(const QString& page, const QString& file) {
+    if (page.isEmpty() || !oDCTAB_PROJEKTE->SelectTab(page)) return;
+    if (file.isEmpty()) return;
+    if (ProjectListPage* list = ListPage(page)) {
+        list->STARTDATEI(file);
+        list->PB_BEARBEITEN();
     }
 }
 
@@ -56,50 +153,76 @@ WDTAPM::~WDTAPM() {
         shell_->UNREGISTERPROJECT(this);
         shell_->setACTIVEDOCUMENTNAME(QString());
     }
+    closeResultTable();
+    if (objectList_) objectList_->close();
+    // The balance window belongs to the application and stays open.
 }
 
-void WDTAPM::EndWindow() {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
-    deleteLater();
+MyServer& WDTAPM::ProjectServer() const { return *OwnProjectTable(); }
+
+QString WDTAPM::Directory(const QString& field) const { return ProjectServer().FieldGetTrim(field.toUpper()); }
+
+ProjectListPage* WDTAPM::ListPage(const QString& tabName) const {
+    for (const auto& [name, page] : listPages_)
+        if (name.compare(tabName, Qt::CaseInsensitive) == 0) return page;
+    return nullptr;
+}
+
+QString WDTAPM::TESTSTRING() const { return QStringLiteral("Ich bin das Projekt ") + windowTitle(); }
+
+void WDTAPM::windowActivated() {
+    if (!shell_) return;
+    const QString name = ProjectName();
+    shell_->setAKTIVESPROJEKT(name);
+    shell_->setACTIVEDOCUMENTNAME(name);
+    showStatus(shell_, QStringLiteral("Ich setze die Werte für: ") + shell_->ACTIVEDOCUMENTNAME());
+}
+
+bool WDTAPM::event(QEvent* event) {
+    // The shell puts the window into a frame of its window area; the frame's activation is the
+    // window's.
+    if (event->type() == QEvent::ParentChange) {
+        auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (frame && frame != watchedFrame_) {
+            watchedFrame_ = frame;
+            connect(frame, &QMdiSubWindow::aboutToActivate, this, &WDTAPM::windowActivated);
+        }
+    } else if (event->type() == QEvent::WindowActivate && isWindow()) {
+        windowActivated();
+    }
+    return WDTAPM_Gen::event(event);
 }
 
 void WDTAPM::Closing() {
-    if (reported_ || !shell_)
+    if (closed_ || !shell_) {
+        MyDataWindow::Closing();
         return;
-    reported_ = true;
-    const QString name = server_->Used() ? server_->FieldGetTrim(QStringLiteral("P_NAME")) : QString();
-    if (shell_->REMOVEPROJEKT(name) == 0) {
-        if (const int id = MENUGETID(shell_->Menu(), QStringLiteral("AUTOCADANZEIGEN")))
-            shell_->Menu().DisableItem(id);
-        auto& link = marovelion::acadLink();
-        if (link.CHKOLEOPEN())
-            link.ACADSETPROPERTY(marovelion::AcadProperty::VISIBLE, false);
+    }
+    closed_ = true;
+    if (shell_->REMOVEPROJEKT(ProjectName()) == 0) {
+        auto& link = acadLink();
+        if (link.CHKOLEOPEN()) {
+            link.ACADSETPROPERTY(AcadProperty::VISIBLE, false);
+            gpAcadWindow = nullptr;
+        }
+        if (const int id = MENUGETID(shell_->Menu(), QStringLiteral("AUTOCADANZEIGEN"))) shell_->Menu().DisableItem(id);
     }
     LOGGING(windowTitle() + QStringLiteral(" geschlossen!"));
     MyDataWindow::Closing();
 }
 
 void RegisterProjectWindow() {
+    setTopobaseLink({kv_tb::wdlgTBExport, kv_tb::CreateTBDWT});
     MYSHELLWINDOW::setProjectWindowFactory([](MYSHELLWINDOW& shell, const QString& key, const QString& page,
-                                            const QString& file) -> MYSHELLWINDOW::OpenedProject {
+                                              const QString& file) -> MYSHELLWINDOW::OpenedProject {
         CHKZEICHNUNGSDB();
-        auto* window = new WDTAPM(&shell, key, page, file);
-        MyServer& server = window->ProjectServer();
-        const QString remembered = server.OrderName();
-        server.SetOrder(1);
-        if (server.Used() && server.SeekExact(key)) {
-            if (remembered.isEmpty())
-                server.SetOrder(0);
-            else
-                server.SetOrder(remembered);
-            return {window, server.FieldGetTrim(QStringLiteral("P_NAME"))};
+        // The shell asks first so that no window registers for a name the register lacks.
+        {
+            PM_DB lookup;
+            if (!lookup.Used() || !findProject(lookup, key)) return {};
         }
-        window->close();
-        delete window;
-        return {};
+        auto* window = new WDTAPM(&shell, key, page, file);
+        return {window, window->ProjectName()};
     });
 }
 

@@ -1,49 +1,170 @@
-// The project window as the shell sees it, until the project window of the projects
-// subsystem takes its place: the window opens the project table on the project's record,
-// reports to the shell when it opens, closes and is destroyed, and shows the project's name.
+// The project window WDTAPM: the window of one open project, a child of the shell bound to the
+// project's record in a project table object of its own, with seven tab pages: the project
+// information TAB_INFO, the drawings ZEICHNUNGEN and the file pages RASTER, SACHDATEN, TEXTE,
+// TABELLEN and MULTIMEDIA (project_window_pages.h makes the list pages).
+//
+// Opening: the caller has found the project; the window seeks it, fills its pages, selects the
+// start page by tab name without regard to case (a name that is no tab leaves the information
+// page on top) and, when the page lists files, has it open the start file. It becomes the
+// shell's active project and active document and registers with the shell; every activation
+// makes it the active project and document again. Closing removes it from the shell's list of
+// open projects and, when it was the last, hides a running CAD program and disables
+// "&AutoCAD anzeigen". Destroying unregisters it, empties the shell's active document name,
+// closes its result table and ends its object-list window (its balance window stays).
+//
+// Automation clients reach the window as the shell's ACTIVEDOCUMENT and call its members by
+// name (project_window_automation.cpp): the result tables (project_window_tables.cpp), the
+// balance, object-list and Topobase windows and the project's directories
+// (project_window_requests.cpp).
 #pragma once
 
 #include "lib/my_data_window.h"
 
-#include <memory>
+#include <QPointer>
+#include <QVariant>
 
-class QLabel;
+#include <optional>
+
+#include <memory>
+#include <vector>
+
 class MyServer;
+class MyServerDataSource;
+namespace platform::com {
+class AutomationObject;
+}
+namespace platform::gui {
+class DataServer;
+class TabControl;
+}  // namespace platform::gui
 
 namespace marovelion {
 
 class MYSHELLWINDOW;
+class PM_DB;
+class ProjectListPage;
+class TAB_INFO;
+class dbFestsetz;
+
+// What a client may name as a result table: the kind FL, LI or ME (without regard to case and
+// surrounding blanks), and a drawing name that is a plain file name in the directory.
+bool isResultTableKind(const QString& type);
+bool isPlainDrawingName(const QString& name);
 
 class WDTAPM_Gen : public MyDataWindow {
     Q_OBJECT
 public:
-    explicit WDTAPM_Gen(QWidget* owner);
+    // `table` null: a project table object of the window's own.
+    WDTAPM_Gen(QWidget* owner, int controlId = 0, platform::gui::DataServer* table = nullptr,
+               const QString& extra = {});
+    ~WDTAPM_Gen() override;
+
+    // The project table object the window opened (null when it was given a table).
+    PM_DB* OwnProjectTable() const { return projectTable_.get(); }
+    // The layout's size, which the shell's window area gives the window when it opens.
+    QSize sizeHint() const override;
 
 protected:
-    QLabel* oDCP_NAME;
-    QLabel* oDCFT_PAGE;
+    platform::gui::TabControl* oDCTAB_PROJEKTE;
+    TAB_INFO* oDCTAB_INFO;
+
+private:
+    std::unique_ptr<PM_DB> projectTable_;
+    std::unique_ptr<MyServerDataSource> projectSource_;
 };
 
 class WDTAPM : public WDTAPM_Gen {
     Q_OBJECT
 public:
-    // `name` trimmed and upper-cased; `page` the page to show first, `file` a drawing.
-    WDTAPM(MYSHELLWINDOW* shell, const QString& name, const QString& page, const QString& file);
+    // `projectName` as the shell found it (trimmed, upper case); `startPage` and `startFile`
+    // empty when not given.
+    WDTAPM(QWidget* owner, const QString& projectName, const QString& startPage = {}, const QString& startFile = {});
     ~WDTAPM() override;
 
-    MyServer& ProjectServer() const { return *server_; }
-    const QString& Page() const { return page_; }
-    void EndWindow();
+    // The project table object, on the project's record.
+    MyServer& ProjectServer() const;
+    platform::gui::TabControl* Tabs() const { return oDCTAB_PROJEKTE; }
+    TAB_INFO* InfoPage() const { return oDCTAB_INFO; }
+    // The list page of a tab name, null for TAB_INFO and names that are no tab.
+    ProjectListPage* ListPage(const QString& tabName) const;
+    platform::com::AutomationObject* Automation() const { return automation_; }
+    // The project's name as the record held it when the window opened (a rename on the
+    // information page takes effect at the next opening, like new directories).
+    QString ProjectName() const { return projectName_; }
+
+    // The new-drawing dialog's choice: the drawing name and whether it is made from the template.
+    const QString& CZEICHNUNG() const { return czeichnung_; }
+    void CZEICHNUNG(const QString& name) { czeichnung_ = name; }
+    bool LPROTOTYP() const { return lprototyp_; }
+    void LPROTOTYP(bool on) { lprototyp_ = on; }
+
+    bool QUERYCLOSE() const { return true; }
+    // The window became the one the user works in.
+    void windowActivated();
+
+    // --- Result tables (project_window_tables.cpp) --------------------------------------
+    QString OPENDB(const QString& name, const QString& type);
+    QString CREATEDB(const QString& name, const QString& decimals, const QString& type);
+    struct WriteArguments {
+        QString code;
+        QString description;
+        double value = 0;
+        QString objectId;
+        std::optional<QString> kind;
+        std::optional<double> count;
+        std::optional<double> values[3];
+    };
+    QString WRITEDB(const WriteArguments& row);
+    qint64 NUMDB();
+    QString GOTOPDB();
+    QString SKIPDB();
+    QString NEXTCODEDB();
+    QString CLOSEDB();
+    // The field's value of the current row, texts trimmed; invalid for no table or field.
+    QVariant FIELDGETDB(const QString& fieldName) const;
+    QString GETHANDLE();
+    qint64 GETLFDNUM();
+    MyServer* ResultTable() const { return resultTable_.get(); }
+    bool HasDesignationTable() const { return designations_ != nullptr; }
+
+    // --- Windows, Topobase and directories (project_window_requests.cpp) -----------------
+    void SHOWOBJLIST(const QString& drawingName);
+    void SHOWFLBIL(const QString& drawingName);
+    void HIDEFLBIL();
+    void REFRESHFLBIL();
+    void WRITE2TB();
+    void TBDWT();
+    bool CREATETBPROTOTYP();
+    QString TESTSTRING() const;
+    // The trimmed directory field of the record (Z_PFAD, R_PFAD, S_PFAD, T_PFAD, K_PFAD, M_PFAD).
+    QString Directory(const QString& field) const;
+    QWidget* BalanceWindow() const { return balanceWindow_; }
+    QWidget* ObjectListWindow() const { return objectList_; }
 
 protected:
     void Closing() override;
+    bool event(QEvent* event) override;
 
 private:
-    MYSHELLWINDOW* shell_;
-    std::unique_ptr<MyServer> server_;
-    QString page_;
-    QString file_;
-    bool reported_ = false;
+    void createListPages();
+    void openStartPage(const QString& page, const QString& file);
+    void buildAutomation();
+    QString resultDirectory() const;
+    void closeResultTable();
+
+    MYSHELLWINDOW* shell_ = nullptr;
+    QString projectName_;
+    QString czeichnung_;
+    bool lprototyp_ = false;
+    std::vector<std::pair<QString, ProjectListPage*>> listPages_;
+    platform::com::AutomationObject* automation_ = nullptr;
+    std::unique_ptr<MyServer> resultTable_;
+    std::unique_ptr<dbFestsetz> designations_;
+    QPointer<QWidget> objectList_;
+    QPointer<QWidget> balanceWindow_;
+    QPointer<QWidget> exportDialog_;
+    QPointer<QWidget> watchedFrame_;
+    bool closed_ = false;
 };
 
 }  // namespace marovelion

@@ -1,66 +1,382 @@
 #include "app/projects/project_window.h"
+#include "app/projects/project_window_test_support.h"
 
-#include "app/projects/project_register.h"
-
-#include "app/core/shell/shell_window.h"
+#include "app/projects/pm_menu.h"
+#include "app/projects/project_table.h"
+#include "app/projects/project_window_icons.h"
+#include "app/projects/project_window_pages.h"
 #include "app/projects/projects.h"
-#include "app/projects/register_test_support.h"
+#include "app/projects/tab_info.h"
+
+#include "app/core/cad/acad_link.h"
+#include "app/core/common/menu_path_functions.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/shell/window_automation.h"
+#include "app/core/startup/globals.h"
 #include "platform/com/automation_object.h"
+#include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
-#include "platform/mvserver/my_server.h"
+#include "platform/gui/screenshots.h"
+#include "platform/gui/status_bar.h"
+#include "platform/gui/tab_control.h"
+#include "platform/gui/value_controls.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 
 using namespace marovelion;
+using marovelion::testing::ProjectWindowTest;
 using platform::com::AutomationObject;
 using platform::com::CallKind;
 using platform::com::Variant;
 
-// An automation client reaches the open project windows through the shell: ACTIVEDOCUMENT and
-// OPENPROJECTS.Item answer the window's own object, not a window number.
-TEST(ProjectWindowAutomation, TheShellHandsOutTheProjectWindowsObject) {
-    platform::gui::ModalScript script;
-    RegisterProjects();
-    RegisterProjectWindow();
-    const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
-    platform::xbase::Table::setHideDeleted(true);
-    ASSERT_TRUE(CHKPROJEKTDB());
-    ASSERT_TRUE(marovelion::testing::addProject(1, QStringLiteral("Plan Nord")));
-    ASSERT_TRUE(marovelion::testing::addProject(2, QString::fromUtf8("Müller Weg")));
-    auto shell = std::make_unique<MYSHELLWINDOW>();
-    AutomationObject* automation = shell->Automation();
-    auto get = [&](AutomationObject* o, const char* member, const platform::com::VariantList& args = {}) {
-        platform::Result<Variant> r = o->dispatch(QString::fromLatin1(member), CallKind::Get, args);
-        EXPECT_TRUE(r.ok()) << member << ": " << qPrintable(r.message());
-        return r.ok() ? r.value() : Variant();
-    };
-    EXPECT_TRUE(get(automation, "ACTIVEDOCUMENT").isNothing());
-    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Plan Nord"), QStringLiteral("Darstellung"));
-    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Müller Weg"));
+namespace {
 
-    const Variant active = get(automation, "ACTIVEDOCUMENT");
+QString startFileOf(WDTAPM* window, const QString& tab) {
+    QWidget* page = window->Tabs()->GetPage(tab);
+    if (auto* drawings = qobject_cast<PendingDrawingsPage*>(page)) return drawings->Settings().startFile;
+    if (auto* files = qobject_cast<PendingFilePage*>(page)) return files->Settings().startFile;
+    return {};
+}
+
+}  // namespace
+
+// The seven tabs in their order with caption, image and tooltip; each list page got the
+// trimmed directory of its field, its mask, its icon (the same image as its tab) and page name.
+TEST_F(ProjectWindowTest, TheWindowHasItsSevenPagesConfiguredFromTheRecord) {
+    WDTAPM* window = open(QStringLiteral("Plan Nord"));
+    ASSERT_NE(window, nullptr);
+    platform::gui::TabControl* tabs = window->Tabs();
+    struct Tab {
+        const char* name;
+        const char* caption;
+        int image;
+        const char* directory;
+        const char* mask;
+        const char* pageName;
+        const char* tooltip;
+    };
+    const Tab expected[] = {
+        {"TAB_INFO", "&Projektinformationen", 0, "", "", "", "Projektinformationen"},
+        {"ZEICHNUNGEN", "&Zeichnungen", 1, "Z:\\P\\NORD\\CAD\\", "*.DWG", "",
+         "Liste der zum Projekt existierenden AutoCAD Map-Zeichnungen"},
+        {"RASTER", "&Rasterdaten", 6, "Z:\\P\\NORD\\RASTER\\", "*.TIF", "Rasterdaten",
+         "Liste der zum Projekt existierenden Rasterdateien"},
+        {"SACHDATEN", "Sachdaten", 4, "Z:\\P\\NORD\\SACHDAT\\", "*.DBF", "Sachdaten",
+         "Liste der zum Projekt existierenden Sachdaten"},
+        {"TEXTE", "&Texte", 2, "Z:\\P\\NORD\\TEXTE\\", "*.DOC", "Texte",
+         "Liste der zum Projekt existierenden Dokumente"},
+        {"TABELLEN", "Tabellen", 3, "Z:\\P\\NORD\\TABELLEN\\", "*.XLS", "Tabellen",
+         "Liste der zum Projekt existierenden Tabellen"},
+        {"MULTIMEDIA", "Multimedia", 5, "Z:\\P\\NORD\\MEDIEN\\", "*.AVI", "Multimedia",
+         "Liste der zum Projekt existierenden Multimediadateien"},
+    };
+    ASSERT_EQ(tabs->count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        const Tab& t = expected[i];
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(tabs->TabPosition(QString::fromLatin1(t.name)), i + 1);
+        EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(t.caption));
+        EXPECT_EQ(tabs->tabToolTip(i), QString::fromUtf8(t.tooltip));
+        EXPECT_EQ(tabs->tabIcon(i).isNull(), t.image == 0);
+        if (i == 0) {
+            EXPECT_EQ(tabs->widget(0), window->InfoPage());
+            continue;
+        }
+        QWidget* page = tabs->widget(i);
+        const PendingPageSettings* s = nullptr;
+        if (auto* d = qobject_cast<PendingDrawingsPage*>(page))
+            s = &d->Settings();
+        else if (auto* f = qobject_cast<PendingFilePage*>(page))
+            s = &f->Settings();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->directory, QString::fromLatin1(t.directory));
+        EXPECT_EQ(s->mask, QString::fromLatin1(t.mask));
+        EXPECT_EQ(s->iconIndex, t.image);
+        EXPECT_EQ(s->imageCount, 6);
+        EXPECT_EQ(s->pageName, QString::fromLatin1(t.pageName));
+        // The page's items show the image of its tab.
+        EXPECT_EQ(tabs->tabIcon(i).pixmap(16).toImage(),
+                  projectWindowImage(projectWindowImages(), s->iconIndex).pixmap(16).toImage());
+    }
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plan Nord"));
+    EXPECT_EQ(tabs->CurrentTabName(), QStringLiteral("TAB_INFO"));
+    // The information page shows the window's record.
+    EXPECT_EQ(window->InfoPage()->P_NAME(), QStringLiteral("Plan Nord"));
+    EXPECT_EQ(window->InfoPage()->Directory(QStringLiteral("S_PFAD")), QStringLiteral("Z:\\P\\NORD\\SACHDAT\\"));
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("FIRSTWRITE"))->text(), QStringLiteral("04.03.2026"));
+}
+
+// The start page is a tab name without regard to case; a start file goes to that page only
+// when the page lists files.
+TEST_F(ProjectWindowTest, TheStartPageAndFileOpenOnlyOnAListPageThatExists) {
+    struct Case {
+        const char* page;
+        const char* file;
+        const char* selected;
+        const char* fileOn;  // the tab whose page got the start file, "" for none
+    };
+    const Case cases[] = {
+        {"Sachdaten", "PLAN.DBF", "SACHDATEN", "SACHDATEN"},
+        {"sachdaten", "PLAN.DBF", "SACHDATEN", "SACHDATEN"},
+        {"Zeichnungen", "PLAN1.DWG", "ZEICHNUNGEN", "ZEICHNUNGEN"},
+        {"Multimedia", "", "MULTIMEDIA", ""},
+        {"", "PLAN.DBF", "TAB_INFO", ""},
+        {"Rasterdaten", "PLAN.TIF", "TAB_INFO", ""},
+        {"TAB_INFO", "PLAN.DBF", "TAB_INFO", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " / " + c.file);
+        auto* window = new WDTAPM(shell.get(), QStringLiteral("PLAN NORD"), QString::fromLatin1(c.page),
+                                  QString::fromLatin1(c.file));
+        EXPECT_EQ(window->Tabs()->CurrentTabName(), QString::fromLatin1(c.selected));
+        for (int i = 1; i < window->Tabs()->count(); ++i) {
+            const QString tab = window->Tabs()->widget(i)->property("kvTabName").toString();
+            EXPECT_EQ(startFileOf(window, tab),
+                      tab == QLatin1String(c.fileOn) ? QString::fromLatin1(c.file) : QString())
+                << qPrintable(tab);
+        }
+        delete window;
+    }
+}
+
+// Opening registers the window: it is the shell's active project and document, and clients
+// reach its members through ACTIVEDOCUMENT.
+TEST_F(ProjectWindowTest, TheShellHandsOutTheOpenedWindowAsActiveDocument) {
+    AutomationObject* automation = shell->Automation();
+    EXPECT_TRUE(get(automation, QStringLiteral("ACTIVEDOCUMENT")).isNothing());
+    WDTAPM* nord = open(QStringLiteral("Plan Nord"));
+    WDTAPM* mueller = open(QString::fromUtf8("Müller Weg"));
+    ASSERT_TRUE(nord && mueller);
+    EXPECT_EQ(shell->AKTIVESPROJEKT(), QStringLiteral("Mueller_Weg"));
+    EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), QString::fromUtf8("MÜLLER WEG"));
+
+    const Variant active = get(automation, QStringLiteral("ACTIVEDOCUMENT"));
     ASSERT_TRUE(active.isObject());
     AutomationObject* document = active.object().local();
-    ASSERT_NE(document, nullptr);
-    EXPECT_EQ(document->parent(), shell->ACTIVEDOCUMENT());
-    EXPECT_EQ(get(document, "CAPTION").text(), QStringLiteral("Müller Weg"));
+    ASSERT_EQ(document, mueller->Automation());
+    EXPECT_EQ(get(document, QStringLiteral("TESTSTRING")).text(), QString::fromUtf8("Ich bin das Projekt Müller Weg"));
+    EXPECT_EQ(get(document, QStringLiteral("s_pfad")).text(), QStringLiteral("Z:\\P\\MUELLER\\SACHDAT\\"));
+    EXPECT_EQ(get(document, QStringLiteral("M_PFAD")).text(), QStringLiteral("Z:\\P\\MUELLER\\MEDIEN\\"));
+    ASSERT_TRUE(document->dispatch(QStringLiteral("CZEICHNUNG"), CallKind::Put, {Variant("PLAN7")}).ok());
+    EXPECT_EQ(mueller->CZEICHNUNG(), QStringLiteral("PLAN7"));
+    EXPECT_FALSE(get(document, QStringLiteral("LPROTOTYP")).logical());
 
-    AutomationObject* projects = get(automation, "OPENPROJECTS").object().local();
-    ASSERT_NE(projects, nullptr);
-    platform::Result<Variant> item = projects->dispatch(QStringLiteral("ITEM"), CallKind::Method, {"PLAN_NORD"});
-    ASSERT_TRUE(item.ok() && item->isObject());
-    EXPECT_EQ(get(item->object().local(), "CAPTION").text(), QStringLiteral("Plan Nord"));
-    EXPECT_EQ(get(item->object().local(), "PAGE").text(), QStringLiteral("Darstellung"));
-    EXPECT_TRUE(projects->dispatch(QStringLiteral("ITEM"), CallKind::Method, {"UNBEKANNT"})->isNothing());
-    shell.reset();
+    // Activating the first window makes it the active project and document again.
+    nord->windowActivated();
+    EXPECT_EQ(shell->AKTIVESPROJEKT(), QStringLiteral("Plan_Nord"));
+    EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), QStringLiteral("PLAN NORD"));
+    EXPECT_EQ(shell->ShellStatusBar()->currentMessage(), QStringLiteral("Ich setze die Werte für: PLAN NORD"));
+    EXPECT_EQ(get(automation, QStringLiteral("ACTIVEDOCUMENT")).object().local(), nord->Automation());
+
+    // Destroyed, it leaves no active document until another window is activated.
+    delete nord;
+    EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), QString());
+    EXPECT_TRUE(get(automation, QStringLiteral("ACTIVEDOCUMENT")).isNothing());
+    mueller->windowActivated();
+    EXPECT_EQ(get(automation, QStringLiteral("ACTIVEDOCUMENT")).object().local(), mueller->Automation());
+}
+
+// The activation of the window's frame in the shell's window area is the window's activation.
+TEST_F(ProjectWindowTest, ActivatingTheFrameMakesTheWindowTheActiveDocument) {
+    shell->show();
+    WDTAPM* nord = open(QStringLiteral("Plan Nord"));
+    WDTAPM* mueller = open(QString::fromUtf8("Müller Weg"));
+    ASSERT_TRUE(nord && mueller);
+    auto* frame = qobject_cast<QMdiSubWindow*>(nord->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    frame->mdiArea()->setActiveSubWindow(frame);
     QApplication::processEvents();
+    EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), QStringLiteral("PLAN NORD"));
+}
+
+// Closing: the last window disables "&AutoCAD anzeigen"; any other leaves it alone.
+TEST_F(ProjectWindowTest, ClosingTheLastProjectDisablesShowingTheCadProgram) {
+    WDTAPM* nord = open(QStringLiteral("Plan Nord"));
+    WDTAPM* mueller = open(QString::fromUtf8("Müller Weg"));
+    ASSERT_TRUE(nord && mueller);
+    const int id = MENUGETID(shell->Menu(), QStringLiteral("AUTOCADANZEIGEN"));
+    ASSERT_NE(id, 0);
+    auto grayed = [&] { return (shell->Menu().GetState(id) & platform::gui::MF_GRAYED) != 0; };
+    ASSERT_FALSE(grayed());
+    nord->close();
+    EXPECT_FALSE(grayed());
+    EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("PLAN NORD")));
+    EXPECT_TRUE(shell->ISOPENPROJEKT(QString::fromUtf8("MÜLLER WEG")));
+    mueller->close();
+    EXPECT_TRUE(grayed());
+    EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
+}
+
+// A running CAD program is hidden when the last project closes, and only then.
+TEST_F(ProjectWindowTest, ClosingTheLastProjectHidesARunningCadProgram) {
+    // A CAD program of this test's own: its application object here, its bus name claimed.
+    class FakeCad : public AutomationObject {
+    public:
+        FakeCad() {
+            addProperty(
+                QStringLiteral("Visible"),
+                [this](platform::com::CallContext&) { return platform::Result<Variant>(visible); },
+                [this](platform::com::CallContext& c) {
+                    visible = c.arg(0).logical();
+                    ++puts;
+                    return platform::Result<Variant>(Variant());
+                });
+        }
+        bool visible = true;
+        int puts = 0;
+    } cad;
+    AcadLink& link = acadLink();
+    const auto savedIni = link.settings().ini;
+    const QString version = QStringLiteral("PW%1").arg(QCoreApplication::applicationPid());
+    link.settings().ini = [version](const QString& section, const QString& key) {
+        return section.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0 &&
+                       key.compare(QLatin1String("ACADVERSION"), Qt::CaseInsensitive) == 0
+                   ? version
+                   : QString();
+    };
+    const platform::Result<QString> busName = platform::com::busNameForProgId(link.progId());
+    ASSERT_TRUE(busName.ok());
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(*busName));
+    link.OACAD = platform::com::AutomationClient::fromVariant(Variant(&cad)).value();
+    ASSERT_TRUE(link.CHKOLEOPEN());
+    int window = 0;
+    gpAcadWindow = &window;
+
+    WDTAPM* nord = open(QStringLiteral("Plan Nord"));
+    WDTAPM* mueller = open(QString::fromUtf8("Müller Weg"));
+    ASSERT_TRUE(nord && mueller);
+    nord->close();
+    EXPECT_EQ(cad.puts, 0);
+    EXPECT_NE(gpAcadWindow, nullptr);
+    mueller->close();
+    EXPECT_EQ(cad.puts, 1);
+    EXPECT_FALSE(cad.visible);
+    EXPECT_EQ(gpAcadWindow, nullptr);
+
+    link.OACAD = platform::com::AutomationClient();
+    QDBusConnection::sessionBus().unregisterService(*busName);
+    link.settings().ini = savedIni;
+}
+
+// A project the register lacks gets no window; a name that merely begins another's is none.
+TEST_F(ProjectWindowTest, AProjectTheRegisterLacksOpensNoWindow) {
+    EXPECT_EQ(open(QStringLiteral("Plan")), nullptr);
+    ASSERT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(script.requests(platform::gui::ModalKind::MessageBox)[0].text, QStringLiteral("PLAN nicht gefunden!"));
+    EXPECT_TRUE(shell->OPENPROJECTS().isEmpty());
+    EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), QString());
+}
+
+// The layouts of the list pages: the view groups carry "1" to "4"; writing the property
+// selects the button; the file page's captions fall back to German without its library.
+TEST_F(ProjectWindowTest, TheListPageLayoutsCarryTheirValuesAndCaptions) {
+    PendingFilePage files(nullptr, QStringLiteral("KV_FEHLT.DLL"));
+    PendingDrawingsPage drawings(nullptr);
+    struct View {
+        const char* value;
+        const char* button;
+    };
+    const View views[] = {{"1", "RB_GROSS"}, {"2", "RB_KLEIN"}, {"3", "RB_LISTE"}, {"4", "RB_DETAIL"}};
+    for (const View& v : views) {
+        SCOPED_TRACE(v.button);
+        EXPECT_EQ(files.RBG_ANSICHT(QString::fromLatin1(v.value)), QString::fromLatin1(v.value));
+        EXPECT_TRUE(files.findChild<QRadioButton*>(QString::fromLatin1(v.button))->isChecked());
+        EXPECT_EQ(files.RBG_ANSICHT(), QString::fromLatin1(v.value));
+        drawings.RBG_ANSICHT(QString::fromLatin1(v.value));
+        EXPECT_TRUE(drawings.findChild<QRadioButton*>(QString::fromLatin1(v.button))->isChecked());
+    }
+    drawings.RBGDETAIL(QStringLiteral("2"));
+    EXPECT_TRUE(drawings.findChild<QRadioButton*>(QStringLiteral("RDBGESAMT"))->isChecked());
+    EXPECT_EQ(drawings.RBGDETAIL(), QStringLiteral("2"));
+    drawings.ZINFO(QStringLiteral("Notiz"));
+    EXPECT_EQ(drawings.ZINFO(), QStringLiteral("Notiz"));
+
+    struct Caption {
+        const char* name;
+        const char* text;
+        const char* tooltip;
+    };
+    const Caption captions[] = {
+        {"PB_NEU", "&Neu erstellen", "neue Datei erstellen"},
+        {"PB_BEARBEITEN", "Ö&ffnen", "markierte Datei öffnen"},
+        {"GB_TYP", "Dateityp", ""},
+        {"CB_TYP", "", "angezeigten Dateityp auswählen"},
+        {"RBG_ANSICHT", "&Ansicht", ""},
+        {"RB_GROSS", "&Große Symbole", "Große Symbole anzeigen"},
+        {"RB_KLEIN", "&Kleine Symbole", "Kleine Symbole anzeigen"},
+        {"RB_LISTE", "&Liste", "Listenform anzeigen"},
+        {"RB_DETAIL", "&Details", "Detaillierte Informationen anzeigen"},
+    };
+    for (const Caption& c : captions) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = files.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr);
+        QString text;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            text = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            text = g->title();
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        EXPECT_EQ(w->toolTip(), QString::fromUtf8(c.tooltip));
+    }
+}
+
+// The context menu of the lists: its items run the page's methods by name; a file page has no
+// drawing import, so that item does nothing there.
+TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
+    PM_MENU menu;
+    std::vector<std::pair<int, QString>> items;
+    for (const auto& e : menu.Items()) items.emplace_back(e.id, e.name);
+    const std::vector<std::pair<int, QString>> expected = {
+        {1431, "PB_BEARBEITEN"},  {1433, "PB_NEU"},   {1435, "PB_LOESCHEN"}, {1438, "VIEWICONS"},
+        {1439, "VIEWSMALLICONS"}, {1440, "VIEWLIST"}, {1441, "VIEWDETAIL"},  {1443, "LOADDWG"},
+    };
+    EXPECT_EQ(items, expected);
+
+    PendingFilePage files(nullptr, QString());
+    EXPECT_FALSE(files.InvokeMember(QStringLiteral("LOADDWG")));
+    EXPECT_TRUE(files.InvokeMember(QStringLiteral("pb_bearbeiten")));
+    auto* list = files.findChild<QWidget*>(QStringLiteral("LV_DATEIEN"));
+    ASSERT_NE(list, nullptr);
+    auto* popup = list->findChild<QMenu*>(QStringLiteral("PM_MENU"));
+    ASSERT_NE(popup, nullptr);
+    QStringList captions;
+    for (QAction* a : popup->actions())
+        if (!a->isSeparator()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{QString::fromUtf8("Ö&ffnen"), "&Neu...", QString::fromUtf8("&Löschen..."),
+                                     "&Ansicht", "Zeichnung &importieren..."}));
+}
+
+// A picture of the window on every page.
+TEST_F(ProjectWindowTest, ScreenshotsOfEveryPage) {
+    shell->resize(1000, 720);
+    shell->show();
+    WDTAPM* window = open(QStringLiteral("Plan Nord"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(window->width(), window->sizeHint().width());
+    for (int i = 0; i < window->Tabs()->count(); ++i) {
+        window->Tabs()->setCurrentIndex(i);
+        QApplication::processEvents();
+        const QString tab = window->Tabs()->widget(i)->property("kvTabName").toString();
+        EXPECT_TRUE(window->Tabs()->widget(i)->isVisible()) << qPrintable(tab);
+        if (!platform::gui::screenshotDir().isEmpty())
+            EXPECT_FALSE(platform::gui::saveScreenshot(window, QStringLiteral("project-window-") + tab).isEmpty());
+    }
 }

@@ -12,6 +12,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QMenu>
 
@@ -115,6 +118,26 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
                             target = w;
             }
             return Variant(target && driveWidget(target, c.arg(1).text().split(u'\n', Qt::SkipEmptyParts)));
+        },
+        2, 2);
+    // What a control of a window shows: an edit's text, the current tab's caption of a tab
+    // control, the current item's text of a tree; the window found by class as KVTESTDRIVE does.
+    application.addMethod(
+        QStringLiteral("KVTESTCONTROL"),
+        [](CallContext& c) -> Result<Variant> {
+            const QString cls = c.arg(0).text();
+            QWidget* target = nullptr;
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->isVisible() && platform::gui::windowClassName(w).compare(cls, Qt::CaseInsensitive) == 0)
+                    target = w;
+            QWidget* control = target ? target->findChild<QWidget*>(c.arg(1).text()) : nullptr;
+            if (auto* edit = qobject_cast<QLineEdit*>(control))
+                return Variant(edit->text());
+            if (auto* tabs = qobject_cast<QTabWidget*>(control))
+                return Variant(tabs->tabText(tabs->currentIndex()));
+            if (auto* tree = qobject_cast<QTreeWidget*>(control))
+                return Variant(tree->currentItem() ? tree->currentItem()->text(0) : QString());
+            return Variant();
         },
         2, 2);
     application.addMethod(

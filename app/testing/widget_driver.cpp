@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace marovelion {
 
@@ -27,8 +28,18 @@ bool driveWidget(QWidget* window, const QStringList& actions) {
             else
                 return false;
         } else if (verb == u"pick") {
+            if (auto* tree = target->findChild<QTreeWidget*>(name)) {
+                const auto items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+                if (items.size() != 1) return false;
+                tree->setCurrentItem(items[0]);
+                continue;
+            }
             auto* list = target->findChild<QListWidget*>(name);
-            const auto items = list ? list->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem*>();
+            auto items = list ? list->findItems(text, Qt::MatchExactly) : QList<QListWidgetItem*>();
+            // A list of fixed-width names shows them with their trailing blanks.
+            if (items.isEmpty() && list)
+                for (QListWidgetItem* item : list->findItems(text, Qt::MatchStartsWith))
+                    if (item->text().trimmed() == text) items << item;
             if (items.size() != 1) return false;
             list->setCurrentItem(items[0]);
         } else if (verb == u"click") {

@@ -1,7 +1,8 @@
 // Acts on the controls of a window of the test variant the way a person would, for process
 // tests that drive the program from outside. One action a line:
 //   "set <NAME> <text>"   types the text into the edit control named NAME (replacing it)
-//   "pick <NAME> <text>"  makes the entry of exactly that text current in the list NAME
+//   "pick <NAME> <text>"  makes the entry of exactly that text current in the list NAME (in a
+//                         tree or a list view, the one item of that text at any level)
 //   "click <NAME>"        clicks the push button NAME
 //   "action <NAME>"       triggers the window's menu action NAME (a context menu's item)
 //   "menu <id>"           runs the shell's menu item with that id

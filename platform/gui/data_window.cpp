@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,20 @@ void DataWindow::Use(DataServer* server) {
     RefreshControls();
 }
 
+namespace {
+// A field as a one-line control shows it: a date in the German form (the form a write back
+// reads), a fixed-width text without its padding.
+QString editText(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    QString text = v.toString();
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
+    text.truncate(end);
+    return text;
+}
+}  // namespace
+
 void DataWindow::RefreshControls() {
     if (!server_)
         return;
@@ -119,8 +134,10 @@ void DataWindow::RefreshControls() {
         if (pos == 0)
             continue;
         const QVariant v = server_->FieldGet(pos);
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->setText(v.toString());
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText(editText(v));
+            e->setCursorPosition(0);
+        }
         else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
             t->setPlainText(v.toString());
         else if (auto* c = qobject_cast<QCheckBox*>(w))
@@ -128,7 +145,7 @@ void DataWindow::RefreshControls() {
         else if (auto* b = qobject_cast<QComboBox*>(w))
             b->setCurrentText(v.toString());
         else if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(v.toString());
+            l->setText(editText(v));
     }
 }
 

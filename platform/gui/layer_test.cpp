@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDate>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTableView>
@@ -136,6 +137,29 @@ TEST(DataWindow, BindsControlsByFieldNameAndCallsMembersByName) {
     EXPECT_TRUE(w.InvokeMember("PROBE_MEMBER"));
     EXPECT_FALSE(w.InvokeMember("NO_SUCH"));
     EXPECT_EQ(calls, 1);
+}
+
+// A fixed-width text shows without its padding and a date in the German form, so that what an
+// edit shows is what a write back stores again.
+TEST(DataWindow, AnEditShowsATextWithoutPaddingAndADateInGermanForm) {
+    FakeDataServer table({"NAME", "DATUM"});
+    table.addRecord({QStringLiteral("Anna      "), QDate(2026, 3, 4)});
+    table.addRecord({QStringLiteral("Bert"), QDate()});
+    DataWindow w(nullptr);
+    auto* name = new QLineEdit(w.Surface());
+    name->setObjectName("NAME");
+    auto* date = new QLineEdit(w.Surface());
+    date->setObjectName("DATUM");
+    w.Use(&table);
+    EXPECT_EQ(name->text(), "Anna");
+    EXPECT_EQ(name->cursorPosition(), 0);
+    EXPECT_EQ(date->text(), "04.03.2026");
+    w.WriteControls();
+    EXPECT_EQ(table.FieldGetByName("DATUM").toString(), "04.03.2026");
+    table.Skip(1);
+    table.Notify(NOTIFYRECORDCHANGE);
+    EXPECT_EQ(date->text(), "");
+    w.Use(nullptr);
 }
 
 TEST(WindowLevel, SiblingChildWindowsShareALevel) {

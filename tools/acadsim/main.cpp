@@ -2,6 +2,8 @@
 #include "platform/com/local_server.h"
 #include "platform/fs/path_map.h"
 #include "tools/acadsim/sim_com_bridge.h"
+#include "tools/acadsim/sim_entity_listing.h"
+#include "tools/acadsim/sim_drawing_file.h"
 #include "tools/acadsim/sim_registry.h"
 #include "tools/acadsim/sim_side_channels.h"
 #include "tools/acadsim/sim_window.h"
@@ -41,7 +43,8 @@ DrawingStorage diskStorage() {
         if (!native.ok()) return false;
         QFile f(*native);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        return f.write("AC1015 acadsim drawing\n") > 0;
+        const QByteArray bytes = drawingFileBytes(QFileInfo(*native).completeBaseName());
+        return f.write(bytes) == bytes.size();
     };
     return s;
 }
@@ -80,9 +83,10 @@ int main(int argc, char** argv) {
     QCommandLineOption failOn(QStringLiteral("fail-on"), QStringLiteral("Aufrufe dieses Elements scheitern lassen"), QStringLiteral("member"));
     QCommandLineOption supportPath(QStringLiteral("support-path"),
                                    QStringLiteral("Suchpfad eines Profils, das noch keinen hat"), QStringLiteral("path"));
+    QCommandLineOption entities(QStringLiteral("entities"), QStringLiteral("Elementliste der ersten Zeichnung"), QStringLiteral("file"));
     QCommandLineOption keep(QStringLiteral("keep-running"), QStringLiteral("nicht enden, wenn der letzte Client geht"));
     for (const auto* o : {&install, &uninstall, &progId, &release, &product, &acadVer, &sdi, &arx, &log, &busy, &refuse,
-                          &refuseTimes, &crashOn, &failOn, &supportPath, &keep})
+                          &refuseTimes, &crashOn, &failOn, &supportPath, &entities, &keep})
         p.addOption(*o);
     p.process(args);
 
@@ -121,6 +125,12 @@ int main(int argc, char** argv) {
     if (p.isSet(refuse)) app.faults().refuseCommands(p.value(refuse), p.value(refuseTimes).toInt());
     if (p.isSet(crashOn)) app.faults().crashOn(p.value(crashOn));
     if (p.isSet(failOn)) app.faults().failOn(p.value(failOn));
+
+    if (p.isSet(entities) && app.activeDocument()) {
+        QString problem;
+        if (!loadEntityListing(p.value(entities), app.activeDocument()->modelSpace(), &problem))
+            err << problem << "\n";  // the drawing keeps what could be read
+    }
 
     SimWindow window(&app);
     answers.setListener([&](const QString& line) { window.appendLogLine(line); });

@@ -40,6 +40,9 @@ public:
     QString className() const override { return QStringLiteral("ModelSpace"); }
     SimAnswer invoke(const QString& member, CallKind kind, const QVariantList& args) override;
     int count() const { return int(entities_.size()); }
+    // Entities made elsewhere (an entity listing, sim_entity_listing.h) and their handles.
+    void append(std::unique_ptr<SimEntity> entity) { entities_.push_back(std::move(entity)); }
+    QString nextHandle() { return QString::number(nextHandle_++, 16).toUpper(); }
 
 private:
     SimAnswer add(const QString& objectName, const QVariantList& args);

@@ -1,0 +1,74 @@
+#include "app/catalogue/catalogue_entry_points.h"
+
+#include "app/catalogue/catalogue_password.h"
+#include "app/catalogue/wdta_obj_verw.h"
+
+#include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
+#include "lib/wdlg_eingabe.h"
+#include "platform/gui/modal_seam.h"
+
+#include <QMdiSubWindow>
+
+#include <exception>
+
+namespace marovelion {
+
+namespace {
+
+void startFailed(MYSHELLWINDOW& shell, const QString& description) {
+    platform::gui::ModalSeam::instance().messageBox(
+        &shell, QStringLiteral("Objektverwaltung starten"),
+        QStringLiteral("Beim Start der Objektverwaltung ist ein Fehler aufgetreten.\r\n(") + description +
+            QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet und \r\n"
+                           "versuchen Sie dann den Start der Objektverwaltung erneut!"),
+        platform::gui::MB_OK | platform::gui::MB_ICONWARNING);
+}
+
+}  // namespace
+
+wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, const QString& tab) {
+    const QString stored = catalogue::storedPassword();
+    if (catalogue::passwordIsSet(stored)) {
+        wdlgEingabe prompt(&shell, QStringLiteral("Bitte geben Sie das Passwort ein!"), true);
+        if (prompt.Show() == 2)
+            return nullptr;
+        if (!catalogue::passwordMatches(prompt.Eingabe(), stored)) {
+            platform::gui::ModalSeam::instance().messageBox(
+                &shell, QStringLiteral("Objektverwaltung - Sicherheit"),
+                QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\nDas von Ihnen eingegebene Passwort ist "
+                               "falsch!\r\n(Achtung, das System unterscheidet Groß- und Kleinschreibung)"),
+                platform::gui::MB_OK | platform::gui::MB_ICONERROR);
+            return nullptr;
+        }
+    }
+    RESTOREWORKPATH();
+    wdtaObjVerw* window = nullptr;
+    try {
+        window = new wdtaObjVerw(&shell, code, tab);
+        window->setObjectName(QStringLiteral("WDTAOBJVERW"));
+        QMdiSubWindow* frame = shell.AddChild(window);
+        // The frame takes the size of the window's layout (plus its title bar and border).
+        const QSize layout = window->size();
+        frame->show();
+        frame->resize(layout + (frame->size() - window->size()));
+        window->show();
+        window->SELECTOBJECT(code);
+    } catch (const std::exception& e) {
+        startFailed(shell, QString::fromLocal8Bit(e.what()));
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
+
+void registerCatalogueWindow() {
+    MYSHELLWINDOW::setObjectCatalogueOpener([](MYSHELLWINDOW& shell, const QString& code, const QString& tab) {
+        openObjectCatalogue(shell, code, tab);
+    });
+    MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), [](MYSHELLWINDOW& shell) {
+        openObjectCatalogue(shell, QString(), QString());
+    });
+}
+
+}  // namespace marovelion

@@ -1,0 +1,164 @@
+#include "app/catalogue/catalogue_page.h"
+
+#include "app/catalogue/catalogue_record.h"
+#include "app/catalogue/db_obj_verw.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <map>
+
+namespace marovelion {
+
+namespace {
+
+std::map<QString, CataloguePageFactory>& factories() {
+    static std::map<QString, CataloguePageFactory> registered;
+    return registered;
+}
+
+}  // namespace
+
+CataloguePage::CataloguePage(CataloguePageHost& host, QWidget* parent, const QString& resourceName)
+    : MySubDataWindow(parent, resourceName), host_(host) {}
+
+void CataloguePage::NOTIFY(int code) {
+    switch (code) {
+    case 3:
+        if (BoundTable()) {
+            LoadFromRecord();
+            ControlCheck();
+        }
+        break;
+    case 9999:
+    case -1:
+        ControlCheck();
+        break;
+    default:
+        baseNotify(code);
+        break;
+    }
+}
+
+void CataloguePage::Notify(int code) {
+    MySubDataWindow::Notify(code);
+    for (QLineEdit* edit : Surface()->findChildren<QLineEdit*>())
+        if (!edit->hasFocus() && edit->cursorPosition() != 0)
+            edit->setCursorPosition(0);
+}
+
+void CataloguePage::Link(platform::gui::DataServer* source) {
+    if (source == Server())
+        return;
+    Use(source);
+}
+
+dbObjVerw* CataloguePage::BoundTable() const {
+    if (!IsBound())
+        return nullptr;
+    dbObjVerw& table = host_.Table();
+    return table.Used() ? &table : nullptr;
+}
+
+void CataloguePage::WriteField(QWidget* control) {
+    platform::gui::DataServer* server = Server();
+    if (!server || !control || ReadOnly())
+        return;
+    const int pos = server->FieldPos(control->objectName());
+    if (pos == 0)
+        return;
+    if (auto* e = qobject_cast<QLineEdit*>(control))
+        server->FieldPut(pos, e->text());
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(control))
+        server->FieldPut(pos, t->toPlainText());
+    else if (auto* c = qobject_cast<QCheckBox*>(control)) {
+        const catalogue::RecordField* f = catalogue::recordField(control->objectName());
+        if (f && f->type == 'C')
+            server->FieldPut(pos, c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        else
+            server->FieldPut(pos, c->isChecked());
+    } else if (auto* b = qobject_cast<QComboBox*>(control))
+        server->FieldPut(pos, b->currentText());
+}
+
+void CataloguePage::ConnectFieldEdits() {
+    const QStringList fields = [this] {
+        QStringList names;
+        for (const auto& f : dbObjVerw::RecordStructure())
+            names << f.name;
+        return names;
+    }();
+    for (QWidget* w : Surface()->findChildren<QWidget*>()) {
+        if (!fields.contains(w->objectName(), Qt::CaseInsensitive))
+            continue;
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            connect(e, &QLineEdit::textEdited, this, [this, e] { WriteField(e); });
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+            connect(t, &QPlainTextEdit::textChanged, this, [this, t] { if (t->hasFocus()) WriteField(t); });
+        else if (auto* c = qobject_cast<QCheckBox*>(w))
+            connect(c, &QCheckBox::clicked, this, [this, c] { WriteField(c); });
+        else if (auto* b = qobject_cast<QComboBox*>(w))
+            connect(b, &QComboBox::activated, this, [this, b] { WriteField(b); });
+    }
+}
+
+PlaceholderPage::PlaceholderPage(CataloguePageHost& host, QWidget* parent, const QString& symbol, const QString& caption)
+    : CataloguePage(host, parent, QStringLiteral("PlaceholderPage")), symbol_(symbol.toUpper()) {
+    setObjectName(QStringLiteral("PlaceholderPage_") + symbol_);
+    setLayoutSize(300, 160);
+    place(new QLabel(QStringLiteral("Platzhalter: Die Seite \"%1\" ist noch nicht gebaut.").arg(caption), Surface()), 100,
+          QStringLiteral("FTPLATZHALTER"), 8, 8, 284, 12);
+}
+
+CataloguePageRegistration::CataloguePageRegistration(const QString& symbol, CataloguePageFactory factory) {
+    setCataloguePageFactory(symbol, std::move(factory));
+}
+
+CataloguePageFactory cataloguePageFactory(const QString& symbol) {
+    const auto it = factories().find(symbol.trimmed().toUpper());
+    return it == factories().end() ? CataloguePageFactory() : it->second;
+}
+
+CataloguePageFactory setCataloguePageFactory(const QString& symbol, CataloguePageFactory factory) {
+    const QString key = symbol.trimmed().toUpper();
+    CataloguePageFactory previous = cataloguePageFactory(key);
+    if (factory)
+        factories()[key] = std::move(factory);
+    else
+        factories().erase(key);
+    return previous;
+}
+
+const std::vector<CatalogueTab>& catalogueTabs() {
+    static const std::vector<CatalogueTab> tabs = {
+        {"ART", "wdtaObjVerwArt", "Topologie", "Festsetzungsart"},
+        {"DARSTELLUNG", "wdtaObjVerwDarstellung", "flächenhaft", "flächenhafte Festsetzungen parametrisieren"},
+        {"DARSTELL_LIN", "wdtaObjVerwDarstellungLin", "linear", "lineare Festsetzungen parametrisieren"},
+        {"SBL", "wdtaObjVerwSymbole", "Symbol",
+         "Symbol für flächenhafte Festsetzungen mit Symbol und punktförmige Festsetzungen auswählen"},
+        {"SCHRAFFUR", "wdtaObjVerwSchraff", "Schraffur", "Schraffuren für flächenhafte Festsetzungen einstellen"},
+        {"RS", "wdtaObjVerwRS", "Randsignaturen", "Randsignaturen parametrisieren"},
+        {"VP", "wdtaObjVerwVP", "versetzte Polylinien", "versetzte Polyliniene parametrisieren"},
+        {"BS", "wdtaObjVerwDarstellungBS", "breite/schmale Darst.",
+         "Parameter für breite und schmale Darstellung einstellen"},
+        {"RSPOLY", "wdtaObjVerwDarstRSPoly", "Randsign. mit Polylinie",
+         "Randsignaturen mit Polylinienabschnitten parametrisieren"},
+        {"LAYER", "wdtaObjVerwLayer", "Layer", "Layereinstellungen (Farben, Linientypen,...)"},
+        {"INFO", "wdtaObjVerwInfo", "Legende/Bilanz", "Rechtsgrundlagen und Informationen zur Festsetzung eingeben"},
+    };
+    return tabs;
+}
+
+int catalogueTabPosition(const QString& symbol) {
+    const QString key = symbol.trimmed().toUpper();
+    const auto& tabs = catalogueTabs();
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (key == QLatin1String(tabs[i].symbol))
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+}  // namespace marovelion

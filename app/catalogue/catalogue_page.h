@@ -1,0 +1,159 @@
+// The pages of the catalogue window and what they may rely on of it.
+//
+// A page is a data window in the window's tab control TABOBJVERW (lib/WINDOWS.md: a layout
+// class <Name>_Gen deriving from CataloguePage, holding the controls as children of Surface(),
+// and a behaviour class deriving from that). The window creates its eleven pages in tab order
+// with the factories registered under their tab symbols:
+//
+//     ART DARSTELLUNG DARSTELL_LIN SBL SCHRAFFUR RS VP BS RSPOLY LAYER INFO
+//
+// A page registers itself from its own source file, which must be part of the library
+// MarovelionCatalogue, with a registration object at namespace scope:
+//
+//     const CataloguePageRegistration registration(QStringLiteral("SBL"),
+//         [](CataloguePageHost& host, QWidget* parent) { return new wdtaObjVerwSymbole(host, parent); });
+//
+// A symbol without a factory gets a placeholder page (PlaceholderPage) that answers the protocol.
+// A page's test opens the real window (wdta_obj_verw.h) on a scratch catalogue
+// (catalogue_window_test_support.h: catalogueSource) and finds its page as window.Page(n);
+// setCataloguePageFactory puts a double in another page's place (wdta_obj_verw_test.cpp).
+//
+// Reading and writing the window state. A page reads the window state (catalogue_window_state.h)
+// through Host().State(), never from the table, and overwrites the values its own choices change
+// (Host().State().setLSWRS(true)). Host().Page(n) is the page at tab position n (1-11), so the
+// kind page sends NOTIFY(-1) to Host().Page(4); Host().State().CURRENTTAB() is the bound page's
+// position; Host().State().SUPPORTPATH() and LINETYPES() are read once per window.
+//
+// Binding. Only the page of the current tab is bound to the window's table (Server() is then the
+// window's data source and BoundTable() the table; both are null while unbound). A control named
+// like a field shows that field (the window's binding keeps every page's field controls current)
+// and, while the page is bound, writes an edit into the record buffer at once (line edits, check
+// boxes, combo boxes; WriteField for others). Controls with other names are loaded by the page
+// from BoundTable() in LoadFromRecord and written by its own handlers with BoundTable()->FieldPut.
+// A yes/no field ("1"/"0", only "1" is yes) is best shown by a check box of another name that
+// LoadFromRecord sets with dbObjVerw::IsYes: the binding by name reads a blank as checked. A
+// check box named like a text field writes "1" or "0".
+//
+// Protocol. The window calls NOTIFY(code):
+//   3     the current record changed: a bound page runs LoadFromRecord and then ControlCheck;
+//         an unbound page reads nothing.
+//   9999  once a second, to every page, bound or not: ControlCheck, which decides from the
+//         window state and the page's own controls alone which controls apply (ENABLECONTROLS,
+//         DISABLECONTROLS and single setEnabled calls). It must not read the table.
+//   -1    another page changed a field this page depends on: ControlCheck.
+// Other codes go to the data window's own behaviour. A page whose controls are all disabled
+// after 9999 shows the red disc on its tab, any other the green one. A page that needs another
+// order (the kind page runs the base last on 3) overrides NOTIFY itself.
+#pragma once
+
+#include "app/catalogue/catalogue_window_state.h"
+#include "app/catalogue/control_enabling.h"
+
+#include "lib/my_data_window.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace marovelion {
+
+class CataloguePage;
+class MyTabControl;
+class dbObjVerw;
+
+// What the catalogue window offers its pages.
+class CataloguePageHost {
+public:
+    virtual ~CataloguePageHost() = default;
+    virtual CatalogueWindowState& State() = 0;
+    // The window's table; it may be closed (Used() FALSE).
+    virtual dbObjVerw& Table() = 0;
+    // The table as data windows bind to it: a sub page that stays bound (the linear page's)
+    // passes it to its own Use().
+    virtual platform::gui::DataServer* TableSource() const = 0;
+    // The page at tab position 1-11; none for another position.
+    virtual CataloguePage* Page(int position) const = 0;
+    virtual int PageCount() const = 0;
+    virtual MyTabControl* TABCONTROL() const = 0;
+    // The window itself, as owner of the dialogs a page opens.
+    virtual QWidget* HostWindow() = 0;
+};
+
+class CataloguePage : public MySubDataWindow {
+    Q_OBJECT
+public:
+    CataloguePage(CataloguePageHost& host, QWidget* parent, const QString& resourceName);
+
+    CataloguePageHost& Host() const { return host_; }
+
+    virtual void NOTIFY(int code);
+
+    // Binds the page to the window's table (the window does it; nullptr unbinds).
+    void Link(platform::gui::DataServer* source);
+    bool IsBound() const { return Server() != nullptr; }
+    // The window's table while the page is bound and the table is open; else none.
+    dbObjVerw* BoundTable() const;
+
+    // Writes a field-named control's value into the record buffer (while bound).
+    void WriteField(QWidget* control);
+
+    // Connects every field-named control so that an edit reaches the record buffer while the
+    // page is bound; the window runs it once after the page is built.
+    void ConnectFieldEdits();
+
+    // The table's notification: the data window's handling, and the field edits show the
+    // beginning of their text, not the trailing blanks of the field.
+    void Notify(int code) override;
+
+    bool ALLCONTROLSDISABLED() const { return marovelion::ALLCONTROLSDISABLED(*this); }
+    CataloguePage& ENABLECONTROLS() { marovelion::ENABLECONTROLS(*this); return *this; }
+    CataloguePage& DISABLECONTROLS() { marovelion::DISABLECONTROLS(*this); return *this; }
+
+protected:
+    // Loads the controls that carry no field name from BoundTable().
+    virtual void LoadFromRecord() {}
+    // Decides from the window state and the page's controls which controls apply.
+    virtual void ControlCheck() {}
+    // The data window's own handling of a table notification.
+    void baseNotify(int code) { MySubDataWindow::Notify(code); }
+
+private:
+    CataloguePageHost& host_;
+};
+
+// A page that stands in for one that is not built: it names its tab and answers the protocol
+// with an empty control check, so its tab stays green.
+class PlaceholderPage : public CataloguePage {
+    Q_OBJECT
+public:
+    PlaceholderPage(CataloguePageHost& host, QWidget* parent, const QString& symbol, const QString& caption);
+    const QString& Symbol() const { return symbol_; }
+
+private:
+    QString symbol_;
+};
+
+using CataloguePageFactory = std::function<CataloguePage*(CataloguePageHost& host, QWidget* parent)>;
+
+struct CataloguePageRegistration {
+    CataloguePageRegistration(const QString& symbol, CataloguePageFactory factory);
+};
+
+// The factory registered for a tab symbol (any case); empty when none is.
+CataloguePageFactory cataloguePageFactory(const QString& symbol);
+// Replaces (or with an empty factory removes) a registration; answers the previous one. Tests
+// use it to put a double in a page's place.
+CataloguePageFactory setCataloguePageFactory(const QString& symbol, CataloguePageFactory factory);
+
+// The eleven tabs of the catalogue window in their order.
+struct CatalogueTab {
+    const char* symbol;
+    const char* pageClass;
+    const char* caption;  // UTF-8
+    const char* tip;      // UTF-8
+};
+const std::vector<CatalogueTab>& catalogueTabs();
+// The position (1-11) of a tab symbol (any case, blanks ignored); 0 for none.
+int catalogueTabPosition(const QString& symbol);
+
+}  // namespace marovelion

@@ -1,0 +1,29 @@
+// The catalogue password: where it is kept and how a typed text is tested against it. The
+// catalogue opens only after the password was typed; the security dialog sets, changes and
+// removes it.
+//
+// Storage: HKEY_LOCAL_MACHINE "SOFTWARE\Veldrak\Korvalin\Marovelion5\Objektverwaltung", value
+// "Passwort". A password is set when the value, trimmed, is not empty. The value holds a salted
+// one-way hash, "PBKDF2-SHA256$<iterations>$<salt, base64>$<hash, base64>" with a random salt of
+// 16 bytes; a value without the marker is a plain-text password of an earlier version, which
+// stays valid until a new password is stored.
+//
+// Check rule: a typed text matches when, trimmed, it hashes to the stored hash (or equals the
+// trimmed plain-text value); case counts. With no password set only the empty text matches.
+#pragma once
+
+#include <QString>
+
+namespace marovelion::catalogue {
+
+inline const QString kPasswordKey = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Objektverwaltung");
+inline const QString kPasswordValue = QStringLiteral("Passwort");
+
+// The stored value ("" when missing).
+QString storedPassword();
+bool passwordIsSet(const QString& stored);
+bool passwordMatches(const QString& typed, const QString& stored);
+// The stored form of a new password (trimmed first); the empty text for an empty password.
+QString passwordStoredForm(const QString& password);
+
+}  // namespace marovelion::catalogue

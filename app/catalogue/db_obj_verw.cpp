@@ -1,0 +1,106 @@
+#include "app/catalogue/db_obj_verw.h"
+
+#include "app/catalogue/catalogue.h"
+#include "app/catalogue/catalogue_record.h"
+
+#include <QFileInfo>
+
+namespace marovelion {
+
+namespace {
+
+platform::xbase::OpenOptions catalogueOptions(bool shared, bool readOnly) {
+    platform::xbase::OpenOptions options;
+    options.shared = shared;
+    options.readOnly = readOnly;
+    options.requiredOrders = {catalogue::codeNrOrder()};
+    return options;
+}
+
+// No current profile: a name that cannot be a table, so that the object opens nothing.
+const QString kNoProfile = QStringLiteral("KVNT????");
+
+QString currentTable() {
+    const QString table = GetCurrentProfile();
+    return table.isEmpty() ? kNoProfile : table;
+}
+
+}  // namespace
+
+dbObjVerw::dbObjVerw() : MyServer(currentTable(), catalogueOptions(true, false)) {
+    init();
+}
+
+dbObjVerw::dbObjVerw(const QString& file, bool shared, bool readOnly)
+    : MyServer(file, catalogueOptions(shared, readOnly)) {
+    init();
+}
+
+void dbObjVerw::init() {
+    if (!Used()) {
+        if (FullPath().contains(kNoProfile) || ErrorText().contains(kNoProfile))
+            fail(QStringLiteral("Ich habe kein aktuelles Objektprofil gefunden (Objektprofilliste OBJPROF)!"));
+        return;
+    }
+    CheckIndex();
+    GoTop();
+}
+
+bool dbObjVerw::CheckIndex() {
+    if (!Used())
+        return false;
+    bool ok = true;
+    if (FieldPos(catalogue::kAltCode) > 0 && !SetOrder(QStringLiteral("alt_code"))) {
+        const platform::xbase::OrderDefinition alt = catalogue::altCodeOrder();
+        ok = CreateOrder(alt.name, QString(), alt.keyExpression);
+    }
+    return SetOrder(QStringLiteral("CODE_NR")) && ok;
+}
+
+bool dbObjVerw::SeekCode(const QString& code) {
+    const QString key = catalogue::lookupCode(code);
+    if (key.isEmpty()) {
+        GoBottom();
+        Skip(1);
+        return false;
+    }
+    return SeekExact(platform::xbase::Value(key));
+}
+
+QString dbObjVerw::CurrentCode() const {
+    return EoF() ? QString() : FieldGetTrim(catalogue::kCodeNr).trimmed();
+}
+
+QString dbObjVerw::TableName() const {
+    return QFileInfo(FullPath().replace(QLatin1Char('\\'), QLatin1Char('/'))).completeBaseName();
+}
+
+bool dbObjVerw::SetDefaults() {
+    return catalogue::setDefaults(*this);
+}
+
+platform::xbase::Structure dbObjVerw::RecordStructure() {
+    return catalogue::recordStructure();
+}
+
+bool dbObjVerw::IsGroupHeading(const QString& code) {
+    return catalogue::isGroupHeading(code);
+}
+
+bool dbObjVerw::IsSubHeading(const QString& code) {
+    return catalogue::isSubHeading(code);
+}
+
+QString dbObjVerw::LookupCode(const QString& code) {
+    return catalogue::lookupCode(code);
+}
+
+bool dbObjVerw::IsYes(const QString& flag) {
+    return catalogue::isYes(flag);
+}
+
+QString dbObjVerw::ColourIndexText(int index) {
+    return catalogue::colourIndexText(index);
+}
+
+}  // namespace marovelion

@@ -1,0 +1,237 @@
+#include "app/catalogue/catalogue_record.h"
+#include "app/catalogue/db_obj_verw.h"
+
+#include "app/core/testing/data_dir_fixture.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/cdx_check.h"
+#include "platform/xbase/cdx_file.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+using namespace marovelion;
+
+namespace {
+
+using platform::xbase::Value;
+
+// The FIELD and DEFAULT lines of the shipped master source, in their order.
+struct SourceHeader {
+    std::vector<platform::xbase::FieldDef> fields;
+    std::vector<std::pair<QString, QString>> defaults;
+};
+
+SourceHeader readMasterSource() {
+    SourceHeader h;
+    QFile f(testing_env::sourceDir() + QStringLiteral("/data/tables/KVNT.tbl"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QTextStream in(&f);
+    in.setEncoding(QStringConverter::Utf8);
+    static const QRegularExpression field(QStringLiteral(R"(^FIELD\s+(\S+)\s+(\S)\s*(\d*)\s*(\d*)\s*$)"));
+    static const QRegularExpression def(QStringLiteral(R"(^DEFAULT\s+(\S+)\s+(.*)$)"));
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (auto m = field.match(line); m.hasMatch()) {
+            const char type = m.captured(2).at(0).toLatin1();
+            int length = m.captured(3).toInt();
+            if (type == 'L') length = 1;
+            if (type == 'M') length = 10;
+            h.fields.push_back({m.captured(1), type, length, m.captured(4).toInt()});
+        } else if (auto d = def.match(line); d.hasMatch()) {
+            QString value = d.captured(2).trimmed();
+            if (value.startsWith(u'"') && value.endsWith(u'"')) value = value.mid(1, value.size() - 2);
+            h.defaults.emplace_back(d.captured(1), value);
+        }
+    }
+    return h;
+}
+
+TEST(CatalogueRecord, TheShippedMasterSourceStatesTheRecordsFieldsAndDefaultsInTheirOrder) {
+    const SourceHeader source = readMasterSource();
+    ASSERT_EQ(catalogue::recordFields().size(), 101u);
+    EXPECT_EQ(catalogue::recordStructure(), source.fields);
+    ASSERT_EQ(catalogue::newRecordDefaults().size(), source.defaults.size());
+    for (std::size_t i = 0; i < source.defaults.size(); ++i) {
+        const catalogue::FieldDefault& d = catalogue::newRecordDefaults()[i];
+        SCOPED_TRACE(d.field.toStdString());
+        EXPECT_EQ(d.field, source.defaults[i].first);
+        if (d.value.isNumber())
+            EXPECT_DOUBLE_EQ(d.value.numberValue(), source.defaults[i].second.toDouble());
+        else
+            EXPECT_EQ(d.value.textValue(), source.defaults[i].second);
+    }
+}
+
+TEST(CatalogueRecord, FieldsPairTheirBlackAndWhiteAndColourVersions) {
+    struct Case {
+        const char* field;
+        const char* colour;      // colourFieldOf
+        const char* blackWhite;  // blackWhiteFieldOf
+    };
+    const Case cases[] = {
+        {"HPNAME", "HPNAME_F", ""},     {"hpname_f", "", "HPNAME"},      {"RS_PW_2", "RS_PW_1", ""},
+        {"RS_VSZP1", "", "RS_VSZP2"},   {"RS_EBLK_SW", "RS_EBLK_F", ""}, {"RSECKDREHF", "", "RSECKDREH"},
+        {"RSNB1ECKE", "RSNB1ECKEF", ""}, {"DARST_N_SW", "DARST_N_F", ""}, {"L_S_FAR", "L_F_FAR", ""},
+        {"LTSCALE_F", "", "LTSCALE_S"}, {"L_G_NAM", "", ""},             {"L_N_LTP", "", ""},
+        {"LTSCALE", "", ""},            {"CODE_NR", "", ""},             {"NOFIELD", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(catalogue::colourFieldOf(QString::fromLatin1(c.field)), QString::fromLatin1(c.colour)) << c.field;
+        EXPECT_EQ(catalogue::blackWhiteFieldOf(QString::fromLatin1(c.field)), QString::fromLatin1(c.blackWhite)) << c.field;
+    }
+    // Every pair is mutual, of one type and width, and there are 24 of them.
+    int pairs = 0;
+    for (const catalogue::RecordField& f : catalogue::recordFields()) {
+        if (f.partner.isEmpty()) continue;
+        const catalogue::RecordField* other = catalogue::recordField(f.partner);
+        ASSERT_NE(other, nullptr) << f.name.toStdString();
+        EXPECT_EQ(other->partner, f.name);
+        EXPECT_NE(other->version, f.version);
+        EXPECT_EQ(other->type, f.type) << f.name.toStdString();
+        EXPECT_EQ(other->length, f.length) << f.name.toStdString();
+        if (f.version == catalogue::Version::Colour) ++pairs;
+    }
+    EXPECT_EQ(pairs, 24);
+}
+
+TEST(CatalogueRecord, OnlyExactlyOneReadsAsYesAndColoursAreThreeWide) {
+    const std::pair<const char*, bool> flags[] = {{"1", true}, {"0", false}, {"", false}, {" ", false},
+                                                  {" 1", false}, {"T", false}, {"11", false}};
+    for (const auto& [text, yes] : flags) EXPECT_EQ(catalogue::isYes(QString::fromLatin1(text)), yes) << '"' << text << '"';
+    EXPECT_EQ(catalogue::colourIndexText(7), QStringLiteral("  7"));
+    EXPECT_EQ(catalogue::colourIndexText(42), QStringLiteral(" 42"));
+    EXPECT_EQ(catalogue::colourIndexText(255), QStringLiteral("255"));
+}
+
+// The shipped tables in a scratch data directory, the current directory.
+class CatalogueTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data.create().ok());
+        ASSERT_TRUE(data.copyShippedTables({QStringLiteral("OBJPROF"), QStringLiteral("KVNT0000")}).ok());
+    }
+    QString file(const char* name) const { return data.dataDir() + u'/' + QString::fromLatin1(name); }
+
+    marovelion::testing::DataDirFixture data;
+};
+
+TEST_F(CatalogueTable, WithoutArgumentsItOpensTheCurrentProfilesTableInCodeOrder) {
+    dbObjVerw table;
+    ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+    EXPECT_EQ(table.TableName(), QStringLiteral("KVNT0000"));
+    EXPECT_EQ(table.OrderName().toUpper(), QStringLiteral("CODE_NR"));
+    EXPECT_EQ(table.RecNo(), 1u);
+    EXPECT_EQ(table.FCount(), 101);
+    EXPECT_EQ(table.DbStruct(), dbObjVerw::RecordStructure());
+    QString previous;
+    for (table.GoTop(); !table.EoF(); table.Skip(1)) {
+        const QString code = table.CurrentCode().toUpper();
+        EXPECT_LE(previous, code);
+        previous = code;
+    }
+}
+
+TEST_F(CatalogueTable, ACodeIsFoundOnlyWhole) {
+    dbObjVerw table;
+    ASSERT_TRUE(table.Used());
+    struct Case {
+        const char* code;
+        bool found;
+        const char* at;
+    };
+    const Case cases[] = {
+        {"01100", true, "01100"}, {" 01100 ", true, "01100"}, {"0110", false, ""}, {"01", false, ""},
+        {"", false, ""},          {"   ", false, ""},          {"99999", false, ""}, {"011000", false, ""},
+    };
+    for (const Case& c : cases) {
+        table.GoTop();
+        EXPECT_EQ(table.SeekCode(QString::fromLatin1(c.code)), c.found) << '"' << c.code << '"';
+        EXPECT_EQ(table.CurrentCode(), QString::fromLatin1(c.at)) << '"' << c.code << '"';
+        EXPECT_EQ(table.EoF(), !c.found) << '"' << c.code << '"';
+    }
+    // A lower-case code stored by a user is found in upper case and the other way round.
+    ASSERT_TRUE(table.Append());
+    ASSERT_TRUE(table.FieldPut("CODE_NR", "ab123"));
+    ASSERT_TRUE(table.SaveRecord());
+    EXPECT_TRUE(table.SeekCode(QStringLiteral(" AB123")));
+    EXPECT_EQ(table.CurrentCode(), QStringLiteral("ab123"));
+}
+
+TEST_F(CatalogueTable, AMissingIndexIsRebuiltWithBothTags) {
+    ASSERT_TRUE(QFile::remove(file("KVNT0000.CDX")));
+    {
+        dbObjVerw table;
+        ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+        EXPECT_EQ(table.OrderName().toUpper(), QStringLiteral("CODE_NR"));
+        EXPECT_TRUE(table.SetOrder(QStringLiteral("alt_code")));
+        EXPECT_TRUE(table.Seek(Value(QStringLiteral("15.13"))));
+        EXPECT_EQ(table.CurrentCode(), QStringLiteral("15013"));
+    }
+    auto cdx = platform::xbase::CdxFile::open(file("KVNT0000.CDX"), true);
+    ASSERT_TRUE(cdx.ok());
+    auto summary = platform::xbase::checkCdxFile(**cdx);
+    ASSERT_TRUE(summary.ok()) << summary.status().message().toStdString();
+    EXPECT_EQ(summary->tags.size(), 2);
+}
+
+TEST_F(CatalogueTable, WithoutACurrentProfileTheTableIsNotOpen) {
+    for (const char* f : {"OBJPROF.DBF", "OBJPROF.CDX", "OBJPROF.FPT"}) QFile::remove(file(f));
+    dbObjVerw table;
+    EXPECT_FALSE(table.Used());
+    EXPECT_EQ(table.ErrorText(), QStringLiteral("Ich habe kein aktuelles Objektprofil gefunden (Objektprofilliste OBJPROF)!"));
+    EXPECT_FALSE(table.SeekCode(QStringLiteral("01100")));
+    EXPECT_EQ(table.CurrentCode(), QString());
+}
+
+TEST_F(CatalogueTable, ANewRecordTakesTheDefaultsAndOtherProgramsReadIt) {
+    {
+        dbObjVerw table;
+        ASSERT_TRUE(table.Used());
+        ASSERT_TRUE(table.Append());
+        ASSERT_TRUE(table.FieldPut("CODE_NR", "99010"));
+        ASSERT_TRUE(table.SetDefaults());
+        ASSERT_TRUE(table.SaveRecord());
+    }
+    dbObjVerw table;
+    ASSERT_TRUE(table.SeekCode(QStringLiteral("99010")));
+    for (const catalogue::FieldDefault& d : catalogue::newRecordDefaults()) {
+        if (d.value.isNumber())
+            EXPECT_DOUBLE_EQ(table.FieldGet(d.field).numberValue(), d.value.numberValue()) << d.field.toStdString();
+        else
+            EXPECT_EQ(table.FieldGet(d.field).textValue().trimmed(), d.value.textValue().trimmed()) << d.field.toStdString();
+    }
+    EXPECT_EQ(table.FieldGet("L_G_FAR").textValue(), QStringLiteral("  7"));
+    EXPECT_EQ(table.FieldGetTrim("MITSYMB"), QString());
+    EXPECT_EQ(table.FieldGetTrim("HPNAME"), QString());
+    const std::uint32_t recno = table.RecNo();
+    table.Close();
+
+    auto cdx = platform::xbase::CdxFile::open(file("KVNT0000.CDX"), true);
+    ASSERT_TRUE(cdx.ok());
+    auto summary = platform::xbase::checkCdxFile(**cdx);
+    EXPECT_TRUE(summary.ok()) << summary.status().message().toStdString();
+
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbf")});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        GTEST_SKIP() << "python3-dbf is not installed";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral(R"(
+import dbf, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+r = t[int(sys.argv[2]) - 1]
+print('|'.join([r.code_nr.strip(), r.mode.strip(), r.l_g_far, str(r.st_minbr), str(r.flaeche), str(len(t.field_names))]))
+)"),
+             file("KVNT0000.DBF"), QString::number(recno)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("99010|MARKI|  7|2.3|None|101"));
+}
+
+}  // namespace

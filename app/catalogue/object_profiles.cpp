@@ -1,0 +1,193 @@
+#include "app/catalogue/object_profiles.h"
+
+#include "app/core/startup/counter_table.h"
+#include "app/core/startup/globals.h"
+#include "lib/class_registry.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/win_path.h"
+#include "platform/std/ini_file_object.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace marovelion {
+
+namespace profiles {
+
+using platform::Result;
+using platform::Status;
+using platform::xbase::Value;
+
+namespace {
+
+const QString kSystem = QStringLiteral("System");
+const QString kProfil = QStringLiteral("Profil");
+const QString kCurrentProfile = QStringLiteral("CurrentProfile");
+const char* const kTableExtensions[] = {".DBF", ".FPT", ".CDX", ".NTX"};
+
+IniFileSpec* settingsFile(std::unique_ptr<IniFileSpec>& own) {
+    if (OINI) return OINI.get();
+    own = std::make_unique<IniFileSpec>(kSettingsFileName);
+    return own.get();
+}
+
+qint64 nextProfileNumber() {
+    if (DBZAEHLER && DBZAEHLER->Used()) return DBZAEHLER->NewID(kObjectProfileCounterKey);
+    std::unique_ptr<dbAutoInc> counters = OpenCounterTable();
+    if (!counters || !counters->Used()) return 0;
+    return counters->NewID(kObjectProfileCounterKey);
+}
+
+}  // namespace
+
+bool tableNamedByRow(dbObjProf& list, const QString& base) {
+    const std::uint32_t at = list.RecNo();
+    const bool atEnd = list.EoF();
+    const bool named =
+        list.Locate([&base](MyServer& s) { return s.FieldGetTrim("DATEI").compare(base, Qt::CaseInsensitive) == 0; });
+    if (atEnd)
+        (void)list.GoBottom(), (void)list.Skip(1);
+    else
+        (void)list.GoTo(at);
+    return named;
+}
+
+namespace {
+
+QString temporaryBase() {
+    return QStringLiteral("~KV%1")
+        .arg(QRandomGenerator::global()->bounded(0x100000), 5, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+}  // namespace
+
+bool nameMatches(const QString& storedName, const QString& name) { return storedName.startsWith(name); }
+
+bool locateByName(dbObjProf& list, const QString& name) {
+    return list.Locate([&name](MyServer& s) { return nameMatches(s.FieldGet("PNAME").textValue(), name); });
+}
+
+QString tableNameFor(qint64 number) {
+    if (number < 1 || number > kMaxProfileNumber) return {};
+    return QStringLiteral("KVNT%1").arg(number, 4, 10, QLatin1Char('0'));
+}
+
+bool isGeneratedTableName(const QString& base) {
+    static const QRegularExpression pattern(QStringLiteral("^KVNT[0-9]{4}$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(base).hasMatch();
+}
+
+bool tableFilesExist(const QString& dataDir, const QString& base) {
+    for (const char* ext : kTableExtensions)
+        if (platform::fs::exists(dataDir + base + QLatin1String(ext))) return true;
+    return false;
+}
+
+StoredCurrentProfile readCurrentProfile() {
+    std::unique_ptr<IniFileSpec> own;
+    IniFileSpec* ini = settingsFile(own);
+    Class_HKCU hkcu;
+    const QString fromIni = ini->GetString(kSystem, kProfil);
+    // The manager reads the value under this spelling; value names do not depend on case.
+    const QString fromRegistry = hkcu.GetString(kRegistryRoot, QStringLiteral("Currentprofile"));
+    StoredCurrentProfile stored;
+    stored.fromIni = ini->GetString(kSystem, QStringLiteral("ACADVersion")) == u"15";
+    stored.name = stored.fromIni ? fromIni : fromRegistry;
+    stored.other = stored.fromIni ? fromRegistry : fromIni;
+    return stored;
+}
+
+Status storeCurrentProfile(const QString& name) {
+    std::unique_ptr<IniFileSpec> own;
+    IniFileSpec* ini = settingsFile(own);
+    const QString before = ini->GetString(kSystem, kProfil);
+    const QString failed = QStringLiteral("Das aktuelle Objektprofil %1 konnte nicht gespeichert werden.").arg(name);
+    if (!ini->WriteString(kSystem, kProfil, name)) return Status::failure(failed);
+    Class_HKCU hkcu;
+    if (hkcu.WriteString(kRegistryRoot, kCurrentProfile, name) != 0) {
+        (void)ini->WriteString(kSystem, kProfil, before);
+        return Status::failure(failed);
+    }
+    return {};
+}
+
+Status writeBackOtherStore(const StoredCurrentProfile& stored) {
+    const QString failed =
+        QStringLiteral("Das aktuelle Objektprofil %1 konnte nicht gespeichert werden.").arg(stored.name);
+    if (stored.fromIni) {
+        Class_HKCU hkcu;
+        return hkcu.WriteString(kRegistryRoot, kCurrentProfile, stored.name) == 0 ? Status() : Status::failure(failed);
+    }
+    std::unique_ptr<IniFileSpec> own;
+    return settingsFile(own)->WriteString(kSystem, kProfil, stored.name) ? Status() : Status::failure(failed);
+}
+
+Result<QString> appendRow(dbObjProf& list, const QString& dataDir, const QString& name, const QString& info) {
+    const QString full = QStringLiteral("Es kann kein weiteres Objektprofil angelegt werden.");
+    // A number whose table is there already (left by hand, or a row that names it) is passed
+    // over; the counter never answers a number twice, so this ends.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const qint64 number = nextProfileNumber();
+        const QString base = tableNameFor(number);
+        if (base.isEmpty()) return Result<QString>::failure(full);
+        if (tableFilesExist(dataDir, base) || tableNamedByRow(list, base)) continue;
+        const bool ok = list.Append() && list.FieldPut("NR", Value(double(number))) && list.FieldPut("PNAME", name) &&
+                        list.FieldPut("INFO", info) && list.FieldPut("DATEI", base);
+        if (!ok) {
+            const QString why = list.ErrorText();
+            (void)list.Refresh();
+            return Result<QString>::failure(why.isEmpty() ? full : why);
+        }
+        return base;
+    }
+    return Result<QString>::failure(full);
+}
+
+Status copyTable(const QString& sourcePath, const QString& dataDir, const QString& targetBase) {
+    const QString failed = QStringLiteral("Die Tabelle %1 konnte nicht erzeugt werden.").arg(targetBase);
+    if (!isGeneratedTableName(targetBase) || tableFilesExist(dataDir, targetBase)) return Status::failure(failed);
+    const QString source = sourcePath.contains(u'\\') ? sourcePath : dataDir + sourcePath;
+    MyServer table(source, true, true);
+    if (!table.Used()) return Status::failure(table.ErrorText().isEmpty() ? failed : table.ErrorText());
+    if (table.FieldPos(QStringLiteral("CODE_NR")) == 0)
+        return Status::failure(QStringLiteral("Die Datei %1 enthält keinen Objektkatalog.").arg(sourcePath));
+    const QString temp = temporaryBase();
+    const auto discard = [&] {
+        for (const char* ext : kTableExtensions) (void)platform::fs::deleteFile(dataDir + temp + QLatin1String(ext));
+    };
+    if (!table.CopyDB(dataDir + temp + QStringLiteral(".DBF"))) {
+        const QString why = table.ErrorText();
+        table.Close();
+        discard();
+        return Status::failure(why.isEmpty() ? failed : why);
+    }
+    table.Close();
+    // The memo first: a table found under the new name always has its memo beside it.
+    if (platform::fs::exists(dataDir + temp + QStringLiteral(".FPT")) &&
+        !platform::fs::renameFile(dataDir + temp + QStringLiteral(".FPT"),
+                                  dataDir + targetBase + QStringLiteral(".FPT"))) {
+        discard();
+        return Status::failure(failed);
+    }
+    if (!platform::fs::renameFile(dataDir + temp + QStringLiteral(".DBF"),
+                                  dataDir + targetBase + QStringLiteral(".DBF"))) {
+        discard();
+        (void)platform::fs::deleteFile(dataDir + targetBase + QStringLiteral(".FPT"));
+        return Status::failure(failed);
+    }
+    return {};
+}
+
+void eraseTable(const QString& dataDir, const QString& base) {
+    if (!isGeneratedTableName(base) || base.compare(QStringLiteral("KVNT0000"), Qt::CaseInsensitive) == 0) return;
+    for (const char* ext : kTableExtensions) (void)platform::fs::deleteFile(dataDir + base + QLatin1String(ext));
+}
+
+QString dataDirectory() { return platform::fs::withTrailingBackslash(platform::fs::currentDirectory()); }
+
+}  // namespace profiles
+
+}  // namespace marovelion

@@ -1,0 +1,137 @@
+#include "app/catalogue/profile_archive.h"
+
+#include "app/catalogue/object_profiles.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
+#include "platform/mvserver/my_server.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace marovelion {
+
+using platform::Status;
+
+namespace {
+
+QString writeFailed(const QString& target) {
+    return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(target);
+}
+
+QString withoutExtension(const QString& path) {
+    const int dot = path.lastIndexOf(u'.');
+    const int sep = path.lastIndexOf(u'\\');
+    return dot > sep ? path.left(dot) : path;
+}
+
+}  // namespace
+
+platform::zip::ArchiveKind profileArchiveKind() { return {QStringLiteral("Profilarchiv"), QStringLiteral("oed")}; }
+
+QString profileMemoFileOf(const QString& target) { return withoutExtension(target) + QStringLiteral(".FPT"); }
+
+QString importedProfileName(const QString& chosen) {
+    QString name = chosen.mid(chosen.lastIndexOf(u'\\') + 1);
+    name.remove(QStringLiteral(".OED"));
+    return name.left(40);
+}
+
+Status exportProfileArchive(const QString& dataDir, const QString& base, const QString& target) {
+    QStringList files;
+    for (const QString& ext : {QStringLiteral(".DBF"), QStringLiteral(".FPT")}) {
+        const auto native = platform::fs::nativePath(dataDir + base + ext);
+        if (!native.ok() || !QFileInfo(*native).isFile())
+            return Status::failure(QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(dataDir + base + ext));
+        files << *native;
+    }
+    const auto archive = platform::fs::nativePath(target);
+    if (!archive.ok()) return Status::failure(writeFailed(target));
+    return platform::zip::writeArchive(profileArchiveKind(), *archive, files);
+}
+
+Status exportProfileTableCopy(const QString& dataDir, const QString& base, const QString& target) {
+    const QString memo = profileMemoFileOf(target);
+    // The memo of a table beside the target (the profile's own, or any other) stays as it is.
+    if (platform::fs::isFile(withoutExtension(target) + QStringLiteral(".DBF")))
+        return Status::failure(
+            QStringLiteral("Die Datei %1 gehört zu einer Tabelle und wird nicht ersetzt.").arg(memo));
+    const QString directory = platform::fs::directoryPart(target);
+    const QString temp =
+        directory + QStringLiteral("~KVEXP%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const auto discard = [&] {
+        (void)platform::fs::deleteFile(temp + QStringLiteral(".OED"));
+        (void)platform::fs::deleteFile(temp + QStringLiteral(".FPT"));
+    };
+    MyServer source(dataDir + base, true, true);
+    if (!source.Used()) return Status::failure(source.ErrorText());
+    const bool copied = source.CopyDB(temp + QStringLiteral(".OED"));
+    const QString why = source.ErrorText();
+    source.Close();
+    if (!copied) {
+        discard();
+        return Status::failure(why.isEmpty() ? writeFailed(target) : why);
+    }
+    const auto replace = [](const QString& from, const QString& to) {
+        if (platform::fs::isFile(to) && !platform::fs::deleteFile(to)) return false;
+        return platform::fs::renameFile(from, to).ok();
+    };
+    // The memo first: a table found under the chosen name always has its memo beside it.
+    if (!platform::fs::isFile(temp + QStringLiteral(".FPT")) || !replace(temp + QStringLiteral(".FPT"), memo) ||
+        !replace(temp + QStringLiteral(".OED"), target)) {
+        discard();
+        return Status::failure(writeFailed(target));
+    }
+    return {};
+}
+
+Status importProfileTable(const QString& chosen, const QString& dataDir, const QString& targetBase) {
+    const auto nativeChosen = platform::fs::nativePath(chosen);
+    if (!nativeChosen.ok() || !QFileInfo(*nativeChosen).isFile())
+        return Status::failure(QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(chosen));
+    QTemporaryDir work;  // holds the table while it is read; removed afterwards
+    if (!work.isValid()) return Status::failure(writeFailed(work.path()));
+    QString table;
+    bool memoMissing = false;
+    if (platform::zip::looksLikeZipArchive(*nativeChosen)) {
+        const auto extracted = platform::zip::extractArchive(profileArchiveKind(), *nativeChosen, work.path());
+        if (!extracted) return Status::failure(extracted.message());
+        table = platform::fs::windowsPath(extracted->tablePath);
+    } else {
+        // "Format 2000i": the table under the chosen name, its memo beside it; both are read
+        // from copies of our own, so that nothing is written beside the chosen file.
+        const QString copyBase = work.path() + QStringLiteral("/IMPORT");
+        if (!QFile::copy(*nativeChosen, copyBase + QStringLiteral(".DBF")))
+            return Status::failure(writeFailed(copyBase));
+        const auto memo = platform::fs::nativePath(profileMemoFileOf(chosen));
+        // Only a table of a memo-carrying kind misses its memo.
+        QFile head(*nativeChosen);
+        const QByteArray version = head.open(QIODevice::ReadOnly) ? head.read(1) : QByteArray();
+        const bool memoTable = version == "\x83" || version == "\x8b" || version == "\xf5";
+        memoMissing = memoTable && (!memo.ok() || !QFileInfo(*memo).isFile());
+        if (memo.ok() && QFileInfo(*memo).isFile() && !QFile::copy(*memo, copyBase + QStringLiteral(".FPT")))
+            return Status::failure(writeFailed(copyBase + QStringLiteral(".FPT")));
+        table = platform::fs::windowsPath(copyBase + QStringLiteral(".DBF"));
+    }
+    {
+        // The messages name the chosen file, never our copies.
+        MyServer probe(table, true, true);
+        if (!probe.Used()) {
+            if (memoMissing)
+                return Status::failure(
+                    QStringLiteral("Ich kann die Daten nicht importieren!") + QStringLiteral("\r\n") +
+                    QStringLiteral("Die Datei ") + profileMemoFileOf(chosen) + QStringLiteral("\r\n") +
+                    QStringLiteral("ist nicht vorhanden. Bitte beachten Sie, dass beim Export der Daten ") +
+                    QStringLiteral("auch diese Datei mitgeliefert wird!"));
+            return Status::failure(
+                QStringLiteral("Die Datei %1 ist keine lesbare Tabelle oder sie ist beschädigt.").arg(chosen));
+        }
+        if (probe.FieldPos(QStringLiteral("CODE_NR")) == 0)
+            return Status::failure(QStringLiteral("Die Datei %1 enthält keinen Objektkatalog.").arg(chosen));
+    }
+    return profiles::copyTable(table, dataDir, targetBase);
+}
+
+}  // namespace marovelion

@@ -1,0 +1,353 @@
+// The export files of object profiles through the manager window: ZIP archives that Python's
+// zipfile reads and writes, "Format 2000i" table copies, and archives from elsewhere taken
+// as outside input.
+#include "app/catalogue/profile_archive.h"
+
+#include "app/catalogue/profile_test_support.h"
+#include "app/catalogue/wdta_objekt_profil.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/testing/test_env.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace marovelion;
+using namespace marovelion::profile_testing;
+using platform::gui::IDCANCEL;
+using platform::gui::IDNO;
+using platform::gui::IDYES;
+using platform::gui::ModalAnswer;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+namespace {
+
+QByteArray python(const QString& script, const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    EXPECT_TRUE(p.waitForStarted(60000));
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+// The entries of a ZIP archive as Python's zipfile reads them: name -> content.
+QList<std::pair<QString, QByteArray>> pythonEntries(const QString& archive) {
+    const QByteArray out =
+        python(QStringLiteral("import sys, json, zipfile, base64\n"
+                              "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                              "    assert z.testzip() is None\n"
+                              "    print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode()]"
+                              " for i in z.infolist()]))\n"),
+               {archive});
+    QList<std::pair<QString, QByteArray>> entries;
+    for (const QJsonValue& e : QJsonDocument::fromJson(out).array())
+        entries.append({e.toArray()[0].toString(), QByteArray::fromBase64(e.toArray()[1].toString().toLatin1())});
+    return entries;
+}
+
+// Writes a ZIP archive with Python's zipfile, entry names taken as given.
+void pythonZip(const QString& archive, const QList<std::pair<QString, QByteArray>>& entries) {
+    QJsonArray list;
+    for (const auto& [name, content] : entries) list.append(QJsonArray{name, QString::fromLatin1(content.toBase64())});
+    python(QStringLiteral("import sys, json, zipfile, base64\n"
+                          "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                          "    for name, data in json.load(sys.stdin):\n"
+                          "        z.writestr(zipfile.ZipInfo(name), base64.b64decode(data))\n"),
+           {archive}, QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every record of a catalogue table as text, every field, sorted (a copy has no index yet).
+QStringList catalogueRows(const QString& table) {
+    MyServer t(table, true, true);
+    QStringList rows;
+    for (bool ok = t.GoTop(); ok && !t.EoF(); ok = t.Skip(1)) {
+        QStringList cells;
+        for (int i = 1; i <= t.FCount(); ++i) cells << t.FieldGet(i).textValue();
+        rows << cells.join(u'|');
+    }
+    rows.sort();
+    return rows;
+}
+
+class ProfileArchives : public ProfileData {
+protected:
+    // The data directory with a profile "Plan" whose table is a copy of the built-in one.
+    void withPlan() {
+        freshData();
+        for (const char* ext : {".DBF", ".FPT"})
+            ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, QStringLiteral("KVNT0001") + ext));
+        addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0001"), QStringLiteral("Bebauungsplan"));
+        outDir_ = testing_env::freshDir(QStringLiteral("austausch%1").arg(++round_));
+    }
+    QString out(const QString& name) const { return outDir_ + QStringLiteral("/") + name; }
+    QString winOut(const QString& name) const { return platform::fs::windowsPath(out(name)); }
+    QString dateToday() const { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")); }
+
+    // Exports the selected profile to `file` in `format`; answers the message boxes shown.
+    std::vector<platform::gui::ModalRequest> exportProfile(const QString& profile, const QString& file, int format,
+                                                           QList<int> answers = {}) {
+        ModalScript script;
+        script.push(ModalAnswer::file(file, format));
+        for (int a : answers) script.pushButton(a);
+        WDTAOBJEKTPROFIL w(nullptr);
+        EXPECT_TRUE(w.selectProfile(profile));
+        w.PBEXPORT();
+        const auto saves = script.requests(ModalKind::SaveFile);
+        EXPECT_FALSE(saves.empty());
+        if (!saves.empty()) {
+            EXPECT_EQ(saves[0].caption, QStringLiteral("Objekprofil exportieren"));
+            EXPECT_EQ(saves[0].text.isEmpty() ? saves[0].initialPath : saves[0].text, profile + QStringLiteral(".OED"));
+            EXPECT_EQ(saves[0].filters.size(), 2u);
+        }
+        return script.requests(ModalKind::MessageBox);
+    }
+    struct Imported {
+        std::vector<platform::gui::ModalRequest> boxes;
+        QString status;
+    };
+    Imported importFile(const QString& file) {
+        ModalScript script;
+        script.push(ModalAnswer::file(file));
+        WDTAOBJEKTPROFIL w(nullptr);
+        w.PBIMPORT();
+        return {script.requests(ModalKind::MessageBox), w.StatusText()};
+    }
+    QStringList tableFiles() const {
+        return QDir(dir()).entryList({QStringLiteral("KVNT*"), QStringLiteral("~*"), QStringLiteral(".*")},
+                                     QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QString outDir_;
+    int round_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ProfileArchives, TheZipExportHoldsTheProfilesTableUnderItsOwnNamesAndPythonReadsIt) {
+    withPlan();
+    const auto boxes = exportProfile(QStringLiteral("Plan"), winOut(QStringLiteral("Plan.OED")), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektprofil exportieren"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe das Objektprofil in die Datei ") + winOut("Plan.OED") +
+                                 QStringLiteral(" exportiert."));
+    const auto entries = pythonEntries(out(QStringLiteral("Plan.OED")));
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].first, QStringLiteral("KVNT0001.DBF"));
+    EXPECT_EQ(entries[1].first, QStringLiteral("KVNT0001.FPT"));
+    EXPECT_EQ(entries[0].second, readFile(path(QStringLiteral("KVNT0001.DBF"))));
+    EXPECT_EQ(entries[1].second, readFile(path(QStringLiteral("KVNT0001.FPT"))));
+    // Nothing is left beside the archive.
+    EXPECT_EQ(QDir(outDir_).entryList(QDir::Files | QDir::Hidden), QStringList{"Plan.OED"});
+
+    // An archive that could not be written is not reported as exported.
+    const QString nowhere = winOut(QStringLiteral("fehlt")) + QStringLiteral("\\Plan.OED");
+    const auto failed = exportProfile(QStringLiteral("Plan"), nowhere, 1);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].text, QStringLiteral("Das Profilarchiv ") + out(QStringLiteral("fehlt/Plan.OED")) +
+                                  QStringLiteral(" konnte nicht geschrieben werden."));
+}
+
+TEST_F(ProfileArchives, AProfileExportedDeletedAndImportedComesBackWithItsRecords) {
+    withPlan();
+    const QStringList rows = catalogueRows(QStringLiteral("KVNT0001"));
+    ASSERT_GT(rows.size(), 10);
+    exportProfile(QStringLiteral("Plan"), winOut(QStringLiteral("Plan.OED")), 1);
+    {
+        ModalScript script;
+        script.pushButton(IDYES);
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan")));
+        w.PBLOESCHEN();
+        ASSERT_FALSE(profileRow(QStringLiteral("Plan")).has_value());
+        ASSERT_FALSE(onDisk(QStringLiteral("KVNT0001.DBF")));
+    }
+    const Imported first = importFile(winOut(QStringLiteral("Plan.OED")));
+    EXPECT_TRUE(first.boxes.empty());
+    const auto row = profileRow(QStringLiteral("Plan"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->info, QStringLiteral("Plan (importiert am ") + dateToday() + QStringLiteral(")"));
+    EXPECT_EQ(first.status, row->datei + QStringLiteral(" wurde erzeugt!"));
+    EXPECT_EQ(catalogueRows(row->datei), rows);
+
+    // The same file again: a second profile under the clash rule, the first one untouched.
+    const QByteArray firstTable = fileHash(row->datei + QStringLiteral(".DBF"));
+    const Imported second = importFile(winOut(QStringLiteral("Plan.OED")));
+    ASSERT_EQ(second.boxes.size(), 1u);
+    EXPECT_EQ(second.boxes[0].text,
+              QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu Plan1"));
+    const auto again = profileRow(QStringLiteral("Plan1"));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->info, QStringLiteral("Plan (importiert am ") + dateToday() + QStringLiteral(")"));
+    EXPECT_EQ(catalogueRows(again->datei), rows);
+    EXPECT_EQ(fileHash(row->datei + QStringLiteral(".DBF")), firstTable);
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(ProfileArchives, AnArchivePythonWroteImportsAndTheNameComesFromTheFile) {
+    withPlan();
+    const QList<std::pair<QString, QByteArray>> entries{
+        {QStringLiteral("kvnt0000.dbf"), readFile(path(QStringLiteral("KVNT0000.DBF")))},
+        {QStringLiteral("kvnt0000.fpt"), readFile(path(QStringLiteral("KVNT0000.FPT")))}};
+    struct Case {
+        const char* file;
+        const char* name;
+    } cases[] = {{"Fremd.OED", "Fremd"}, {"plan.oed", "plan.oed"}, {"A.OED.OED", "A"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        pythonZip(out(QString::fromUtf8(c.file)), entries);
+        const Imported result = importFile(winOut(QString::fromUtf8(c.file)));
+        EXPECT_TRUE(result.boxes.empty());
+        const auto row = profileRow(QString::fromUtf8(c.name));
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(catalogueRows(row->datei), catalogueRows(QStringLiteral("KVNT0000")));
+    }
+}
+
+TEST_F(ProfileArchives, AnArchiveFromElsewhereThatBreaksTheRulesChangesNothing) {
+    withPlan();
+    const QByteArray table = readFile(path(QStringLiteral("KVNT0000.DBF")));
+    const QByteArray memo = readFile(path(QStringLiteral("KVNT0000.FPT")));
+    const QByteArray listTable = readFile(path(QStringLiteral("OBJPROF.DBF")));
+    const QByteArray listMemo = readFile(path(QStringLiteral("OBJPROF.FPT")));
+    using Entries = QList<std::pair<QString, QByteArray>>;
+    struct Case {
+        const char* name;
+        Entries entries;
+        const char* says;  // part of the German message
+    } cases[] = {
+        {"a parent directory", {{"../X.DBF", table}, {"../X.FPT", memo}}, "unzulässigen Eintrag"},
+        {"an absolute path", {{"/tmp/X.DBF", table}, {"/tmp/X.FPT", memo}}, "unzulässigen Eintrag"},
+        {"a drive letter", {{"C:X.DBF", table}, {"C:X.FPT", memo}}, "unzulässigen Eintrag"},
+        {"a directory part", {{"sub/X.DBF", table}, {"sub/X.FPT", memo}}, "unzulässigen Eintrag"},
+        {"three entries", {{"X.DBF", table}, {"X.FPT", memo}, {"X.CDX", memo}}, "genau eine Tabelle"},
+        {"only the table", {{"X.DBF", table}}, "genau eine Tabelle"},
+        {"two tables", {{"X.DBF", table}, {"Y.DBF", table}}, "genau eine Tabelle"},
+        {"a memo of another table", {{"X.DBF", table}, {"Y.FPT", memo}}, "genau eine Tabelle"},
+        {"a table that is no catalogue",
+         {{"OBJPROF.DBF", listTable}, {"OBJPROF.FPT", listMemo}},
+         "keinen Objektkatalog"},
+    };
+    const QStringList filesBefore = tableFiles();
+    const int rowsBefore = profileCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QStringLiteral("Fremd%1.OED").arg(&c - cases);
+        pythonZip(out(file), c.entries);
+        const Imported result = importFile(winOut(file));
+        ASSERT_EQ(result.boxes.size(), 1u);
+        EXPECT_EQ(result.boxes[0].caption, QStringLiteral("Objektdaten importieren"));
+        EXPECT_TRUE(result.boxes[0].text.contains(QString::fromUtf8(c.says))) << result.boxes[0].text.toStdString();
+        EXPECT_TRUE(result.status.endsWith(QStringLiteral(" nicht erzeugt!"))) << result.status.toStdString();
+        EXPECT_EQ(profileCount(), rowsBefore);
+        EXPECT_EQ(tableFiles(), filesBefore);
+        EXPECT_FALSE(QFile::exists(outDir_ + QStringLiteral("/../X.DBF")));
+    }
+    // A truncated archive and bytes that are no table at all.
+    QByteArray whole = readFile(out(QStringLiteral("Fremd4.OED")));
+    ASSERT_TRUE(testing_env::writeFile(out(QStringLiteral("Kurz.OED")), whole.left(whole.size() / 2)));
+    ASSERT_TRUE(testing_env::writeFile(out(QStringLiteral("Text.OED")), QByteArray("kein Archiv und keine Tabelle")));
+    for (const char* file : {"Kurz.OED", "Text.OED"}) {
+        SCOPED_TRACE(file);
+        const Imported result = importFile(winOut(QString::fromUtf8(file)));
+        ASSERT_EQ(result.boxes.size(), 1u);
+        EXPECT_TRUE(result.boxes[0].text.contains(QStringLiteral("beschädigt"))) << result.boxes[0].text.toStdString();
+        EXPECT_TRUE(result.status.endsWith(QStringLiteral(" nicht erzeugt!")));
+        EXPECT_EQ(profileCount(), rowsBefore);
+        EXPECT_EQ(tableFiles(), filesBefore);
+    }
+    // Nothing was written beside the chosen files either.
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("Text.FPT"))));
+}
+
+TEST_F(ProfileArchives, Format2000iWritesTheTableAndItsMemoAndImportsAgain) {
+    withPlan();
+    const auto boxes = exportProfile(QStringLiteral("Plan"), winOut(QStringLiteral("Plan.OED")), 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Die Datei ") + winOut("Plan.OED") +
+                  QStringLiteral(" wurde erstellt.\r\nBitte beachten Sie, dass Sie bei der Weitergabe "
+                                 "Ihres \r\nObjektprofils folgende Dateien berücksichtigen müssen:\r\n\r\n") +
+                  winOut("Plan.OED") + QStringLiteral(" und \r\n") + winOut("Plan.FPT"));
+    EXPECT_EQ(QDir(outDir_).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"Plan.FPT", "Plan.OED"}));
+    EXPECT_EQ(catalogueRows(winOut(QStringLiteral("Plan.OED"))), catalogueRows(QStringLiteral("KVNT0001")));
+
+    const Imported result = importFile(winOut(QStringLiteral("Plan.OED")));
+    EXPECT_TRUE(result.boxes.size() == 1u) << "the clash with Plan";
+    const auto row = profileRow(QStringLiteral("Plan1"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(catalogueRows(row->datei), catalogueRows(QStringLiteral("KVNT0001")));
+
+    // Passed on without its memo: refused with the reason, and nothing is created beside it.
+    ASSERT_TRUE(QFile::remove(out(QStringLiteral("Plan.FPT"))));
+    const int rowsBefore = profileCount();
+    const Imported bare = importFile(winOut(QStringLiteral("Plan.OED")));
+    EXPECT_FALSE(QFile::exists(out(QStringLiteral("Plan.FPT"))));
+    EXPECT_TRUE(bare.status.endsWith(QStringLiteral(" nicht erzeugt!"))) << bare.status.toStdString();
+    ASSERT_FALSE(bare.boxes.empty());
+    EXPECT_EQ(bare.boxes.back().text, QStringLiteral("Ich kann die Daten nicht importieren!\r\nDie Datei ") +
+                                          winOut(QStringLiteral("Plan.FPT")) +
+                                          QStringLiteral("\r\nist nicht vorhanden. Bitte beachten Sie, dass beim "
+                                                         "Export der Daten auch diese Datei mitgeliefert wird!"));
+    EXPECT_EQ(profileCount(), rowsBefore);
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(ProfileArchives, AnExistingFileIsReplacedOnlyAfterYes) {
+    withPlan();
+    const QByteArray old("eine Datei, die bleibt");
+    struct Case {
+        const char* name;
+        QList<int> answers;  // to the replace question (and the second dialog is cancelled)
+        bool replaced;
+    } cases[] = {{"Yes", {IDYES}, true}, {"No asks for another file", {IDNO}, false}, {"Cancel", {IDCANCEL}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing_env::writeFile(out(QStringLiteral("Plan.OED")), old));
+        const auto boxes = exportProfile(QStringLiteral("Plan"), winOut(QStringLiteral("Plan.OED")), 1, c.answers);
+        ASSERT_GE(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") +
+                                     winOut("Plan.OED") +
+                                     QStringLiteral(".\r\nSoll die vorhandene Datei ersetzt werden?"));
+        EXPECT_EQ(boxes.size(), c.replaced ? 2u : 1u);
+        EXPECT_EQ(readFile(out(QStringLiteral("Plan.OED"))) == old, !c.replaced);
+    }
+}
+
+TEST_F(ProfileArchives, AFormat2000iExportNeverReplacesTheMemoOfATable) {
+    withPlan();
+    // Chosen in the data directory under a profile table's own name.
+    const QByteArray memo = fileHash(QStringLiteral("KVNT0001.FPT"));
+    const auto boxes = exportProfile(QStringLiteral("Plan"), winDir() + QStringLiteral("KVNT0001.OED"), 2);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("wird nicht ersetzt"))) << boxes[0].text.toStdString();
+    EXPECT_EQ(fileHash(QStringLiteral("KVNT0001.FPT")), memo);
+    EXPECT_FALSE(onDisk(QStringLiteral("KVNT0001.OED")));
+}
+
+TEST_F(ProfileArchives, CancellingTheImportDoesNothing) {
+    withPlan();
+    const QStringList before = tableFiles();
+    ModalScript script;
+    WDTAOBJEKTPROFIL w(nullptr);
+    w.PBIMPORT();
+    const auto opens = script.requests(ModalKind::OpenFile);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].caption, QStringLiteral("Objektdaten importieren"));
+    EXPECT_EQ(script.requests().size(), 1u);
+    EXPECT_EQ(tableFiles(), before);
+    EXPECT_EQ(w.StatusText(), QString());
+}

@@ -1,0 +1,96 @@
+#include "app/catalogue/wdta_festsetz.h"
+
+#include "app/catalogue/catalogue_record.h"
+#include "app/core/cad/acad_link.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
+#include "platform/fs/current_dir.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/mvserver/my_server.h"
+
+#include <QMdiSubWindow>
+
+namespace marovelion {
+
+using platform::gui::DataView;
+
+WDTAFESTSETZ::WDTAFESTSETZ(MYSHELLWINDOW& shell, CommandSink sink)
+    : KVDATAWINDOW(shell, catalogue::kMasterTable), sink_(std::move(sink)) {
+    setObjectName(QStringLiteral("WDTAFESTSETZ"));
+    setWindowTitle(QStringLiteral("Korvalin Marovelion 5 - Objekte vewalten"));
+}
+
+void WDTAFESTSETZ::saveCurrentRow() {
+    MyServer& table = Server();
+    if (!table.Used() || table.EoF()) return;
+    const std::uint32_t row = table.RecNo();
+    if (table.RLock()) {
+        // A successful lock replaces the one this window held before.
+        if (locked_ != 0 && locked_ != row) (void)table.Unlock(locked_);
+        locked_ = row;
+        WriteControls();
+        (void)table.Commit();
+    } else {
+        platform::gui::WarningBox(this, QStringLiteral("Änderungen speichern"),
+                                  QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+    }
+}
+
+WDTAFESTSETZ& WDTAFESTSETZ::VIEWAS(DataView view) {
+    saveCurrentRow();
+    ViewAs(view);
+    if (view == DataView::Browse) NotifyBrowser(platform::gui::NOTIFYFILECHANGE);
+    return *this;
+}
+
+bool WDTAFESTSETZ::QUERYCLOSE() {
+    saveCurrentRow();
+    (void)Server().Unlock(0);
+    locked_ = 0;
+    return true;
+}
+
+WDTAFESTSETZ& WDTAFESTSETZ::DDEOBJZEIG() {
+    MyServer& table = Server();
+    if (!table.Used() || table.FieldPos(QStringLiteral("OBJ_ID")) == 0) return *this;
+    const QString id = table.FieldGetTrim("OBJ_ID").trimmed();
+    const LispCall call = LispCall(QStringLiteral("C:OBZEIG")).string(id);
+    const auto text = call.text();
+    if (!text.ok() || !sink_) {
+        // The program's link logs and drops a refused expression.
+        acadLink().sendLisp(call);
+        return *this;
+    }
+    sink_(*text);
+    return *this;
+}
+
+bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
+    if (upperName == QLatin1String("VIEWTABLE"))
+        VIEWAS(DataView::Browse);
+    else if (upperName == QLatin1String("VIEWFORM"))
+        VIEWAS(DataView::Form);
+    else if (upperName == QLatin1String("DDEOBJZEIG"))
+        DDEOBJZEIG();
+    else
+        return KVDATAWINDOW::OwnMember(upperName);
+    return true;
+}
+
+void WDTAFESTSETZ::Closing() {
+    if (!closed_) {
+        closed_ = true;
+        (void)QUERYCLOSE();
+    }
+    KVDATAWINDOW::Closing();
+}
+
+void openDesignationTable(MYSHELLWINDOW& shell) {
+    if (!gcDBKPath.isEmpty()) (void)platform::fs::setCurrentDirectory(gcDBKPath);
+    auto* w = new WDTAFESTSETZ(shell);
+    w->VIEWAS(DataView::Browse);
+    shell.AddChild(w)->show();
+    w->show();
+}
+
+}  // namespace marovelion

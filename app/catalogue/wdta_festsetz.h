@@ -1,0 +1,59 @@
+// The designation table window: a maintenance view of the master designation table KVNT in the
+// generic table and form views, with StandardShellMenu.
+//
+// WDTAFESTSETZ works on its own shared server of KVNT in the data directory, in the order of
+// its index. Switching the view (VIEWAS, the menu's "&Tabelle" and "&Formular") and closing
+// save the current row first: under the row's lock the form's values are committed; the lock
+// stays until the next save locks another row or the window closes. A refused lock gives the
+// warning "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"; the switch or
+// the close goes on.
+//
+// DDEOBJZEIG ("&Elemente anzeigen") sends the CAD program the LISP call (C:OBZEIG "<id>") with
+// the current row's OBJ_ID, trimmed, as an escaped LISP string. An identifier that no quoting
+// keeps harmless (control characters) is refused and logged; a table without OBJ_ID sends
+// nothing.
+#pragma once
+
+#include "app/core/shell/std_data_window.h"
+
+#include <functional>
+
+namespace marovelion {
+
+class KVDATAWINDOW : public STDDATAWINDOW {
+    Q_OBJECT
+public:
+    using STDDATAWINDOW::STDDATAWINDOW;
+};
+
+class WDTAFESTSETZ : public KVDATAWINDOW {
+    Q_OBJECT
+public:
+    // Where the window's CAD requests go; by default the program's CAD link (ACADCMD).
+    using CommandSink = std::function<void(const QString& command)>;
+
+    explicit WDTAFESTSETZ(MYSHELLWINDOW& shell, CommandSink sink = {});
+
+    WDTAFESTSETZ& VIEWAS(platform::gui::DataView view);
+    bool QUERYCLOSE();
+    WDTAFESTSETZ& DDEOBJZEIG();
+
+    // The record this window holds locked since its last save; 0 for none.
+    std::uint32_t LockedRecord() const { return locked_; }
+
+protected:
+    bool OwnMember(const QString& upperName) override;
+    void Closing() override;
+
+private:
+    void saveCurrentRow();
+
+    CommandSink sink_;
+    std::uint32_t locked_ = 0;
+    bool closed_ = false;
+};
+
+// The shell command EXTRASFESTSETZUNGEN: a new window in table view, child of the shell.
+void openDesignationTable(MYSHELLWINDOW& shell);
+
+}  // namespace marovelion

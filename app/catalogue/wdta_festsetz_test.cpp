@@ -1,0 +1,172 @@
+// The designation table window on a small master table: its views, the saving of the current
+// row under its lock, and the request it sends the CAD program.
+#include "app/catalogue/wdta_festsetz.h"
+
+#include "app/catalogue/catalogue.h"
+#include "app/catalogue/profile_test_support.h"
+#include "app/core/shell/shell_window.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
+#include "platform/mvserver/my_server.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace marovelion;
+using namespace marovelion::profile_testing;
+using platform::gui::DataView;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+namespace {
+
+const QString kMaster = QStringLiteral(
+    "TABLE KVNT\n"
+    "FIELD CODE_NR C 10\n"
+    "FIELD TYPUS C 60\n"
+    "FIELD OBJ_ID C 12\n"
+    "TAG CODE_NR UPPER(CODE_NR)\n"
+    "COLUMNS CODE_NR|TYPUS|OBJ_ID\n"
+    "ROWS\n"
+    "02000|Gemischte Bauflächen|\"  MI-7 \"\n"
+    "01000|Wohnbauflächen|W1\n");
+
+class DesignationTable : public ProfileData {
+protected:
+    void SetUp() override { freshData({kMaster}, {}); }
+
+    std::unique_ptr<WDTAFESTSETZ> open() {
+        auto w = std::make_unique<WDTAFESTSETZ>(shell_, [this](const QString& c) { sent_ << c; });
+        w->VIEWAS(DataView::Browse);
+        return w;
+    }
+    // The text of a field in the stored table, as another user reads it.
+    static QString stored(std::uint32_t recno, const char* field) {
+        MyServer other(QStringLiteral("KVNT"));
+        other.GoTo(recno);
+        return other.FieldGetTrim(field);
+    }
+    static bool lockableByOthers(std::uint32_t recno) {
+        MyServer other(QStringLiteral("KVNT"));
+        return other.RLock(recno);
+    }
+
+    MYSHELLWINDOW shell_;
+    QStringList sent_;
+};
+
+}  // namespace
+
+TEST_F(DesignationTable, TheShellCommandOpensTheMasterTableInTableViewInIndexOrder) {
+    ModalScript script;
+    RegisterCatalogue();
+    shell_.MENUCOMMAND(QStringLiteral("EXTRASFESTSETZUNGEN"));
+    WDTAFESTSETZ* w = nullptr;
+    for (QMdiSubWindow* sub : shell_.MdiArea()->subWindowList())
+        if (auto* found = qobject_cast<WDTAFESTSETZ*>(sub->widget())) w = found;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Korvalin Marovelion 5 - Objekte vewalten"));
+    EXPECT_EQ(w->CurrentView(), DataView::Browse);
+    QAbstractItemModel* rows = w->Browser()->model();
+    ASSERT_EQ(rows->rowCount(), 2);
+    EXPECT_EQ(rows->index(0, 0).data().toString().trimmed(), QStringLiteral("01000"));
+    // The first row in index order was saved under its lock, which the window keeps.
+    EXPECT_EQ(w->LockedRecord(), 2u);
+    EXPECT_FALSE(lockableByOthers(2));
+    EXPECT_TRUE(lockableByOthers(1));
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
+TEST_F(DesignationTable, BothViewsAndAnEditCommittedWhenTheViewChanges) {
+    ModalScript script;
+    auto w = open();
+    w->resize(700, 300);
+    w->show();
+    platform::gui::saveScreenshot(w.get(), QStringLiteral("WDTAFESTSETZ-Tabelle"));
+    w->MenuCommand(QStringLiteral("VIEWFORM"));
+    EXPECT_EQ(w->CurrentView(), DataView::Form);
+    platform::gui::saveScreenshot(w.get(), QStringLiteral("WDTAFESTSETZ-Formular"));
+    auto* typus = w->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"));
+    ASSERT_NE(typus, nullptr);
+    EXPECT_EQ(typus->text().trimmed(), QStringLiteral("Wohnbauflächen"));
+    typus->setText(QStringLiteral("Wohnbauflächen (W)"));
+    w->MenuCommand(QStringLiteral("VIEWTABLE"));
+    EXPECT_EQ(w->CurrentView(), DataView::Browse);
+    EXPECT_EQ(stored(2, "TYPUS"), QStringLiteral("Wohnbauflächen (W)"));
+    EXPECT_EQ(w->Browser()->model()->index(0, 1).data().toString().trimmed(), QStringLiteral("Wohnbauflächen (W)"));
+    // Another row: the lock moves with the save.
+    w->MenuCommand(QStringLiteral("SKIPNEXT"));
+    w->VIEWAS(DataView::Form);
+    EXPECT_EQ(w->LockedRecord(), 1u);
+    EXPECT_TRUE(lockableByOthers(2));
+    EXPECT_FALSE(lockableByOthers(1));
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    // Closing releases it.
+    w->close();
+    EXPECT_TRUE(lockableByOthers(1));
+}
+
+TEST_F(DesignationTable, ARowAnotherUserHoldsIsNotSavedAndTheWindowStillCloses) {
+    ModalScript script;
+    auto w = open();
+    w->VIEWAS(DataView::Form);
+    w->close();  // its own lock goes; the table stays open
+    MyServer other(QStringLiteral("KVNT"));
+    ASSERT_TRUE(other.RLock(2));
+    auto again = open();
+    again->VIEWAS(DataView::Form);
+    script.clearRequests();  // every save warns: the opening's and this one
+    again->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"))->setText(QStringLiteral("nicht gespeichert"));
+    again->VIEWAS(DataView::Browse);
+    auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Änderungen speichern"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+    EXPECT_EQ(boxes[0].owner, again.get());
+    EXPECT_EQ(stored(2, "TYPUS"), QStringLiteral("Wohnbauflächen"));
+    script.clearRequests();
+    EXPECT_TRUE(again->close());
+    const auto closing = script.requests(ModalKind::MessageBox);
+    EXPECT_EQ(closing.size(), 1u) << "the warning once, and the window closes";
+    EXPECT_FALSE(again->isVisible());
+}
+
+TEST_F(DesignationTable, ShowingTheElementsSendsTheTrimmedIdentifierAsAnEscapedLispString) {
+    struct Case {
+        const char* name;
+        QString id;
+        QStringList sent;
+    } cases[] = {
+        {"blanks around it", QStringLiteral("  MI-7 "), {"(C:OBZEIG \"MI-7\") "}},
+        {"empty", QString(), {"(C:OBZEIG \"\") "}},
+        {"quote and backslash", QStringLiteral("A\"B\\C"), {"(C:OBZEIG \"A\\\"B\\\\C\") "}},
+        {"a control character is refused", QStringLiteral("A\tB"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent_.clear();
+        auto w = open();
+        ASSERT_TRUE(w->Server().FieldPut("OBJ_ID", c.id));
+        w->MenuCommand(QStringLiteral("DDEOBJZEIG"));
+        EXPECT_EQ(sent_, c.sent);
+        w->Server().Refresh();
+    }
+    // Called directly, on the next row.
+    sent_.clear();
+    auto w = open();
+    w->MenuCommand(QStringLiteral("SKIPNEXT"));
+    w->DDEOBJZEIG();
+    EXPECT_EQ(sent_, QStringList{"(C:OBZEIG \"MI-7\") "});
+}
+
+TEST_F(DesignationTable, ATableWithoutTheIdentifierFieldSendsNothing) {
+    freshData({}, {"KVNT"});
+    auto w = open();
+    w->DDEOBJZEIG();
+    EXPECT_TRUE(sent_.isEmpty());
+}

@@ -1,0 +1,510 @@
+#include "app/catalogue/wdta_objekt_profil.h"
+
+#include "app/catalogue/catalogue.h"
+#include "app/catalogue/object_profiles.h"
+#include "app/catalogue/profile_archive.h"
+#include "app/catalogue/wdlg_neues_profil.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/windows/wdlg_animation.h"
+#include "lib/global_store.h"
+#include "platform/com/server_lookup.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/status_bar.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStorageInfo>
+
+namespace marovelion {
+
+using namespace platform::gui;
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+const QString kExportCaption = QStringLiteral("Objektprofil exportieren");
+const QString kImportCaption = QStringLiteral("Objektdaten importieren");
+
+// The progress window of an export or import: shown before the work, closed after it.
+class Animation {
+public:
+    Animation(QWidget* owner, const QString& caption, const QString& text) {
+        QCoreApplication::processEvents();
+        dialog_ = new WDLGANIMATION(owner, caption);
+        dialog_->INFO(text);
+        dialog_->SHOW();
+    }
+    ~Animation() {
+        if (!dialog_) return;
+        dialog_->ENDDIALOG();
+        delete dialog_.data();
+    }
+
+private:
+    QPointer<WDLGANIMATION> dialog_;
+};
+
+// Puts the current drive and directory back at every end of a command with a file dialog.
+class KeepCurrentDirectory {
+public:
+    KeepCurrentDirectory() : saved_(platform::fs::currentDirectory()) {}
+    ~KeepCurrentDirectory() { (void)platform::fs::setCurrentDirectory(saved_); }
+
+private:
+    QString saved_;
+};
+
+qint64 fileSize(const QString& windowsPath) {
+    const auto native = platform::fs::nativePath(windowsPath);
+    return native.ok() ? QFileInfo(*native).size() : 0;
+}
+
+bool fileExists(const QString& windowsPath) { return platform::fs::isFile(windowsPath); }
+
+// Free bytes of the volume holding `windowsPath` (or its directory); -1 when unknown.
+qint64 freeBytes(const QString& windowsPath) {
+    const auto native = platform::fs::nativePath(windowsPath);
+    if (!native.ok()) return -1;
+    QFileInfo info(*native);
+    const QStorageInfo volume(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    return volume.isValid() ? volume.bytesAvailable() : -1;
+}
+
+}  // namespace
+
+// --- Layout ------------------------------------------------------------------------------
+
+WDTAOBJEKTPROFIL_Gen::WDTAOBJEKTPROFIL_Gen(QWidget* owner, int controlId)
+    : MyDataWindow(owner, QStringLiteral("wdtaObjektProfil_Gen"), controlId) {
+    setLayoutSize(262, 176);
+    setWindowTitle(QStringLiteral("Objektprofile"));
+    QWidget* s = Surface();
+    oDCFTAKTPROFIL =
+        place(new QLabel(QStringLiteral("Aktuelles Profil:"), s), 100, QStringLiteral("FTAKTPROFIL"), 7, 6, 170, 18);
+    oDCFTAKTPROFIL->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    oDCLSTPROFILE = place(new QListWidget(s), 101, QStringLiteral("LSTPROFILE"), 7, 27, 170, 96);
+    oDCLSTPROFILE->setToolTip(QStringLiteral("Liste der vorhandenen Objektprofile"));
+    oDCFTINFO = place(new QLabel(QStringLiteral("Info"), s), 102, QStringLiteral("FTINFO"), 7, 127, 170, 42);
+    oDCFTINFO->setWordWrap(true);
+    oDCFTINFO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    oDCFTINFO->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    const auto button = [&](const char* caption, int id, const char* name, int top, const char* tip) {
+        auto* b =
+            place(new QPushButton(QString::fromUtf8(caption), s), id, QString::fromLatin1(name), 185, top, 70, 14);
+        b->setToolTip(QString::fromUtf8(tip));
+        return b;
+    };
+    oCCPBNEU = button("&Kopieren...", 103, "PBNEU", 27, "Neues Profil auf Basis des markierten Profils erstellen");
+    oCCPBAKTUELL = button("&Aktuell", 104, "PBAKTUELL", 44, "Markiertes Profil als aktuelles Profil setzen");
+    oCCPBEINSTELL = button("&Einstellungen..", 105, "PBEINSTELL", 61, "Einstellungen des markierten Profils ändern");
+    oCCPBLOESCHEN = button("&Löschen", 106, "PBLOESCHEN", 78, "markiertes Profil löschen");
+    oCCPBEXPORT = button("E&xportieren...", 107, "PBEXPORT", 95, "Markiertes Profil exportieren");
+    oCCPBIMPORT = button("&Importieren...", 108, "PBIMPORT", 112, "Neues Profil importieren");
+    oCCPBOK = button("Beenden", 109, "PBOK", 155, "Verwaltung der Objektprofile beenden");
+    oCCPBOK->setDefault(true);
+    oCCPBJOIN = button("Ab&gleichen...", 110, "PBJOIN", 129, "Daten aus zwei Objektprofilen abgleichen");
+    connect(oCCPBNEU, &QPushButton::clicked, this, [this] { PBNEU(); });
+    connect(oCCPBAKTUELL, &QPushButton::clicked, this, [this] { PBAKTUELL(); });
+    connect(oCCPBEINSTELL, &QPushButton::clicked, this, [this] { PBEINSTELL(); });
+    connect(oCCPBLOESCHEN, &QPushButton::clicked, this, [this] { PBLOESCHEN(); });
+    connect(oCCPBEXPORT, &QPushButton::clicked, this, [this] { PBEXPORT(); });
+    connect(oCCPBIMPORT, &QPushButton::clicked, this, [this] { PBIMPORT(); });
+    connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
+    connect(oCCPBJOIN, &QPushButton::clicked, this, [this] { PBJOIN(); });
+    connect(oDCLSTPROFILE, &QListWidget::currentRowChanged, this, [this](int) { LISTBOXSELECT(); });
+    connect(oDCLSTPROFILE, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { LISTBOXCLICK(); });
+}
+
+QString WDTAOBJEKTPROFIL_Gen::LSTPROFILE() const {
+    const QListWidgetItem* item = oDCLSTPROFILE->currentItem();
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+void WDTAOBJEKTPROFIL_Gen::LSTPROFILE(const QString& value) {
+    for (int i = 0; i < oDCLSTPROFILE->count(); ++i)
+        if (oDCLSTPROFILE->item(i)->data(Qt::UserRole).toString() == value) oDCLSTPROFILE->setCurrentRow(i);
+}
+
+// --- Behaviour ---------------------------------------------------------------------------
+
+WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget* owner) : WDTAOBJEKTPROFIL_Gen(owner), list_(std::make_unique<dbObjProf>()) {
+    setObjectName(QStringLiteral("WDTAOBJEKTPROFIL"));
+    setWindowTitle(QStringLiteral("Objektprofile verwalten"));
+    // The join dialog is not part of this program yet; its button stays in the layout.
+    oCCPBJOIN->setEnabled(false);
+    fillList();
+
+    const profiles::StoredCurrentProfile stored = profiles::readCurrentProfile();
+    bool found;
+    if (stored.name.isEmpty()) {
+        found = profiles::locateByName(*list_, QStringLiteral("Standard"));
+    } else if (profiles::locateByName(*list_, stored.name)) {
+        found = true;
+        // The deciding store names a listed profile: the other one follows it.
+        if (stored.other != stored.name) (void)profiles::writeBackOtherStore(stored);
+    } else {
+        WarningBox(nullptr, QStringLiteral("Objektprofil"),
+                   QStringLiteral("Ich habe das Profil ") + stored.name +
+                       QStringLiteral(" nicht gefunden! Ich setze das Standardprofil"));
+        found = profiles::locateByName(*list_, QStringLiteral("Standard"));
+    }
+    if (found) {
+        currentName_ = list_->FieldGet("PNAME").textValue();
+        selectItem(currentName_);
+    }
+    CHKPBLOESCHEN();
+    REFRESHINFOS();
+}
+
+WDTAOBJEKTPROFIL::~WDTAOBJEKTPROFIL() = default;
+
+void WDTAOBJEKTPROFIL::fillList() {
+    const QSignalBlocker quiet(oDCLSTPROFILE);
+    oDCLSTPROFILE->clear();
+    for (bool ok = list_->GoTop(); ok && !list_->EoF(); ok = list_->Skip(1)) {
+        if (list_->Deleted()) continue;
+        auto* item = new QListWidgetItem(list_->FieldGet("PNAME").textValue(), oDCLSTPROFILE);
+        item->setData(Qt::UserRole, list_->FieldGetTrim("DATEI"));
+    }
+}
+
+void WDTAOBJEKTPROFIL::selectItem(const QString& storedName) {
+    const QSignalBlocker quiet(oDCLSTPROFILE);
+    for (int i = 0; i < oDCLSTPROFILE->count(); ++i)
+        if (oDCLSTPROFILE->item(i)->text() == storedName) {
+            oDCLSTPROFILE->setCurrentRow(i);
+            return;
+        }
+}
+
+bool WDTAOBJEKTPROFIL::selectProfile(const QString& name) {
+    for (int i = 0; i < oDCLSTPROFILE->count(); ++i)
+        if (oDCLSTPROFILE->item(i)->text() == name || oDCLSTPROFILE->item(i)->text().trimmed() == name) {
+            oDCLSTPROFILE->setCurrentRow(i);
+            LISTBOXSELECT();
+            return true;
+        }
+    return false;
+}
+
+QString WDTAOBJEKTPROFIL::selectedText() const {
+    const QListWidgetItem* item = oDCLSTPROFILE->currentItem();
+    return item ? item->text() : QString();
+}
+
+void WDTAOBJEKTPROFIL::showInfoOfCurrentRow() {
+    oDCFTINFO->setText(list_->EoF() ? QString() : list_->FieldGet("INFO").textValue());
+}
+
+void WDTAOBJEKTPROFIL::status(const QString& text) {
+    statusText_ = text;
+    StatusBar* bar = nullptr;
+    if (auto* shell = dynamic_cast<MYSHELLWINDOW*>(Owner()))
+        bar = shell->ShellStatusBar();
+    else
+        bar = qobject_cast<StatusBar*>(GetGlobal(QStringLiteral("OSTATUSBAR")).value<QObject*>());
+    if (bar) bar->SetMessage(text);
+}
+
+void WDTAOBJEKTPROFIL::REFRESHINFOS() {
+    if (!list_->EoF()) currentName_ = list_->FieldGet("PNAME").textValue();
+    oDCFTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:") + kLineBreak + currentName_);
+    showInfoOfCurrentRow();
+}
+
+void WDTAOBJEKTPROFIL::CHKPBLOESCHEN() {
+    const QString item = selectedText();
+    const bool protectedItem = item.isEmpty() || profiles::nameMatches(item, currentName_) ||
+                               profiles::nameMatches(item.toUpper(), QStringLiteral("STANDARD"));
+    oCCPBLOESCHEN->setEnabled(!protectedItem);
+}
+
+void WDTAOBJEKTPROFIL::LISTBOXSELECT() {
+    CHKPBLOESCHEN();
+    const QString item = selectedText();
+    if (item.isEmpty()) return;
+    if (profiles::locateByName(*list_, item)) showInfoOfCurrentRow();
+}
+
+void WDTAOBJEKTPROFIL::LISTBOXCLICK() { PBAKTUELL(); }
+
+void WDTAOBJEKTPROFIL::REFRESHVIEW() {
+    const std::uint32_t kept = list_->RecNo();
+    fillList();
+    (void)list_->GoTo(kept);
+    if (list_->EoF() || list_->Deleted()) (void)profiles::locateByName(*list_, QStringLiteral("Standard"));
+    showInfoOfCurrentRow();
+    if (!list_->EoF()) selectItem(list_->FieldGet("PNAME").textValue());
+    CHKPBLOESCHEN();
+}
+
+QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo) {
+    // A name stays within the 40 characters of the field: the digits replace its end, so
+    // that what is stored is what was checked.
+    cName = cName.left(40);
+    for (int i = 1; profiles::locateByName(*list_, cName); ++i) {
+        const QString digits = QString::number(i);
+        cName = cName.size() + digits.size() > 40 ? cName.left(40 - digits.size()) + digits : cName + digits;
+        InfoBox(this, QStringLiteral("Neues Objektprofil"),
+                QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!") + kLineBreak +
+                    QStringLiteral("Ich ändere den Namen zu ") + cName);
+    }
+    const auto appended = profiles::appendRow(*list_, profiles::dataDirectory(), cName, cInfo);
+    if (!appended) {
+        WarningBox(this, QStringLiteral("Neues Objektprofil"), appended.message());
+        return {};
+    }
+    return *appended;
+}
+
+void WDTAOBJEKTPROFIL::PBNEU() {
+    if (list_->EoF()) return;
+    const QString source = list_->FieldGetTrim("DATEI");
+    WDLGNEUESPROFIL dialog(this, 1);
+    if (dialog.Show() != 1) return;
+    const QString base = APPENDPROFILE(dialog.PROFILNAME(), dialog.PROFILINFO());
+    if (base.isEmpty()) return;
+    const QString name = list_->FieldGetTrim("PNAME");
+    const QString dataDir = profiles::dataDirectory();
+    (void)profiles::copyTable(source, dataDir, base);
+    if (fileExists(dataDir + base + QStringLiteral(".DBF")) && list_->SaveRecord() && list_->Commit()) {
+        status(name + QStringLiteral(" wurde aus ") + source + QStringLiteral(" erzeugt!"));
+    } else {
+        (void)list_->Refresh();
+        profiles::eraseTable(dataDir, base);
+        status(name + QStringLiteral(" nicht erzeugt!"));
+    }
+    REFRESHVIEW();
+}
+
+void WDTAOBJEKTPROFIL::PBEINSTELL() {
+    const QString item = selectedText();
+    if (item.isEmpty() || !profiles::locateByName(*list_, item)) return;
+    const std::uint32_t kept = list_->RecNo();
+    const QString oldName = list_->FieldGet("PNAME").textValue();
+    const bool builtIn = profiles::nameMatches(oldName, QStringLiteral("Standard"));
+    WDLGNEUESPROFIL dialog(this, 2);
+    dialog.PROFILNAME(oldName);
+    dialog.PROFILINFO(list_->FieldGet("INFO").textValue());
+    if (dialog.Show() != 1) return;
+    const QString name = builtIn ? oldName : dialog.PROFILNAME();
+    // An empty name matches every row, so it is always taken.
+    if (name.trimmed().isEmpty() || (profiles::locateByName(*list_, name) && list_->RecNo() != kept)) {
+        (void)list_->GoTo(kept);
+        WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"),
+                   QStringLiteral("Der Name '") + name.trimmed() + QStringLiteral("' ist bereits vergeben!"));
+        return;
+    }
+    (void)list_->GoTo(kept);
+    const bool wasCurrent = oldName == currentName_;
+    if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) || !list_->SaveRecord() ||
+        !list_->Commit()) {
+        const QString why = list_->ErrorText();
+        (void)list_->Refresh();
+        WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"), why);
+        return;
+    }
+    if (wasCurrent) {
+        // The current profile keeps being current under its new name.
+        const QString stored = list_->FieldGet("PNAME").textValue();
+        if (profiles::storeCurrentProfile(stored.trimmed()).ok()) currentName_ = stored;
+        oDCFTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:") + kLineBreak + currentName_);
+    }
+    fillList();
+    (void)list_->GoTo(kept);
+    showInfoOfCurrentRow();
+    selectItem(list_->FieldGet("PNAME").textValue());
+    CHKPBLOESCHEN();
+}
+
+void WDTAOBJEKTPROFIL::PBLOESCHEN() {
+    const QString item = selectedText();
+    if (item.isEmpty()) return;
+    // The button is off for these; a call by name is refused all the same.
+    if (profiles::nameMatches(item, currentName_) || profiles::nameMatches(item.toUpper(), QStringLiteral("STANDARD")))
+        return;
+    const int answer = ModalSeam::instance().messageBox(
+        this, QStringLiteral("Profil löschen"),
+        QStringLiteral("Wollen Sie das Profil ") + item.trimmed() + kLineBreak + QStringLiteral("wirklich löschen?"),
+        MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+    if (answer != IDYES) return;
+    if (profiles::locateByName(*list_, item) && list_->RLock()) {
+        const QString base = list_->FieldGetTrim("DATEI");
+        const bool deleted = list_->Delete() && list_->Commit();
+        (void)list_->Unlock();
+        if (deleted && !profiles::tableNamedByRow(*list_, base)) profiles::eraseTable(profiles::dataDirectory(), base);
+    }
+    (void)list_->SaveRecord();
+    fillList();
+    if (profiles::locateByName(*list_, QStringLiteral("Standard"))) {
+        showInfoOfCurrentRow();
+        selectItem(list_->FieldGet("PNAME").textValue());
+    }
+    const QString now = selectedText();
+    oCCPBLOESCHEN->setEnabled(!now.isEmpty() && !profiles::nameMatches(now, currentName_) &&
+                              !profiles::nameMatches(now, QStringLiteral("Standard")));
+}
+
+void WDTAOBJEKTPROFIL::PBAKTUELL() {
+    const QString item = selectedText();
+    if (item.isEmpty()) return;
+    oCCPBOK->setEnabled(false);
+    if (!list_->Locate([&item](MyServer& s) { return s.FieldGet("PNAME").textValue() == item; })) {
+        oCCPBOK->setEnabled(true);
+        return;
+    }
+    const QString name = list_->FieldGetTrim("PNAME");
+    if (const platform::Status stored = profiles::storeCurrentProfile(name); !stored) {
+        WarningBox(this, QStringLiteral("Objektprofil"), stored.message());
+        oCCPBOK->setEnabled(true);
+        return;
+    }
+    currentName_ = item;
+    CHKPBLOESCHEN();
+    REFRESHINFOS();
+    // The server finds the current profile itself from the stored settings; none running and
+    // none to start is no error.
+    auto server = platform::com::createInstance(QStringLiteral("KVFSServ.Application"));
+    if (server.ok()) (void)server->call(QStringLiteral("OPENSERVER"), GetCurrentProfile());
+    oCCPBOK->setEnabled(true);
+}
+
+void WDTAOBJEKTPROFIL::PBJOIN() {}
+
+void WDTAOBJEKTPROFIL::PBOK() {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void WDTAOBJEKTPROFIL::PBEXPORT() {
+    if (list_->EoF()) return;
+    KeepCurrentDirectory keep;
+    const QString pname = list_->FieldGetTrim("PNAME");
+    const QString base = list_->FieldGetTrim("DATEI");
+    const QString dataDir = profiles::dataDirectory();
+    const QString table = dataDir + base + QStringLiteral(".DBF");
+    const std::vector<FileFilter> filters{
+        {QStringLiteral("Objektprofil-Export-Datei"), QStringLiteral("*.OED")},
+        {QStringLiteral("Objektprofil-Export-Datei (Format 2000i)"), QStringLiteral("*.OED")}};
+    ModalSeam& seam = ModalSeam::instance();
+    QString f;
+    int format = 1;
+    for (;;) {
+        const FileDialogResult chosen =
+            seam.saveFile(this, QStringLiteral("Objekprofil exportieren"), pname + QStringLiteral(".OED"), filters, 1);
+        f = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
+        if (f.isEmpty() || !fileExists(table)) return;
+        format = chosen.filterIndex;
+        if (platform::fs::extensionPart(f).isEmpty()) f += QStringLiteral(".OED");
+        if (fileExists(f)) {
+            const int answer = seam.messageBox(this, kExportCaption,
+                                               QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + f +
+                                                   QStringLiteral(".") + kLineBreak +
+                                                   QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
+                                               MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
+            if (answer == IDNO) continue;
+            if (answer != IDYES) return;
+        }
+        const qint64 free = freeBytes(f);
+        if (free >= 0 && free < fileSize(table)) {
+            const int answer = seam.messageBox(
+                this, QStringLiteral("Objekprofil exportieren"),
+                QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.") +
+                    kLineBreak + QStringLiteral("Wollen Sie einen anderen Datenträger wählen?"),
+                MB_YESNO | MB_ICONEXCLAMATION);
+            if (answer == IDYES) continue;
+            return;
+        }
+        break;
+    }
+    Animation animation(this, QStringLiteral("Objekprofil exportieren"), QStringLiteral("Objektprofil ") + pname);
+    if (format == 2) {
+        const platform::Status written = exportProfileTableCopy(dataDir, base, f);
+        if (written) {
+            seam.messageBox(this, kExportCaption,
+                            QStringLiteral("Die Datei ") + f + QStringLiteral(" wurde erstellt.") + kLineBreak +
+                                QStringLiteral("Bitte beachten Sie, dass Sie bei der Weitergabe Ihres ") + kLineBreak +
+                                QStringLiteral("Objektprofils folgende Dateien berücksichtigen müssen:") + kLineBreak +
+                                kLineBreak + f + QStringLiteral(" und ") + kLineBreak + profileMemoFileOf(f),
+                            MB_OK | MB_ICONEXCLAMATION);
+        } else {
+            seam.messageBox(this, kExportCaption, written.message(), MB_OK | MB_ICONEXCLAMATION);
+        }
+        return;
+    }
+    const platform::Status written = exportProfileArchive(dataDir, base, f);
+    seam.messageBox(this, kExportCaption,
+                    written
+                        ? QStringLiteral("Ich habe das Objektprofil in die Datei ") + f + QStringLiteral(" exportiert.")
+                        : written.message(),
+                    MB_OK | MB_ICONEXCLAMATION);
+}
+
+void WDTAOBJEKTPROFIL::PBIMPORT() {
+    KeepCurrentDirectory keep;
+    const QString dataDir = profiles::dataDirectory();
+    ModalSeam& seam = ModalSeam::instance();
+    const FileDialogResult chosen =
+        seam.openFile(this, kImportCaption, QStringLiteral("*.OED"),
+                      {{QStringLiteral("Objektdaten-Export-Datei"), QStringLiteral("*.OED")}}, 1);
+    const QString f = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
+    if (f.isEmpty() || !fileExists(f)) return;
+    const qint64 free = freeBytes(dataDir);
+    if (free >= 0 && free < fileSize(f)) {
+        seam.messageBox(
+            this, kImportCaption,
+            QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),
+            MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const QString name = importedProfileName(f);
+    Animation animation(this, kImportCaption, QStringLiteral("Objektprofil ") + name);
+    const QString info = name + QStringLiteral(" (importiert am ") +
+                         QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+    const QString base = APPENDPROFILE(name, info);
+    if (base.isEmpty()) return;
+    const platform::Status imported = importProfileTable(f, dataDir, base);
+    if (imported && fileExists(dataDir + base + QStringLiteral(".DBF")) && list_->SaveRecord() && list_->Commit()) {
+        status(base + QStringLiteral(" wurde erzeugt!"));
+    } else {
+        (void)list_->Refresh();
+        if (imported) profiles::eraseTable(dataDir, base);
+        status(base + QStringLiteral(" nicht erzeugt!"));
+        if (!imported) seam.messageBox(this, kImportCaption, imported.message(), MB_OK | MB_ICONEXCLAMATION);
+    }
+    REFRESHVIEW();
+}
+
+bool WDTAOBJEKTPROFIL::OwnMember(const QString& upperName) {
+    static const std::map<QString, void (WDTAOBJEKTPROFIL::*)()> members{
+        {QStringLiteral("PBOK"), &WDTAOBJEKTPROFIL::PBOK},
+        {QStringLiteral("PBNEU"), &WDTAOBJEKTPROFIL::PBNEU},
+        {QStringLiteral("PBAKTUELL"), &WDTAOBJEKTPROFIL::PBAKTUELL},
+        {QStringLiteral("PBEINSTELL"), &WDTAOBJEKTPROFIL::PBEINSTELL},
+        {QStringLiteral("PBLOESCHEN"), &WDTAOBJEKTPROFIL::PBLOESCHEN},
+        {QStringLiteral("PBEXPORT"), &WDTAOBJEKTPROFIL::PBEXPORT},
+        {QStringLiteral("PBIMPORT"), &WDTAOBJEKTPROFIL::PBIMPORT},
+        {QStringLiteral("REFRESHVIEW"), &WDTAOBJEKTPROFIL::REFRESHVIEW},
+    };
+    const auto it = members.find(upperName);
+    if (it == members.end()) return WDTAOBJEKTPROFIL_Gen::OwnMember(upperName);
+    (this->*(it->second))();
+    return true;
+}
+
+void openObjectProfiles(MYSHELLWINDOW& shell) {
+    auto* w = new WDTAOBJEKTPROFIL(&shell);
+    shell.AddChild(w)->show();
+    w->show();
+}
+
+}  // namespace marovelion

@@ -1,0 +1,116 @@
+// The object profile manager: the list of profiles, the current one, and the commands that copy,
+// make current, change, delete, export and import a profile.
+//
+// WDTAOBJEKTPROFIL_Gen is the layout ("wdtaObjektProfil_Gen", caption "Objektprofile");
+// WDTAOBJEKTPROFIL the behaviour over its own profile list (dbObjProf of the current
+// directory, the data directory). The list box shows each row's PNAME as stored, trailing
+// blanks included; the list's current row follows the selection.
+//
+// - The current profile is read as object_profiles.h says; when the deciding store names a
+//   listed profile and the other store differs, the other one is written back. A name that no
+//   row bears gives the warning "Ich habe das Profil ... nicht gefunden!" and shows "Standard"
+//   without storing it.
+// - The current profile and every profile whose name begins with "STANDARD" (upper-cased) can
+//   not be deleted; deleting erases the table files of the profile's generated table only.
+// - "&Aktuell" (and a double click) stores the name in both places, then tells a designation
+//   server OPENSERVER: the running "KVFSServ.Application", else a new one; none is no error.
+// - Renaming the current profile stores its new name, so that it stays current.
+// - The status bar text of the last command is kept (StatusText()) and shown in the shell's
+//   status bar.
+#pragma once
+
+#include "app/catalogue/db_obj_prof.h"
+#include "lib/my_data_window.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <memory>
+
+namespace marovelion {
+
+class MYSHELLWINDOW;
+
+class WDTAOBJEKTPROFIL_Gen : public MyDataWindow {
+    Q_OBJECT
+public:
+    explicit WDTAOBJEKTPROFIL_Gen(QWidget* owner, int controlId = 0);
+
+    // The value of the list control, as the window's field access reads and writes it.
+    QString LSTPROFILE() const;
+    void LSTPROFILE(const QString& value);
+
+protected:
+    virtual void PBOK() {}
+    virtual void PBNEU() {}
+    virtual void PBAKTUELL() {}
+    virtual void PBEINSTELL() {}
+    virtual void PBLOESCHEN() {}
+    virtual void PBEXPORT() {}
+    virtual void PBIMPORT() {}
+    virtual void PBJOIN() {}
+    virtual void LISTBOXSELECT() {}
+    virtual void LISTBOXCLICK() {}
+
+    QLabel* oDCFTAKTPROFIL;
+    QListWidget* oDCLSTPROFILE;
+    QLabel* oDCFTINFO;
+    QPushButton* oCCPBNEU;
+    QPushButton* oCCPBAKTUELL;
+    QPushButton* oCCPBEINSTELL;
+    QPushButton* oCCPBLOESCHEN;
+    QPushButton* oCCPBEXPORT;
+    QPushButton* oCCPBIMPORT;
+    QPushButton* oCCPBOK;
+    QPushButton* oCCPBJOIN;
+};
+
+class WDTAOBJEKTPROFIL : public WDTAOBJEKTPROFIL_Gen {
+    Q_OBJECT
+public:
+    explicit WDTAOBJEKTPROFIL(QWidget* owner);
+    ~WDTAOBJEKTPROFIL() override;
+
+    void REFRESHVIEW();
+    void REFRESHINFOS();
+    void CHKPBLOESCHEN();
+    void PBOK() override;
+    void PBNEU() override;
+    void PBAKTUELL() override;
+    void PBEINSTELL() override;
+    void PBLOESCHEN() override;
+    void PBEXPORT() override;
+    void PBIMPORT() override;
+    void PBJOIN() override;
+    void LISTBOXSELECT() override;
+    void LISTBOXCLICK() override;
+    // Adds a pending row under a name no row begins with (digits appended on a clash, the user
+    // told); answers its DATEI, empty when no row could be added (the user told why).
+    QString APPENDPROFILE(QString cName, const QString& cInfo);
+
+    // Selects the item of that stored or trimmed name; false when the list has none.
+    bool selectProfile(const QString& name);
+    QString CurrentName() const { return currentName_; }
+    QString StatusText() const { return statusText_; }
+    dbObjProf& ProfileList() { return *list_; }
+
+protected:
+    bool OwnMember(const QString& upperName) override;
+
+private:
+    void fillList();
+    void selectItem(const QString& storedName);
+    void showInfoOfCurrentRow();
+    void status(const QString& text);
+    QString selectedText() const;
+
+    std::unique_ptr<dbObjProf> list_;
+    QString currentName_;
+    QString statusText_;
+};
+
+// The shell command OBJEKTPROFILE: a new manager window, modeless, child of the shell.
+void openObjectProfiles(MYSHELLWINDOW& shell);
+
+}  // namespace marovelion

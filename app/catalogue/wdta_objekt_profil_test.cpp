@@ -1,0 +1,443 @@
+// The object profile manager on a scratch data directory with the shipped catalogue tables:
+// which profile it shows as current, copying, renaming, deleting and making current.
+#include "app/catalogue/wdta_objekt_profil.h"
+
+#include "app/catalogue/catalogue.h"
+#include "app/catalogue/object_profiles.h"
+#include "app/catalogue/profile_test_support.h"
+#include "app/catalogue/wdlg_neues_profil.h"
+#include "app/core/startup/counter_table.h"
+#include "lib/class_registry.h"
+#include "platform/com/local_server.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace marovelion;
+using namespace marovelion::profile_testing;
+using platform::gui::IDNO;
+using platform::gui::IDYES;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+namespace {
+
+class ObjectProfiles : public ProfileData {};
+
+// Types a name and a description into the name dialog and presses OK (or Abbrechen).
+std::function<void(QDialog*)> typeProfile(const QString& name, const QString& info, bool ok = true) {
+    return [=](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("SLENAME"));
+        auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("MLEINFO"));
+        ASSERT_TRUE(edit && memo);
+        if (edit->isEnabled()) edit->setText(name);
+        memo->setPlainText(info);
+        d->findChild<QPushButton*>(ok ? QStringLiteral("PBOK") : QStringLiteral("PBABBRUCH"))->click();
+    };
+}
+
+QStringList itemTexts(WDTAOBJEKTPROFIL& w) {
+    QStringList texts;
+    auto* list = w.findChild<QListWidget*>(QStringLiteral("LSTPROFILE"));
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text().trimmed();
+    return texts;
+}
+
+bool deleteEnabled(WDTAOBJEKTPROFIL& w) { return w.findChild<QPushButton*>(QStringLiteral("PBLOESCHEN"))->isEnabled(); }
+
+QString shownCurrent(WDTAOBJEKTPROFIL& w) { return w.findChild<QLabel*>(QStringLiteral("FTAKTPROFIL"))->text(); }
+
+// KVFSServ as far as the manager reaches it: a running instance that keeps its OPENSERVER calls.
+class FakeDesignationServer : public platform::com::AutomationObject {
+public:
+    FakeDesignationServer() {
+        addMethod(
+            QStringLiteral("OPENSERVER"),
+            [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
+                opened << c.arg(0).text();
+                return platform::com::Variant();
+            },
+            0, 1);
+    }
+    QStringList opened;
+};
+
+}  // namespace
+
+TEST_F(ObjectProfiles, ShowsTheStoredCurrentProfileAndBringsTheOtherStoreInLine) {
+    struct Case {
+        const char* name;
+        const char* acadVersion;
+        const char* ini;
+        const char* registry;
+        const char* shown;  // the current profile the window shows
+        bool warning;       // the not-found warning
+        const char* iniAfter;
+        const char* registryAfter;
+    } cases[] = {
+        {"release 15 reads the settings file", "15", "Plan", "Standard", "Plan", false, "Plan", "Plan"},
+        {"else the registry decides", "14", "Plan", "Standard", "Standard", false, "Standard", "Standard"},
+        {"the first row that begins with the name", "14", "", "Plan", "Plan", false, "Plan", "Plan"},
+        {"a row that goes on matches", "14", "", "Planu", "Planung", false, "Planu", "Planu"},
+        {"an unknown name keeps both stores", "14", "Alt", "Weg", "Standard", true, "Alt", "Weg"},
+        {"nothing stored", "14", "", "", "Standard", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshData();
+        addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0002"));
+        addProfile(QStringLiteral("Planung"), QStringLiteral("KVNT0001"));
+        writeIni(QStringLiteral("ACADVersion"), QString::fromUtf8(c.acadVersion));
+        writeIni(QStringLiteral("Profil"), QString::fromUtf8(c.ini));
+        writeRegistry(QString::fromUtf8(c.registry));
+        ModalScript script;
+        WDTAOBJEKTPROFIL w(nullptr);
+        EXPECT_EQ(w.CurrentName().trimmed(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(shownCurrent(w), QStringLiteral("Aktuelles Profil:\r\n") + w.CurrentName());
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), c.warning ? 1u : 0u);
+        if (c.warning) {
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektprofil"));
+            EXPECT_EQ(boxes[0].text,
+                      QStringLiteral("Ich habe das Profil Weg nicht gefunden! Ich setze das Standardprofil"));
+            EXPECT_FALSE(boxes[0].hadOwner);
+        }
+        EXPECT_EQ(iniValue(QStringLiteral("Profil")), QString::fromUtf8(c.iniAfter));
+        EXPECT_EQ(registryValue(), QString::fromUtf8(c.registryAfter));
+        EXPECT_FALSE(deleteEnabled(w)) << "the current profile is selected and cannot be deleted";
+    }
+}
+
+TEST_F(ObjectProfiles, CopyMakesANewTableOfItsOwnAndLeavesTheOthersAlone) {
+    freshData();
+    const QByteArray master = fileHash(QStringLiteral("KVNT.DBF"));
+    const QByteArray standard = fileHash(QStringLiteral("KVNT0000.DBF"));
+    ModalScript script;
+    script.pushDialog(typeProfile(QStringLiteral("Plan"), QStringLiteral("Für den Bebauungsplan Süd")));
+    WDTAOBJEKTPROFIL w(nullptr);
+    w.show();
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Standard")));
+    w.PBNEU();
+    platform::gui::saveScreenshot(&w, QStringLiteral("WDTAOBJEKTPROFIL"));
+    EXPECT_EQ(itemTexts(w), (QStringList{"Standard", "Plan"}));
+    EXPECT_EQ(w.StatusText(), QStringLiteral("Plan wurde aus KVNT0000 erzeugt!"));
+    const auto row = profileRow(QStringLiteral("Plan"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->datei, QStringLiteral("KVNT0001"));
+    EXPECT_EQ(row->info, QStringLiteral("Für den Bebauungsplan Süd"));
+    EXPECT_EQ(recordCount(QStringLiteral("KVNT0001")), recordCount(QStringLiteral("KVNT0000")));
+    EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.FPT")));
+    EXPECT_EQ(fileHash(QStringLiteral("KVNT.DBF")), master);
+    EXPECT_EQ(fileHash(QStringLiteral("KVNT0000.DBF")), standard);
+    EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(u' ').toStdString();
+    // The new profile is selected and may be deleted; nothing became current.
+    EXPECT_TRUE(deleteEnabled(w));
+    EXPECT_EQ(registryValue(), QString());
+}
+
+TEST_F(ObjectProfiles, ANameThatARowBeginsWithGetsDigitsAndTheUserIsTold) {
+    const QString forty = QStringLiteral("Bebauungsplan Nr. 17 Am Mühlbach Westte");  // 39 characters
+    struct Case {
+        const char* name;
+        QStringList existing;
+        QString typed;
+        QString stored;
+        QStringList renamedTo;  // the names the information boxes announce
+    } cases[] = {
+        {"a prefix of Standard", {}, QStringLiteral("Stand"), QStringLiteral("Stand1"), {"Stand1"}},
+        {"the empty name", {}, QString(), QStringLiteral("1"), {"1"}},
+        {"digits are appended as the name stands",
+         {"Plan", "Plan1"},
+         QStringLiteral("Plan"),
+         QStringLiteral("Plan12"),
+         {"Plan1", "Plan12"}},
+        {"a longer name is no clash", {"Plan"}, QStringLiteral("Planung"), QStringLiteral("Planung"), {}},
+        {"the digits replace the end of a full name", {forty + "x"}, forty + "x", forty + "1", {forty + "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshData();
+        int n = 0;
+        for (const QString& e : c.existing)
+            addProfile(e, QStringLiteral("KVNT%1").arg(++n + 100, 4, 10, QLatin1Char('0')));
+        ModalScript script;
+        script.pushDialog(typeProfile(c.typed, QString()));
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QStringLiteral("Standard")));
+        w.PBNEU();
+        EXPECT_TRUE(profileRow(c.stored).has_value()) << c.stored.toStdString();
+        QStringList told;
+        for (const auto& box : script.requests(ModalKind::MessageBox)) {
+            EXPECT_EQ(box.caption, QStringLiteral("Neues Objektprofil"));
+            const QString lead =
+                QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu ");
+            EXPECT_TRUE(box.text.startsWith(lead)) << box.text.toStdString();
+            told << box.text.mid(lead.size());
+        }
+        EXPECT_EQ(told, c.renamedTo);
+    }
+}
+
+TEST_F(ObjectProfiles, ANewProfileNeverTakesATableThatIsThereOrAnUnfitNumber) {
+    freshData();
+    // A table left in the data directory by hand, and a row that names the next one.
+    ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000.DBF"), QStringLiteral("KVNT0001.DBF")));
+    addProfile(QStringLiteral("Alt"), QStringLiteral("KVNT0002"));
+    const QByteArray left = fileHash(QStringLiteral("KVNT0001.DBF"));
+    {
+        ModalScript script;
+        script.pushDialog(typeProfile(QStringLiteral("Neu"), QString()));
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QStringLiteral("Standard")));
+        w.PBNEU();
+        ASSERT_TRUE(profileRow(QStringLiteral("Neu")).has_value());
+        EXPECT_EQ(profileRow(QStringLiteral("Neu"))->datei, QStringLiteral("KVNT0003"));
+        EXPECT_EQ(fileHash(QStringLiteral("KVNT0001.DBF")), left);
+        EXPECT_FALSE(onDisk(QStringLiteral("KVNT0002.DBF")));
+    }
+    // Past 9999 the four digits no longer hold the number: refused, nothing added.
+    {
+        std::unique_ptr<dbAutoInc> counters = OpenCounterTable();
+        ASSERT_TRUE(counters && SetCounter(*counters, kObjectProfileCounterKey, 10000));
+    }
+    ModalScript script;
+    script.pushDialog(typeProfile(QStringLiteral("Zuviel"), QString()));
+    WDTAOBJEKTPROFIL w(nullptr);
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Standard")));
+    const QStringList before = itemTexts(w);
+    w.PBNEU();
+    EXPECT_EQ(itemTexts(w), before);
+    EXPECT_FALSE(profileRow(QStringLiteral("Zuviel")).has_value());
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Es kann kein weiteres Objektprofil angelegt werden."));
+}
+
+TEST_F(ObjectProfiles, ACopyWhoseSourceTableIsGoneLeavesNeitherRowNorTable) {
+    freshData();
+    addProfile(QStringLiteral("Verloren"), QStringLiteral("KVNT0050"));  // its table files are gone
+    ModalScript script;
+    script.pushDialog(typeProfile(QStringLiteral("Kopie"), QString()));
+    WDTAOBJEKTPROFIL w(nullptr);
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Verloren")));
+    w.PBNEU();
+    EXPECT_EQ(w.StatusText(), QStringLiteral("Kopie nicht erzeugt!"));
+    EXPECT_FALSE(profileRow(QStringLiteral("Kopie")).has_value());
+    EXPECT_EQ(itemTexts(w), (QStringList{"Standard", "Verloren"}));
+    EXPECT_FALSE(onDisk(QStringLiteral("KVNT0001.DBF")));
+    EXPECT_TRUE(temporaryFiles().isEmpty());
+}
+
+TEST_F(ObjectProfiles, CancellingTheNameDialogAddsNothing) {
+    freshData();
+    ModalScript script;
+    script.pushDialog(typeProfile(QStringLiteral("Plan"), QString(), false));
+    WDTAOBJEKTPROFIL w(nullptr);
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Standard")));
+    w.PBNEU();
+    EXPECT_EQ(itemTexts(w), QStringList{"Standard"});
+    EXPECT_FALSE(onDisk(QStringLiteral("KVNT0001.DBF")));
+}
+
+TEST_F(ObjectProfiles, MakingAProfileCurrentStoresItInBothPlacesAndTellsTheServer) {
+    for (const bool serverRuns : {true, false}) {
+        SCOPED_TRACE(serverRuns ? "a server runs" : "no server");
+        freshData();
+        addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0002"));
+        addProfile(QStringLiteral("Planung"), QStringLiteral("KVNT0001"));
+        writeRegistry(QStringLiteral("Standard"));
+        FakeDesignationServer kvfs;
+        std::unique_ptr<platform::com::LocalServer> bus;
+        if (serverRuns) {
+            bus = std::make_unique<platform::com::LocalServer>(QStringList{QStringLiteral("kvfs")});
+            ASSERT_TRUE(bus->registerClass(QStringLiteral("KVFSServ.Application"), &kvfs).ok());
+        }
+        ModalScript script;
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan")));
+        EXPECT_TRUE(deleteEnabled(w));
+        w.LISTBOXCLICK();  // the double click
+        EXPECT_EQ(iniValue(QStringLiteral("Profil")), QStringLiteral("Plan"));
+        EXPECT_EQ(registryValue(), QStringLiteral("Plan"));
+        EXPECT_EQ(w.CurrentName().trimmed(), QStringLiteral("Plan"));
+        EXPECT_EQ(shownCurrent(w), QStringLiteral("Aktuelles Profil:\r\n") + w.CurrentName());
+        EXPECT_FALSE(deleteEnabled(w));
+        EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("PBOK"))->isEnabled());
+        // The catalogue finds the new profile's table.
+        EXPECT_EQ(GetCurrentProfile(), QStringLiteral("KVNT0002"));
+        EXPECT_EQ(kvfs.opened, serverRuns ? QStringList{"KVNT0002"} : QStringList{});
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    }
+}
+
+TEST_F(ObjectProfiles, DeletingErasesOnlyThatProfilesOwnTable) {
+    struct Case {
+        const char* name;
+        QString datei;  // the row's DATEI
+        int answer;     // to the question
+        bool rowGone;
+        bool filesGone;
+        bool sharedByAnother;  // another row names the same table
+    } cases[] = {
+        {"Yes deletes row and table", QStringLiteral("KVNT0001"), IDYES, true, true, false},
+        {"No keeps both", QStringLiteral("KVNT0001"), IDNO, false, false, false},
+        {"a table another row names stays", QStringLiteral("KVNT0001"), IDYES, true, false, true},
+        {"a row edited to name the master keeps the master", QStringLiteral("KVNT"), IDYES, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshData();
+        if (c.datei != QLatin1String("KVNT"))
+            for (const char* ext : {".DBF", ".FPT"})
+                ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, c.datei + ext));
+        addProfile(QStringLiteral("Plan"), c.datei);
+        if (c.sharedByAnother) addProfile(QStringLiteral("Kopie"), c.datei);
+        const QByteArray master = fileHash(QStringLiteral("KVNT.DBF"));
+        const QByteArray standard = fileHash(QStringLiteral("KVNT0000.DBF"));
+        ModalScript script;
+        script.pushButton(c.answer);
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan")));
+        w.PBLOESCHEN();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Profil löschen"));
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Wollen Sie das Profil Plan\r\nwirklich löschen?"));
+        EXPECT_EQ(boxes[0].style,
+                  platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION | platform::gui::MB_DEFBUTTON2);
+        EXPECT_EQ(profileRow(QStringLiteral("Plan")).has_value(), !c.rowGone);
+        EXPECT_EQ(itemTexts(w).contains(QStringLiteral("Plan")), !c.rowGone);
+        if (c.datei != QLatin1String("KVNT")) {
+            EXPECT_EQ(onDisk(c.datei + ".DBF"), !c.filesGone);
+            EXPECT_EQ(onDisk(c.datei + ".FPT"), !c.filesGone);
+        }
+        EXPECT_EQ(fileHash(QStringLiteral("KVNT.DBF")), master);
+        EXPECT_EQ(fileHash(QStringLiteral("KVNT0000.DBF")), standard);
+        if (c.rowGone)
+            EXPECT_EQ(w.findChild<QListWidget*>(QStringLiteral("LSTPROFILE"))->currentItem()->text().trimmed(),
+                      QStringLiteral("Standard"));
+    }
+}
+
+TEST_F(ObjectProfiles, TheCurrentProfileAndStandardCannotBeDeleted) {
+    for (const char* name : {"Standard", "STANDARD alt", "Plan"}) {
+        SCOPED_TRACE(name);
+        freshData();
+        for (const char* ext : {".DBF", ".FPT"})
+            ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, QStringLiteral("KVNT0001") + ext));
+        addProfile(QString::fromUtf8(name), QStringLiteral("KVNT0001"));
+        writeRegistry(QStringLiteral("Plan"));
+        ModalScript script;
+        script.pushButton(IDYES);
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QString::fromUtf8(name)));
+        EXPECT_FALSE(deleteEnabled(w));
+        script.clearRequests();  // where "Plan" is not listed, the opening said so
+        w.PBLOESCHEN();          // reached by name all the same
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+        EXPECT_TRUE(profileRow(QString::fromUtf8(name)).has_value());
+        EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.DBF")));
+    }
+}
+
+TEST_F(ObjectProfiles, RenamingRefusesANameAnEarlierRowBeginsWithAndKeepsTheCurrentOneCurrent) {
+    struct Case {
+        const char* name;
+        const char* selected;
+        QString typed;  // null: the field as it was
+        bool refused;
+        const char* storedAfter;  // the row's name afterwards
+    } cases[] = {
+        {"untouched is no clash", "Ufer", QString(), false, "Ufer"},
+        {"a new name", "Ufer", QStringLiteral("Ufer Süd"), false, "Ufer Süd"},
+        {"a name an earlier row begins with", "Ufer", QStringLiteral("Plan"), true, "Ufer"},
+        {"a prefix of Standard", "Ufer", QStringLiteral("Stand"), true, "Ufer"},
+        {"the empty name", "Ufer", QStringLiteral(" "), true, "Ufer"},
+        {"Standard keeps its name", "Standard", QStringLiteral("Anders"), false, "Standard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshData();
+        addProfile(QStringLiteral("Planung"), QStringLiteral("KVNT0001"));
+        addProfile(QStringLiteral("Ufer"), QStringLiteral("KVNT0002"));
+        writeRegistry(QStringLiteral("Ufer"));
+        ModalScript script;
+        bool nameFieldEnabled = true;
+        script.pushDialog([&](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("SLENAME"));
+            nameFieldEnabled = edit->isEnabled();
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Profil ändern"));
+            typeProfile(c.typed.isNull() ? edit->text() : c.typed, QStringLiteral("neu beschrieben"))(d);
+        });
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QString::fromUtf8(c.selected)));
+        w.PBEINSTELL();
+        EXPECT_EQ(nameFieldEnabled, QByteArray(c.selected) != "Standard");
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektprofil-Eigenschaften"));
+            EXPECT_EQ(boxes[0].text,
+                      QStringLiteral("Der Name '") + c.typed.trimmed() + QStringLiteral("' ist bereits vergeben!"));
+        }
+        const auto row = profileRow(QString::fromUtf8(c.storedAfter));
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->info, c.refused ? QString() : QStringLiteral("neu beschrieben"));
+        if (QByteArray(c.selected) == "Ufer") {
+            // Whatever its name now, the profile stays current, in both stores.
+            EXPECT_EQ(registryValue(), QString::fromUtf8(c.storedAfter));
+            EXPECT_EQ(iniValue(QStringLiteral("Profil")), QString::fromUtf8(c.storedAfter));
+            EXPECT_EQ(GetCurrentProfile(), QStringLiteral("KVNT0002"));
+            EXPECT_EQ(w.CurrentName().trimmed(), QString::fromUtf8(c.storedAfter));
+        }
+    }
+}
+
+TEST_F(ObjectProfiles, TheShellCommandOpensTheManagerAndTheNameDialogHasItsLayout) {
+    freshData();
+    ModalScript script;
+    WDLGNEUESPROFIL create(nullptr, 1);
+    EXPECT_EQ(create.windowTitle(), QStringLiteral("Profil erstellen"));
+    WDLGNEUESPROFIL other(nullptr, 3);
+    EXPECT_EQ(other.windowTitle(), QStringLiteral("Profil"));
+    other.PROFILNAME(QStringLiteral("Standardalt"));
+    EXPECT_FALSE(other.findChild<QLineEdit*>(QStringLiteral("SLENAME"))->isEnabled());
+    other.PROFILNAME(QStringLiteral("Plan  "));
+    EXPECT_EQ(other.PROFILNAME(), QStringLiteral("Plan  ")) << "read back untrimmed";
+    EXPECT_EQ(create.findChild<QLineEdit*>(QStringLiteral("SLENAME"))->toolTip(),
+              QStringLiteral("Name des neuen Objektprofils"));
+    create.show();
+    platform::gui::saveScreenshot(&create, QStringLiteral("WDLGNEUESPROFIL"));
+
+    WDTAOBJEKTPROFIL w(nullptr);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Objektprofile verwalten"));
+    struct Control {
+        const char* name;
+        int id;
+        const char* caption;
+        const char* tip;
+    } controls[] = {
+        {"PBNEU", 103, "&Kopieren...", "Neues Profil auf Basis des markierten Profils erstellen"},
+        {"PBAKTUELL", 104, "&Aktuell", "Markiertes Profil als aktuelles Profil setzen"},
+        {"PBEINSTELL", 105, "&Einstellungen..", "Einstellungen des markierten Profils ändern"},
+        {"PBLOESCHEN", 106, "&Löschen", "markiertes Profil löschen"},
+        {"PBEXPORT", 107, "E&xportieren...", "Markiertes Profil exportieren"},
+        {"PBIMPORT", 108, "&Importieren...", "Neues Profil importieren"},
+        {"PBOK", 109, "Beenden", "Verwaltung der Objektprofile beenden"},
+        {"PBJOIN", 110, "Ab&gleichen...", "Daten aus zwei Objektprofilen abgleichen"},
+    };
+    for (const Control& c : controls) {
+        auto* b = w.findChild<QPushButton*>(QString::fromLatin1(c.name));
+        ASSERT_NE(b, nullptr) << c.name;
+        EXPECT_EQ(platform::gui::controlId(b), c.id);
+        EXPECT_EQ(b->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(b->toolTip(), QString::fromUtf8(c.tip));
+    }
+    EXPECT_EQ(w.LSTPROFILE(), QStringLiteral("KVNT0000"));
+}

@@ -1,0 +1,172 @@
+// The project window's automation object: the members automation clients call by name on the
+// shell's ACTIVEDOCUMENT. No member raises an error to the client; a request that cannot be
+// served answers its empty result.
+#include "app/projects/project_window.h"
+
+#include "app/core/shell/window_automation.h"
+#include "platform/com/automation_object.h"
+
+#include <QDate>
+#include <QVariant>
+
+namespace marovelion {
+
+namespace {
+
+using platform::Result;
+using platform::com::AutomationObject;
+using platform::com::CallContext;
+using platform::com::Variant;
+
+Result<Variant> answer(Variant v) { return Result<Variant>(std::move(v)); }
+
+// An argument the client left out or passed empty.
+bool omitted(const Variant& v) {
+    return v.isMissing() || v.isNothing() || (v.isText() && v.text().trimmed().isEmpty());
+}
+
+// A text argument; a number as its plain text.
+QString textOf(const Variant& v) {
+    if (v.isInteger()) return QString::number(v.integer());
+    if (v.isNumber()) return QString::number(v.number(), 'f', -1);
+    return v.text();
+}
+
+double numberOf(const Variant& v) {
+    if (v.isNumeric()) return v.number();
+    if (v.isLogical()) return v.logical() ? 1 : 0;
+    bool ok = false;
+    const double d = v.text().trimmed().toDouble(&ok);
+    return ok ? d : 0;
+}
+
+std::optional<double> optionalNumber(const Variant& v) {
+    if (omitted(v)) return std::nullopt;
+    return numberOf(v);
+}
+
+Variant variantOf(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QString: return Variant(v.toString());
+    case QMetaType::Double: return Variant(v.toDouble());
+    case QMetaType::QDate: return Variant(v.toDate());
+    case QMetaType::Bool: return Variant(v.toBool());
+    default: return Variant();
+    }
+}
+
+}  // namespace
+
+void WDTAPM::buildAutomation() {
+    automation_ = new AutomationObject(this);
+    AutomationObject* a = automation_;
+    a->addProperty(
+        QStringLiteral("CZEICHNUNG"), [this](CallContext&) { return answer(czeichnung_); },
+        [this](CallContext& c) {
+            czeichnung_ = c.arg(0).text();
+            return answer(czeichnung_);
+        });
+    a->addProperty(
+        QStringLiteral("LPROTOTYP"), [this](CallContext&) { return answer(lprototyp_); },
+        [this](CallContext& c) {
+            lprototyp_ = c.arg(0).logical();
+            return answer(lprototyp_);
+        });
+    a->addProperty(QStringLiteral("TESTSTRING"), [this](CallContext&) { return answer(TESTSTRING()); });
+    for (const char* field : {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"}) {
+        const QString name = QString::fromLatin1(field);
+        a->addProperty(name, [this, name](CallContext&) { return answer(Directory(name)); });
+    }
+
+    // The result tables. Every request takes what it is given: a missing argument is empty.
+    constexpr int any = AutomationObject::kAnyCount;
+    a->addMethod(
+        QStringLiteral("OPENDB"), [this](CallContext& c) { return answer(OPENDB(textOf(c.arg(0)), textOf(c.arg(1)))); },
+        0, any);
+    a->addMethod(
+        QStringLiteral("CREATEDB"),
+        [this](CallContext& c) { return answer(CREATEDB(textOf(c.arg(0)), textOf(c.arg(1)), textOf(c.arg(2)))); }, 0,
+        any);
+    a->addMethod(
+        QStringLiteral("WRITEDB"),
+        [this](CallContext& c) {
+            WriteArguments row;
+            row.code = textOf(c.arg(0));
+            row.description = textOf(c.arg(1));
+            row.value = numberOf(c.arg(2));
+            row.objectId = textOf(c.arg(3));
+            if (!omitted(c.arg(4))) row.kind = textOf(c.arg(4));
+            row.count = optionalNumber(c.arg(5));
+            for (int i = 0; i < 3; ++i) row.values[i] = optionalNumber(c.arg(6 + i));
+            return answer(WRITEDB(row));
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("NUMDB"), [this](CallContext&) { return answer(NUMDB()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("GOTOPDB"), [this](CallContext&) { return answer(GOTOPDB()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("SKIPDB"), [this](CallContext&) { return answer(SKIPDB()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("NEXTCODEDB"), [this](CallContext&) { return answer(NEXTCODEDB()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("CLOSEDB"), [this](CallContext&) { return answer(CLOSEDB()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("FIELDGETDB"),
+        [this](CallContext& c) { return answer(variantOf(FIELDGETDB(textOf(c.arg(0))))); }, 0, any);
+    a->addMethod(
+        QStringLiteral("GETHANDLE"), [this](CallContext&) { return answer(GETHANDLE()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("GETLFDNUM"), [this](CallContext&) { return answer(GETLFDNUM()); }, 0, any);
+
+    // The windows over the results, Topobase.
+    auto self = [this] { return answer(Variant(automation_)); };
+    a->addMethod(
+        QStringLiteral("SHOWOBJLIST"),
+        [this, self](CallContext& c) {
+            SHOWOBJLIST(omitted(c.arg(0)) ? QString() : textOf(c.arg(0)));
+            return self();
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("SHOWFLBIL"),
+        [this](CallContext& c) {
+            SHOWFLBIL(omitted(c.arg(0)) ? QString() : textOf(c.arg(0)));
+            return answer(Variant(0));
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("HIDEFLBIL"),
+        [this, self](CallContext&) {
+            HIDEFLBIL();
+            return self();
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("REFRESHFLBIL"),
+        [this, self](CallContext&) {
+            REFRESHFLBIL();
+            return self();
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("WRITE2TB"),
+        [this, self](CallContext&) {
+            WRITE2TB();
+            return self();
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("TBDWT"),
+        [this, self](CallContext&) {
+            TBDWT();
+            return self();
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("CREATETBPROTOTYP"), [this](CallContext&) { return answer(Variant(CREATETBPROTOTYP())); }, 0,
+        any);
+    offerAutomationObject(this, a);
+}
+
+}  // namespace marovelion

@@ -1,0 +1,18 @@
+#include "app/projects/project_window_pages.h"
+
+#include "app/projects/project_window.h"
+
+#include "app/core/common/language_texts.h"
+
+namespace marovelion {
+
+ProjectListPage* makeDrawingsPage(WDTAPM& window) { return new PendingDrawingsPage(&window); }
+
+ProjectListPage* makeFilePage(WDTAPM& window) { return new PendingFilePage(&window, gcLanguageDll); }
+
+PendingDrawingsPage::PendingDrawingsPage(QWidget* owner) : TAB_ZEICHNUNGEN(owner, 0, nullptr, QString()) {}
+
+PendingFilePage::PendingFilePage(QWidget* owner, const QString& languageLibrary)
+    : TAB_PROJEKTE_DATEIEN(owner, 0, nullptr, languageLibrary) {}
+
+}  // namespace marovelion

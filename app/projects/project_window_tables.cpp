@@ -1,0 +1,226 @@
+// The result-table requests of the project window: the AutoCAD side creates, fills, numbers,
+// walks and reads the balance result tables FL_, LI_ and ME_ of a drawing in the project's
+// attribute-data directory.
+//
+// A result table is data the client sends: the kind must be FL, LI or ME and the drawing name a
+// plain file name, so that no request reaches a file outside the directory. A row is found by
+// its whole object identifier, never by a prefix of a longer one. A request that needs an open
+// table answers failure ("0", the empty text, 0 or nothing) when the window has none.
+#include "app/projects/project_window.h"
+
+#include "app/projects/register_servers.h"
+
+#include "app/balances/balances.h"
+#include "app/core/common/program_log.h"
+#include "platform/fs/file_ops.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/xbase/value.h"
+
+namespace marovelion {
+
+namespace {
+
+using platform::xbase::Value;
+
+const QString kCode = QStringLiteral("CODE_NR");
+const QString kObject = QStringLiteral("OBJ_ID");
+
+}  // namespace
+
+bool isResultTableKind(const QString& type) {
+    const QString t = type.trimmed().toUpper();
+    return t == QLatin1String("FL") || t == QLatin1String("LI") || t == QLatin1String("ME");
+}
+
+bool isPlainDrawingName(const QString& name) {
+    const QString n = name.trimmed();
+    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..") || n.contains(QLatin1String("..")))
+        return false;
+    for (QChar c : n)
+        if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c)) return false;
+    return true;
+}
+
+QString WDTAPM::resultDirectory() const { return Directory(QStringLiteral("S_PFAD")); }
+
+void WDTAPM::closeResultTable() {
+    if (resultTable_) resultTable_->Close();
+    resultTable_.reset();
+}
+
+static bool openTable(const std::unique_ptr<MyServer>& table) { return table && table->Used(); }
+
+QString WDTAPM::OPENDB(const QString& name, const QString& type) {
+    LOGGING(QStringLiteral("ActiveX-Anfrage: OpenDB ") + name + QLatin1Char(' ') + type);
+    if (!isResultTableKind(type) || !isPlainDrawingName(name)) {
+        LOGGING(QStringLiteral("Ungültiger Tabellenname: ") + type + QLatin1Char('_') + name);
+        return QStringLiteral("0");
+    }
+    const QString base = resultDirectory() + type + QLatin1Char('_') + name;
+    if (!platform::fs::exists(base + QStringLiteral(".DBF"))) {
+        platform::gui::WarningBox(
+            this, QStringLiteral("Achtung"),
+            QStringLiteral("Datei ") + type + QLatin1Char('_') + name + QStringLiteral(" nicht gefunden!"));
+        return QStringLiteral("0");
+    }
+    std::unique_ptr<MyServer> table = FLSERVER(base);
+    if (!openTable(table)) return QStringLiteral("0");
+    closeResultTable();
+    resultTable_ = std::move(table);
+    resultTable_->SetOrder(kCode);
+    resultTable_->GoTop();
+    return QStringLiteral("1");
+}
+
+QString WDTAPM::CREATEDB(const QString& name, const QString& decimals, const QString& type) {
+    LOGGING(QStringLiteral("ActiveX-Anfrage: CreateDB ") + name + QLatin1Char(' ') + type);
+    if (!isResultTableKind(type) || !isPlainDrawingName(name)) {
+        LOGGING(QStringLiteral("Ungültiger Tabellenname: ") + type + QLatin1Char('_') + name);
+        return QStringLiteral("0");
+    }
+    // The balance window shows the area table that is about to be replaced.
+    if (type == QLatin1String("FL") && balanceWindow_) {
+        balanceWindow_->close();
+        balanceWindow_->deleteLater();
+        balanceWindow_ = nullptr;
+    }
+    const QString base = resultDirectory() + type.trimmed().toUpper() + QLatin1Char('_') + name.trimmed();
+    // The table being replaced may be the one this window holds open; the creator replaces the
+    // file only once the new one exists, and a failure keeps the old one, so the window opens
+    // again what it held.
+    const QString previous = resultTable_ && resultTable_->Used() ? resultTable_->FullPath() : QString();
+    closeResultTable();
+    if (!CREATEOBJEKTDB(name, decimals, type, resultDirectory())) {
+        if (!previous.isEmpty()) {
+            QString again = previous;
+            if (again.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive)) again.chop(4);
+            resultTable_ = FLSERVER(again);
+            if (!openTable(resultTable_)) resultTable_.reset();
+        }
+        return QStringLiteral("0");
+    }
+    resultTable_ = FLSERVER(base);
+    if (!openTable(resultTable_)) {
+        resultTable_.reset();
+        return QStringLiteral("0");
+    }
+    if (!designations_) designations_ = std::make_unique<dbFestsetz>();
+    return QStringLiteral("1");
+}
+
+QString WDTAPM::WRITEDB(const WriteArguments& row) {
+    LOGGING(QStringLiteral("ActiveX-Anfrage: WriteDB ") + row.code + QLatin1Char(' ') + row.description +
+            QLatin1Char(' ') + row.objectId);
+    if (!openTable(resultTable_)) {
+        platform::gui::WarningBox(this, QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
+        return QStringLiteral("0");
+    }
+    MyServer& t = *resultTable_;
+    t.SetOrder(kObject);
+    // The row of exactly this identifier: "2F" must not overwrite the row of "2F0A".
+    if (!t.SeekExact(Value(row.objectId.toUpper())))
+        if (!t.Append()) {
+            t.SetOrder(kCode);
+            return QStringLiteral("0");
+        }
+    t.FieldPut(kCode, Value(row.code));
+    t.FieldPut(QStringLiteral("BEZEICHN"), Value(row.description));
+    t.FieldPut(QStringLiteral("FLAECHE"), Value::number(row.value, t.FieldGet(QStringLiteral("FLAECHE")).decimals()));
+    t.FieldPut(kObject, Value(row.objectId));
+    static const char* const values[] = {"WERT1", "WERT2", "WERT3"};
+    for (int i = 0; i < 3; ++i) {
+        double v = 0;
+        if (row.values[i])
+            v = *row.values[i];
+        else if (designations_ && designations_->Used())
+            v = designations_->SeekExact(Value(row.code.toUpper()))
+                    ? designations_->FieldGet(QString::fromLatin1(values[i])).numberValue()
+                    : -1;
+        t.FieldPut(QString::fromLatin1(values[i]), Value::number(v, 0));
+    }
+    t.FieldPut(QStringLiteral("TYPUS"), Value(row.kind.value_or(QString())));
+    t.FieldPut(QStringLiteral("ANZAHL"), Value::number(row.count.value_or(0), 2));
+    const bool saved = t.SaveRecord();
+    t.SetOrder(kCode);
+    if (!saved) LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + t.ErrorText());
+    return saved ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+qint64 WDTAPM::NUMDB() {
+    LOGGING(QStringLiteral("ActiveX-Anfrage: NumDB()"));
+    if (!openTable(resultTable_)) return 0;
+    MyServer& t = *resultTable_;
+    t.GoTop();
+    qint64 n = 0;
+    while (!t.EoF()) {
+        ++n;
+        t.FieldPut(QStringLiteral("LFD_NUM"), Value::number(double(n), 0));
+        if (!t.SaveRecord()) {
+            LOGGING(QStringLiteral("NumDB nicht gespeichert: ") + t.ErrorText());
+            return n - 1;
+        }
+        t.Skip(1);
+    }
+    return n;
+}
+
+QString WDTAPM::GOTOPDB() {
+    LOGGING(QStringLiteral("ActiveX-Anfrage: GoTopDB"));
+    if (!openTable(resultTable_)) return QStringLiteral("0");
+    resultTable_->GoTop();
+    return QStringLiteral("1");
+}
+
+QString WDTAPM::SKIPDB() {
+    LOGGING(QStringLiteral("ActiveX-Anfrage: SkipDB "));
+    if (!openTable(resultTable_)) return QStringLiteral("0");
+    resultTable_->Skip(1);
+    return QStringLiteral("1");
+}
+
+QString WDTAPM::NEXTCODEDB() {
+    LOGGING(QStringLiteral("ActiveX-Anfrage: NextCodeDB"));
+    if (!openTable(resultTable_)) return {};
+    MyServer& t = *resultTable_;
+    const QString remembered = t.FieldGet(kCode).textValue();
+    while (!t.EoF() && t.FieldGet(kCode).textValue() == remembered) t.Skip(1);
+    return t.EoF() ? QString() : t.FieldGetTrim(kCode);
+}
+
+QString WDTAPM::CLOSEDB() {
+    LOGGING(QStringLiteral("ActiveX-Anfrage: CloseDB "));
+    const bool wasOpen = openTable(resultTable_);
+    closeResultTable();
+    if (designations_) {
+        designations_->Close();
+        designations_.reset();
+    }
+    return wasOpen ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QVariant WDTAPM::FIELDGETDB(const QString& fieldName) const {
+    if (!openTable(resultTable_) || resultTable_->EoF() || resultTable_->FieldPos(fieldName) <= 0) return {};
+    const Value v = resultTable_->FieldGet(fieldName);
+    switch (v.type()) {
+    case platform::xbase::ValueType::Text: return v.textValue().trimmed();
+    case platform::xbase::ValueType::Number: return v.numberValue();
+    case platform::xbase::ValueType::Date: return v.dateValue();
+    case platform::xbase::ValueType::Logical: return v.logicalValue();
+    default: return {};
+    }
+}
+
+QString WDTAPM::GETHANDLE() {
+    LOGGING(QStringLiteral("ActiveX-Anfrage: GetHandle()"));
+    if (!openTable(resultTable_) || resultTable_->EoF()) return {};
+    return resultTable_->FieldGetTrim(kObject);
+}
+
+qint64 WDTAPM::GETLFDNUM() {
+    LOGGING(QStringLiteral("ActiveX-Anfrage: GetLfdNum()"));
+    if (!openTable(resultTable_) || resultTable_->EoF()) return 0;
+    return qint64(resultTable_->FieldGet(QStringLiteral("LFD_NUM")).numberValue());
+}
+
+}  // namespace marovelion

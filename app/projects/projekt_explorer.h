@@ -1,0 +1,187 @@
+// The project explorer: a tree of the register's projects, each with its six file categories,
+// beside a list that shows the projects (root), nothing (a project) or the files of one
+// category of one project. A double click opens the project window through the shell's
+// DATEIPROJEKTBEARBEITEN on the page of the category, with the file clicked; the tree's
+// context menu creates, deletes, exports and imports projects.
+//
+// The tree is built from the explorer's own shared handle of the project table (order
+// PROJEKTE). A project whose drawings directory is gone is asked about when it was made on
+// this computer (Yes deletes its register row under the record lock) and left out silently
+// when it was made on another. The list of projects shows only projects whose drawings
+// directory exists. Category lists take the file mask of the category from the registry key
+// "...\Projektmanager\Dateityp" (drawings always "*.DWG"); without a mask the whole directory.
+//
+// Refresh: a one-second window timer looks at the shell's PROJEKTCHANGED; when it is set it
+// reopens the table, rebuilds the tree and clears the flag. No refresh starts while a rebuild
+// runs (its question box open) or while one of the explorer's commands runs (its boxes and
+// file dialogs open): the flag then stays set for a later tick. Every rebuild of the tree keeps
+// the selected item selected while it still exists, without refilling the list.
+//
+// Closing closes the table and clears the shell's NPROJEKTLADEN.
+#pragma once
+
+#include "app/projects/project_table.h"
+#include "lib/my_data_window.h"
+#include "lib/my_list_view.h"
+#include "platform/gui/menu.h"
+#include "platform/gui/tree_view.h"
+
+#include <QMenu>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QSplitter;
+class QTimer;
+class QTreeWidgetItem;
+
+namespace marovelion {
+
+class MYSHELLWINDOW;
+
+// The explorer's tree pane. It passes mouse presses, double clicks and drag moves on to its
+// explorer (after its own handling of a press); a drop changes nothing.
+class PROJTREEVIEW : public platform::gui::TreeView {
+    Q_OBJECT
+public:
+    explicit PROJTREEVIEW(QWidget* owner, int id = 0);
+
+    std::function<void(QTreeWidgetItem*)> onMouseButtonDown;
+    std::function<void(QTreeWidgetItem*)> onMouseButtonDoubleClick;
+    std::function<void(const QPoint&, bool dragging)> onMouseDrag;
+
+    // The item shown as drop target during a drag; none otherwise.
+    QTreeWidgetItem* DropTarget() const { return dropTarget_; }
+    void SetDropTarget(QTreeWidgetItem* item);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QTreeWidgetItem* dropTarget_ = nullptr;
+};
+
+// The explorer's list pane; passes mouse presses (before its own handling) and double clicks on.
+class PROJLISTVIEW : public MyListView {
+    Q_OBJECT
+public:
+    explicit PROJLISTVIEW(QWidget* owner, int id = 0);
+
+    std::function<void(platform::gui::ListViewItem*)> onMouseButtonDown;
+    std::function<void(platform::gui::ListViewItem*)> onMouseButtonDoubleClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// The tree's context menu from the resource "mnuProjektExplorer"; captions from the language
+// library by text number, the German caption as default.
+class MNUPROJEKTEXPLORER : public platform::gui::Menu {
+public:
+    MNUPROJEKTEXPLORER();
+};
+
+class PROJEKTEXPLORER_Gen : public MyDataWindow {
+    Q_OBJECT
+public:
+    explicit PROJEKTEXPLORER_Gen(QWidget* owner);
+
+protected:
+    QSplitter* oDCSPLITTER;
+    QLabel* oDCTREELABEL;
+    QLabel* oDCLISTLABEL;
+    PROJTREEVIEW* oDCPROJTREEVIEW;
+    PROJLISTVIEW* oDCPROJLISTVIEW;
+};
+
+class PROJEKTEXPLORER : public PROJEKTEXPLORER_Gen {
+    Q_OBJECT
+public:
+    // INIT: timer, centring, icons, pane widths, caption, image lists, the table, the tree
+    // and the columns; the root is selected, so the list shows the projects.
+    explicit PROJEKTEXPLORER(MYSHELLWINDOW* shell);
+    ~PROJEKTEXPLORER() override;
+
+    // The list modes of BUILDLISTVIEWITEMS.
+    enum class ListMode { Root, Projekt, SubItem };
+
+    // --- Commands (the context menu's items) ---------------------------------------------
+    void PROJEKTLOESCHEN();
+    void PROJEKTOEFFNEN(const QString& page = QStringLiteral("TAB_INFO"), const QString& file = {});
+    void EXPORTALLPROJECTS();
+    void EXPORTCURRENTPROJECT();
+    void IMPORTPROJECTS();
+
+    // --- Building ------------------------------------------------------------------------
+    void OPENSERVER();
+    void BUILDTREEVIEWITEMS();
+    void BUILDLISTVIEWCOLUMNS();
+    void BUILDLISTVIEWITEMS(ListMode mode, const QString& category = {});
+    void DELETELISTVIEWITEMS();
+    void AUTOSIZE();
+
+    // --- Events, as the panes and the timer deliver them; callable by tests --------------
+    void TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item);
+    void TREEVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* item);
+    void TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item);
+    void LISTVIEWMOUSEBUTTONDOWN(platform::gui::ListViewItem* item);
+    void LISTVIEWMOUSEBUTTONDOUBLECLICK(platform::gui::ListViewItem* item);
+    void ListViewColumnClick(platform::gui::ListView* view, const QString& columnName) override;
+    // A mouse move with a button held at `treePos` (tree viewport coordinates).
+    void MOUSEDRAG(const QPoint& treePos, bool dragging);
+    // One tick of timer 1.
+    void DISPATCH();
+
+    // --- State ---------------------------------------------------------------------------
+    const QString& SYMLVCLICKED() const { return symLVClicked(); }
+    const QString& CurrentProject() const { return cProjekt_; }
+    PROJTREEVIEW* Tree() const { return oDCPROJTREEVIEW; }
+    PROJLISTVIEW* List() const { return oDCPROJLISTVIEW; }
+    // The context menu as the last rebuild made it, and its built popup.
+    platform::gui::Menu& ContextMenu() const { return *menu_; }
+    QMenu* ContextPopup() const { return popup_; }
+    PM_DB* Projekte() const { return oProjekte_.get(); }
+    bool Rebuilding() const { return rebuilding_; }
+    bool CommandRunning() const { return busy_ > 0; }
+    QTimer* Timer() const { return timer_; }
+
+    // The tree's item kinds by its name and value.
+    static bool isProjectItem(const QTreeWidgetItem* item);
+    static bool isRootItem(const QTreeWidgetItem* item);
+    static bool isCategoryItem(const QTreeWidgetItem* item);
+
+protected:
+    void Closing() override;
+
+private:
+    struct Busy;
+    void exportProjects(bool all);
+    // Rebuilds the tree and selects again the item that was selected, without refilling the list.
+    void rebuildTreeKeepingSelection();
+    void setMenuItems(const QStringList& names, bool enabled);
+    // Seeks the project upper-cased in oProjekte; false (at the end) when it is not there.
+    bool seekProject(const QString& name);
+    void runMenuCommand(const QString& name);
+
+    QPointer<MYSHELLWINDOW> shell_;
+    std::unique_ptr<PM_DB> oProjekte_;
+    QString cProjekt_;
+    std::unique_ptr<MNUPROJEKTEXPLORER> menu_;
+    std::unique_ptr<MNUPROJEKTEXPLORER> retiredMenu_;
+    QPointer<QMenu> popup_;
+    QTimer* timer_ = nullptr;
+    bool rebuilding_ = false;
+    bool keepingSelection_ = false;
+    int busy_ = 0;
+};
+
+}  // namespace marovelion

@@ -1,0 +1,768 @@
+#include "app/projects/projekt_explorer.h"
+
+#include "app/core/shell/shell_window.h"
+#include "app/core/shell/window_handles.h"
+#include "app/core/testing/data_dir_fixture.h"
+#include "app/projects/project_table.h"
+#include "app/projects/projects.h"
+#include "app/projects/register_test_support.h"
+#include "lib/menu_helpers.h"
+#include "lib/registry_functions.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
+#include "platform/sys/computer_name.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+using namespace marovelion;
+using platform::gui::IDNO;
+using platform::gui::IDOK;
+using platform::gui::IDYES;
+using platform::gui::ListViewItem;
+using platform::gui::ModalAnswer;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+namespace {
+
+const QString kFileTypeKey = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Projektmanager\\Dateityp");
+
+// The six directory fields and the folder each gets below a project's directory.
+const std::pair<const char*, const char*> kFolders[] = {{"Z_PFAD", "CAD"},       {"R_PFAD", "RASTER"},
+                                                        {"S_PFAD", "SACHDATEN"}, {"T_PFAD", "TEXTE"},
+                                                        {"K_PFAD", "TABELLEN"},  {"M_PFAD", "MULTIMEDIA"}};
+
+struct Opened {
+    QString key, page, file;
+    bool operator==(const Opened&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Opened& o) {
+    return os << o.key.toStdString() << "|" << o.page.toStdString() << "|" << o.file.toStdString();
+}
+
+class ExplorerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterProjects();
+        opened_.clear();
+        // The project window stands in as a plain window that records how it was asked for.
+        MYSHELLWINDOW::setProjectWindowFactory(
+            [this](MYSHELLWINDOW&, const QString& key, const QString& page, const QString& file) {
+                opened_.push_back({key, page, file});
+                return MYSHELLWINDOW::OpenedProject{new QWidget, key};
+            });
+        ASSERT_TRUE(data_.create().ok());
+        platform::xbase::Table::setHideDeleted(true);  // as the start-up sets it
+        ASSERT_TRUE(CHKPROJEKTDB());
+        shell = std::make_unique<MYSHELLWINDOW>();
+    }
+    void TearDown() override {
+        shell.reset();
+        QApplication::processEvents();
+    }
+
+    // The directory of a project's category folder on this machine.
+    QString folder(const QString& project, const char* sub) const {
+        return testing_env::scratchDir() + QStringLiteral("/Projekte/") + project + u'/' + QLatin1String(sub);
+    }
+
+    // A project with its six directories (made unless `makeDirs` is false).
+    void addProject(int nr, const QString& name, const QString& maker = ComputerName(), bool makeDirs = true,
+                    const QDate& lastWrite = QDate(2024, 5, 17)) {
+        PM_DB table;
+        ASSERT_TRUE(table.Append());
+        table.FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(nr));
+        table.FieldPut(QStringLiteral("P_NAME"), name);
+        table.FieldPut(QStringLiteral("ERZEUGER"), maker);
+        table.FieldPut(QStringLiteral("LASTWRITE"), platform::xbase::Value(lastWrite));
+        table.FieldPut(QStringLiteral("LASTTIME"), QStringLiteral("10:15:00"));
+        for (const auto& [field, sub] : kFolders) {
+            const QString dir = folder(name, sub);
+            if (makeDirs) {
+                ASSERT_TRUE(QDir().mkpath(dir));
+            }
+            table.FieldPut(QString::fromLatin1(field), platform::fs::windowsPath(dir) + u'\\');
+        }
+        ASSERT_TRUE(table.SaveRecord());
+    }
+
+    PROJEKTEXPLORER* openExplorer() {
+        shell->DATEIPROJEKTEXPLORER();
+        return shell->findChild<PROJEKTEXPLORER*>();
+    }
+
+    // The explorer's frame in the shell large enough for a screenshot to show both panes.
+    void showLarge(PROJEKTEXPLORER* e) {
+        shell->resize(900, 600);
+        shell->show();
+        QWidget* frame = e->parentWidget() ? e->parentWidget() : e;
+        frame->resize(700, 400);
+    }
+    static QStringList children(const QTreeWidgetItem* item, bool names = false) {
+        QStringList out;
+        for (int i = 0; item && i < item->childCount(); ++i)
+            out << (names ? platform::gui::TreeView::ItemName(item->child(i)) : item->child(i)->text(0));
+        return out;
+    }
+    static QStringList column(const PROJLISTVIEW* list, int c) {
+        QStringList out;
+        for (int i = 0; i < list->ItemCount(); ++i) out << list->Item(i)->text(c);
+        return out;
+    }
+    static bool enabled(const PROJEKTEXPLORER* e, const char* name) {
+        return MenuIsEnabled(e->ContextMenu(), QString::fromLatin1(name));
+    }
+    static QTreeWidgetItem* categoryOf(PROJEKTEXPLORER* e, const QString& project, const QString& caption) {
+        for (int i = 0; i < e->Tree()->topLevelItem(0)->childCount(); ++i) {
+            QTreeWidgetItem* p = e->Tree()->topLevelItem(0)->child(i);
+            if (p->text(0) != project) continue;
+            for (int j = 0; j < p->childCount(); ++j)
+                if (p->child(j)->text(0) == caption) return p->child(j);
+        }
+        return nullptr;
+    }
+    static QTreeWidgetItem* projectItem(PROJEKTEXPLORER* e, const QString& project) {
+        const auto found = e->Tree()->findItems(project, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+    static QPoint centreOf(QTreeWidget* view, QTreeWidgetItem* item) { return view->visualItemRect(item).center(); }
+
+    marovelion::testing::DataDirFixture data_;
+    std::unique_ptr<MYSHELLWINDOW> shell;
+    std::vector<Opened> opened_;
+};
+
+}  // namespace
+
+TEST_F(ExplorerTest, TreeHoldsEveryProjectWithItsSixCategoriesAndTheListShowsTheProjects) {
+    addProject(1001, QStringLiteral("Nordost"));
+    addProject(1000, QStringLiteral("Bahnhof"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(shell->NPROJEKTLADEN(), WindowHandle(e));
+    EXPECT_EQ(e->windowTitle(), QStringLiteral("Projekt-Explorer"));
+
+    ASSERT_EQ(e->Tree()->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = e->Tree()->topLevelItem(0);
+    EXPECT_EQ(platform::gui::TreeView::ItemName(root), QStringLiteral("PROJEKT"));
+    EXPECT_EQ(root->text(0), QStringLiteral("Korvalin Marovelion 5-Projekte"));
+    EXPECT_TRUE(root->font(0).bold());
+    EXPECT_TRUE(root->isExpanded());
+    // Name order, items named after the project number.
+    EXPECT_EQ(children(root), (QStringList{"Bahnhof", "Nordost"}));
+    EXPECT_EQ(children(root, true), (QStringList{"P_1000", "P_1001"}));
+    // Bahnhof is the second record of the table.
+    EXPECT_EQ(children(root->child(0)),
+              (QStringList{"Zeichnungen", "Rasterdaten", "Sachdaten", "Texte", "Tabellen", "Multimedia"}));
+    EXPECT_EQ(children(root->child(0), true),
+              (QStringList{"Zeichnungen2", "Raster2", "Sachdaten2", "Texte2", "Tabellen2", "Multimedia2"}));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(platform::gui::TreeView::ItemValue(root->child(0)->child(i)).toString(), QStringLiteral("Bahnhof"));
+    EXPECT_FALSE(root->child(0)->icon(0).isNull());
+
+    // The root is selected: the list shows the projects with their last change.
+    EXPECT_EQ(e->Tree()->SelectedItem(), root);
+    PROJLISTVIEW* list = e->List();
+    ASSERT_EQ(list->ColumnCount(), 5);
+    EXPECT_EQ(list->SavedCaptions(), (QStringList{"Name", "Größe", "Geändert am", "Geändert um", ""}));
+    EXPECT_EQ(column(list, 0), (QStringList{"Bahnhof", "Nordost"}));
+    EXPECT_EQ(column(list, 2), (QStringList{"17.05.2024", "17.05.2024"}));
+    EXPECT_EQ(column(list, 3), (QStringList{"10:15:00", "10:15:00"}));
+    EXPECT_EQ(list->Item(0)->GetValue(list, QStringLiteral("Datum")).toDate(), QDate(2024, 5, 17));
+    for (const char* item : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
+        EXPECT_TRUE(enabled(e, item)) << item;
+    showLarge(e);
+    e->show();
+    QApplication::processEvents();
+    platform::gui::saveScreenshot(e, QStringLiteral("projekt-explorer-projekte"));
+
+    // The shell's command focuses the open explorer rather than making a second one.
+    shell->DATEIPROJEKTEXPLORER();
+    EXPECT_EQ(shell->findChildren<PROJEKTEXPLORER*>().size(), 1);
+}
+
+TEST_F(ExplorerTest, AnEmptyRegisterShowsTheRootAloneAndDisablesTheProjectCommands) {
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(e->Tree()->topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(e->Tree()->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(e->List()->ItemCount(), 0);
+    for (const char* item : {"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT", "EXPORTALLPROJECTS"})
+        EXPECT_FALSE(enabled(e, item)) << item;
+    EXPECT_TRUE(enabled(e, "IMPORTPROJECTS"));
+    EXPECT_TRUE(enabled(e, "DATEIPROJEKTNEU"));
+    // The built popup follows the menu's state; a command that is not the explorer's goes to the shell.
+    QAction* neu = nullptr;
+    for (QAction* a : e->ContextPopup()->findChildren<QAction*>()) {
+        if (a->objectName() == QLatin1String("EXPORTALLPROJECTS")) {
+            EXPECT_FALSE(a->isEnabled());
+        }
+        if (a->objectName() == QLatin1String("DATEIPROJEKTNEU")) neu = a;
+    }
+    ASSERT_NE(neu, nullptr);
+    EXPECT_EQ(neu->text(), QStringLiteral("Projekt &neu"));
+    EXPECT_EQ(neu->statusTip(), QStringLiteral("Neues Projekt erstellen"));
+    neu->trigger();
+    ASSERT_FALSE(shell->DispatchLog().isEmpty());
+    EXPECT_EQ(shell->DispatchLog().last(), QStringLiteral("DATEIPROJEKTNEU"));
+}
+
+struct MissingCase {
+    const char* name;
+    bool madeHere;
+    std::vector<int> answers;  // to the question at the first and the second rebuild
+    int questions;
+    bool inTreeAfterFirst;
+    bool inRegisterAtEnd;
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+class ExplorerMissingDirectory : public ExplorerTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(ExplorerMissingDirectory, IsAskedAboutWhenMadeHereAndLeftOutWhenMadeElsewhere) {
+    const MissingCase& c = GetParam();
+    addProject(1000, QStringLiteral("Bahnhof"));
+    addProject(1001, QStringLiteral("Weiher"), c.madeHere ? ComputerName() : QStringLiteral("ANDERER-PC"), false);
+    ModalScript script;
+    for (int a : c.answers) script.pushButton(a);
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    QTreeWidgetItem* root = e->Tree()->topLevelItem(0);
+    EXPECT_EQ(children(root).contains(QStringLiteral("Weiher")), c.inTreeAfterFirst);
+    // The project list shows only projects whose drawings directory exists.
+    EXPECT_EQ(column(e->List(), 0), QStringList{"Bahnhof"});
+
+    shell->setPROJEKTCHANGED(true);
+    e->DISPATCH();
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(static_cast<int>(boxes.size()), c.questions);
+    if (!boxes.empty()) {
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Projektinformation"));
+        const QString dir = platform::fs::windowsPath(folder(QStringLiteral("Weiher"), "CAD")) + u'\\';
+        EXPECT_EQ(boxes[0].text,
+                  QStringLiteral("Die Verzeichnisstruktur für das Projekt Weiher ist nicht mehr gültig!\r\n"
+                                 "Das Verzeichnis für Zeichnungen (") +
+                      dir +
+                      QStringLiteral(") existiert nicht mehr!\r\nWenn Sie das Projekt löschen wollen, wählen Sie bitte "
+                                     "die Schaltfläche 'Ja', wenn Sie das Projekt trotzdem in der Liste sehen wollen, "
+                                     "wählen Sie bitte die Schaltflächen 'Nein'"));
+    }
+    EXPECT_EQ(ProjectNames().contains(QStringLiteral("Weiher")), c.inRegisterAtEnd);
+    // No directory is ever removed.
+    EXPECT_TRUE(QFileInfo(folder(QStringLiteral("Bahnhof"), "CAD")).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplorerMissingDirectory,
+                         ::testing::Values(MissingCase{"YesDeletesTheRecord", true, {IDYES}, 1, false, false},
+                                           MissingCase{"NoKeepsItAndAsksAgain", true, {IDNO, IDNO}, 2, true, true},
+                                           MissingCase{"MadeElsewhereIsLeftOutSilently", false, {}, 0, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ListCase {
+    const char* name;
+    const char* category;
+    const char* mask;  // registry value, or null for none
+    QStringList files;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class ExplorerCategoryList : public ExplorerTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ExplorerCategoryList, ListsTheFilesOfTheCategoryByItsMask) {
+    const ListCase& c = GetParam();
+    addProject(1000, QStringLiteral("Bahnhof"));
+    // The same files in every folder; the mask picks.
+    for (const auto& [field, sub] : kFolders)
+        for (const char* f : {"plan.dwg", "LUFTBILD.TIF", "notiz.txt", "liste.xls"})
+            ASSERT_TRUE(testing_env::writeFile(folder(QStringLiteral("Bahnhof"), sub) + u'/' + QLatin1String(f),
+                                               QByteArray(7, 'x')));
+    if (c.mask) {
+        ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kFileTypeKey, QString::fromLatin1(c.category),
+                                  QString::fromLatin1(c.mask)));
+    }
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    QTreeWidgetItem* item = categoryOf(e, QStringLiteral("Bahnhof"), QLatin1String(c.category));
+    ASSERT_NE(item, nullptr);
+    e->Tree()->setCurrentItem(item);
+    EXPECT_EQ(e->CurrentProject(), QStringLiteral("Bahnhof"));
+    QStringList listed = column(e->List(), 0);
+    listed.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(listed, c.files);
+    for (int i = 0; i < e->List()->ItemCount(); ++i) {
+        EXPECT_EQ(e->List()->Item(i)->GetValue(e->List(), QStringLiteral("Groesse")).toLongLong(), 7);
+        EXPECT_FALSE(e->List()->Item(i)->icon(0).isNull());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplorerCategoryList,
+                         ::testing::Values(ListCase{"DrawingsAlwaysDwg", "Zeichnungen", "*.TXT", {"plan.dwg"}},
+                                           ListCase{"RasterByItsMask", "Rasterdaten", "*.tif", {"LUFTBILD.TIF"}},
+                                           ListCase{"TablesByItsMask", "Tabellen", "*.XLS", {"liste.xls"}},
+                                           ListCase{"NoMaskListsTheWholeDirectory",
+                                                    "Texte",
+                                                    nullptr,
+                                                    {"liste.xls", "LUFTBILD.TIF", "notiz.txt", "plan.dwg"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct OpenCase {
+    const char* name;
+    const char* treeItem;  // category caption, "project" or "root"
+    bool inList;           // double click in the list (on `file`) instead of on the tree item
+    const char* file;      // the list row double-clicked, or null for none
+    std::vector<Opened> opened;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class ExplorerOpens : public ExplorerTest, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(ExplorerOpens, ADoubleClickOpensTheProjectWindowOnTheMappedPage) {
+    const OpenCase& c = GetParam();
+    addProject(1000, QStringLiteral("Bahnhof"));
+    ASSERT_TRUE(
+        testing_env::writeFile(folder(QStringLiteral("Bahnhof"), "RASTER") + QStringLiteral("/luftbild.tif"), "x"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    const QString which = QLatin1String(c.treeItem);
+    QTreeWidgetItem* item = which == u"root"      ? e->Tree()->topLevelItem(0)
+                            : which == u"project" ? projectItem(e, QStringLiteral("Bahnhof"))
+                                                  : categoryOf(e, QStringLiteral("Bahnhof"), which);
+    ASSERT_NE(item, nullptr);
+    e->Tree()->setCurrentItem(item);
+    e->TREEVIEWMOUSEBUTTONDOWN(item);
+    if (c.inList) {
+        ListViewItem* row = nullptr;
+        for (int i = 0; c.file && i < e->List()->ItemCount(); ++i)
+            if (e->List()->Item(i)->text(0) == QLatin1String(c.file)) row = e->List()->Item(i);
+        ASSERT_EQ(row != nullptr, c.file != nullptr);
+        e->LISTVIEWMOUSEBUTTONDOUBLECLICK(row);
+    } else {
+        e->TREEVIEWMOUSEBUTTONDOUBLECLICK(item);
+    }
+    EXPECT_EQ(opened_, c.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExplorerOpens,
+    ::testing::Values(
+        OpenCase{"RasterItemOpensPageRaster", "Rasterdaten", false, nullptr, {{"BAHNHOF", "Raster", ""}}},
+        OpenCase{"DrawingsItemOpensItsPage", "Zeichnungen", false, nullptr, {{"BAHNHOF", "Zeichnungen", ""}}},
+        OpenCase{"ProjectItemOpensNothing", "project", false, nullptr, {}},
+        OpenCase{"RootOpensNothing", "root", false, nullptr, {}},
+        OpenCase{
+            "RasterFileStartsOnItsPage", "Rasterdaten", true, "luftbild.tif", {{"BAHNHOF", "Raster", "luftbild.tif"}}},
+        OpenCase{"EmptyPlaceInACategoryOpensThePage", "Rasterdaten", true, nullptr, {{"BAHNHOF", "Raster", ""}}},
+        OpenCase{"ProjectListOpensTheInformationPage", "project", true, nullptr, {{"BAHNHOF", "TAB_INFO", ""}}},
+        OpenCase{"RootWithoutProjectOpensNothing", "root", true, nullptr, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExplorerTest, AProjectNamedLikeACategoryIsNoCategory) {
+    addProject(1000, QStringLiteral("Texte"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    QTreeWidgetItem* project = e->Tree()->topLevelItem(0)->child(0);
+    ASSERT_EQ(project->text(0), QStringLiteral("Texte"));
+    e->Tree()->setCurrentItem(project);
+    e->TREEVIEWMOUSEBUTTONDOUBLECLICK(project);
+    EXPECT_TRUE(opened_.empty());
+    e->LISTVIEWMOUSEBUTTONDOUBLECLICK(nullptr);
+    EXPECT_EQ(opened_, (std::vector<Opened>{{"TEXTE", "TAB_INFO", ""}}));
+}
+
+TEST_F(ExplorerTest, MouseOnTheTreeSetsTheCurrentProjectAndTheMenuItemsAsTheItemKindSays) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    addProject(1001, QStringLiteral("Nordost"));
+    ASSERT_TRUE(testing_env::writeFile(folder(QStringLiteral("Nordost"), "RASTER") + QStringLiteral("/luftbild.tif"),
+                                       QByteArray(2048, 'x')));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    showLarge(e);
+    e->show();
+    QApplication::processEvents();
+    const QStringList acting{"PROJEKTOEFFNEN", "PROJEKTLOESCHEN", "EXPORTCURRENTPROJECT"};
+    const auto actingEnabled = [&] {
+        int n = 0;
+        for (const QString& a : acting) n += enabled(e, a.toLatin1().constData()) ? 1 : 0;
+        return n;
+    };
+    QWidget* port = e->Tree()->viewport();
+    // A right click on the root clears the current project and disables the acting items.
+    QTest::mouseClick(port, Qt::RightButton, {}, centreOf(e->Tree(), e->Tree()->topLevelItem(0)));
+    EXPECT_EQ(e->CurrentProject(), QString());
+    EXPECT_EQ(actingEnabled(), 0);
+    // A project: current, the list empty, the items left as they are.
+    QTreeWidgetItem* nordost = projectItem(e, QStringLiteral("Nordost"));
+    QTest::mouseClick(port, Qt::RightButton, {}, centreOf(e->Tree(), nordost));
+    EXPECT_EQ(e->CurrentProject(), QStringLiteral("Nordost"));
+    EXPECT_EQ(e->List()->ItemCount(), 0);
+    EXPECT_EQ(actingEnabled(), 0);
+    // A category enables them again.
+    e->Tree()->expandItem(nordost);
+    QApplication::processEvents();
+    QTest::mouseClick(port, Qt::LeftButton, {}, centreOf(e->Tree(), nordost->child(1)));
+    EXPECT_EQ(e->CurrentProject(), QStringLiteral("Nordost"));
+    EXPECT_EQ(actingEnabled(), 3);
+    EXPECT_EQ(e->Projekte()->FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("Nordost"));
+    platform::gui::saveScreenshot(e, QStringLiteral("projekt-explorer-kategorie"));
+    // A rebuild gives a fresh menu, all enabled, after a right click on the root as well.
+    QTest::mouseClick(port, Qt::RightButton, {}, centreOf(e->Tree(), e->Tree()->topLevelItem(0)));
+    EXPECT_EQ(actingEnabled(), 0);
+    e->BUILDTREEVIEWITEMS();
+    EXPECT_EQ(actingEnabled(), 3);
+    // Open with no current project does nothing.
+    e->PROJEKTOEFFNEN();
+    EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(ExplorerTest, ClickingAProjectRowSelectsAndExpandsItInTheTree) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    addProject(1001, QStringLiteral("Nordost"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    e->show();
+    QApplication::processEvents();
+    ASSERT_EQ(column(e->List(), 0), (QStringList{"Bahnhof", "Nordost"}));
+    // A double click as the window system delivers it: a click, then the second press as a double click.
+    const QPoint row = centreOf(e->List(), e->List()->Item(1));
+    QTest::mouseClick(e->List()->viewport(), Qt::LeftButton, {}, row);
+    EXPECT_TRUE(opened_.empty());
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(row), e->List()->viewport()->mapToGlobal(QPointF(row)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(e->List()->viewport(), &second);
+    QTreeWidgetItem* nordost = projectItem(e, QStringLiteral("Nordost"));
+    EXPECT_EQ(e->Tree()->SelectedItem(), nordost);
+    EXPECT_TRUE(nordost->isExpanded());
+    EXPECT_EQ(e->List()->ItemCount(), 0);
+    EXPECT_EQ(e->CurrentProject(), QStringLiteral("Nordost"));
+    // The double click after the press opens the project at its information page.
+    EXPECT_EQ(opened_, (std::vector<Opened>{{"NORDOST", "TAB_INFO", ""}}));
+}
+
+TEST_F(ExplorerTest, ACategoryOfAProjectDeletedElsewhereListsNothing) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    // Files in the data directory that a bare mask would find.
+    ASSERT_TRUE(testing_env::writeFile(data_.dataDir() + QStringLiteral("/FREMD.DWG"), "x"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    QTreeWidgetItem* drawings = categoryOf(e, QStringLiteral("Bahnhof"), QStringLiteral("Zeichnungen"));
+    ASSERT_TRUE(marovelion::testing::deleteProject(QStringLiteral("Bahnhof")));
+    e->Tree()->setCurrentItem(drawings);
+    EXPECT_EQ(e->CurrentProject(), QStringLiteral("Bahnhof"));
+    EXPECT_EQ(e->List()->ItemCount(), 0);
+}
+
+TEST_F(ExplorerTest, AColumnClickSortsByValueAndMarksTheColumn) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    for (const auto& [name, size] : {std::pair{"a.dwg", 5}, {"b.dwg", 100}, {"c.dwg", 20}})
+        ASSERT_TRUE(testing_env::writeFile(folder(QStringLiteral("Bahnhof"), "CAD") + u'/' + QLatin1String(name),
+                                           QByteArray(size, 'x')));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    e->Tree()->setCurrentItem(categoryOf(e, QStringLiteral("Bahnhof"), QStringLiteral("Zeichnungen")));
+    PROJLISTVIEW* list = e->List();
+    ASSERT_EQ(list->ItemCount(), 3);
+    const int style = list->Style();
+    e->ListViewColumnClick(list, QStringLiteral("Groesse"));
+    EXPECT_EQ(e->SYMLVCLICKED(), QStringLiteral("GROESSE"));
+    // Sizes compare as numbers (as texts "5" would be the greatest); the direction is the style's before the click.
+    const QStringList greatestFirst{"b.dwg", "c.dwg", "a.dwg"};
+    const bool descendingBefore = style & platform::gui::LVS_SORTDESCENDING;
+    QStringList expected = greatestFirst;
+    if (descendingBefore) std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(column(list, 0), expected);
+    const bool ascendingBefore = style & platform::gui::LVS_SORTASCENDING;
+    EXPECT_EQ(list->Caption(2), ascendingBefore ? QStringLiteral("Größe <") : QStringLiteral("Größe >"));
+    // The next click takes the mark off the other column.
+    e->ListViewColumnClick(list, QStringLiteral("P_NAME"));
+    EXPECT_EQ(list->Caption(2), QStringLiteral("Größe"));
+    EXPECT_TRUE(list->Caption(1).startsWith(QStringLiteral("Name ")));
+    EXPECT_NE(list->Caption(1), QStringLiteral("Name ") + list->Caption(2).mid(6));
+    // Filling the list again removes the marks.
+    e->Tree()->setCurrentItem(e->Tree()->topLevelItem(0));
+    EXPECT_EQ(list->Caption(1), QStringLiteral("Name"));
+}
+
+TEST_F(ExplorerTest, TheTimerRebuildsWhenTheFlagIsSetKeepsTheSelectionAndLeavesTheList) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    ASSERT_TRUE(testing_env::writeFile(folder(QStringLiteral("Bahnhof"), "CAD") + QStringLiteral("/plan.dwg"), "x"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Timer()->interval(), 1000);
+    EXPECT_TRUE(e->Timer()->isActive());
+    e->Tree()->setCurrentItem(categoryOf(e, QStringLiteral("Bahnhof"), QStringLiteral("Zeichnungen")));
+    ASSERT_EQ(column(e->List(), 0), QStringList{"plan.dwg"});
+    addProject(999, QStringLiteral("Aachen"));
+
+    // Without the flag a tick changes nothing.
+    e->DISPATCH();
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)), QStringList{"Bahnhof"});
+    shell->setPROJEKTCHANGED(true);
+    e->DISPATCH();
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)), (QStringList{"Aachen", "Bahnhof"}));
+    ASSERT_NE(e->Tree()->SelectedItem(), nullptr);
+    EXPECT_EQ(platform::gui::TreeView::ItemName(e->Tree()->SelectedItem()), QStringLiteral("Zeichnungen1"));
+    EXPECT_EQ(column(e->List(), 0), QStringList{"plan.dwg"});
+    EXPECT_EQ(e->CurrentProject(), QStringLiteral("Bahnhof"));
+
+    // A project deleted elsewhere goes at the next tick; the root is selected then.
+    ASSERT_TRUE(marovelion::testing::deleteProject(QStringLiteral("Bahnhof")));
+    shell->setPROJEKTCHANGED(true);
+    e->DISPATCH();
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)), QStringList{"Aachen"});
+    EXPECT_EQ(e->Tree()->SelectedItem(), e->Tree()->topLevelItem(0));
+    EXPECT_TRUE(QFileInfo(folder(QStringLiteral("Bahnhof"), "CAD")).isDir());
+}
+
+TEST_F(ExplorerTest, ATickDuringARebuildStartsNoSecondOneAndLeavesTheFlag) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    addProject(1001, QStringLiteral("Nordost"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    // A tick arrives while the tree is being filled, as a question box's own loop would deliver it.
+    int ticks = 0;
+    bool rebuildingAtTick = false;
+    const auto connection = QObject::connect(e->Tree()->model(), &QAbstractItemModel::rowsInserted, e, [&] {
+        if (ticks++ > 0) return;
+        rebuildingAtTick = e->Rebuilding();
+        e->DISPATCH();
+    });
+    shell->setPROJEKTCHANGED(true);
+    e->BUILDTREEVIEWITEMS();
+    QObject::disconnect(connection);
+    EXPECT_TRUE(rebuildingAtTick);
+    EXPECT_TRUE(shell->PROJEKTCHANGED()) << "the flag waits for a later tick";
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)), (QStringList{"Bahnhof", "Nordost"}));
+    EXPECT_EQ(e->Tree()->topLevelItem(0)->child(1)->childCount(), 6);
+    e->DISPATCH();
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+}
+
+TEST_F(ExplorerTest, ATickWhileACommandsWindowIsOpenWaits) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    e->Tree()->setCurrentItem(categoryOf(e, QStringLiteral("Bahnhof"), QStringLiteral("Texte")));
+    addProject(999, QStringLiteral("Aachen"));
+    shell->setPROJEKTCHANGED(true);
+    const QString copy =
+        platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("copy"))) + QStringLiteral("\\EIN.PED");
+    int treeDuringCommand = -1;
+    bool flagDuringCommand = false;
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(copy, 1));
+        script.pushButton(IDOK);
+        QTimer::singleShot(0, e, [&] {
+            e->DISPATCH();
+            treeDuringCommand = e->Tree()->topLevelItem(0)->childCount();
+            flagDuringCommand = shell->PROJEKTCHANGED();
+        });
+        e->EXPORTCURRENTPROJECT();  // its progress window lets the tick in
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.endsWith(QStringLiteral("EIN.FPT")));
+    }
+    EXPECT_EQ(treeDuringCommand, 1);
+    EXPECT_TRUE(flagDuringCommand);
+    e->DISPATCH();
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+    EXPECT_EQ(e->Tree()->topLevelItem(0)->childCount(), 2);
+    // The copy holds the current project only.
+    MyServer exported(copy);
+    ASSERT_TRUE(exported.Used());
+    EXPECT_EQ(exported.RecCount(), 1u);
+    EXPECT_EQ(exported.FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("Bahnhof"));
+}
+
+struct DeleteCase {
+    const char* name;
+    bool openInWindow;
+    bool lockedElsewhere;  // another handle holds the row's lock
+    int answer;            // to the question
+    bool deleted;
+    QString box;
+    int boxes;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.name; }
+
+class ExplorerDeletes : public ExplorerTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(ExplorerDeletes, TheMenuDeletesTheCurrentProjectsRowOnlyAfterTheQuestion) {
+    const DeleteCase& c = GetParam();
+    addProject(1000, QStringLiteral("Bahnhof"));
+    addProject(1001, QStringLiteral("Nordost"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    if (c.openInWindow) shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Bahnhof"));
+    // The category makes Bahnhof current; going back to the root by keyboard shows the projects.
+    e->Tree()->setCurrentItem(categoryOf(e, QStringLiteral("Bahnhof"), QStringLiteral("Texte")));
+    e->Tree()->setCurrentItem(e->Tree()->topLevelItem(0));
+    ASSERT_EQ(e->CurrentProject(), QStringLiteral("Bahnhof"));
+    PM_DB other;
+    if (c.lockedElsewhere) {
+        ASSERT_TRUE(findProject(other, QStringLiteral("Bahnhof")));
+        ASSERT_TRUE(other.RLock());
+    }
+    ModalScript script;
+    script.pushButton(c.answer);
+    QAction* item = nullptr;
+    for (QAction* a : e->ContextPopup()->findChildren<QAction*>())
+        if (a->objectName() == QLatin1String("PROJEKTLOESCHEN")) item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(static_cast<int>(boxes.size()), c.boxes);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Projekt löschen"));
+    EXPECT_EQ(boxes[0].text, c.box);
+    if (c.lockedElsewhere) {
+        EXPECT_EQ(boxes[1].caption, QStringLiteral("Projekt löschen"));
+        EXPECT_FALSE(boxes[1].text.isEmpty());
+        other.Unlock();
+    }
+    EXPECT_EQ(!ProjectNames().contains(QStringLiteral("Bahnhof")), c.deleted);
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)).contains(QStringLiteral("Bahnhof")), !c.deleted);
+    // The project list keeps its row until it is filled again; the directories stay.
+    EXPECT_EQ(column(e->List(), 0), (QStringList{"Bahnhof", "Nordost"}));
+    EXPECT_TRUE(QFileInfo(folder(QStringLiteral("Bahnhof"), "CAD")).isDir());
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExplorerDeletes,
+    ::testing::Values(DeleteCase{"YesDeletes", false, false, IDYES, true,
+                                 QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 1},
+                      DeleteCase{"NoKeeps", false, false, IDNO, false,
+                                 QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 1},
+                      DeleteCase{"AnOpenProjectIsRefused", true, false, IDYES, false,
+                                 QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"), 1},
+                      DeleteCase{"ALockedRowStaysAndTheUserIsTold", false, true, IDYES, false,
+                                 QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExplorerTest, ADragHighlightsTheItemUnderThePointerAndADropChangesNothing) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    e->show();
+    QApplication::processEvents();
+    QTreeWidgetItem* project = projectItem(e, QStringLiteral("Bahnhof"));
+    const QPoint at = centreOf(e->Tree(), project);
+    e->MOUSEDRAG(at, false);  // a button held, but no drag under way
+    EXPECT_EQ(e->Tree()->DropTarget(), nullptr);
+    e->MOUSEDRAG(QPoint(at.x(), e->Tree()->viewport()->height() - 2), true);  // no item there
+    EXPECT_EQ(e->Tree()->DropTarget(), nullptr);
+    e->MOUSEDRAG(at, true);
+    EXPECT_EQ(e->Tree()->DropTarget(), project);
+    EXPECT_EQ(project->background(0), e->Tree()->palette().brush(QPalette::Highlight));
+    EXPECT_TRUE(e->Tree()->dragEnabled());
+    EXPECT_FALSE(e->List()->dragEnabled());
+    // A rebuild forgets the highlighted item.
+    e->BUILDTREEVIEWITEMS();
+    EXPECT_EQ(e->Tree()->DropTarget(), nullptr);
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)), QStringList{"Bahnhof"});
+}
+
+TEST_F(ExplorerTest, ClosingForgetsTheTableAndTheShellsHandle) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    QPointer<PROJEKTEXPLORER> guard(e);
+    ASSERT_NE(shell->NPROJEKTLADEN(), 0u);
+    e->close();
+    QApplication::processEvents();
+    EXPECT_EQ(shell->NPROJEKTLADEN(), 0u);
+    if (guard) {
+        EXPECT_EQ(guard->Projekte(), nullptr);
+        EXPECT_FALSE(guard->Timer()->isActive());
+        // A tick after the close does nothing, the flag included.
+        shell->setPROJEKTCHANGED(true);
+        guard->DISPATCH();
+    }
+    // The command makes a new explorer.
+    shell->DATEIPROJEKTEXPLORER();
+    EXPECT_NE(shell->NPROJEKTLADEN(), 0u);
+}
+
+// --- Export and import from the context menu -------------------------------------------------
+
+TEST_F(ExplorerTest, ExportsAllProjectsAsAnArchiveAndImportsItBackWithTheQuestionForHeldNames) {
+    for (int i = 0; i < 4; ++i) addProject(i + 1, QStringLiteral("Projekt %1").arg(i));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    const QString archive = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("export"))) +
+                            QStringLiteral("\\KV_PROJEKTE.PED");
+    const QString before = platform::fs::currentDirectory();
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(archive, 1));
+        script.pushButton(IDOK);
+        e->EXPORTALLPROJECTS();
+        const auto saves = script.requests(ModalKind::SaveFile);
+        ASSERT_EQ(saves.size(), 1u);
+        EXPECT_EQ(saves[0].caption, QStringLiteral("Projektinformationen exportieren"));
+        EXPECT_EQ(saves[0].initialPath, QStringLiteral("KV_PROJEKTE.PED"));
+        ASSERT_EQ(saves[0].filters.size(), 2u);
+        EXPECT_EQ(saves[0].filters[1].name, QStringLiteral("Projekt-Export-Datei (Format 2000i)"));
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe die Projektinformationen in die Datei ") + archive +
+                                     QStringLiteral(" exportiert."));
+    }
+    EXPECT_EQ(platform::fs::currentDirectory(), before);
+    ASSERT_TRUE(marovelion::testing::deleteProject(QStringLiteral("Projekt 0")));
+    e->Tree()->setCurrentItem(projectItem(e, QStringLiteral("Projekt 2")));
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(archive, 1));
+        script.pushButton(IDNO);  // the first held name is skipped; the others get no answer and are skipped
+        e->IMPORTPROJECTS();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Projektinformationen importieren"));
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral(" ist bereits in Ihrer Projektliste enthalten. \r\n")));
+        EXPECT_EQ(script.pending(), 0u);
+    }
+    // The import rebuilt the tree at once, the selection kept.
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)), (QStringList{"Projekt 0", "Projekt 1", "Projekt 2", "Projekt 3"}));
+    EXPECT_EQ(e->Tree()->SelectedItem(), projectItem(e, QStringLiteral("Projekt 2")));
+    MyServer table(QStringLiteral("PROJEKTE"));
+    ASSERT_TRUE(findProject(table, QStringLiteral("Projekt 0")));
+    EXPECT_GT(table.FieldGet(QStringLiteral("P_NR")).numberValue(), 4.0);
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0), true).size(), 4);
+}
+
+TEST_F(ExplorerTest, ADamagedArchiveIsRefusedWithAMessageAndLeavesTheRegister) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    const QString dir = testing_env::freshDir(QStringLiteral("import"));
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/kaputt.PED"), QByteArray("PK\x03\x04\x14\0\0\0", 8)));
+    ModalScript script;
+    script.push(ModalAnswer::file(platform::fs::windowsPath(dir) + QStringLiteral("\\kaputt.PED"), 1));
+    e->IMPORTPROJECTS();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("kein lesbares Projektarchiv"))) << boxes[0].text.toStdString();
+    EXPECT_EQ(ProjectNames(), QStringList{"Bahnhof"});
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)), QStringList{"Bahnhof"});
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kaputt.PED")});
+}

@@ -1,0 +1,368 @@
+#include "app/projects/tab_info.h"
+
+#include "app/core/common/menu_path_functions.h"
+#include "app/core/shell/shell_window.h"
+#include "lib/my_server_data_source.h"
+#include "lib/sle_standard.h"
+#include "lib/wdlg_auswahl.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+namespace marovelion {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Projektänderungen");
+const QString kPickCaption = QStringLiteral("Bitte Verzeichnis wählen");
+// The order in which the drive and base directory changes go through the directories.
+const QStringList kDirectoryOrder = {QStringLiteral("Z_PFAD"), QStringLiteral("R_PFAD"), QStringLiteral("S_PFAD"),
+                                     QStringLiteral("T_PFAD"), QStringLiteral("M_PFAD"), QStringLiteral("K_PFAD")};
+
+bool hasDriveRoot(const QString& path) {
+    return path.size() >= 3 && path.at(0).isLetter() && path.at(1) == QLatin1Char(':') &&
+           path.at(2) == QLatin1Char('\\');
+}
+
+QString trimRight(QString text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
+    text.truncate(end);
+    return text;
+}
+
+}  // namespace
+
+TAB_INFO_Gen::TAB_INFO_Gen(QWidget* owner, int controlId)
+    : platform::gui::DataWindow(owner, QStringLiteral("TAB_INFO"), controlId) {
+    setLayoutSize(420, 250);
+    QWidget* s = Surface();
+    auto label = [&](int id, const char* name, const char* text, int l, int t, int w) {
+        return place(new QLabel(QString::fromUtf8(text), s), id, QString::fromLatin1(name), l, t, w, 10);
+    };
+    auto edit = [&](int id, const char* name, int l, int t, int w, bool readOnly) {
+        sleStandard* e = place(new sleStandard(s, id), id, QString::fromLatin1(name), l, t, w, 12);
+        e->setReadOnly(readOnly);
+        return e;
+    };
+    oDCGB_VERZEICHNISSE =
+        place(new QGroupBox(QStringLiteral("&System"), s), 100, QStringLiteral("GB_VERZEICHNISSE"), 4, 2, 270, 170);
+    QLabel* name = label(101, "FTP_NAME", "&Name:", 10, 15, 52);
+    oDCP_NAME = edit(102, "P_NAME", 64, 14, 200, false);
+    oDCP_NAME->setToolTip(QStringLiteral("Projektname"));
+    name->setBuddy(oDCP_NAME);
+    label(103, "FTFIRSTWRITE", "Erstellt am:", 286, 14, 120);
+    oDCFIRSTTIME = edit(104, "FIRSTTIME", 366, 25, 44, true);
+    label(105, "FTFIRSTTIME", "um:", 348, 26, 16);
+    oDCFIRSTWRITE = edit(106, "FIRSTWRITE", 286, 25, 58, true);
+    label(107, "FTLASTWRITE", "Zuletzt bearbeitet am:", 286, 44, 120);
+    oDCLASTTIME = edit(108, "LASTTIME", 366, 55, 44, true);
+    label(109, "FTLASTTIME", "um:", 348, 56, 16);
+    oDCLASTWRITE = edit(110, "LASTWRITE", 286, 55, 58, true);
+    struct Row {
+        int labelId;
+        const char* labelName;
+        const char* caption;
+        int editId;
+        const char* field;
+        sleStandard** member;
+    };
+    const Row rows[] = {
+        {111, "FTZ_PFAD", "&Zeichnungen:", 112, "Z_PFAD", &oDCZ_PFAD},
+        {113, "FTR_PFAD", "&Rasterdaten:", 114, "R_PFAD", &oDCR_PFAD},
+        {115, "FTS_PFAD", "&Sachdaten:", 116, "S_PFAD", &oDCS_PFAD},
+        {117, "FTT_PFAD", "&Texte:", 118, "T_PFAD", &oDCT_PFAD},
+        {119, "FTK_PFAD", "T&abellen:", 120, "K_PFAD", &oDCK_PFAD},
+        {121, "FTM_PFAD", "&Multimedia:", 122, "M_PFAD", &oDCM_PFAD},
+    };
+    int top = 34;
+    for (const Row& r : rows) {
+        QLabel* l = label(r.labelId, r.labelName, r.caption, 10, top + 1, 52);
+        *r.member = edit(r.editId, r.field, 64, top, 180, true);
+        l->setBuddy(*r.member);
+        top += 16;
+    }
+    oCCPB_CHANGE =
+        place(new QPushButton(QStringLiteral("S&peichern"), s), 123, QStringLiteral("PB_CHANGE"), 204, 136, 60, 14);
+    oCCPB_CHANGE->setToolTip(QStringLiteral("Änderungen an der Verzeichnisstruktur speichern"));
+    oDCGB_INFO =
+        place(new QGroupBox(QStringLiteral("&Beschreibung"), s), 124, QStringLiteral("GB_INFO"), 4, 176, 412, 70);
+    oDCINFO = place(new QPlainTextEdit(s), 125, QStringLiteral("INFO"), 10, 188, 340, 52);
+    oDCINFO->setToolTip(QStringLiteral("Beliebig lange Beschreibung des Projektes"));
+    oCCPB_CHANGEINFO =
+        place(new QPushButton(QStringLiteral("Sp&eichern"), s), 126, QStringLiteral("PB_CHANGEINFO"), 356, 226, 54, 14);
+    oCCPB_CHANGEINFO->setToolTip(QStringLiteral("Änderungen der Info zum Projekt speichern"));
+    oDCGROUPBOX2 = place(new QGroupBox(QStringLiteral("Info"), s), 127, QStringLiteral("GROUPBOX2"), 280, 2, 136, 74);
+    struct Picker {
+        int id;
+        const char* name;
+        const char* tip;
+        QPushButton** member;
+    };
+    const Picker pickers[] = {
+        {128, "PBSUCHEZ_PFAD", "Verzeichnis für Zeichnungen ändern", &oCCPBSUCHEZ_PFAD},
+        {129, "PBSUCHER_PFAD", "Verzeichnis für Rasterdaten ändern", &oCCPBSUCHER_PFAD},
+        {130, "PBSUCHES_PFAD", "Verzeichnis für Sachdaten ändern", &oCCPBSUCHES_PFAD},
+        {131, "PBSUCHET_PFAD", "Verzeichnis für Texte ändern", &oCCPBSUCHET_PFAD},
+        {132, "PBSUCHEK_PFAD", "Verzeichnis für Tabellen ändern", &oCCPBSUCHEK_PFAD},
+        {133, "PBSUCHEM_PFAD", "Verzeichnis für Multimedia-Daten ändern", &oCCPBSUCHEM_PFAD},
+    };
+    top = 34;
+    for (const Picker& p : pickers) {
+        *p.member =
+            place(new QPushButton(QStringLiteral("..."), s), p.id, QString::fromLatin1(p.name), 248, top, 18, 12);
+        (*p.member)->setToolTip(QString::fromUtf8(p.tip));
+        top += 16;
+    }
+    oCCPBCHANGEDRIVE =
+        place(new QPushButton(QStringLiteral("Laufwerk"), s), 134, QStringLiteral("PBCHANGEDRIVE"), 10, 136, 60, 14);
+    oCCPBCHANGEDRIVE->setToolTip(QStringLiteral("Ändert das Laufwerk für alle Verzeichnisse"));
+    oCCPBCHANGEDIR =
+        place(new QPushButton(QStringLiteral("Verzeichnis"), s), 135, QStringLiteral("PBCHANGEDIR"), 74, 136, 60, 14);
+    oCCPBCHANGEDIR->setToolTip(QStringLiteral("Basisverzeichnis für alle Einträge ändern"));
+    // The frames behind what they frame.
+    for (QGroupBox* g : {oDCGB_VERZEICHNISSE, oDCGB_INFO, oDCGROUPBOX2}) g->lower();
+
+    connect(oCCPB_CHANGEINFO, &QPushButton::clicked, this, [this] { PB_CHANGEINFO(); });
+    connect(oCCPB_CHANGE, &QPushButton::clicked, this, [this] { PB_CHANGE(); });
+    connect(oCCPBCHANGEDRIVE, &QPushButton::clicked, this, [this] { PBCHANGEDRIVE(); });
+    connect(oCCPBCHANGEDIR, &QPushButton::clicked, this, [this] { PBCHANGEDIR(); });
+    connect(oCCPBSUCHEZ_PFAD, &QPushButton::clicked, this, [this] { PBSUCHEZ_PFAD(); });
+    connect(oCCPBSUCHER_PFAD, &QPushButton::clicked, this, [this] { PBSUCHER_PFAD(); });
+    connect(oCCPBSUCHES_PFAD, &QPushButton::clicked, this, [this] { PBSUCHES_PFAD(); });
+    connect(oCCPBSUCHET_PFAD, &QPushButton::clicked, this, [this] { PBSUCHET_PFAD(); });
+    connect(oCCPBSUCHEK_PFAD, &QPushButton::clicked, this, [this] { PBSUCHEK_PFAD(); });
+    connect(oCCPBSUCHEM_PFAD, &QPushButton::clicked, this, [this] { PBSUCHEM_PFAD(); });
+    for (sleStandard* e : {oDCP_NAME, oDCZ_PFAD, oDCR_PFAD, oDCS_PFAD, oDCT_PFAD, oDCK_PFAD, oDCM_PFAD})
+        connect(e, &QLineEdit::textChanged, this, [this, e] { EDITCHANGE(e); });
+    connect(oDCINFO, &QPlainTextEdit::textChanged, this, [this] { EDITCHANGE(oDCINFO); });
+}
+
+TAB_INFO::TAB_INFO(QWidget* owner, int controlId, platform::gui::DataServer* table, const QString&)
+    : TAB_INFO_Gen(owner, controlId) {
+    table_ = table;
+    if (!table_)
+        if (auto* window = qobject_cast<platform::gui::DataWindow*>(owner)) table_ = window->Server();
+    POSTINIT();
+}
+
+void TAB_INFO::POSTINIT() {
+    oCCPB_CHANGEINFO->setEnabled(false);
+    oCCPB_CHANGE->setEnabled(false);
+}
+
+MyServer* TAB_INFO::record() const {
+    auto* source = dynamic_cast<MyServerDataSource*>(table_);
+    return source ? &source->Server() : nullptr;
+}
+
+void TAB_INFO::EDITCHANGE(QWidget* edit) {
+    if (!table_ || filling_) return;
+    // Showing the record puts the stored value into the edit; only a text that differs from
+    // the record is a change.
+    QString text;
+    if (edit == oDCINFO)
+        text = oDCINFO->toPlainText();
+    else if (auto* line = qobject_cast<QLineEdit*>(edit))
+        text = line->text();
+    if (trimRight(text) == trimRight(table_->FieldGetByName(edit->objectName()).toString())) return;
+    if (edit == oDCINFO)
+        oCCPB_CHANGEINFO->setEnabled(true);
+    else
+        oCCPB_CHANGE->setEnabled(true);
+}
+
+bool TAB_INFO::OwnMember(const QString& upperName) {
+    static const QStringList buttons = {QStringLiteral("PB_CHANGEINFO"), QStringLiteral("PB_CHANGE"),
+                                        QStringLiteral("PBCHANGEDRIVE"), QStringLiteral("PBCHANGEDIR"),
+                                        QStringLiteral("PBSUCHEZ_PFAD"), QStringLiteral("PBSUCHER_PFAD"),
+                                        QStringLiteral("PBSUCHES_PFAD"), QStringLiteral("PBSUCHET_PFAD"),
+                                        QStringLiteral("PBSUCHEK_PFAD"), QStringLiteral("PBSUCHEM_PFAD")};
+    if (!buttons.contains(upperName)) return false;
+    if (auto* b = Surface()->findChild<QPushButton*>(upperName)) b->click();
+    return true;
+}
+
+bool TAB_INFO::saveUnderLock(const QStringList& fields) {
+    MyServer* server = record();
+    if (!server) return false;
+    if (!server->RLock()) {
+        platform::gui::WarningBox(this, kCaption,
+                                  QStringLiteral("Das Projekt wird gerade an einem anderen Arbeitsplatz bearbeitet.\n"
+                                                 "Die Änderungen wurden nicht gespeichert; bitte versuchen Sie es "
+                                                 "später noch einmal."));
+        return false;
+    }
+    for (const QString& field : fields) {
+        if (field == QLatin1String("INFO"))
+            table_->FieldPutByName(field, oDCINFO->toPlainText());
+        else if (field == QLatin1String("P_NAME"))
+            table_->FieldPutByName(field, oDCP_NAME->text());
+    }
+    if (!server->SaveRecord()) {
+        server->Unlock();
+        platform::gui::WarningBox(
+            this, kCaption, QStringLiteral("Die Änderungen konnten nicht gespeichert werden:\n") + server->ErrorText());
+        return false;
+    }
+    return true;
+}
+
+void TAB_INFO::PB_CHANGEINFO() {
+    if (!table_) return;
+    if (saveUnderLock({QStringLiteral("INFO")})) oCCPB_CHANGEINFO->setEnabled(false);
+}
+
+void TAB_INFO::PB_CHANGE() {
+    if (!table_) return;
+    const int answer = platform::gui::QuestionBox(
+        this, kCaption,
+        QStringLiteral("Eine Änderung der Projektverzeichnisse führt möglicherweise dazu, daß Ihre bisher erzeugten "
+                       "Daten nicht mehr gefunden werden!\nWollen Sie die Änderungen trotzdem speichern?"));
+    if (answer == platform::gui::IDYES) {
+        if (!saveUnderLock({QStringLiteral("P_NAME")})) return;  // the edits stay for another try
+        const int close = platform::gui::QuestionBox(
+            this, kCaption,
+            QStringLiteral("Die Änderungen in der Projektverzeichnis-Struktur werden erst beim nächsten Öffnen des "
+                           "Projektes wirksam!\nSoll ich das Projekt jetzt schliessen?"));
+        if (close == platform::gui::IDYES) {
+            QPointer<TAB_INFO> self(this);
+            if (MYSHELLWINDOW* shell = MYSHELLWINDOW::instance()) shell->CLOSEPROJEKT();
+            if (!self) return;
+        }
+    } else if (MyServer* server = record()) {
+        server->Refresh();
+        RefreshControls();
+    }
+    oCCPB_CHANGE->setEnabled(false);
+}
+
+sleStandard* TAB_INFO::directoryEdit(const QString& field) const { return Surface()->findChild<sleStandard*>(field); }
+
+void TAB_INFO::pickDirectory(sleStandard* edit) {
+    const QString chosen = GETPFAD(kPickCaption);
+    if (chosen.isEmpty()) return;
+    edit->setText(chosen);
+    EDITCHANGE(edit);
+    QString stored = chosen;
+    if (!stored.endsWith(QLatin1Char('\\'))) stored += QLatin1Char('\\');
+    if (table_) table_->FieldPutByName(edit->objectName(), stored);
+}
+
+QString TAB_INFO::pathOnDrive(const QString& path, const QString& drive) {
+    if (!hasDriveRoot(path)) return path;
+    return drive + path.mid(2);
+}
+
+QString TAB_INFO::pathBelowBase(const QString& path, const QString& base) {
+    if (!hasDriveRoot(path)) return path;
+    // The backslash that ends the first directory level below the drive root.
+    const qsizetype at = path.indexOf(QLatin1Char('\\'), 4);
+    if (at < 0) return path;
+    QString head = base;
+    while (head.endsWith(QLatin1Char('\\'))) head.chop(1);
+    return head + path.mid(at);
+}
+
+void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>& change) {
+    MyServer* server = record();
+    if (!table_ || !server) return;
+    if (!server->RLock()) {
+        platform::gui::WarningBox(this, kCaption,
+                                  QStringLiteral("Das Projekt wird gerade an einem anderen Arbeitsplatz bearbeitet.\n"
+                                                 "Die Verzeichnisse wurden nicht geändert; bitte versuchen Sie es "
+                                                 "später noch einmal."));
+        return;
+    }
+    for (const QString& field : kDirectoryOrder)
+        table_->FieldPutByName(field, change(trimRight(table_->FieldGetByName(field).toString())));
+    if (!server->SaveRecord()) {
+        server->Unlock();
+        platform::gui::WarningBox(
+            this, kCaption, QStringLiteral("Die Änderungen konnten nicht gespeichert werden:\n") + server->ErrorText());
+        server->Refresh();
+    }
+    filling_ = true;
+    for (const QString& field : kDirectoryOrder)
+        if (sleStandard* e = directoryEdit(field)) e->setText(trimRight(table_->FieldGetByName(field).toString()));
+    filling_ = false;
+    oCCPB_CHANGE->setEnabled(true);
+}
+
+QStringList TAB_INFO::ALLDRIVES() {
+    const QChar before = platform::fs::currentDrive();
+    QStringList drives;
+    for (char letter = 'C'; letter <= 'Z'; ++letter)
+        if (platform::fs::setCurrentDrive(QLatin1Char(letter)).ok())
+            drives << QString(QLatin1Char(letter)) + QLatin1Char(':');
+    static_cast<void>(platform::fs::setCurrentDrive(before));
+    return drives;
+}
+
+void TAB_INFO::PBCHANGEDRIVE() {
+    const QStringList drives = ALLDRIVES();
+    if (drives.isEmpty()) return;
+    wdlgAuswahl dialog(this, QStringLiteral("Neues Laufwerk wählen"), AuswahlList(drives));
+    if (dialog.Show() != 1) return;
+    const QString drive = dialog.Auswahl().trimmed();
+    if (drive.isEmpty()) return;
+    changeAllDirectories([&](const QString& path) { return pathOnDrive(path, drive); });
+}
+
+void TAB_INFO::PBCHANGEDIR() {
+    const QString base = GETPFAD(kPickCaption);
+    if (base.isEmpty()) return;
+    changeAllDirectories([&](const QString& path) { return pathBelowBase(path, base); });
+}
+
+QString TAB_INFO::P_NAME() const { return oDCP_NAME->text(); }
+QString TAB_INFO::INFO() const { return oDCINFO->toPlainText(); }
+
+QString TAB_INFO::Directory(const QString& field) const {
+    sleStandard* e = directoryEdit(field.toUpper());
+    return e ? e->text() : QString();
+}
+
+bool TAB_INFO::InfoSaveEnabled() const { return oCCPB_CHANGEINFO->isEnabled(); }
+bool TAB_INFO::ChangeSaveEnabled() const { return oCCPB_CHANGE->isEnabled(); }
+
+void TAB_INFO::showEvent(QShowEvent* event) {
+    TAB_INFO_Gen::showEvent(event);
+    showDirectoryPictures();
+    // The name is not shown selected when the page comes back with the focus in it.
+    if (CurrentControl() == oDCP_NAME || oDCP_NAME->hasFocus()) {
+        QPointer<sleStandard> name(oDCP_NAME);
+        QTimer::singleShot(0, name, [name] {
+            if (name) {
+                name->deselect();
+                name->setCursorPosition(0);
+            }
+        });
+    }
+}
+
+void TAB_INFO::showDirectoryPictures() {
+    // The picture of the "..." buttons, when the installation has one; else their text.
+    if (!platform::fs::exists(QStringLiteral("DIRSEL.BMP"))) return;
+    auto native = platform::fs::nativePath(QStringLiteral("DIRSEL.BMP"));
+    if (!native.ok()) return;
+    const QPixmap picture(native.value());
+    if (picture.isNull()) return;
+    for (QPushButton* b :
+         {oCCPBSUCHEZ_PFAD, oCCPBSUCHER_PFAD, oCCPBSUCHES_PFAD, oCCPBSUCHET_PFAD, oCCPBSUCHEK_PFAD, oCCPBSUCHEM_PFAD}) {
+        b->setText(QString());
+        b->setIcon(QIcon(picture.scaled(b->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        b->setIconSize(b->size());
+    }
+}
+
+}  // namespace marovelion

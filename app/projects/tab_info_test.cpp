@@ -1,0 +1,260 @@
+#include "app/projects/tab_info.h"
+
+#include "app/projects/project_window_test_support.h"
+
+#include "lib/wdlg_auswahl.h"
+#include "platform/gui/tab_control.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace marovelion;
+using marovelion::testing::ProjectWindowTest;
+using platform::gui::ModalAnswer;
+using platform::gui::ModalKind;
+
+namespace {
+
+class InfoPageTest : public ProjectWindowTest {
+protected:
+    void SetUp() override {
+        ProjectWindowTest::SetUp();
+        window = open(QStringLiteral("Plan Nord"));
+        ASSERT_NE(window, nullptr);
+        page = window->InfoPage();
+    }
+
+    QLineEdit* edit(const char* name) const { return page->findChild<QLineEdit*>(QString::fromLatin1(name)); }
+    QPlainTextEdit* info() const { return page->findChild<QPlainTextEdit*>(QStringLiteral("INFO")); }
+    QPushButton* button(const char* name) const { return page->findChild<QPushButton*>(QString::fromLatin1(name)); }
+
+    // The record as another table object reads it from the file.
+    static QString stored(const char* field, const QString& project = QStringLiteral("PLAN NORD")) {
+        PM_DB table;
+        if (!findProject(table, project)) return QStringLiteral("<nicht gefunden>");
+        return table.FieldGetTrim(QString::fromLatin1(field));
+    }
+
+    WDTAPM* window = nullptr;
+    TAB_INFO* page = nullptr;
+};
+
+// Showing the record is no change; typing in the description enables only its button, typing
+// in the name only the other.
+TEST_F(InfoPageTest, TypingEnablesOnlyTheSaveButtonOfWhatWasTyped) {
+    EXPECT_FALSE(page->InfoSaveEnabled());
+    EXPECT_FALSE(page->ChangeSaveEnabled());
+    EXPECT_TRUE(edit("Z_PFAD")->isReadOnly());
+    EXPECT_TRUE(edit("FIRSTWRITE")->isReadOnly());
+    EXPECT_FALSE(edit("P_NAME")->isReadOnly());
+
+    QTest::keyClicks(info(), " und mehr");
+    EXPECT_TRUE(page->InfoSaveEnabled());
+    EXPECT_FALSE(page->ChangeSaveEnabled());
+
+    QTest::keyClicks(edit("P_NAME"), "X");
+    EXPECT_TRUE(page->ChangeSaveEnabled());
+}
+
+// The description is saved under the record lock, committed for every other reader.
+TEST_F(InfoPageTest, TheDescriptionIsSavedForOtherReaders) {
+    info()->setPlainText(QStringLiteral("Neue Beschreibung"));
+    ASSERT_TRUE(page->InfoSaveEnabled());
+    page->PB_CHANGEINFO();
+    EXPECT_FALSE(page->InfoSaveEnabled());
+    EXPECT_EQ(stored("INFO"), QStringLiteral("Neue Beschreibung"));
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
+// While another workstation holds the record's lock, nothing is saved: the page says so and
+// keeps the edit and its button for another try.
+TEST_F(InfoPageTest, ALockHeldElsewhereIsReportedAndNothingIsSaved) {
+    PM_DB other;
+    ASSERT_TRUE(findProject(other, QStringLiteral("PLAN NORD")));
+    ASSERT_TRUE(other.RLock());
+    info()->setPlainText(QStringLiteral("Gesperrt geschrieben"));
+    page->PB_CHANGEINFO();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projektänderungen"));
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("an einem anderen Arbeitsplatz bearbeitet")));
+    EXPECT_TRUE(page->InfoSaveEnabled());
+    EXPECT_EQ(info()->toPlainText(), QStringLiteral("Gesperrt geschrieben"));
+    EXPECT_EQ(stored("INFO"), QStringLiteral("Beschreibung von Plan Nord"));
+
+    other.Unlock();
+    page->PB_CHANGEINFO();
+    EXPECT_EQ(stored("INFO"), QStringLiteral("Gesperrt geschrieben"));
+}
+
+// "S&peichern" asks first: No restores the stored values; Yes saves and asks whether to close
+// the project, which closes the window on Yes.
+TEST_F(InfoPageTest, SavingNameAndDirectoriesAsksAndClosesOnRequest) {
+    struct Case {
+        int first;
+        int second;
+        const char* storedName;
+        bool closed;
+    };
+    const Case cases[] = {
+        {platform::gui::IDNO, 0, "Plan Nord", false},
+        {platform::gui::IDYES, platform::gui::IDNO, "Plan Nord 2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedName);
+        script.clearRequests();
+        edit("P_NAME")->setText(QStringLiteral("Plan Nord 2"));
+        ASSERT_TRUE(page->ChangeSaveEnabled());
+        script.pushButton(c.first);
+        if (c.second) script.pushButton(c.second);
+        page->PB_CHANGE();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), c.second ? 2u : 1u);
+        EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projektänderungen"));
+        EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("\nWollen Sie die Änderungen trotzdem speichern?")));
+        EXPECT_FALSE(page->ChangeSaveEnabled());
+        EXPECT_EQ(stored("P_NAME", QString::fromLatin1(c.storedName).toUpper()), QString::fromLatin1(c.storedName));
+        if (c.first == platform::gui::IDNO) EXPECT_EQ(page->P_NAME(), QStringLiteral("Plan Nord"));
+    }
+    // Yes and Yes: the shell closes the active project, this window.
+    QPointer<WDTAPM> self(window);
+    edit("P_NAME")->setText(QStringLiteral("Plan Nord 3"));
+    script.pushButton(platform::gui::IDYES);
+    script.pushButton(platform::gui::IDYES);
+    page->PB_CHANGE();
+    QApplication::processEvents();
+    EXPECT_EQ(stored("P_NAME", QStringLiteral("PLAN NORD 3")), QStringLiteral("Plan Nord 3"));
+    EXPECT_TRUE(self.isNull() || !self->isVisible());
+    EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
+}
+
+// A picked folder shows as picked and is stored with a closing backslash; it stays in the
+// record buffer until "S&peichern"; a cancelled pick changes nothing.
+TEST_F(InfoPageTest, APickedDirectoryGoesIntoTheBufferWithItsBackslash) {
+    struct Case {
+        const char* button;
+        const char* field;
+        const char* picked;
+        const char* buffered;
+    };
+    const Case cases[] = {
+        {"PBSUCHEZ_PFAD", "Z_PFAD", "D:\\DATEN", "D:\\DATEN\\"},
+        {"PBSUCHEM_PFAD", "M_PFAD", "D:\\", "D:\\"},
+        {"PBSUCHEK_PFAD", "K_PFAD", "Z:\\A\\B\\", "Z:\\A\\B\\"},
+    };
+    MyServer& record = window->ProjectServer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        script.push(ModalAnswer::folder(QString::fromLatin1(c.picked)));
+        button(c.button)->click();
+        EXPECT_EQ(edit(c.field)->text(), QString::fromLatin1(c.picked));
+        EXPECT_EQ(record.FieldGetTrim(QString::fromLatin1(c.field)), QString::fromLatin1(c.buffered));
+        EXPECT_TRUE(page->ChangeSaveEnabled());
+    }
+    EXPECT_EQ(script.requests(ModalKind::Folder).front().caption, QString::fromUtf8("Bitte Verzeichnis wählen"));
+    EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("Z:\\P\\NORD\\CAD\\"));
+    script.push(ModalAnswer::cancelled(ModalKind::Folder));
+    button("PBSUCHER_PFAD")->click();
+    EXPECT_EQ(record.FieldGetTrim(QStringLiteral("R_PFAD")), QStringLiteral("Z:\\P\\NORD\\RASTER\\"));
+
+    script.pushButton(platform::gui::IDYES);
+    script.pushButton(platform::gui::IDNO);
+    page->PB_CHANGE();
+    EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("D:\\DATEN\\"));
+    EXPECT_EQ(stored("M_PFAD"), QStringLiteral("D:\\"));
+}
+
+TEST(InfoPagePaths, DriveAndBaseDirectoryChangesKeepWhatFollows) {
+    struct Case {
+        const char* path;
+        const char* drive;
+        const char* onDrive;
+        const char* base;
+        const char* belowBase;
+    };
+    const Case cases[] = {
+        {"C:\\A\\B\\", "F:", "F:\\A\\B\\", "F:\\NEU", "F:\\NEU\\B\\"},
+        {"C:\\X\\", "F:", "F:\\X\\", "F:\\NEU", "F:\\NEU\\"},
+        {"C:\\ABC", "F:", "F:\\ABC", "F:\\NEU", "C:\\ABC"},
+        {"C:\\PROJEKTE\\P1\\CAD\\", "E:", "E:\\PROJEKTE\\P1\\CAD\\", "E:\\ARCHIV", "E:\\ARCHIV\\P1\\CAD\\"},
+        {"C:\\PROJEKTE\\P1\\CAD\\", "E:", "E:\\PROJEKTE\\P1\\CAD\\", "E:\\ARCHIV\\", "E:\\ARCHIV\\P1\\CAD\\"},
+        // Paths without a drive root stay as they are.
+        {"", "F:", "", "F:\\NEU", ""},
+        {"\\\\SERVER\\P\\A\\", "F:", "\\\\SERVER\\P\\A\\", "F:\\NEU", "\\\\SERVER\\P\\A\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(TAB_INFO::pathOnDrive(QString::fromLatin1(c.path), QString::fromLatin1(c.drive)),
+                  QString::fromLatin1(c.onDrive));
+        EXPECT_EQ(TAB_INFO::pathBelowBase(QString::fromLatin1(c.path), QString::fromLatin1(c.base)),
+                  QString::fromLatin1(c.belowBase));
+    }
+}
+
+// The drive change lists the mapped drives from C: on, keeps the current drive, and saves the
+// six directories on the chosen drive at once.
+TEST_F(InfoPageTest, TheDriveChangeMovesAllDirectoriesAndSavesThem) {
+    const QString c = testing_env::freshDir(QStringLiteral("c"));
+    const QString d = testing_env::freshDir(QStringLiteral("d"));
+    qputenv("KORVALIN_DRIVES", (QStringLiteral("C=") + c + QStringLiteral(";D=") + d).toLocal8Bit());
+    platform::fs::reloadDriveMap();
+    const QChar before = platform::fs::currentDrive();
+    EXPECT_EQ(TAB_INFO::ALLDRIVES(), (QStringList{"C:", "D:", "Z:"}));
+    EXPECT_EQ(platform::fs::currentDrive(), before);
+
+    QStringList offered;
+    script.pushDialog([&](QDialog* dialog) {
+        auto* choice = qobject_cast<wdlgAuswahl*>(dialog);
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->windowTitle(), QString::fromUtf8("Neues Laufwerk wählen"));
+        for (int i = 0; i < choice->List()->count(); ++i) offered << choice->List()->item(i)->text();
+        choice->List()->setCurrentRow(int(offered.indexOf(QStringLiteral("D:"))));
+        choice->PBOk();
+    });
+    button("PBCHANGEDRIVE")->click();
+    EXPECT_EQ(offered, (QStringList{"C:", "D:", "Z:"}));
+    EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("D:\\P\\NORD\\CAD\\"));
+    EXPECT_EQ(stored("K_PFAD"), QStringLiteral("D:\\P\\NORD\\TABELLEN\\"));
+    EXPECT_EQ(edit("M_PFAD")->text(), QStringLiteral("D:\\P\\NORD\\MEDIEN\\"));
+    EXPECT_TRUE(page->ChangeSaveEnabled());
+    qunsetenv("KORVALIN_DRIVES");
+    platform::fs::reloadDriveMap();
+}
+
+TEST_F(InfoPageTest, TheBaseDirectoryChangeSavesAllDirectoriesBelowTheNewBase) {
+    script.push(ModalAnswer::folder(QStringLiteral("Z:\\ARCHIV")));
+    button("PBCHANGEDIR")->click();
+    EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("Z:\\ARCHIV\\NORD\\CAD\\"));
+    EXPECT_EQ(stored("S_PFAD"), QStringLiteral("Z:\\ARCHIV\\NORD\\SACHDAT\\"));
+    EXPECT_EQ(edit("T_PFAD")->text(), QStringLiteral("Z:\\ARCHIV\\NORD\\TEXTE\\"));
+    // Cancelled: nothing changes.
+    script.push(ModalAnswer::cancelled(ModalKind::Folder));
+    button("PBCHANGEDIR")->click();
+    EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("Z:\\ARCHIV\\NORD\\CAD\\"));
+}
+
+}  // namespace
+
+namespace {
+
+// Coming back to the page with the focus in the name shows the name unselected, the caret at
+// its start.
+TEST_F(InfoPageTest, ShowingThePageLeavesTheNameUnselected) {
+    shell->show();
+    window->Tabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    QLineEdit* name = edit("P_NAME");
+    name->setFocus();
+    page->setCurrentControl(name);
+    name->selectAll();
+    ASSERT_TRUE(name->hasSelectedText());
+    window->Tabs()->setCurrentIndex(3);
+    window->Tabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(name->hasSelectedText());
+    EXPECT_EQ(name->cursorPosition(), 0);
+}
+
+}  // namespace

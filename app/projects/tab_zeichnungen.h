@@ -1,0 +1,101 @@
+// The layout of the project window's drawings page: the drawing list LV_DATEIEN with the
+// context menu PM_MENU, the drawing information (name FTNAME, preview switch CHKVORANSICHT and
+// the preview container OCXPREVIEW, the list of edits LVDATUM, the note kind RBGDETAIL "1"
+// per edit date / "2" general, the note ZINFO), the buttons PB_NEU, PB_BEARBEITEN, PBFLAECHE
+// and PBZUORDNEN, the file-type choice CB_TYP and the view group RBG_ANSICHT "1" to "4".
+// LV_DATEIEN grows with the page; every other control keeps its distance to the right edge.
+//
+// The page is bound to the table it is given, else to a drawing register of its own.
+#pragma once
+
+#include "lib/my_data_window.h"
+
+#include <memory>
+
+class MyListView;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+namespace platform::gui {
+class DataServer;
+class RadioButtonGroup;
+}  // namespace platform::gui
+class MyServer;
+class MyServerDataSource;
+
+namespace marovelion {
+
+class PM_MENU;
+
+class TAB_ZEICHNUNGEN : public MyDataWindow {
+    Q_OBJECT
+public:
+    TAB_ZEICHNUNGEN(QWidget* owner, int controlId = 0, platform::gui::DataServer* table = nullptr,
+                    const QString& extra = {});
+    ~TAB_ZEICHNUNGEN() override;
+
+    QString CB_TYP() const;
+    QString CB_TYP(const QString& value);
+    QString RBG_ANSICHT() const;
+    QString RBG_ANSICHT(const QString& value);
+    QString ZINFO() const;
+    QString ZINFO(const QString& value);
+    bool CHKVORANSICHT() const;
+    bool CHKVORANSICHT(bool value);
+    QString RBGDETAIL() const;
+    QString RBGDETAIL(const QString& value);
+    // The container the preview control is embedded in.
+    QWidget* OCXPREVIEW() const { return oDCOCXPREVIEW; }
+
+    // The drawing register the page opened for itself; null when it was given a table.
+    MyServer* OwnRegister() const { return register_.get(); }
+    PM_MENU& ContextMenu() const { return *menu_; }
+
+protected:
+    virtual void PB_NEU() {}
+    virtual void PB_BEARBEITEN() {}
+    virtual void PBFLAECHE() {}
+    virtual void PBZUORDNEN() {}
+    virtual void CHKVORANSICHTClick() {}
+    virtual void CB_TYPSelectionChanged() {}
+    virtual void RBG_ANSICHTChange() {}
+    virtual void RBGDETAILChange() {}
+    virtual void ZINFOChange() {}
+    virtual void LV_DATEIENSelect() {}
+    virtual void LV_DATEIENDoubleClick() {}
+    virtual void LVDATUMSelect() {}
+    bool OwnMember(const QString& upperName) override;
+
+    MyListView* oDCLV_DATEIEN;
+    QGroupBox* oDCGRB1;
+    QLabel* oDCFTNAME;
+    QCheckBox* oDCCHKVORANSICHT;
+    MyListView* oDCLVDATUM;
+    platform::gui::RadioButtonGroup* oDCRBGDETAIL;
+    QRadioButton* oDCRDBDETAIL;
+    QRadioButton* oDCRDBGESAMT;
+    QPlainTextEdit* oDCZINFO;
+    QPushButton* oCCPB_NEU;
+    QPushButton* oCCPB_BEARBEITEN;
+    QPushButton* oCCPBFLAECHE;
+    QGroupBox* oDCGB_TYP;
+    QComboBox* oDCCB_TYP;
+    platform::gui::RadioButtonGroup* oDCRBG_ANSICHT;
+    QRadioButton* oDCRB_GROSS;
+    QRadioButton* oDCRB_KLEIN;
+    QRadioButton* oDCRB_LISTE;
+    QRadioButton* oDCRB_DETAIL;
+    QWidget* oDCOCXPREVIEW;
+    QPushButton* oCCPBZUORDNEN;
+
+private:
+    std::unique_ptr<MyServer> register_;
+    std::unique_ptr<MyServerDataSource> registerSource_;
+    std::unique_ptr<PM_MENU> menu_;
+};
+
+}  // namespace marovelion

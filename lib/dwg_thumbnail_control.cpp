@@ -1,0 +1,147 @@
+#include "lib/dwg_thumbnail_control.h"
+
+#include "lib/dwg_preview.h"
+#include "platform/com/automation_object.h"
+#include "platform/com/control_factory.h"
+#include "platform/fs/path_map.h"
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QPainter>
+
+using platform::Result;
+using platform::com::CallContext;
+using platform::com::Variant;
+
+platform::Result<QImage> dwgPreviewImage(const QString& windowsPath) {
+    const Result<QString> native = platform::fs::nativePath(windowsPath);
+    if (!native) return Result<QImage>::failure(native.message());
+    QFile file(native.value());
+    if (!file.open(QIODevice::ReadOnly))
+        return Result<QImage>::failure(QStringLiteral("Die Zeichnung %1 kann nicht gelesen werden.").arg(windowsPath));
+    const Result<DwgPreview> preview = readDwgPreview(file);
+    if (!preview) return Result<QImage>::failure(preview.message());
+    return decodeDwgPreview(preview.value());
+}
+
+DwgThumbnailControl::DwgThumbnailControl(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(false);
+    setMinimumSize(16, 16);
+}
+
+void DwgThumbnailControl::setDwgFileName(const QString& windowsPath) {
+    fileName_ = windowsPath;
+    image_ = QImage();
+    if (windowsPath.trimmed().isEmpty()) {
+        showing_ = Showing::Blank;
+    } else if (Result<QImage> image = dwgPreviewImage(windowsPath.trimmed())) {
+        image_ = image.value();
+        showing_ = Showing::Preview;
+    } else {
+        showing_ = Showing::Placeholder;
+    }
+    update();
+}
+
+void DwgThumbnailControl::setNoMagnify(bool on) {
+    noMagnify_ = on;
+    update();
+}
+
+void DwgThumbnailControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = rect();
+    painter.fillRect(area, showing_ == Showing::Preview ? Qt::black : palette().base().color());
+    if (showing_ == Showing::Preview && !image_.isNull()) {
+        QSize size = image_.size();
+        if (!noMagnify_ || size.width() > area.width() || size.height() > area.height())
+            size.scale(area.size(), Qt::KeepAspectRatio);
+        QRect target(QPoint(0, 0), size);
+        target.moveCenter(area.center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image_);
+    } else if (showing_ == Showing::Placeholder) {
+        // A sheet with a folded corner: there is a drawing, but no picture of it.
+        const int side = qMax(8, qMin(area.width(), area.height()) / 2);
+        QRect sheet(0, 0, side * 3 / 4, side);
+        sheet.moveCenter(area.center());
+        const int fold = sheet.width() / 4;
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().mid().color(), 1));
+        painter.setBrush(palette().window().color());
+        const QPolygon outline({sheet.topLeft(), QPoint(sheet.right() - fold, sheet.top()),
+                                QPoint(sheet.right(), sheet.top() + fold), sheet.bottomRight(), sheet.bottomLeft()});
+        painter.drawPolygon(outline);
+        painter.drawPolyline(QPolygon({QPoint(sheet.right() - fold, sheet.top()),
+                                       QPoint(sheet.right() - fold, sheet.top() + fold),
+                                       QPoint(sheet.right(), sheet.top() + fold)}));
+    }
+    painter.setPen(palette().mid().color());
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+}
+
+void DwgThumbnailControl::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) emit clicked();
+}
+
+void DwgThumbnailControl::mouseDoubleClickEvent(QMouseEvent* event) {
+    QWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+}
+
+namespace {
+
+bool logicalOf(const Variant& v) {
+    if (v.isLogical()) return v.logical();
+    if (v.isNumeric()) return v.number() != 0;
+    const QString t = v.text().trimmed().toUpper();
+    return t == QLatin1String("TRUE") || t == QLatin1String(".T.") || t == QLatin1String("1");
+}
+
+// The control's automation members, owned by the control's widget.
+class DwgThumbnailObject : public platform::com::AutomationObject {
+public:
+    explicit DwgThumbnailObject(DwgThumbnailControl* control) : AutomationObject(control) {
+        addProperty(
+            QStringLiteral("DwgFileName"),
+            [control](CallContext&) -> Result<Variant> { return Variant(control->DwgFileName()); },
+            [control](CallContext& c) -> Result<Variant> {
+                control->setDwgFileName(c.arg(0).isText() ? c.arg(0).text() : c.arg(0).toDisplayText());
+                return Variant();
+            });
+        addProperty(
+            QStringLiteral("NoMagnify"),
+            [control](CallContext&) -> Result<Variant> { return Variant(control->NoMagnify()); },
+            [control](CallContext& c) -> Result<Variant> {
+                control->setNoMagnify(logicalOf(c.arg(0)));
+                return Variant();
+            });
+        addMethod(QStringLiteral("Refresh"), [control](CallContext&) -> Result<Variant> {
+            control->Refresh();
+            return Variant();
+        });
+    }
+};
+
+}  // namespace
+
+void announceDwgThumbnailControl() {
+    platform::com::addControlClass({QString::fromLatin1(kDwgThumbnailProgId),
+                                    QStringLiteral("{6B0C1D52-8F4E-4E55-A7C3-2D1F0B9E4A31}"),
+                                    QStringLiteral("DwgThumbnail Control"), QStringLiteral("dwgthumbnail.ocx"),
+                                    [](QWidget* parent) {
+                                        auto* control = new DwgThumbnailControl(parent);
+                                        return platform::com::EmbeddedControl{control, new DwgThumbnailObject(control)};
+                                    }});
+}
+
+namespace {
+// The library announces its control when it is loaded, as a control library does when the
+// system loads it; registration in the classes root stays the installer's (REGISTEROCX's) work.
+const bool announcedAtLoad = [] {
+    announceDwgThumbnailControl();
+    return true;
+}();
+}  // namespace

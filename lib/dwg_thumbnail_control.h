@@ -1,0 +1,55 @@
+// The drawing thumbnail control: shows the preview image a DWG file carries.
+//
+// Created by the control factory under the ProgID "AutoCAD.DWGThumbnailCTRL.1" (library file
+// "dwgthumbnail.ocx", which announceDwgThumbnailControl enters; loading MV_Class announces it).
+// Its automation members are those the system's windows use: the property DwgFileName (a
+// Windows path; the empty text blanks the control), the property NoMagnify and the method
+// Refresh. With an empty name the control is blank; for a file that has no preview, that is no
+// drawing or that cannot be read it draws a neutral placeholder. Setting a name never fails and
+// reads the file once; a damaged file cannot make it crash or hang (lib/dwg_preview.h).
+//
+// NoMagnify on (the default) shows a small preview at its own size; off, it is scaled up to
+// fill the control. Larger previews are always scaled down, keeping their proportions.
+// A press of the left button emits clicked(), a double click doubleClicked().
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class DwgThumbnailControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit DwgThumbnailControl(QWidget* parent = nullptr);
+
+    QString DwgFileName() const { return fileName_; }
+    void setDwgFileName(const QString& windowsPath);
+    bool NoMagnify() const { return noMagnify_; }
+    void setNoMagnify(bool on);
+    void Refresh() { update(); }
+
+    // What the control shows now: blank (no name), the preview or the placeholder.
+    enum class Showing { Blank, Preview, Placeholder };
+    Showing showing() const { return showing_; }
+    const QImage& previewImage() const { return image_; }
+
+signals:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QString fileName_;
+    bool noMagnify_ = true;
+    Showing showing_ = Showing::Blank;
+    QImage image_;
+};
+
+inline constexpr const char* kDwgThumbnailProgId = "AutoCAD.DWGThumbnailCTRL.1";
+
+// Enters the control class into the control factory (again harmlessly).
+void announceDwgThumbnailControl();

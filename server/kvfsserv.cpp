@@ -1,0 +1,303 @@
+#include "server/kvfsserv.h"
+
+#include "app/catalogue/db_obj_verw.h"
+#include "app/core/cad/acad_ole_error.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/std/ini_file_object.h"
+#include "platform/std/log_file.h"
+#include "platform/sys/computer_name.h"
+#include "platform/xbase/table.h"
+#include "server/designation_popup.h"
+#include "server/kvfs_code_table.h"
+#include "server/server_registration.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+#include <QWidget>
+
+namespace marovelion {
+
+using platform::Result;
+using platform::com::CallContext;
+using platform::com::CallError;
+using platform::com::Variant;
+
+namespace {
+
+KVFSSERV* gApplication = nullptr;
+
+// The COM component as clients see it through COMCOMPONENT.
+class ComComponentObject : public platform::com::AutomationObject {
+public:
+    ComComponentObject(platform::com::LocalServer* server, QObject* parent)
+        : AutomationObject(parent), server_(server) {
+        addProperty(QStringLiteral("INTERACTIVE"), [this](CallContext&) -> Result<Variant> {
+            return Variant(server_ && server_->interactive());
+        });
+        addProperty(QStringLiteral("CLIENTCOUNT"), [this](CallContext&) -> Result<Variant> {
+            return Variant(server_ ? server_->clientCount() : 0);
+        });
+        addProperty(QStringLiteral("LOCKED"), [this](CallContext&) -> Result<Variant> {
+            return Variant(server_ && server_->isLocked());
+        });
+    }
+
+private:
+    platform::com::LocalServer* server_;
+};
+
+}  // namespace
+
+KVFSSERV::KVFSSERV(QStringList arguments, QString programPath)
+    : arguments_(arguments.isEmpty() ? QCoreApplication::arguments() : std::move(arguments)) {
+    // __SETAPPOBJECT: the class object's clients all reach this one object.
+    gApplication = this;
+    fullName_ = programPath.isEmpty() ? platform::fs::windowsPath(QCoreApplication::applicationFilePath())
+                                      : programPath;
+    workingDirectory_ = platform::fs::windowsPath(QDir::currentPath());
+    addStandardMembers();
+    addLookupMembers();
+    addCodeMembers();
+
+    REGISTERCOMPONENT();
+    if (!PROCESSCOMMANDLINE())
+        return;
+    server_ = std::make_unique<platform::com::LocalServer>(arguments_);
+    component_ = std::make_unique<ComComponentObject>(server_.get(), nullptr);
+    if (server_->interactive())
+        server_->lock();
+    POSTINIT();
+}
+
+KVFSSERV::~KVFSSERV() {
+    if (server_)
+        server_->shutdown();
+    if (popupObject_)
+        delete popupObject_.data();
+    if (gApplication == this)
+        gApplication = nullptr;
+}
+
+KVFSSERV* KVFSSERV::GETAPPOBJECT() { return gApplication; }
+
+bool KVFSSERV::resume() {
+    if (!server_)
+        return false;
+    const QString progId = QLatin1String(kKvfsProgId);
+    if (platform::Status s = server_->registerClass(progId, this); !s) {
+        LOGGING(QStringLiteral("ActiveX-Server nicht angemeldet: ") + s.message());
+        return false;
+    }
+    if (!server_->ownsName(progId)) {
+        // Another instance serves every client; this one must not wait in the queue for the
+        // name and take over later with tables of its own.
+        anotherInstance_ = true;
+        LOGGING(QStringLiteral("ActiveX-Server läuft bereits, diese Instanz wird beendet"));
+        server_->shutdown();
+        return false;
+    }
+    return true;
+}
+
+bool KVFSSERV::interactive() const { return server_ && server_->interactive(); }
+
+QString KVFSSERV::fullNameDirectory() const { return fullName_.left(fullName_.lastIndexOf(u'\\') + 1); }
+
+bool KVFSSERV::REGISTERCOMPONENT() {
+    if (registerKvfsEntries(fullName_))
+        return true;
+    platform::gui::ModalSeam::instance().messageBox(
+        nullptr, QString(), QStringLiteral("ActiveX Server Registration Error Encountered"), platform::gui::MB_OK);
+    return false;
+}
+
+void KVFSSERV::UNREGISTERCOMPONENT() { unregisterKvfsEntries(fullName_); }
+
+bool KVFSSERV::PROCESSCOMMANDLINE() {
+    // The program path is not searched: a POSIX path is full of "/" and a directory named
+    // like a switch must not register anything.
+    const QString line = arguments_.mid(1).join(u' ').toUpper();
+    auto has = [&line](const char* name) {
+        const QString n = QLatin1String(name);
+        return line.contains(u'/' + n) || line.contains(u'-' + n);
+    };
+    bool any = false;
+    QString box;
+    if (has("REGISTER")) { REGISTERCOMPONENT(); any = true; box = QStringLiteral("registered!"); }
+    if (has("UNREGISTER")) { UNREGISTERCOMPONENT(); any = true; box = QStringLiteral("unregistered!"); }
+    if (has("REGSERVER")) { REGISTERCOMPONENT(); any = true; box.clear(); }
+    if (has("UNREGSERVER")) { UNREGISTERCOMPONENT(); any = true; box.clear(); }
+    if (!any)
+        return true;
+    if (!box.isEmpty())
+        platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Command Line Switch Processing"),
+                                                       QStringLiteral("Server successfully ") + box,
+                                                       platform::gui::MB_OK);
+    registrationExit_ = true;
+    QCoreApplication::quit();
+    return false;
+}
+
+void KVFSSERV::POSTINIT() {
+    const QString upper = fullName_.toUpper();
+    workDir_ = upper.left(upper.lastIndexOf(u'\\') + 1);
+    // Bare names (the settings file, the profile list) resolve against the work directory,
+    // as the table engine's default directory made them do.
+    (void)platform::fs::setCurrentDirectory(fileDir());
+    computerName_ = ::ComputerName();
+    loggingOn_ = IniFileSpec(fileDir() + QStringLiteral("korvalin.ini"))
+                     .GetString(QStringLiteral("System"), QStringLiteral("DBLogging"))
+                     .trimmed() == u"1";
+    if (loggingOn_)
+        log_ = std::make_unique<MV_LogFile>(fileDir() + computerName_ + QStringLiteral("-DB.LOG"), true);
+    LOGGING(QStringLiteral("Starte Protokoll..."));
+    platform::xbase::Table::setHideDeleted(true);
+    OPENSERVER();
+    if (table_) {
+        LOGGING(QStringLiteral("DBOBJVERW initialisiert!"));
+        LOGGING(QStringLiteral("KVFSSERV initialisiert!"));
+        popupVisible_ = false;
+    } else {
+        LOGGING(QStringLiteral("_oServer couldn't be initialized!"));
+    }
+    // The handler the symbol library's error handler passes everything else on to.
+    keepStandardErrorHandler(currentErrorHandler());
+}
+
+namespace {
+
+QString oneLine(QString text) {
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+}  // namespace
+
+void KVFSSERV::LOGGING(const QString& text) {
+    if (log_ && log_->IsOpen())
+        log_->WriteDateTime(computerName_ + u'\t' + oneLine(text));
+}
+
+bool KVFSSERV::logOpen() const { return log_ && log_->IsOpen(); }
+
+void KVFSSERV::CLOSELOG() {
+    if (log_)
+        log_->Close();
+    log_.reset();
+}
+
+void KVFSSERV::QUIT() {
+    // After the answer of this call has left.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+}
+
+bool KVFSSERV::setVisible(const Variant& value) {
+    if (!value.isLogical())
+        return visible_;
+    if (value.logical()) {
+        // There is no application window to show.
+        visible_ = false;
+    } else {
+        visible_ = false;
+        if (server_)
+            server_->setInteractive(false);
+    }
+    return visible_;
+}
+
+Result<Variant> KVFSSERV::invoke(CallContext& call) {
+    Result<Variant> answer = AutomationObject::invoke(call);
+    if (afterCall_)
+        afterCall_();
+    return answer;
+}
+
+Result<Variant> KVFSSERV::malformedCall(CallContext& call, CallError error, const QString& message) {
+    LOGGING(QStringLiteral("ActiveX-Anfrage fehlerhaft: ") + call.member() + QStringLiteral(" (") + message + u')');
+    Result<Variant> answer = AutomationObject::malformedCall(call, error, message);
+    if (afterCall_)
+        afterCall_();
+    return answer;
+}
+
+void KVFSSERV::addStandardMembers() {
+    using R = Result<Variant>;
+    auto self = [this](CallContext&) -> R { return Variant(static_cast<AutomationObject*>(this)); };
+    addProperty(QStringLiteral("COMCOMPONENT"), [this](CallContext&) -> R {
+        return component_ ? Variant(component_.get()) : Variant();
+    });
+    addProperty(QStringLiteral("APPLICATIONWINDOW"), [](CallContext&) -> R { return Variant(); });
+    addProperty(QStringLiteral("REGISTRATIONEXIT"), [this](CallContext&) -> R { return Variant(registrationExit_); });
+    addProperty(
+        QStringLiteral("INTERACTIVE"), [this](CallContext&) -> R { return Variant(interactive()); },
+        [this](CallContext& c) -> R {
+            if (c.arg(0).isLogical() && server_)
+                server_->setInteractive(c.arg(0).logical());
+            return Variant(interactive());
+        });
+    // The object exists once; a client asking for INIT gets it as it is.
+    addMethod(QStringLiteral("INIT"), self, 0, 0);
+    addMethod(QStringLiteral("QUIT"), [this, self](CallContext& c) -> R { QUIT(); return self(c); }, 0, 0);
+    addMethod(QStringLiteral("REGISTERCOMPONENT"), [this, self](CallContext& c) -> R {
+        REGISTERCOMPONENT();
+        return self(c);
+    }, 0, 0);
+    addMethod(QStringLiteral("UNREGISTERCOMPONENT"), [this, self](CallContext& c) -> R {
+        UNREGISTERCOMPONENT();
+        return self(c);
+    }, 0, 0);
+    // From a client, only the switches' check: a switch found would end the server under
+    // every other client, so the answer tells and nothing is carried out.
+    addMethod(QStringLiteral("PROCESSCOMMANDLINE"), [this](CallContext&) -> R {
+        return Variant(!registrationExit_);
+    }, 0, 0);
+    addProperty(QStringLiteral("APPLICATION"), self);
+    addProperty(QStringLiteral("PARENT"), self);
+    addProperty(QStringLiteral("FULLNAME"), [this](CallContext&) -> R { return Variant(fullName_); });
+    addProperty(QStringLiteral("NAME"), [](CallContext&) -> R { return Variant(QLatin1String(kKvfsServerName)); });
+    addProperty(QStringLiteral("DEFAULTVALUEDEFINITION"), [](CallContext&) -> R { return Variant("NAME"); });
+    addProperty(QStringLiteral("FULLNAMEDIRECTORY"), [this](CallContext&) -> R { return Variant(fullNameDirectory()); });
+    addProperty(
+        QStringLiteral("VISIBLE"), [this](CallContext&) -> R { return Variant(visible_); },
+        [this](CallContext& c) -> R { return Variant(setVisible(c.arg(0))); });
+    addProperty(QStringLiteral("WORKINGDIRECTORY"), [this](CallContext&) -> R { return Variant(workingDirectory_); });
+    addProperty(
+        QStringLiteral("DEFAULTFILEPATH"),
+        [this](CallContext&) -> R {
+            if (defaultFilePath_.isEmpty())
+                defaultFilePath_ = fullNameDirectory();
+            return Variant(defaultFilePath_);
+        },
+        [this](CallContext& c) -> R {
+            if (c.arg(0).isText()) {
+                QString path = c.arg(0).text();
+                while (path.endsWith(u' '))
+                    path.chop(1);
+                if (!path.endsWith(u'\\'))
+                    path += u'\\';
+                defaultFilePath_ = path;
+            }
+            return Variant(defaultFilePath_);
+        });
+    addMethod(QStringLiteral("CLOSELOG"), [this, self](CallContext& c) -> R { CLOSELOG(); return self(c); }, 0, 0);
+    addProperty(QStringLiteral("WORKDIR"), [this](CallContext&) -> R { return Variant(workDir_); });
+    addMethod(QStringLiteral("POSTINIT"), [this, self](CallContext& c) -> R {
+        // Again from a client: the log is reopened and the table with it.
+        CLOSELOG();
+        POSTINIT();
+        return self(c);
+    }, 0, 0);
+    addMethod(QStringLiteral("LOGGING"), [this, self](CallContext& c) -> R {
+        if (!c.arg(0).isText() && !c.arg(0).isMissing())
+            return c.argumentTypeError(0, QStringLiteral("Text"));
+        LOGGING(c.arg(0).text());
+        return self(c);
+    }, 1, 1);
+}
+
+}  // namespace marovelion

@@ -1,0 +1,355 @@
+// The symbol library: the entries it joins from the group's point designations and the support
+// directories, its list and grid, the command "Einfügen" sends, the group that is not there,
+// and KV_USERLIB answering when the dialog closed.
+#include "server/wdlg_dwg_choice.h"
+
+#include "app/catalogue/db_obj_verw.h"
+#include "lib/dwg_thumbnail_control.h"
+#include "platform/com/automation_object.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
+#include "server/kvfs_test_tables.h"
+#include "server/kvfsserv.h"
+#include "server/wdlg_new_symbol.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace marovelion;
+using platform::Result;
+using namespace platform::com;
+namespace gui = platform::gui;
+
+namespace {
+
+class Recorder : public AutomationObject {
+public:
+    QStringList commands;
+    QString supportPath;
+    AutomationObject files, preferences;
+    Recorder() {
+        addMethod(QStringLiteral("SendCommand"), [this](CallContext& c) -> Result<Variant> {
+            commands << c.arg(0).text();
+            return Variant();
+        }, 1, 1);
+        addProperty(QStringLiteral("ActiveDocument"),
+                    [this](CallContext&) -> Result<Variant> { return Variant(static_cast<AutomationObject*>(this)); });
+        addProperty(QStringLiteral("Preferences"),
+                    [this](CallContext&) -> Result<Variant> { return Variant(&preferences); });
+        preferences.addProperty(QStringLiteral("Files"),
+                                [this](CallContext&) -> Result<Variant> { return Variant(&files); });
+        files.addProperty(QStringLiteral("SupportPath"),
+                          [this](CallContext&) -> Result<Variant> { return Variant(supportPath); });
+    }
+};
+
+const char kLibraryTable[] = R"(TABLE KVNT0000
+FIELD CODE_NR C 10
+FIELD TYPUS C 40
+FIELD FLAECHE N 1
+FIELD SYMB C 20
+FIELD OBJBEF C 1
+FIELD BEFEHL C 20
+TAG CODE_NR UPPER(CODE_NR)
+COLUMNS CODE_NR|TYPUS|FLAECHE|SYMB|OBJBEF|BEFEHL
+ROWS
+03100|Straße|2|||
+04000|Grünflächen|0|||
+04110|Laubbaum|3|Baum||
+04120|Nadelbaum|3|Nadel||
+04130|Baum erhalten|3|baum||
+04140|Strauch|3|Strauch|1|kv_strauch
+04150|Ohne Datei|3|Fehlt||
+04200|Fläche|1|Baum||
+05110|Andere Ebene|3|Baum||
+)";
+
+class SymbolLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = testing_env::freshDir(QStringLiteral("PLAN/DBK"));
+        ASSERT_TRUE(kvfs_testing::makeWorkDir(dir_).isEmpty());
+        ASSERT_TRUE(dbfbuild::buildFromText(QString::fromUtf8(kLibraryTable), dir_).ok());
+        const QString a = testing_env::freshDir(QStringLiteral("Symbole A"));
+        const QString b = testing_env::freshDir(QStringLiteral("SymboleB"));
+        for (const QString& f : {a + "/Baum.dwg", a + "/Strauch.DWG", a + "/Anderes.dwg", b + "/BAUM.DWG", b + "/Nadel.dwg"})
+            ASSERT_TRUE(testing_env::writeFile(f, "AC1015"));
+        dirA_ = platform::fs::windowsPath(a);
+        dirB_ = platform::fs::windowsPath(b);
+        acad_.supportPath = dirA_ + u';' + u';' + dirB_ + QStringLiteral(";Z:\\GIBTSNICHT");
+        wdlgDWGChoice::setAcadLookup([this] { return AutomationClient::fromRef(ObjectRef(&acad_)); });
+        wdlgNewSymbol::setAcadLookup([this] { return AutomationClient::fromRef(ObjectRef(&acad_)); });
+        announceDwgThumbnailControl();
+        savedCurrent_ = QDir::currentPath();
+        const QString program = kvfs_testing::programIn(dir_);
+        app_ = std::make_unique<KVFSSERV>(QStringList{program}, program);
+    }
+    void TearDown() override {
+        app_.reset();
+        wdlgDWGChoice::setAcadLookup({});
+        wdlgNewSymbol::setAcadLookup({});
+        QDir::setCurrent(savedCurrent_);
+    }
+    std::unique_ptr<wdlgDWGChoice> open(const Variant& group, const Variant& distance = Variant::missing(),
+                                        const Variant& preset = Variant::missing()) {
+        return std::make_unique<wdlgDWGChoice>(*app_, group, distance, preset);
+    }
+    QTreeWidget* list(wdlgDWGChoice& d) { return d.findChild<QTreeWidget*>(QStringLiteral("LVDWG")); }
+
+    QString dir_, dirA_, dirB_, savedCurrent_;
+    Recorder acad_;
+    std::unique_ptr<KVFSSERV> app_;
+};
+
+TEST_F(SymbolLibraryTest, TheLibraryJoinsTheGroupsSymbolsWithTheSupportDirectories) {
+    auto d = open("04");
+    ASSERT_TRUE(d->usable());
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Symbolbibliothek Ebene 04 [Grünflächen]"));
+    ASSERT_EQ(d->symbols().size(), 5);  // the point designations of the group, 04200 is an area
+    EXPECT_EQ(d->symbols()[0].file, QStringLiteral("BAUM.DWG"));
+    const struct {
+        const char* file;
+        QString directory;
+        const char* code;
+    } expected[] = {
+        {"Baum.dwg", dirA_, "04110"}, {"BAUM.DWG", dirB_, "04110"}, {"Nadel.dwg", dirB_, "04120"},
+        {"Baum.dwg", dirA_, "04130"}, {"BAUM.DWG", dirB_, "04130"}, {"Strauch.DWG", dirA_, "04140"},
+    };
+    ASSERT_EQ(d->entries().size(), 9);  // filled up with empty entries
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(d->entries()[i].file, QString::fromUtf8(expected[i].file)) << i;
+        EXPECT_EQ(d->entries()[i].directory, expected[i].directory) << i;
+        EXPECT_EQ(d->entries()[i].code.trimmed(), QString::fromUtf8(expected[i].code)) << i;
+    }
+    EXPECT_TRUE(d->entries()[6].file.isEmpty());
+    QTreeWidget* l = list(*d);
+    ASSERT_EQ(l->topLevelItemCount(), 6);
+    EXPECT_EQ(l->topLevelItem(2)->text(0), QStringLiteral("04120      Nadelbaum"));
+    EXPECT_EQ(l->topLevelItem(2)->text(2), dirB_);
+    EXPECT_EQ(d->cellFile(1), dirA_ + QStringLiteral("\\Baum.dwg"));
+    EXPECT_EQ(d->cellFile(6), dirA_ + QStringLiteral("\\Strauch.DWG"));
+    EXPECT_EQ(d->cellFile(7), QString());
+    // Opened: cell 1 framed, its row selected, "Einfügen" waits for the user's click.
+    EXPECT_EQ(d->framedCell(), 1);
+    EXPECT_EQ(l->currentItem(), l->topLevelItem(0));
+    EXPECT_FALSE(d->insertEnabled());
+    // The table stands after the group.
+    EXPECT_EQ(app_->server()->FieldGetTrim("CODE_NR"), QStringLiteral("05110"));
+    d->show();
+    gui::saveScreenshot(d.get(), QStringLiteral("wdlgDWGChoice"));
+}
+
+TEST_F(SymbolLibraryTest, TheGridPagesBySingleEntriesAndTheListFollowsIt) {
+    auto d = open("04");
+    d->scrollTo(6);
+    EXPECT_EQ(d->cellFile(1), dirA_ + QStringLiteral("\\Strauch.DWG"));
+    EXPECT_EQ(d->cellFile(2), QString());
+    EXPECT_EQ(d->framedCell(), 1);  // the frame stays
+    d->scrollTo(2);
+    d->OCXDWGCLICK(2);  // entry 3, Nadel.dwg
+    EXPECT_EQ(d->selected(), dirB_ + QStringLiteral("\\Nadel.dwg"));
+    EXPECT_EQ(list(*d)->currentItem(), list(*d)->topLevelItem(2));
+    EXPECT_TRUE(d->insertEnabled());
+    // The same file of two designations: the list shows the first of them.
+    d->scrollTo(1);
+    d->OCXDWGCLICK(4);
+    EXPECT_EQ(list(*d)->currentItem(), list(*d)->topLevelItem(0));
+    // A row of the list shows in cell 1.
+    d->LISTVIEWMOUSEBUTTONDOWN(list(*d)->topLevelItem(5));
+    EXPECT_EQ(d->scrollPosition(), 6);
+    EXPECT_EQ(d->selected(), QStringLiteral("Strauch.DWG"));
+    d->LISTVIEWMOUSEBUTTONDOWN(nullptr);
+    EXPECT_FALSE(d->insertEnabled());
+}
+
+TEST_F(SymbolLibraryTest, InsertSendsTheCommandOfTheChosenSymbol) {
+    const struct {
+        const char* name;
+        Variant distance;
+        const char* distanceText;  // typed; nullptr: as opened
+        int cell;
+        const char* command;       // "" nothing sent
+    } cases[] = {
+        {"plain", Variant::missing(), nullptr, 1, "kv-punkt 04110 "},
+        {"distanceComma", Variant(3), "2,5", 3, "(c:kv-punkt2 \"04120\" 2.5) "},
+        {"distanceWhole", Variant(3), "4", 1, "(c:kv-punkt2 \"04110\" 4.0) "},
+        {"distanceEmpty", Variant(3), "", 1, "(c:kv-punkt2 \"04110\" .0) "},
+        {"distanceAsOpened", Variant(7), nullptr, 1, "(c:kv-punkt2 \"04110\" 7.0) "},
+        {"distanceNoNumber", Variant(3), "4) (command \"_erase\"", 1, ""},
+        {"ownFunction", Variant(3), "2", 6, "(kv_strauch \"04140\") "},
+        {"emptyCell", Variant::missing(), nullptr, 8, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        acad_.commands.clear();
+        auto d = open("04", c.distance);
+        if (c.distanceText)
+            d->setDistanceText(QString::fromUtf8(c.distanceText));
+        d->OCXDWGDBLCLICK(c.cell);
+        const QStringList expected = *c.command ? QStringList{QString::fromUtf8(c.command)} : QStringList{};
+        EXPECT_EQ(acad_.commands, expected);
+        EXPECT_EQ(d->Result(), 1);
+    }
+}
+
+TEST_F(SymbolLibraryTest, AGroupThatIsNotThereOpensAnEmptyLibrary) {
+    gui::ModalScript script;
+    auto d = open("09", Variant::missing(), "Abstand");
+    const auto boxes = script.requests(gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Symbolbibliothek"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe im aktuellen Objektprofil die Ebene >09< nicht gefunden!"));
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Symbolbibliothek Ebene 09"));
+    EXPECT_TRUE(d->symbols().isEmpty());
+    EXPECT_EQ(list(*d)->topLevelItemCount(), 0);
+    for (int k = 1; k <= 9; ++k)
+        EXPECT_EQ(d->cellFile(k), QString());
+    EXPECT_FALSE(d->insertEnabled());
+    d->OCXDWGDBLCLICK(5);
+    EXPECT_TRUE(acad_.commands.isEmpty());
+    // Cancel sends nothing either.
+    auto e = open("04");
+    e->PBAbbruch();
+    EXPECT_EQ(e->selected(), QString());
+    EXPECT_TRUE(acad_.commands.isEmpty());
+}
+
+TEST_F(SymbolLibraryTest, KvUserlibAnswersWhenTheDialogClosed) {
+    // The library is driven while the call waits for its answer: other work goes on meanwhile.
+    bool servedMeanwhile = false;
+    QTimer::singleShot(0, [&] {
+        servedMeanwhile = app_->dispatch(QStringLiteral("SEEK"), CallKind::Method, {"04110"}).ok();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<wdlgDWGChoice*>(w); d && d->isVisible()) {
+                EXPECT_EQ(acad_.commands.size(), 0);
+                d->OCXDWGDBLCLICK(3);
+            }
+    });
+    Result<Variant> answer = app_->dispatch(QStringLiteral("KV_USERLIB"), CallKind::Method, {"04", Variant::missing(), Variant::missing()});
+    ASSERT_TRUE(answer.ok()) << qPrintable(answer.message());
+    EXPECT_EQ(answer.value().object().local(), app_.get());
+    EXPECT_TRUE(servedMeanwhile);
+    EXPECT_EQ(acad_.commands, QStringList{QStringLiteral("kv-punkt 04120 ")});
+}
+
+// --- The user symbol dialog ----------------------------------------------------------------
+
+struct NewSymbolFixture {
+    QLineEdit* code;
+    QLineEdit* typus;
+    QLineEdit* block;
+    QPushButton* ok;
+};
+NewSymbolFixture controls(wdlgNewSymbol& d) {
+    return {d.findChild<QLineEdit*>(QStringLiteral("SLECODE")), d.findChild<QLineEdit*>(QStringLiteral("SLETYPUS")),
+            d.findChild<QLineEdit*>(QStringLiteral("SLEBLOCKNAME")), d.findChild<QPushButton*>(QStringLiteral("PBOK"))};
+}
+
+TEST_F(SymbolLibraryTest, TheUserSymbolDialogChecksTheKeyAndTheBlockName) {
+    wdlgNewSymbol d(*app_, QStringLiteral("04"));
+    NewSymbolFixture c = controls(d);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Benutzerdefiniertes Symbol erstellen"));
+    EXPECT_EQ(c.code->text(), QStringLiteral("04"));
+    EXPECT_EQ(c.code->cursorPosition(), 2);
+    EXPECT_FALSE(c.ok->isEnabled());
+    EXPECT_EQ(d.hint(), QStringLiteral("Bitte geben Sie eine fünfstellige Schlüsselnummer ein!"));
+    const QString taken = QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen anderen Wert ein!");
+    const struct {
+        const char* code;
+        const char* typus;
+        const char* block;
+        bool ok;
+        bool accepted;
+    } cases[] = {
+        {"0416", "Neu", "Baum1", false, false},    // too short
+        {"04110", "Neu", "Baum1", false, false},   // there already
+        {"04160", "Neu", "Baum1", true, true},
+        {"04160", "", "Baum1", false, true},
+        {"04160", "Neu", "Sub\\Baum1", false, true},
+        {"04160", "Neu", "C:Baum1", false, true},
+        {"04160", "Neu", "a/b", false, true},
+        {"04160", "Neu", "", false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.code) + "/" + k.typus + "/" + k.block);
+        c.code->setText(QString::fromUtf8(k.code));
+        c.typus->setText(QString::fromUtf8(k.typus));
+        c.block->setText(QString::fromUtf8(k.block));
+        EXPECT_EQ(c.ok->isEnabled(), k.ok);
+        EXPECT_EQ(d.keyAccepted(), k.accepted);
+        EXPECT_EQ(d.hint(), k.accepted ? QString() : taken);
+    }
+    EXPECT_EQ(d.userSymbolFile(QStringLiteral("Baum1")),
+              platform::fs::windowsPath(dir_).toUpper().replace(QStringLiteral("DBK"), QStringLiteral("USR")) +
+                  QStringLiteral("\\Baum1.dwg"));
+}
+
+TEST_F(SymbolLibraryTest, OkAppendsThePointDesignationAndAsksTheCadProgramForItsDrawing) {
+    const QString usr = QFileInfo(dir_).path() + QStringLiteral("/USR");
+    ASSERT_TRUE(testing_env::writeFile(usr + QStringLiteral("/Baum \"1\".dwg"), "alt"));
+    const int before = static_cast<int>(app_->server()->RecCount());
+    {
+        // The user keeps the file: nothing is written, the dialog stays.
+        gui::ModalScript script;
+        script.pushButton(gui::IDNO);
+        wdlgNewSymbol d(*app_, QStringLiteral("04"));
+        NewSymbolFixture c = controls(d);
+        c.code->setText(QStringLiteral("04160"));
+        c.typus->setText(QStringLiteral("Eigener Baum"));
+        c.block->setText(QStringLiteral("Baum \"1\""));
+        d.PBOK();
+        ASSERT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u);
+        EXPECT_TRUE(script.requests(gui::ModalKind::MessageBox)[0].text.startsWith(QStringLiteral("Die Datei ")));
+        EXPECT_EQ(script.requests(gui::ModalKind::MessageBox)[0].caption, QStringLiteral("Benutzerdefiniertes Symbol"));
+        EXPECT_EQ(static_cast<int>(app_->server()->RecCount()), before);
+        EXPECT_TRUE(acad_.commands.isEmpty());
+        EXPECT_EQ(d.Result(), 0);
+    }
+    gui::ModalScript script;
+    script.pushButton(gui::IDYES);
+    wdlgNewSymbol d(*app_, QStringLiteral("04"));
+    NewSymbolFixture c = controls(d);
+    c.code->setText(QStringLiteral("04160"));
+    c.typus->setText(QStringLiteral("Eigener Baum"));
+    c.block->setText(QStringLiteral("Baum \"1\""));
+    d.PBOK();
+    EXPECT_EQ(d.Result(), 1);
+    EXPECT_FALSE(QFile::exists(usr + QStringLiteral("/Baum \"1\".dwg")));
+    EXPECT_EQ(acad_.commands, QStringList{QStringLiteral("(F:KV_UserSymbol \"04160\" \"Baum \\\"1\\\"\") ")});
+    dbObjVerw* t = app_->server();
+    ASSERT_TRUE(t->SeekCode(QStringLiteral("04160")));
+    EXPECT_EQ(t->FieldGetTrim("TYPUS"), QStringLiteral("Eigener Baum"));
+    EXPECT_EQ(t->FieldGetTrim("SYMB"), QStringLiteral("Baum \"1\""));
+    EXPECT_EQ(t->FieldGet("FLAECHE").numberValue(), 3);
+}
+
+TEST_F(SymbolLibraryTest, NewFromTheLibraryOpensTheUserSymbolDialogAndComesBack) {
+    auto d = open("04");
+    d->show();
+    gui::ModalScript script;
+    bool sawIt = false;
+    script.pushDialog([&](QDialog* dialog) {
+        sawIt = qobject_cast<wdlgNewSymbol*>(dialog) != nullptr;
+        QCoreApplication::processEvents();
+        auto* code = dialog->findChild<QLineEdit*>(QStringLiteral("SLECODE"));
+        EXPECT_EQ(code->text(), QStringLiteral("04"));
+        EXPECT_FALSE(code->hasSelectedText());  // shown with the caret behind the group
+        EXPECT_EQ(code->cursorPosition(), 2);
+        EXPECT_FALSE(d->isVisible());
+        gui::saveScreenshot(dialog, QStringLiteral("wdlgNewSymbol"));
+    });
+    d->findChild<QPushButton*>(QStringLiteral("PBNEU"))->click();
+    EXPECT_TRUE(sawIt);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(acad_.commands.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "server/wdlg_new_symbol.h"
+
+#include "app/catalogue/db_obj_verw.h"
+#include "app/core/cad/acad_lisp.h"
+#include "platform/com/server_lookup.h"
+#include "platform/fs/file_ops.h"
+#include "platform/gui/modal_seam.h"
+#include "server/kvfsserv.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace marovelion {
+
+using platform::com::AutomationClient;
+using platform::com::Variant;
+using platform::xbase::Value;
+
+namespace {
+
+wdlgNewSymbol::AcadLookup& acadLookup() {
+    static wdlgNewSymbol::AcadLookup l;
+    return l;
+}
+
+}  // namespace
+
+void wdlgNewSymbol::setAcadLookup(AcadLookup lookup) { acadLookup() = std::move(lookup); }
+
+wdlgNewSymbol::wdlgNewSymbol(KVFSSERV& application, const QString& group)
+    : MyDialogWindow(nullptr, QStringLiteral("wdlgNewSymbol"), true), application_(application) {
+    setLayoutSize(262, 103);
+    setWindowTitle(QStringLiteral("Benutzerdefiniertes Symbol erstellen"));
+    auto* cancel = place(new QPushButton(QStringLiteral("&Abbrechen"), this), 100, QStringLiteral("PBCANCEL"), 201, 87, 53, 12);
+    ok_ = place(new QPushButton(QStringLiteral("&OK"), this), 101, QStringLiteral("PBOK"), 142, 87, 54, 12);
+    auto* codeLabel = place(new QLabel(QStringLiteral("&Schlüsselnummer"), this), 102, QStringLiteral("FTCODE"), 6, 9, 66, 12);
+    code_ = place(new QLineEdit(this), 103, QStringLiteral("SLECODE"), 75, 8, 53, 12);
+    auto* typusLabel = place(new QLabel(QStringLiteral("&Beschreibung"), this), 104, QStringLiteral("FTBESCHREIBUNG"), 6, 51, 53, 13);
+    typus_ = place(new QLineEdit(this), 105, QStringLiteral("SLETYPUS"), 74, 49, 181, 13);
+    auto* blockLabel = place(new QLabel(QStringLiteral("Block&name"), this), 106, QStringLiteral("FTBLOCKNAME"), 6, 69, 53, 12);
+    block_ = place(new QLineEdit(this), 107, QStringLiteral("SLEBLOCKNAME"), 74, 68, 181, 12);
+    // The "&" of a label marks the key that reaches its field.
+    codeLabel->setBuddy(code_);
+    typusLabel->setBuddy(typus_);
+    blockLabel->setBuddy(block_);
+    hint_ = place(new QLabel(QStringLiteral("Schlüsselnummer"), this), 108, QStringLiteral("FTCODEEXISTS"), 75, 24, 183, 23);
+    hint_->setWordWrap(true);
+
+    code_->setText(group);
+    code_->setFocus();
+    code_->setCursorPosition(std::min<int>(3, static_cast<int>(group.size())));
+    ok_->setEnabled(false);
+    hint_->setText(QStringLiteral("Bitte geben Sie eine fünfstellige Schlüsselnummer ein!"));
+    for (QLineEdit* e : {code_, typus_, block_})
+        connect(e, &QLineEdit::textChanged, this, [this, e] { EDITCHANGE(e); });
+    connect(ok_, &QPushButton::clicked, this, &wdlgNewSymbol::PBOK);
+    connect(cancel, &QPushButton::clicked, this, [this] { PBAbbruch(); });
+}
+
+void wdlgNewSymbol::showEvent(QShowEvent* event) {
+    MyDialogWindow::showEvent(event);
+    // The focus selects the field's text; the group stays as typed, the caret behind it.
+    // After the activation's focus event, which selects it all.
+    QTimer::singleShot(0, this, [this] {
+        code_->setFocus();
+        code_->deselect();
+        code_->setCursorPosition(std::min<int>(3, static_cast<int>(code_->text().size())));
+    });
+}
+
+QString wdlgNewSymbol::hint() const { return hint_->text(); }
+
+QString wdlgNewSymbol::userSymbolFile(const QString& block) const {
+    return application_.workDir().toUpper().replace(QStringLiteral("DBK"), QStringLiteral("USR")) + block +
+           QStringLiteral(".dwg");
+}
+
+void wdlgNewSymbol::EDITCHANGE(QLineEdit* edit) {
+    if (edit == code_) {
+        const QString key = code_->text();
+        dbObjVerw* t = application_.server();
+        // The tag holds upper-cased codes: the key is sought as the index holds it.
+        keyAccepted_ = key.size() >= 5 && t && !t->Seek(Value(key.toUpper()));
+        hint_->setText(keyAccepted_ ? QString()
+                                    : QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen "
+                                                     "anderen Wert ein!"));
+    }
+    const QString block = block_->text();
+    ok_->setEnabled(keyAccepted_ && !typus_->text().isEmpty() && !block.isEmpty() && !block.contains(u'\\') &&
+                    !block.contains(u'/') && !block.contains(u':'));
+}
+
+void wdlgNewSymbol::PBOK() {
+    const QString key = code_->text();
+    const QString block = block_->text();
+    const QString file = userSymbolFile(block);
+    if (platform::fs::exists(file)) {
+        const int answer = platform::gui::ModalSeam::instance().messageBox(
+            this, QStringLiteral("Benutzerdefiniertes Symbol"),
+            QStringLiteral("Die Datei ") + file.left(file.size() - 4) + QStringLiteral(".DWG ist bereits vorhanden!\r\n"
+                                                                                       "Soll ich die Datei überschreiben?"),
+            platform::gui::MB_YESNO | platform::gui::MB_ICONERROR);
+        if (answer != platform::gui::IDYES)
+            return;
+        if (!platform::fs::deleteFile(file))
+            return;
+    }
+    dbObjVerw* t = application_.server();
+    if (!t || !t->Append())
+        return;
+    const struct {
+        const char* field;
+        Value value;
+    } values[] = {
+        {"CODE_NR", Value(key)},          {"TYPUS", Value(typus_->text())},   {"FLAECHE", Value(3)},
+        {"SYMB", Value(block)},           {"L_N_NAM", Value("bn-symbol")},    {"L_N_FAR", Value("255")},
+        {"L_N_LTP", Value("continuous")}, {"L_N_LSTARK", Value(25)},          {"L_N_PLOT", Value(1)},
+        {"S_WIN", Value("0")},            {"S_X_FACT", Value("1")},           {"S_Y_FACT", Value("1")},
+        {"M_SCAL", Value("0")},           {"LTSCALE_N", Value("1.0")},
+    };
+    for (const auto& v : values)
+        if (t->FieldPos(QString::fromLatin1(v.field)) > 0)
+            t->FieldPut(QString::fromLatin1(v.field), v.value);
+    if (!t->SaveRecord())
+        application_.LOGGING(QStringLiteral("Benutzersymbol nicht gespeichert: ") + t->ErrorText());
+    hide();
+    platform::Result<QString> command = LispCall(QStringLiteral("F:KV_UserSymbol")).string(key).string(block).text();
+    if (!command) {
+        application_.LOGGING(QStringLiteral("Befehl verweigert: ") + command.message());
+    } else {
+        platform::Result<AutomationClient> acad = acadLookup() ? acadLookup()()
+                                                               : platform::com::bindRunning(QStringLiteral("autocad.application.15"));
+        if (acad)
+            if (platform::Result<Variant> doc = acad->get(QStringLiteral("ActiveDocument")))
+                if (platform::Result<AutomationClient> d = AutomationClient::fromVariant(doc.value()))
+                    (void)d->call(QStringLiteral("SendCommand"), command.value());
+    }
+    application_.REFRESHOBJLIST();
+    EndDialog(1);
+}
+
+int wdlgNewSymbol::PBAbbruch() {
+    EndDialog(2);
+    return 2;
+}
+
+}  // namespace marovelion

@@ -1,0 +1,55 @@
+// wdlgNewSymbol: "Benutzerdefiniertes Symbol erstellen", a point designation of the user's own.
+// The user enters a new key (at least five characters, not found by a seek of the table's
+// code order, so also no beginning of an existing code), a description and a block name
+// (no "\", "/" or ":", so that the user-symbol file lies in the user-symbol directory: the work
+// directory with "DBK" as "USR"). "&OK" frees that file (asking before it deletes one),
+// appends the record with the fixed point defaults, sends (F:KV_UserSymbol "key" "block") to
+// the CAD program with both as escaped LISP strings, refreshes the popup and ends with 1;
+// "&Abbrechen", Esc and the close box end with 2 and write nothing.
+#pragma once
+
+#include "lib/my_dialog_window.h"
+#include "platform/com/automation_client.h"
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace marovelion {
+
+class KVFSSERV;
+
+class wdlgNewSymbol : public MyDialogWindow {
+    Q_OBJECT
+public:
+    using AcadLookup = std::function<platform::Result<platform::com::AutomationClient>()>;
+    static void setAcadLookup(AcadLookup lookup);  // empty: the running CAD program
+
+    wdlgNewSymbol(KVFSSERV& application, const QString& group);
+
+    // The user-symbol file of a block name.
+    QString userSymbolFile(const QString& block) const;
+    bool keyAccepted() const { return keyAccepted_; }
+    QString hint() const;
+
+    void PBOK();
+    int PBAbbruch() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void EDITCHANGE(QLineEdit* edit);
+
+    KVFSSERV& application_;
+    bool keyAccepted_ = false;
+    QLineEdit* code_ = nullptr;
+    QLineEdit* typus_ = nullptr;
+    QLineEdit* block_ = nullptr;
+    QLabel* hint_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};
+
+}  // namespace marovelion

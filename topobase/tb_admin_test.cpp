@@ -1,0 +1,73 @@
+#include "topobase/tb_admin.h"
+
+#include "lib/registry_functions.h"
+#include "platform/com/server_lookup.h"
+#include "platform/fs/path_map.h"
+#include "platform/testing/test_env.h"
+#include "topobase/topobasex1.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSqlQuery>
+
+namespace kv_tb {
+namespace {
+
+struct AdminRun {
+    int code;
+    QString out, err;
+};
+
+AdminRun tbadmin(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(testing_env::programDir() + QStringLiteral("/tbadmin"), args);
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(TopobaseAdministration, MakesAStoreItsUsersAndTheLabelClasses) {
+    const QString file = testing_env::scratchDir() + QStringLiteral("/amt.gpkg");
+    EXPECT_EQ(tbadmin({"create", file}).code, 0);
+    EXPECT_EQ(tbadmin({"create", file}).code, 1) << "an existing file is never overwritten";
+    EXPECT_EQ(tbadmin({"adduser", file, "anna"}, "Geheim 1\n").code, 0);
+    EXPECT_EQ(tbadmin({"adduser", file, "bert"}, "Anders\n").code, 0);
+    const AdminRun labels = tbadmin({"labelclasses", file});
+    EXPECT_EQ(labels.code, 0) << labels.err.toStdString();
+    EXPECT_EQ(tbadmin({"labelclasses", file}).code, 0) << "a second run leaves what exists";
+    EXPECT_EQ(tbadmin({"removeuser", file, "BERT"}).code, 0);
+    const AdminRun unknown = tbadmin({"removeuser", file, "bert"});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_TRUE(unknown.err.contains("bert"));
+    EXPECT_EQ(tbadmin({"adduser", file}).code, 2);
+    EXPECT_EQ(tbadmin({"frobnicate"}).code, 2);
+
+    TopobaseStore store;
+    ASSERT_TRUE(store.open("anna", "Geheim 1", file)) << store.lastError().toStdString();
+    EXPECT_FALSE(TopobaseStore().open("bert", "Anders", file));
+    QSqlQuery q(store.database());
+    ASSERT_TRUE(q.exec("select count(*), max(case when name = 'KV_bem_text_T_TBL' then label_sql end) from tb_label_class where auto_label = 1"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 8);
+    EXPECT_EQ(q.value(1).toString(), "select f.kv_text from KV_bem_text_T f where f.fid = $id");
+    EXPECT_EQ(store.createFeatureClass("KV_NUR_TEXT_T", "TB_Korvalin", PointClass), 0);
+}
+
+TEST(TopobaseAdministration, NamesTheStoreInTheUsersPreferences) {
+    const QString file = testing_env::scratchDir() + QStringLiteral("/amt.gpkg");
+    EXPECT_EQ(tbadmin({"preferences", file, "anna"}).code, 0);
+    const QString key = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras");
+    EXPECT_EQ(RegistryReadString("CU", key, "TB-Dienst"), platform::fs::windowsPath(file));
+    EXPECT_EQ(RegistryReadString("CU", key, "TB-NAME"), "anna");
+}
+
+TEST(TopobaseAdministration, RegistersTheControlAsItsLibraryDid) {
+    EXPECT_FALSE(platform::com::classIdOfProgId(QString::fromLatin1(kTopobaseProgId)));
+    EXPECT_EQ(tbadmin({"register"}).code, 0);
+    EXPECT_TRUE(platform::com::classIdOfProgId(QString::fromLatin1(kTopobaseProgId)));
+}
+
+}  // namespace
+}  // namespace kv_tb

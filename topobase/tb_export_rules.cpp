@@ -1,0 +1,139 @@
+#include "topobase/tb_export_rules.h"
+
+#include "platform/com/xbase_variant.h"
+#include "platform/xbase/functions.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace kv_tb {
+
+using platform::com::Variant;
+using platform::com::VariantList;
+
+const QStringList& textCategories() {
+    static const QStringList categories = {QStringLiteral("leg_ueber"), QStringLiteral("leg_text"),  QStringLiteral("bem_text"),
+                                           QStringLiteral("nutz_text"), QStringLiteral("fs_text"),   QStringLiteral("flgr_text"),
+                                           QStringLiteral("flnum_text"), QStringLiteral("NUR_TEXT")};
+    return categories;
+}
+
+double GetWinkel(const QList<double>& c) {
+    if (c.size() < 4) return 0;
+    const double dx = c[2] - c[0];
+    const double dy = c[3] - c[1];
+    if (dy == 0) return 0;
+    if (dx == 0) return 90;
+    return 90 - std::atan(dx / dy) / std::numbers::pi * 180;
+}
+
+double gonFromDegrees(double degrees) { return (360 - degrees) / 9 * 10 - 300; }
+
+QString valueText(const Variant& value) {
+    switch (value.type()) {
+    case Variant::Type::Text: return value.text();
+    case Variant::Type::Integer: return QString::number(value.integer());
+    case Variant::Type::Number: return decimalText(value.number());
+    case Variant::Type::Logical: return value.logical() ? QStringLiteral("1") : QStringLiteral("0");
+    default: return {};
+    }
+}
+
+QString designationKey(const VariantList& nt, const VariantList& tb, const VariantList& leg, const QString& className,
+                       const QString& kind) {
+    const QString cls = className.toUpper();
+    const bool isText = kind == QLatin1String("ACDBTEXT") || kind == QLatin1String("ACDBMTEXT");
+    if (nt.size() > 1 && !cls.contains(QLatin1String("2DDACH")) && !cls.contains(QLatin1String("2DHAUS")) &&
+        !cls.contains(QLatin1String("KV_LEG_SYMBOLRAHMEN")) && leg.isEmpty() && !isText)
+        return valueText(nt[1]);
+    if (!tb.isEmpty() && leg.isEmpty() && !cls.contains(QLatin1String("KV_LEG_SYMBOLRAHMEN"))) {
+        // A record of the application name alone counts as naming the application.
+        QString key = tb.size() > 1 ? valueText(tb[1]) : QStringLiteral("KORVALIN_TB");
+        if (key.toUpper() == QLatin1String("KORVALIN_TB")) key = QStringLiteral("KV_TB");
+        if (cls.contains(QLatin1String("2DDACH"))) {
+            if (tb.size() < 3) {
+                key = QStringLiteral("KV_DS_ROT");
+            } else {
+                platform::xbase::Value third = platform::com::toValue(tb[2]);
+                if (third.isText()) third = platform::xbase::Val(third.textValue());
+                key = QStringLiteral("KV_DS_") + platform::xbase::Str(third, 1, 0);
+            }
+        } else if (cls.contains(QLatin1String("2DHAUS"))) {
+            key = QStringLiteral("KV_HAUS");
+        }
+        return key;
+    }
+    if (!leg.isEmpty()) {
+        QString key = leg.size() > 1 ? valueText(leg[1]) : QStringLiteral("KORVALIN_LEG");
+        if (key.toUpper() == QLatin1String("KORVALIN_LEG")) key = QStringLiteral("KV_LEG");
+        return key;
+    }
+    return {};
+}
+
+QString textClassOf(QString& key) {
+    key = key.toUpper();
+    static const QList<QPair<QString, QString>> classes = {
+        {QStringLiteral("LEG_1"), QStringLiteral("KV_leg_ueber_T")}, {QStringLiteral("LEG_2"), QStringLiteral("KV_leg_text_T")},
+        {QStringLiteral("BEM"), QStringLiteral("KV_bem_text_T")},    {QStringLiteral("NS"), QStringLiteral("KV_nutz_text_T")},
+        {QStringLiteral("FS"), QStringLiteral("KV_fs_text_T")},      {QStringLiteral("FLGR_TEXT"), QStringLiteral("KV_flgr_text_T")},
+        {QStringLiteral("FLNUM_TEXT"), QStringLiteral("KV_flnum_text_T")}};
+    for (const auto& [k, cls] : classes)
+        if (key == k) return cls;
+    key = QStringLiteral("NUR_TEXT");
+    return QStringLiteral("KV_nur_text_T");
+}
+
+QString classNameOfLayer(const QString& layer) {
+    QString l = layer;
+    l.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return QStringLiteral("KV_") + l;
+}
+
+bool isStatementClassName(const QString& name) {
+    if (name.isEmpty()) return false;
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_')) return false;
+    // Digits of other scripts and letters outside the BMP would fold differently in databases.
+    for (const QChar c : name)
+        if (c.isNumber() && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'))) return false;
+    return true;
+}
+
+QString sqlLiteral(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QString decimalText(double value) {
+    if (!std::isfinite(value)) return QStringLiteral("0");
+    QString t = QString::number(value, 'f', 6);
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+    }
+    if (t == QLatin1String("-0")) t = QStringLiteral("0");
+    return t;
+}
+
+QString keyStatement(const QString& cls, qint64 fid, const QString& key) {
+    return QStringLiteral("update %1 set schluesselnummer = %2 where fid = %3").arg(cls, sqlLiteral(key)).arg(fid);
+}
+QString blockNameStatement(const QString& cls, qint64 fid, const QString& blockName) {
+    return QStringLiteral("update %1 set blockname = %2 where fid = %3").arg(cls, sqlLiteral(blockName)).arg(fid);
+}
+QString textStatement(const QString& cls, qint64 fid, const QString& text) {
+    return QStringLiteral("update %1 set kv_text = %2 where fid = %3").arg(cls, sqlLiteral(text)).arg(fid);
+}
+QString textBlockStatement(const QString& cls, qint64 fid) {
+    return QStringLiteral("update %1 set blockname = 'KVTEXTPUNKT' where fid = %2").arg(cls).arg(fid);
+}
+QString labelKeyStatement(const QString& cls, qint64 fid, const QString& key) {
+    return QStringLiteral("update %1_TBL set schluesselnummer = %2 where fid_parent = %3").arg(cls, sqlLiteral(key)).arg(fid);
+}
+QString orientationStatement(const QString& cls, qint64 fid, double orientation) {
+    return QStringLiteral("update %1_GEO set orientation = %2 where fid = %3 and seq = 0").arg(cls, decimalText(orientation)).arg(fid);
+}
+
+}  // namespace kv_tb

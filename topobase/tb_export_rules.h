@@ -1,0 +1,59 @@
+// The rules of the Topobase export that do not need a drawing or a database: the designation
+// key of an entity, the feature classes of texts, angles and orientations, and the statements
+// that fill a feature's attributes.
+//
+// Statements carry every value from the drawing or the designation server as a text literal in
+// single quotes with each quote inside doubled; a class name goes into a statement only when
+// isStatementClassName() allows it, and the caller leaves the statements out otherwise.
+#pragma once
+
+#include "platform/com/variant.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kv_tb {
+
+// The eight text categories, in the order the export creates their classes.
+const QStringList& textCategories();
+
+// The direction of a polyline's first segment in degrees, 0 up to 180, from its coordinate
+// list (x1, y1, x2, y2, ...); 0 for a list of fewer than two points.
+double GetWinkel(const QList<double>& coordinates);
+
+// Orientation in gon for a direction in degrees counter-clockwise from the x axis.
+double gonFromDegrees(double degrees);
+
+// The designation key of an entity from the values of its three XDATA records (each list
+// begins with the application name), its class name ("KV_" + layer) and its kind (the upper-
+// cased object name).
+QString designationKey(const platform::com::VariantList& nt, const platform::com::VariantList& tb,
+                       const platform::com::VariantList& leg, const QString& className, const QString& kind);
+
+// The text class of a text's key; `key` is upper-cased and becomes "NUR_TEXT" for a key of no
+// category.
+QString textClassOf(QString& key);
+
+// "KV_" + layer with every "-" replaced by "_".
+QString classNameOfLayer(const QString& layer);
+
+// Letters, digits and underscores only (and not empty).
+bool isStatementClassName(const QString& name);
+
+// 'text' with single quotes doubled.
+QString sqlLiteral(const QString& text);
+// A number with a decimal point, without a thousands separator and without trailing zeros.
+QString decimalText(double value);
+
+QString keyStatement(const QString& className, qint64 fid, const QString& key);
+QString blockNameStatement(const QString& className, qint64 fid, const QString& blockName);
+QString textStatement(const QString& className, qint64 fid, const QString& text);
+QString textBlockStatement(const QString& className, qint64 fid);
+QString labelKeyStatement(const QString& className, qint64 fid, const QString& key);
+QString orientationStatement(const QString& className, qint64 fid, double orientation);
+
+// The text of an XDATA or designation value (a number without needless decimals).
+QString valueText(const platform::com::Variant& value);
+
+}  // namespace kv_tb

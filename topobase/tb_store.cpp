@@ -1,0 +1,750 @@
+#include "topobase/tb_store.h"
+
+#include "platform/fs/path_map.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <sodium.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace kv_tb {
+
+namespace {
+
+constexpr int kGeoPackageApplicationId = 0x47504B47;  // "GPKG"
+constexpr int kGeoPackageVersion = 10200;
+// PostgreSQL cuts longer names; refusing them keeps both databases alike.
+constexpr int kMaxNameBytes = 63;
+
+QString asciiLower(const QString& s) {
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+    return out;
+}
+
+bool usableName(const QString& name) {
+    return !name.trimmed().isEmpty() && !name.contains(QChar(0)) && name.toUtf8().size() <= kMaxNameBytes;
+}
+
+QString geometryTypeName(int tableType) {
+    switch (tableType) {
+    case PointClass: return QStringLiteral("POINT");
+    case PolygonClass: return QStringLiteral("POLYGON");
+    case LineClass: return QStringLiteral("LINESTRING");
+    }
+    return {};
+}
+
+void appendLe32(QByteArray& b, quint32 v) {
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+void appendLeDouble(QByteArray& b, double d) {
+    quint64 v;
+    std::memcpy(&v, &d, sizeof v);
+    for (int i = 0; i < 8; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+bool sodiumReady() {
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+QString sqlErrorText(const QSqlError& e) {
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty()) t = e.driverText().trimmed();
+    return t;
+}
+
+bool isControlStatement(const QString& statement, const char* word) {
+    QString s = statement.trimmed();
+    while (s.endsWith(QLatin1Char(';'))) s.chop(1);
+    return s.trimmed().compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QByteArray wkbPoint(double x, double y) {
+    QByteArray b;
+    b.append(char(1));
+    appendLe32(b, 1);
+    appendLeDouble(b, x);
+    appendLeDouble(b, y);
+    return b;
+}
+
+QByteArray wkbLineString(const QList<QPointF>& points) {
+    QByteArray b;
+    b.append(char(1));
+    appendLe32(b, 2);
+    appendLe32(b, quint32(points.size()));
+    for (const QPointF& p : points) {
+        appendLeDouble(b, p.x());
+        appendLeDouble(b, p.y());
+    }
+    return b;
+}
+
+QByteArray wkbPolygon(const QList<QPointF>& ring) {
+    QByteArray b;
+    b.append(char(1));
+    appendLe32(b, 3);
+    appendLe32(b, 1);
+    appendLe32(b, quint32(ring.size()));
+    for (const QPointF& p : ring) {
+        appendLeDouble(b, p.x());
+        appendLeDouble(b, p.y());
+    }
+    return b;
+}
+
+QByteArray geoPackageGeometry(const QByteArray& wkb) {
+    QByteArray b("GP");
+    b.append(char(0));     // version 1
+    b.append(char(0x01));  // little endian, no envelope, not empty, standard WKB
+    appendLe32(b, quint32(-1));
+    b.append(wkb);
+    return b;
+}
+
+Result<StoreLocation> parseService(const QString& serviceText) {
+    const QString service = serviceText.trimmed();
+    StoreLocation loc;
+    if (service.isEmpty())
+        return Result<StoreLocation>::failure(QStringLiteral("Kein Topobase-Dienst angegeben"));
+    if (service.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+        service.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
+        const QUrl url(service, QUrl::StrictMode);
+        if (!url.isValid())
+            return Result<StoreLocation>::failure(QStringLiteral("Der Topobase-Dienst %1 ist keine gültige Adresse").arg(service));
+        loc.kind = StoreLocation::Kind::PostgreSql;
+        loc.host = url.host();
+        loc.port = url.port(-1);
+        loc.database = url.path().mid(1);
+        const QUrlQuery query(url);
+        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
+            if (key == QLatin1String("host")) loc.host = value;
+            else if (key == QLatin1String("port")) loc.port = value.toInt();
+            else if (key == QLatin1String("dbname")) loc.database = value;
+            else
+                return Result<StoreLocation>::failure(
+                    QStringLiteral("Der Topobase-Dienst enthält die unbekannte Angabe %1").arg(key));
+        }
+        return loc;
+    }
+    static const QRegularExpression serviceName(QStringLiteral(R"(^[A-Za-z0-9_-]+$)"));
+    QString name = service;
+    const bool explicitService = name.startsWith(QLatin1String("service="), Qt::CaseInsensitive);
+    if (explicitService) name = name.mid(8);
+    if (serviceName.match(name).hasMatch()) {
+        loc.kind = StoreLocation::Kind::PostgreSql;
+        loc.service = name;
+        return loc;
+    }
+    if (explicitService)
+        return Result<StoreLocation>::failure(QStringLiteral("Der Dienstname %1 ist ungültig").arg(name));
+    auto native = platform::fs::nativePath(service);
+    if (!native) return native.status();
+    loc.file = *native;
+    return loc;
+}
+
+TopobaseStore::TopobaseStore() {
+    static std::atomic<int> counter{0};
+    connection_ = QStringLiteral("kv_tb_store_%1").arg(++counter);
+}
+
+TopobaseStore::~TopobaseStore() { close(); }
+
+QSqlDatabase TopobaseStore::database() const { return QSqlDatabase::database(connection_, false); }
+
+bool TopobaseStore::isOpen() const { return open_ && database().isOpen(); }
+
+int TopobaseStore::failCode(const QString& message, int code) {
+    lastError_ = message;
+    return code;
+}
+
+Status TopobaseStore::fail(const QString& message) {
+    lastError_ = message;
+    return Status::failure(message);
+}
+
+QString TopobaseStore::tableName(const QString& name) const { return isPostgres() ? asciiLower(name) : name; }
+
+QString TopobaseStore::ident(const QString& name) const {
+    QString n = tableName(name);
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+Status TopobaseStore::connect(const QString& service, const QString& user, const QString& password) {
+    close();
+    lastError_.clear();
+    auto loc = parseService(service);
+    if (!loc) return fail(loc.message());
+    location_ = *loc;
+    QSqlDatabase db;
+    if (isPostgres()) {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+            return fail(QStringLiteral("Der PostgreSQL-Treiber (QPSQL) ist nicht installiert"));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection_);
+        if (!location_.host.isEmpty()) db.setHostName(location_.host);
+        if (location_.port > 0) db.setPort(location_.port);
+        if (!location_.database.isEmpty()) db.setDatabaseName(location_.database);
+        if (!location_.service.isEmpty()) db.setConnectOptions(QStringLiteral("service=") + location_.service);
+        if (!user.isEmpty()) db.setUserName(user);
+        if (!password.isEmpty()) db.setPassword(password);
+    } else {
+        if (!QFileInfo(location_.file).isFile())
+            return fail(QStringLiteral("Die Topobase-Datei %1 ist nicht vorhanden").arg(location_.file));
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+            return fail(QStringLiteral("Der SQLite-Treiber (QSQLITE) ist nicht installiert"));
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+        db.setDatabaseName(location_.file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
+    if (!db.open()) {
+        const QString why = sqlErrorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection_);
+        return fail(QStringLiteral("Anmeldung an Topobase fehlgeschlagen: %1").arg(why));
+    }
+    // A password handed to the driver is not kept in the connection's settings.
+    db.setPassword(QString());
+    return Status();
+}
+
+Status TopobaseStore::checkLogin(const QString& user, const QString& password) {
+    if (!sodiumReady()) return fail(QStringLiteral("Die Kennwortprüfung (libsodium) steht nicht zur Verfügung"));
+    QVariantList row;
+    if (auto s = run(QStringLiteral("SELECT password_hash FROM tb_user WHERE lower(name) = lower(?)"), {user}, &row); !s)
+        return fail(QStringLiteral("Die Datei ist keine Topobase-Datenbank"));
+    const QByteArray stored = row.value(0).toString().toLatin1();
+    const QByteArray pw = password.toUtf8();
+    if (row.isEmpty() || stored.isEmpty() ||
+        crypto_pwhash_str_verify(stored.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) != 0)
+        return fail(QStringLiteral("Benutzername oder Kennwort ist falsch"));
+    return Status();
+}
+
+Status TopobaseStore::open(const QString& user, const QString& password, const QString& service) {
+    if (auto s = connect(service, user, password); !s) return s;
+    if (!isPostgres()) {
+        if (auto s = checkLogin(user, password); !s) {
+            const QString why = lastError_;
+            close();
+            return fail(why);
+        }
+    }
+    if (!tableExists(QStringLiteral("tb_feature_class"))) {
+        close();
+        return fail(QStringLiteral("Die Datenbank ist keine Topobase-Datenbank"));
+    }
+    open_ = true;
+    transaction_ = database().transaction();
+    return Status();
+}
+
+Status TopobaseStore::openForAdministration(const QString& service, const QString& user, const QString& password) {
+    if (auto s = connect(service, user, password); !s) return s;
+    open_ = true;
+    return Status();
+}
+
+void TopobaseStore::close() {
+    polylines_.clear();
+    if (QSqlDatabase::contains(connection_)) {
+        {
+            QSqlDatabase db = database();
+            if (db.isOpen()) {
+                if (transaction_) db.rollback();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(connection_);
+    }
+    open_ = false;
+    transaction_ = false;
+    holdCommits_ = false;
+}
+
+void TopobaseStore::holdCommits(bool hold) { holdCommits_ = hold; }
+
+Status TopobaseStore::run(const QString& sql, const QVariantList& values, QVariantList* firstRow, bool prepared) {
+    QSqlDatabase db = database();
+    if (!db.isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // The store's own statements without values (its tables) run as they are; PostgreSQL
+    // prepares only queries and changes of rows.
+    if (values.isEmpty() && !prepared) {
+        if (!q.exec(sql)) return fail(sqlErrorText(q.lastError()));
+    } else {
+        if (!q.prepare(sql)) return fail(sqlErrorText(q.lastError()));
+        for (const QVariant& v : values) q.addBindValue(v);
+        if (!q.exec()) return fail(sqlErrorText(q.lastError()));
+    }
+    if (firstRow) {
+        firstRow->clear();
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i) *firstRow << q.value(i);
+    }
+    return Status();
+}
+
+Status TopobaseStore::inSavepoint(const std::function<Status()>& work) {
+    QSqlDatabase db = database();
+    if (!db.isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    if (!transaction_) {
+        // The administration's way in works without the login's transaction: each change is
+        // a transaction of its own.
+        if (!db.transaction()) return fail(sqlErrorText(db.lastError()));
+        Status s = work();
+        if (s && !db.commit()) s = fail(sqlErrorText(db.lastError()));
+        if (!s) db.rollback();
+        return s;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SAVEPOINT kv_tb_statement"))) return fail(sqlErrorText(q.lastError()));
+    Status s = work();
+    if (s) {
+        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT kv_tb_statement"))) return fail(sqlErrorText(q.lastError()));
+        return s;
+    }
+    const QString why = lastError_.isEmpty() ? s.message() : lastError_;
+    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT kv_tb_statement"));
+    q.exec(QStringLiteral("RELEASE SAVEPOINT kv_tb_statement"));
+    return fail(why);
+}
+
+Status TopobaseStore::executeSql(const QString& statement) {
+    if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    QSqlDatabase db = database();
+    if (isControlStatement(statement, "commit")) {
+        if (!transaction_ || holdCommits_) return Status();
+        if (!db.commit()) return fail(sqlErrorText(db.lastError()));
+        transaction_ = db.transaction();
+        return Status();
+    }
+    if (isControlStatement(statement, "rollback")) {
+        if (!transaction_) return Status();
+        db.rollback();
+        transaction_ = db.transaction();
+        return Status();
+    }
+    // One query or change of rows, prepared: a second statement in the text is refused by both
+    // databases, and so are changes of the tables' structure, which go through the operations.
+    static const QRegularExpression allowed(QStringLiteral(R"(^\s*(select|insert|update|delete|with|values)\b)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (!allowed.match(statement).hasMatch() || !isSingleStatement(statement))
+        return fail(QStringLiteral("Nur Abfragen und Änderungen von Zeilen sind erlaubt: %1").arg(statement.left(60)));
+    return inSavepoint([&] { return run(statement, {}, nullptr, true); });
+}
+
+bool TopobaseStore::tableExists(const QString& name) {
+    if (!database().isOpen() || !usableName(name)) return false;
+    QVariantList row;
+    const QString sql = isPostgres()
+        ? QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?")
+        : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)");
+    return run(sql, {tableName(name)}, &row) && !row.isEmpty();
+}
+
+Status TopobaseStore::createTopic(const QString& topic) {
+    if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    if (!usableName(topic)) return fail(QStringLiteral("Ungültiger Themenname"));
+    return inSavepoint([&]() -> Status {
+        QVariantList row;
+        if (auto s = run(QStringLiteral("SELECT 1 FROM tb_topic WHERE lower(name) = lower(?)"), {topic}, &row); !s) return s;
+        if (!row.isEmpty()) return fail(QStringLiteral("Das Thema %1 existiert bereits").arg(topic));
+        return run(QStringLiteral("INSERT INTO tb_topic (name) VALUES (?)"), {topic});
+    });
+}
+
+Result<TopobaseStore::ClassInfo> TopobaseStore::findClass(const QString& name) {
+    QVariantList row;
+    if (auto s = run(QStringLiteral("SELECT name, table_type FROM tb_feature_class WHERE lower(name) = lower(?)"), {name}, &row); !s)
+        return s;
+    if (!row.isEmpty()) return ClassInfo{row[0].toString(), row[1].toInt(), false};
+    if (auto s = run(QStringLiteral("SELECT name FROM tb_label_class WHERE lower(name) = lower(?)"), {name}, &row); !s) return s;
+    if (!row.isEmpty()) return ClassInfo{row[0].toString(), PointClass, true};
+    return Result<ClassInfo>::failure(QStringLiteral("Die Featureklasse %1 existiert nicht").arg(name));
+}
+
+QByteArray TopobaseStore::geometryValue(const QByteArray& wkb) const { return isPostgres() ? wkb : geoPackageGeometry(wkb); }
+
+QString TopobaseStore::geometryExpression() const { return isPostgres() ? QStringLiteral("ST_GeomFromWKB(?, 0)") : QStringLiteral("?"); }
+
+int TopobaseStore::createFeatureClass(const QString& name, const QString& topic, int tableType) {
+    if (!isOpen()) return failCode(QStringLiteral("Keine Verbindung zu Topobase"), 3);
+    if (!usableName(name) || !usableName(name + QStringLiteral("_GEO")))
+        return failCode(QStringLiteral("Ungültiger Name einer Featureklasse: %1").arg(name), 2);
+    const QString type = geometryTypeName(tableType);
+    if (type.isEmpty()) return failCode(QStringLiteral("Unbekannter Tabellentyp %1").arg(tableType), 2);
+    if (tableExists(name)) return 0;
+    QVariantList row;
+    if (!run(QStringLiteral("SELECT name FROM tb_topic WHERE lower(name) = lower(?)"), {topic}, &row)) return 3;
+    if (row.isEmpty()) return failCode(QStringLiteral("Das Thema %1 existiert nicht").arg(topic), 2);
+    const QString geo = name + QStringLiteral("_GEO");
+    const Status s = inSavepoint([&]() -> Status {
+        if (isPostgres()) {
+            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid bigserial PRIMARY KEY, geom geometry(%2, 0))").arg(ident(name), type)); !s)
+                return s;
+        } else {
+            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom %2)").arg(ident(name), type)); !s)
+                return s;
+            const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+            if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, description, last_change, srs_id) "
+                                            "VALUES (?, 'features', ?, ?, ?, -1)"),
+                             {tableName(name), tableName(name), row[0].toString(), now});
+                !s)
+                return s;
+            if (auto s = run(QStringLiteral("INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
+                                            "VALUES (?, 'geom', ?, -1, 0, 0)"),
+                             {tableName(name), type});
+                !s)
+                return s;
+        }
+        // GeoPackage readers know SQLite's own type names only.
+        const QString real = isPostgres() ? QStringLiteral("double precision") : QStringLiteral("REAL");
+        const QString whole = isPostgres() ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
+        if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid %3 NOT NULL, seq %3 NOT NULL, y %2, x %2, z %2, bulge %2, "
+                                        "orientation %2, PRIMARY KEY (fid, seq))")
+                             .arg(ident(geo), real, whole));
+            !s)
+            return s;
+        return run(QStringLiteral("INSERT INTO tb_feature_class (name, topic, table_type) VALUES (?, ?, ?)"),
+                   {tableName(name), row[0].toString(), tableType});
+    });
+    return s ? 1 : 3;
+}
+
+Status TopobaseStore::createFeatureClassAttribute(const QString& className, const QString& attribute, int dataType, int length,
+                                                  int precision, bool /*optional*/) {
+    if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    if (!usableName(attribute)) return fail(QStringLiteral("Ungültiger Attributname"));
+    auto cls = findClass(className);
+    if (!cls) return fail(cls.message());
+    QString type;
+    switch (dataType) {
+    case 1: type = isPostgres() ? QStringLiteral("bigint") : QStringLiteral("INTEGER"); break;
+    case 2:
+        if (length > 0)
+            type = isPostgres() ? QStringLiteral("varchar(%1)").arg(length)
+                                : QStringLiteral("TEXT(%1) CHECK (length(%2) <= %1)").arg(length).arg(ident(attribute));
+        else
+            type = QStringLiteral("TEXT");
+        break;
+    case 3:
+        type = length > 0 ? QStringLiteral("numeric(%1, %2)").arg(length).arg(qMax(0, precision))
+                          : (isPostgres() ? QStringLiteral("double precision") : QStringLiteral("REAL"));
+        if (!isPostgres()) type = QStringLiteral("REAL");
+        break;
+    case 4: type = isPostgres() ? QStringLiteral("date") : QStringLiteral("DATE"); break;
+    default: return fail(QStringLiteral("Unbekannter Datentyp %1").arg(dataType));
+    }
+    return inSavepoint([&]() -> Status {
+        QVariantList row;
+        const QString sql = isPostgres()
+            ? QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = ? AND column_name = ?")
+            : QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)");
+        if (auto s = run(sql, {tableName(cls->name), tableName(attribute)}, &row); !s) return s;
+        if (!row.isEmpty())
+            return fail(QStringLiteral("Die Featureklasse %1 hat das Attribut %2 bereits").arg(cls->name, attribute));
+        return run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(ident(cls->name), ident(attribute), type));
+    });
+}
+
+Status TopobaseStore::insertGeoRows(const QString& className, qint64 fid, const QList<Vertex>& vertices, double orientation) {
+    const QString sql = QStringLiteral("INSERT INTO %1 (fid, seq, y, x, z, bulge, orientation) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                            .arg(ident(className + QStringLiteral("_GEO")));
+    for (int i = 0; i < vertices.size(); ++i) {
+        const Vertex& v = vertices[i];
+        if (auto s = run(sql, {fid, i, v.y, v.x, v.z, v.bulge, i == 0 ? QVariant(orientation) : QVariant()}); !s) return s;
+    }
+    return Status();
+}
+
+Result<qint64> TopobaseStore::insertPointFeature(const QString& className, double y, double x, double z, double orientation) {
+    if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    auto cls = findClass(className);
+    if (!cls) return fail(cls.message());
+    if (cls->tableType != PointClass || cls->label)
+        return fail(QStringLiteral("Die Featureklasse %1 nimmt keine Punkte auf").arg(cls->name));
+    qint64 fid = 0;
+    const Status s = inSavepoint([&]() -> Status {
+        QVariantList row;
+        const QByteArray geom = geometryValue(wkbPoint(y, x));
+        if (isPostgres()) {
+            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (%2) RETURNING fid").arg(ident(cls->name), geometryExpression()),
+                             {geom}, &row);
+                !s)
+                return s;
+            fid = row.value(0).toLongLong();
+        } else {
+            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (?)").arg(ident(cls->name)), {geom}); !s) return s;
+            if (auto s = run(QStringLiteral("SELECT last_insert_rowid()"), {}, &row); !s) return s;
+            fid = row.value(0).toLongLong();
+        }
+        return insertGeoRows(cls->name, fid, {Vertex{y, x, z, 0}}, orientation);
+    });
+    if (!s) return s;
+    return fid;
+}
+
+int TopobaseStore::newPolyline() {
+    const int handle = nextPolyline_++;
+    polylines_.insert(handle, {});
+    return handle;
+}
+
+Status TopobaseStore::addPointToPolyline(int handle, double y, double x, double z, double bulge) {
+    auto it = polylines_.find(handle);
+    if (it == polylines_.end()) return fail(QStringLiteral("Unbekannte Polylinie %1").arg(handle));
+    it->append(Vertex{y, x, z, bulge});
+    return Status();
+}
+
+Result<qint64> TopobaseStore::insertLineFeature(const QString& className, int handle) {
+    if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    auto it = polylines_.find(handle);
+    if (it == polylines_.end()) return fail(QStringLiteral("Unbekannte Polylinie %1").arg(handle));
+    const QList<Vertex> vertices = polylines_.take(handle);
+    auto cls = findClass(className);
+    if (!cls) return fail(cls.message());
+    QList<QPointF> points;
+    for (const Vertex& v : vertices) points << QPointF(v.y, v.x);
+    QByteArray wkb;
+    if (cls->tableType == LineClass && !cls->label) {
+        if (points.size() < 2) return fail(QStringLiteral("Eine Linie braucht mindestens zwei Punkte"));
+        wkb = wkbLineString(points);
+    } else if (cls->tableType == PolygonClass && !cls->label) {
+        if (!points.isEmpty() && points.first() != points.last()) points << points.first();
+        if (points.size() < 4) return fail(QStringLiteral("Eine Fläche braucht mindestens drei Punkte"));
+        wkb = wkbPolygon(points);
+    } else {
+        return fail(QStringLiteral("Die Featureklasse %1 nimmt keine Linien auf").arg(cls->name));
+    }
+    qint64 fid = 0;
+    const Status s = inSavepoint([&]() -> Status {
+        QVariantList row;
+        const QByteArray geom = geometryValue(wkb);
+        if (isPostgres()) {
+            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (%2) RETURNING fid").arg(ident(cls->name), geometryExpression()),
+                             {geom}, &row);
+                !s)
+                return s;
+        } else {
+            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (?)").arg(ident(cls->name)), {geom}); !s) return s;
+            if (auto s = run(QStringLiteral("SELECT last_insert_rowid()"), {}, &row); !s) return s;
+        }
+        fid = row.value(0).toLongLong();
+        return insertGeoRows(cls->name, fid, vertices, 0);
+    });
+    if (!s) return s;
+    return fid;
+}
+
+Status TopobaseStore::insertAutoLabels(const QString& parentClass, qint64 fid) {
+    if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    auto parent = findClass(parentClass);
+    if (!parent) return fail(parent.message());
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT name, label_sql FROM tb_label_class WHERE lower(parent_class) = lower(?) AND auto_label = 1"));
+    q.addBindValue(tableName(parent->name));
+    if (!q.exec()) return fail(sqlErrorText(q.lastError()));
+    QList<QPair<QString, QString>> labels;
+    while (q.next()) labels << qMakePair(q.value(0).toString(), q.value(1).toString());
+    for (const auto& [labelClass, select] : labels) {
+        const Status s = inSavepoint([&]() -> Status {
+            QVariant text;
+            if (!select.trimmed().isEmpty()) {
+                if (!select.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+                    return fail(QStringLiteral("Die Beschriftung von %1 ist keine Abfrage").arg(labelClass));
+                QString sql = select;
+                sql.replace(QStringLiteral("$id"), QStringLiteral("?"), Qt::CaseInsensitive);
+                QVariantList row;
+                QVariantList values;
+                for (int i = 0; i < select.count(QStringLiteral("$id"), Qt::CaseInsensitive); ++i) values << fid;
+                if (auto s = run(sql, values, &row, true); !s) return s;
+                text = row.value(0);
+            }
+            return run(QStringLiteral("INSERT INTO %1 (geom, fid_parent, label_text) SELECT geom, fid, ? FROM %2 WHERE fid = ?")
+                           .arg(ident(labelClass), ident(parent->name)),
+                       {text.isValid() ? text.toString() : QString(), fid});
+        });
+        if (!s) return s;
+    }
+    return Status();
+}
+
+Status TopobaseStore::createMetadata() {
+    const QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_topic (name varchar(255) PRIMARY KEY)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_feature_class (name varchar(255) PRIMARY KEY, topic varchar(255) NOT NULL, "
+                       "table_type integer NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_label_class (name varchar(255) PRIMARY KEY, parent_class varchar(255) NOT NULL, "
+                       "label_sql text, auto_label integer NOT NULL DEFAULT 0)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model (id integer PRIMARY KEY, name varchar(255), scale integer, "
+                       "commentary varchar(2000), date_of_creation varchar(20), designer varchar(100))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model_definition (id integer PRIMARY KEY, model_id integer NOT NULL, "
+                       "f_table_name varchar(255), file_name varchar(1000), element_name varchar(255), element_color integer, "
+                       "element_size double precision, hatch_pattern_name varchar(255), hatch_pattern_space double precision, "
+                       "hatch_pattern_linetype varchar(255), hatch_pattern_color integer, attribute_1 varchar(255), value_1 varchar(255), "
+                       "attribute_2 varchar(255), value_2 varchar(255), layer_name varchar(255))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model_priority (id integer PRIMARY KEY, model_id integer NOT NULL, "
+                       "f_table_name varchar(255), priority integer, order_by varchar(255), layer_color integer)"),
+    };
+    for (const QString& sql : statements)
+        if (auto s = run(sql); !s) return s;
+    return Status();
+}
+
+Status TopobaseStore::createGeoPackage(const QString& service) {
+    auto loc = parseService(service);
+    if (!loc) return loc.status();
+    if (loc->kind != StoreLocation::Kind::GeoPackage)
+        return Status::failure(QStringLiteral("%1 ist keine GeoPackage-Datei").arg(service));
+    if (QFileInfo::exists(loc->file)) return Status::failure(QStringLiteral("Die Datei %1 existiert bereits").arg(loc->file));
+    const QString name = QStringLiteral("kv_tb_create_%1").arg(quintptr(&loc));
+    Status result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(loc->file);
+        if (!db.open()) {
+            result = Status::failure(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(loc->file, sqlErrorText(db.lastError())));
+        } else {
+            QSqlQuery q(db);
+            const QStringList statements = {
+                QStringLiteral("PRAGMA application_id = %1").arg(kGeoPackageApplicationId),
+                QStringLiteral("PRAGMA user_version = %1").arg(kGeoPackageVersion),
+                QStringLiteral("BEGIN"),
+                QStringLiteral("CREATE TABLE gpkg_spatial_ref_sys (srs_name TEXT NOT NULL, srs_id INTEGER PRIMARY KEY, organization TEXT NOT NULL, "
+                               "organization_coordsys_id INTEGER NOT NULL, definition TEXT NOT NULL, description TEXT)"),
+                QStringLiteral("INSERT INTO gpkg_spatial_ref_sys VALUES ('Undefined cartesian SRS', -1, 'NONE', -1, 'undefined', "
+                               "'undefined cartesian coordinate reference system')"),
+                QStringLiteral("INSERT INTO gpkg_spatial_ref_sys VALUES ('Undefined geographic SRS', 0, 'NONE', 0, 'undefined', "
+                               "'undefined geographic coordinate reference system')"),
+                QStringLiteral("INSERT INTO gpkg_spatial_ref_sys VALUES ('WGS 84 geodetic', 4326, 'EPSG', 4326, 'GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\","
+                               "SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],"
+                               "PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
+                               "AUTHORITY[\"EPSG\",\"4326\"]]', 'longitude/latitude coordinates in decimal degrees on the WGS 84 spheroid')"),
+                QStringLiteral("CREATE TABLE gpkg_contents (table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL, identifier TEXT UNIQUE, "
+                               "description TEXT DEFAULT '', last_change DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')), "
+                               "min_x DOUBLE, min_y DOUBLE, max_x DOUBLE, max_y DOUBLE, srs_id INTEGER, "
+                               "CONSTRAINT fk_gc_r_srs_id FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id))"),
+                QStringLiteral("CREATE TABLE gpkg_geometry_columns (table_name TEXT NOT NULL, column_name TEXT NOT NULL, "
+                               "geometry_type_name TEXT NOT NULL, srs_id INTEGER NOT NULL, z TINYINT NOT NULL, m TINYINT NOT NULL, "
+                               "CONSTRAINT pk_geom_cols PRIMARY KEY (table_name, column_name), "
+                               "CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name), "
+                               "CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id))"),
+                QStringLiteral("CREATE TABLE tb_user (name TEXT PRIMARY KEY COLLATE NOCASE, password_hash TEXT NOT NULL)"),
+                QStringLiteral("CREATE TABLE tb_topic (name TEXT PRIMARY KEY)"),
+                QStringLiteral("CREATE TABLE tb_feature_class (name TEXT PRIMARY KEY, topic TEXT NOT NULL, table_type INTEGER NOT NULL)"),
+                QStringLiteral("CREATE TABLE tb_label_class (name TEXT PRIMARY KEY, parent_class TEXT NOT NULL, label_sql TEXT, "
+                               "auto_label INTEGER NOT NULL DEFAULT 0)"),
+                QStringLiteral("CREATE TABLE tb_display_model (id INTEGER PRIMARY KEY, name TEXT, scale INTEGER, commentary TEXT, "
+                               "date_of_creation TEXT, designer TEXT)"),
+                QStringLiteral("CREATE TABLE tb_display_model_definition (id INTEGER PRIMARY KEY, model_id INTEGER NOT NULL, f_table_name TEXT, "
+                               "file_name TEXT, element_name TEXT, element_color INTEGER, element_size REAL, hatch_pattern_name TEXT, "
+                               "hatch_pattern_space REAL, hatch_pattern_linetype TEXT, hatch_pattern_color INTEGER, attribute_1 TEXT, "
+                               "value_1 TEXT, attribute_2 TEXT, value_2 TEXT, layer_name TEXT)"),
+                QStringLiteral("CREATE TABLE tb_display_model_priority (id INTEGER PRIMARY KEY, model_id INTEGER NOT NULL, f_table_name TEXT, "
+                               "priority INTEGER, order_by TEXT, layer_color INTEGER)"),
+                QStringLiteral("COMMIT"),
+            };
+            for (const QString& sql : statements)
+                if (!q.exec(sql)) {
+                    result = Status::failure(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(loc->file, sqlErrorText(q.lastError())));
+                    break;
+                }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!result) QFile::remove(loc->file);
+    return result;
+}
+
+Status TopobaseStore::prepareServerStore() {
+    if (!isPostgres() || !database().isOpen()) return fail(QStringLiteral("Keine Verbindung zu einer PostgreSQL-Datenbank"));
+    QVariantList row;
+    if (auto s = run(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'postgis'"), {}, &row); !s) return s;
+    if (row.isEmpty())
+        if (auto s = run(QStringLiteral("CREATE EXTENSION postgis")); !s) return s;
+    return createMetadata();
+}
+
+Status TopobaseStore::addUser(const QString& user, const QString& password) {
+    if (isPostgres()) return fail(QStringLiteral("Benutzer einer PostgreSQL-Datenbank verwaltet der Datenbankserver"));
+    if (!database().isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    if (!usableName(user)) return fail(QStringLiteral("Ungültiger Benutzername"));
+    if (!sodiumReady()) return fail(QStringLiteral("Die Kennwortprüfung (libsodium) steht nicht zur Verfügung"));
+    const QByteArray pw = password.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, pw.constData(), static_cast<unsigned long long>(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return fail(QStringLiteral("Das Kennwort kann nicht verschlüsselt werden"));
+    return run(QStringLiteral("INSERT INTO tb_user (name, password_hash) VALUES (?, ?) "
+                              "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash"),
+               {user, QString::fromLatin1(hash)});
+}
+
+Status TopobaseStore::removeUser(const QString& user) {
+    if (isPostgres()) return fail(QStringLiteral("Benutzer einer PostgreSQL-Datenbank verwaltet der Datenbankserver"));
+    QVariantList row;
+    if (auto s = run(QStringLiteral("SELECT name FROM tb_user WHERE lower(name) = lower(?)"), {user}, &row); !s) return s;
+    if (row.isEmpty()) return fail(QStringLiteral("Den Benutzer %1 gibt es nicht").arg(user));
+    return run(QStringLiteral("DELETE FROM tb_user WHERE lower(name) = lower(?)"), {user});
+}
+
+Status TopobaseStore::createLabelClass(const QString& labelClass, const QString& parentClass, const QString& selectStatement,
+                                       bool autoLabel) {
+    if (!database().isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    if (!usableName(labelClass)) return fail(QStringLiteral("Ungültiger Name einer Labelklasse"));
+    auto parent = findClass(parentClass);
+    if (!parent) return fail(parent.message());
+    if (tableExists(labelClass)) return fail(QStringLiteral("Die Tabelle %1 existiert bereits").arg(labelClass));
+    auto work = [&]() -> Status {
+        if (isPostgres()) {
+            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid bigserial PRIMARY KEY, geom geometry(POINT, 0), fid_parent bigint, label_text text)")
+                                 .arg(ident(labelClass)));
+                !s)
+                return s;
+        } else {
+            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom POINT, fid_parent INTEGER, "
+                                            "label_text TEXT)")
+                                 .arg(ident(labelClass)));
+                !s)
+                return s;
+            const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+            if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, description, last_change, srs_id) "
+                                            "VALUES (?, 'features', ?, ?, ?, -1)"),
+                             {tableName(labelClass), tableName(labelClass), parent->name, now});
+                !s)
+                return s;
+            if (auto s = run(QStringLiteral("INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
+                                            "VALUES (?, 'geom', 'POINT', -1, 0, 0)"),
+                             {tableName(labelClass)});
+                !s)
+                return s;
+        }
+        return run(QStringLiteral("INSERT INTO tb_label_class (name, parent_class, label_sql, auto_label) VALUES (?, ?, ?, ?)"),
+                   {tableName(labelClass), parent->name, selectStatement, autoLabel ? 1 : 0});
+    };
+    return inSavepoint(work);
+}
+
+}  // namespace kv_tb

@@ -1,0 +1,311 @@
+#include "topobase/tb_store.h"
+
+#include "platform/testing/test_env.h"
+#include "topobase/testing/pg_cluster.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+namespace kv_tb {
+namespace {
+
+enum class Backend { GeoPackage, PostgreSql };
+
+// One store of either kind, made as the administration makes it, with the user "anna".
+class TopobaseStoreTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam() == Backend::GeoPackage) {
+            service_ = testing_env::scratchDir() + QStringLiteral("/store.gpkg");
+            ASSERT_TRUE(TopobaseStore::createGeoPackage(service_));
+            TopobaseStore admin;
+            ASSERT_TRUE(admin.openForAdministration(service_));
+            ASSERT_TRUE(admin.addUser(user_, password_)) << admin.lastError().toStdString();
+            return;
+        }
+        if (const QString missing = testing::PostgresCluster::missingTool(); !missing.isEmpty()) {
+            if (testing::toolsRequired()) FAIL() << "not installed: " << missing.toStdString();
+            GTEST_SKIP() << "not installed here: " << missing.toStdString();
+        }
+        ASSERT_TRUE(cluster_.start()) << cluster_.error().toStdString();
+        ASSERT_TRUE(cluster_.createDatabase(QStringLiteral("topobase")));
+        service_ = cluster_.service(QStringLiteral("topobase"));
+        user_ = cluster_.user();
+        password_ = cluster_.password();
+        TopobaseStore admin;
+        ASSERT_TRUE(admin.openForAdministration(service_, user_, password_)) << admin.lastError().toStdString();
+        ASSERT_TRUE(admin.prepareServerStore()) << admin.lastError().toStdString();
+    }
+
+    void login(TopobaseStore& store) {
+        ASSERT_TRUE(store.open(user_, password_, service_)) << store.lastError().toStdString();
+        ASSERT_TRUE(store.createTopic(QStringLiteral("TB_Korvalin")));
+    }
+    // One value of a query on a connection of its own (what another client sees).
+    QVariant scalar(const QString& sql) {
+        TopobaseStore other;
+        EXPECT_TRUE(other.open(user_, password_, service_));
+        QSqlQuery q(other.database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    testing::PostgresCluster cluster_;
+    QString service_;
+    QString user_ = QStringLiteral("anna");
+    QString password_ = QStringLiteral("Sommer 2026!");
+};
+
+TEST_P(TopobaseStoreTest, LogsInOnlyWithTheRightPassword) {
+    TopobaseStore store;
+    EXPECT_FALSE(store.open(user_, password_ + QStringLiteral("x"), service_));
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_FALSE(store.open(user_ + QStringLiteral("x"), password_, service_));
+    EXPECT_FALSE(store.isOpen());
+    // A GeoPackage's users match without regard to case; a server applies its own rules.
+    const QString asTyped = GetParam() == Backend::GeoPackage ? user_.toUpper() : user_;
+    EXPECT_TRUE(store.open(asTyped, password_, service_)) << store.lastError().toStdString();
+    EXPECT_TRUE(store.isOpen());
+    store.close();
+    EXPECT_FALSE(store.isOpen());
+}
+
+TEST_P(TopobaseStoreTest, ClassesMatchWithoutRegardToCaseAndHostileNamesStayNames) {
+    TopobaseStore store;
+    login(store);
+    EXPECT_EQ(store.createFeatureClass(QStringLiteral("KV_NUR_TEXT_T"), QStringLiteral("TB_Korvalin"), PointClass), 1);
+    EXPECT_EQ(store.createFeatureClass(QStringLiteral("KV_nur_text_T"), QStringLiteral("tb_korvalin"), PointClass), 0);
+    EXPECT_TRUE(store.tableExists(QStringLiteral("kv_nur_text_t")));
+    EXPECT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_NUR_TEXT_T"), QStringLiteral("Schluesselnummer"), 2, 10, 0, true));
+    EXPECT_FALSE(store.createFeatureClassAttribute(QStringLiteral("kv_nur_text_t"), QStringLiteral("SCHLUESSELNUMMER"), 2, 10, 0, true));
+    auto fid = store.insertPointFeature(QStringLiteral("KV_nur_text_T"), 10, 20, 0, 100);
+    ASSERT_TRUE(fid) << fid.message().toStdString();
+    EXPECT_TRUE(store.executeSql(QStringLiteral("update KV_nur_text_T set schluesselnummer = 'NUR_TEXT' where fid = %1").arg(*fid)));
+
+    const QString hostile = QStringLiteral("KV_x\"; DROP TABLE tb_topic; --'_L");
+    EXPECT_EQ(store.createFeatureClass(hostile, QStringLiteral("TB_Korvalin"), LineClass), 1) << store.lastError().toStdString();
+    EXPECT_TRUE(store.tableExists(hostile));
+    EXPECT_TRUE(store.createFeatureClassAttribute(hostile, QStringLiteral("a\"b'c"), 2, 5, 0, true));
+    const int h = store.newPolyline();
+    EXPECT_TRUE(store.addPointToPolyline(h, 0, 0, 0, 0));
+    EXPECT_TRUE(store.addPointToPolyline(h, 5, 5, 0, 0));
+    EXPECT_TRUE(store.insertLineFeature(hostile, h));
+    EXPECT_TRUE(store.tableExists(QStringLiteral("tb_topic")));
+
+    struct Bad { QString name; int type; QString topic; };
+    const Bad refused[] = {{QString(), PointClass, QStringLiteral("TB_Korvalin")},
+                           {QStringLiteral("KV_A_L"), 7, QStringLiteral("TB_Korvalin")},
+                           {QStringLiteral("KV_A_L"), LineClass, QStringLiteral("Unbekannt")},
+                           {QString(70, QLatin1Char('A')), LineClass, QStringLiteral("TB_Korvalin")}};
+    for (const Bad& b : refused) EXPECT_EQ(store.createFeatureClass(b.name, b.topic, b.type), 2) << b.name.toStdString();
+    EXPECT_FALSE(store.tableExists(QStringLiteral("KV_A_L")));
+    ASSERT_TRUE(store.executeSql(QStringLiteral("commit")));
+    EXPECT_EQ(scalar(QStringLiteral("select schluesselnummer from kv_nur_text_t")).toString(), "NUR_TEXT");
+}
+
+TEST_P(TopobaseStoreTest, GeometriesFollowTheTableTypeAndTheGeometryTable) {
+    TopobaseStore store;
+    login(store);
+    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_P_B"), QStringLiteral("TB_Korvalin"), PointClass), 1);
+    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_F_L"), QStringLiteral("TB_Korvalin"), PolygonClass), 1);
+    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_O_L"), QStringLiteral("TB_Korvalin"), LineClass), 1);
+    auto point = store.insertPointFeature(QStringLiteral("KV_P_B"), 3500000.5, 5600000.25, 12, 50);
+    ASSERT_TRUE(point);
+    auto line = [&](const QString& cls, QList<QPointF> pts) {
+        const int h = store.newPolyline();
+        for (const QPointF& p : pts) EXPECT_TRUE(store.addPointToPolyline(h, p.x(), p.y(), 0, 0));
+        return store.insertLineFeature(cls, h);
+    };
+    // An open ring in a polygon class is closed; too few points are refused in both kinds.
+    auto polygon = line(QStringLiteral("KV_F_L"), {{0, 0}, {10, 0}, {10, 10}});
+    ASSERT_TRUE(polygon) << polygon.message().toStdString();
+    EXPECT_FALSE(line(QStringLiteral("KV_F_L"), {{0, 0}, {1, 1}}));
+    auto open = line(QStringLiteral("KV_O_L"), {{0, 0}, {4, 0}, {4, 3}});
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(line(QStringLiteral("KV_O_L"), {{0, 0}}));
+    EXPECT_FALSE(line(QStringLiteral("KV_P_B"), {{0, 0}, {1, 1}}));
+    EXPECT_FALSE(store.insertPointFeature(QStringLiteral("KV_O_L"), 1, 1, 0, 0));
+    EXPECT_FALSE(store.insertLineFeature(QStringLiteral("KV_O_L"), 999));
+    ASSERT_TRUE(store.executeSql(QStringLiteral("commit")));
+
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select orientation from KV_P_B_GEO where fid = %1 and seq = 0").arg(*point)).toDouble(), 50);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select z from KV_P_B_GEO where fid = %1").arg(*point)).toDouble(), 12);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_F_L_GEO where fid = %1").arg(*polygon)).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_O_L_GEO")).toInt(), 3);
+    if (GetParam() == Backend::PostgreSql) {
+        EXPECT_EQ(scalar(QStringLiteral("select ST_AsText(geom) from kv_p_b")).toString(), "POINT(3500000.5 5600000.25)");
+        EXPECT_EQ(scalar(QStringLiteral("select ST_AsText(geom) from kv_f_l")).toString(), "POLYGON((0 0,10 0,10 10,0 0))");
+        EXPECT_EQ(scalar(QStringLiteral("select ST_AsText(geom) from kv_o_l")).toString(), "LINESTRING(0 0,4 0,4 3)");
+    } else {
+        EXPECT_EQ(scalar(QStringLiteral("select geometry_type_name from gpkg_geometry_columns where table_name = 'KV_F_L'")).toString(), "POLYGON");
+        EXPECT_EQ(scalar(QStringLiteral("select hex(geom) from KV_P_B")).toString(),
+                  QString::fromLatin1(geoPackageGeometry(wkbPoint(3500000.5, 5600000.25)).toHex().toUpper()));
+    }
+}
+
+TEST_P(TopobaseStoreTest, OnlyCommittedWorkStaysAndAFailedStatementSpoilsNothingElse) {
+    {
+        TopobaseStore store;
+        login(store);
+        ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_A_B"), QStringLiteral("TB_Korvalin"), PointClass), 1);
+        ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_A_B"), QStringLiteral("Schluesselnummer"), 2, 10, 0, true));
+        ASSERT_TRUE(store.executeSql(QStringLiteral("COMMIT;")));
+        auto a = store.insertPointFeature(QStringLiteral("KV_A_B"), 1, 1, 0, 0);
+        ASSERT_TRUE(a);
+        EXPECT_FALSE(store.executeSql(QStringLiteral("update KV_A_B set nosuchcolumn = 1 where fid = %1").arg(*a)));
+        // Longer than the attribute allows: refused alike by both databases.
+        EXPECT_FALSE(store.executeSql(QStringLiteral("update KV_A_B set schluesselnummer = '12345678901' where fid = %1").arg(*a)));
+        EXPECT_FALSE(store.executeSql(QStringLiteral("update KV_A_B set schluesselnummer = 'x'; delete from KV_A_B")));
+        EXPECT_TRUE(store.executeSql(QStringLiteral("update KV_A_B set schluesselnummer = 'ERSTER' where fid = %1").arg(*a)));
+        ASSERT_TRUE(store.executeSql(QStringLiteral("commit")));
+        ASSERT_TRUE(store.insertPointFeature(QStringLiteral("KV_A_B"), 2, 2, 0, 0));
+        store.close();  // the second point was never committed
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_A_B")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select schluesselnummer from KV_A_B")).toString(), "ERSTER");
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tb_topic")).toInt(), 1);
+}
+
+TEST_P(TopobaseStoreTest, AutomaticLabelsCarryTheTextOfTheirFeature) {
+    TopobaseStore store;
+    login(store);
+    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_bem_text_T"), QStringLiteral("TB_Korvalin"), PointClass), 1);
+    ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_bem_text_T"), QStringLiteral("kv_text"), 2, 500, 0, true));
+    ASSERT_TRUE(store.createLabelClass(QStringLiteral("KV_bem_text_T_TBL"), QStringLiteral("kv_BEM_text_t"),
+                                       QStringLiteral("select f.kv_text from KV_bem_text_T f where f.fid = $id"), true))
+        << store.lastError().toStdString();
+    ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_bem_text_T_TBL"), QStringLiteral("schluesselnummer"), 2, 10, 0, true));
+    auto fid = store.insertPointFeature(QStringLiteral("KV_bem_text_T"), 7, 8, 0, 0);
+    ASSERT_TRUE(fid);
+    ASSERT_TRUE(store.executeSql(QStringLiteral("update KV_bem_text_T set kv_text = 'Flur ''3''' where fid = %1").arg(*fid)));
+    ASSERT_TRUE(store.insertAutoLabels(QStringLiteral("KV_BEM_TEXT_T"), *fid)) << store.lastError().toStdString();
+    ASSERT_TRUE(store.executeSql(QStringLiteral("update KV_bem_text_T_TBL set schluesselnummer = 'BEM' where fid_parent = %1").arg(*fid)));
+    ASSERT_TRUE(store.executeSql(QStringLiteral("commit")));
+    EXPECT_EQ(scalar(QStringLiteral("select label_text from KV_bem_text_T_TBL where fid_parent = %1").arg(*fid)).toString(), "Flur '3'");
+    EXPECT_EQ(scalar(QStringLiteral("select schluesselnummer from KV_bem_text_T_TBL")).toString(), "BEM");
+}
+
+TEST_P(TopobaseStoreTest, HeldCommitsKeepAReplacementInOneTransaction) {
+    {
+        TopobaseStore store;
+        login(store);
+        ASSERT_TRUE(store.executeSql("insert into TB_DISPLAY_MODEL (ID, NAME) values (1, 'Alt')"));
+        ASSERT_TRUE(store.executeSql("insert into TB_DISPLAY_MODEL_DEFINITION (ID, MODEL_ID) values (1, 1)"));
+        ASSERT_TRUE(store.executeSql("commit"));
+        // A replacement that ends before its hold is released: its commits committed nothing.
+        store.holdCommits(true);
+        ASSERT_TRUE(store.executeSql("delete from TB_DISPLAY_MODEL where ID = 1"));
+        ASSERT_TRUE(store.executeSql("delete from TB_DISPLAY_MODEL_DEFINITION where MODEL_ID = 1"));
+        ASSERT_TRUE(store.executeSql("commit"));
+        ASSERT_TRUE(store.executeSql("insert into TB_DISPLAY_MODEL (ID, NAME) values (2, 'Alt')"));
+        ASSERT_TRUE(store.executeSql("commit"));
+        store.close();
+    }
+    EXPECT_EQ(scalar("select count(*) from TB_DISPLAY_MODEL where ID = 1").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from TB_DISPLAY_MODEL where ID = 2").toInt(), 0);
+    {
+        TopobaseStore store;
+        ASSERT_TRUE(store.open(user_, password_, service_));
+        store.holdCommits(true);
+        ASSERT_TRUE(store.executeSql("delete from TB_DISPLAY_MODEL where ID = 1"));
+        ASSERT_TRUE(store.executeSql("commit"));
+        store.holdCommits(false);
+        ASSERT_TRUE(store.executeSql("commit"));
+    }
+    EXPECT_EQ(scalar("select count(*) from TB_DISPLAY_MODEL").toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TopobaseStoreTest, ::testing::Values(Backend::GeoPackage, Backend::PostgreSql),
+                         [](const auto& info) { return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql"; });
+
+TEST(TopobaseService, TheServiceNamesTheKindOfStore) {
+    struct Case { QString service; bool ok; StoreLocation::Kind kind; QString host, database, serviceName; int port; };
+    using K = StoreLocation::Kind;
+    const Case cases[] = {
+        {"postgresql://db.example/topo", true, K::PostgreSql, "db.example", "topo", "", -1},
+        {"postgres://h:5433/t?host=%2Ftmp%2Fs", true, K::PostgreSql, "/tmp/s", "t", "", 5433},
+        {"postgresql:///t?sslmode=require", false, K::PostgreSql, "", "", "", -1},
+        {"service=amt_topobase", true, K::PostgreSql, "", "", "amt_topobase", -1},
+        {"TOPOBASE", true, K::PostgreSql, "", "", "TOPOBASE", -1},
+        {"service=a b", false, K::PostgreSql, "", "", "", -1},
+        {"Z:\\DATEN\\TOPO.GPKG", true, K::GeoPackage, "", "", "", -1},
+        {"/srv/topo.gpkg", true, K::GeoPackage, "", "", "", -1},
+        {"", false, K::GeoPackage, "", "", "", -1},
+    };
+    for (const Case& c : cases) {
+        auto loc = parseService(c.service);
+        ASSERT_EQ(loc.ok(), c.ok) << c.service.toStdString();
+        if (!c.ok) continue;
+        EXPECT_EQ(loc->kind, c.kind) << c.service.toStdString();
+        EXPECT_EQ(loc->host, c.host) << c.service.toStdString();
+        EXPECT_EQ(loc->database, c.database) << c.service.toStdString();
+        EXPECT_EQ(loc->service, c.serviceName) << c.service.toStdString();
+        EXPECT_EQ(loc->port, c.port) << c.service.toStdString();
+    }
+    EXPECT_EQ(parseService("/srv/topo.gpkg")->file, "/srv/topo.gpkg");
+}
+
+TEST(TopobaseService, OnlyOneStatementPassesAtATime) {
+    struct Case { const char* sql; bool single; };
+    const Case cases[] = {
+        {"update t set a = 'x' where fid = 1", true},
+        {"update t set a = 'x;y' where fid = 1;", true},
+        {"update t set a = 'it''s; fine' where fid = 1", true},
+        {"update \"a;b\" set a = 1 -- trailing; comment", true},
+        {"update t set a = /* ; */ 1", true},
+        {"update t set a = 'x'; delete from t", false},
+        {"update t set a = 'x' ;; delete from t", false},
+        {"update t set a = 'x''; delete from t", false},
+        {"update t set a = E'\\'; delete from t; --'", false},
+        {"update t set a = $$x$$", false},
+        {"update t set a = /* unterminated ; ", false},
+        {"update t set a = 1 /* /* */ ; delete from t */", false},
+        {"update t set a = 2;\v", false},
+        {"update t set a = 2 ;\r\n", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isSingleStatement(QString::fromUtf8(c.sql)), c.single) << c.sql;
+}
+
+TEST(TopobaseService, AGeoPackageThatIsNoStoreOrIsMissingRefusesTheLogin) {
+    TopobaseStore store;
+    const QString missing = testing_env::scratchDir() + QStringLiteral("/nothing.gpkg");
+    EXPECT_FALSE(store.open("anna", "x", missing));
+    EXPECT_FALSE(QFile::exists(missing)) << "a login must not create a file";
+    const QString junk = testing_env::scratchDir() + QStringLiteral("/junk.gpkg");
+    ASSERT_TRUE(testing_env::writeFile(junk, "no database"));
+    EXPECT_FALSE(store.open("anna", "x", junk));
+    EXPECT_FALSE(TopobaseStore::createGeoPackage(junk)) << "an existing file is never overwritten";
+}
+
+TEST(TopobaseService, PasswordsAreStoredOnlyAsSaltedHashes) {
+    const QString file = testing_env::scratchDir() + QStringLiteral("/users.gpkg");
+    ASSERT_TRUE(TopobaseStore::createGeoPackage(file));
+    TopobaseStore admin;
+    ASSERT_TRUE(admin.openForAdministration(file));
+    ASSERT_TRUE(admin.addUser("anna", "Geheim1"));
+    ASSERT_TRUE(admin.addUser("bert", "Geheim1"));
+    QSqlQuery q(admin.database());
+    ASSERT_TRUE(q.exec("select password_hash from tb_user order by name"));
+    QStringList hashes;
+    while (q.next()) hashes << q.value(0).toString();
+    ASSERT_EQ(hashes.size(), 2);
+    EXPECT_NE(hashes[0], hashes[1]);
+    for (const QString& h : hashes) {
+        EXPECT_TRUE(h.startsWith("$argon2id$")) << h.toStdString();
+        EXPECT_FALSE(h.contains("Geheim1"));
+    }
+    ASSERT_TRUE(admin.removeUser("ANNA"));
+    EXPECT_FALSE(admin.removeUser("anna"));
+    admin.close();
+    TopobaseStore store;
+    EXPECT_FALSE(store.open("anna", "Geheim1", file));
+    EXPECT_TRUE(store.open("bert", "Geheim1", file)) << store.lastError().toStdString();
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(raw.readAll().contains("Geheim1"));
+}
+
+}  // namespace
+}  // namespace kv_tb

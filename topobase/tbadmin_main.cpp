@@ -1,0 +1,12 @@
+// tbadmin: the administration of a Topobase store (see tb_admin.h).
+#include "topobase/tb_admin.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return kv_tb::runAdministration(app.arguments().mid(1), out, err);
+}

@@ -1,0 +1,99 @@
+// The display-model dialog "TB-Darstellungsmodell": wdlgTBDA_Gen is the layout (247 x 173
+// dialog units), wdlgTBDA the behaviour.
+//
+// Constructed with the owner, the full path of the current object profile's catalogue table
+// and the Topobase password. Start (PBStart) runs CreateTBDA once: it generates the display
+// model named in the dialog from every catalogue record into the Topobase store of the
+// settings "TB-NAME" and "TB-Dienst" (TB_DISPLAY_MODEL, its definitions and priorities),
+// replacing the model of the same name and user that TBDM remembers. The whole model is one
+// transaction of the store: a run that ends early leaves the old model as it was. WriteTB
+// writes one definition row (and the first time a class occurs, its priority row) and traces
+// it in KV2TBDM.LOG.
+#pragma once
+
+#include "platform/gui/dialog_window.h"
+#include "topobase/topobasex1.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <memory>
+
+class MyServer;
+class dbAutoInc;
+class sleStandard;
+
+namespace marovelion {
+
+class wdlgTBDA_Gen : public platform::gui::DialogWindow {
+    Q_OBJECT
+public:
+    explicit wdlgTBDA_Gen(QWidget* owner);
+
+protected:
+    virtual void PBStart() {}
+    virtual void PBCancel() {}
+    virtual void PBOptions() {}
+
+    QGroupBox* oDCgbDarstellungsmodell;
+    QLabel* oDCftName;
+    sleStandard* oDCsleName;
+    QLabel* oDCftBeschreibung;
+    sleStandard* oDCsleBeschreibung;
+    QLabel* oDCftMassstab;
+    QLabel* oDCftMass1;
+    sleStandard* oDCsleMassstab;
+    QLabel* oDCftDaten;
+    QCheckBox* oDCchkNeutral;
+    QCheckBox* oDCchkGrenzen;
+    QCheckBox* oDCchkSW;
+    QCheckBox* oDCchkFarbe;
+    QProgressBar* oDCpbElems;
+    QWidget* oDCocxTopobase;
+    QLabel* oDCftZeichnung;
+    QLabel* oDCftAnzahl;
+    QPushButton* oCCpbStart;
+    QPushButton* oCCpbCancel;
+    QPushButton* oCCpbOptions;
+};
+
+class wdlgTBDA : public wdlgTBDA_Gen {
+    Q_OBJECT
+public:
+    wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString& password);
+    ~wdlgTBDA() override;
+
+    void PBStart() override;
+    void PBCancel() override;
+    void PBOptions() override;
+    bool QueryClose();
+    void CreateTBDA();
+    wdlgTBDA& WriteTB(qint64 modelId, const QString& featureClass, const QString& elementName, int elementColor,
+                      double elementSize, const QString& hatchName = {}, double hatchSpace = 0, const QString& hatchLinetype = {},
+                      int hatchColor = 0, int priority = 0, const QString& blockName = {}, const QString& layerName = {});
+
+    const QString& prototypeDrawing() const { return prototype_; }
+    // The code number WriteTB writes as the value of schluesselnummer.
+    void setCurrentCode(const QString& code) { code_ = code; }
+    // False once a row could not be written (no identifier from the counter): the run ends.
+    bool writing() const { return writing_; }
+
+protected:
+    void CancelCommand() override;
+
+private:
+    void closeTables();
+    QString password_;
+    QString prototype_;
+    QString code_;
+    std::unique_ptr<MyServer> catalogue_;
+    std::unique_ptr<MyServer> tbdsplp_;
+    std::unique_ptr<dbAutoInc> counter_;
+    kv_tb::Topobasex1 control_;
+    bool writing_ = true;
+};
+
+}  // namespace marovelion

@@ -1,0 +1,328 @@
+#include "topobase/wdlg_tb_da.h"
+
+#include "app/core/startup/globals.h"
+#include "app/core/testing/data_dir_fixture.h"
+#include "lib/registry_functions.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/testing/test_env.h"
+#include "topobase/kv_tb.h"
+#include "topobase/tb_display_model.h"
+#include "topobase/tb_store.h"
+#include "topobase/testing/pg_cluster.h"
+#include "topobase/topobasex1.h"
+#include "topobase/wdlg_tb_options.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace marovelion {
+namespace {
+
+using kv_tb::TopobaseStore;
+namespace gui = platform::gui;
+
+const char kExtras[] = "SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras";
+
+// A small catalogue: an area HA_FL with a symbol and a comma in its hatch name, a line of a
+// mode without rows of its own, a point, an area whose hatch name begins with a comma.
+const char kCatalogue[] = R"(TABLE KAT
+FIELD CODE_NR    C 10
+FIELD FLAECHE    N 1
+FIELD MODE       C 6
+FIELD DARST_N_SW C 1
+FIELD DARST_N_F  C 1
+FIELD L_G_NAM    C 32
+FIELD L_G_FAR    C 3
+FIELD L_G_LTP    C 32
+FIELD L_S_NAM    C 32
+FIELD L_S_FAR    C 3
+FIELD L_S_LTP    C 32
+FIELD L_F_NAM    C 32
+FIELD L_F_FAR    C 3
+FIELD L_F_LTP    C 32
+FIELD L_N_NAM    C 32
+FIELD L_N_FAR    C 3
+FIELD L_N_LTP    C 32
+FIELD L_G_LSTARK N 4
+FIELD L_S_LSTARK N 4
+FIELD L_F_LSTARK N 4
+FIELD L_N_LSTARK N 4
+FIELD HPNAME     C 40
+FIELD HPNAME_F   C 40
+FIELD HPSCALE    C 10
+FIELD HPSCALE_F  C 10
+FIELD RS_BLK     C 32
+FIELD RS_BLK_F   C 32
+FIELD RS_PW_1    C 10
+FIELD RS_PW_2    C 10
+FIELD SYMB       C 32
+FIELD SYMB2      C 32
+TAG CODE_NR UPPER(CODE_NR)
+COLUMNS CODE_NR|FLAECHE|MODE|L_N_NAM|L_N_FAR|L_N_LTP|L_G_NAM|L_S_NAM|L_S_FAR|L_S_LTP|L_F_NAM|L_F_FAR|L_F_LTP|L_S_LSTARK|HPNAME|HPSCALE|SYMB
+ROWS
+01130|1|HA_FL|bn-wa|" 11"|continuous|bg-wa|bs-wa|" 11"|dashed|bf-wa|" 30"|continuous|35|ANSI31,_I|2.5|WA
+O'1|2|MARK10|bn-lin|"  7"|continuous|bg-lin|bs-lin|"  7"|continuous|bf-lin|"  7"|continuous|0||1|
+03110|3|PUNKT|bn-punkt|"  3"|continuous|||||||||||EINZEL
+09100|1|HA_KO|bn-gruen|"  3"|continuous|bg-gruen|bs-gruen|"  3"|continuous|bf-gruen|"  3"|continuous|0|,KOMMA|1|
+)";
+
+enum class Backend { GeoPackage, PostgreSql };
+
+class DisplayModel : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data_.create(QStringLiteral("PLAN"), QStringLiteral("DBK"), {QStringLiteral("SYS")}));
+        ASSERT_TRUE(data_.buildTables({QString::fromUtf8(kCatalogue)}, {}));
+        ASSERT_TRUE(data_.copyShippedTables({QStringLiteral("KVNT")}));
+        ASSERT_TRUE(kv_tb::registerTopobaseControl());
+        if (GetParam() == Backend::GeoPackage) {
+            service_ = platform::fs::windowsPath(testing_env::scratchDir() + QStringLiteral("/dm.gpkg"));
+            ASSERT_TRUE(TopobaseStore::createGeoPackage(service_));
+            TopobaseStore admin;
+            ASSERT_TRUE(admin.openForAdministration(service_));
+            ASSERT_TRUE(admin.addUser(user_, password_));
+        } else {
+            if (const QString missing = kv_tb::testing::PostgresCluster::missingTool(); !missing.isEmpty()) {
+                if (kv_tb::testing::toolsRequired()) FAIL() << "not installed: " << missing.toStdString();
+                GTEST_SKIP() << "not installed here: " << missing.toStdString();
+            }
+            ASSERT_TRUE(cluster_.start()) << cluster_.error().toStdString();
+            ASSERT_TRUE(cluster_.createDatabase(QStringLiteral("topobase")));
+            service_ = cluster_.service(QStringLiteral("topobase"));
+            user_ = cluster_.user();
+            password_ = cluster_.password();
+            TopobaseStore admin;
+            ASSERT_TRUE(admin.openForAdministration(service_, user_, password_));
+            ASSERT_TRUE(admin.prepareServerStore()) << admin.lastError().toStdString();
+        }
+        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-NAME"), user_);
+        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service_);
+    }
+
+    QString table(const char* name) const { return data_.windowsDataDir() + QString::fromLatin1(name); }
+
+    // Generates a model as the planner does; answers the dialog's count field.
+    QString generate(const QString& catalogue, const QString& name = QStringLiteral("Korvalin"),
+                     const std::function<void(wdlgTBDA&)>& prepare = {}) {
+        gui::ModalScript script;
+        wdlgTBDA d(nullptr, catalogue, password_);
+        if (prepare) prepare(d);
+        d.findChild<QLineEdit*>("sleName")->setText(name);
+        d.findChild<QPushButton*>("pbStart")->click();
+        EXPECT_FALSE(d.findChild<QPushButton*>("pbStart")->isEnabled()) << "one generation per opening";
+        EXPECT_TRUE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
+        EXPECT_TRUE(script.requests(gui::ModalKind::MessageBox).empty());
+        const QString shown = d.findChild<QLabel*>("ftAnzahl")->text();
+        d.findChild<QPushButton*>("pbCancel")->click();
+        return shown;
+    }
+
+    QVariant value(const QString& sql) {
+        TopobaseStore store;
+        EXPECT_TRUE(store.open(user_, password_, service_)) << store.lastError().toStdString();
+        QSqlQuery q(store.database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+    QStringList rows(const QString& sql) {
+        TopobaseStore store;
+        EXPECT_TRUE(store.open(user_, password_, service_));
+        QSqlQuery q(store.database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        QStringList out;
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i) cells << q.value(i).toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    testing::DataDirFixture data_;
+    kv_tb::testing::PostgresCluster cluster_;
+    QString service_;
+    QString user_ = QStringLiteral("anna");
+    QString password_ = QStringLiteral("Geheim'1");
+};
+
+TEST_P(DisplayModel, TheShippedCatalogueGivesAModelAndAGenerationAgainReplacesIt) {
+    const QString count = generate(table("KVNT.DBF"));
+    MyServer kvnt(table("KVNT.DBF"));
+    EXPECT_EQ(count, QString::number(kvnt.Count()));
+    const int firstId = value("select id from TB_DISPLAY_MODEL").toInt();
+    const int definitions = value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt();
+    EXPECT_GT(definitions, 20 + kvnt.Count());
+    EXPECT_EQ(rows("select name, scale, commentary, designer from TB_DISPLAY_MODEL"),
+              QStringList{"Korvalin|1000|Korvalin|KORVALIN-AUTOMATED"});
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(value("select date_of_creation from TB_DISPLAY_MODEL").toString(),
+              QStringLiteral("%1.%2.%3").arg(today.day()).arg(today.month()).arg(today.year()));
+    // One priority row per class of the model, and TBDSPLP knows exactly those.
+    EXPECT_EQ(value("select count(distinct f_table_name) from TB_DISPLAY_MODEL_DEFINITION").toInt(),
+              value("select count(*) from TB_DISPLAY_MODEL_PRIORITY").toInt());
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_PRIORITY where layer_color = 7 and f_table_name not like '%\\_B' escape '\\'").toInt(), 0);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_PRIORITY where priority <> 1 or order_by <> ''").toInt(), 0);
+    MyServer tbdsplp(table("TBDSPLP.DBF"));
+    EXPECT_EQ(int(tbdsplp.Count()), value("select count(*) from TB_DISPLAY_MODEL_PRIORITY").toInt());
+    QString sys = WorkDir();
+    sys.replace("DBK", "SYS");
+    EXPECT_EQ(value("select count(distinct file_name) from TB_DISPLAY_MODEL_DEFINITION").toInt(), 1);
+    EXPECT_EQ(value("select file_name from TB_DISPLAY_MODEL_DEFINITION").toString(), sys + "KVTOPOBASE.DWG");
+    EXPECT_EQ(rows("select value_1, f_table_name, element_name, element_size from TB_DISPLAY_MODEL_DEFINITION "
+                   "where f_table_name like 'KV_BEM_TEXT%' order by id"),
+              (QStringList{"BEM|KV_BEM_TEXT_T|kvtextpunkt|1", "BEM|KV_BEM_TEXT_T_TBL|Standard|1"}));
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION where value_1 in ('KV_HAUS', 'KV_DS_1', 'KV_DS_0', 'KV_DS_ROT')").toInt(), 4);
+
+    // Another user's model of the same name must survive the replacement.
+    {
+        TopobaseStore store;
+        ASSERT_TRUE(store.open(user_, password_, service_));
+        ASSERT_TRUE(store.executeSql("insert into TB_DISPLAY_MODEL (ID, NAME, SCALE, COMMENTARY, DATE_OF_CREATION, DESIGNER) "
+                                     "values (9999, 'KORVALIN', 500, 'fremd', '1.1.2020', 'bert')"));
+        ASSERT_TRUE(store.executeSql("insert into TB_DISPLAY_MODEL_DEFINITION (ID, MODEL_ID, F_TABLE_NAME) values (99999, 9999, 'KV_X_L')"));
+        ASSERT_TRUE(store.executeSql("commit"));
+    }
+    generate(table("KVNT.DBF"), QStringLiteral("korvalin"));
+    const int secondId = value("select max(id) from TB_DISPLAY_MODEL where id <> 9999").toInt();
+    EXPECT_NE(secondId, firstId);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL where id = %1").arg(firstId)).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1").arg(firstId)).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id = %1").arg(firstId)).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1").arg(secondId)).toInt(), definitions);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = 9999").toInt(), 1);
+    EXPECT_EQ(value("select commentary from TB_DISPLAY_MODEL where id = 9999").toString(), "fremd");
+    kv_tb::dbTBDM tbdm;
+    EXPECT_EQ(tbdm.Count(), 1u);
+    ASSERT_TRUE(tbdm.seekModel(user_.toUpper(), "KORVALIN"));
+    EXPECT_EQ(tbdm.FieldGet("MODEL_ID").numberValue(), secondId);
+    EXPECT_EQ(tbdm.FieldGetTrim("MODEL_NAME"), "Korvalin") << "the name as typed the first time";
+}
+
+TEST_P(DisplayModel, RowsFollowTheCatalogueInTheirOrder) {
+    RegistryCUWrite(kv_tb::textOptionsKey("Bemassung"), "Texthoehe", "0");
+    generate(table("KAT.DBF"), QStringLiteral("O'Plan"), [](wdlgTBDA& d) {
+        d.findChild<QCheckBox*>("chkFarbe")->setChecked(true);
+        d.findChild<QLineEdit*>("sleMassstab")->setText("500");
+    });
+    EXPECT_EQ(value("select name from TB_DISPLAY_MODEL").toString(), "O'Plan");
+    EXPECT_EQ(value("select scale from TB_DISPLAY_MODEL").toInt(), 500);
+    const QStringList area = rows("select f_table_name, element_name, element_color, hatch_pattern_name, hatch_pattern_linetype, "
+                                  "hatch_pattern_color, value_2, layer_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = '01130' order by id");
+    EXPECT_EQ(area, (QStringList{
+                        "KV_BN_WA_L|continuous|11|||0||bn-wa",
+                        "KV_BG_WA_L||0|||0||bg-wa",
+                        "KV_BS_WA_L|dashed|11|ANSI31|dashed|11||bs-wa",
+                        "KV_LEG_SYMBOLRAHMEN_SW_L|continuous|7|ANSI31|dashed|11||leg_symbolrahmen_sw",
+                        "KV_BF_WA_L|continuous|30|SOLID|continuous|30||bf-wa",
+                        "KV_LEG_SYMBOLRAHMEN_F_L|continuous|7|SOLID|continuous|30||leg_symbolrahmen_f",
+                        "KV_BN_WA_B|WA|7|SOLID|continuous|30|WA|",
+                        "KV_BN_SYMBOL_B|WA|7|SOLID|continuous|30|WA|",
+                    }));
+    const double f = std::pow(0.5, 0.75);
+    EXPECT_NEAR(value("select hatch_pattern_space from TB_DISPLAY_MODEL_DEFINITION where value_1 = '01130' and f_table_name = 'KV_BS_WA_L'").toDouble(),
+                2.5 * f, 1e-9);
+    EXPECT_NEAR(value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_BN_WA_B'").toDouble(), f, 1e-9);
+    EXPECT_NEAR(value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_BS_WA_L'").toDouble(), 0.35, 1e-9);
+    // A line of a mode without rows: the two legend frames; a code with a quote keeps it.
+    EXPECT_EQ(rows("select f_table_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = 'O''1' order by id"),
+              (QStringList{"KV_LEG_SYMBOLRAHMEN_SW_L", "KV_LEG_SYMBOLRAHMEN_F_L"}));
+    EXPECT_EQ(rows("select f_table_name, element_color, layer_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = '03110' order by id"),
+              (QStringList{"KV_BN_PUNKT_B|3|bn-punkt", "KV_LEG_SYMBOLRAHMEN_SW_L|7|leg_symbolrahmen_sw",
+                           "KV_LEG_SYMBOLRAHMEN_F_L|7|leg_symbolrahmen_f", "KV_BN_SYMBOL_B|7|"}));
+    EXPECT_EQ(value("select hatch_pattern_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = '09100' and f_table_name = 'KV_BS_GRUEN_L'").toString(),
+              ",KOMMA");
+    EXPECT_EQ(value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_BEM_TEXT_T_TBL'").toDouble(), 1);
+    EXPECT_EQ(value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_NUR_TEXT_T_TBL'").toDouble(), 1.5);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), 8 + 2 + 4 + 7 + 4 + 16);
+    // The log traces every row; a class met again is " schon vorhanden".
+    QFile log(data_.dataDir() + "/KV2TBDM.LOG");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(" Logdatei geöffnet"));
+    EXPECT_TRUE(text.contains("cSQL: Schlüsselnummer: 01130"));
+    EXPECT_TRUE(text.contains("KV_LEG_SYMBOLRAHMEN_SW_L     1 schon vorhanden"));
+    EXPECT_TRUE(text.contains("KV_BN_WA_L     1 nicht vorhanden"));
+    EXPECT_TRUE(text.contains("KV_BN_WA_L     1 in DB aufgenommen"));
+    EXPECT_TRUE(text.contains("display_model_definition - Sende: insert into TB_DISPLAY_MODEL_DEFINITION"));
+    EXPECT_FALSE(text.contains(password_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, DisplayModel, ::testing::Values(Backend::GeoPackage, Backend::PostgreSql),
+                         [](const auto& info) { return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql"; });
+
+class DisplayModelDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data_.create(QStringLiteral("PLAN"), QStringLiteral("DBK"), {QStringLiteral("SYS")}));
+        ASSERT_TRUE(data_.copyShippedTables({QStringLiteral("KVNT")}));
+    }
+    testing::DataDirFixture data_;
+};
+
+TEST_F(DisplayModelDialog, OpensWithItsDefaultsAndClosingLeavesNoTableOpen) {
+    for (int opening = 0; opening < 2; ++opening) {
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        EXPECT_EQ(d.windowTitle(), "TB-Darstellungsmodell");
+        EXPECT_EQ(d.findChild<QLineEdit*>("sleName")->text(), "Korvalin");
+        EXPECT_EQ(d.findChild<QLineEdit*>("sleBeschreibung")->text(), "Korvalin");
+        EXPECT_EQ(d.findChild<QLineEdit*>("sleMassstab")->text(), "1000");
+        EXPECT_TRUE(d.findChild<QCheckBox*>("chkNeutral")->isChecked());
+        EXPECT_TRUE(d.findChild<QCheckBox*>("chkGrenzen")->isChecked());
+        EXPECT_TRUE(d.findChild<QCheckBox*>("chkSW")->isChecked());
+        EXPECT_FALSE(d.findChild<QCheckBox*>("chkFarbe")->isChecked());
+        EXPECT_FALSE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
+        EXPECT_TRUE(QFile::exists(data_.dataDir() + "/TBDSPLP.DBF"));
+        EXPECT_TRUE(QFile::exists(data_.dataDir() + "/TBDSPLP.CDX"));
+        EXPECT_TRUE(d.QueryClose());
+        // Nothing of the dialog holds the scratch table any more: it can go.
+        EXPECT_TRUE(platform::fs::deleteFile(data_.windowsDataDir() + "TBDSPLP.DBF"));
+    }
+}
+
+TEST_F(DisplayModelDialog, TheCatalogueWindowsEntryGivesTheModalDialog) {
+    std::unique_ptr<platform::gui::DialogWindow> d(kv_tb::wdlgTBDA(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x"));
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->IsModalDialog());
+    EXPECT_EQ(d->windowTitle(), "TB-Darstellungsmodell");
+    EXPECT_TRUE(qobject_cast<wdlgTBDA*>(d.get()));
+}
+
+TEST_F(DisplayModelDialog, WithoutTheControlOrTheLoginNothingIsWritten) {
+    RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), testing_env::scratchDir() + "/fehlt.gpkg");
+    {
+        gui::ModalScript script;
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        d.PBStart();
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Fehler!");
+        EXPECT_EQ(boxes[0].text, "Topobase.ocx konnte nicht initialisiert werden!");
+        EXPECT_EQ(boxes[0].style, unsigned(gui::MB_OK | gui::MB_ICONSTOP));
+        EXPECT_TRUE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
+        EXPECT_FALSE(d.findChild<QPushButton*>("pbStart")->isEnabled());
+    }
+    ASSERT_TRUE(kv_tb::registerTopobaseControl());
+    {
+        gui::ModalScript script;
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        d.PBStart();
+        EXPECT_TRUE(script.requests(gui::ModalKind::MessageBox).empty()) << "a refused login ends silently";
+        EXPECT_TRUE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
+    }
+    EXPECT_FALSE(QFile::exists(testing_env::scratchDir() + "/fehlt.gpkg"));
+    kv_tb::dbTBDM tbdm;
+    EXPECT_EQ(tbdm.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace marovelion

@@ -1,0 +1,426 @@
+#include "topobase/wdlg_tb_export.h"
+
+#include "app/core/cad/acad_sim_test_support.h"
+#include "lib/registry_functions.h"
+#include "platform/com/control_factory.h"
+#include "platform/gui/modal_seam.h"
+#include "topobase/kv_tb.h"
+#include "topobase/tb_admin.h"
+#include "topobase/tb_links.h"
+#include "topobase/testing/pg_cluster.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <numbers>
+
+namespace marovelion {
+namespace {
+
+using kv_tb::TopobaseStore;
+namespace gui = platform::gui;
+
+const char kExtras[] = "SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras";
+
+// The designation server as the export sees it: SEEK positions on a key, FIELDGET reads the
+// found designation.
+class DesignationDouble : public platform::com::AutomationObject {
+public:
+    DesignationDouble() {
+        addMethod(QStringLiteral("SEEK"), [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
+            seeks << c.arg(0).text();
+            current_ = rows.value(c.arg(0).text());
+            return platform::com::Variant(current_.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+        }, 1, 1);
+        addMethod(QStringLiteral("FIELDGET"), [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
+            return platform::com::Variant(current_.value(c.arg(0).text().toUpper()));
+        }, 1, 1);
+    }
+    QMap<QString, QMap<QString, QString>> rows;
+    QStringList seeks;
+
+private:
+    QMap<QString, QString> current_;
+};
+
+QJsonObject xdata(const QString& app, const QJsonArray& values) {
+    QJsonArray pairs{QJsonArray{1001, app}};
+    for (const QJsonValue& v : values) pairs.append(QJsonArray{v.isDouble() ? 1070 : 1000, v});
+    return QJsonObject{{app, pairs}};
+}
+
+QJsonObject polyline(const QString& layer, bool closed, QJsonArray coordinates, QJsonObject xd) {
+    return {{"type", "AcDbPolyline"}, {"layer", layer}, {"closed", closed}, {"coordinates", coordinates}, {"xdata", xd}};
+}
+QJsonObject block(const QString& layer, const QString& name, double x, double y, double rotation, QJsonObject xd) {
+    return {{"type", "AcDbBlockReference"}, {"layer", layer}, {"name", name}, {"insertion", QJsonArray{x, y, 0}},
+            {"rotation", rotation}, {"xdata", xd}};
+}
+QJsonObject text(const QString& type, const QString& t, double x, double y, QJsonObject xd) {
+    return {{"type", type}, {"layer", "TEXT"}, {"text", t}, {"insertion", QJsonArray{x, y, 0}}, {"xdata", xd}};
+}
+
+// The plan exported in the tests: every kind the export knows, hostile names and texts among
+// them.
+QList<QJsonObject> planEntities() {
+    const QJsonArray square{0, 0, 10, 0, 10, 10, 0, 10};
+    return {
+        polyline("ABC-DEF", false, {0, 0, 5, 0, 5, 5}, xdata("Korvalin_NT", {"12345"})),
+        polyline("FLAECHE", true, square, xdata("Korvalin_NT", {"1100"})),
+        polyline("2DDACH", true, {0, 0, 4, 0, 4, 3}, xdata("Korvalin_TB", {"x", 1})),
+        polyline("2DDACH", true, {0, 0, 0, 4, 3, 4}, xdata("Korvalin_TB", {"x", 1})),
+        polyline("LEG_SYMBOLRAHMEN", true, square, xdata("Korvalin_LEG", {"L1"})),
+        polyline("LEG_SYMBOLRAHMEN", false, {0, 0, 1, 0, 1, 1}, xdata("Korvalin_LEG", {"L2"})),
+        polyline("A'B; DROP TABLE tb_topic; --", false, {0, 0, 1, 1}, xdata("Korvalin_NT", {"666"})),
+        polyline("KEIN-XDATA", false, {0, 0, 1, 1}, {}),
+        block("BAUM", "360firl", 100, 200, 0, xdata("Korvalin_NT", {"30040"})),
+        block("BAUM", "Eiche", 110, 210, std::numbers::pi / 2, xdata("Korvalin_NT", {"a'); --"})),
+        block("BAUM", "Lind\"e", 120, 220, std::numbers::pi, xdata("Korvalin_NT", {"3"})),
+        text("AcDbText", "Flur 'Süd'; DROP TABLE x", 5, 6, xdata("Korvalin_TB", {"bem"})),
+        text("AcDbMText", "Mehrzeilig", 7, 8, xdata("Korvalin_TB", {"LEG_1"})),
+        text("AcDbText", "ohne Kategorie", 9, 9, xdata("Korvalin_TB", {"ANDERS"})),
+        {{"type", "AcDbCircle"}, {"layer", "KREIS"}, {"xdata", xdata("Korvalin_NT", {"1"})}},
+    };
+}
+
+class TopobaseExport : public testing::SimulatedAcad {
+protected:
+    void SetUp() override {
+        SimulatedAcad::SetUp();
+        ASSERT_TRUE(kv_tb::registerTopobaseControl());
+        kv_tb::setDesignationServerSource([this] { return platform::com::AutomationClient::fromVariant(platform::com::Variant(&server_)); });
+        server_.rows.insert(QStringLiteral("1100"), {{"MODE", "HA FL"}, {"L_S_NAM", " FL-SW "}, {"L_F_NAM", "FL-F"},
+                                                     {"HPANG", "45"}, {"HPANG_F", "90"}});
+        acadLink().settings().ini = link_.settings().ini;
+        workDir_ = testing_env::freshDir(QStringLiteral("work"));
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(workDir_)));
+        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-NAME"), QStringLiteral("anna"));
+    }
+    void TearDown() override {
+        kv_tb::setDesignationServerSource({});
+        acadLink().OACAD.release();
+        SimulatedAcad::TearDown();
+    }
+
+    void startDrawing(const QList<QJsonObject>& entities) {
+        const QString listing = testing_env::scratchDir() + QStringLiteral("/plan.jsonl");
+        QByteArray content;
+        for (const QJsonObject& e : entities) content += QJsonDocument(e).toJson(QJsonDocument::Compact) + "\n";
+        ASSERT_TRUE(testing_env::writeFile(listing, content));
+        attach({QStringLiteral("--entities"), listing});
+        acadLink().OACAD = link_.OACAD;
+    }
+
+    void useGeoPackage() {
+        service_ = platform::fs::windowsPath(testing_env::scratchDir() + QStringLiteral("/topobase.gpkg"));
+        ASSERT_TRUE(TopobaseStore::createGeoPackage(service_));
+        TopobaseStore admin;
+        ASSERT_TRUE(admin.openForAdministration(service_));
+        ASSERT_TRUE(admin.addUser(QStringLiteral("anna"), password_));
+        ASSERT_TRUE(kv_tb::createTextLabelClasses(admin));
+        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service_);
+    }
+
+    // Runs the export as the user would: Start, then the box about the label classes.
+    void runExport(gui::ModalScript& script, const QString& password) {
+        script.pushButton(gui::IDOK);
+        wdlgTBExport dialog(nullptr, password, QStringLiteral("C:\\DATEN\\"));
+        caption_ = dialog.windowTitle();
+        entityCount_ = dialog.findChild<QLabel*>(QStringLiteral("FTANZAHL"))->text();
+        EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("PBCANCEL"))->isEnabled());
+        dialog.findChild<QPushButton*>(QStringLiteral("PBSTART"))->click();
+        EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("PBSTART"))->isEnabled()) << "an export runs once per dialog";
+        EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("PBCANCEL"))->isEnabled());
+        counted_ = dialog.findChild<QLabel*>(QStringLiteral("FTKV_ANZAHL"))->text();
+        examined_ = dialog.findChild<QLabel*>(QStringLiteral("FTPRUEFZAHL"))->text();
+    }
+
+    QString logText() const {
+        QFile f(workDir_ + QStringLiteral("/KV2TB.LOG"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // Features per class as one text "class:count" sorted, from a connection of the test.
+    static QMap<QString, int> featureCounts(TopobaseStore& store) {
+        QMap<QString, int> counts;
+        QSqlQuery q(store.database());
+        EXPECT_TRUE(q.exec(QStringLiteral("select name from tb_feature_class union all select name from tb_label_class")));
+        QStringList names;
+        while (q.next()) names << q.value(0).toString();
+        for (const QString& n : names) {
+            QSqlQuery c(store.database());
+            EXPECT_TRUE(c.exec(QStringLiteral("select count(*) from \"%1\"").arg(store.tableName(n))));
+            c.next();
+            counts.insert(n.toLower(), c.value(0).toInt());
+        }
+        return counts;
+    }
+    static QVariant value(TopobaseStore& store, const QString& sql) {
+        QSqlQuery q(store.database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    // What both stores must hold after exporting the plan.
+    void expectPlanExported(TopobaseStore& store) {
+        const QMap<QString, int> counts = featureCounts(store);
+        const QMap<QString, int> expected{
+            {"kv_abc_def_l", 1},
+            {"kv_flaeche_l", 1},  // own class, then the black-and-white and the colour class
+            {"kv_fl_sw_l", 1},
+            {"kv_fl_f_l", 1},
+            {"kv_2ddach_l", 2},
+            {"kv_leg_symbolrahmen_sw_l", 2},
+            {"kv_leg_symbolrahmen_f_l", 1},
+            {"kv_a'b; drop table tb_topic; ___l", 1},
+            {"kv_baum_b", 3},
+            {"kv_bem_text_t", 1},
+            {"kv_leg_ueber_t", 1},
+            {"kv_nur_text_t", 1},
+            {"kv_leg_text_t", 0},
+            {"kv_nutz_text_t", 0},
+            {"kv_fs_text_t", 0},
+            {"kv_flgr_text_t", 0},
+            {"kv_flnum_text_t", 0},
+            {"kv_bem_text_t_tbl", 1},
+            {"kv_leg_ueber_t_tbl", 1},
+            {"kv_nur_text_t_tbl", 1},
+            {"kv_leg_text_t_tbl", 0},
+            {"kv_nutz_text_t_tbl", 0},
+            {"kv_fs_text_t_tbl", 0},
+            {"kv_flgr_text_t_tbl", 0},
+            {"kv_flnum_text_t_tbl", 0},
+        };
+        EXPECT_EQ(counts.keys(), expected.keys());
+        EXPECT_EQ(counts, expected);
+        EXPECT_EQ(value(store, "select schluesselnummer from KV_ABC_DEF_L").toString(), "12345");
+        // Orientation of the designation's hatch angle, and of roofs along their first segment.
+        EXPECT_DOUBLE_EQ(value(store, "select orientation from KV_FL_SW_L_GEO where seq = 0").toDouble(), 50);
+        EXPECT_DOUBLE_EQ(value(store, "select orientation from KV_FL_F_L_GEO where seq = 0").toDouble(), 0);
+        EXPECT_EQ(value(store, "select count(*) from KV_FLAECHE_L_GEO where orientation is not null and orientation <> 0").toInt(), 0);
+        EXPECT_DOUBLE_EQ(value(store, "select max(orientation) from KV_2DDACH_L_GEO where seq = 0").toDouble(), 200);
+        EXPECT_EQ(value(store, "select count(*) from KV_2DDACH_L where schluesselnummer = 'KV_DS_1'").toInt(), 2);
+        EXPECT_EQ(value(store, "select min(orientation) from KV_2DDACH_L_GEO where seq = 0").toDouble(), 100);
+        EXPECT_EQ(value(store, "select schluesselnummer from KV_BAUM_B where blockname = '360FIRL'").toString(), "03500");
+        EXPECT_EQ(value(store, "select schluesselnummer from KV_BAUM_B where blockname = 'EICHE'").toString(),
+                  "a'); --");
+        EXPECT_EQ(value(store, "select count(*) from KV_BAUM_B where blockname = 'LIND\"E'").toInt(), 1);
+        EXPECT_DOUBLE_EQ(value(store, "select g.orientation from KV_BAUM_B_GEO g join KV_BAUM_B b on b.fid = g.fid where b.blockname = '360FIRL'").toDouble(), 100);
+        EXPECT_NEAR(value(store, "select g.orientation from KV_BAUM_B_GEO g join KV_BAUM_B b on b.fid = g.fid where b.blockname = 'EICHE'").toDouble(), 0, 1e-9);
+        EXPECT_NEAR(value(store, "select g.orientation from KV_BAUM_B_GEO g join KV_BAUM_B b on b.fid = g.fid where b.blockname = 'LIND\"E'").toDouble(), -100, 1e-9);
+        EXPECT_EQ(value(store, "select kv_text from KV_bem_text_T").toString(), QStringLiteral("Flur 'Süd'; DROP TABLE x"));
+        EXPECT_EQ(value(store, "select schluesselnummer from KV_bem_text_T").toString(), "BEM");
+        EXPECT_EQ(value(store, "select blockname from KV_bem_text_T").toString(), "KVTEXTPUNKT");
+        EXPECT_EQ(value(store, "select label_text from KV_bem_text_T_TBL").toString(), QStringLiteral("Flur 'Süd'; DROP TABLE x"));
+        EXPECT_EQ(value(store, "select schluesselnummer from KV_bem_text_T_TBL").toString(), "BEM");
+        EXPECT_EQ(value(store, "select schluesselnummer from KV_nur_text_T").toString(), "NUR_TEXT");
+        // The class of a hostile layer holds its feature, without the statements of it.
+        EXPECT_EQ(value(store, QStringLiteral("select count(*) from \"%1\" where schluesselnummer is null")
+                                   .arg(store.tableName("KV_A'B; DROP TABLE tb_topic; ___L"))).toInt(), 1);
+        EXPECT_EQ(value(store, "select count(*) from tb_topic").toInt(), 1);
+    }
+
+    DesignationDouble server_;
+    QString workDir_;
+    QString service_;
+    QString password_ = QStringLiteral("Kenn'wort; 1");
+    QString caption_, entityCount_, counted_, examined_;
+};
+
+TEST_F(TopobaseExport, ADrawingGoesIntoTheGeoPackageThatGisProgramsRead) {
+    useGeoPackage();
+    startDrawing(planEntities());
+    gui::ModalScript script;
+    runExport(script, password_);
+    EXPECT_EQ(caption_, "Korvalin - Topobase - Export (Drawing1.dwg)");
+    EXPECT_EQ(entityCount_, "15");
+    EXPECT_EQ(examined_, "15");
+    // Every line and block feature counted; texts, the circle and the entity without XDATA not.
+    EXPECT_EQ(counted_, "13");  // as shown when the last entity with XDATA (the circle) was examined
+    const auto boxes = script.requests(gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "KV-Topobase");
+    EXPECT_TRUE(boxes[0].text.startsWith("Ich habe die Textfeatureklassen erzeugt.\r\nErstellen Sie jetzt im TB-Administrator"));
+    EXPECT_TRUE(boxes[0].text.contains("\r\nKV_NUR_TEXT_T\r\n"));
+    EXPECT_TRUE(boxes[0].text.endsWith("\r\n\r\nDrücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "f.kv_text ");
+    EXPECT_EQ(server_.seeks.count("1100"), 2) << "the closed polyline is looked up in its passes";
+    EXPECT_FALSE(server_.seeks.contains("12345")) << "an open polyline is not looked up";
+
+    TopobaseStore store;
+    ASSERT_TRUE(store.open("anna", password_, service_));
+    expectPlanExported(store);
+    store.close();
+
+    const QString log = logText();
+    EXPECT_TRUE(log.contains("15 Elemente in der Zeichnung Drawing1.dwg gefunden"));
+    EXPECT_TRUE(log.contains(" cFeatureClass: KV_ABC_DEF_L"));
+    EXPECT_TRUE(log.contains("KV_ABC_DEF_L Attribute: 'Schluesselnummer' in TB_Korvalin erzeugt!"));
+    EXPECT_TRUE(log.contains("(ACDBBLOCKREFERENCE in FeatureClass KV_BAUM_B eingetragen, Drehung: 90 TB-Gon: 0)"));
+    EXPECT_TRUE(log.contains("(ACDBTEXT in FeatureClass KV_leg_ueber_T eingetragen)")) << "also for multiline texts";
+    EXPECT_TRUE(log.contains("ExecuteSQL: update KV_BAUM_B set blockname = '360FIRL' where fid = 1"));
+    EXPECT_TRUE(log.contains("update KV_bem_text_T set kv_text = 'Flur ''Süd''; DROP TABLE x' where fid = 1\r\n"));
+    EXPECT_FALSE(log.contains("ExecuteSQL: update KV_bem_text_T set kv_text"));
+    EXPECT_FALSE(log.contains(password_)) << "the password is never logged";
+
+    // GIS programs see the feature classes with their geometry types and counts.
+    const QString ogrinfo = kv_tb::testing::gdalTool(QStringLiteral("ogrinfo"));
+    if (ogrinfo.isEmpty()) {
+        if (kv_tb::testing::toolsRequired()) FAIL() << "ogrinfo (gdal-bin) is not installed";
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed here";
+    }
+    QProcess p;
+    p.start(ogrinfo, {QStringLiteral("-ro"), QStringLiteral("-q"), platform::fs::nativePath(service_).value()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString listing = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    for (const char* line : {"KV_ABC_DEF_L (Line String)", "KV_FLAECHE_L (Polygon)", "KV_BAUM_B (Point)", "KV_bem_text_T_TBL (Point)",
+                             "KV_NUR_TEXT_T (Point)"})
+        EXPECT_TRUE(listing.contains(QString::fromUtf8(line))) << line << "\n" << listing.toStdString();
+    QProcess sql;
+    sql.start(ogrinfo, {QStringLiteral("-ro"), QStringLiteral("-q"), platform::fs::nativePath(service_).value(), QStringLiteral("-sql"),
+                        QStringLiteral("select count(*) as n, ST_GeometryType(geom) as t from KV_2DDACH_L")});
+    ASSERT_TRUE(sql.waitForFinished(60000));
+    const QString counted = QString::fromUtf8(sql.readAllStandardOutput());
+    EXPECT_TRUE(counted.contains("n (Integer) = 2")) << counted.toStdString();
+    EXPECT_TRUE(counted.contains("t (String) = POLYGON")) << counted.toStdString();
+}
+
+TEST_F(TopobaseExport, TheDemoPlanGoesIntoTheDemoStore) {
+    useGeoPackage();
+    const QString listing = testing_env::sourceDir() + QStringLiteral("/topobase/demo/demo_plan.jsonl");
+    attach({QStringLiteral("--entities"), listing});
+    acadLink().OACAD = link_.OACAD;
+    gui::ModalScript script;
+    runExport(script, password_);
+    EXPECT_EQ(entityCount_, "13");
+    EXPECT_EQ(counted_, "11") << "the area 1100 goes on into the classes of its designation";
+    TopobaseStore store;
+    ASSERT_TRUE(store.open("anna", password_, service_));
+    const QMap<QString, int> counts = featureCounts(store);
+    EXPECT_EQ(counts.value("kv_wa_allg_l"), 1);
+    EXPECT_EQ(counts.value("kv_strasse_rand_l"), 2);
+    EXPECT_EQ(counts.value("kv_baum_b"), 3);
+    EXPECT_EQ(counts.value("kv_nutz_text_t"), 2);
+    EXPECT_EQ(counts.value("kv_bem_text_t_tbl"), 1);
+    EXPECT_EQ(value(store, "select kv_text from KV_bem_text_T").toString(), QStringLiteral("Öffentliche Grünfläche 'Am Bach'"));
+    store.close();
+    const QString ogrinfo = kv_tb::testing::gdalTool(QStringLiteral("ogrinfo"));
+    if (ogrinfo.isEmpty()) {
+        if (kv_tb::testing::toolsRequired()) FAIL() << "ogrinfo (gdal-bin) is not installed";
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed here";
+    }
+    QProcess p;
+    p.start(ogrinfo, {QStringLiteral("-ro"), QStringLiteral("-q"), platform::fs::nativePath(service_).value()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString layers = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* line : {"KV_WA_ALLG_L (Polygon)", "KV_STRASSE_RAND_L (Line String)", "KV_BAUM_B (Point)", "KV_nutz_text_T (Point)"})
+        EXPECT_TRUE(layers.contains(QString::fromUtf8(line))) << line << "\n" << layers.toStdString();
+}
+
+TEST_F(TopobaseExport, AServerStoreReceivesTheSameFeaturesAsTheGeoPackage) {
+    if (const QString missing = kv_tb::testing::PostgresCluster::missingTool(); !missing.isEmpty()) {
+        if (kv_tb::testing::toolsRequired()) FAIL() << "not installed: " << missing.toStdString();
+        GTEST_SKIP() << "not installed here: " << missing.toStdString();
+    }
+    kv_tb::testing::PostgresCluster cluster;
+    ASSERT_TRUE(cluster.start()) << cluster.error().toStdString();
+    ASSERT_TRUE(cluster.createDatabase("topobase"));
+    const QString service = cluster.service("topobase");
+    {
+        TopobaseStore admin;
+        ASSERT_TRUE(admin.openForAdministration(service, cluster.user(), cluster.password()));
+        ASSERT_TRUE(admin.prepareServerStore()) << admin.lastError().toStdString();
+        ASSERT_TRUE(kv_tb::createTextLabelClasses(admin)) << admin.lastError().toStdString();
+    }
+    RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-NAME"), cluster.user());
+    RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service);
+    startDrawing(planEntities());
+    gui::ModalScript script;
+    runExport(script, cluster.password());
+    EXPECT_EQ(counted_, "13");
+
+    TopobaseStore store;
+    ASSERT_TRUE(store.open(cluster.user(), cluster.password(), service));
+    expectPlanExported(store);
+    EXPECT_EQ(value(store, "select ST_GeometryType(geom) from kv_flaeche_l").toString(), "ST_Polygon");
+    EXPECT_EQ(value(store, "select ST_AsText(geom) from kv_abc_def_l").toString(), "LINESTRING(0 0,5 0,5 5)");
+    EXPECT_EQ(value(store, "select ST_AsText(geom) from kv_baum_b where blockname = '360FIRL'").toString(), "POINT(100 200)");
+}
+
+TEST_F(TopobaseExport, AnEmptyDrawingStillPreparesTheTextClasses) {
+    service_ = platform::fs::windowsPath(testing_env::scratchDir() + QStringLiteral("/leer.gpkg"));
+    ASSERT_TRUE(TopobaseStore::createGeoPackage(service_));
+    {
+        TopobaseStore admin;
+        ASSERT_TRUE(admin.openForAdministration(service_));
+        ASSERT_TRUE(admin.addUser(QStringLiteral("anna"), password_));
+    }
+    RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service_);
+    startDrawing({});
+    gui::ModalScript script;
+    runExport(script, password_);
+    EXPECT_EQ(counted_, "0");
+    EXPECT_EQ(examined_, "0");
+    EXPECT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u);
+    TopobaseStore store;
+    ASSERT_TRUE(store.open("anna", password_, service_));
+    EXPECT_EQ(value(store, "select count(*) from tb_feature_class").toInt(), 8);
+    EXPECT_EQ(value(store, "select name from tb_topic").toString(), "TB_Korvalin");
+    QSqlQuery q(store.database());
+    ASSERT_TRUE(q.exec("select name from pragma_table_info('KV_nur_text_T') order by cid"));
+    QStringList columns;
+    while (q.next()) columns << q.value(0).toString();
+    EXPECT_EQ(columns, (QStringList{"fid", "geom", "Schluesselnummer", "blockname", "kv_text"}));
+    EXPECT_TRUE(logText().contains("0 Elemente in der Zeichnung Drawing1.dwg gefunden"));
+}
+
+TEST_F(TopobaseExport, AWrongPasswordOrAMissingControlEndsTheRunAndLeavesFertig) {
+    useGeoPackage();
+    startDrawing(planEntities());
+    {
+        gui::ModalScript script;
+        runExport(script, QStringLiteral("falsch"));
+        EXPECT_TRUE(script.requests(gui::ModalKind::MessageBox).empty()) << "a refused login ends silently";
+        EXPECT_EQ(counted_, "0");
+    }
+    ASSERT_TRUE(platform::com::unregisterControlLibrary(QString::fromLatin1(kv_tb::kTopobaseLibrary)));
+    {
+        gui::ModalScript script;
+        runExport(script, password_);
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Fehler!");
+        EXPECT_EQ(boxes[0].text, "Topobase.ocx konnte nicht initialisiert werden!");
+        EXPECT_EQ(boxes[0].style & gui::kIconMask, unsigned(gui::MB_ICONERROR));
+    }
+    TopobaseStore store;
+    ASSERT_TRUE(store.open("anna", password_, service_));
+    EXPECT_EQ(value(store, "select count(*) from KV_bem_text_T").toInt(), 0);
+    EXPECT_FALSE(store.tableExists("KV_BAUM_B"));
+}
+
+TEST_F(TopobaseExport, TheProjectWindowsEntryGivesAModelessDialog) {
+    useGeoPackage();
+    startDrawing(planEntities());
+    QPointer<QWidget> dialog = kv_tb::wdlgTBExport(nullptr, password_, QStringLiteral("C:\\DATEN\\"));
+    ASSERT_TRUE(dialog);
+    auto* d = qobject_cast<platform::gui::DialogWindow*>(dialog.data());
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->IsModalDialog());
+    EXPECT_EQ(dialog->windowTitle(), "Korvalin - Topobase - Export (Drawing1.dwg)");
+    dialog->show();
+    dialog->findChild<QPushButton*>(QStringLiteral("PBCANCEL"))->setEnabled(true);
+    dialog->findChild<QPushButton*>(QStringLiteral("PBCANCEL"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()) << "Fertig closes and frees the dialog";
+}
+
+}  // namespace
+}  // namespace marovelion

@@ -1,0 +1,75 @@
+// The Topobase text options: wdlgTBOptions_Gen is the layout (263 x 127 dialog units, caption
+// "Topobase-Optionen"), wdlgTBOptions the behaviour.
+//
+// For each text category the dialog edits the text style and the text height kept under
+// HKEY_CURRENT_USER "SOFTWARE\Veldrak\Korvalin\Marovelion5\TOPOBASE\Texte\" + category
+// ("Textstil", "Texthoehe"). A change of category writes the category left; OK writes the one
+// shown; Abbrechen writes back what every category held at opening. textOption() is how the
+// display-model generation reads them.
+#pragma once
+
+#include "lib/my_dialog_window.h"
+#include "lib/sle_standard.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kv_tb {
+
+// The registry key of a category.
+QString textOptionsKey(const QString& category);
+// The six categories the dialog offers, in their order.
+const QStringList& textOptionCategories();
+
+struct TextOption {
+    QString style;   // "Standard" when empty
+    double height;   // 1 when empty or not a number other than 0
+};
+// The values of a category as the display-model generation uses them (also "Bemassung").
+TextOption textOption(const QString& category);
+
+}  // namespace kv_tb
+
+namespace marovelion {
+
+class wdlgTBOptions_Gen : public MyDialogWindow {
+    Q_OBJECT
+public:
+    explicit wdlgTBOptions_Gen(QWidget* owner);
+
+protected:
+    virtual int PBOK() { return 1; }
+    virtual int PBCANCEL() { return 2; }
+    virtual void ListboxSelect(QWidget* /*control*/) {}
+
+    QPushButton* oCCPBOK;
+    QPushButton* oCCPBCANCEL;
+    QGroupBox* oDCGBTEXTSTILE;
+    QComboBox* oDCCMBTEXTCLASS;
+    QLabel* oDCFTSTIL;
+    sleStandard* oDCSLETEXTSTIL;
+    QLabel* oDCFTTEXTHOEHE;
+    sleStandard* oDCSLETEXTHOEHE;
+};
+
+class wdlgTBOptions : public wdlgTBOptions_Gen {
+    Q_OBJECT
+public:
+    explicit wdlgTBOptions(QWidget* owner);
+
+    int PBOK() override;
+    int PBCANCEL() override;
+    void ListboxSelect(QWidget* control) override;
+    void SetValues();
+    const QString& shownCategory() const { return shown_; }
+
+private:
+    void writeShown(const QString& category);
+    QStringList categories_;
+    QMap<QString, QPair<QString, QString>> atOpening_;  // raw, without defaults
+    QString shown_;
+};
+
+}  // namespace marovelion
