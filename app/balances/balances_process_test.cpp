@@ -3,7 +3,8 @@
 // running Marovelion (as the CAD side writes its results), then the balance window over them
 // shows the sums, exports its workbook (read back with openpyxl) and prints (read back with
 // pdftotext); the object list window lists the objects. Everything on the demo installation
-// (scripts/demo_install.sh) with its report layouts in DBK.
+// (scripts/demo_install.sh) with its report layouts in DBK. And the whole road through the
+// project window's requests, python3-dbus to SHOWFLBIL and the window's export.
 #include "app/balances/balance_export.h"
 #include "app/balances/balance_print.h"
 #include "app/balances/balance_test_support.h"
@@ -19,11 +20,14 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/tab_control.h"
 #include "platform/gui/tree_view.h"
+#include "platform/ini/ini_file.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/process_harness.h"
 #include "platform/xbase/functions.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
@@ -157,6 +161,125 @@ TEST_F(BalancesProcess, RowsWrittenThroughAutomationShowTheirSumsExportAndPrint)
     EXPECT_TRUE(list.Tree()->GetItem(QStringLiteral("010002F4A")));
     EXPECT_EQ(list.Tree()->GetItem(QStringLiteral("010002F4A"))->text(0), QStringLiteral("01000 Wohnen (1500.0m²)"));
     EXPECT_EQ(list.Tree()->GetItem(QStringLiteral("PUNKTE"))->childCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole road on the demo installation: the program started as a user starts it, a project
+// made with the wizard, python3-dbus writing area and length results through the project
+// window's requests as the CAD side does, SHOWFLBIL showing the balance window, and its export
+// (the save dialog answered by the modal script) read back with openpyxl for the sums.
+class BalancesThroughTheProjectWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
+        busName_ = busNameForProgId(QLatin1String(kMrvProgId)).value();
+        ASSERT_FALSE(testing_env::busNameOwned(busName_)) << "another Marovelion is on the bus";
+        scope_ = QStringLiteral("B%1").arg(QCoreApplication::applicationPid());
+        qputenv("KORVALIN_DDE_SCOPE", scope_.toLower().toLatin1());
+        demo_ = testing_env::scratchDir() + QStringLiteral("/demo");
+        QProcess layout;
+        layout.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KORVALIN_INSTALL_TEST_VARIANT"), QStringLiteral("1"));
+        layout.setProcessEnvironment(environment);
+        layout.start(QStringLiteral("/bin/bash"),
+                     {testing_env::sourceDir() + QStringLiteral("/scripts/demo_install.sh"), testing_env::binaryDir(), demo_,
+                      QStringLiteral("--progid"), QStringLiteral("AutoCAD.Application.") + scope_, QStringLiteral("--answer-log"),
+                      testing_env::scratchDir() + QStringLiteral("/acad-answers.log")});
+        ASSERT_TRUE(layout.waitForFinished(240000));
+        ASSERT_EQ(layout.exitCode(), 0) << layout.readAll().constData();
+        dbk_ = demo_ + QStringLiteral("/DBK");
+        qunsetenv("LD_LIBRARY_PATH");
+        const QString ini = platform::fs::windowsPath(dbk_ + QStringLiteral("/Korvalin.INI"));
+        ASSERT_TRUE(platform::ini::writeString(ini, "System", "ACADVERSION", scope_).ok());
+        ASSERT_EQ(platform::registry::setString(platform::registry::Root::CurrentUser,
+                                                QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras"),
+                                                "PROJEKT_PFAD", platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\")),
+                  platform::registry::kSuccess);
+        workbook_ = platform::fs::windowsPath(testing_env::scratchDir()) + QStringLiteral("\\Bilanz Nord.xlsx");
+        const QString script = testing_env::scratchDir() + QStringLiteral("/answers.txt");
+        QFile answers(script);
+        ASSERT_TRUE(answers.open(QIODevice::WriteOnly));
+        answers.write(("button 1\nfile " + workbook_ + "|Excel-Arbeitsmappe (*.xlsx)\n").toUtf8());
+        answers.close();
+        qputenv("KORVALIN_MODAL_SCRIPT", script.toLocal8Bit());
+        qputenv("KORVALIN_MODAL_RECORD", (testing_env::scratchDir() + QStringLiteral("/boxes.txt")).toLocal8Bit());
+    }
+    void TearDown() override {
+        app_.release();
+        if (program_ && program_->state() != QProcess::NotRunning) {
+            program_->kill();
+            program_->waitForFinished();
+        }
+        for (const QString& line : testing_env::readTextFile(testing_env::scratchDir() + QStringLiteral("/acad-answers.log")).split(u'\n'))
+            if (line.startsWith(QLatin1String("START\t"))) harness_.adopt(line.section(u'\t', 3, 3).toLongLong());
+        qunsetenv("KORVALIN_MODAL_SCRIPT");
+        qunsetenv("KORVALIN_MODAL_RECORD");
+        qunsetenv("KORVALIN_DDE_SCOPE");
+    }
+    QStringList state() { return app_.get("KVTESTSHELLSTATE").value().text().split(u'\n'); }
+    bool drive(const QString& windowClass, const QStringList& actions) {
+        const platform::Result<Variant> r = app_.call("KVTESTDRIVE", windowClass, actions.join(u'\n'));
+        return r.ok() && r.value().logical();
+    }
+
+    QString busName_, scope_, demo_, dbk_, workbook_;
+    std::unique_ptr<QProcess> program_;
+    AutomationClient app_;
+    testing_env::ProcessHarness harness_;
+};
+
+TEST_F(BalancesThroughTheProjectWindow, RowsWrittenThroughTheRequestsShowTheirSums) {
+    program_ = std::make_unique<QProcess>();
+    program_->setWorkingDirectory(dbk_);
+    program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program_->start(dbk_ + QStringLiteral("/Marovelion"), QStringList{});
+    ASSERT_TRUE(program_->waitForStarted());
+    harness_.adopt(program_->processId());
+    ASSERT_TRUE(testing_env::waitFor([&] { return testing_env::busNameOwned(busName_) || program_->state() == QProcess::NotRunning; }, 60000));
+    platform::Result<AutomationClient> bound = bindRunning(QLatin1String(kMrvProgId));
+    ASSERT_TRUE(bound.ok()) << bound.message().toStdString();
+    app_ = bound.value();
+    ASSERT_TRUE(testing_env::waitFor([&] {
+        return state().contains(QStringLiteral("visible\t1")) && app_.get("APPLICATIONWINDOW").value().isObject();
+    }, 120000)) << "the shell did not come up";
+
+    ASSERT_TRUE(drive(QString(), {QStringLiteral("menu 7717")}));
+    QStringList wizard{QStringLiteral("set SLE_NEU Nord")};
+    for (int page = 1; page <= 7; ++page) wizard << QStringLiteral("click PB_WEITER");
+    wizard << QStringLiteral("click PB_FERTIG");
+    ASSERT_TRUE(drive(QStringLiteral("WDTAPROJEKTNEU"), wizard));
+
+    const QStringList answers = testing_env::runPython(
+        testing_env::sourceDir() + QStringLiteral("/app/mrv_test_client.py"), {busName_},
+        {"/ APPLICATIONWINDOW 1", "$1 ACTIVEDOCUMENT 1", "$2 TestString 1",
+         "$2 CreateDB 0 s:Plan1 s:1 s:FL",
+         "$2 WriteDB 0 s:02000 s:Grün i:250 s:G1", "$2 WriteDB 0 s:01000 s:Wohnen i:1500 s:2F4A",
+         "$2 WriteDB 0 s:01000 s:Wohnen i:900 s:W2", "$2 WriteDB 0 s:01000 s:Wohnen i:500 s:W2",
+         "$2 NumDB 0", "$2 CloseDB 0",
+         "$2 CreateDB 0 s:Plan1 s:0 s:LI", "$2 WriteDB 0 s:05000 s:Hecke i:2500 s:L1", "$2 CloseDB 0",
+         "$2 ShowFlBil 0 s:Plan1"});
+    ASSERT_EQ(answers.size(), 14) << answers.join(u'|').toStdString();
+    EXPECT_EQ(answers[2], QStringLiteral("Ich bin das Projekt Nord"));
+    EXPECT_EQ(answers[8], QStringLiteral("3")) << "W2 written twice is one row";
+    const QStringList windows = state().filter(QStringLiteral("window\twdtaFlBil\tBilanz\t1"));
+    ASSERT_EQ(windows.size(), 1) << state().join(u'\n').toStdString();
+
+    // The window's export: the save dialog takes the scripted file.
+    ASSERT_TRUE(drive(QStringLiteral("wdtaFlBil"), {QStringLiteral("click PBEXCEL")}));
+    const QString file = platform::fs::nativePath(workbook_).value();
+    ASSERT_TRUE(QFile::exists(file));
+    const QString cells = testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/balances/xlsx_cells.py"), {file})
+                              .join(u'\n');
+    for (const char* c : {"cell\tFlächenbilanz\t7\t5\ts\t2F4A      \tGeneral", "cell\tFlächenbilanz\t16\t1\ts\t01000\tGeneral",
+                          "cell\tFlächenbilanz\t16\t3\tn\t2000.0\t0.0", "cell\tFlächenbilanz\t17\t3\tn\t250.0\t0.0",
+                          "cell\tLängenbilanz\t14\t4\tn\t2.5\tGeneral"})
+        EXPECT_TRUE(cells.contains(QString::fromUtf8(c))) << c << "\n" << cells.toStdString();
+    EXPECT_TRUE(app_.call("QUIT").ok());
+    EXPECT_TRUE(testing_env::waitFor([&] { return program_->state() == QProcess::NotRunning; }, 60000));
 }
 
 }  // namespace
