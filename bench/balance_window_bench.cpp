@@ -5,11 +5,17 @@
 // The tables are written first as the project window's write request writes them: the FL_,
 // LI_ and ME_ tables made by CREATEOBJEKTDB, opened through FLSERVER, each object sought by its
 // identifier in OBJ_ID and appended with its code, description, value and values 1 to 3 (a
-// tenth of the objects are lengths, a tenth quantities, the rest areas; 60 codes). Cases:
-//   BM_OpenBalanceWindow  WDTAFLBIL over the FL_ path, shown, events served (every page's list
-//                         built from its table), then destroyed.
+// tenth of the objects are lengths, a tenth quantities, the rest areas; 60 codes), and a balance
+// schema in the data directory holds every area code in six groups of two levels, so that the
+// schema page sums every object up its tree. Cases:
+//   BM_OpenBalanceWindow  WDTAFLBIL over the FL_ path, shown, events served (the schema page's
+//                         tree with the sums of its groups and every page's list built from its
+//                         table), then destroyed.
 //   BM_CopyBalance        "&Kopieren..." of the area page: every object and the sums per code.
 #include "app/balances/balances.h"
+
+#include "app/core/startup/startup.h"
+#include "platform/fs/current_dir.h"
 
 #include "platform/fs/path_map.h"
 #include "platform/mvserver/my_server.h"
@@ -64,6 +70,42 @@ void writeTables() {
     }
 }
 
+// The schema tables as the start-up makes them, then one schema: a root, six groups under it
+// with a subgroup each, and the 60 codes under the subgroups.
+void writeSchema() {
+    using platform::xbase::Value;
+    marovelion::RegisterBalances();
+    marovelion::CHKFLBILINDEX();
+    {
+        MyServer schemas(QStringLiteral("FLBIL"));
+        schemas.Append();
+        schemas.FieldPut("BIL_NR", Value(1));
+        schemas.FieldPut("NAME", Value(QStringLiteral("Bilanz")));
+        if (!schemas.SaveRecord()) std::abort();
+    }
+    MyServer elements(QStringLiteral("FLBILDEF"));
+    auto element = [&](int art, int level, const QString& name, const QString& code, const QString& parent) {
+        elements.Append();
+        elements.FieldPut("BIL_NR", Value(1));
+        elements.FieldPut("ART", Value(art));
+        elements.FieldPut("EBENE", Value(level));
+        elements.FieldPut("NAME", Value(name));
+        elements.FieldPut("CODE_NR", Value(code));
+        elements.FieldPut("PARENTNAME", Value(parent));
+        if (!elements.SaveRecord()) std::abort();
+    };
+    element(0, 1, QStringLiteral("Summe"), {}, QStringLiteral("ROOT"));
+    for (int g = 0; g < 6; ++g) {
+        element(0, 2, QStringLiteral("Gruppe %1").arg(g), {}, QStringLiteral("SUMME"));
+        element(0, 2, QStringLiteral("Teil %1").arg(g), {}, QStringLiteral("GRUPPE %1").arg(g));
+        for (int c = 0; c < 10; ++c) {
+            const QString code = QStringLiteral("%1000").arg(g * 10 + c, 2, 10, QLatin1Char('0'));
+            element(1, 2, code + QStringLiteral(" Nutzung"), code, QStringLiteral("TEIL %1").arg(g));
+        }
+    }
+    elements.Commit();
+}
+
 void BM_OpenBalanceWindow(benchmark::State& state) {
     for (auto _ : state) {
         QWidget* w = marovelion::WDTAFLBIL(nullptr, gWinDir + QStringLiteral("FL_Plan.DBF"), true);
@@ -103,6 +145,9 @@ int main(int argc, char** argv) {
     gDir = dir.isEmpty() ? temporary.path() : dir;
     QDir().mkpath(gDir);
     gWinDir = platform::fs::windowsPath(gDir) + QLatin1Char('\\');
+    // The data directory, where the schema tables lie.
+    if (!platform::fs::setCurrentDirectory(gWinDir).ok()) std::abort();
+    writeSchema();
     writeTables();
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());

@@ -5,6 +5,7 @@
 #include "app/balances/balance_tables.h"
 #include "app/balances/balances.h"
 
+#include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/test_env.h"
 
@@ -31,6 +32,23 @@ inline QString makeAttributeDirectory(const QString& name = QStringLiteral("Sach
     QDir().mkpath(native);
     return platform::fs::windowsPath(native) + QLatin1Char('\\');
 }
+
+// Makes the case's data directory (where the schema tables lie) the current directory until
+// the object goes.
+class DataDirectory {
+public:
+    DataDirectory() : saved_(platform::fs::currentDirectory()) {
+        native_ = testing_env::scratchDir() + QStringLiteral("/DBK");
+        QDir().mkpath(native_);
+        EXPECT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(native_)).ok());
+    }
+    ~DataDirectory() { (void)platform::fs::setCurrentDirectory(saved_); }
+    const QString& native() const { return native_; }
+
+private:
+    QString saved_;
+    QString native_;
+};
 
 inline void writeResultTable(const QString& directory, const QString& type, const QString& drawing, int decimals,
                              const std::vector<ResultRow>& rows) {

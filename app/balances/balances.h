@@ -25,12 +25,15 @@ bool CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString&
 std::unique_ptr<MyServer> FLSERVER(const QString& fileWithoutExtension);
 
 // The balance window over an FL_ table and its LI_ and ME_ siblings (found from the FL_ path,
-// which need not exist itself). A top-level window owned by `owner`; the caller shows it
-// (on top when `onTop`), hides it, and destroys it with deleteLater. Null when it cannot open.
+// which need not exist itself). A top-level window owned by `owner`, above all other windows
+// when `onTop`; the caller shows it, hides it, and destroys it (delete or deleteLater); the
+// close box ends it by itself. Null when it has no page to show (it has then said so) and
+// closed itself.
 QWidget* WDTAFLBIL(QWidget* owner, const QString& flTablePath, bool onTop);
 
-// The object-list window over the FL_, LI_ and ME_ tables of a drawing in `directory`; shown
-// on top by the caller, ended with close. Null when it cannot open.
+// The object-list window over the FL_, LI_ and ME_ tables of a drawing in `directory`
+// (directory + prefix + name + ".DBF"); on top of other windows, shown by the caller, ended
+// with close (it deletes itself then).
 QWidget* WEXPLOBJTOP(QWidget* owner, const QString& directory, const QString& drawingName);
 
 }  // namespace marovelion

@@ -1,30 +1,17 @@
 #include "app/balances/balances.h"
 #include "app/balances/balance_tables.h"
+#include "app/balances/wdta_fl_bil_def.h"
 
 #include "app/core/application/application.h"
 
 #include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
 #include "app/core/startup/startup.h"
-#include "lib/my_data_window.h"
 #include "platform/gui/modal_seam.h"
 
-#include <QLabel>
 #include <QMdiSubWindow>
 
 namespace marovelion {
-
-namespace {
-
-class WDTAFLBILDEF : public MyDataWindow {
-public:
-    explicit WDTAFLBILDEF(MYSHELLWINDOW& shell) : MyDataWindow(&shell, QStringLiteral("WDTAFLBILDEF")) {
-        setWindowTitle(QStringLiteral("Flächenbilanzen verwalten"));
-        setLayoutSize(260, 120);
-        place(new QLabel(windowTitle(), Surface()), 101, QStringLiteral("FTTITEL"), 8, 8, 244, 12);
-    }
-};
-
-}  // namespace
 
 void RegisterBalances() {
     registeredStartupSteps().chkFlBilIndex = [] { checkSchemaTables(); };
@@ -36,9 +23,10 @@ void RegisterBalances() {
                                                      "Bitte schließen Sie das Flächenbilanzfenster!"));
             return;
         }
-        auto* w = new WDTAFLBILDEF(s);
+        auto* w = new wdtaFlBilDef(&s);
         s.AddChild(w)->show();
         w->show();
+        (void)RESTOREWORKPATH();
     });
 }
 

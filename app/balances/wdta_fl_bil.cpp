@@ -1,5 +1,7 @@
 #include "app/balances/wdta_fl_bil.h"
 
+#include "app/balances/balance_export.h"
+#include "app/balances/wdta_fl_bil_schema.h"
 #include "app/balances/wdta_fl_bil_table.h"
 
 #include "app/core/application/application.h"
@@ -49,7 +51,9 @@ void wdtaFlBilData_Gen::setCHKZOOM(bool checked) { oDCCHKZOOM->setChecked(checke
 
 wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
     : wdtaFlBilData_Gen(owner), file_(flTablePath), onTop_(onTop) {
+    // On top from the start, so that a plain show() of the caller puts it there as SHOW does.
     setWindowFlag(Qt::Window);
+    if (onTop_) setWindowFlag(Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
     LOGGING(QStringLiteral("Flächenbilanz zeigen"));
     setWindowTitle(QStringLiteral("Bilanz"));
@@ -64,9 +68,11 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
             (void)own_->SetOrder(QStringLiteral("CODE_NR"));
             (void)own_->GoTop();
             if (own_->RecCount() > 0) {
+                schema_ = new wdtaFlBilSchema(this, own_.get());
+                oDCTABFLBIL->AppendTab(QStringLiteral("TREE"), QStringLiteral("Schematische Darstellung Flächen"), schema_);
                 oDCTABFLBIL->AppendTab(QStringLiteral("FORM"), QStringLiteral("Tabelle Flächen"),
                                        new wdtaFlBilTable(this, own_.get(), BalanceKind::Areas));
-                first = QStringLiteral("FORM");
+                first = QStringLiteral("TREE");
             }
         } else {
             own_.reset();
@@ -110,17 +116,13 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
 
 wdtaFlBil::~wdtaFlBil() { release(); }
 
-// The workbook export is not there yet: the button stays hidden.
-bool wdtaFlBil::ISEXCELINSTALLED() { return false; }
+// The workbook is written by the program itself, so the export is always there; whether the
+// desktop has a program to open it decides only whether it is opened afterwards.
+bool wdtaFlBil::ISEXCELINSTALLED() { return true; }
 
 void wdtaFlBil::SHOW() {
-    if (onTop_) setWindowFlag(Qt::WindowStaysOnTopHint);
-    const QRect frame = geometry();
     show();
-    if (onTop_) {
-        setGeometry(frame);
-        raise();
-    }
+    if (onTop_) raise();
 }
 
 bool wdtaFlBil::QUICKZOOM() const { return CHKZOOM(); }
@@ -139,7 +141,14 @@ void wdtaFlBil::ButtonClick(QWidget* control) {
     for (wdtaFlBilTable* page : Pages()) page->CHKPBZEIGEN();
 }
 
-void wdtaFlBil::PBEXCEL() {}
+void wdtaFlBil::PBEXCEL() { lastExport_ = exportBalanceWorkbook(this, file_, Sheets()); }
+
+std::vector<WorkbookSheet> wdtaFlBil::Sheets() {
+    std::vector<WorkbookSheet> sheets;
+    if (schema_) sheets.push_back(schema_->Sheet());
+    for (wdtaFlBilTable* page : Pages()) sheets.push_back(page->Sheet());
+    return sheets;
+}
 
 void wdtaFlBil::PBABBRUCH() {
     setBalanceFlag(false);
@@ -165,6 +174,7 @@ void wdtaFlBil::release() {
     }
     lines_ = nullptr;
     quantities_ = nullptr;
+    schema_ = nullptr;
     if (own_) own_->Close();
     own_.reset();
     setBalanceFlag(false);

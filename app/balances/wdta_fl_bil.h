@@ -1,5 +1,5 @@
-// wdtaFlBil, the balance window "Bilanz": a tab per balance result table of one drawing that
-// holds rows (area, length, quantity), the check box "Auto&Zoom" over the registry value
+// wdtaFlBil, the balance window "Bilanz": the schema page and a tab per balance result table of
+// one drawing that holds rows (area, length, quantity), the check box "Auto&Zoom" over the registry value
 // "QuickZoom" and the export of every page.
 //
 // Built over the FL_ table's path; the LI_ and ME_ tables are found beside it (the FL_ table
@@ -26,6 +26,7 @@ class TabControl;
 
 namespace marovelion {
 
+class wdtaFlBilSchema;
 class wdtaFlBilTable;
 
 class wdtaFlBilData_Gen : public MyDataWindow {
@@ -62,11 +63,16 @@ public:
     static bool ISEXCELINSTALLED();
 
     void PBABBRUCH() override;
+    // Writes every page's worksheet into one workbook (see balance_export.h) and opens it.
     void PBEXCEL() override;
+    std::vector<struct WorkbookSheet> Sheets();
+    // The workbook the last export wrote; empty when none was written.
+    const QString& LastExport() const { return lastExport_; }
 
     // The pages in tab order, and the own (FL_), length and quantity tables (null when none).
     std::vector<wdtaFlBilTable*> Pages() const;
     MyServer* Server() const { return own_.get(); }
+    wdtaFlBilSchema* SchemaPage() const { return schema_; }
     MyServer* LineTable() const { return lines_; }
     MyServer* QuantityTable() const { return quantities_; }
     platform::gui::TabControl* TABFLBIL() const { return oDCTABFLBIL; }
@@ -84,8 +90,10 @@ private:
     std::unique_ptr<MyServer> own_;
     MyServer* lines_ = nullptr;       // owned by its page
     MyServer* quantities_ = nullptr;  // owned by its page
+    wdtaFlBilSchema* schema_ = nullptr;
     bool closed_ = false;
     bool released_ = false;
+    QString lastExport_;
 };
 
 // The registry key of the balance window's settings, below HKEY_CURRENT_USER.

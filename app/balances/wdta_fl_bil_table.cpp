@@ -1,6 +1,7 @@
 #include "app/balances/wdta_fl_bil_table.h"
 
 #include "app/balances/balance_cad.h"
+#include "app/balances/balance_print.h"
 #include "app/balances/wdta_fl_bil.h"
 
 #include "lib/my_list_view.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace marovelion {
@@ -230,6 +232,27 @@ void wdtaFlBilTable::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row) {
 
 void wdtaFlBilTable::CHKPBZEIGEN() {
     oCCPBZEIGEN->setEnabled(!chosen_.isEmpty() && !(window_ && window_->QUICKZOOM()));
+}
+
+WorkbookSheet wdtaFlBilTable::Sheet() {
+    if (!table_ || !table_->Used()) return {};
+    return tablePageSheet(*table_, kind_, window_ ? window_->DATEINAME() : QString());
+}
+
+void wdtaFlBilTable::PBDRUCKEN() {
+    if (!table_ || !table_->Used()) return;
+    const PageTexts& t = textsOf(kind_);
+    QProgressDialog dialog(QStringLiteral("Drucke ") + QString::fromUtf8(t.confirmCaption) + QStringLiteral("..."),
+                           QStringLiteral("&Abbrechen"), 0, 100, this);
+    dialog.setWindowTitle(QStringLiteral("Drucken"));
+    dialog.setMinimumDuration(500);
+    std::unique_ptr<BalancePrint> print = BalancePrint::forTablePage(this, *table_, kind_, [&dialog](int done, int total) {
+        dialog.setValue(total > 0 ? done * 100 / total : 100);
+        QCoreApplication::processEvents();
+        return !dialog.wasCanceled();
+    });
+    dialog.reset();
+    if (print->IsValid()) print->Preview();
 }
 
 void wdtaFlBilTable::PBZEIGEN() { showObjectInCad(chosen_); }

@@ -13,6 +13,7 @@
 // page's table is the balance window's.
 #pragma once
 
+#include "app/balances/balance_export.h"
 #include "app/balances/balance_tables.h"
 #include "lib/my_data_window.h"
 
@@ -66,8 +67,12 @@ public:
     // With `confirm`, an information box tells that the text is on the clipboard.
     void PBKOPIEREN(bool confirm);
     void PBKOPIEREN() override { PBKOPIEREN(true); }
+    // The page's worksheet of the window's export (the window's button exports every page).
+    WorkbookSheet Sheet();
     void PBEXCEL() override {}
-    void PBDRUCKEN() override {}
+    // The print preview of the page's table through its report layout; nothing is said when
+    // the layout cannot be loaded.
+    void PBDRUCKEN() override;
     // A click on the list (row null: between rows).
     void LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row);
     void CHKPBZEIGEN();

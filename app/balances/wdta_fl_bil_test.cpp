@@ -3,6 +3,8 @@
 #include "app/balances/wdta_fl_bil.h"
 #include "app/balances/wdta_fl_bil_table.h"
 
+#include "app/core/application/application.h"
+#include "app/core/shell/shell_window.h"
 #include "lib/class_registry.h"
 #include "lib/my_list_view.h"
 #include "platform/gui/modal_seam.h"
@@ -13,6 +15,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QPushButton>
+#include <QPointer>
+
+#include "platform/fs/current_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +54,7 @@ protected:
     }
     static QPushButton* button(QWidget* w, const char* name) { return w->findChild<QPushButton*>(QString::fromLatin1(name)); }
 
+    marovelion::testing::DataDirectory data_;
     QString dir_;
     QStringList sent_;
 };
@@ -64,7 +70,8 @@ TEST_F(BalanceWindow, ShowsATabForEachTableWithRows) {
         const char* tabs;
         const char* selected;
     } cases[] = {
-        {"all three", true, true, true, true, true, true, "Tabelle Flächen|Tabelle Linien|Tabelle Mengen", "FORM"},
+        {"all three", true, true, true, true, true, true,
+         "Schematische Darstellung Flächen|Tabelle Flächen|Tabelle Linien|Tabelle Mengen", "TREE"},
         {"only ME_", false, false, false, false, true, true, "Tabelle Mengen", "MENGE"},
         {"FL_ empty, LI_ rows", true, false, true, true, false, false, "Tabelle Linien", "LINIE"},
         {"LI_ empty, ME_ rows", false, false, true, false, true, true, "Tabelle Mengen", "MENGE"},
@@ -313,15 +320,76 @@ TEST_F(BalanceWindow, ScreenshotsOfEveryPage) {
     writeResultTable(dir_, "LI", "Plan", 2, {{"05000", "Hecke", 2500, "L1", 1}, {"05100", "Zaun", 120.25, "L2", 2}});
     writeResultTable(dir_, "ME", "Plan", 0, {{"07000", "Baum", 3, "M1", 1, 2, "Laub", 1}});
     wdtaFlBil w(nullptr, fl(), true);
-    w.SHOW();
+    w.show();  // as the project window shows it
     ASSERT_TRUE(w.isVisible());
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
-    for (const char* tab : {"FORM", "LINIE", "MENGE"}) {
+    EXPECT_FALSE(wdtaFlBil(nullptr, fl(), false).windowFlags() & Qt::WindowStaysOnTopHint);
+    for (const char* tab : {"TREE", "FORM", "LINIE", "MENGE"}) {
         ASSERT_TRUE(w.TABFLBIL()->SelectTab(QString::fromLatin1(tab)));
         QApplication::processEvents();
         if (!platform::gui::screenshotDir().isEmpty())
             EXPECT_FALSE(platform::gui::saveScreenshot(&w, QStringLiteral("wdtaFlBil-") + QString::fromLatin1(tab)).isEmpty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The application object's LFLBILOPEN while a balance window exists, and the shell command of
+// the balance definitions that refuses to open meanwhile.
+class BalanceFlag : public BalanceWindow {
+protected:
+    void SetUp() override {
+        BalanceWindow::SetUp();
+        const QString dbk = data_.native();
+        app_ = std::make_unique<MRV2000>(QStringList{"Marovelion"}, platform::fs::windowsPath(dbk) + QStringLiteral("\\Marovelion"));
+        RegisterBalances();
+    }
+    void TearDown() override {
+        app_.reset();
+        BalanceWindow::TearDown();
+    }
+    bool flag() { return app_->dispatch(QStringLiteral("LFLBILOPEN"), platform::com::CallKind::Get, {}).value().logical(); }
+    std::unique_ptr<MRV2000> app_;
+};
+
+TEST_F(BalanceFlag, IsSetWhileTheWindowExistsAndKeepsTheDefinitionsClosed) {
+    writeResultTable(dir_, "FL", "Plan", 1, kAreas);
+    MYSHELLWINDOW shell(app_.get());
+    ASSERT_FALSE(flag());
+    struct Case {
+        const char* how;
+        std::function<void(QWidget*)> end;
+    } cases[] = {{"Abbrechen", [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("PBABBRUCH"))->click(); }},
+                 {"close box", [](QWidget* w) { w->close(); }},
+                 {"destroyed by the project window", [](QWidget* w) { delete w; }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QPointer<QWidget> w = WDTAFLBIL(nullptr, fl(), true);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(flag());
+        EXPECT_TRUE(BalanceViewerOpen());
+        {
+            platform::gui::ModalScript script;
+            const int before = shell.findChildren<QWidget*>(QStringLiteral("WDTAFLBILDEF")).size();
+            shell.MENUCOMMAND(QStringLiteral("EXTRASFLBIL"));
+            ASSERT_EQ(script.requests().size(), 1u);
+            EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Flächenbilanz"));
+            EXPECT_EQ(script.requests()[0].text, QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\nwenn eine "
+                                                                "Flächenbilanz angezeigt wird!\r\nBitte schließen Sie das "
+                                                                "Flächenbilanzfenster!"));
+            EXPECT_EQ(shell.findChildren<QWidget*>(QStringLiteral("WDTAFLBILDEF")).size(), before);
+        }
+        c.end(w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_FALSE(flag());
+    }
+    platform::gui::ModalScript script;
+    shell.MENUCOMMAND(QStringLiteral("EXTRASFLBIL"));
+    EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+    EXPECT_EQ(shell.findChildren<QWidget*>(QStringLiteral("WDTAFLBILDEF")).size(), 1);
 }
 
 }  // namespace

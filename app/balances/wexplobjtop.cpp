@@ -9,12 +9,15 @@
 #include "platform/gui/tree_view.h"
 #include "platform/xbase/functions.h"
 
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QSplitter>
 
 namespace marovelion {
 
 WEXPLOBJTOP::WEXPLOBJTOP(QWidget* owner, const QString& directory, const QString& drawingName) : MyExplorer(owner) {
     setWindowFlag(Qt::Window);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("WEXPLOBJTOP"));
     List()->hide();
@@ -98,19 +101,26 @@ void WEXPLOBJTOP::INITDATA(const QString& directory, const QString& drawingName)
 }
 
 WEXPLOBJTOP& WEXPLOBJTOP::SHOW() {
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     show();
-    visible_ = true;
-    move(origin_);
-    Splitter()->setSizes({width(), 0});
     raise();
     return *this;
 }
 
 WEXPLOBJTOP& WEXPLOBJTOP::HIDE() {
-    origin_ = pos();
     hide();
     return *this;
+}
+
+void WEXPLOBJTOP::showEvent(QShowEvent* event) {
+    MyExplorer::showEvent(event);
+    visible_ = true;
+    move(origin_);
+    Splitter()->setSizes({width(), 0});
+}
+
+void WEXPLOBJTOP::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) origin_ = pos();
+    MyExplorer::hideEvent(event);
 }
 
 WEXPLOBJTOP& WEXPLOBJTOP::AUSBLENDEN() {

@@ -28,6 +28,11 @@ public:
 
     void TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item);
 
+protected:
+    // A plain show() and hide() of the caller do what SHOW and HIDE do.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void INITTREEVIEW();
     void INITDATA(const QString& directory, const QString& drawingName);

@@ -107,6 +107,12 @@ TEST_F(ObjectList, ShowsOnTopAndComesBackWhereItWasHidden) {
     EXPECT_FALSE(w.isVisible());
     w.SHOW();
     EXPECT_EQ(w.pos(), QPoint(200, 150));
+    // The project window shows and hides it as any widget: the same.
+    w.move(120, 80);
+    w.hide();
+    w.move(0, 0);
+    w.show();
+    EXPECT_EQ(w.pos(), QPoint(120, 80));
     w.AUSBLENDEN();
     EXPECT_FALSE(w.VISIBLE());
 }

@@ -1,0 +1,275 @@
+#include "app/balances/balance_export.h"
+
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/xbase/functions.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QStandardPaths>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <unistd.h>
+
+namespace marovelion {
+
+using platform::Status;
+using platform::xbase::AllTrim;
+using platform::xbase::Value;
+
+QString balanceNameOf(const QString& flTablePath) {
+    const int cut = std::max(flTablePath.lastIndexOf(QLatin1Char('\\')), flTablePath.lastIndexOf(QLatin1Char('/'))) + 1;
+    QString file = flTablePath.mid(cut);
+    if (file.startsWith(QLatin1String("FL_"), Qt::CaseInsensitive)) file = file.mid(3);
+    if (file.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive)) file.chop(4);
+    return flTablePath.left(cut) + file;
+}
+
+namespace {
+
+struct SheetTexts {
+    int number;
+    const char* name;
+    bool activate;
+    const char* title;
+    const char* detailHeading;
+    std::vector<const char*> detailHeader;
+    const char* sumHeading;
+    std::vector<const char*> sumHeader;
+    double divisor;
+    std::vector<int> fit;
+};
+
+const SheetTexts& sheetTexts(BalanceKind kind) {
+    static const SheetTexts areas{1, "Flächenbilanz", false, "Flächenbilanz für ",
+                                  "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)",
+                                  {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"},
+                                  "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
+                                  {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"}, 10000.0, {2, 3, 4, 5}};
+    static const SheetTexts lengths{2, "Längenbilanz", true, "Längenbilanz für ",
+                                    "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)",
+                                    {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"},
+                                    "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
+                                    {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"}, 1000.0, {2, 3, 4, 5}};
+    static const SheetTexts quantities{3, "Mengenbilanz", true, "Mengenbilanz für ",
+                                       "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)",
+                                       {"Schlüssel", "Bezeichnung", "ID", "NUMMER", "WERT1", "WERT2", "WERT3", "GEBÄUDETYPUS", "WOHNEINHEITEN"},
+                                       "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
+                                       {"Schlüssel", "Bezeichnung", "Anzahl"}, 0.0, {2, 3}};
+    switch (kind) {
+    case BalanceKind::Areas: return areas;
+    case BalanceKind::Lengths: return lengths;
+    case BalanceKind::Quantities: return quantities;
+    }
+    return areas;
+}
+
+int fieldDecimals(MyServer& table, const char* field) {
+    const int pos = table.FieldPos(QString::fromLatin1(field));
+    return pos > 0 ? table.DbStruct()[static_cast<size_t>(pos - 1)].decimals : 0;
+}
+
+}  // namespace
+
+WorkbookSheet tablePageSheet(MyServer& table, BalanceKind kind, const QString& flTablePath) {
+    const SheetTexts& t = sheetTexts(kind);
+    WorkbookSheet sheet;
+    sheet.number = t.number;
+    sheet.name = QString::fromUtf8(t.name);
+    sheet.activate = t.activate;
+    sheet.fitColumns = t.fit;
+    const int d = fieldDecimals(table, "FLAECHE");
+    auto text = [&](int row, int column, const QString& s) { sheet.cells.push_back({row, column, s, -1}); };
+    auto number = [&](int row, int column, double v, int decimals = -1) { sheet.cells.push_back({row, column, v, decimals}); };
+    auto header = [&](int row, const std::vector<const char*>& names) {
+        int c = 0;
+        for (const char* n : names) text(row, ++c, QString::fromUtf8(n));
+    };
+    int row = 1;
+    text(row, 1, QString::fromUtf8(t.title) + balanceNameOf(flTablePath));
+    row += 3;
+    text(row, 1, QString::fromUtf8(t.detailHeading));
+    row += 2;
+    header(row, t.detailHeader);
+    ++row;
+    table.SuspendNotification();
+    for (table.GoTop(); !table.EoF(); table.Skip(), ++row) {
+        const QString code = AllTrim(table.FieldGet("CODE_NR").textValue());
+        const QString name = AllTrim(table.FieldGet("BEZEICHN").textValue());
+        const QString id = table.FieldGet("OBJ_ID").textValue();
+        const double value = table.FieldGet("FLAECHE").numberValue();
+        text(row, 1, code);
+        text(row, 2, name);
+        int c = 3;
+        if (kind != BalanceKind::Quantities) {
+            number(row, c++, value, d);
+            number(row, c++, value / t.divisor);
+        }
+        text(row, c++, id);
+        number(row, c++, table.FieldGet("LFD_NUM").numberValue());
+        for (const char* w : {"WERT1", "WERT2", "WERT3"}) number(row, c++, table.FieldGet(w).numberValue());
+        if (kind == BalanceKind::Quantities) {
+            text(row, c++, table.FieldGet("TYPUS").textValue());
+            number(row, c++, table.FieldGet("ANZAHL").numberValue(), 2);
+        }
+    }
+    row += 3;
+    text(row, 1, QString::fromUtf8(t.sumHeading));
+    row += 2;
+    header(row, t.sumHeader);
+    ++row;
+    bool moved = table.GoTop();
+    while (moved && !table.EoF()) {
+        const QString code = AllTrim(table.FieldGet("CODE_NR").textValue());
+        const QString name = AllTrim(table.FieldGet("BEZEICHN").textValue());
+        double sum = 0;
+        while (!table.EoF() && AllTrim(table.FieldGet("CODE_NR").textValue()) == code) {
+            sum += table.FieldGet("FLAECHE").numberValue();
+            if (!(moved = table.Skip())) break;
+        }
+        text(row, 1, code);
+        text(row, 2, name);
+        number(row, 3, sum, d);
+        if (kind != BalanceKind::Quantities) number(row, 4, sum / t.divisor);
+        ++row;
+    }
+    table.GoTop();
+    table.ResetNotification();
+    return sheet;
+}
+
+Status writeWorkbook(const QString& windowsPath, std::vector<WorkbookSheet> sheets,
+                     const std::function<bool(int, int)>& progress) {
+    const platform::Result<QString> target = platform::fs::nativePath(windowsPath);
+    if (!target.ok()) return target.status();
+    const QString temporary = *target + QStringLiteral(".%1.tmp").arg(::getpid());
+    std::sort(sheets.begin(), sheets.end(), [](const WorkbookSheet& a, const WorkbookSheet& b) { return a.number < b.number; });
+    const int highest = sheets.empty() ? 1 : std::max(3, sheets.back().number);
+    int total = 0;
+    for (const WorkbookSheet& s : sheets) total += static_cast<int>(s.cells.size());
+
+    lxw_workbook* book = workbook_new(QFile::encodeName(temporary).constData());
+    if (!book) return Status::failure(QStringLiteral("Die Arbeitsmappe %1 kann nicht angelegt werden.").arg(windowsPath));
+    std::map<int, lxw_format*> numberFormats;
+    auto formatFor = [&](int decimals) -> lxw_format* {
+        if (decimals < 0) return nullptr;
+        auto& f = numberFormats[decimals];
+        if (!f) {
+            f = workbook_add_format(book);
+            const QByteArray pattern = decimals == 0 ? QByteArray("0") : "0." + QByteArray(decimals, '0');
+            format_set_num_format(f, pattern.constData());
+        }
+        return f;
+    };
+    bool cancelled = false;
+    int done = 0;
+    for (int n = 1; n <= highest && !cancelled; ++n) {
+        const auto it = std::find_if(sheets.begin(), sheets.end(), [n](const WorkbookSheet& s) { return s.number == n; });
+        const QByteArray name = (it != sheets.end() ? it->name : QStringLiteral("Tabelle%1").arg(n)).toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(book, name.constData());
+        if (it == sheets.end() || !ws) continue;
+        if (it->activate) worksheet_activate(ws);
+        std::map<int, int> widths;
+        for (const WorkbookCell& cell : it->cells) {
+            const lxw_row_t r = static_cast<lxw_row_t>(cell.row - 1);
+            const lxw_col_t c = static_cast<lxw_col_t>(cell.column - 1);
+            QString shown;
+            if (cell.value.typeId() == QMetaType::QString) {
+                shown = cell.value.toString();
+                worksheet_write_string(ws, r, c, shown.toUtf8().constData(), nullptr);
+            } else {
+                const double v = cell.value.toDouble();
+                shown = cell.decimals >= 0 ? QString::number(v, 'f', cell.decimals) : QString::number(v);
+                worksheet_write_number(ws, r, c, v, formatFor(cell.decimals));
+            }
+            widths[cell.column] = std::max(widths[cell.column], static_cast<int>(shown.size()));
+            if (progress && (++done % 500 == 0 || done == total) && !progress(done, total)) {
+                cancelled = true;
+                break;
+            }
+        }
+        for (int column : it->fitColumns)
+            worksheet_set_column(ws, static_cast<lxw_col_t>(column - 1), static_cast<lxw_col_t>(column - 1),
+                                 std::max(8, widths[column]) + 2.0, nullptr);
+    }
+    const lxw_error closed = workbook_close(book);
+    if (cancelled || closed != LXW_NO_ERROR) {
+        QFile::remove(temporary);
+        if (cancelled) return Status::failure(QStringLiteral("Der Export wurde abgebrochen."));
+        return Status::failure(QStringLiteral("Die Arbeitsmappe %1 kann nicht geschrieben werden (%2).")
+                                   .arg(windowsPath, QString::fromUtf8(lxw_strerror(closed))));
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(*target).constData()) != 0) {
+        QFile::remove(temporary);
+        return Status::failure(QStringLiteral("Die Arbeitsmappe %1 kann nicht geschrieben werden.").arg(windowsPath));
+    }
+    return {};
+}
+
+namespace {
+std::function<void(const QString&)>& opener() {
+    static std::function<void(const QString&)> o;
+    return o;
+}
+}  // namespace
+
+bool desktopHasSpreadsheetProgram() {
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) return false;
+    QProcess p;
+    p.start(QStringLiteral("xdg-mime"),
+            {QStringLiteral("query"), QStringLiteral("default"),
+             QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        return false;
+    }
+    return p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+}
+
+void openWithDesktop(const QString& windowsPath) {
+    const platform::Result<QString> native = platform::fs::nativePath(windowsPath);
+    if (!native.ok()) return;
+    if (opener()) {
+        opener()(*native);
+        return;
+    }
+    if (!desktopHasSpreadsheetProgram()) return;
+    QProcess::startDetached(QStringLiteral("xdg-open"), {*native});
+}
+
+void setDesktopOpenerForTest(std::function<void(const QString&)> o) { opener() = std::move(o); }
+
+QString exportBalanceWorkbook(QWidget* owner, const QString& flTablePath, std::vector<WorkbookSheet> sheets) {
+    const QString suggested = balanceNameOf(flTablePath) + QStringLiteral(".xlsx");
+    const platform::gui::FileDialogResult chosen = platform::gui::ModalSeam::instance().saveFile(
+        owner, QStringLiteral("Bilanz als Arbeitsmappe speichern"), suggested,
+        {{QStringLiteral("Excel-Arbeitsmappe (*.xlsx)"), QStringLiteral("*.xlsx")}});
+    if (!chosen.accepted || chosen.files.isEmpty()) return {};
+    QString file = chosen.files.first();
+    if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) file += QStringLiteral(".xlsx");
+    QProgressDialog dialog(QStringLiteral("Exportiere die Bilanz..."), QStringLiteral("&Abbrechen"), 0, 100, owner);
+    dialog.setWindowTitle(QStringLiteral("Bilanz"));
+    dialog.setMinimumDuration(500);
+    const Status st = writeWorkbook(file, std::move(sheets), [&dialog](int done, int total) {
+        dialog.setValue(total > 0 ? done * 100 / total : 100);
+        QCoreApplication::processEvents();
+        return !dialog.wasCanceled();
+    });
+    dialog.reset();
+    if (!st.ok()) {
+        if (st.message() != QLatin1String("Der Export wurde abgebrochen."))
+            platform::gui::WarningBox(owner, QStringLiteral("Bilanz"), st.message());
+        return {};
+    }
+    openWithDesktop(file);
+    return file;
+}
+
+}  // namespace marovelion

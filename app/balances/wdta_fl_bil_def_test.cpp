@@ -1,0 +1,309 @@
+#include "app/balances/balance_tables.h"
+#include "app/balances/wdta_fl_bil_def.h"
+
+#include "app/core/startup/globals.h"
+#include "app/core/testing/data_dir_fixture.h"
+#include "lib/sle_standard.h"
+#include "lib/wdlg_eingabe.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
+#include "platform/gui/tree_view.h"
+#include "platform/mvserver/db_auto_inc.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace marovelion;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+using platform::xbase::Value;
+
+namespace {
+
+// The answer of one name prompt (empty: cancelled).
+void answerName(ModalScript& script, const QString& text) {
+    script.pushDialog([text](QDialog* d) {
+        auto* dialog = static_cast<wdlgEingabe*>(d);
+        if (text.isEmpty()) return;
+        dialog->InputField()->setText(text);
+        d->findChild<QPushButton*>(QStringLiteral("PBOk"))->click();
+    });
+}
+
+struct DefRow {
+    int schema;
+    int art;
+    int level;
+    QString name;
+    QString code;
+    QString parentCode;
+    QString parentName;
+};
+
+std::vector<DefRow> definitionRows() {
+    std::vector<DefRow> rows;
+    dbFlBilDef t;
+    (void)t.SetOrder(0);
+    for (t.GoTop(); !t.EoF(); t.Skip())
+        rows.push_back({int(t.FieldGet("BIL_NR").numberValue()), int(t.FieldGet("ART").numberValue()),
+                        int(t.FieldGet("EBENE").numberValue()), t.FieldGetTrim("NAME"), t.FieldGetTrim("CODE_NR"),
+                        t.FieldGetTrim("PARENTCODE"), t.FieldGetTrim("PARENTNAME")});
+    return rows;
+}
+
+QStringList outline(QTreeWidgetItem* item, int depth = 0) {
+    QStringList lines{QString(depth * 2, u' ') + item->text(0)};
+    for (int i = 0; i < item->childCount(); ++i) lines << outline(item->child(i), depth + 1);
+    return lines;
+}
+QStringList outline(const QTreeWidget* tree) {
+    QStringList lines;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) lines << outline(tree->topLevelItem(i));
+    return lines;
+}
+
+class DefinitionEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data_.create().ok());
+        ASSERT_TRUE(data_.buildTables({}, {QStringLiteral("KVNT"), QStringLiteral("OBJPROF"), QStringLiteral("KVNT0000")}).ok());
+        // As the program runs: deleted rows are hidden.
+        platform::xbase::Table::setHideDeleted(true);
+        DBZAEHLER = std::make_shared<dbAutoInc>();
+        ASSERT_TRUE(DBZAEHLER->Used());
+        // Numbers already given for other keys and for earlier schemas.
+        DBZAEHLER->NewID(QStringLiteral("BIL_NR"));
+        DBZAEHLER->NewID(QStringLiteral("BIL_NR"));
+    }
+    void TearDown() override {
+        DBZAEHLER.reset();
+        platform::xbase::Table::setHideDeleted(false);
+    }
+
+    // A new schema named `name` with the root `root`, made through the box and "&Neu...".
+    static void newSchema(wdtaFlBilDef& w, const QString& name, const QString& root) {
+        ModalScript script;
+        answerName(script, root);
+        w.CMBSCHEMA()->setEditText(name);
+        ASSERT_TRUE(w.findChild<QPushButton*>(QStringLiteral("PBNEU"))->isEnabled());
+        w.PBNEU();
+        EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+    }
+    static QTreeWidgetItem* item(wdtaFlBilDef& w, const QString& key) { return w.TRVSCHEMA()->GetItem(key); }
+    static void select(wdtaFlBilDef& w, const QString& key) {
+        ASSERT_TRUE(w.TRVSCHEMA()->SelectItem(key)) << key.toStdString();
+    }
+    static void newGroup(wdtaFlBilDef& w, const QString& under, const QString& name) {
+        select(w, under);
+        ModalScript script;
+        answerName(script, name);
+        w.NEUEGRUPPE();
+    }
+    static QListWidgetItem* area(wdtaFlBilDef& w, const QString& code) {
+        for (int i = 0; i < w.LSTFLAECHEN()->count(); ++i)
+            if (w.LSTFLAECHEN()->item(i)->data(Qt::UserRole).toString() == code) return w.LSTFLAECHEN()->item(i);
+        return nullptr;
+    }
+    static void attach(wdtaFlBilDef& w, const QString& under, const QString& code) {
+        select(w, under);
+        QListWidgetItem* a = area(w, code);
+        ASSERT_TRUE(a) << code.toStdString();
+        w.LISTBOXCLICK(a);
+    }
+
+    marovelion::testing::DataDirFixture data_;
+};
+
+TEST_F(DefinitionEditor, ANewSchemaTakesTheNextNumberAndAsksForItsRoot) {
+    wdtaFlBilDef w(nullptr);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Flächenbilanzen verwalten"));
+    EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("PBNEU"))->isEnabled());
+    EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("PBKOPIEREN"))->isHidden());
+    // Only area designations are offered, as code and name.
+    ASSERT_TRUE(area(w, QStringLiteral("01110")));
+    EXPECT_EQ(area(w, QStringLiteral("01110"))->text(), QStringLiteral("01110 Kleinsiedlungsgebiete (WS)"));
+    EXPECT_FALSE(area(w, QStringLiteral("01000"))) << "a heading is no area";
+    newSchema(w, QStringLiteral("Plan A"), QStringLiteral("Summe"));
+    EXPECT_EQ(w.SchemaNumber(), 3);
+    dbFlBil schemas;
+    ASSERT_EQ(schemas.RecCount(), 1u);
+    EXPECT_EQ(schemas.FieldGetTrim("NAME"), QStringLiteral("Plan A"));
+    EXPECT_EQ(schemas.FieldGet("BIL_NR").numberValue(), 3);
+    const std::vector<DefRow> rows = definitionRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].schema, 3);
+    EXPECT_EQ(rows[0].art, 0);
+    EXPECT_EQ(rows[0].level, 1);
+    EXPECT_EQ(rows[0].parentName, QStringLiteral("ROOT"));
+    EXPECT_EQ(outline(w.TRVSCHEMA()), QStringList{"Summe"});
+    EXPECT_TRUE(item(w, QStringLiteral("SUMME"))->font(0).bold());
+    // The name of an existing schema, in any case, keeps "&Neu..." disabled.
+    struct Case {
+        const char* typed;
+        bool enabled;
+    } cases[] = {{"plan a", false}, {"PLAN A", false}, {"Plan", true}, {"", true}, {"Plan AB", true}};
+    for (const Case& c : cases) {
+        w.CMBSCHEMA()->setEditText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("PBNEU"))->isEnabled(), c.enabled) << c.typed;
+    }
+}
+
+TEST_F(DefinitionEditor, GroupsAndAreasAreWrittenAtOnce) {
+    {
+        wdtaFlBilDef w(nullptr);
+        newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+        attach(w, QStringLiteral("SUMME"), QStringLiteral("01120"));
+        newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+        newGroup(w, QStringLiteral("BAULAND"), QStringLiteral("Wohnen"));
+        attach(w, QStringLiteral("WOHNEN"), QStringLiteral("01110"));
+        EXPECT_FALSE(area(w, QStringLiteral("01110"))) << "an attached area leaves the list";
+        // An area selected: no group, no area below it.
+        ModalScript script;
+        select(w, QStringLiteral("01110 KLEINSIEDLUNGSGEBIETE (WS)"));
+        EXPECT_FALSE(w.NeueGruppeItem()->isEnabled());
+        w.NEUEGRUPPE();
+        w.LISTBOXCLICK(area(w, QStringLiteral("01130")));
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
+        EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].text, QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"));
+        EXPECT_EQ(script.requests(ModalKind::MessageBox)[1].text, QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"));
+        EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 0u);
+        // A name the schema already has is refused.
+        answerName(script, QStringLiteral("wohnen"));
+        select(w, QStringLiteral("SUMME"));
+        w.NEUEGRUPPE();
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 3u);
+    }
+    const std::vector<DefRow> rows = definitionRows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1].name, QStringLiteral("01120 Reine Wohngebiete (WR)"));
+    EXPECT_EQ(rows[1].code, QStringLiteral("01120"));
+    EXPECT_EQ(rows[1].parentCode, QStringLiteral("0")) << "under a root just made";
+    EXPECT_EQ(rows[1].parentName, QStringLiteral("SUMME"));
+    EXPECT_EQ(rows[1].art, 1);
+    EXPECT_EQ(rows[2].level, 2);
+    EXPECT_EQ(rows[3].name, QStringLiteral("Wohnen"));
+    EXPECT_EQ(rows[3].parentName, QStringLiteral("BAULAND"));
+    EXPECT_EQ(rows[3].level, 2);
+    EXPECT_EQ(rows[4].parentCode, QStringLiteral("GRUP")) << "under a group made since the tree was built";
+
+    // Opened again: the tree from the tables, the areas of the schema not in the list.
+    wdtaFlBilDef w(nullptr);
+    EXPECT_EQ(outline(w.TRVSCHEMA()), (QStringList{"Summe", "  01120 Reine Wohngebiete (WR)", "  Bauland", "    Wohnen",
+                                                   "      01110 Kleinsiedlungsgebiete (WS)"}));
+    EXPECT_FALSE(area(w, QStringLiteral("01110")));
+    EXPECT_FALSE(area(w, QStringLiteral("01120")));
+    attach(w, QStringLiteral("BAULAND"), QStringLiteral("01130"));
+    EXPECT_EQ(definitionRows().back().parentCode, QString()) << "under a group loaded from the table";
+    w.show();
+    QApplication::processEvents();
+    if (!platform::gui::screenshotDir().isEmpty())
+        EXPECT_FALSE(platform::gui::saveScreenshot(&w, QStringLiteral("wdtaFlBilDef")).isEmpty());
+}
+
+TEST_F(DefinitionEditor, DeletingAGroupAsksAndRemovesWhatLiesBelowIt) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    newGroup(w, QStringLiteral("BAULAND"), QStringLiteral("Wohnen"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Grün"));
+    attach(w, QStringLiteral("WOHNEN"), QStringLiteral("01110"));
+    attach(w, QStringLiteral("BAULAND"), QStringLiteral("01120"));
+    attach(w, QStringLiteral("GRÜN"), QStringLiteral("01130"));
+    // A second schema whose group has the same name stays as it is.
+    newSchema(w, QStringLiteral("Zweit"), QStringLiteral("Gesamt"));
+    newGroup(w, QStringLiteral("GESAMT"), QStringLiteral("Bauland"));
+    attach(w, QStringLiteral("BAULAND"), QStringLiteral("01110"));
+    w.CMBSCHEMA()->setCurrentIndex(w.CMBSCHEMA()->findText(QStringLiteral("Plan")));
+    w.LISTBOXSELECT();
+    ASSERT_TRUE(item(w, QStringLiteral("BAULAND")));
+    const size_t before = definitionRows().size();
+
+    ModalScript script;
+    script.pushButton(platform::gui::IDNO);
+    select(w, QStringLiteral("BAULAND"));
+    w.DELETEELEM();
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(definitionRows().size(), before) << "No deletes nothing";
+    script.pushButton(platform::gui::IDYES);
+    select(w, QStringLiteral("BAULAND"));
+    w.DELETEELEM();
+    EXPECT_EQ(outline(w.TRVSCHEMA()), (QStringList{"Summe", "  Grün", "    01130 Allgemeine Wohngebiete (WA)"}));
+    QStringList left;
+    for (const DefRow& r : definitionRows()) left << QStringLiteral("%1:%2").arg(r.schema).arg(r.name);
+    EXPECT_EQ(left.size(), 6) << left.join(u',').toStdString();
+    EXPECT_FALSE(left.contains(QStringLiteral("3:Wohnen")));
+    EXPECT_FALSE(left.contains(QStringLiteral("3:Bauland")));
+    EXPECT_TRUE(left.contains(QStringLiteral("4:Bauland"))) << "the other schema keeps its group";
+    EXPECT_TRUE(area(w, QStringLiteral("01110")));
+    EXPECT_TRUE(area(w, QStringLiteral("01120")));
+    EXPECT_FALSE(area(w, QStringLiteral("01130")));
+    // Deleted rows are blanked: no key of a schema finds them.
+    dbFlBilDef defs;
+    ASSERT_TRUE(defs.SetOrder(QStringLiteral("NAME")));
+    EXPECT_FALSE(defs.Seek(Value(schemaKey(3) + QStringLiteral("WOHNEN"))));
+}
+
+TEST_F(DefinitionEditor, AnAreaTakenOffByDoubleClickComesBackWithItsCode) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    attach(w, QStringLiteral("BAULAND"), QStringLiteral("01110"));
+    w.TREEVIEWMOUSEBUTTONDOUBLECLICK(item(w, QStringLiteral("SUMME")));
+    w.TREEVIEWMOUSEBUTTONDOUBLECLICK(item(w, QStringLiteral("BAULAND")));
+    EXPECT_EQ(definitionRows().size(), 3u) << "a group or the root is not taken off";
+    w.TREEVIEWMOUSEBUTTONDOUBLECLICK(item(w, QStringLiteral("01110 KLEINSIEDLUNGSGEBIETE (WS)")));
+    EXPECT_FALSE(item(w, QStringLiteral("01110 KLEINSIEDLUNGSGEBIETE (WS)")));
+    EXPECT_EQ(definitionRows().size(), 2u);
+    attach(w, QStringLiteral("BAULAND"), QStringLiteral("01110"));
+    EXPECT_EQ(definitionRows().back().code, QStringLiteral("01110"));
+}
+
+TEST_F(DefinitionEditor, ASchemaShownInAnotherEditorIsNotChangedFromUnderIt) {
+    wdtaFlBilDef first(nullptr);
+    newSchema(first, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    wdtaFlBilDef second(nullptr);
+    ASSERT_EQ(second.SchemaNumber(), first.SchemaNumber());
+    ModalScript script;
+    answerName(script, QStringLiteral("Bauland"));
+    select(second, QStringLiteral("SUMME"));
+    second.NEUEGRUPPE();
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.startsWith(QStringLiteral("Das Flächenbilanzschema wird gerade")));
+    EXPECT_EQ(definitionRows().size(), 1u);
+    newGroup(first, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    EXPECT_EQ(definitionRows().size(), 2u);
+    // Closed, the first editor lets go of the schema.
+    first.close();
+    newGroup(second, QStringLiteral("SUMME"), QStringLiteral("Grün"));
+    EXPECT_EQ(definitionRows().size(), 3u);
+}
+
+TEST_F(DefinitionEditor, DeletingASchemaAsksAndRemovesItsElements) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Alt"), QStringLiteral("Summe"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    newSchema(w, QStringLiteral("Bleibt"), QStringLiteral("Gesamt"));
+    w.CMBSCHEMA()->setCurrentIndex(w.CMBSCHEMA()->findText(QStringLiteral("Alt")));
+    w.LISTBOXSELECT();
+    ModalScript script;
+    script.pushButton(platform::gui::IDYES);
+    w.PBLOESCHEN();
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    const platform::gui::ModalRequest& q = script.requests(ModalKind::MessageBox)[0];
+    EXPECT_EQ(q.caption, QStringLiteral("Flächenbilanzschema löschen"));
+    EXPECT_EQ(q.text, QStringLiteral("Wollen Sie das Flächenbilanzschema \r\nAlt\r\nwirklich löschen?"));
+    EXPECT_EQ(q.style, unsigned(platform::gui::MB_YESNO | platform::gui::MB_DEFBUTTON2 | platform::gui::MB_ICONEXCLAMATION));
+    const std::vector<DefRow> rows = definitionRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, QStringLiteral("Gesamt"));
+    EXPECT_EQ(w.CMBSCHEMA()->count(), 1);
+    EXPECT_EQ(outline(w.TRVSCHEMA()), QStringList{"Gesamt"});
+}
+
+}  // namespace
