@@ -2,6 +2,9 @@
 
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
+#include "app/core/testing/data_dir_fixture.h"
+#include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +15,14 @@
 using namespace marovelion;
 
 // With every subsystem entered, every item of the menu reaches a member or a window class of
-// the shell.
+// the shell. The windows they open make their tables where the program works, so the case works
+// in a data directory of its own, which is also the directory of the program's start that
+// some commands return to.
 TEST(Subsystems, EveryMenuItemDispatches) {
+    marovelion::testing::DataDirFixture data;
+    ASSERT_TRUE(data.create().ok());
+    gcStartDrive = QString(platform::fs::currentDrive()) + QStringLiteral(":\\");
+    gcStartDir = QStringLiteral("\\") + platform::fs::currentDirectory().mid(3);
     registerSubsystems();
     platform::gui::ModalScript script;
     MYSHELLWINDOW shell;
@@ -37,4 +46,6 @@ TEST(Subsystems, EveryMenuItemDispatches) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != &shell)
             w->close();
+    gcStartDrive.clear();
+    gcStartDir.clear();
 }
