@@ -46,8 +46,7 @@ QMenu* PM_MENU::BuildContextMenu(QWidget* list, Handler handler) {
 void attachContextMenu(QWidget* list, PM_MENU& menu, QWidget* page) {
     QPointer<QWidget> target(page);
     QMenu* popup = menu.BuildContextMenu(list, [target](int, const QString& name) {
-        if (auto* window = qobject_cast<platform::gui::DataWindow*>(target.data()))
-            window->InvokeMember(name);
+        if (auto* window = qobject_cast<platform::gui::DataWindow*>(target.data())) window->InvokeMember(name);
     });
     popup->setObjectName(QStringLiteral("PM_MENU"));
     list->setContextMenuPolicy(Qt::CustomContextMenu);

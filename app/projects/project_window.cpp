@@ -6,8 +6,8 @@
 #include "app/projects/project_window_pages.h"
 #include "app/projects/projects.h"
 #include "app/projects/register_servers.h"
-#include "platform/mvserver/my_server.h"
 #include "app/projects/tab_info.h"
+#include "platform/mvserver/my_server.h"
 
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/menu_path_functions.h"
@@ -15,10 +15,10 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/dyn_control.h"
-#include "topobase/kv_tb.h"
 #include "lib/my_server_data_source.h"
 #include "platform/gui/status_bar.h"
 #include "platform/gui/tab_control.h"
+#include "topobase/kv_tb.h"
 
 #include <QEvent>
 #include <QMdiSubWindow>
@@ -41,7 +41,8 @@ struct ListTab {
 constexpr ListTab kListTabs[] = {
     {"ZEICHNUNGEN", "&Zeichnungen", 1, "Z_PFAD", "*.DWG", nullptr,
      "Liste der zum Projekt existierenden AutoCAD Map-Zeichnungen"},
-    {"RASTER", "&Rasterdaten", 6, "R_PFAD", "*.TIF", "Rasterdaten", "Liste der zum Projekt existierenden Rasterdateien"},
+    {"RASTER", "&Rasterdaten", 6, "R_PFAD", "*.TIF", "Rasterdaten",
+     "Liste der zum Projekt existierenden Rasterdateien"},
     {"SACHDATEN", "Sachdaten", 4, "S_PFAD", "*.DBF", "Sachdaten", "Liste der zum Projekt existierenden Sachdaten"},
     {"TEXTE", "&Texte", 2, "T_PFAD", "*.DOC", "Texte", "Liste der zum Projekt existierenden Dokumente"},
     {"TABELLEN", "Tabellen", 3, "K_PFAD", "*.XLS", "Tabellen", "Liste der zum Projekt existierenden Tabellen"},
@@ -50,14 +51,12 @@ constexpr ListTab kListTabs[] = {
 };
 
 MYSHELLWINDOW* shellOf(QWidget* owner) {
-    if (auto* shell = qobject_cast<MYSHELLWINDOW*>(owner))
-        return shell;
+    if (auto* shell = qobject_cast<MYSHELLWINDOW*>(owner)) return shell;
     return nullptr;
 }
 
 void showStatus(MYSHELLWINDOW* shell, const QString& text) {
-    if (shell && shell->ShellStatusBar())
-        shell->ShellStatusBar()->SetMessage(text);
+    if (shell && shell->ShellStatusBar()) shell->ShellStatusBar()->SetMessage(text);
 }
 
 }  // namespace
@@ -65,8 +64,8 @@ void showStatus(MYSHELLWINDOW* shell, const QString& text) {
 WDTAPM_Gen::WDTAPM_Gen(QWidget* owner, int controlId, platform::gui::DataServer* table, const QString&)
     : MyDataWindow(owner, QStringLiteral("wdtaPM_Gen"), controlId) {
     setLayoutSize(428, 270);
-    oDCTAB_PROJEKTE = place(new platform::gui::TabControl(Surface(), 100), 100, QStringLiteral("TAB_PROJEKTE"), 2, 2,
-                            424, 266);
+    oDCTAB_PROJEKTE =
+        place(new platform::gui::TabControl(Surface(), 100), 100, QStringLiteral("TAB_PROJEKTE"), 2, 2, 424, 266);
     DynAlignMent(oDCTAB_PROJEKTE, QStringLiteral("WIDTH_AND_HEIGHT"));
     setWindowTitle(QStringLiteral("Projektmanager"));
     setWindowIcon(ICOPROJEKTLADEN_Gen());
@@ -83,13 +82,9 @@ WDTAPM_Gen::WDTAPM_Gen(QWidget* owner, int controlId, platform::gui::DataServer*
     oDCTAB_PROJEKTE->SelectTab(QStringLiteral("TAB_INFO"));
 }
 
-QSize WDTAPM_Gen::sizeHint() const {
-    return QSize(Units().x(428), Units().y(270));
-}
+QSize WDTAPM_Gen::sizeHint() const { return QSize(Units().x(428), Units().y(270)); }
 
-WDTAPM_Gen::~WDTAPM_Gen() {
-    Use(nullptr);
-}
+WDTAPM_Gen::~WDTAPM_Gen() { Use(nullptr); }
 
 WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startPage, const QString& startFile)
     : WDTAPM_Gen(owner, 0, nullptr, QString()), shell_(shellOf(owner)) {
@@ -136,8 +131,7 @@ void WDTAPM::createListPages() {
         page->ICONINDEX(tab.image);
         page->CREATELISTVIEWCOLUMNS();
         page->CREATELISTVIEWITEMS();
-        if (!drawings)
-            page->NAME(QString::fromLatin1(tab.pageName));
+        if (!drawings) page->NAME(QString::fromLatin1(tab.pageName));
         const QString name = QString::fromLatin1(tab.name);
         oDCTAB_PROJEKTE->AppendTab(name, QString::fromUtf8(tab.caption), page->Page(), QString::fromUtf8(tab.tooltip),
                                    projectWindowImage(images, tab.image));
@@ -146,10 +140,8 @@ void WDTAPM::createListPages() {
 }
 
 void WDTAPM::openStartPage(const QString& page, const QString& file) {
-    if (page.isEmpty() || !oDCTAB_PROJEKTE->SelectTab(page))
-        return;
-    if (file.isEmpty())
-        return;
+    if (page.isEmpty() || !oDCTAB_PROJEKTE->SelectTab(page)) return;
+    if (file.isEmpty()) return;
     if (ProjectListPage* list = ListPage(page)) {
         list->STARTDATEI(file);
         list->PB_BEARBEITEN();
@@ -162,33 +154,24 @@ WDTAPM::~WDTAPM() {
         shell_->setACTIVEDOCUMENTNAME(QString());
     }
     closeResultTable();
-    if (objectList_)
-        objectList_->close();
+    if (objectList_) objectList_->close();
     // The balance window belongs to the application and stays open.
 }
 
-MyServer& WDTAPM::ProjectServer() const {
-    return *OwnProjectTable();
-}
+MyServer& WDTAPM::ProjectServer() const { return *OwnProjectTable(); }
 
-QString WDTAPM::Directory(const QString& field) const {
-    return ProjectServer().FieldGetTrim(field.toUpper());
-}
+QString WDTAPM::Directory(const QString& field) const { return ProjectServer().FieldGetTrim(field.toUpper()); }
 
 ProjectListPage* WDTAPM::ListPage(const QString& tabName) const {
     for (const auto& [name, page] : listPages_)
-        if (name.compare(tabName, Qt::CaseInsensitive) == 0)
-            return page;
+        if (name.compare(tabName, Qt::CaseInsensitive) == 0) return page;
     return nullptr;
 }
 
-QString WDTAPM::TESTSTRING() const {
-    return QStringLiteral("Ich bin das Projekt ") + windowTitle();
-}
+QString WDTAPM::TESTSTRING() const { return QStringLiteral("Ich bin das Projekt ") + windowTitle(); }
 
 void WDTAPM::windowActivated() {
-    if (!shell_)
-        return;
+    if (!shell_) return;
     const QString name = ProjectName();
     shell_->setAKTIVESPROJEKT(name);
     shell_->setACTIVEDOCUMENTNAME(name);
@@ -222,8 +205,7 @@ void WDTAPM::Closing() {
             link.ACADSETPROPERTY(AcadProperty::VISIBLE, false);
             gpAcadWindow = nullptr;
         }
-        if (const int id = MENUGETID(shell_->Menu(), QStringLiteral("AUTOCADANZEIGEN")))
-            shell_->Menu().DisableItem(id);
+        if (const int id = MENUGETID(shell_->Menu(), QStringLiteral("AUTOCADANZEIGEN"))) shell_->Menu().DisableItem(id);
     }
     LOGGING(windowTitle() + QStringLiteral(" geschlossen!"));
     MyDataWindow::Closing();
@@ -232,13 +214,12 @@ void WDTAPM::Closing() {
 void RegisterProjectWindow() {
     setTopobaseLink({kv_tb::wdlgTBExport, kv_tb::CreateTBDWT});
     MYSHELLWINDOW::setProjectWindowFactory([](MYSHELLWINDOW& shell, const QString& key, const QString& page,
-                                            const QString& file) -> MYSHELLWINDOW::OpenedProject {
+                                              const QString& file) -> MYSHELLWINDOW::OpenedProject {
         CHKZEICHNUNGSDB();
         // The shell asks first so that no window registers for a name the register lacks.
         {
             PM_DB lookup;
-            if (!lookup.Used() || !findProject(lookup, key))
-                return {};
+            if (!lookup.Used() || !findProject(lookup, key)) return {};
         }
         auto* window = new WDTAPM(&shell, key, page, file);
         return {window, window->ProjectName()};

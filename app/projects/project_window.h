@@ -30,7 +30,9 @@
 
 class MyServer;
 class MyServerDataSource;
-namespace platform::com { class AutomationObject; }
+namespace platform::com {
+class AutomationObject;
+}
 namespace platform::gui {
 class DataServer;
 class TabControl;
@@ -76,8 +78,7 @@ class WDTAPM : public WDTAPM_Gen {
 public:
     // `projectName` as the shell found it (trimmed, upper case); `startPage` and `startFile`
     // empty when not given.
-    WDTAPM(QWidget* owner, const QString& projectName, const QString& startPage = {},
-           const QString& startFile = {});
+    WDTAPM(QWidget* owner, const QString& projectName, const QString& startPage = {}, const QString& startFile = {});
     ~WDTAPM() override;
 
     // The project table object, on the project's record.

@@ -27,26 +27,21 @@ bool omitted(const Variant& v) {
 
 // A text argument; a number as its plain text.
 QString textOf(const Variant& v) {
-    if (v.isInteger())
-        return QString::number(v.integer());
-    if (v.isNumber())
-        return QString::number(v.number(), 'f', -1);
+    if (v.isInteger()) return QString::number(v.integer());
+    if (v.isNumber()) return QString::number(v.number(), 'f', -1);
     return v.text();
 }
 
 double numberOf(const Variant& v) {
-    if (v.isNumeric())
-        return v.number();
-    if (v.isLogical())
-        return v.logical() ? 1 : 0;
+    if (v.isNumeric()) return v.number();
+    if (v.isLogical()) return v.logical() ? 1 : 0;
     bool ok = false;
     const double d = v.text().trimmed().toDouble(&ok);
     return ok ? d : 0;
 }
 
 std::optional<double> optionalNumber(const Variant& v) {
-    if (omitted(v))
-        return std::nullopt;
+    if (omitted(v)) return std::nullopt;
     return numberOf(v);
 }
 
@@ -85,8 +80,9 @@ void WDTAPM::buildAutomation() {
 
     // The result tables. Every request takes what it is given: a missing argument is empty.
     constexpr int any = AutomationObject::kAnyCount;
-    a->addMethod(QStringLiteral("OPENDB"),
-                 [this](CallContext& c) { return answer(OPENDB(textOf(c.arg(0)), textOf(c.arg(1)))); }, 0, any);
+    a->addMethod(
+        QStringLiteral("OPENDB"), [this](CallContext& c) { return answer(OPENDB(textOf(c.arg(0)), textOf(c.arg(1)))); },
+        0, any);
     a->addMethod(
         QStringLiteral("CREATEDB"),
         [this](CallContext& c) { return answer(CREATEDB(textOf(c.arg(0)), textOf(c.arg(1)), textOf(c.arg(2)))); }, 0,
@@ -99,45 +95,77 @@ void WDTAPM::buildAutomation() {
             row.description = textOf(c.arg(1));
             row.value = numberOf(c.arg(2));
             row.objectId = textOf(c.arg(3));
-            if (!omitted(c.arg(4)))
-                row.kind = textOf(c.arg(4));
+            if (!omitted(c.arg(4))) row.kind = textOf(c.arg(4));
             row.count = optionalNumber(c.arg(5));
-            for (int i = 0; i < 3; ++i)
-                row.values[i] = optionalNumber(c.arg(6 + i));
+            for (int i = 0; i < 3; ++i) row.values[i] = optionalNumber(c.arg(6 + i));
             return answer(WRITEDB(row));
         },
         0, any);
-    a->addMethod(QStringLiteral("NUMDB"), [this](CallContext&) { return answer(NUMDB()); }, 0, any);
-    a->addMethod(QStringLiteral("GOTOPDB"), [this](CallContext&) { return answer(GOTOPDB()); }, 0, any);
-    a->addMethod(QStringLiteral("SKIPDB"), [this](CallContext&) { return answer(SKIPDB()); }, 0, any);
-    a->addMethod(QStringLiteral("NEXTCODEDB"), [this](CallContext&) { return answer(NEXTCODEDB()); }, 0, any);
-    a->addMethod(QStringLiteral("CLOSEDB"), [this](CallContext&) { return answer(CLOSEDB()); }, 0, any);
-    a->addMethod(QStringLiteral("FIELDGETDB"),
-                 [this](CallContext& c) { return answer(variantOf(FIELDGETDB(textOf(c.arg(0))))); }, 0, any);
-    a->addMethod(QStringLiteral("GETHANDLE"), [this](CallContext&) { return answer(GETHANDLE()); }, 0, any);
-    a->addMethod(QStringLiteral("GETLFDNUM"), [this](CallContext&) { return answer(GETLFDNUM()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("NUMDB"), [this](CallContext&) { return answer(NUMDB()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("GOTOPDB"), [this](CallContext&) { return answer(GOTOPDB()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("SKIPDB"), [this](CallContext&) { return answer(SKIPDB()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("NEXTCODEDB"), [this](CallContext&) { return answer(NEXTCODEDB()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("CLOSEDB"), [this](CallContext&) { return answer(CLOSEDB()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("FIELDGETDB"),
+        [this](CallContext& c) { return answer(variantOf(FIELDGETDB(textOf(c.arg(0))))); }, 0, any);
+    a->addMethod(
+        QStringLiteral("GETHANDLE"), [this](CallContext&) { return answer(GETHANDLE()); }, 0, any);
+    a->addMethod(
+        QStringLiteral("GETLFDNUM"), [this](CallContext&) { return answer(GETLFDNUM()); }, 0, any);
 
     // The windows over the results, Topobase.
     auto self = [this] { return answer(Variant(automation_)); };
-    a->addMethod(QStringLiteral("SHOWOBJLIST"),
-                 [this, self](CallContext& c) {
-                     SHOWOBJLIST(omitted(c.arg(0)) ? QString() : textOf(c.arg(0)));
-                     return self();
-                 },
-                 0, any);
-    a->addMethod(QStringLiteral("SHOWFLBIL"),
-                 [this](CallContext& c) {
-                     SHOWFLBIL(omitted(c.arg(0)) ? QString() : textOf(c.arg(0)));
-                     return answer(Variant(0));
-                 },
-                 0, any);
-    a->addMethod(QStringLiteral("HIDEFLBIL"), [this, self](CallContext&) { HIDEFLBIL(); return self(); }, 0, any);
-    a->addMethod(QStringLiteral("REFRESHFLBIL"), [this, self](CallContext&) { REFRESHFLBIL(); return self(); }, 0,
-                 any);
-    a->addMethod(QStringLiteral("WRITE2TB"), [this, self](CallContext&) { WRITE2TB(); return self(); }, 0, any);
-    a->addMethod(QStringLiteral("TBDWT"), [this, self](CallContext&) { TBDWT(); return self(); }, 0, any);
-    a->addMethod(QStringLiteral("CREATETBPROTOTYP"),
-                 [this](CallContext&) { return answer(Variant(CREATETBPROTOTYP())); }, 0, any);
+    a->addMethod(
+        QStringLiteral("SHOWOBJLIST"),
+        [this, self](CallContext& c) {
+            SHOWOBJLIST(omitted(c.arg(0)) ? QString() : textOf(c.arg(0)));
+            return self();
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("SHOWFLBIL"),
+        [this](CallContext& c) {
+            SHOWFLBIL(omitted(c.arg(0)) ? QString() : textOf(c.arg(0)));
+            return answer(Variant(0));
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("HIDEFLBIL"),
+        [this, self](CallContext&) {
+            HIDEFLBIL();
+            return self();
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("REFRESHFLBIL"),
+        [this, self](CallContext&) {
+            REFRESHFLBIL();
+            return self();
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("WRITE2TB"),
+        [this, self](CallContext&) {
+            WRITE2TB();
+            return self();
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("TBDWT"),
+        [this, self](CallContext&) {
+            TBDWT();
+            return self();
+        },
+        0, any);
+    a->addMethod(
+        QStringLiteral("CREATETBPROTOTYP"), [this](CallContext&) { return answer(Variant(CREATETBPROTOTYP())); }, 0,
+        any);
     offerAutomationObject(this, a);
 }
 

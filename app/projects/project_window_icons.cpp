@@ -65,8 +65,7 @@ ICOPM_TEXTE::ICOPM_TEXTE()
     : QIcon(drawnIcon([](QPainter& p, qreal u) {
           sheet(p, u, Qt::white);
           p.setPen(QPen(QColor(30, 60, 160), u * 0.8));
-          for (qreal y : {4.5, 7.0, 9.5, 12.0})
-              p.drawLine(QPointF(5 * u, y * u), QPointF(11 * u, y * u));
+          for (qreal y : {4.5, 7.0, 9.5, 12.0}) p.drawLine(QPointF(5 * u, y * u), QPointF(11 * u, y * u));
       })) {}
 
 ICOPM_TABELLEN::ICOPM_TABELLEN()
@@ -74,10 +73,8 @@ ICOPM_TABELLEN::ICOPM_TABELLEN()
           p.setPen(QPen(QColor(0, 110, 40), u * 0.75));
           p.setBrush(QColor(225, 245, 225));
           p.drawRect(QRectF(1.5 * u, 2.5 * u, 13 * u, 11 * u));
-          for (qreal y : {6.0, 9.5})
-              p.drawLine(QPointF(1.5 * u, y * u), QPointF(14.5 * u, y * u));
-          for (qreal x : {6.0, 10.5})
-              p.drawLine(QPointF(x * u, 2.5 * u), QPointF(x * u, 13.5 * u));
+          for (qreal y : {6.0, 9.5}) p.drawLine(QPointF(1.5 * u, y * u), QPointF(14.5 * u, y * u));
+          for (qreal x : {6.0, 10.5}) p.drawLine(QPointF(x * u, 2.5 * u), QPointF(x * u, 13.5 * u));
       })) {}
 
 ICOPM_SACHDATEN::ICOPM_SACHDATEN()
@@ -118,8 +115,7 @@ QList<QIcon> projectWindowImages() {
 }
 
 QIcon projectWindowImage(const QList<QIcon>& images, int number) {
-    if (number < 1 || number > images.size())
-        return {};
+    if (number < 1 || number > images.size()) return {};
     return images[number - 1];
 }
 

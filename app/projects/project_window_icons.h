@@ -21,12 +21,30 @@ public:
 
 // The tab and list symbols: a drawing sheet, a text page, a table grid, a database drum, a
 // film strip and a raster image.
-class ICOACADMAP : public QIcon { public: ICOACADMAP(); };
-class ICOPM_TEXTE : public QIcon { public: ICOPM_TEXTE(); };
-class ICOPM_TABELLEN : public QIcon { public: ICOPM_TABELLEN(); };
-class ICOPM_SACHDATEN : public QIcon { public: ICOPM_SACHDATEN(); };
-class ICOPM_MULTIMEDIA : public QIcon { public: ICOPM_MULTIMEDIA(); };
-class ICOPM_RASTER : public QIcon { public: ICOPM_RASTER(); };
+class ICOACADMAP : public QIcon {
+public:
+    ICOACADMAP();
+};
+class ICOPM_TEXTE : public QIcon {
+public:
+    ICOPM_TEXTE();
+};
+class ICOPM_TABELLEN : public QIcon {
+public:
+    ICOPM_TABELLEN();
+};
+class ICOPM_SACHDATEN : public QIcon {
+public:
+    ICOPM_SACHDATEN();
+};
+class ICOPM_MULTIMEDIA : public QIcon {
+public:
+    ICOPM_MULTIMEDIA();
+};
+class ICOPM_RASTER : public QIcon {
+public:
+    ICOPM_RASTER();
+};
 
 // The window's image list in its order: ICOACADMAP, ICOPM_TEXTE, ICOPM_TABELLEN,
 // ICOPM_SACHDATEN, ICOPM_MULTIMEDIA, ICOPM_RASTER. Image number n of a tab or a list item is

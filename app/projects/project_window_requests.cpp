@@ -34,8 +34,7 @@ void missingTopobaseLink() {
 // A file name that can stand inside the LISP string of the insert command as it is.
 bool fitsIntoLispString(const QString& name) {
     for (QChar c : name)
-        if (c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\'))
-            return false;
+        if (c.unicode() < 0x20 || c == QLatin1Char('"') || c == QLatin1Char('\\')) return false;
     return !name.isEmpty();
 }
 
@@ -60,13 +59,10 @@ void WDTAPM::SHOWOBJLIST(const QString& drawingName) {
         return;
     }
     const QString directory = resultDirectory();
-    if (!isPlainDrawingName(drawingName) || !hasResultTable(directory, drawingName))
-        return;
-    if (objectList_)
-        objectList_->close();
+    if (!isPlainDrawingName(drawingName) || !hasResultTable(directory, drawingName)) return;
+    if (objectList_) objectList_->close();
     QWidget* list = WEXPLOBJTOP(nullptr, directory, drawingName);
-    if (!list)
-        return;
+    if (!list) return;
     list->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     list->show();
     objectList_ = list;
@@ -81,44 +77,39 @@ void WDTAPM::SHOWFLBIL(const QString& drawingName) {
         return;
     }
     const QString directory = resultDirectory();
-    if (!isPlainDrawingName(drawingName) || !hasResultTable(directory, drawingName))
-        return;
+    if (!isPlainDrawingName(drawingName) || !hasResultTable(directory, drawingName)) return;
     if (balanceWindow_) {
         balanceWindow_->close();
         balanceWindow_->deleteLater();
         balanceWindow_ = nullptr;
     }
     // The balance window finds the LI_ and ME_ tables from the FL_ path, which need not exist.
-    QWidget* balance = WDTAFLBIL(nullptr, directory + QStringLiteral("FL_") + drawingName + QStringLiteral(".DBF"), true);
-    if (!balance)
-        return;
+    QWidget* balance =
+        WDTAFLBIL(nullptr, directory + QStringLiteral("FL_") + drawingName + QStringLiteral(".DBF"), true);
+    if (!balance) return;
     balance->show();
     balanceWindow_ = balance;
 }
 
 void WDTAPM::HIDEFLBIL() {
-    if (balanceWindow_)
-        balanceWindow_->hide();
+    if (balanceWindow_) balanceWindow_->hide();
 }
 
 void WDTAPM::REFRESHFLBIL() {
-    if (!balanceWindow_)
-        return;
+    if (!balanceWindow_) return;
     balanceWindow_->show();
     balanceWindow_->raise();
 }
 
 void WDTAPM::WRITE2TB() {
     const QString password = GETTBPASSWORT();
-    if (password.trimmed().isEmpty())
-        return;
+    if (password.trimmed().isEmpty()) return;
     if (!topobaseLink().exportDialog) {
         missingTopobaseLink();
         return;
     }
     QWidget* dialog = topobaseLink().exportDialog(this, password, gcDBKPath);
-    if (!dialog)
-        return;
+    if (!dialog) return;
     exportDialog_ = dialog;
     dialog->show();
     dialog->raise();
@@ -135,19 +126,17 @@ void WDTAPM::TBDWT() {
 
 bool WDTAPM::CREATETBPROTOTYP() {
     QString directory = gcGFKPath;
-    if (!directory.endsWith(QLatin1Char('\\')))
-        directory += QLatin1Char('\\');
+    if (!directory.endsWith(QLatin1Char('\\'))) directory += QLatin1Char('\\');
     const int answer = platform::gui::ModalSeam::instance().messageBox(
         nullptr, QStringLiteral("TB-Korvalin Prototyp-Zeichnung erstellen"),
         QStringLiteral("Diese Funktion öffnet\r\nsämtliche Zeichnungen aus dem Verzeichnis ") + directory +
             QStringLiteral("\r\nund fügt diese als Block in die aktuelle Zeichnungsdatenbank ein!"),
         platform::gui::MB_OKCANCEL | platform::gui::MB_ICONINFORMATION);
-    if (answer == platform::gui::IDCANCEL)
-        return false;
+    if (answer == platform::gui::IDCANCEL) return false;
     // Each command goes out once; the first that cannot be sent ends the run unsaved.
     const platform::com::AutomationClient& acad = acadLink().OACAD;
-    auto document = acad.isNull() ? platform::Result<platform::com::Variant>(platform::Status::failure(
-                                        QStringLiteral("AutoCAD ist nicht verbunden.")))
+    auto document = acad.isNull() ? platform::Result<platform::com::Variant>(
+                                        platform::Status::failure(QStringLiteral("AutoCAD ist nicht verbunden.")))
                                   : acad.get(QStringLiteral("ActiveDocument"));
     platform::com::AutomationClient active;
     if (document.ok())
@@ -164,8 +153,7 @@ bool WDTAPM::CREATETBPROTOTYP() {
         }
         const QString command = QStringLiteral("(Command \"_insert\" \"") + entry.name +
                                 QStringLiteral("\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ");
-        if (!active.call(QStringLiteral("SendCommand"), command).ok())
-            return false;
+        if (!active.call(QStringLiteral("SendCommand"), command).ok()) return false;
     }
     static_cast<void>(active.call(QStringLiteral("Save")));
     return false;

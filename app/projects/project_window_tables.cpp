@@ -38,24 +38,18 @@ bool isPlainDrawingName(const QString& name) {
     if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..") || n.contains(QLatin1String("..")))
         return false;
     for (QChar c : n)
-        if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c))
-            return false;
+        if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c)) return false;
     return true;
 }
 
-QString WDTAPM::resultDirectory() const {
-    return Directory(QStringLiteral("S_PFAD"));
-}
+QString WDTAPM::resultDirectory() const { return Directory(QStringLiteral("S_PFAD")); }
 
 void WDTAPM::closeResultTable() {
-    if (resultTable_)
-        resultTable_->Close();
+    if (resultTable_) resultTable_->Close();
     resultTable_.reset();
 }
 
-static bool openTable(const std::unique_ptr<MyServer>& table) {
-    return table && table->Used();
-}
+static bool openTable(const std::unique_ptr<MyServer>& table) { return table && table->Used(); }
 
 QString WDTAPM::OPENDB(const QString& name, const QString& type) {
     LOGGING(QStringLiteral("ActiveX-Anfrage: OpenDB ") + name + QLatin1Char(' ') + type);
@@ -65,14 +59,13 @@ QString WDTAPM::OPENDB(const QString& name, const QString& type) {
     }
     const QString base = resultDirectory() + type + QLatin1Char('_') + name;
     if (!platform::fs::exists(base + QStringLiteral(".DBF"))) {
-        platform::gui::WarningBox(this, QStringLiteral("Achtung"),
-                                  QStringLiteral("Datei ") + type + QLatin1Char('_') + name +
-                                      QStringLiteral(" nicht gefunden!"));
+        platform::gui::WarningBox(
+            this, QStringLiteral("Achtung"),
+            QStringLiteral("Datei ") + type + QLatin1Char('_') + name + QStringLiteral(" nicht gefunden!"));
         return QStringLiteral("0");
     }
     std::unique_ptr<MyServer> table = FLSERVER(base);
-    if (!openTable(table))
-        return QStringLiteral("0");
+    if (!openTable(table)) return QStringLiteral("0");
     closeResultTable();
     resultTable_ = std::move(table);
     resultTable_->SetOrder(kCode);
@@ -101,11 +94,9 @@ QString WDTAPM::CREATEDB(const QString& name, const QString& decimals, const QSt
     if (!CREATEOBJEKTDB(name, decimals, type, resultDirectory())) {
         if (!previous.isEmpty()) {
             QString again = previous;
-            if (again.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive))
-                again.chop(4);
+            if (again.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive)) again.chop(4);
             resultTable_ = FLSERVER(again);
-            if (!openTable(resultTable_))
-                resultTable_.reset();
+            if (!openTable(resultTable_)) resultTable_.reset();
         }
         return QStringLiteral("0");
     }
@@ -114,8 +105,7 @@ QString WDTAPM::CREATEDB(const QString& name, const QString& decimals, const QSt
         resultTable_.reset();
         return QStringLiteral("0");
     }
-    if (!designations_)
-        designations_ = std::make_unique<dbFestsetz>();
+    if (!designations_) designations_ = std::make_unique<dbFestsetz>();
     return QStringLiteral("1");
 }
 
@@ -153,15 +143,13 @@ QString WDTAPM::WRITEDB(const WriteArguments& row) {
     t.FieldPut(QStringLiteral("ANZAHL"), Value::number(row.count.value_or(0), 2));
     const bool saved = t.SaveRecord();
     t.SetOrder(kCode);
-    if (!saved)
-        LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + t.ErrorText());
+    if (!saved) LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + t.ErrorText());
     return saved ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 qint64 WDTAPM::NUMDB() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: NumDB()"));
-    if (!openTable(resultTable_))
-        return 0;
+    if (!openTable(resultTable_)) return 0;
     MyServer& t = *resultTable_;
     t.GoTop();
     qint64 n = 0;
@@ -179,28 +167,24 @@ qint64 WDTAPM::NUMDB() {
 
 QString WDTAPM::GOTOPDB() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: GoTopDB"));
-    if (!openTable(resultTable_))
-        return QStringLiteral("0");
+    if (!openTable(resultTable_)) return QStringLiteral("0");
     resultTable_->GoTop();
     return QStringLiteral("1");
 }
 
 QString WDTAPM::SKIPDB() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: SkipDB "));
-    if (!openTable(resultTable_))
-        return QStringLiteral("0");
+    if (!openTable(resultTable_)) return QStringLiteral("0");
     resultTable_->Skip(1);
     return QStringLiteral("1");
 }
 
 QString WDTAPM::NEXTCODEDB() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: NextCodeDB"));
-    if (!openTable(resultTable_))
-        return {};
+    if (!openTable(resultTable_)) return {};
     MyServer& t = *resultTable_;
     const QString remembered = t.FieldGet(kCode).textValue();
-    while (!t.EoF() && t.FieldGet(kCode).textValue() == remembered)
-        t.Skip(1);
+    while (!t.EoF() && t.FieldGet(kCode).textValue() == remembered) t.Skip(1);
     return t.EoF() ? QString() : t.FieldGetTrim(kCode);
 }
 
@@ -216,8 +200,7 @@ QString WDTAPM::CLOSEDB() {
 }
 
 QVariant WDTAPM::FIELDGETDB(const QString& fieldName) const {
-    if (!openTable(resultTable_) || resultTable_->EoF() || resultTable_->FieldPos(fieldName) <= 0)
-        return {};
+    if (!openTable(resultTable_) || resultTable_->EoF() || resultTable_->FieldPos(fieldName) <= 0) return {};
     const Value v = resultTable_->FieldGet(fieldName);
     switch (v.type()) {
     case platform::xbase::ValueType::Text: return v.textValue().trimmed();
@@ -230,15 +213,13 @@ QVariant WDTAPM::FIELDGETDB(const QString& fieldName) const {
 
 QString WDTAPM::GETHANDLE() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: GetHandle()"));
-    if (!openTable(resultTable_) || resultTable_->EoF())
-        return {};
+    if (!openTable(resultTable_) || resultTable_->EoF()) return {};
     return resultTable_->FieldGetTrim(kObject);
 }
 
 qint64 WDTAPM::GETLFDNUM() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: GetLfdNum()"));
-    if (!openTable(resultTable_) || resultTable_->EoF())
-        return 0;
+    if (!openTable(resultTable_) || resultTable_->EoF()) return 0;
     return qint64(resultTable_->FieldGet(QStringLiteral("LFD_NUM")).numberValue());
 }
 

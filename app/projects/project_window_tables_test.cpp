@@ -49,7 +49,8 @@ protected:
     }
 
     Variant call(const char* member, const VariantList& args = {}) {
-        platform::Result<Variant> r = window->Automation()->dispatch(QString::fromLatin1(member), CallKind::Method, args);
+        platform::Result<Variant> r =
+            window->Automation()->dispatch(QString::fromLatin1(member), CallKind::Method, args);
         EXPECT_TRUE(r.ok()) << member << ": " << qPrintable(r.message());
         return r.ok() ? r.value() : Variant();
     }
@@ -60,8 +61,7 @@ protected:
     std::vector<std::tuple<QString, QString, int>> rows(const QString& table) {
         std::vector<std::tuple<QString, QString, int>> out;
         std::unique_ptr<MyServer> t = FLSERVER(attributes + table);
-        if (!t)
-            return out;
+        if (!t) return out;
         t->SetOrder(0);
         for (t->GoTop(); !t->EoF(); t->Skip(1))
             out.emplace_back(t->FieldGetTrim(QStringLiteral("CODE_NR")), t->FieldGetTrim(QStringLiteral("OBJ_ID")),
@@ -70,9 +70,9 @@ protected:
     }
 
     void write(const char* code, const char* objectId, double value = 10.5) {
-        EXPECT_EQ(text("WRITEDB", {Variant(code), Variant(QStringLiteral("Bez ") + code), Variant(value),
-                                   Variant(objectId)}),
-                  QStringLiteral("1"));
+        EXPECT_EQ(
+            text("WRITEDB", {Variant(code), Variant(QStringLiteral("Bez ") + code), Variant(value), Variant(objectId)}),
+            QStringLiteral("1"));
     }
 
     QString attributes;
@@ -159,8 +159,14 @@ TEST_F(ResultTableTest, OmittedValuesComeFromTheDesignationTable) {
     const Case cases[] = {
         {"1010", "O1", {}, 1, 2, 3, "", 0},
         {"9999", "O2", {}, -1, -1, -1, "", 0},
-        {"1010", "O3", {Variant("Fläche"), Variant(4.0), Variant(7.0), Variant::missing(), Variant("")}, 7, 2, 3,
-         "Fläche", 4},
+        {"1010",
+         "O3",
+         {Variant("Fläche"), Variant(4.0), Variant(7.0), Variant::missing(), Variant("")},
+         7,
+         2,
+         3,
+         "Fläche",
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.objectId);
@@ -190,8 +196,7 @@ TEST_F(ResultTableTest, NextCodeVisitsEachCodeGroupOnce) {
     write("1", "D");
     ASSERT_EQ(text("GOTOPDB"), QStringLiteral("1"));
     QStringList visited;
-    for (int i = 0; i < 5; ++i)
-        visited << text("NEXTCODEDB");
+    for (int i = 0; i < 5; ++i) visited << text("NEXTCODEDB");
     EXPECT_EQ(visited, (QStringList{"2", "3", "", "", ""}));
 }
 
@@ -203,12 +208,10 @@ TEST_F(ResultTableTest, WithoutATableEveryRequestAnswersFailure) {
         Variant expected;
     };
     const Case cases[] = {
-        {"GOTOPDB", Variant("0")},  {"SKIPDB", Variant("0")},     {"NEXTCODEDB", Variant("")},
-        {"GETHANDLE", Variant("")}, {"GETLFDNUM", Variant(0)},    {"NUMDB", Variant(0)},
-        {"CLOSEDB", Variant("0")},  {"FIELDGETDB", Variant()},
+        {"GOTOPDB", Variant("0")}, {"SKIPDB", Variant("0")}, {"NEXTCODEDB", Variant("")}, {"GETHANDLE", Variant("")},
+        {"GETLFDNUM", Variant(0)}, {"NUMDB", Variant(0)},    {"CLOSEDB", Variant("0")},   {"FIELDGETDB", Variant()},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(call(c.member, {Variant("CODE_NR")}), c.expected) << c.member;
+    for (const Case& c : cases) EXPECT_EQ(call(c.member, {Variant("CODE_NR")}), c.expected) << c.member;
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
     EXPECT_EQ(text("WRITEDB", {"1010", "Bez", 1.0, "O1"}), QStringLiteral("0"));
     const auto boxes = script.requests(ModalKind::MessageBox);
@@ -239,7 +242,7 @@ TEST_F(ResultTableTest, NamesAndKindsFromTheClientAreChecked) {
     };
     const Case cases[] = {
         {"..\\..\\Plan", "FL"}, {"../Plan", "FL"}, {"Z:\\TMP\\Plan", "FL"}, {"", "FL"},
-        {"Plan*", "FL"},       {"Plan1", "XX"},   {"Plan1", "FL\\..\\"},   {"Plan1", ""},
+        {"Plan*", "FL"},        {"Plan1", "XX"},   {"Plan1", "FL\\..\\"},   {"Plan1", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.type);
@@ -445,16 +448,22 @@ namespace {
 class FakeCadDocument : public platform::com::AutomationObject {
 public:
     FakeCadDocument() {
-        addMethod(QStringLiteral("SendCommand"), [this](platform::com::CallContext& c) -> platform::Result<Variant> {
-            if (c.arg(0).text().contains(refuse))
-                return platform::Result<Variant>::failure(QStringLiteral("abgelehnt"));
-            commands << c.arg(0).text();
-            return Variant();
-        }, 1, 1);
-        addMethod(QStringLiteral("Save"), [this](platform::com::CallContext&) -> platform::Result<Variant> {
-            ++saves;
-            return Variant();
-        }, 0, 0);
+        addMethod(
+            QStringLiteral("SendCommand"),
+            [this](platform::com::CallContext& c) -> platform::Result<Variant> {
+                if (c.arg(0).text().contains(refuse))
+                    return platform::Result<Variant>::failure(QStringLiteral("abgelehnt"));
+                commands << c.arg(0).text();
+                return Variant();
+            },
+            1, 1);
+        addMethod(
+            QStringLiteral("Save"),
+            [this](platform::com::CallContext&) -> platform::Result<Variant> {
+                ++saves;
+                return Variant();
+            },
+            0, 0);
     }
     QStringList commands;
     int saves = 0;

@@ -10,10 +10,13 @@
 #include "app/projects/projects.h"
 #include "app/projects/tab_info.h"
 
+#include "app/core/cad/acad_link.h"
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_automation.h"
+#include "app/core/startup/globals.h"
 #include "platform/com/automation_object.h"
+#include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -28,6 +31,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -39,23 +43,19 @@
 #include <QRadioButton>
 
 using namespace marovelion;
+using marovelion::testing::ProjectWindowTest;
 using platform::com::AutomationObject;
 using platform::com::CallKind;
 using platform::com::Variant;
-using marovelion::testing::ProjectWindowTest;
 
 namespace {
 
 QString startFileOf(WDTAPM* window, const QString& tab) {
     QWidget* page = window->Tabs()->GetPage(tab);
-    if (auto* drawings = qobject_cast<PendingDrawingsPage*>(page))
-        return drawings->Settings().startFile;
-    if (auto* files = qobject_cast<PendingFilePage*>(page))
-        return files->Settings().startFile;
-    if (auto* drawings = qobject_cast<TAB_ZEICHN*>(page))
-        return drawings->StartFileGiven();
-    if (auto* files = qobject_cast<PM_TAB*>(page))
-        return files->StartFileGiven();
+    if (auto* drawings = qobject_cast<PendingDrawingsPage*>(page)) return drawings->Settings().startFile;
+    if (auto* files = qobject_cast<PendingFilePage*>(page)) return files->Settings().startFile;
+    if (auto* drawings = qobject_cast<TAB_ZEICHN*>(page)) return drawings->StartFileGiven();
+    if (auto* files = qobject_cast<PM_TAB*>(page)) return files->StartFileGiven();
     return {};
 }
 
@@ -84,7 +84,8 @@ TEST_F(ProjectWindowTest, TheWindowHasItsSevenPagesConfiguredFromTheRecord) {
          "Liste der zum Projekt existierenden Rasterdateien"},
         {"SACHDATEN", "Sachdaten", 4, "Z:\\P\\NORD\\SACHDAT\\", "*.DBF", "Sachdaten",
          "Liste der zum Projekt existierenden Sachdaten"},
-        {"TEXTE", "&Texte", 2, "Z:\\P\\NORD\\TEXTE\\", "*.DOC", "Texte", "Liste der zum Projekt existierenden Dokumente"},
+        {"TEXTE", "&Texte", 2, "Z:\\P\\NORD\\TEXTE\\", "*.DOC", "Texte",
+         "Liste der zum Projekt existierenden Dokumente"},
         {"TABELLEN", "Tabellen", 3, "Z:\\P\\NORD\\TABELLEN\\", "*.XLS", "Tabellen",
          "Liste der zum Projekt existierenden Tabellen"},
         {"MULTIMEDIA", "Multimedia", 5, "Z:\\P\\NORD\\MEDIEN\\", "*.AVI", "Multimedia",
@@ -156,7 +157,8 @@ TEST_F(ProjectWindowTest, TheStartPageAndFileOpenOnlyOnAListPageThatExists) {
         EXPECT_EQ(window->Tabs()->CurrentTabName(), QString::fromLatin1(c.selected));
         for (int i = 1; i < window->Tabs()->count(); ++i) {
             const QString tab = window->Tabs()->widget(i)->property("kvTabName").toString();
-            EXPECT_EQ(startFileOf(window, tab), tab == QLatin1String(c.fileOn) ? QString::fromLatin1(c.file) : QString())
+            EXPECT_EQ(startFileOf(window, tab),
+                      tab == QLatin1String(c.fileOn) ? QString::fromLatin1(c.file) : QString())
                 << qPrintable(tab);
         }
         delete window;
@@ -231,6 +233,57 @@ TEST_F(ProjectWindowTest, ClosingTheLastProjectDisablesShowingTheCadProgram) {
     EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
 }
 
+// A running CAD program is hidden when the last project closes, and only then.
+TEST_F(ProjectWindowTest, ClosingTheLastProjectHidesARunningCadProgram) {
+    // A CAD program of this test's own: its application object here, its bus name claimed.
+    class FakeCad : public AutomationObject {
+    public:
+        FakeCad() {
+            addProperty(
+                QStringLiteral("Visible"),
+                [this](platform::com::CallContext&) { return platform::Result<Variant>(visible); },
+                [this](platform::com::CallContext& c) {
+                    visible = c.arg(0).logical();
+                    ++puts;
+                    return platform::Result<Variant>(Variant());
+                });
+        }
+        bool visible = true;
+        int puts = 0;
+    } cad;
+    AcadLink& link = acadLink();
+    const auto savedIni = link.settings().ini;
+    const QString version = QStringLiteral("PW%1").arg(QCoreApplication::applicationPid());
+    link.settings().ini = [version](const QString& section, const QString& key) {
+        return section.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0 &&
+                       key.compare(QLatin1String("ACADVERSION"), Qt::CaseInsensitive) == 0
+                   ? version
+                   : QString();
+    };
+    const platform::Result<QString> busName = platform::com::busNameForProgId(link.progId());
+    ASSERT_TRUE(busName.ok());
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(*busName));
+    link.OACAD = platform::com::AutomationClient::fromVariant(Variant(&cad)).value();
+    ASSERT_TRUE(link.CHKOLEOPEN());
+    int window = 0;
+    gpAcadWindow = &window;
+
+    WDTAPM* nord = open(QStringLiteral("Plan Nord"));
+    WDTAPM* mueller = open(QString::fromUtf8("Müller Weg"));
+    ASSERT_TRUE(nord && mueller);
+    nord->close();
+    EXPECT_EQ(cad.puts, 0);
+    EXPECT_NE(gpAcadWindow, nullptr);
+    mueller->close();
+    EXPECT_EQ(cad.puts, 1);
+    EXPECT_FALSE(cad.visible);
+    EXPECT_EQ(gpAcadWindow, nullptr);
+
+    link.OACAD = platform::com::AutomationClient();
+    QDBusConnection::sessionBus().unregisterService(*busName);
+    link.settings().ini = savedIni;
+}
+
 // A project the register lacks gets no window; a name that merely begins another's is none.
 TEST_F(ProjectWindowTest, AProjectTheRegisterLacksOpensNoWindow) {
     EXPECT_EQ(open(QStringLiteral("Plan")), nullptr);
@@ -299,10 +352,9 @@ TEST_F(ProjectWindowTest, TheListPageLayoutsCarryTheirValuesAndCaptions) {
 TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     PM_MENU menu;
     std::vector<std::pair<int, QString>> items;
-    for (const auto& e : menu.Items())
-        items.emplace_back(e.id, e.name);
+    for (const auto& e : menu.Items()) items.emplace_back(e.id, e.name);
     const std::vector<std::pair<int, QString>> expected = {
-        {1431, "PB_BEARBEITEN"}, {1433, "PB_NEU"},   {1435, "PB_LOESCHEN"}, {1438, "VIEWICONS"},
+        {1431, "PB_BEARBEITEN"},  {1433, "PB_NEU"},   {1435, "PB_LOESCHEN"}, {1438, "VIEWICONS"},
         {1439, "VIEWSMALLICONS"}, {1440, "VIEWLIST"}, {1441, "VIEWDETAIL"},  {1443, "LOADDWG"},
     };
     EXPECT_EQ(items, expected);
@@ -316,8 +368,7 @@ TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     ASSERT_NE(popup, nullptr);
     QStringList captions;
     for (QAction* a : popup->actions())
-        if (!a->isSeparator())
-            captions << a->text();
+        if (!a->isSeparator()) captions << a->text();
     EXPECT_EQ(captions, (QStringList{QString::fromUtf8("Ö&ffnen"), "&Neu...", QString::fromUtf8("&Löschen..."),
                                      "&Ansicht", "Zeichnung &importieren..."}));
 }

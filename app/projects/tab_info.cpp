@@ -13,8 +13,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
-#include <QPointer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -94,11 +94,12 @@ TAB_INFO_Gen::TAB_INFO_Gen(QWidget* owner, int controlId)
     oCCPB_CHANGE =
         place(new QPushButton(QStringLiteral("S&peichern"), s), 123, QStringLiteral("PB_CHANGE"), 204, 136, 60, 14);
     oCCPB_CHANGE->setToolTip(QStringLiteral("Änderungen an der Verzeichnisstruktur speichern"));
-    oDCGB_INFO = place(new QGroupBox(QStringLiteral("&Beschreibung"), s), 124, QStringLiteral("GB_INFO"), 4, 176, 412, 70);
+    oDCGB_INFO =
+        place(new QGroupBox(QStringLiteral("&Beschreibung"), s), 124, QStringLiteral("GB_INFO"), 4, 176, 412, 70);
     oDCINFO = place(new QPlainTextEdit(s), 125, QStringLiteral("INFO"), 10, 188, 340, 52);
     oDCINFO->setToolTip(QStringLiteral("Beliebig lange Beschreibung des Projektes"));
-    oCCPB_CHANGEINFO = place(new QPushButton(QStringLiteral("Sp&eichern"), s), 126, QStringLiteral("PB_CHANGEINFO"),
-                             356, 226, 54, 14);
+    oCCPB_CHANGEINFO =
+        place(new QPushButton(QStringLiteral("Sp&eichern"), s), 126, QStringLiteral("PB_CHANGEINFO"), 356, 226, 54, 14);
     oCCPB_CHANGEINFO->setToolTip(QStringLiteral("Änderungen der Info zum Projekt speichern"));
     oDCGROUPBOX2 = place(new QGroupBox(QStringLiteral("Info"), s), 127, QStringLiteral("GROUPBOX2"), 280, 2, 136, 74);
     struct Picker {
@@ -117,7 +118,8 @@ TAB_INFO_Gen::TAB_INFO_Gen(QWidget* owner, int controlId)
     };
     top = 34;
     for (const Picker& p : pickers) {
-        *p.member = place(new QPushButton(QStringLiteral("..."), s), p.id, QString::fromLatin1(p.name), 248, top, 18, 12);
+        *p.member =
+            place(new QPushButton(QStringLiteral("..."), s), p.id, QString::fromLatin1(p.name), 248, top, 18, 12);
         (*p.member)->setToolTip(QString::fromUtf8(p.tip));
         top += 16;
     }
@@ -128,8 +130,7 @@ TAB_INFO_Gen::TAB_INFO_Gen(QWidget* owner, int controlId)
         place(new QPushButton(QStringLiteral("Verzeichnis"), s), 135, QStringLiteral("PBCHANGEDIR"), 74, 136, 60, 14);
     oCCPBCHANGEDIR->setToolTip(QStringLiteral("Basisverzeichnis für alle Einträge ändern"));
     // The frames behind what they frame.
-    for (QGroupBox* g : {oDCGB_VERZEICHNISSE, oDCGB_INFO, oDCGROUPBOX2})
-        g->lower();
+    for (QGroupBox* g : {oDCGB_VERZEICHNISSE, oDCGB_INFO, oDCGROUPBOX2}) g->lower();
 
     connect(oCCPB_CHANGEINFO, &QPushButton::clicked, this, [this] { PB_CHANGEINFO(); });
     connect(oCCPB_CHANGE, &QPushButton::clicked, this, [this] { PB_CHANGE(); });
@@ -150,8 +151,7 @@ TAB_INFO::TAB_INFO(QWidget* owner, int controlId, platform::gui::DataServer* tab
     : TAB_INFO_Gen(owner, controlId) {
     table_ = table;
     if (!table_)
-        if (auto* window = qobject_cast<platform::gui::DataWindow*>(owner))
-            table_ = window->Server();
+        if (auto* window = qobject_cast<platform::gui::DataWindow*>(owner)) table_ = window->Server();
     POSTINIT();
 }
 
@@ -166,8 +166,7 @@ MyServer* TAB_INFO::record() const {
 }
 
 void TAB_INFO::EDITCHANGE(QWidget* edit) {
-    if (!table_ || filling_)
-        return;
+    if (!table_ || filling_) return;
     // Showing the record puts the stored value into the edit; only a text that differs from
     // the record is a change.
     QString text;
@@ -175,8 +174,7 @@ void TAB_INFO::EDITCHANGE(QWidget* edit) {
         text = oDCINFO->toPlainText();
     else if (auto* line = qobject_cast<QLineEdit*>(edit))
         text = line->text();
-    if (trimRight(text) == trimRight(table_->FieldGetByName(edit->objectName()).toString()))
-        return;
+    if (trimRight(text) == trimRight(table_->FieldGetByName(edit->objectName()).toString())) return;
     if (edit == oDCINFO)
         oCCPB_CHANGEINFO->setEnabled(true);
     else
@@ -184,22 +182,19 @@ void TAB_INFO::EDITCHANGE(QWidget* edit) {
 }
 
 bool TAB_INFO::OwnMember(const QString& upperName) {
-    static const QStringList buttons = {
-        QStringLiteral("PB_CHANGEINFO"), QStringLiteral("PB_CHANGE"), QStringLiteral("PBCHANGEDRIVE"),
-        QStringLiteral("PBCHANGEDIR"),   QStringLiteral("PBSUCHEZ_PFAD"), QStringLiteral("PBSUCHER_PFAD"),
-        QStringLiteral("PBSUCHES_PFAD"), QStringLiteral("PBSUCHET_PFAD"), QStringLiteral("PBSUCHEK_PFAD"),
-        QStringLiteral("PBSUCHEM_PFAD")};
-    if (!buttons.contains(upperName))
-        return false;
-    if (auto* b = Surface()->findChild<QPushButton*>(upperName))
-        b->click();
+    static const QStringList buttons = {QStringLiteral("PB_CHANGEINFO"), QStringLiteral("PB_CHANGE"),
+                                        QStringLiteral("PBCHANGEDRIVE"), QStringLiteral("PBCHANGEDIR"),
+                                        QStringLiteral("PBSUCHEZ_PFAD"), QStringLiteral("PBSUCHER_PFAD"),
+                                        QStringLiteral("PBSUCHES_PFAD"), QStringLiteral("PBSUCHET_PFAD"),
+                                        QStringLiteral("PBSUCHEK_PFAD"), QStringLiteral("PBSUCHEM_PFAD")};
+    if (!buttons.contains(upperName)) return false;
+    if (auto* b = Surface()->findChild<QPushButton*>(upperName)) b->click();
     return true;
 }
 
 bool TAB_INFO::saveUnderLock(const QStringList& fields) {
     MyServer* server = record();
-    if (!server)
-        return false;
+    if (!server) return false;
     if (!server->RLock()) {
         platform::gui::WarningBox(this, kCaption,
                                   QStringLiteral("Das Projekt wird gerade an einem anderen Arbeitsplatz bearbeitet.\n"
@@ -215,41 +210,34 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
     }
     if (!server->SaveRecord()) {
         server->Unlock();
-        platform::gui::WarningBox(this, kCaption,
-                                  QStringLiteral("Die Änderungen konnten nicht gespeichert werden:\n") +
-                                      server->ErrorText());
+        platform::gui::WarningBox(
+            this, kCaption, QStringLiteral("Die Änderungen konnten nicht gespeichert werden:\n") + server->ErrorText());
         return false;
     }
     return true;
 }
 
 void TAB_INFO::PB_CHANGEINFO() {
-    if (!table_)
-        return;
-    if (saveUnderLock({QStringLiteral("INFO")}))
-        oCCPB_CHANGEINFO->setEnabled(false);
+    if (!table_) return;
+    if (saveUnderLock({QStringLiteral("INFO")})) oCCPB_CHANGEINFO->setEnabled(false);
 }
 
 void TAB_INFO::PB_CHANGE() {
-    if (!table_)
-        return;
+    if (!table_) return;
     const int answer = platform::gui::QuestionBox(
         this, kCaption,
         QStringLiteral("Eine Änderung der Projektverzeichnisse führt möglicherweise dazu, daß Ihre bisher erzeugten "
                        "Daten nicht mehr gefunden werden!\nWollen Sie die Änderungen trotzdem speichern?"));
     if (answer == platform::gui::IDYES) {
-        if (!saveUnderLock({QStringLiteral("P_NAME")}))
-            return;  // the edits stay for another try
+        if (!saveUnderLock({QStringLiteral("P_NAME")})) return;  // the edits stay for another try
         const int close = platform::gui::QuestionBox(
             this, kCaption,
             QStringLiteral("Die Änderungen in der Projektverzeichnis-Struktur werden erst beim nächsten Öffnen des "
                            "Projektes wirksam!\nSoll ich das Projekt jetzt schliessen?"));
         if (close == platform::gui::IDYES) {
             QPointer<TAB_INFO> self(this);
-            if (MYSHELLWINDOW* shell = MYSHELLWINDOW::instance())
-                shell->CLOSEPROJEKT();
-            if (!self)
-                return;
+            if (MYSHELLWINDOW* shell = MYSHELLWINDOW::instance()) shell->CLOSEPROJEKT();
+            if (!self) return;
         }
     } else if (MyServer* server = record()) {
         server->Refresh();
@@ -258,46 +246,36 @@ void TAB_INFO::PB_CHANGE() {
     oCCPB_CHANGE->setEnabled(false);
 }
 
-sleStandard* TAB_INFO::directoryEdit(const QString& field) const {
-    return Surface()->findChild<sleStandard*>(field);
-}
+sleStandard* TAB_INFO::directoryEdit(const QString& field) const { return Surface()->findChild<sleStandard*>(field); }
 
 void TAB_INFO::pickDirectory(sleStandard* edit) {
     const QString chosen = GETPFAD(kPickCaption);
-    if (chosen.isEmpty())
-        return;
+    if (chosen.isEmpty()) return;
     edit->setText(chosen);
     EDITCHANGE(edit);
     QString stored = chosen;
-    if (!stored.endsWith(QLatin1Char('\\')))
-        stored += QLatin1Char('\\');
-    if (table_)
-        table_->FieldPutByName(edit->objectName(), stored);
+    if (!stored.endsWith(QLatin1Char('\\'))) stored += QLatin1Char('\\');
+    if (table_) table_->FieldPutByName(edit->objectName(), stored);
 }
 
 QString TAB_INFO::pathOnDrive(const QString& path, const QString& drive) {
-    if (!hasDriveRoot(path))
-        return path;
+    if (!hasDriveRoot(path)) return path;
     return drive + path.mid(2);
 }
 
 QString TAB_INFO::pathBelowBase(const QString& path, const QString& base) {
-    if (!hasDriveRoot(path))
-        return path;
+    if (!hasDriveRoot(path)) return path;
     // The backslash that ends the first directory level below the drive root.
     const qsizetype at = path.indexOf(QLatin1Char('\\'), 4);
-    if (at < 0)
-        return path;
+    if (at < 0) return path;
     QString head = base;
-    while (head.endsWith(QLatin1Char('\\')))
-        head.chop(1);
+    while (head.endsWith(QLatin1Char('\\'))) head.chop(1);
     return head + path.mid(at);
 }
 
 void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>& change) {
     MyServer* server = record();
-    if (!table_ || !server)
-        return;
+    if (!table_ || !server) return;
     if (!server->RLock()) {
         platform::gui::WarningBox(this, kCaption,
                                   QStringLiteral("Das Projekt wird gerade an einem anderen Arbeitsplatz bearbeitet.\n"
@@ -309,15 +287,13 @@ void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>
         table_->FieldPutByName(field, change(trimRight(table_->FieldGetByName(field).toString())));
     if (!server->SaveRecord()) {
         server->Unlock();
-        platform::gui::WarningBox(this, kCaption,
-                                  QStringLiteral("Die Änderungen konnten nicht gespeichert werden:\n") +
-                                      server->ErrorText());
+        platform::gui::WarningBox(
+            this, kCaption, QStringLiteral("Die Änderungen konnten nicht gespeichert werden:\n") + server->ErrorText());
         server->Refresh();
     }
     filling_ = true;
     for (const QString& field : kDirectoryOrder)
-        if (sleStandard* e = directoryEdit(field))
-            e->setText(trimRight(table_->FieldGetByName(field).toString()));
+        if (sleStandard* e = directoryEdit(field)) e->setText(trimRight(table_->FieldGetByName(field).toString()));
     filling_ = false;
     oCCPB_CHANGE->setEnabled(true);
 }
@@ -334,21 +310,17 @@ QStringList TAB_INFO::ALLDRIVES() {
 
 void TAB_INFO::PBCHANGEDRIVE() {
     const QStringList drives = ALLDRIVES();
-    if (drives.isEmpty())
-        return;
+    if (drives.isEmpty()) return;
     wdlgAuswahl dialog(this, QStringLiteral("Neues Laufwerk wählen"), AuswahlList(drives));
-    if (dialog.Show() != 1)
-        return;
+    if (dialog.Show() != 1) return;
     const QString drive = dialog.Auswahl().trimmed();
-    if (drive.isEmpty())
-        return;
+    if (drive.isEmpty()) return;
     changeAllDirectories([&](const QString& path) { return pathOnDrive(path, drive); });
 }
 
 void TAB_INFO::PBCHANGEDIR() {
     const QString base = GETPFAD(kPickCaption);
-    if (base.isEmpty())
-        return;
+    if (base.isEmpty()) return;
     changeAllDirectories([&](const QString& path) { return pathBelowBase(path, base); });
 }
 
@@ -380,16 +352,13 @@ void TAB_INFO::showEvent(QShowEvent* event) {
 
 void TAB_INFO::showDirectoryPictures() {
     // The picture of the "..." buttons, when the installation has one; else their text.
-    if (!platform::fs::exists(QStringLiteral("DIRSEL.BMP")))
-        return;
+    if (!platform::fs::exists(QStringLiteral("DIRSEL.BMP"))) return;
     auto native = platform::fs::nativePath(QStringLiteral("DIRSEL.BMP"));
-    if (!native.ok())
-        return;
+    if (!native.ok()) return;
     const QPixmap picture(native.value());
-    if (picture.isNull())
-        return;
-    for (QPushButton* b : {oCCPBSUCHEZ_PFAD, oCCPBSUCHER_PFAD, oCCPBSUCHES_PFAD, oCCPBSUCHET_PFAD, oCCPBSUCHEK_PFAD,
-                           oCCPBSUCHEM_PFAD}) {
+    if (picture.isNull()) return;
+    for (QPushButton* b :
+         {oCCPBSUCHEZ_PFAD, oCCPBSUCHER_PFAD, oCCPBSUCHES_PFAD, oCCPBSUCHET_PFAD, oCCPBSUCHEK_PFAD, oCCPBSUCHEM_PFAD}) {
         b->setText(QString());
         b->setIcon(QIcon(picture.scaled(b->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
         b->setIconSize(b->size());

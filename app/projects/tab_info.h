@@ -79,8 +79,7 @@ class TAB_INFO : public TAB_INFO_Gen {
     Q_OBJECT
 public:
     // `table` null: the owner's table (the project window's project table object).
-    TAB_INFO(QWidget* owner, int controlId = 0, platform::gui::DataServer* table = nullptr,
-             const QString& extra = {});
+    TAB_INFO(QWidget* owner, int controlId = 0, platform::gui::DataServer* table = nullptr, const QString& extra = {});
 
     void PB_CHANGEINFO() override;
     void PB_CHANGE() override;

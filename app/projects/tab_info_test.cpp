@@ -33,8 +33,7 @@ protected:
     // The record as another table object reads it from the file.
     static QString stored(const char* field, const QString& project = QStringLiteral("PLAN NORD")) {
         PM_DB table;
-        if (!findProject(table, project))
-            return QStringLiteral("<nicht gefunden>");
+        if (!findProject(table, project)) return QStringLiteral("<nicht gefunden>");
         return table.FieldGetTrim(QString::fromLatin1(field));
     }
 
@@ -109,8 +108,7 @@ TEST_F(InfoPageTest, SavingNameAndDirectoriesAsksAndClosesOnRequest) {
         edit("P_NAME")->setText(QStringLiteral("Plan Nord 2"));
         ASSERT_TRUE(page->ChangeSaveEnabled());
         script.pushButton(c.first);
-        if (c.second)
-            script.pushButton(c.second);
+        if (c.second) script.pushButton(c.second);
         page->PB_CHANGE();
         const auto boxes = script.requests(ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), c.second ? 2u : 1u);
@@ -118,8 +116,7 @@ TEST_F(InfoPageTest, SavingNameAndDirectoriesAsksAndClosesOnRequest) {
         EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("\nWollen Sie die Änderungen trotzdem speichern?")));
         EXPECT_FALSE(page->ChangeSaveEnabled());
         EXPECT_EQ(stored("P_NAME", QString::fromLatin1(c.storedName).toUpper()), QString::fromLatin1(c.storedName));
-        if (c.first == platform::gui::IDNO)
-            EXPECT_EQ(page->P_NAME(), QStringLiteral("Plan Nord"));
+        if (c.first == platform::gui::IDNO) EXPECT_EQ(page->P_NAME(), QStringLiteral("Plan Nord"));
     }
     // Yes and Yes: the shell closes the active project, this window.
     QPointer<WDTAPM> self(window);
@@ -212,8 +209,7 @@ TEST_F(InfoPageTest, TheDriveChangeMovesAllDirectoriesAndSavesThem) {
         auto* choice = qobject_cast<wdlgAuswahl*>(dialog);
         ASSERT_NE(choice, nullptr);
         EXPECT_EQ(choice->windowTitle(), QString::fromUtf8("Neues Laufwerk wählen"));
-        for (int i = 0; i < choice->List()->count(); ++i)
-            offered << choice->List()->item(i)->text();
+        for (int i = 0; i < choice->List()->count(); ++i) offered << choice->List()->item(i)->text();
         choice->List()->setCurrentRow(int(offered.indexOf(QStringLiteral("D:"))));
         choice->PBOk();
     });

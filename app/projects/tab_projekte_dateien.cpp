@@ -29,14 +29,16 @@ TAB_PROJEKTE_DATEIEN::TAB_PROJEKTE_DATEIEN(QWidget* owner, int controlId, platfo
     : MyDataWindow(owner, QStringLiteral("TAB_PROJEKTE_DATEIEN"), controlId), menu_(std::make_unique<PM_MENU>()) {
     LanguageLibrary::Handle library;
     if (!languageLibrary.isEmpty())
-        if (auto loaded = LanguageLibrary::Load(languageLibrary); loaded.ok())
-            library = loaded.value();
-    auto text = [&](int number, const char* german) { return LanguageText(library, number, QString::fromUtf8(german)); };
+        if (auto loaded = LanguageLibrary::Load(languageLibrary); loaded.ok()) library = loaded.value();
+    auto text = [&](int number, const char* german) {
+        return LanguageText(library, number, QString::fromUtf8(german));
+    };
 
     setLayoutSize(420, 250);
     QWidget* s = Surface();
     oDCLV_DATEIEN = place(new MyListView(s, 100), 100, QStringLiteral("LV_DATEIEN"), 4, 4, 300, 242);
-    oCCPB_NEU = place(new QPushButton(text(61010, "&Neu erstellen"), s), 101, QStringLiteral("PB_NEU"), 310, 4, 106, 14);
+    oCCPB_NEU =
+        place(new QPushButton(text(61010, "&Neu erstellen"), s), 101, QStringLiteral("PB_NEU"), 310, 4, 106, 14);
     oCCPB_NEU->setToolTip(QStringLiteral("neue Datei erstellen"));
     oCCPB_BEARBEITEN =
         place(new QPushButton(text(61011, "Ö&ffnen"), s), 102, QStringLiteral("PB_BEARBEITEN"), 310, 22, 106, 14);
@@ -44,11 +46,11 @@ TAB_PROJEKTE_DATEIEN::TAB_PROJEKTE_DATEIEN(QWidget* owner, int controlId, platfo
     oDCGB_TYP = place(new QGroupBox(text(61012, "Dateityp"), s), 103, QStringLiteral("GB_TYP"), 310, 44, 106, 32);
     oDCCB_TYP = place(new QComboBox(s), 104, QStringLiteral("CB_TYP"), 316, 56, 94, 13);
     oDCCB_TYP->setToolTip(QStringLiteral("angezeigten Dateityp auswählen"));
-    oDCRB_GROSS = place(new QRadioButton(text(61014, "&Große Symbole"), s), 106, QStringLiteral("RB_GROSS"), 316, 94,
-                        94, 10);
+    oDCRB_GROSS =
+        place(new QRadioButton(text(61014, "&Große Symbole"), s), 106, QStringLiteral("RB_GROSS"), 316, 94, 94, 10);
     oDCRB_GROSS->setToolTip(QStringLiteral("Große Symbole anzeigen"));
-    oDCRB_KLEIN = place(new QRadioButton(text(61015, "&Kleine Symbole"), s), 107, QStringLiteral("RB_KLEIN"), 316,
-                        106, 94, 10);
+    oDCRB_KLEIN =
+        place(new QRadioButton(text(61015, "&Kleine Symbole"), s), 107, QStringLiteral("RB_KLEIN"), 316, 106, 94, 10);
     oDCRB_KLEIN->setToolTip(QStringLiteral("Kleine Symbole anzeigen"));
     oDCRB_LISTE = place(new QRadioButton(text(61017, "&Liste"), s), 108, QStringLiteral("RB_LISTE"), 316, 118, 94, 10);
     oDCRB_LISTE->setToolTip(QStringLiteral("Listenform anzeigen"));
@@ -61,8 +63,7 @@ TAB_PROJEKTE_DATEIEN::TAB_PROJEKTE_DATEIEN(QWidget* owner, int controlId, platfo
                                        {oDCRB_KLEIN, QStringLiteral("2")},
                                        {oDCRB_LISTE, QStringLiteral("3")},
                                        {oDCRB_DETAIL, QStringLiteral("4")}});
-    if (table)
-        Use(table);
+    if (table) Use(table);
     attachContextMenu(oDCLV_DATEIEN, *menu_, this);
 
     connect(oCCPB_NEU, &QPushButton::clicked, this, [this] { PB_NEU(); });
@@ -91,8 +92,7 @@ QString TAB_PROJEKTE_DATEIEN::CB_TYP() const { return oDCCB_TYP->currentText(); 
 
 QString TAB_PROJEKTE_DATEIEN::CB_TYP(const QString& value) {
     const int at = oDCCB_TYP->findText(value);
-    if (at >= 0)
-        oDCCB_TYP->setCurrentIndex(at);
+    if (at >= 0) oDCCB_TYP->setCurrentIndex(at);
     return value;
 }
 

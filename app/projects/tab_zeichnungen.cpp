@@ -26,10 +26,10 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::D
     setLayoutSize(420, 250);
     QWidget* s = Surface();
     oDCLV_DATEIEN = place(new MyListView(s, 100), 100, QStringLiteral("LV_DATEIEN"), 4, 4, 200, 242);
-    oDCGRB1 = place(new QGroupBox(QStringLiteral("Zeichnungsinformation"), s), 101, QStringLiteral("GRB1"), 208, 2,
-                    208, 146);
-    oDCFTNAME = place(new QLabel(QStringLiteral("<Zeichnung wählen>"), s), 102, QStringLiteral("FTNAME"), 214, 12,
-                      196, 10);
+    oDCGRB1 =
+        place(new QGroupBox(QStringLiteral("Zeichnungsinformation"), s), 101, QStringLiteral("GRB1"), 208, 2, 208, 146);
+    oDCFTNAME =
+        place(new QLabel(QStringLiteral("<Zeichnung wählen>"), s), 102, QStringLiteral("FTNAME"), 214, 12, 196, 10);
     oDCFTNAME->setTextFormat(Qt::PlainText);
     oDCCHKVORANSICHT =
         place(new QCheckBox(QStringLiteral("Voransicht"), s), 103, QStringLiteral("CHKVORANSICHT"), 214, 24, 70, 10);
@@ -43,8 +43,8 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::D
         place(new QRadioButton(QStringLiteral("Übersicht"), s), 107, QStringLiteral("RDBGESAMT"), 290, 103, 70, 10);
     oDCRDBGESAMT->setToolTip(QStringLiteral("Notiz für Zeichnung allgemein"));
     oDCZINFO = place(new QPlainTextEdit(s), 108, QStringLiteral("ZINFO"), 214, 116, 196, 28);
-    oCCPB_NEU = place(new QPushButton(QStringLiteral("&Neu erstellen"), s), 109, QStringLiteral("PB_NEU"), 208, 152,
-                      66, 14);
+    oCCPB_NEU =
+        place(new QPushButton(QStringLiteral("&Neu erstellen"), s), 109, QStringLiteral("PB_NEU"), 208, 152, 66, 14);
     oCCPB_NEU->setToolTip(QStringLiteral("Neue Zeichnung erstellen"));
     oCCPB_BEARBEITEN =
         place(new QPushButton(QStringLiteral("Ö&ffnen"), s), 110, QStringLiteral("PB_BEARBEITEN"), 279, 152, 66, 14);
@@ -55,8 +55,8 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::D
     oDCGB_TYP = place(new QGroupBox(QStringLiteral("Dateityp"), s), 112, QStringLiteral("GB_TYP"), 208, 188, 100, 32);
     oDCCB_TYP = place(new QComboBox(s), 113, QStringLiteral("CB_TYP"), 214, 200, 88, 13);
     oDCCB_TYP->setToolTip(QStringLiteral("Typ der aufzulistenden Dateien"));
-    oDCRB_GROSS = place(new QRadioButton(QStringLiteral("&Große Symbole"), s), 115, QStringLiteral("RB_GROSS"), 318,
-                        200, 94, 10);
+    oDCRB_GROSS =
+        place(new QRadioButton(QStringLiteral("&Große Symbole"), s), 115, QStringLiteral("RB_GROSS"), 318, 200, 94, 10);
     oDCRB_GROSS->setToolTip(QStringLiteral("Große Symbole anzeigen"));
     oDCRB_KLEIN = place(new QRadioButton(QStringLiteral("&Kleine Symbole"), s), 116, QStringLiteral("RB_KLEIN"), 318,
                         212, 94, 10);
@@ -72,8 +72,7 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::D
     oDCOCXPREVIEW = place(static_cast<QWidget*>(preview), 119, QStringLiteral("OCXPREVIEW"), 214, 36, 90, 62);
     oCCPBZUORDNEN =
         place(new QPushButton(QStringLiteral("&Zuordnen"), s), 120, QStringLiteral("PBZUORDNEN"), 208, 170, 66, 14);
-    oCCPBZUORDNEN->setToolTip(
-        QStringLiteral("markierte Zeichnung dem aktuellen Projekt für eine Abfrage zuordnen"));
+    oCCPBZUORDNEN->setToolTip(QStringLiteral("markierte Zeichnung dem aktuellen Projekt für eine Abfrage zuordnen"));
     // The groups last, after their buttons: the note kind without a visible frame.
     oDCRBGDETAIL = place(new platform::gui::RadioButtonGroup(s, QString(), 105), 105, QStringLiteral("RBGDETAIL"), 214,
                          101, 196, 13);
@@ -117,9 +116,7 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::D
     connect(oDCLVDATUM, &QTreeWidget::itemSelectionChanged, this, [this] { LVDATUMSelect(); });
 }
 
-TAB_ZEICHNUNGEN::~TAB_ZEICHNUNGEN() {
-    Use(nullptr);
-}
+TAB_ZEICHNUNGEN::~TAB_ZEICHNUNGEN() { Use(nullptr); }
 
 bool TAB_ZEICHNUNGEN::OwnMember(const QString& upperName) {
     if (upperName == QLatin1String("PB_NEU")) {
@@ -145,8 +142,7 @@ QString TAB_ZEICHNUNGEN::CB_TYP() const { return oDCCB_TYP->currentText(); }
 
 QString TAB_ZEICHNUNGEN::CB_TYP(const QString& value) {
     const int at = oDCCB_TYP->findText(value);
-    if (at >= 0)
-        oDCCB_TYP->setCurrentIndex(at);
+    if (at >= 0) oDCCB_TYP->setCurrentIndex(at);
     return value;
 }
 
