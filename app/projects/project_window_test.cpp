@@ -52,14 +52,10 @@ namespace {
 
 QString startFileOf(WDTAPM* window, const QString& tab) {
     QWidget* page = window->Tabs()->GetPage(tab);
-    if (auto* drawings = qobject_cast<PendingDrawingsPage*>(page))
-        return drawings->Settings().startFile;
-    if (auto* files = qobject_cast<PendingFilePage*>(page))
-        return files->Settings().startFile;
-    if (auto* drawings = qobject_cast<TAB_ZEICHN*>(page))
-        return drawings->StartFileGiven();
-    if (auto* files = qobject_cast<PM_TAB*>(page))
-        return files->StartFileGiven();
+    if (auto* drawings = qobject_cast<PendingDrawingsPage*>(page)) return drawings->Settings().startFile;
+    if (auto* files = qobject_cast<PendingFilePage*>(page)) return files->Settings().startFile;
+    if (auto* drawings = qobject_cast<TAB_ZEICHN*>(page)) return drawings->StartFileGiven();
+    if (auto* files = qobject_cast<PM_TAB*>(page)) return files->StartFileGiven();
     return {};
 }
 
