@@ -1,6 +1,7 @@
 #include "app/catalogue/catalogue.h"
 
 #include "app/catalogue/catalogue_entry_points.h"
+#include "app/catalogue/catalogue_record_commands.h"
 #include "app/catalogue/object_db_update.h"
 #include "app/catalogue/wdta_festsetz.h"
 #include "app/catalogue/wdta_objekt_profil.h"
@@ -38,6 +39,7 @@ public:
 void RegisterCatalogue() {
     marovelion::registeredStartupSteps().chkUpdateObjektDbs = [] { CHKUPDATEOBJEKTDBS(); };
     registerCatalogueWindow();
+    registerCatalogueRecordCommands();
     MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJEKTPROFILE"), openObjectProfiles);
     MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASFESTSETZUNGEN"), openDesignationTable);
     MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJVERWSECURITY"), [](MYSHELLWINDOW& s) {
