@@ -1,6 +1,7 @@
 #include "app/catalogue/catalogue_password.h"
 
 #include "lib/registry_functions.h"
+#include "platform/registry/registry.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -37,6 +38,10 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 
 QString storedPassword() {
     return RegistryReadString(QStringLiteral("LM"), kPasswordKey, kPasswordValue);
+}
+
+platform::Status passwordStoreReadable() {
+    return platform::registry::hiveStatus(platform::registry::Root::LocalMachine);
 }
 
 bool passwordIsSet(const QString& stored) {

@@ -25,6 +25,9 @@ inline const QString kPasswordValue = QStringLiteral("Passwort");
 
 // The stored value ("" when missing).
 QString storedPassword();
+// Whether the machine's hive can be read; otherwise the German reason. A hive that cannot be
+// read must not count as "no password": the catalogue then stays shut.
+platform::Status passwordStoreReadable();
 bool passwordIsSet(const QString& stored);
 bool passwordMatches(const QString& typed, const QString& stored);
 // The stored form of a new password (trimmed first); the empty text for an empty password (and

@@ -1,6 +1,9 @@
 #include "app/catalogue/wdlg_obj_verw_security.h"
 
+#include "app/catalogue/catalogue_entry_points.h"
 #include "app/catalogue/catalogue_password.h"
+#include "app/core/shell/shell_window.h"
+#include "platform/registry/registry.h"
 #include "lib/registry_functions.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
@@ -130,6 +133,22 @@ TEST(CatalogueSecurityDialog, AFailedWriteIsReportedAndTheDialogStaysOpen) {
         EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann das Passwort nicht speichern!"))) << qPrintable(boxes[0].text);
     }
     qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
+}
+
+TEST(CataloguePassword, AMachineHiveThatCannotBeReadKeepsTheCatalogueShut) {
+    storeRaw(catalogue::passwordStoredForm(QStringLiteral("Wort")));
+    ASSERT_TRUE(testing_env::writeFile(platform::registry::hiveFilePath(platform::registry::Root::LocalMachine), "kaputt\n"));
+    EXPECT_FALSE(catalogue::passwordStoreReadable().ok());
+    EXPECT_EQ(stored(), QString());  // what a plain read makes of it: no password
+    MYSHELLWINDOW shell;
+    ModalScript script;
+    EXPECT_EQ(openObjectCatalogue(shell, QString(), QString()), nullptr);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\n"))) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());
+    // Nor can a new password be stored over it: the write is refused and says so.
+    EXPECT_FALSE(catalogue::storePassword(QStringLiteral("Neu")).ok());
 }
 
 TEST(CataloguePassword, AKnownAnswerOfTheStandardHash) {
