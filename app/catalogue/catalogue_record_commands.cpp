@@ -71,9 +71,10 @@ qint64 freeBytes(const QString& windowsPath) {
     return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
-// A code that the command line reads as one plain word.
+// A code that the command line reads as one plain word: letters, digits and "_ . - + /", nothing
+// that a prompt could read otherwise ("!" reads a LISP variable, "'" starts a command).
 bool plainCommandWord(const QString& code) {
-    static const QRegularExpression plain(QStringLiteral("^[\\w.+\\-*/:=<>!?$&%#@]*$"),
+    static const QRegularExpression plain(QStringLiteral("^[\\w.+\\-/]*$"),
                                           QRegularExpression::UseUnicodePropertiesOption);
     return plain.match(code).hasMatch();
 }

@@ -10,8 +10,9 @@
 //   and answers FALSE to the save question, so that no move drops them.
 // - Every text that reaches AutoCAD with data in it is built by acad_lisp.h: a designation's own
 //   drawing function must be a LISP symbol, else nothing is sent and a box says why; a code
-//   that the command line could misread (blanks, quotes, parentheses, ";", "\") is handed to
-//   the add-on command through (command ...) as a LISP string.
+//   that is more than letters, digits and "_ . - + /" (blanks, quotes, parentheses, ";", "!",
+//   "'", ...), which a prompt could read as something else, is handed to the add-on command
+//   through (command ...) as a LISP string.
 // - The archive's table is written in a private temporary directory, never beside the archive
 //   (where a live table of the same name could stand); the import extracts into a private
 //   directory of its own, not into TEMP, and a damaged or foreign archive is refused with the

@@ -353,6 +353,9 @@ TEST(DesignationDrawCommand, EveryKindAndEveryCodeReachesAutoCadAsData) {
         {"A B", 1, "0", "", "(command \"kv-fläche\" \"A B\") "},
         {"X\"(princ)", 3, "0", "", "(command \"kv-punkt\" \"X\\\"(princ)\") "},
         {"1;2", 0, "0", "", "(command \"1;2\") "},
+        {"!x", 2, "0", "", "(command \"kv-markierung\" \"!x\") "},
+        {"'_erase", 3, "0", "", "(command \"kv-punkt\" \"'_erase\") "},
+        {"ÄÖ-1.2/3", 1, "0", "", "kv-fläche ÄÖ-1.2/3 "},
         {"7\"", 1, "1", "zeichne", "(zeichne \"7\\\"\") "},
         // A drawing function that is no LISP symbol is refused.
         {"05110", 1, "1", "x) (command \"_erase\" \"_all\" \"\"", nullptr},
