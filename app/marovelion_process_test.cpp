@@ -677,6 +677,60 @@ TEST_F(MarovelionDemoTest, StartObjVwFromPythonOpensTheCatalogueAtTheCodeAndPage
     EXPECT_EQ(programEnded(), 0);
 }
 
+TEST_F(MarovelionDemoTest, ADesignationIsCreatedDrawnExportedDeletedAndImportedAgain) {
+    const QString archive = platform::fs::windowsPath(testing_env::scratchDir()) + QStringLiteral("\\99001.FED");
+    // The start's note on the support path, the code question of "Neu...", the export's file and
+    // its report, the delete question, the import's file.
+    answer({"button 1", "dialog set SLEEINGABE 99001 | click PBOk", "file " + archive, "button 1", "button 6", "file " + archive});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    const auto drive = [&](const QString& steps) {
+        return app.call("KVTESTDRIVE", QStringLiteral("wdtaObjVerw"), steps).value().logical();
+    };
+    const auto control = [&](const char* name) {
+        return app.call("KVTESTCONTROL", QStringLiteral("wdtaObjVerw"), QString::fromLatin1(name)).value().text();
+    };
+    // The designation 99001 as the catalogue table on disk holds it: its kind, or "" when none.
+    const auto onDisk = [&]() -> QString {
+        auto t = platform::xbase::Table::open(dbk_ + QStringLiteral("/KVNT0000.DBF"));
+        EXPECT_TRUE(t.ok());
+        if (!t.ok()) return QStringLiteral("<no table>");
+        QString found;
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
+            if (!(*t)->deleted() && (*t)->fieldGet(QStringLiteral("CODE_NR"))->textValue().trimmed() == QLatin1String("99001"))
+                found += QStringLiteral("%1;").arg((*t)->fieldGet(QStringLiteral("FLAECHE"))->numberValue());
+        return found;
+    };
+    ASSERT_EQ(python({"/ STARTOBJVW 0 s:01130 s:ART"}).size(), 1);
+    ASSERT_TRUE(drive(QStringLiteral("click PBNEU")));
+    EXPECT_EQ(control("CODE_NR").trimmed(), QStringLiteral("99001"));
+    const QString kind = onDisk();
+    ASSERT_FALSE(kind.isEmpty());
+    EXPECT_EQ(kind.count(u';'), 1);
+
+    const qsizetype before = acadLines(QStringLiteral("COMMAND")).size();
+    ASSERT_TRUE(drive(QStringLiteral("click PBDRAW")));
+    const QList<QStringList> sent = acadLines(QStringLiteral("COMMAND")).mid(before);
+    ASSERT_EQ(sent.size(), 1);
+    const QStringList words = {QStringLiteral(""), QStringLiteral("kv-fläche "), QStringLiteral("kv-markierung "), QStringLiteral("kv-punkt ")};
+    const int flaeche = kind.chopped(1).toInt();
+    EXPECT_EQ(sent[0].value(1), (flaeche >= 1 && flaeche <= 3 ? words[flaeche] : QString()) + QStringLiteral("99001 "));
+
+    ASSERT_TRUE(drive(QStringLiteral("action mnuObjVerw_20035")));
+    ASSERT_TRUE(QFileInfo::exists(testing_env::scratchDir() + QStringLiteral("/99001.FED")));
+    ASSERT_TRUE(drive(QStringLiteral("click PBLOESCHEN")));
+    EXPECT_EQ(onDisk(), QString());
+    ASSERT_TRUE(drive(QStringLiteral("action mnuObjVerw_20036")));
+    EXPECT_EQ(onDisk(), kind) << qPrintable(boxes().join(u'|'));
+    EXPECT_EQ(control("CODE_NR").trimmed(), QStringLiteral("99001"));
+    const QStringList shown = boxesBesidesTheCadCheck();
+    EXPECT_EQ(shown.filter(QStringLiteral("Ich habe die Festsetzung in die Datei ")).size(), 1) << qPrintable(shown.join(u'|'));
+    EXPECT_EQ(shown.filter(QStringLiteral("Korvalin Marovelion 5 Objekt löschen")).size(), 1) << qPrintable(shown.join(u'|'));
+    ASSERT_TRUE(drive(QStringLiteral("click PBABBRUCH")));
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}
+
 TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     // New projects below the demo; the delete dialog picks "Nord" and confirms.
     const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");

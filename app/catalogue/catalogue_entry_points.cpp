@@ -28,6 +28,13 @@ void startFailed(MYSHELLWINDOW& shell, const QString& description) {
 }  // namespace
 
 wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, const QString& tab) {
+    if (const platform::Status readable = catalogue::passwordStoreReadable(); !readable.ok()) {
+        platform::gui::ModalSeam::instance().messageBox(
+            &shell, QStringLiteral("Objektverwaltung - Sicherheit"),
+            QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\n") + readable.message(),
+            platform::gui::MB_OK | platform::gui::MB_ICONERROR);
+        return nullptr;
+    }
     const QString stored = catalogue::storedPassword();
     if (catalogue::passwordIsSet(stored)) {
         wdlgEingabe prompt(&shell, QStringLiteral("Bitte geben Sie das Passwort ein!"), true);

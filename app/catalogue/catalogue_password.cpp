@@ -1,9 +1,11 @@
 #include "app/catalogue/catalogue_password.h"
 
 #include "lib/registry_functions.h"
+#include "platform/registry/registry.h"
 
-#include <QMessageAuthenticationCode>
-#include <QRandomGenerator>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 #include <QStringList>
 
 namespace marovelion::catalogue {
@@ -13,20 +15,12 @@ namespace {
 const QString kMarker = QStringLiteral("PBKDF2-SHA256");
 constexpr int kIterations = 100000;
 
+// PBKDF2 with HMAC-SHA-256 (32 bytes of key), from libcrypto; empty when it failed.
 QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations) {
-    // One block of PBKDF2 with HMAC-SHA-256 (32 bytes of key).
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    mac.addData(salt);
-    mac.addData(QByteArray("\x00\x00\x00\x01", 4));
-    QByteArray u = mac.result();
-    QByteArray out = u;
-    for (int i = 1; i < iterations; ++i) {
-        mac.reset();
-        mac.addData(u);
-        u = mac.result();
-        for (int j = 0; j < out.size(); ++j)
-            out[j] = static_cast<char>(out[j] ^ u[j]);
-    }
+    QByteArray out(32, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(out.size()), reinterpret_cast<unsigned char*>(out.data())) != 1)
+        return {};
     return out;
 }
 
@@ -46,6 +40,10 @@ QString storedPassword() {
     return RegistryReadString(QStringLiteral("LM"), kPasswordKey, kPasswordValue);
 }
 
+platform::Status passwordStoreReadable() {
+    return platform::registry::hiveStatus(platform::registry::Root::LocalMachine);
+}
+
 bool passwordIsSet(const QString& stored) {
     return !stored.trimmed().isEmpty();
 }
@@ -63,7 +61,8 @@ bool passwordMatches(const QString& typed, const QString& stored) {
             return false;
         const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
         const QByteArray hash = QByteArray::fromBase64(parts[3].toLatin1());
-        return sameBytes(pbkdf2(text.toUtf8(), salt, iterations), hash);
+        const QByteArray computed = pbkdf2(text.toUtf8(), salt, iterations);
+        return !computed.isEmpty() && !hash.isEmpty() && sameBytes(computed, hash);
     }
     return text == value;
 }
@@ -73,10 +72,24 @@ QString passwordStoredForm(const QString& password) {
     if (text.isEmpty())
         return {};
     QByteArray salt(16, Qt::Uninitialized);
-    for (char& c : salt)
-        c = static_cast<char>(QRandomGenerator::system()->bounded(256));
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), int(salt.size())) != 1)
+        return {};
+    const QByteArray hash = pbkdf2(text.toUtf8(), salt, kIterations);
+    if (hash.isEmpty())
+        return {};
     return kMarker + u'$' + QString::number(kIterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$' +
-           QString::fromLatin1(pbkdf2(text.toUtf8(), salt, kIterations).toBase64());
+           QString::fromLatin1(hash.toBase64());
+}
+
+platform::Status storePassword(const QString& password) {
+    const QString text = password.trimmed();
+    const QString stored = passwordStoredForm(text);
+    if (!text.isEmpty() && stored.isEmpty())
+        return platform::Status::failure(QStringLiteral("Ich kann das Passwort nicht verschlüsseln."));
+    if (!RegistryWrite(QStringLiteral("LM"), kPasswordKey, kPasswordValue, stored) || storedPassword() != stored)
+        return platform::Status::failure(
+            QStringLiteral("Ich kann das Passwort nicht speichern!\nFür diese Einstellung des Rechners fehlt Ihnen das Schreibrecht."));
+    return {};
 }
 
 }  // namespace marovelion::catalogue

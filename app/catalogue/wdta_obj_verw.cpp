@@ -144,6 +144,7 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
         }
         QAction* a = contextMenu_->addAction(QString::fromUtf8(item.text));
         a->setData(item.id);
+        a->setObjectName(QStringLiteral("mnuObjVerw_%1").arg(item.id));
         const auto run = item.run;
         connect(a, &QAction::triggered, this, [this, run] { (this->*run)(); });
     }

@@ -1,5 +1,7 @@
 #include "app/catalogue/wdta_objekt_profil.h"
 
+#include "app/catalogue/wdlg_obj_prof_join.h"
+
 #include "app/catalogue/catalogue.h"
 #include "app/catalogue/object_profiles.h"
 #include "app/catalogue/profile_archive.h"
@@ -137,8 +139,6 @@ void WDTAOBJEKTPROFIL_Gen::LSTPROFILE(const QString& value) {
 WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget* owner) : WDTAOBJEKTPROFIL_Gen(owner), list_(std::make_unique<dbObjProf>()) {
     setObjectName(QStringLiteral("WDTAOBJEKTPROFIL"));
     setWindowTitle(QStringLiteral("Objektprofile verwalten"));
-    // The join dialog is not part of this program yet; its button stays in the layout.
-    oCCPBJOIN->setEnabled(false);
     fillList();
 
     const profiles::StoredCurrentProfile stored = profiles::readCurrentProfile();
@@ -376,7 +376,10 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
     oCCPBOK->setEnabled(true);
 }
 
-void WDTAOBJEKTPROFIL::PBJOIN() {}
+void WDTAOBJEKTPROFIL::PBJOIN() {
+    wdlgObjProfJoin dialog(this, *list_);
+    dialog.Show();
+}
 
 void WDTAOBJEKTPROFIL::PBOK() {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

@@ -1,6 +1,8 @@
 #include "platform/registry/registry.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 
 #include <array>
@@ -220,10 +222,10 @@ private:
 long withChange(Root root, const std::function<long(Hive&, bool*)>& change) {
     if (root == Root::DynData)
         return kInvalidHandle;
-    const QString dir = registryDirectory();
+    const QString path = hiveFilePath(root);
+    const QString dir = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(dir))
         return kCantWrite;
-    const QString path = hiveFilePath(root);
     LockFile lock(QFile::encodeName(path + QStringLiteral(".lock")));
     if (!lock.locked())
         return kCantWrite;
@@ -243,10 +245,12 @@ long withChange(Root root, const std::function<long(Hive&, bool*)>& change) {
         st.invalidate();
         return kCantWrite;
     }
-    // Keep the permissions of the file we replace (a new hive is private to the user).
+    // Keep the permissions of the file we replace. A new hive is private to the user, except
+    // the machine's, which every user reads and only its owner changes.
     struct stat old {};
     const QByteArray nativePath = QFile::encodeName(path);
-    ::fchmod(fd, ::stat(nativePath.constData(), &old) == 0 ? (old.st_mode & 07777) : 0600);
+    ::fchmod(fd, ::stat(nativePath.constData(), &old) == 0 ? (old.st_mode & 07777)
+                                                           : (root == Root::LocalMachine ? 0644 : 0600));
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written || ::rename(tmpl.constData(), nativePath.constData()) != 0) {
         ::unlink(tmpl.constData());
@@ -323,7 +327,20 @@ QString registryDirectory() {
     return config + QStringLiteral("/korvalin/registry");
 }
 
-QString hiveFilePath(Root root) { return registryDirectory() + u'/' + rootName(root) + QStringLiteral(".reg"); }
+QString machineRegistryDirectory() {
+    QString dir = qEnvironmentVariable("KORVALIN_MACHINE_REGISTRY_DIR");
+    if (!dir.isEmpty())
+        return dir;
+    // A registry directory named for the process (tests, the demo) holds every hive.
+    if (!qEnvironmentVariableIsEmpty("KORVALIN_REGISTRY_DIR") || !QCoreApplication::instance())
+        return registryDirectory();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/registry");
+}
+
+QString hiveFilePath(Root root) {
+    return (root == Root::LocalMachine ? machineRegistryDirectory() : registryDirectory()) + u'/' + rootName(root) +
+           QStringLiteral(".reg");
+}
 
 Status hiveStatus(Root root) {
     if (root == Root::DynData)

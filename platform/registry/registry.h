@@ -4,6 +4,14 @@
 // ~/.config/korvalin/registry), one file per root named after it ("HKEY_CURRENT_USER.reg"
 // and so on), in the registry export format (see hive.h). A missing file is an empty hive.
 //
+// HKEY_LOCAL_MACHINE is the machine's, not the user's: its hive lives beside the installation,
+// in "registry" below the directory of the running program (KORVALIN_MACHINE_REGISTRY_DIR names
+// another). The installation makes that directory and the hive belong to the administrator, so
+// that every user reads the machine's settings and only the administrator changes them; a write
+// without the right answers kCantWrite. A new machine hive is readable by all (0644), every
+// other new hive is private to its user (0600). While KORVALIN_REGISTRY_DIR is set (tests, the
+// demo) and KORVALIN_MACHINE_REGISTRY_DIR is not, the machine's hive lies there too.
+//
 // Every operation answers a Windows result code (kSuccess, kFileNotFound, ...). Reads see
 // what other processes wrote: a hive is read again whenever its file changed. Every change
 // is a read-modify-write under an exclusive lock on "<hive>.lock" and replaces the file
@@ -49,6 +57,8 @@ QString rootName(Root root);
 // The directory holding the hive files, and the file of one hive.
 QString registryDirectory();
 QString hiveFilePath(Root root);
+// The directory of the HKEY_LOCAL_MACHINE hive (see above).
+QString machineRegistryDirectory();
 
 // Whether the hive can be used; a failure carries the German reason (damaged file,
 // unreadable or unwritable file). Reading it re-checks the file.

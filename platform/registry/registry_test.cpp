@@ -271,5 +271,37 @@ TEST(RegistryProcesses, ConcurrentWritersLoseNothing) {
     EXPECT_TRUE(hiveStatus(CU).ok());
 }
 
+
+TEST(Registry, TheMachineHiveLiesApartAndEveryUserMayReadIt) {
+    const QString machine = testing_env::scratchDir() + QStringLiteral("/machine");
+    qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(machine));
+    EXPECT_EQ(machineRegistryDirectory(), machine);
+    EXPECT_EQ(hiveFilePath(Root::LocalMachine), machine + QStringLiteral("/HKEY_LOCAL_MACHINE.reg"));
+    ASSERT_EQ(setString(Root::LocalMachine, QStringLiteral("Software\\Test"), QStringLiteral("Wer"), QStringLiteral("Rechner")), kSuccess);
+    ASSERT_EQ(setString(CU, QStringLiteral("Software\\Test"), QStringLiteral("Wer"), QStringLiteral("Benutzer")), kSuccess);
+    EXPECT_TRUE(QFile::exists(machine + QStringLiteral("/HKEY_LOCAL_MACHINE.reg")));
+    EXPECT_FALSE(QFile::exists(registryDirectory() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg")));
+    EXPECT_FALSE(QFile::exists(machine + QStringLiteral("/HKEY_CURRENT_USER.reg")));
+    const QFileDevice::Permissions all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(machine + QStringLiteral("/HKEY_LOCAL_MACHINE.reg")) & all,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_EQ(QFile::permissions(registryDirectory() + QStringLiteral("/HKEY_CURRENT_USER.reg")) & all,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(readString(Root::LocalMachine, QStringLiteral("Software\\Test"), QStringLiteral("Wer")), QStringLiteral("Rechner"));
+    // A machine directory that cannot be made: the write fails and says so by its code.
+    ASSERT_TRUE(testing_env::writeFile(testing_env::scratchDir() + QStringLiteral("/plain"), "x"));
+    qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(testing_env::scratchDir() + QStringLiteral("/plain/registry")));
+    EXPECT_EQ(setString(Root::LocalMachine, QStringLiteral("Software\\Test"), QStringLiteral("Wer"), QStringLiteral("x")), kCantWrite);
+    qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
+    // With a registry directory named for the process, the machine hive lies there too; without
+    // one, beside the running program.
+    EXPECT_EQ(machineRegistryDirectory(), registryDirectory());
+    const QByteArray saved = qgetenv("KORVALIN_REGISTRY_DIR");
+    qunsetenv("KORVALIN_REGISTRY_DIR");
+    EXPECT_EQ(machineRegistryDirectory(), QCoreApplication::applicationDirPath() + QStringLiteral("/registry"));
+    qputenv("KORVALIN_REGISTRY_DIR", saved);
+}
+
 }  // namespace
 }  // namespace platform::registry

@@ -1,0 +1,629 @@
+#include "app/catalogue/catalogue_record_commands.h"
+
+#include "app/catalogue/catalogue_window_test_support.h"
+#include "app/catalogue/wdta_obj_verw.h"
+
+#include "app/core/cad/acad_sim_test_support.h"
+#include "app/core/shell/shell_window.h"
+#include "lib/wdlg_eingabe.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/registry/registry.h"
+#include "platform/testing/process_harness.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+#include "platform/zip/table_archive.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace marovelion;
+using namespace marovelion::catalogue_testing;
+using platform::gui::ModalAnswer;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+namespace gui = platform::gui;
+
+namespace {
+
+const QString kColumns = QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE|OBJBEF|BEFEHL|USERMOD");
+const QStringList kRows = {
+    "01000|Art der baulichen Nutzung|0|||| F",
+    "01110|Wohnbauflächen|1|HA_FL|0|| F",
+    "01120|gemischte Bauflächen|2|MARKI6|0|| F",
+    "02010|Geschossflächenzahl|3|PUNKT|0|| F",
+    "05110|Gemeinbedarf|1|FL_FL|0|| F",
+};
+
+// Types `text` into the input dialog and presses "&Ok"; an empty text presses "&Abbrechen".
+ModalAnswer typed(const QString& text) {
+    return ModalAnswer::dialog([text](QDialog* d) {
+        auto* dialog = static_cast<wdlgEingabe*>(d);
+        if (text.isEmpty()) {
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("PBAbbruch")), Qt::LeftButton);
+            return;
+        }
+        QTest::keyClicks(dialog->InputField(), text);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("PBOk")), Qt::LeftButton);
+    });
+}
+
+// A catalogue window over its own data directory with the commands under test.
+struct CatalogueHarness {
+    // The program runs with SET DELETED ON (its start-up sets it).
+    CatalogueHarness() { platform::xbase::Table::setHideDeleted(true); }
+    ~CatalogueHarness() { platform::xbase::Table::setHideDeleted(false); }
+    void make(const QStringList& rows) {
+        ASSERT_TRUE(data.create().ok());
+        ASSERT_TRUE(data.buildTables({catalogueSource(QStringLiteral("KVNT0000"), kColumns, rows)}, {QStringLiteral("OBJPROF")}).ok());
+    }
+    void open(AcadLink* link = nullptr) {
+        const QString progId = serverProgId;
+        setCatalogueWindowCommands([link, progId] { return std::make_unique<CatalogueRecordCommands>(link, progId); });
+        window = std::make_unique<wdtaObjVerw>(&shell, QString());
+    }
+    void close() {
+        window.reset();
+        setCatalogueWindowCommands({});
+    }
+    CatalogueRecordCommands& commands() const {
+        // The window made its commands from the factory above.
+        return *made;
+    }
+    QString tablePath() const { return data.dataDir() + QStringLiteral("/KVNT0000.DBF"); }
+    // The rows of the table on disk: code -> field text.
+    QString onDisk(const QString& code, const char* field) const {
+        MyServer t(platform::fs::windowsPath(tablePath()), true, true);
+        if (!t.Locate([&code](MyServer& s) { return !s.Deleted() && s.FieldGetTrim("CODE_NR").trimmed() == code; }))
+            return QStringLiteral("<none>");
+        return t.FieldGetTrim(field);
+    }
+    int countOnDisk(const QString& code) const {
+        MyServer t(platform::fs::windowsPath(tablePath()), true, true);
+        int n = 0;
+        for (t.GoTop(); !t.EoF(); t.Skip())
+            if (!t.Deleted() && t.FieldGetTrim("CODE_NR").trimmed() == code) ++n;
+        return n;
+    }
+    std::uint32_t recordsOnDisk() const {
+        MyServer t(platform::fs::windowsPath(tablePath()), true, true);
+        std::uint32_t n = 0;
+        for (t.GoTop(); !t.EoF(); t.Skip())
+            if (!t.Deleted()) ++n;
+        return n;
+    }
+    void go(const QString& code) { window->SELECTOBJECT(code); }
+
+    marovelion::testing::DataDirFixture data;
+    MYSHELLWINDOW shell;
+    std::unique_ptr<wdtaObjVerw> window;
+    CatalogueRecordCommands* made = nullptr;
+    // A ProgID of the case alone: no server is registered or running under it unless the case
+    // starts one.
+    QString serverProgId = QStringLiteral("KVFSServ.Test%1x%2").arg(QCoreApplication::applicationPid()).arg(std::rand());
+};
+
+class RecordCommands : public ::testing::Test {
+protected:
+    void SetUp() override { h.make(kRows); }
+    void TearDown() override { h.close(); }
+    // Edits the name of the current record in the window's buffer, as the name edit does.
+    void editName(const QString& name) {
+        h.window->Table().FieldPut("TYPUS", name);
+        h.window->setModified(true);
+    }
+    CatalogueHarness h;
+};
+
+// --- The save question ---------------------------------------------------------------------
+
+TEST_F(RecordCommands, TheSaveQuestionSavesDiscardsOrKeepsTheEditsByItsAnswer) {
+    struct Case {
+        int answer;
+        bool goesOn;
+        bool stillModified;
+        const char* nameOnDisk;
+        const char* nameInWindow;
+        const char* usermod;
+    } cases[] = {
+        {gui::IDYES, true, false, "neu benannt", "neu benannt", ".T."},
+        {gui::IDNO, true, false, "Gemeinbedarf", "Gemeinbedarf", ".F."},
+        // Cancel keeps the edits where they are: in the window, not on disk.
+        {gui::IDCANCEL, false, true, "Gemeinbedarf", "neu benannt", ".F."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        h.close();
+        h.make(kRows);
+        h.open();
+        h.go(QStringLiteral("05110"));
+        editName(QStringLiteral("neu benannt"));
+        ModalScript script;
+        script.pushButton(c.answer);
+        EXPECT_EQ(h.window->SAVERECORD(), c.goesOn);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung"));
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Soll ich die geänderten Daten speichern?"));
+        EXPECT_EQ(boxes[0].style & gui::kButtonMask, unsigned(gui::MB_YESNOCANCEL));
+        EXPECT_EQ(h.window->Modified(), c.stillModified);
+        EXPECT_EQ(h.onDisk("05110", "TYPUS"), QString::fromUtf8(c.nameOnDisk));
+        EXPECT_EQ(h.window->Table().FieldGetTrim("TYPUS"), QString::fromUtf8(c.nameInWindow));
+        EXPECT_EQ(h.window->Table().CurrentCode(), QStringLiteral("05110"));
+        EXPECT_EQ(h.onDisk("05110", "USERMOD"), QString::fromLatin1(c.usermod));
+    }
+}
+
+TEST_F(RecordCommands, WithNothingChangedNoCommandAsksBeforeItActs) {
+    h.open();
+    h.go(QStringLiteral("05110"));
+    ModalScript script;
+    EXPECT_TRUE(h.window->SAVERECORD());
+    EXPECT_TRUE(script.requests().empty());
+}
+
+TEST_F(RecordCommands, ASaveRefusedByALockHeldElsewhereKeepsTheEditsAndSaysSo) {
+    h.open();
+    h.go(QStringLiteral("05110"));
+    const std::uint32_t recno = h.window->Table().RecNo();
+    MyServer other(platform::fs::windowsPath(h.tablePath()));
+    ASSERT_TRUE(other.Used());
+    ASSERT_TRUE(other.RLock(recno));
+    editName(QStringLiteral("neu benannt"));
+    ModalScript script;
+    script.pushButton(gui::IDYES);
+    EXPECT_FALSE(h.window->SAVERECORD());
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Ich kann die Festsetzung nicht speichern!"))) << qPrintable(boxes[1].text);
+    EXPECT_TRUE(h.window->Modified());
+    EXPECT_EQ(h.window->Table().FieldGetTrim("TYPUS"), QStringLiteral("neu benannt"));
+    EXPECT_EQ(h.onDisk("05110", "TYPUS"), QStringLiteral("Gemeinbedarf"));
+    // Once the lock is gone the same edits are saved.
+    other.Unlock(recno);
+    script.pushButton(gui::IDYES);
+    EXPECT_TRUE(h.window->SAVERECORD());
+    EXPECT_EQ(h.onDisk("05110", "TYPUS"), QStringLiteral("neu benannt"));
+    EXPECT_EQ(h.onDisk("05110", "USERMOD"), QStringLiteral(".T."));
+}
+
+TEST_F(RecordCommands, SavingMarksTheUserChangeOnlyWhenThereWasOne) {
+    h.open();
+    h.go(QStringLiteral("05110"));
+    h.window->PBSAVE();
+    EXPECT_EQ(h.onDisk("05110", "USERMOD"), QStringLiteral(".F."));
+    editName(QStringLiteral("neu benannt"));
+    h.window->PBSAVE();
+    EXPECT_FALSE(h.window->Modified());
+    EXPECT_EQ(h.onDisk("05110", "TYPUS"), QStringLiteral("neu benannt"));
+    EXPECT_EQ(h.onDisk("05110", "USERMOD"), QStringLiteral(".T."));
+    EXPECT_FALSE(h.window->State().BUSY());
+}
+
+// --- New and copy ----------------------------------------------------------------------------
+
+TEST_F(RecordCommands, NewAsksForAFreeCodeAndWritesTheDefaults) {
+    h.open();
+    const std::uint32_t before = h.recordsOnDisk();
+    ModalScript script;
+    // An empty code, then one that exists, then a free one.
+    script.push(typed(QString())).pushButton(gui::IDYES).push(typed(QStringLiteral(" 05110 "))).pushButton(gui::IDYES);
+    script.push(typed(QStringLiteral("07001 ")));
+    h.window->PBNEU();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Neues Korvalin Marovelion 5 - Objekt"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!\nWollen Sie die Eingabe wiederholen?"));
+    EXPECT_EQ(boxes[1].text,
+              QStringLiteral("Ein Objekt mit der Schlüsselnummer 05110 ist bereits vorhanden!\nWollen Sie die Eingabe wiederholen?"));
+    EXPECT_EQ(h.recordsOnDisk(), before + 1);
+    EXPECT_EQ(h.window->Table().FieldGetTrim("CODE_NR"), QStringLiteral("07001"));
+    EXPECT_EQ(h.onDisk("07001", "CODE_NR"), QStringLiteral("07001"));
+    // The defaults of a new record (catalogue_record.cpp), not a blank record.
+    EXPECT_EQ(h.onDisk("07001", "MODE"), QStringLiteral("MARKI"));
+    EXPECT_TRUE(h.window->CopyBuffer().empty());
+    EXPECT_FALSE(h.window->TreeRebuild());
+    EXPECT_NE(h.window->TVFESTSETZ()->GetItem(QStringLiteral("07001")), nullptr);
+    EXPECT_EQ(h.window->State().CURRENTTAB(), 1);
+}
+
+TEST_F(RecordCommands, NewWithAnExistingCodeAndNoAppendsNothingAndStaysOnIt) {
+    h.open();
+    h.go(QStringLiteral("01110"));
+    const std::uint32_t before = h.recordsOnDisk();
+    ModalScript script;
+    script.push(typed(QStringLiteral("05110"))).pushButton(gui::IDNO);
+    h.window->PBNEU();
+    EXPECT_EQ(h.recordsOnDisk(), before);
+    EXPECT_EQ(h.window->Table().CurrentCode(), QStringLiteral("05110"));
+    EXPECT_EQ(h.window->TABCONTROL()->currentIndex(), 0);
+}
+
+TEST_F(RecordCommands, ACopyTakesEveryValueButItsCodeAndAGivenUpCopyLeavesNoTrace) {
+    h.open();
+    h.go(QStringLiteral("01110"));
+    {
+        ModalScript script;
+        script.push(typed(QString())).pushButton(gui::IDNO);
+        h.window->PBCOPY();
+    }
+    EXPECT_TRUE(h.window->CopyBuffer().empty());
+    {
+        // The next "Neu..." writes the defaults, not the copied values.
+        ModalScript script;
+        script.push(typed(QStringLiteral("07002")));
+        h.window->PBNEU();
+        EXPECT_EQ(h.onDisk("07002", "MODE"), QStringLiteral("MARKI"));
+        EXPECT_EQ(h.onDisk("07002", "TYPUS"), QString());
+    }
+    h.go(QStringLiteral("01110"));
+    {
+        ModalScript script;
+        script.push(typed(QStringLiteral("07003")));
+        h.window->PBCOPY();
+    }
+    EXPECT_EQ(h.onDisk("07003", "MODE"), QStringLiteral("HA_FL"));
+    EXPECT_EQ(h.onDisk("07003", "TYPUS"), QStringLiteral("Wohnbauflächen"));
+    EXPECT_EQ(h.onDisk("07003", "FLAECHE"), QStringLiteral("1"));
+    EXPECT_EQ(h.onDisk("01110", "CODE_NR"), QStringLiteral("01110"));
+}
+
+// --- Delete and change of code ---------------------------------------------------------------
+
+TEST_F(RecordCommands, DeletingAsksWithNoAsDefaultAndRemovesOnlyThatRecord) {
+    h.open();
+    h.go(QStringLiteral("01000"));
+    const std::uint32_t before = h.recordsOnDisk();
+    {
+        ModalScript script;
+        script.pushButton(gui::IDNO);
+        h.window->PBLOESCHEN();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"));
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Wollen Sie das Objekt \n01000\nArt der baulichen Nutzung\nwirklich löschen?\n"
+                                                "Das Löschen kann nicht rückgängig gemacht werden und hat \n"
+                                                "unter Umständen Auswirkungen auf bestehende Zeichnungen!"));
+        EXPECT_EQ(boxes[0].style, unsigned(gui::MB_YESNO | gui::MB_DEFBUTTON2 | gui::MB_ICONSTOP));
+        EXPECT_EQ(h.recordsOnDisk(), before);
+    }
+    ModalScript script;
+    script.pushButton(gui::IDYES);
+    h.window->PBLOESCHEN();
+    // The heading goes, the designations under it stay.
+    EXPECT_EQ(h.recordsOnDisk(), before - 1);
+    EXPECT_EQ(h.countOnDisk(QStringLiteral("01000")), 0);
+    EXPECT_EQ(h.countOnDisk(QStringLiteral("01110")), 1);
+    EXPECT_EQ(h.window->TVFESTSETZ()->GetItem(QStringLiteral("01000")), nullptr);
+}
+
+TEST_F(RecordCommands, ChangingTheCodeRefusesEmptyAndTakenCodes) {
+    h.open();
+    struct Case {
+        const char* typed;
+        const char* box;
+        const char* standsOn;
+    } cases[] = {
+        {"", "Sie müssen eine gültige Schlüsselnummer eingeben", "01120"},
+        {"05110", "Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!", "05110"},
+        {"01121", nullptr, "01121"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        h.go(h.countOnDisk(QStringLiteral("01120")) ? QStringLiteral("01120") : QStringLiteral("01121"));
+        ModalScript script;
+        script.push(typed(QString::fromUtf8(c.typed)));
+        h.window->PBCHANGECODE();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        if (c.box) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("Schlüsselnummer ändern"));
+            EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.box));
+            EXPECT_EQ(h.countOnDisk(QStringLiteral("01120")), 1);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(h.countOnDisk(QStringLiteral("01120")), 0);
+            EXPECT_EQ(h.onDisk("01121", "TYPUS"), QStringLiteral("gemischte Bauflächen"));
+            EXPECT_NE(h.window->TVFESTSETZ()->GetItem(QStringLiteral("01121")), nullptr);
+        }
+        EXPECT_EQ(h.window->Table().CurrentCode(), QString::fromUtf8(c.standsOn));
+    }
+}
+
+// --- The command text for AutoCAD -----------------------------------------------------------
+
+TEST(DesignationDrawCommand, EveryKindAndEveryCodeReachesAutoCadAsData) {
+    struct Case {
+        const char* code;
+        int flaeche;
+        const char* objbef;
+        const char* befehl;
+        const char* sent;  // nullptr: refused
+    } cases[] = {
+        {"05110", 1, "0", "", "kv-fläche 05110 "},
+        {"01120", 2, "0", "", "kv-markierung 01120 "},
+        {"02010", 3, "", "", "kv-punkt 02010 "},
+        {"01100", 0, "0", "", "01100 "},
+        {"  02010 ", 3, "1", "  C:ZEICHNE ", "(C:ZEICHNE \"02010\") "},
+        // Data that the command line would read as more than a word travel as LISP strings.
+        {"A B", 1, "0", "", "(command \"kv-fläche\" \"A B\") "},
+        {"X\"(princ)", 3, "0", "", "(command \"kv-punkt\" \"X\\\"(princ)\") "},
+        {"1;2", 0, "0", "", "(command \"1;2\") "},
+        {"!x", 2, "0", "", "(command \"kv-markierung\" \"!x\") "},
+        {"'_erase", 3, "0", "", "(command \"kv-punkt\" \"'_erase\") "},
+        {"ÄÖ-1.2/3", 1, "0", "", "kv-fläche ÄÖ-1.2/3 "},
+        {"7\"", 1, "1", "zeichne", "(zeichne \"7\\\"\") "},
+        // A drawing function that is no LISP symbol is refused.
+        {"05110", 1, "1", "x) (command \"_erase\" \"_all\" \"\"", nullptr},
+        {"05110", 1, "1", "", nullptr},
+        {"05110", 1, "1", "123", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(c.befehl);
+        marovelion::testing::DataDirFixture data;
+        ASSERT_TRUE(data.create().ok());
+        ASSERT_TRUE(data.buildTables({catalogueSource(QStringLiteral("KVNT0000"), kColumns, {})}).ok());
+        MyServer t(platform::fs::windowsPath(data.dataDir() + QStringLiteral("/KVNT0000.DBF")));
+        ASSERT_TRUE(t.Append());
+        t.FieldPut("CODE_NR", QString::fromUtf8(c.code));
+        t.FieldPut("FLAECHE", platform::xbase::Value::number(c.flaeche, 0));
+        t.FieldPut("OBJBEF", QString::fromUtf8(c.objbef));
+        t.FieldPut("BEFEHL", QString::fromUtf8(c.befehl));
+        ASSERT_TRUE(t.SaveRecord());
+        const platform::Result<QString> sent = designationDrawCommand(t);
+        if (c.sent) {
+            ASSERT_TRUE(sent.ok()) << qPrintable(sent.message());
+            EXPECT_EQ(*sent, QString::fromUtf8(c.sent));
+        } else {
+            EXPECT_FALSE(sent.ok()) << qPrintable(*sent);
+            EXPECT_FALSE(sent.message().isEmpty());
+        }
+    }
+}
+
+// --- Drawing through the CAD simulator -------------------------------------------------------
+
+class DrawInAcad : public marovelion::testing::SimulatedAcad {
+protected:
+    void SetUp() override {
+        SimulatedAcad::SetUp();
+        h.make(kRows);
+    }
+    void TearDown() override {
+        h.close();
+        SimulatedAcad::TearDown();
+    }
+    CatalogueHarness h;
+};
+
+TEST_F(DrawInAcad, TheDesignationIsSentAsDataAndARefusedFunctionSendsNothing) {
+    attach();
+    h.open(&link_);
+    h.go(QStringLiteral("05110"));
+    h.window->PBDRAW();
+    // An unsaved change of the drawing function is used at once; its code carries quotes.
+    h.window->Table().FieldPut("CODE_NR", QStringLiteral("05 \"1\" (10)"));
+    h.window->Table().FieldPut("OBJBEF", QStringLiteral("1"));
+    h.window->Table().FieldPut("BEFEHL", QStringLiteral("C:KV-ZEICHNE"));
+    h.window->PBDRAW();
+    {
+        ModalScript script;
+        h.window->Table().FieldPut("BEFEHL", QStringLiteral("(command \"_quit\")"));
+        h.window->PBDRAW();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Festsetzung zeichnen"));
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Beim Zeichnen der Festsetzung ist ein Fehler aufgetreten.\n(")));
+        EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("starten Sie dann den Befehl erneut!")));
+    }
+    const QStringList expected = {QStringLiteral("kv-fläche 05110 "), QStringLiteral("(C:KV-ZEICHNE \"05 \\\"1\\\" (10)\") ")};
+    EXPECT_EQ(commands(), expected);
+    EXPECT_GE(calls(QStringLiteral("Application.Visible")).size(), 2);
+}
+
+// --- The designation server ------------------------------------------------------------------
+
+class DesignationServer : public RecordCommands {
+protected:
+    void TearDown() override {
+        RecordCommands::TearDown();
+        if (pid_ > 0) {
+            ::kill(pid_t(pid_), SIGKILL);
+            EXPECT_TRUE(testing_env::waitFor([this] { return !testing_env::processRunning(pid_); }));
+        }
+    }
+    QString log() const { return testing_env::scratchDir() + QStringLiteral("/server.log"); }
+    QStringList calls() const {
+        QFile f(log());
+        QStringList out;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& l : f.readAll().split('\n'))
+                if (!l.isEmpty() && l != "STARTED") out << QString::fromUtf8(l);
+        return out;
+    }
+    bool started() const {
+        QFile f(log());
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("STARTED");
+    }
+    QString program() const { return testing_env::programDir() + QStringLiteral("/designation_server_double"); }
+    void startServer() {
+        ASSERT_TRUE(QProcess::startDetached(program(), {"--progid", h.serverProgId, "--log", log()}, QString(), &pid_));
+        ASSERT_TRUE(testing_env::waitFor([this] { return started(); }));
+    }
+    // The server's registration, as its installation writes it.
+    void registerServer() {
+        namespace reg = platform::registry;
+        const QString clsid = QStringLiteral("{6A0C51F3-2F0B-4F35-9C1A-%1}").arg(QCoreApplication::applicationPid(), 12, 10, QLatin1Char('0'));
+        ASSERT_EQ(reg::setString(reg::Root::ClassesRoot, h.serverProgId + QStringLiteral("\\CLSID"), QString(), clsid), reg::kSuccess);
+        ASSERT_EQ(reg::setString(reg::Root::ClassesRoot, QStringLiteral("CLSID\\") + clsid + QStringLiteral("\\LocalServer32"), QString(),
+                                 program() + QStringLiteral(" --progid ") + h.serverProgId + QStringLiteral(" --log ") + log() +
+                                     QStringLiteral(" /Automation")),
+                  reg::kSuccess);
+    }
+    qint64 pid_ = 0;
+};
+
+TEST_F(DesignationServer, WithoutAServerEverySaveGoesOnAndNothingIsStarted) {
+    h.open();
+    h.go(QStringLiteral("05110"));
+    editName(QStringLiteral("ohne Server"));
+    h.window->PBSAVE();
+    EXPECT_EQ(h.onDisk("05110", "TYPUS"), QStringLiteral("ohne Server"));
+    EXPECT_FALSE(started());
+}
+
+TEST_F(DesignationServer, TheRunningServerHearsEveryChangeInOrder) {
+    startServer();
+    h.open();
+    h.go(QStringLiteral("05110"));
+    editName(QStringLiteral("geändert"));
+    h.window->PBSAVE();  // a plain save
+    {
+        ModalScript script;
+        script.push(typed(QStringLiteral("07010")));
+        h.window->PBNEU();  // a new record rebuilds the tree
+    }
+    {
+        ModalScript script;
+        script.pushButton(gui::IDYES);
+        h.window->PBLOESCHEN();
+    }
+    const QStringList expected = {QStringLiteral("NOTIFY\t10"), QStringLiteral("REFRESHOBJLIST"), QStringLiteral("REFRESHOBJLIST")};
+    EXPECT_EQ(calls(), expected);
+}
+
+TEST_F(DesignationServer, ARegisteredServerThatDoesNotRunIsStartedAndKeepsRunning) {
+    registerServer();
+    h.open();
+    h.go(QStringLiteral("05110"));
+    editName(QStringLiteral("geändert"));
+    h.window->PBSAVE();
+    ASSERT_TRUE(started());
+    EXPECT_EQ(calls(), QStringList{QStringLiteral("NOTIFY\t10")});
+    pid_ = testing_env::busNameOwnerPid(*platform::com::busNameForProgId(h.serverProgId));
+    EXPECT_GT(pid_, 0);
+}
+
+// --- Designation archives --------------------------------------------------------------------
+
+class DesignationArchive : public RecordCommands {
+protected:
+    QString target(const QString& name) const {
+        return platform::fs::windowsPath(testing_env::scratchDir()) + QStringLiteral("\\out\\") + name;
+    }
+    void SetUp() override {
+        RecordCommands::SetUp();
+        QDir().mkpath(testing_env::scratchDir() + QStringLiteral("/out"));
+    }
+};
+
+TEST_F(DesignationArchive, ExportProposesTheCodeAndWritesTwoPlainEntries) {
+    h.open();
+    h.go(QStringLiteral("01110"));
+    // A live table of the archive's name beside the target stays as it is.
+    const QString live = testing_env::scratchDir() + QStringLiteral("/out/Wohnen.DBF");
+    ASSERT_TRUE(testing_env::writeFile(live, "live table"));
+    ModalScript script;
+    script.push(ModalAnswer::file(target(QStringLiteral("Wohnen"))));
+    h.window->PBEXPORT();
+    const auto files = script.requests(ModalKind::SaveFile);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].initialPath, QStringLiteral("01110.FED"));
+    ASSERT_EQ(files[0].filters.size(), 1u);
+    EXPECT_EQ(files[0].filters[0].pattern, QStringLiteral("*.FED"));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe die Festsetzung in die Datei ") + target(QStringLiteral("Wohnen.FED")) +
+                                 QStringLiteral(" exportiert."));
+    QFile archive(testing_env::scratchDir() + QStringLiteral("/out/Wohnen.FED"));
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    const auto image = platform::zip::readArchiveImage({QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")}, archive.readAll());
+    ASSERT_TRUE(image.ok()) << qPrintable(image.message());
+    EXPECT_EQ(image->tableName, QStringLiteral("Wohnen.DBF"));
+    EXPECT_EQ(image->memoName, QStringLiteral("Wohnen.FPT"));
+    QFile liveFile(live);
+    ASSERT_TRUE(liveFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(liveFile.readAll(), QByteArray("live table"));
+    EXPECT_FALSE(QFile::exists(testing_env::scratchDir() + QStringLiteral("/out/Wohnen.FPT")));
+}
+
+TEST_F(DesignationArchive, AnExistingArchiveIsReplacedOnlyOnYes) {
+    h.open();
+    h.go(QStringLiteral("01110"));
+    const QString existing = testing_env::scratchDir() + QStringLiteral("/out/alt.fed");
+    ASSERT_TRUE(testing_env::writeFile(existing, "old"));
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(target(QStringLiteral("alt.fed")))).pushButton(gui::IDNO);
+        script.push(ModalAnswer::file(target(QStringLiteral("alt.fed")))).pushButton(gui::IDCANCEL);
+        h.window->PBEXPORT();
+        EXPECT_EQ(script.requests(ModalKind::SaveFile).size(), 2u);
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old"));
+    }
+    ModalScript script;
+    script.push(ModalAnswer::file(target(QStringLiteral("alt.fed")))).pushButton(gui::IDYES);
+    h.window->PBEXPORT();
+    EXPECT_TRUE(platform::zip::looksLikeZipArchive(existing));
+}
+
+TEST_F(DesignationArchive, AnExportedDesignationComesBackAfterItWasDeleted) {
+    h.open();
+    h.go(QStringLiteral("01110"));
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(target(QStringLiteral("01110.FED"))));
+        h.window->PBEXPORT();
+        script.pushButton(gui::IDYES);
+        h.window->PBLOESCHEN();
+    }
+    ASSERT_EQ(h.countOnDisk(QStringLiteral("01110")), 0);
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(target(QStringLiteral("01110.FED"))));
+        h.window->PBIMPORT();
+        EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());  // a free code is taken as it is
+    }
+    EXPECT_EQ(h.countOnDisk(QStringLiteral("01110")), 1);
+    EXPECT_EQ(h.onDisk("01110", "MODE"), QStringLiteral("HA_FL"));
+    EXPECT_EQ(h.onDisk("01110", "TYPUS"), QStringLiteral("Wohnbauflächen"));
+    // Imported again, the code exists: the import asks for another one and overwrites nothing.
+    ModalScript script;
+    script.push(ModalAnswer::file(target(QStringLiteral("01110.FED")))).push(typed(QStringLiteral("01111")));
+    h.window->PBIMPORT();
+    ASSERT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+    EXPECT_EQ(h.countOnDisk(QStringLiteral("01110")), 1);
+    EXPECT_EQ(h.onDisk("01111", "MODE"), QStringLiteral("HA_FL"));
+}
+
+TEST_F(DesignationArchive, DamagedAndForeignArchivesAreRefusedWithAGermanMessage) {
+    h.open();
+    const std::uint32_t before = h.recordsOnDisk();
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/out/");
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("kaputt.FED"), "PK\x03\x04 not really a zip archive"));
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("a.DBF"), "x"));
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("b.TXT"), "y"));
+    ASSERT_TRUE(platform::zip::writeArchive({QStringLiteral("Test"), QStringLiteral("t")}, dir + QStringLiteral("fremd.FED"),
+                                            {dir + QStringLiteral("a.DBF"), dir + QStringLiteral("b.TXT")})
+                    .ok());
+    for (const char* name : {"kaputt.FED", "fremd.FED"}) {
+        SCOPED_TRACE(name);
+        ModalScript script;
+        script.push(ModalAnswer::file(target(QString::fromLatin1(name))));
+        h.window->PBIMPORT();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Festsetzung importieren"));
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann die Datei "))) << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Festsetzungsarchiv"))) << qPrintable(boxes[0].text);
+        EXPECT_EQ(h.recordsOnDisk(), before);
+    }
+}
+
+}  // namespace

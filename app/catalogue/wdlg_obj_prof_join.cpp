@@ -1,0 +1,172 @@
+#include "app/catalogue/wdlg_obj_prof_join.h"
+
+#include "app/catalogue/db_obj_verw.h"
+#include "platform/gui/modal_seam.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <vector>
+
+namespace marovelion {
+
+using platform::Status;
+using platform::xbase::Value;
+
+wdlgObjProfJoin_Gen::wdlgObjProfJoin_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgObjProfJoin")) {
+    setWindowTitle(QStringLiteral("Objektprofile abgleichen"));
+    setLayoutSize(272, 170);
+    oDCLSTQUELLPROFIL = place(new QListWidget(this), 100, QStringLiteral("LSTQUELLPROFIL"), 12, 24, 118, 92);
+    oDCLSTZIELPROFIL = place(new QListWidget(this), 101, QStringLiteral("LSTZIELPROFIL"), 142, 24, 118, 92);
+    oDCFTQUELLE = place(new QLabel(QStringLiteral("Daten kopieren aus Profil"), this), 102, QStringLiteral("FTQUELLE"), 12, 12, 118, 8);
+    oDCFTZIEL = place(new QLabel(QStringLiteral("Daten einfügen in Profil"), this), 103, QStringLiteral("FTZIEL"), 142, 12, 118, 8);
+    oDCCHKUSERMOD = place(new QCheckBox(QStringLiteral("Bei vorhandenen Festsetzungen Benutzeränderungen aus dem Quellprofil übernehmen"), this),
+                          104, QStringLiteral("CHKUSERMOD"), 12, 122, 248, 10);
+    oCCPBOK = place(new QPushButton(QStringLiteral("OK"), this), 105, QStringLiteral("PBOK"), 152, 150, 52, 14);
+    oCCPBCANCEL = place(new QPushButton(QStringLiteral("Abbrechen"), this), 106, QStringLiteral("PBCANCEL"), 208, 150, 52, 14);
+    oDCGB1 = place(new QGroupBox(this), 107, QStringLiteral("GB1"), 6, 4, 260, 134);
+    oDCPROGBJOIN = place(new QProgressBar(this), 108, QStringLiteral("PROGBJOIN"), 12, 152, 134, 10);
+    oDCGB1->lower();
+    RegisterDynControl(oDCLSTQUELLPROFIL, QStringLiteral("HEIGHT"));
+    RegisterDynControl(oDCLSTZIELPROFIL, QStringLiteral("WIDTH_AND_HEIGHT"));
+    RegisterDynControl(oDCCHKUSERMOD, QStringLiteral("Y"));
+    RegisterDynControl(oCCPBOK, QStringLiteral("X_AND_Y"));
+    RegisterDynControl(oCCPBCANCEL, QStringLiteral("X_AND_Y"));
+    RegisterDynControl(oDCGB1, QStringLiteral("WIDTH_AND_HEIGHT"));
+}
+
+wdlgObjProfJoin::wdlgObjProfJoin(QWidget* owner, MyServer& profiles) : wdlgObjProfJoin_Gen(owner), profiles_(profiles) {
+    INIT();
+    connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
+    connect(oCCPBCANCEL, &QPushButton::clicked, this, [this] { PBCANCEL(); });
+    for (QListWidget* list : {oDCLSTQUELLPROFIL, oDCLSTZIELPROFIL})
+        connect(list, &QListWidget::itemSelectionChanged, this, [this] { LISTBOXSELECT(); });
+}
+
+void wdlgObjProfJoin::INIT() {
+    oCCPBOK->setEnabled(false);
+    INITLISTBOX();
+}
+
+void wdlgObjProfJoin::INITLISTBOX() {
+    for (QListWidget* list : {oDCLSTQUELLPROFIL, oDCLSTZIELPROFIL}) {
+        profiles_.GoTop();
+        for (; !profiles_.EoF(); profiles_.Skip()) {
+            auto* item = new QListWidgetItem(profiles_.FieldGetTrim("PNAME"), list);
+            item->setData(Qt::UserRole, profiles_.FieldGetTrim("DATEI"));
+        }
+    }
+    profiles_.GoTop();
+}
+
+void wdlgObjProfJoin::LISTBOXSELECT() {
+    const QListWidgetItem* source = oDCLSTQUELLPROFIL->currentItem();
+    const QListWidgetItem* target = oDCLSTZIELPROFIL->currentItem();
+    const bool selected = source && target && source->isSelected() && target->isSelected();
+    oCCPBOK->setEnabled(selected && !source->text().isEmpty() && !target->text().isEmpty() && source->text() != target->text());
+}
+
+void wdlgObjProfJoin::PBCANCEL() { EndDialog(2); }
+
+void wdlgObjProfJoin::PBOK() {
+    oCCPBOK->setEnabled(false);
+    oCCPBCANCEL->setEnabled(false);
+    oDCPROGBJOIN->setRange(0, 100);
+    oDCPROGBJOIN->setValue(0);
+    const Status joined = joinObjectProfiles(oDCLSTQUELLPROFIL->currentItem()->data(Qt::UserRole).toString(),
+                                             oDCLSTZIELPROFIL->currentItem()->data(Qt::UserRole).toString(),
+                                             oDCCHKUSERMOD->isChecked(), [this](int percent) { oDCPROGBJOIN->setValue(percent); });
+    oCCPBCANCEL->setEnabled(true);
+    if (!joined.ok()) {
+        platform::gui::ModalSeam::instance().messageBox(this, windowTitle(), joined.message(),
+                                                        platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+        LISTBOXSELECT();
+        return;
+    }
+    oDCLSTQUELLPROFIL->clear();
+    oDCLSTZIELPROFIL->clear();
+    EndDialog(1);
+}
+
+Status joinObjectProfiles(const QString& sourceName, const QString& targetName, bool takeUserChanges,
+                          const std::function<void(int)>& progress) {
+    const auto failed = [](const QString& why) {
+        return Status::failure(QStringLiteral("Ich kann die Objektprofile nicht abgleichen!\n") + why);
+    };
+    dbObjVerw source(sourceName);
+    if (!source.Used()) return failed(source.ErrorText());
+    dbObjVerw target(targetName);
+    if (!target.Used()) return failed(target.ErrorText());
+    if (!target.FLock()) return failed(target.ErrorText());
+    source.TurboEin();
+    target.TurboEin();
+
+    // What the join changed, so that a failure can put it back.
+    struct Overwritten {
+        std::uint32_t recno;
+        std::vector<Value> values;
+    };
+    std::vector<Overwritten> overwritten;
+    std::vector<std::uint32_t> appended;
+    std::vector<std::pair<int, int>> common;  // target field position, source field position
+    for (int n = 1; n <= target.FCount(); ++n)
+        if (const int at = source.FieldPos(target.FieldName(n)); at > 0) common.emplace_back(n, at);
+
+    const std::uint32_t total = source.Count();
+    std::uint32_t done = 0;
+    QString why;
+    for (source.GoTop(); !source.EoF(); source.Skip()) {
+        const QString code = source.FieldGetTrim("CODE_NR").trimmed();
+        bool copy = false;
+        if (!target.SeekCode(code)) {
+            if (!target.Append()) {
+                why = target.ErrorText();
+                break;
+            }
+            copy = true;
+        } else if (takeUserChanges && source.FieldGet("USERMOD").logicalValue()) {
+            Overwritten before{target.RecNo(), {}};
+            for (int n = 1; n <= target.FCount(); ++n) before.values.push_back(target.FieldGet(n));
+            overwritten.push_back(std::move(before));
+            copy = true;
+        }
+        if (copy) {
+            for (const auto& [to, from] : common) target.FieldPut(to, source.FieldGet(from));
+            const bool isNew = target.RecNo() > target.RecCount();
+            if (!target.SaveRecord()) {
+                why = target.ErrorText();
+                if (!isNew) overwritten.pop_back();
+                target.Refresh();
+                break;
+            }
+            if (isNew) appended.push_back(target.RecNo());
+        }
+        ++done;
+        if (progress && total > 0) progress(int(std::uint64_t(done) * 100 / total));
+    }
+    if (why.isEmpty() && !target.Commit()) why = target.ErrorText();
+    if (!why.isEmpty()) {
+        for (auto it = overwritten.rbegin(); it != overwritten.rend(); ++it) {
+            target.GoTo(it->recno);
+            for (int n = 1; n <= target.FCount(); ++n) target.FieldPut(n, it->values[std::size_t(n - 1)]);
+            static_cast<void>(target.SaveRecord());
+        }
+        for (std::uint32_t recno : appended) {
+            target.GoTo(recno);
+            static_cast<void>(target.Delete());
+        }
+        static_cast<void>(target.Commit());
+    }
+    target.TurboAus();
+    source.TurboAus();
+    target.Unlock();
+    target.Close();
+    source.Close();
+    return why.isEmpty() ? Status() : failed(why);
+}
+
+}  // namespace marovelion

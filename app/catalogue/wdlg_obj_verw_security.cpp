@@ -1,0 +1,72 @@
+#include "app/catalogue/wdlg_obj_verw_security.h"
+
+#include "app/catalogue/catalogue_password.h"
+#include "platform/gui/modal_seam.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace marovelion {
+
+wdlgObjVerwSecurity_Gen::wdlgObjVerwSecurity_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgObjVerwSecurity")) {
+    setWindowTitle(QStringLiteral("Objektverwaltung - Sicherheit"));
+    setLayoutSize(206, 96);
+    const auto masked = [this](int id, const char* name, int top) {
+        auto* e = place(new QLineEdit(this), id, QString::fromLatin1(name), 84, top, 114, 12);
+        e->setEchoMode(QLineEdit::Password);
+        return e;
+    };
+    oDCFTPWOLD = place(new QLabel(QStringLiteral("&Altes Passwort:"), this), 100, QStringLiteral("FTPWOLD"), 8, 10, 72, 8);
+    oDCSLEPWOLD = masked(101, "SLEPWOLD", 8);
+    oDCGRB1 = place(new QGroupBox(this), 102, QStringLiteral("GRB1"), 8, 26, 190, 2);
+    oDCFTPWNEW = place(new QLabel(QStringLiteral("&Neues Passwort"), this), 103, QStringLiteral("FTPWNEW"), 8, 38, 72, 8);
+    oDCSLEPWNEW = masked(104, "SLEPWNEW", 36);
+    oDCFTPWNEWCONFIRM = place(new QLabel(QStringLiteral("Passwort bestätigen"), this), 105, QStringLiteral("FTPWNEWCONFIRM"), 8, 54, 72, 8);
+    oDCSLEPWNEWCONFIRM = masked(106, "SLEPWNEWCONFIRM", 52);
+    oCCPBSAVE = place(new QPushButton(QStringLiteral("&Sichern"), this), 107, QStringLiteral("PBSAVE"), 88, 74, 52, 14);
+    oCCPBCANCEL = place(new QPushButton(QStringLiteral("&Abbrechen"), this), 108, QStringLiteral("PBCANCEL"), 146, 74, 52, 14);
+    oDCFTPWOLD->setBuddy(oDCSLEPWOLD);
+    oDCFTPWNEW->setBuddy(oDCSLEPWNEW);
+}
+
+wdlgObjVerwSecurity::wdlgObjVerwSecurity(QWidget* owner) : wdlgObjVerwSecurity_Gen(owner) {
+    stored_ = catalogue::storedPassword();
+    if (catalogue::passwordIsSet(stored_)) DISABLECONTROLS();
+    oCCPBSAVE->setEnabled(false);
+    for (QLineEdit* e : {oDCSLEPWOLD, oDCSLEPWNEW, oDCSLEPWNEWCONFIRM})
+        connect(e, &QLineEdit::textChanged, this, [this, e] { EDITCHANGE(e); });
+    connect(oCCPBSAVE, &QPushButton::clicked, this, [this] { PBSAVE(); });
+    connect(oCCPBCANCEL, &QPushButton::clicked, this, [this] { PBCANCEL(); });
+}
+
+void wdlgObjVerwSecurity::EDITCHANGE(QLineEdit* edit) {
+    if (edit == oDCSLEPWOLD) {
+        if (catalogue::passwordMatches(oDCSLEPWOLD->text(), stored_)) ENABLECONTROLS();
+        else DISABLECONTROLS();
+    } else {
+        oCCPBSAVE->setEnabled(oDCSLEPWNEW->text().trimmed() == oDCSLEPWNEWCONFIRM->text().trimmed());
+    }
+}
+
+void wdlgObjVerwSecurity::PBSAVE() {
+    if (const platform::Status written = catalogue::storePassword(oDCSLEPWNEW->text()); !written.ok()) {
+        platform::gui::ModalSeam::instance().messageBox(this, windowTitle(), written.message(),
+                                                        platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+        return;
+    }
+    EndDialog(1);
+}
+
+void wdlgObjVerwSecurity::PBCANCEL() { EndDialog(2); }
+
+void wdlgObjVerwSecurity::DISABLECONTROLS() {
+    for (QWidget* w : std::initializer_list<QWidget*>{oDCFTPWNEW, oDCSLEPWNEW, oDCFTPWNEWCONFIRM, oDCSLEPWNEWCONFIRM}) w->setEnabled(false);
+}
+
+void wdlgObjVerwSecurity::ENABLECONTROLS() {
+    for (QWidget* w : std::initializer_list<QWidget*>{oDCFTPWNEW, oDCSLEPWNEW, oDCFTPWNEWCONFIRM, oDCSLEPWNEWCONFIRM}) w->setEnabled(true);
+}
+
+}  // namespace marovelion

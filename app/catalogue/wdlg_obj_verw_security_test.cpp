@@ -1,0 +1,207 @@
+#include "app/catalogue/wdlg_obj_verw_security.h"
+
+#include "app/catalogue/catalogue_entry_points.h"
+#include "app/catalogue/catalogue_password.h"
+#include "app/core/shell/shell_window.h"
+#include "platform/registry/registry.h"
+#include "lib/registry_functions.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace marovelion;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+namespace {
+
+QString stored() { return catalogue::storedPassword(); }
+void storeRaw(const QString& value) {
+    ASSERT_TRUE(RegistryWrite(QStringLiteral("LM"), catalogue::kPasswordKey, catalogue::kPasswordValue, value));
+}
+
+// One step on the dialog: type into a field (replacing its text) and what must hold after it.
+struct Step {
+    const char* field;  // SLEPWOLD, SLEPWNEW, SLEPWNEWCONFIRM
+    const char* text;
+    bool newFieldsEnabled;
+    bool saveEnabled;
+};
+
+struct DialogCase {
+    const char* name;
+    const char* storedBefore;  // "" none, "hash:<pw>" hashed, else plain text
+    bool startsEnabled;
+    std::vector<Step> steps;
+    bool save;
+    const char* lockedWith;  // nullptr: no password afterwards
+};
+
+QString storedFormOf(const char* before) {
+    const QString b = QString::fromUtf8(before);
+    return b.startsWith(QLatin1String("hash:")) ? catalogue::passwordStoredForm(b.mid(5)) : b;
+}
+
+TEST(CatalogueSecurityDialog, SetsChangesAndRemovesThePassword) {
+    const DialogCase cases[] = {
+        {"none set: type twice, save locks", "", true,
+         {{"SLEPWNEW", "Geheim", true, false}, {"SLEPWNEWCONFIRM", " Geheim ", true, true}}, true, "Geheim"},
+        {"confirmed, then changed again", "", true,
+         {{"SLEPWNEW", "Geheim", true, false}, {"SLEPWNEWCONFIRM", "Geheim", true, true}, {"SLEPWNEW", "Geheim2", true, false}},
+         false, nullptr},
+        {"none set: any old text closes the new fields", "", true, {{"SLEPWOLD", "x", false, false}, {"SLEPWOLD", "", true, false}},
+         false, nullptr},
+        {"set: case counts, blanks do not", "hash:Wort", false,
+         {{"SLEPWOLD", "wort", false, false}, {"SLEPWOLD", "  Wort ", true, false}, {"SLEPWNEW", "Neu", true, false},
+          {"SLEPWNEWCONFIRM", "Neu", true, true}},
+         true, "Neu"},
+        {"set: clearing both new fields removes the lock", "hash:Wort", false,
+         {{"SLEPWOLD", "Wort", true, false}, {"SLEPWNEW", "a", true, false}, {"SLEPWNEWCONFIRM", "a", true, true},
+          {"SLEPWNEW", "", true, false}, {"SLEPWNEWCONFIRM", "", true, true}},
+         true, nullptr},
+        {"an old plain-text password is accepted once and replaced by its hash", "Alt", false,
+         {{"SLEPWOLD", "Alt", true, false}, {"SLEPWNEW", "Alt", true, false}, {"SLEPWNEWCONFIRM", "Alt", true, true}}, true, "Alt"},
+    };
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeRaw(storedFormOf(c.storedBefore));
+        const QString before = stored();
+        wdlgObjVerwSecurity dialog(nullptr);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Objektverwaltung - Sicherheit"));
+        auto* save = dialog.findChild<QPushButton*>(QStringLiteral("PBSAVE"));
+        auto* newField = dialog.findChild<QLineEdit*>(QStringLiteral("SLEPWNEW"));
+        ASSERT_TRUE(save && newField);
+        EXPECT_EQ(newField->isEnabled(), c.startsEnabled);
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("SLEPWNEWCONFIRM"))->isEnabled(), c.startsEnabled);
+        EXPECT_FALSE(save->isEnabled());
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.text);
+            auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(s.field));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QString::fromUtf8(s.text));
+            EXPECT_EQ(newField->isEnabled(), s.newFieldsEnabled);
+            EXPECT_EQ(save->isEnabled(), s.saveEnabled);
+        }
+        if (c.save) save->click();
+        else dialog.findChild<QPushButton*>(QStringLiteral("PBCANCEL"))->click();
+        const QString after = stored();
+        if (!c.save) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        if (!c.lockedWith) {
+            EXPECT_FALSE(catalogue::passwordIsSet(after));
+            continue;
+        }
+        EXPECT_TRUE(after.startsWith(QStringLiteral("PBKDF2-SHA256$"))) << qPrintable(after);
+        EXPECT_FALSE(after.contains(QString::fromUtf8(c.lockedWith)));
+        EXPECT_TRUE(catalogue::passwordMatches(QString::fromUtf8(c.lockedWith), after));
+        EXPECT_FALSE(catalogue::passwordMatches(QString::fromUtf8(c.lockedWith).toLower() + u'x', after));
+    }
+}
+
+TEST(CatalogueSecurityDialog, AFailedWriteIsReportedAndTheDialogStaysOpen) {
+    storeRaw(QString());
+    ASSERT_TRUE(testing_env::writeFile(testing_env::scratchDir() + QStringLiteral("/plain"), "x"));
+    qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(testing_env::scratchDir() + QStringLiteral("/plain/registry")));
+    {
+        wdlgObjVerwSecurity dialog(nullptr);
+        int result = -1;
+        ModalScript script;
+        script.pushDialog([&](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("SLEPWNEW"))->setText(QStringLiteral("Geheim"));
+            d->findChild<QLineEdit*>(QStringLiteral("SLEPWNEWCONFIRM"))->setText(QStringLiteral("Geheim"));
+            d->findChild<QPushButton*>(QStringLiteral("PBSAVE"))->click();
+            EXPECT_TRUE(d->isVisible());
+        });
+        result = dialog.Show();
+        EXPECT_NE(result, 1);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann das Passwort nicht speichern!"))) << qPrintable(boxes[0].text);
+    }
+    qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
+}
+
+TEST(CataloguePassword, AMachineHiveThatCannotBeReadKeepsTheCatalogueShut) {
+    storeRaw(catalogue::passwordStoredForm(QStringLiteral("Wort")));
+    ASSERT_TRUE(testing_env::writeFile(platform::registry::hiveFilePath(platform::registry::Root::LocalMachine), "kaputt\n"));
+    EXPECT_FALSE(catalogue::passwordStoreReadable().ok());
+    EXPECT_EQ(stored(), QString());  // what a plain read makes of it: no password
+    MYSHELLWINDOW shell;
+    ModalScript script;
+    EXPECT_EQ(openObjectCatalogue(shell, QString(), QString()), nullptr);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\n"))) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());
+    // Nor can a new password be stored over it: the write is refused and says so.
+    EXPECT_FALSE(catalogue::storePassword(QStringLiteral("Neu")).ok());
+}
+
+TEST(CataloguePassword, AKnownAnswerOfTheStandardHash) {
+    // PBKDF2-HMAC-SHA-256 of "passwd" with salt "salt" and one iteration (RFC 7914, first 32 bytes).
+    const QString known = QStringLiteral("PBKDF2-SHA256$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=");
+    EXPECT_TRUE(catalogue::passwordMatches(QStringLiteral("passwd"), known));
+    EXPECT_FALSE(catalogue::passwordMatches(QStringLiteral("passwe"), known));
+}
+
+// The machine's settings as the installation leaves them: a directory and a hive that belong to
+// the administrator; an ordinary user reads the password and cannot change it.
+TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) {
+    if (::geteuid() != 0 && QProcess::execute(QStringLiteral("setpriv"), {QStringLiteral("--version")}) != 0)
+        GTEST_SKIP() << "needs to run as the administrator or with setpriv";
+    // Below /tmp, so that the ordinary user can reach it; removed at the end of the case.
+    QTemporaryDir install(QDir::tempPath() + QStringLiteral("/kvmachine-XXXXXX"));
+    ASSERT_TRUE(install.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(install.path()).constData(), 0755), 0);
+    const QString machine = install.path() + QStringLiteral("/registry");
+    qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(machine));
+    ASSERT_TRUE(catalogue::storePassword(QStringLiteral("Wort")).ok());
+    const QString hive = machine + QStringLiteral("/HKEY_LOCAL_MACHINE.reg");
+    QFile f(hive);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    EXPECT_FALSE(before.contains("Wort"));
+    // Run as an ordinary user: as "nobody" when we are the administrator, else as ourselves with
+    // the installation handed over to nobody's rights (read and enter only).
+    const QString probe = testing_env::programDir() + QStringLiteral("/catalogue_password_probe");
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        if (::geteuid() == 0)
+            p.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", probe} + args);
+        else
+            p.start(probe, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.exitCode();
+    };
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(machine).constData(), 0555), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(hive).constData(), 0444), 0);
+    }
+    EXPECT_EQ(run({QStringLiteral("check"), QStringLiteral("Wort")}), 0);
+    EXPECT_EQ(run({QStringLiteral("check"), QStringLiteral("wort")}), 1);
+    EXPECT_EQ(run({QStringLiteral("store"), QStringLiteral("Anders")}), 1);
+    EXPECT_EQ(run({QStringLiteral("store"), QString()}), 1);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(catalogue::passwordMatches(QStringLiteral("Wort"), stored()));
+    ::chmod(QFile::encodeName(machine).constData(), 0755);
+    qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
+}
+
+}  // namespace
