@@ -19,7 +19,7 @@ export KORVALIN_REGISTRY_DIR="$demo/registry"
 # extended path and without the restart of the simulator.
 mkdir -p "$demo"
 win=$(cd "$demo" && pwd -P | tr '/' '\\' | tr '[:lower:]' '[:upper:]')
-support="C:\\PROGRAMME\\ACAD2000\\support"
+support="Z:$win\\ACAD\\SUPPORT"
 for sub in SYS PRG GFK USR MNU; do support="$support;Z:$win\\$sub"; done
 "$here/scripts/demo_install.sh" "$build" "$demo" --answer-log "$demo/acadsim-answers.log" --support-path "$support" \
   --entities "$here/topobase/demo/demo_plan.jsonl"

@@ -28,6 +28,10 @@ fi
 export KORVALIN_REGISTRY_DIR=${KORVALIN_REGISTRY_DIR:-$demo/registry}
 mkdir -p "$KORVALIN_REGISTRY_DIR"
 cp "$build/bin/acadsim" "$demo/DBK/acadsim"
+# The simulator's own support folder with the line-type files it ships.
+here_install=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$demo/ACAD/SUPPORT"
+cp "$here_install"/tools/acadsim/support/*.LIN "$demo/ACAD/SUPPORT/"
 options=("$@")
 if [ ${#options[@]} -eq 0 ]; then
   options=(--answer-log "$demo/acadsim-answers.log")

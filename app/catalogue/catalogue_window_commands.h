@@ -8,7 +8,8 @@
 //
 // Without a registered factory the window uses this base class: SAVERECORD lets every move go
 // on (the table writes the record buffer itself before it moves), PBABBRUCH closes the window,
-// READLINETYPES gives "continuous" alone, and the other commands do nothing yet.
+// READLINETYPES reads the line-type files along the support path (pages/line_types.h), and
+// the other commands do nothing yet.
 #pragma once
 
 #include <QString>

@@ -3,6 +3,7 @@
 #include "app/catalogue/catalogue_icons.h"
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_obj_prof.h"
+#include "app/catalogue/pages/line_types.h"
 
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/program_log.h"
@@ -458,8 +459,9 @@ bool CatalogueWindowCommands::SAVERECORD(wdtaObjVerw& /*window*/) { return true;
 
 void CatalogueWindowCommands::PBABBRUCH(wdtaObjVerw& window) { window.close(); }
 
-QStringList CatalogueWindowCommands::READLINETYPES(wdtaObjVerw& /*window*/, const QStringList& /*supportPath*/) {
-    return {QStringLiteral("continuous")};
+QStringList CatalogueWindowCommands::READLINETYPES(wdtaObjVerw& /*window*/, const QStringList& supportPath) {
+    // A measurement that cannot be read counts as metric, the system's home setting.
+    return marovelion::READLINETYPES(supportPath, readAcadMeasurement().value_or(1) == 1);
 }
 
 void setCatalogueWindowCommands(CatalogueWindowCommandsFactory factory) { commandsFactory() = std::move(factory); }

@@ -88,6 +88,8 @@ protected:
         setCatalogueWindowCommands({});
         setCataloguePageFactory(QStringLiteral("ART"), {});
         setCataloguePageFactory(QStringLiteral("SBL"), {});
+        if (builtDarstellung)
+            setCataloguePageFactory(QStringLiteral("DARSTELLUNG"), builtDarstellung);
         wdtaObjVerw::setSupportPathReader({});
         CloseProgramLog();
     }
@@ -109,6 +111,9 @@ protected:
             sbl = new RecordingPage(h, p);
             return sbl;
         });
+        // The second tab stands for a page without a factory, whether or not its page is built.
+        if (!builtDarstellung)
+            builtDarstellung = setCataloguePageFactory(QStringLiteral("DARSTELLUNG"), {});
         setCatalogueWindowCommands([this] { return std::make_unique<RecordingCommands>(log); });
         wdtaObjVerw::setSupportPathReader([this]() -> std::optional<QString> {
             ++supportReads;
@@ -131,6 +136,7 @@ protected:
     std::unique_ptr<wdtaObjVerw> window;
     RecordingPage* art = nullptr;
     RecordingPage* sbl = nullptr;
+    CataloguePageFactory builtDarstellung;
     CommandLog log;
     int supportReads = 0;
     std::optional<QString> supportPath = QStringLiteral("Z:\\KV\\SYS;Z:\\KV\\GFK");

@@ -79,7 +79,16 @@ platform::Status install(const Installation& inst) {
     }
     const QString clsidKey = QStringLiteral("CLSID\\") + clsid;
     if (auto s = hkcr.write(clsidKey + QStringLiteral("\\LocalServer32"), QString(), inst.commandLine); !s) return s;
-    return hkcr.write(clsidKey + QStringLiteral("\\ProgID"), QString(), progIds.last());
+    if (auto s = hkcr.write(clsidKey + QStringLiteral("\\ProgID"), QString(), progIds.last()); !s) return s;
+    // The CAD program installs its colour control with it; Marovelion brings the control's
+    // code (ACADCOLOR.OCX) and finds it by this registration.
+    const QString colour = QStringLiteral("AutoCAD.AcadColorCtrl.1");
+    const QString colourId = QStringLiteral("{6D3C1A52-8E0F-4B7A-9C21-4F5E2B7A1C03}");
+    if (auto s = hkcr.write(colour, QString(), QStringLiteral("AcadColorCtrl")); !s) return s;
+    if (auto s = hkcr.write(colour + QStringLiteral("\\CLSID"), QString(), colourId); !s) return s;
+    if (auto s = hkcr.write(QStringLiteral("CLSID\\") + colourId + QStringLiteral("\\ProgID"), QString(), colour); !s) return s;
+    return hkcr.write(QStringLiteral("CLSID\\") + colourId + QStringLiteral("\\InprocServer32"), QString(),
+                      QStringLiteral("ACADCOLOR.OCX"));
 }
 
 platform::Status uninstall(const QString& progId) {

@@ -1,0 +1,254 @@
+#include "app/catalogue/pages/wdta_obj_verw_layer.h"
+
+#include "app/catalogue/db_obj_verw.h"
+#include "app/catalogue/pages/page_support.h"
+#include "app/catalogue/pages/wdlg_acad_clr_wahl.h"
+
+#include "app/core/cad/acad_link.h"
+#include "lib/wdlg_auswahl.h"
+#include "platform/gui/modal_seam.h"
+
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+
+namespace marovelion {
+
+const std::array<LineWeight, 25>& lineWeights() {
+    static const std::array<LineWeight, 25> weights = {{
+        {"Vorgabe", -1},  {"0.00 mm", 0},   {"0.05 mm", 5},   {"0.09 mm", 9},   {"0.13 mm", 13},
+        {"0.15 mm", 15},  {"0.18 mm", 18},  {"0.20 mm", 20},  {"0.25 mm", 25},  {"0.30 mm", 30},
+        {"0.35 mm", 35},  {"0.40 mm", 40},  {"0.50 mm", 50},  {"0.53 mm", 53},  {"0.60 mm", 60},
+        {"0.70 mm", 70},  {"0.80 mm", 80},  {"0.90 mm", 90},  {"1.00 mm", 100}, {"1.06 mm", 106},
+        {"1.20 mm", 120}, {"1.40 mm", 140}, {"1.58 mm", 158}, {"2.00 mm", 200}, {"2.11 mm", 210},
+    }};
+    return weights;
+}
+
+const QString& forbiddenLayerCharacters() {
+    static const QString set = QStringLiteral(" äöüÄÖÜß<>|,;.:#'+*~`´^°!§$%&/()=²³{[]}\\@€\"");
+    return set;
+}
+
+namespace {
+
+struct SetNames {
+    const char *caption, *suffix, *nameTip, *colourTip;
+    const char *name, *farbe, *linie, *faktor, *staerke, *plot, *txtFaktor, *txtStaerke;
+    const char *staerkeField, *plotField;
+};
+const SetNames kSets[4] = {
+    {"Flächenbegrenzungen", "GRENZEN", "Layername für die Flächengrenzen",
+     "Layerfarbe für die Flächengrenzen auswählen", "L_G_NAM", "L_G_FAR", "L_G_LTP", "LTSCALE", "CMBL_G_LSTARK",
+     "CHKPLOT_G", "TXTLTFAKTOR", "TXTLTSTAERKE_G", "L_G_LSTARK", "L_G_PLOT"},
+    {"Schwarz-/Weiß-Darstellung", "SW", "Layername für die Elemente der Schwarz-/Weißfassung",
+     "Layerfarbe für die Schwarz-/Weiß-Fassung auswählen", "L_S_NAM", "L_S_FAR", "L_S_LTP", "LTSCALE_S",
+     "CMBL_S_LSTARK", "CHKPLOT_S", "TXTLTFAKTOR1", "TXTLTSTAERKE_S", "L_S_LSTARK", "L_S_PLOT"},
+    {"Farb-Darstellung", "FARBE", "Layername für die Elemente der Farbdarstellung",
+     "Layerfarbe für die Farbfassung auswählen", "L_F_NAM", "L_F_FAR", "L_F_LTP", "LTSCALE_F", "CMBL_F_LSTARK",
+     "CHKPLOT_F", "TXTLTFAKTOR2", "TXTLTSTAERKE_F", "L_F_LSTARK", "L_F_PLOT"},
+    {"Neutrale Darstellung", "NEUTRAL",
+     "Layername für Elemente, die sowohl in der Schwarz-/Weiß als auch in der Farbfassung angezeigt werden",
+     "Layerfarbe für die neutrale Darstellung auswählen", "L_N_NAM", "L_N_FAR", "L_N_LTP", "LTSCALE_N", "CMBL_N_LSTARK",
+     "CHKPLOT_N", "TXTLTFAKTOR3", "TXTLTSTAERKE_N", "L_N_LSTARK", "L_N_PLOT"},
+};
+
+// VAL of a colour edit: the leading whole number, 0 when there is none.
+int leadingNumber(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype end = 0;
+    if (end < t.size() && (t[end] == u'-' || t[end] == u'+')) ++end;
+    while (end < t.size() && t[end].isDigit()) ++end;
+    bool ok = false;
+    const int n = t.left(end).toInt(&ok);
+    return ok ? n : 0;
+}
+
+}  // namespace
+
+wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* parent)
+    : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwLayer_Gen")) {
+    setLayoutSize(320, 170);
+    setWindowTitle(QStringLiteral("MyDataWindow Caption"));
+    QWidget* s = Surface();
+    const auto u = [](const char* text) { return QString::fromUtf8(text); };
+    int id = 100;
+    for (int i = 0; i < 4; ++i) {
+        const SetNames& n = kSets[i];
+        LayerSet& set = sets_[static_cast<std::size_t>(i)];
+        const QString suffix = u(n.suffix);
+        const int left = 4 + i * 75;
+        set.group = place(new QGroupBox(u(n.caption), s), id++, QStringLiteral("GRB") + suffix, left, 4, 73, 154);
+        set.txtName = place(new QLabel(QStringLiteral("Name:"), s), id++, QStringLiteral("TXTNAME") + suffix, left + 5,
+                            16, 63, 9);
+        set.name = place(new sleStandard(s, id), id, u(n.name), left + 5, 26, 63, 12);
+        ++id;
+        set.name->setToolTip(u(n.nameTip));
+        set.txtFarbe = place(new QLabel(QStringLiteral("Farbe:"), s), id++, QStringLiteral("TXTFARBE") + suffix,
+                             left + 5, 42, 63, 9);
+        set.farbe = place(new sleStandard(s, id), id, u(n.farbe), left + 5, 52, 47, 12);
+        ++id;
+        set.pbFarbe = place(new QPushButton(QStringLiteral("..."), s), id++, QStringLiteral("PBLAYERCLR") + suffix,
+                            left + 54, 52, 14, 12);
+        set.pbFarbe->setToolTip(u(n.colourTip));
+        set.txtLinie = place(new QLabel(QStringLiteral("Linientyp:"), s), id++, QStringLiteral("TXTLINIE") + suffix,
+                             left + 5, 68, 63, 9);
+        set.linie = place(new sleStandard(s, id), id, u(n.linie), left + 5, 78, 47, 12);
+        ++id;
+        set.pbLinie = place(new QPushButton(QStringLiteral("..."), s), id++, QStringLiteral("PBSUCHELTP") + suffix,
+                            left + 54, 78, 14, 12);
+        set.txtFaktor =
+            place(new QLabel(QStringLiteral("Linientypfaktor:"), s), id++, u(n.txtFaktor), left + 4, 94, 50, 9);
+        set.faktor = place(new sleStandard(s, id), id, u(n.faktor), left + 54, 92, 15, 12);
+        ++id;
+        // The picture "9.99": one digit, a point, two digits.
+        set.faktor->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d?(\\.\\d{0,2})?")), set.faktor));
+        set.faktor->setMaxLength(4);
+        set.txtStaerke =
+            place(new QLabel(QStringLiteral("Linienstärke:"), s), id++, u(n.txtStaerke), left + 5, 108, 63, 9);
+        set.staerke = place(new QComboBox(s), id++, u(n.staerke), left + 5, 118, 63, 12);
+        set.plot = place(new QCheckBox(QStringLiteral("Plotten"), s), id++, u(n.plot), left + 5, 136, 63, 11);
+        set.nameField = u(n.name);
+        set.farbeField = u(n.farbe);
+        set.linieField = u(n.linie);
+        set.staerkeField = u(n.staerkeField);
+        set.plotField = u(n.plotField);
+    }
+    sets_[NEUTRAL].staerke->setToolTip(QStringLiteral("Linienstärke auf neutralem Layer"));
+    oDCCHKDUMMY = place(new QCheckBox(QStringLiteral("CheckBox"), s), id, QStringLiteral("CHKDUMMY"), 4, 159, 60, 9);
+}
+
+wdtaObjVerwLayer::wdtaObjVerwLayer(CataloguePageHost& host, QWidget* parent) : wdtaObjVerwLayer_Gen(host, parent) {
+    const bool release14 = acadLink().gcAcadVersion.contains(QLatin1String("14"));
+    oDCCHKDUMMY->hide();
+    oDCCHKDUMMY->setEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        LayerSet& set = sets_[static_cast<std::size_t>(i)];
+        const auto index = static_cast<SetIndex>(i);
+        for (const LineWeight& w : lineWeights()) set.staerke->addItem(QString::fromLatin1(w.text), w.value);
+        set.staerke->setCurrentIndex(-1);
+        if (release14) {
+            set.staerke->hide();
+            set.plot->hide();
+        }
+        connect(set.name, &QLineEdit::textEdited, this, [this, edit = set.name] { EDITCHANGE(edit); });
+        connect(set.staerke, &QComboBox::activated, this, [this, index] { LISTBOXSELECT(index); });
+        connect(set.plot, &QCheckBox::clicked, this, [this, index] { BUTTONCLICK(index); });
+        connect(set.pbLinie, &QPushButton::clicked, this, [this, index] { PBSUCHELTP(index); });
+        connect(set.pbFarbe, &QPushButton::clicked, this, [this, index] { PBLAYERCLR(index); });
+    }
+}
+
+void wdtaObjVerwLayer::LoadFromRecord() {
+    dbObjVerw& table = *BoundTable();
+    for (SetIndex i : {SW, FARBE, NEUTRAL, GRENZEN}) {
+        LayerSet& set = sets_[i];
+        const int weight = static_cast<int>(table.FieldGet(set.staerkeField).numberValue());
+        set.staerke->setCurrentIndex(set.staerke->findData(weight));
+    }
+    for (SetIndex i : {SW, FARBE, NEUTRAL, GRENZEN})
+        sets_[i].plot->setChecked(table.FieldGet(sets_[i].plotField).numberValue() == 1);
+}
+
+void wdtaObjVerwLayer::enableSet(SetIndex index, bool on) {
+    LayerSet& set = sets_[index];
+    if (set.group->testAttribute(Qt::WA_ForceDisabled) != on) return;  // the set is in that state already
+    for (QWidget* w : std::initializer_list<QWidget*>{set.group, set.txtName, set.name, set.txtFarbe, set.farbe,
+                                                      set.pbFarbe, set.txtLinie, set.linie, set.pbLinie, set.txtFaktor,
+                                                      set.faktor, set.staerke, set.txtStaerke, set.plot})
+        w->setEnabled(on);
+}
+
+void wdtaObjVerwLayer::CHKCONTROLS() {
+    const CatalogueWindowState& s = Host().State();
+    switch (s.NTOPO()) {
+    case 0:
+    case CatalogueWindowState::kNoDesignation: DISABLECONTROLS(); break;
+    case 1:
+        enableSet(SW, !(s.LSWKO() || s.LSWUM() || s.LSWNEUTRAL()));
+        enableSet(FARBE, !(s.LFARBKO() || s.LFARBUM() || s.LFARBNEUTRAL()));
+        enableSet(NEUTRAL, !(s.LNOSYMBOL() && ((s.LSWUM() && s.LFARBUM()) || (!s.LSWNEUTRAL() && !s.LFARBNEUTRAL()))));
+        enableSet(GRENZEN, true);
+        break;
+    case 2:
+        switch (s.LINIENTYP()) {
+        case 1:
+        case 3: enableSet(SW, false), enableSet(FARBE, false), enableSet(GRENZEN, false); break;
+        case 2: enableSet(SW, false), enableSet(FARBE, true), enableSet(GRENZEN, false); break;
+        case 5: enableSet(SW, false), enableSet(FARBE, true), enableSet(GRENZEN, true); break;
+        case 4: enableSet(SW, false), enableSet(FARBE, false), enableSet(GRENZEN, true); break;
+        default: enableSet(SW, false), enableSet(FARBE, false), enableSet(GRENZEN, false); break;
+        }
+        enableSet(NEUTRAL, true);
+        break;
+    case 3:
+        enableSet(SW, false);
+        enableSet(FARBE, false);
+        enableSet(NEUTRAL, true);
+        enableSet(GRENZEN, false);
+        break;
+    default: break;
+    }
+}
+
+void wdtaObjVerwLayer::EDITCHANGE(sleStandard* edit) {
+    // Each pass reports and removes the first forbidden character in the set's order, until
+    // the name is clean, as the edit's own change notice would run the check again.
+    for (;;) {
+        const QString text = edit->text().trimmed();
+        QChar bad;
+        for (QChar c : forbiddenLayerCharacters())
+            if (text.contains(c)) {
+                bad = c;
+                break;
+            }
+        if (bad.isNull()) return;
+        platform::gui::WarningBox(this, QStringLiteral("Layername"),
+                                  QStringLiteral("Das Zeichen '") + bad + QStringLiteral("' ist nicht zulässig!"));
+        QString cleaned = text;
+        cleaned.remove(bad);
+        edit->setText(cleaned);
+        edit->setCursorPosition(static_cast<int>(cleaned.size()));
+        edit->setFocus();
+        WriteField(edit);
+    }
+}
+
+void wdtaObjVerwLayer::LISTBOXSELECT(SetIndex index) {
+    const QVariant v = sets_[index].staerke->currentData();
+    if (v.isValid()) pages::putField(*this, sets_[index].staerkeField, v.toInt());
+}
+
+void wdtaObjVerwLayer::BUTTONCLICK(SetIndex index) {
+    pages::putField(*this, sets_[index].plotField, sets_[index].plot->isChecked() ? 1 : 0);
+}
+
+void wdtaObjVerwLayer::PBSUCHELTP(SetIndex index) {
+    wdlgAuswahl dialog(this, QStringLiteral("Linientyp wählen..."), AuswahlList(Host().State().LINETYPES()));
+    dialog.Show();
+    const QString chosen = dialog.Auswahl().trimmed();
+    if (chosen.size() <= 1) return;
+    sets_[index].linie->setText(dialog.Auswahl());
+    pages::putField(*this, sets_[index].linieField, dialog.Auswahl());
+}
+
+void wdtaObjVerwLayer::PBLAYERCLR(SetIndex index) {
+    LayerSet& set = sets_[index];
+    const int colour = GETACADCOLOR(leadingNumber(set.farbe->text()), this);
+    if (colour < 0) return;
+    set.farbe->setText(QString::number(colour));
+    pages::putField(*this, set.farbeField, QString::number(colour).rightJustified(3, u' '));
+}
+
+void wdtaObjVerwLayer::showEvent(QShowEvent* event) {
+    wdtaObjVerwLayer_Gen::showEvent(event);
+    sets_[GRENZEN].name->setFocus();
+}
+
+namespace {
+const CataloguePageRegistration registration(QStringLiteral("LAYER"), [](CataloguePageHost& host, QWidget* parent) {
+    return new wdtaObjVerwLayer(host, parent);
+});
+}  // namespace
+
+}  // namespace marovelion
