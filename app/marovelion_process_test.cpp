@@ -1020,3 +1020,75 @@ TEST_F(MarovelionProcessTest, AFailedProjectTableCheckEndsTheProgramCleanly) {
 }
 
 }  // namespace
+
+// On the demo with the CAD simulator: a drawing is made from the new-drawing dialog, appears
+// on the drawing page with its thumbnail, is opened in the CAD program, gets a note and is
+// deleted again.
+TEST_F(MarovelionDemoTest, ADrawingIsMadeOpenedNotedAndDeletedOnTheDrawingPage) {
+    const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
+    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),
+              reg::kSuccess);
+    ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Projektmanager\\Tabzeichnung"), "Voransicht", 1),
+              reg::kSuccess);
+    // The CAD check; the new-drawing dialog; Yes to deleting the drawing.
+    answer({"button 1", "dialog set SLE_ZEICHNUNGSNAME Plan 1 | click PB_OK", "button 6"});
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7717")).value().logical());
+    QStringList wizard{QStringLiteral("set SLE_NEU Nord")};
+    for (int page = 1; page <= 7; ++page) wizard << QStringLiteral("click PB_WEITER");
+    wizard << QStringLiteral("click PB_FERTIG");
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), wizard.join(u'\n')).value().logical());
+    auto drive = [&](const QString& cls, const QStringList& steps) {
+        return app.call("KVTESTDRIVE", cls, steps.join(u'\n')).value().logical();
+    };
+    ASSERT_TRUE(drive(QStringLiteral("WDTAPM"), {QStringLiteral("tab TAB_PROJEKTE ZEICHNUNGEN")}));
+
+    // "&Neu erstellen": the simulator saves the drawing with a preview into the drawings directory.
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("click PB_NEU")}));
+    const QString file = demo_ + QStringLiteral("/Projekte/Nord/CAD/Plan 1.DWG");
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(file).isFile(); }, 20000));
+    EXPECT_TRUE(readTextFile(file).startsWith(QStringLiteral("AC1015")));
+    QStringList commands;
+    for (const QStringList& l : acadLines(QStringLiteral("COMMAND"))) commands << l.value(1);
+    EXPECT_TRUE(commands.contains(QStringLiteral("kv "))) << qPrintable(commands.join(u'|'));
+    EXPECT_TRUE(commands.contains(QStringLiteral("global "))) << qPrintable(commands.join(u'|'));
+
+    // It is listed; pressed, it shows its thumbnail; "Ö&ffnen" opens it in the CAD program.
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("press LV_DATEIEN Plan 1.DWG"),
+                                                     QStringLiteral("preview OCXPREVIEW")}));
+    (void)app.call("KVTESTSCREENSHOT", QStringLiteral("Zeichnungsseite"));
+    // The drawing is open in the CAD program since it was made: it is brought up again, and
+    // the add-on's command follows.
+    const int commandsBefore = int(acadLines(QStringLiteral("COMMAND")).size());
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("click PB_BEARBEITEN")}));
+    QStringList after;
+    for (const QStringList& l : acadLines(QStringLiteral("COMMAND")).mid(commandsBefore)) after << l.value(1);
+    EXPECT_EQ(after, QStringList{QStringLiteral("kv ")}) << qPrintable(boxes().join(u'|'));
+    EXPECT_TRUE(logLines().filter(QStringLiteral("Öffnen von ")).filter(QStringLiteral("Plan 1.DWG"), Qt::CaseInsensitive).size() == 1)
+        << qPrintable(logLines().join(u'|'));
+
+    // A general note, saved when the drawing is pressed again, is in the drawing register.
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"),
+                      {QStringLiteral("click RDBGESAMT"), QStringLiteral("set ZINFO Baugrenze Nord verschoben"),
+                       QStringLiteral("press LV_DATEIEN Plan 1.DWG")}));
+    QStringList notes;
+    {
+        auto t = platform::xbase::Table::open(dbk_ + QStringLiteral("/ZEICHN.DBF"));
+        ASSERT_TRUE(t.ok()) << qPrintable(t.message());
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
+            notes << (*t)->fieldGet(QStringLiteral("Z_NAME"))->textValue().trimmed() + u':' +
+                         (*t)->fieldGet(QStringLiteral("ZINFO"))->textValue();
+    }
+    EXPECT_TRUE(notes.contains(QStringLiteral("Plan 1.DWG:Baugrenze Nord verschoben"))) << qPrintable(notes.join(u'|'));
+
+    // "&Löschen..." asks and deletes the file; the register keeps the notes.
+    ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("member PB_LOESCHEN")}));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    const QStringList shown = boxesBesidesTheCadCheck();
+    EXPECT_TRUE(shown.filter(QStringLiteral("messagebox\tZeichnung löschen\tWollen Sie die Zeichnung\\r\\n")).size() == 1)
+        << qPrintable(shown.join(u'|'));
+    EXPECT_FALSE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("press LV_DATEIEN Plan 1.DWG")}));
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}

@@ -137,9 +137,14 @@ void announceDwgThumbnailControl() {
                                     }});
 }
 
+platform::Status registerDwgThumbnailControl() {
+    announceDwgThumbnailControl();
+    return platform::com::registerControlLibrary(QStringLiteral("dwgthumbnail.ocx"));
+}
+
 namespace {
 // The library announces its control when it is loaded, as a control library does when the
-// system loads it; registration in the classes root stays the installer's (REGISTEROCX's) work.
+// system loads it; registration in the classes root stays a separate step.
 const bool announcedAtLoad = [] {
     announceDwgThumbnailControl();
     return true;

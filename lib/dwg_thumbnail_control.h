@@ -1,7 +1,7 @@
 // The drawing thumbnail control: shows the preview image a DWG file carries.
 //
 // Created by the control factory under the ProgID "AutoCAD.DWGThumbnailCTRL.1" (library file
-// "dwgthumbnail.ocx", which announceDwgThumbnailControl enters; loading MV_Class announces it).
+// "dwgthumbnail.ocx"; loading MV_Class announces it, registerDwgThumbnailControl registers it).
 // Its automation members are those the system's windows use: the property DwgFileName (a
 // Windows path; the empty text blanks the control), the property NoMagnify and the method
 // Refresh. With an empty name the control is blank; for a file that has no preview, that is no
@@ -12,6 +12,8 @@
 // fill the control. Larger previews are always scaled down, keeping their proportions.
 // A press of the left button emits clicked(), a double click doubleClicked().
 #pragma once
+
+#include "platform/base/result.h"
 
 #include <QImage>
 #include <QString>
@@ -53,3 +55,7 @@ inline constexpr const char* kDwgThumbnailProgId = "AutoCAD.DWGThumbnailCTRL.1";
 
 // Enters the control class into the control factory (again harmlessly).
 void announceDwgThumbnailControl();
+// Writes the control's registration in the classes root, as registering its library does. The
+// library is MV_Class itself, loaded with every program that embeds the control, so no file
+// has to be found for it.
+platform::Status registerDwgThumbnailControl();

@@ -19,6 +19,9 @@ build=$1
 demo=$2
 shift 2
 cmake --install "$build" --prefix "$demo" >/dev/null
+# The hatch-pattern files the simulator ships, in the simulator's support folder.
+mkdir -p "$demo/ACAD/SUPPORT"
+cp "$(cd "$(dirname "$0")/.." && pwd)"/tools/acadsim/support/*.PAT "$demo/ACAD/SUPPORT/"
 # The process tests drive the test variant of the program (it answers its message boxes from a
 # script and carries the shell probe); it takes the installed program's place.
 if [ "${KORVALIN_INSTALL_TEST_VARIANT:-0}" = 1 ]; then

@@ -1,14 +1,16 @@
 #include "app/projects/project_window_pages.h"
 
+#include "app/projects/pm_tab.h"
 #include "app/projects/project_window.h"
+#include "app/projects/tab_zeichn.h"
 
 #include "app/core/common/language_texts.h"
 
 namespace marovelion {
 
-ProjectListPage* makeDrawingsPage(WDTAPM& window) { return new PendingDrawingsPage(&window); }
+ProjectListPage* makeDrawingsPage(WDTAPM& window) { return new TAB_ZEICHN(window); }
 
-ProjectListPage* makeFilePage(WDTAPM& window) { return new PendingFilePage(&window, gcLanguageDll); }
+ProjectListPage* makeFilePage(WDTAPM& window) { return new PM_TAB(window, gcLanguageDll); }
 
 PendingDrawingsPage::PendingDrawingsPage(QWidget* owner) : TAB_ZEICHNUNGEN(owner, 0, nullptr, QString()) {}
 

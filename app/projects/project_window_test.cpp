@@ -5,6 +5,8 @@
 #include "app/projects/project_table.h"
 #include "app/projects/project_window_icons.h"
 #include "app/projects/project_window_pages.h"
+#include "app/projects/pm_tab.h"
+#include "app/projects/tab_zeichn.h"
 #include "app/projects/projects.h"
 #include "app/projects/tab_info.h"
 
@@ -50,8 +52,14 @@ namespace {
 
 QString startFileOf(WDTAPM* window, const QString& tab) {
     QWidget* page = window->Tabs()->GetPage(tab);
-    if (auto* drawings = qobject_cast<PendingDrawingsPage*>(page)) return drawings->Settings().startFile;
-    if (auto* files = qobject_cast<PendingFilePage*>(page)) return files->Settings().startFile;
+    if (auto* drawings = qobject_cast<PendingDrawingsPage*>(page))
+        return drawings->Settings().startFile;
+    if (auto* files = qobject_cast<PendingFilePage*>(page))
+        return files->Settings().startFile;
+    if (auto* drawings = qobject_cast<TAB_ZEICHN*>(page))
+        return drawings->StartFileGiven();
+    if (auto* files = qobject_cast<PM_TAB*>(page))
+        return files->StartFileGiven();
     return {};
 }
 
@@ -101,10 +109,15 @@ TEST_F(ProjectWindowTest, TheWindowHasItsSevenPagesConfiguredFromTheRecord) {
         }
         QWidget* page = tabs->widget(i);
         const PendingPageSettings* s = nullptr;
+        PendingPageSettings built;
         if (auto* d = qobject_cast<PendingDrawingsPage*>(page))
             s = &d->Settings();
         else if (auto* f = qobject_cast<PendingFilePage*>(page))
             s = &f->Settings();
+        else if (auto* z = qobject_cast<TAB_ZEICHN*>(page))
+            s = &(built = {z->TYP(), z->PFAD(), z->IconIndex(), z->ImageCount(), QString(), z->StartFileGiven()});
+        else if (auto* p = qobject_cast<PM_TAB*>(page))
+            s = &(built = {p->TYP(), p->PFAD(), p->IconIndex(), p->ImageCount(), p->NAME(), p->StartFileGiven()});
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->directory, QString::fromLatin1(t.directory));
         EXPECT_EQ(s->mask, QString::fromLatin1(t.mask));

@@ -1,7 +1,14 @@
 #include "app/testing/widget_driver.h"
 
 #include "app/core/shell/shell_window.h"
+#include "lib/dwg_thumbnail_control.h"
+#include "platform/gui/data_window.h"
 #include "platform/gui/menu.h"
+#include "platform/gui/tab_control.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTreeWidget>
 
 #include <QAction>
 #include <QLineEdit>
@@ -43,9 +50,31 @@ bool driveWidget(QWidget* window, const QStringList& actions) {
             if (items.size() != 1) return false;
             list->setCurrentItem(items[0]);
         } else if (verb == u"click") {
-            auto* button = target->findChild<QPushButton*>(name);
+            auto* button = target->findChild<QAbstractButton*>(name);
             if (!button || !button->isEnabled()) return false;
             button->click();
+        } else if (verb == u"tab") {
+            auto* tabs = target->findChild<platform::gui::TabControl*>(name);
+            if (!tabs || !tabs->SelectTab(text)) return false;
+            QApplication::processEvents();
+        } else if (verb == u"press") {
+            auto* list = target->findChild<QTreeWidget*>(name);
+            const auto rows = list ? list->findItems(text, Qt::MatchExactly, 0) : QList<QTreeWidgetItem*>();
+            if (rows.size() != 1) return false;
+            const QPointF at = list->visualItemRect(rows[0]).center();
+            QWidget* viewport = list->viewport();
+            const QPointF global = viewport->mapToGlobal(at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &release);
+        } else if (verb == u"member") {
+            auto* window = qobject_cast<platform::gui::DataWindow*>(target.data());
+            if (!window || !window->InvokeMember(name)) return false;
+        } else if (verb == u"preview") {
+            auto* holder = target->findChild<QWidget*>(name);
+            auto* thumb = holder ? holder->findChild<DwgThumbnailControl*>() : nullptr;
+            if (!thumb || thumb->showing() != DwgThumbnailControl::Showing::Preview) return false;
         } else if (verb == u"action") {
             auto* item = target->findChild<QAction*>(name);
             if (!item || !item->isEnabled()) return false;

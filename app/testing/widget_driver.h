@@ -3,7 +3,13 @@
 //   "set <NAME> <text>"   types the text into the edit control named NAME (replacing it)
 //   "pick <NAME> <text>"  makes the entry of exactly that text current in the list NAME (in a
 //                         tree or a list view, the one item of that text at any level)
-//   "click <NAME>"        clicks the push button NAME
+//   "click <NAME>"        clicks the button NAME (push, radio or check button)
+//   "tab <NAME> <page>"   brings the page of that name up in the tab control NAME
+//   "press <NAME> <text>" presses the mouse on the row of the list NAME whose first column
+//                         shows exactly that text
+//   "member <NAME>"       runs the window's member NAME, as its context menu's item does
+//   "preview <NAME>"      succeeds when the drawing thumbnail in the container NAME shows a
+//                         drawing's preview
 //   "action <NAME>"       triggers the window's menu action NAME (a context menu's item)
 //   "menu <id>"           runs the shell's menu item with that id
 // Controls are found by their objectName. Answers false (and stops) at the first action that

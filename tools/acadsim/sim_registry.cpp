@@ -39,6 +39,21 @@ QString currentProductName(int release) {
     return readString(reg::Root::LocalMachine, rel + QLatin1Char('\\') + product, QStringLiteral("ProductName"));
 }
 
+namespace {
+platform::Status registerHatchPatternControl() {
+    const auto& hkcr = platform::com::classesRoot();
+    const QString progId = QStringLiteral("AutoCAD.HatchpatternCtrl.1");
+    const QString classId = QStringLiteral("{3E8B5C71-2A4D-4F1E-9B62-7C0D5A3E8F14}");
+    const QString description = QStringLiteral("HatchPattern Control");
+    if (auto s = hkcr.write(progId, QString(), description); !s) return s;
+    if (auto s = hkcr.write(progId + QStringLiteral("\\CLSID"), QString(), classId); !s) return s;
+    const QString key = QStringLiteral("CLSID\\") + classId;
+    if (auto s = hkcr.write(key, QString(), description); !s) return s;
+    if (auto s = hkcr.write(key + QStringLiteral("\\ProgID"), QString(), progId); !s) return s;
+    return hkcr.write(key + QStringLiteral("\\InprocServer32"), QString(), QStringLiteral("hatchpattern.ocx"));
+}
+}  // namespace
+
 platform::Status install(const Installation& inst) {
     const auto L = reg::Root::LocalMachine;
     setIfAbsent(L, kAcadKey, QStringLiteral("CurVer"), QStringLiteral("R15.0"));
@@ -62,6 +77,10 @@ platform::Status install(const Installation& inst) {
             store.setStartProfile(QStringLiteral("<<Unnamed Profile>>"));
         }
     }
+
+    // The CAD program installs its hatch-pattern control with it; Marovelion's catalogue brings
+    // the control's code (hatchpattern.ocx) and finds it by this registration.
+    if (auto s = registerHatchPatternControl(); !s) return s;
 
     // The automation class: a class id of its own per ProgID, so that simulators installed
     // under different ProgIDs do not share a LocalServer32 line.

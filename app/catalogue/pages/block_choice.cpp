@@ -1,0 +1,38 @@
+#include "app/catalogue/pages/block_choice.h"
+
+#include "app/catalogue/wdlg_dwg_choice.h"
+#include "app/core/common/path_functions.h"
+
+#include "platform/fs/file_ops.h"
+
+namespace marovelion {
+
+QString GETFILEPATH(const QStringList& directories, const QString& fileName, const QString& extension) {
+    QString name = fileName;
+    if (name.right(4) != QStringLiteral(".") + extension)
+        name += QStringLiteral(".") + extension;
+    for (const QString& directory : directories) {
+        if (platform::fs::isFile(MAKEFULLPATHNAME(directory) + name))
+            return directory;
+    }
+    return {};
+}
+
+QString blockFilePath(const QStringList& directories, const QString& blockName) {
+    QString name = blockName;
+    while (!name.isEmpty() && name.back() == u' ') name.chop(1);
+    if (name.isEmpty()) return {};
+    const QString directory = GETFILEPATH(directories, name + QStringLiteral(".DWG"), QStringLiteral("DWG"));
+    // An entry that ends in "\" already gets no second one.
+    const QString separator = directory.endsWith(u'\\') ? QString() : QStringLiteral("\\");
+    const QString path = directory + separator + name + QStringLiteral(".DWG");
+    return platform::fs::isFile(path) ? path : QString();
+}
+
+QString DWGSEARCH(QWidget* owner, const QStringList& directories) {
+    WDLGDWGCHOICE dialog(owner, directories);
+    dialog.Show();
+    return dialog.DWG();
+}
+
+}  // namespace marovelion

@@ -1,0 +1,181 @@
+#include "app/catalogue/pages/hatch_pattern_control.h"
+
+#include "app/core/common/program_log.h"
+
+#include "platform/com/automation_object.h"
+#include "platform/com/control_factory.h"
+#include "platform/fs/path_map.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <cmath>
+
+namespace marovelion {
+
+using platform::com::CallContext;
+using platform::com::Variant;
+
+platform::Result<HatchPatternFile> loadHatchPatternFile(const QString& windowsPath) {
+    auto native = platform::fs::nativePath(windowsPath);
+    if (!native.ok())
+        return platform::Status::failure(QStringLiteral("Die Schraffurmusterdatei %1 ist nicht erreichbar.").arg(windowsPath));
+    QFile f(native.value());
+    if (!f.open(QIODevice::ReadOnly))
+        return platform::Status::failure(QStringLiteral("Die Schraffurmusterdatei %1 kann nicht gelesen werden.").arg(windowsPath));
+    HatchPatternFile file = readHatchPatterns(f.readAll());
+    for (const QString& s : file.skipped)
+        LOGGING(QStringLiteral("Schraffurmusterdatei ") + windowsPath + QStringLiteral(": ") + s);
+    return file;
+}
+
+HatchPatternControl::HatchPatternControl(QWidget* parent) : QWidget(parent) {
+    setMinimumSize(40, 30);
+}
+
+void HatchPatternControl::setPattern(const QString& fileAndName) {
+    pattern_ = fileAndName;
+    shown_.reset();
+    showing_ = Showing::Blank;
+    const QString text = fileAndName.trimmed();
+    if (!text.isEmpty()) {
+        showing_ = Showing::Unknown;
+        const qsizetype open = text.lastIndexOf(u'(');
+        if (open > 0 && text.endsWith(u')')) {
+            const QString file = text.left(open);
+            const QString name = text.mid(open + 1, text.size() - open - 2).trimmed();
+            if (name.compare(QLatin1String("SOLID"), Qt::CaseInsensitive) == 0) {
+                showing_ = Showing::Solid;
+            } else if (auto read = loadHatchPatternFile(file); read.ok()) {
+                if (const HatchPattern* p = findHatchPattern(read.value(), name); p && !p->families.empty()) {
+                    shown_ = *p;
+                    showing_ = Showing::Pattern;
+                }
+            }
+        }
+    }
+    update();
+}
+
+void HatchPatternControl::setMetric(bool on) {
+    metric_ = on;
+    update();
+}
+
+void HatchPatternControl::setScale(double factor) {
+    scale_ = (std::isfinite(factor) && factor > 0) ? factor : 1;
+    update();
+}
+
+void HatchPatternControl::setAngle(double degrees) {
+    angle_ = std::isfinite(degrees) ? std::fmod(degrees, 360.0) : 0;
+    update();
+}
+
+HatchGeometry HatchPatternControl::geometry() const {
+    if (showing_ != Showing::Pattern || !shown_) return {};
+    return hatchSegments(*shown_, unitPixels() * scale_, angle_, QRectF(0, 0, width(), height()));
+}
+
+void HatchPatternControl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    switch (showing_) {
+    case Showing::Blank:
+        break;
+    case Showing::Solid:
+        p.fillRect(rect(), Qt::black);
+        break;
+    case Showing::Unknown:
+        p.fillRect(rect(), QColor(0xd0, 0xd0, 0xd0));
+        p.setPen(Qt::darkGray);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    case Showing::Pattern: {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(0, height());
+        p.scale(1, -1);
+        p.setPen(QPen(Qt::black, 1));
+        for (const QLineF& l : geometry().segments) {
+            if (l.p1() == l.p2()) p.drawPoint(l.p1());
+            else p.drawLine(l);
+        }
+        break;
+    }
+    }
+    p.resetTransform();
+    p.setPen(Qt::gray);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+namespace {
+
+bool logicalOf(const Variant& v) {
+    if (v.isLogical()) return v.logical();
+    if (v.isNumeric()) return v.number() != 0;
+    const QString t = v.text().trimmed().toUpper();
+    return t == QLatin1String("TRUE") || t == QLatin1String(".T.") || t == QLatin1String("1");
+}
+
+double numberOf(const Variant& v, double otherwise) {
+    if (v.isNumeric()) return v.number();
+    bool ok = false;
+    const double d = v.toDisplayText().trimmed().toDouble(&ok);
+    return ok ? d : otherwise;
+}
+
+class HatchPatternObject : public platform::com::AutomationObject {
+public:
+    explicit HatchPatternObject(HatchPatternControl* c) : AutomationObject(c) {
+        addProperty(
+            QStringLiteral("Pattern"), [c](CallContext&) -> platform::Result<Variant> { return Variant(c->Pattern()); },
+            [c](CallContext& x) -> platform::Result<Variant> {
+                c->setPattern(x.arg(0).isText() ? x.arg(0).text() : x.arg(0).toDisplayText());
+                return Variant();
+            });
+        addProperty(
+            QStringLiteral("Metric"), [c](CallContext&) -> platform::Result<Variant> { return Variant(c->Metric()); },
+            [c](CallContext& x) -> platform::Result<Variant> {
+                c->setMetric(logicalOf(x.arg(0)));
+                return Variant();
+            });
+        addProperty(
+            QStringLiteral("Scale"), [c](CallContext&) -> platform::Result<Variant> { return Variant(c->Scale()); },
+            [c](CallContext& x) -> platform::Result<Variant> {
+                c->setScale(numberOf(x.arg(0), 1));
+                return Variant();
+            });
+        addProperty(
+            QStringLiteral("Angle"), [c](CallContext&) -> platform::Result<Variant> { return Variant(c->Angle()); },
+            [c](CallContext& x) -> platform::Result<Variant> {
+                c->setAngle(numberOf(x.arg(0), 0));
+                return Variant();
+            });
+    }
+};
+
+}  // namespace
+
+void announceHatchPatternControl() {
+    platform::com::addControlClass({QString::fromLatin1(kHatchPatternProgId),
+                                    QStringLiteral("{3E8B5C71-2A4D-4F1E-9B62-7C0D5A3E8F14}"),
+                                    QStringLiteral("HatchPattern Control"), QStringLiteral("hatchpattern.ocx"),
+                                    [](QWidget* parent) {
+                                        auto* control = new HatchPatternControl(parent);
+                                        return platform::com::EmbeddedControl{control, new HatchPatternObject(control)};
+                                    }});
+}
+
+platform::Status registerHatchPatternControl() {
+    announceHatchPatternControl();
+    return platform::com::registerControlLibrary(QStringLiteral("hatchpattern.ocx"));
+}
+
+namespace {
+const bool announcedAtLoad = [] {
+    announceHatchPatternControl();
+    return true;
+}();
+}  // namespace
+
+}  // namespace marovelion

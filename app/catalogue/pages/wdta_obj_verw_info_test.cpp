@@ -1,0 +1,227 @@
+#include "app/catalogue/pages/wdta_obj_verw_info.h"
+
+#include "app/catalogue/pages/representation_page_fixture.h"
+
+#include "platform/gui/modal_seam.h"
+#include "tools/acadsim/sim_drawing_file.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+
+namespace marovelion {
+namespace {
+
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+TEST(FieldWidth, ValuesAreTakenAsFarAsTheFieldHoldsThem) {
+    struct Case {
+        char type;
+        int width;
+        int decimals;
+        const char* text;
+        QValidator::State want;
+    };
+    const Case cases[] = {
+        {'N', 8, 2, "99999.99", QValidator::Acceptable}, {'N', 8, 2, "-9999.99", QValidator::Acceptable},
+        {'N', 8, 2, "  12.5 ", QValidator::Acceptable},  {'N', 8, 2, "", QValidator::Intermediate},
+        {'N', 8, 2, "-", QValidator::Intermediate},      {'N', 8, 2, "123456", QValidator::Invalid},
+        {'N', 8, 2, "-99999", QValidator::Invalid},      {'N', 8, 2, "1.234", QValidator::Invalid},
+        {'N', 8, 2, "1,5", QValidator::Invalid},         {'N', 8, 2, "1e3", QValidator::Invalid},
+        {'N', 8, 2, "12.", QValidator::Acceptable},      {'N', 4, 0, "9999", QValidator::Acceptable},
+        {'N', 4, 0, "1.", QValidator::Invalid},          {'C', 3, 0, "abc", QValidator::Acceptable},
+        {'C', 3, 0, "abcd", QValidator::Invalid},        {'C', 3, 0, " ab ", QValidator::Acceptable},
+    };
+    for (const Case& c : cases) {
+        FieldWidthValidator v(c.type, c.width, c.decimals);
+        QString text = QString::fromLatin1(c.text);
+        int pos = 0;
+        EXPECT_EQ(v.validate(text, pos), c.want) << c.type << c.width << " '" << c.text << "'";
+    }
+}
+
+class LegendPage : public page_testing::RepresentationPageFixture {
+protected:
+    // Rows: CODE_NR|FLAECHE|LEGPUTBLK|LEGBLOCK|LEGPUTSATZ|RECHT|BESCHR
+    void openPage(const QStringList& rows) {
+        ASSERT_TRUE(registerDwgThumbnailControl().ok());
+        a = directory("A", {{"ZAUN.DWG", acadsim::drawingFileBytes("ZAUN.DWG")}});
+        b = directory("B", {{"Plan1.dwg", acadsim::drawingFileBytes("Plan1.dwg")},
+                            {"ZAUN.DWG", acadsim::drawingFileBytes("ZAUN.DWG")}});
+        supportPath = a + ";" + b;
+        QStringList padded;
+        for (QString r : rows) {
+            while (r.count(u'|') < 6) r += u'|';
+            padded << r;
+        }
+        open(QStringLiteral("INFO"), QStringLiteral("CODE_NR|FLAECHE|LEGPUTBLK|LEGBLOCK|LEGPUTSATZ|RECHT|BESCHR"), padded);
+        page = dynamic_cast<wdtaObjVerwInfo*>(window->Page(11));
+        ASSERT_NE(page, nullptr);
+        scope = page;
+    }
+    QString preview() const { return page->preview() ? page->preview()->DwgFileName() : QStringLiteral("<none>"); }
+    bool isChecked(const QString& name) const { return control<QCheckBox>(name)->isChecked(); }
+    void typeInto(const QString& name, const QString& text) {
+        auto* e = control<QLineEdit>(name);
+        focus(e);
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    }
+
+    wdtaObjVerwInfo* page = nullptr;
+    QString a, b;
+};
+
+TEST_F(LegendPage, LoadsFlagsBlockAndThumbnailFromTheRecord) {
+    struct Case {
+        const char* code;
+        bool block;
+        bool satzung;
+        const char* name;
+        QString thumbnail;  // filled below
+    };
+    openPage({"1001|1|1|PLAN1|1|§ 9 BauGB|", "1002|2|0|ZAUN|0||", "1003|3|1|FEHLT|0||"});
+    const Case cases[] = {
+        {"1001", true, true, "PLAN1", b + "\\PLAN1.DWG"},
+        {"1002", false, false, "ZAUN", a + "\\ZAUN.DWG"},  // also shown when not inserted
+        {"1003", true, false, "FEHLT", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        select(c.code);
+        EXPECT_EQ(isChecked("CHKBLOCK"), c.block);
+        EXPECT_EQ(enabled("SLEBLOCK"), c.block);
+        EXPECT_EQ(enabled("PBBLOCK"), c.block);
+        EXPECT_EQ(isChecked("CHKSATZUNG"), c.satzung);
+        EXPECT_EQ(enabled("LEGSATZUNG"), c.satzung);
+        EXPECT_EQ(control<QLineEdit>("SLEBLOCK")->text(), c.name);
+        EXPECT_EQ(preview(), c.thumbnail);
+        EXPECT_TRUE(enabled("RECHT"));
+        EXPECT_TRUE(enabled("WERT3"));
+        EXPECT_EQ(tabImage("INFO"), 2);
+        EXPECT_FALSE(window->Table().Changed());
+    }
+    EXPECT_EQ(control<QLineEdit>("RECHT")->text().trimmed(), "");  // the last row has none
+    EXPECT_TRUE(control<QWidget>("BESCHR")->isHidden());
+    EXPECT_TRUE(control<QWidget>("CHKDUMMY")->isHidden());
+}
+
+TEST_F(LegendPage, IsEnabledWithoutAKindAndDisabledWhenNothingIsToEdit) {
+    openPage({"11000|||||", "11001|||||", "11100|1||||"});
+    struct Case {
+        const char* code;
+        bool on;
+    };
+    for (const Case& c : {Case{"11001", true}, Case{"11000", false}, Case{"11100", true}}) {
+        SCOPED_TRACE(c.code);
+        select(c.code);
+        EXPECT_EQ(enabled("RECHT"), c.on);
+        EXPECT_EQ(enabled("CHKBLOCK"), c.on);
+        EXPECT_EQ(enabled("WERT1"), c.on);
+        if (!c.on) EXPECT_FALSE(enabled("OCXPREVIEW"));
+        EXPECT_EQ(tabImage("INFO"), c.on ? 2 : 1);
+    }
+}
+
+TEST_F(LegendPage, TheCheckBoxesWriteTheirFlagsAndKeepTheText) {
+    openPage({"1001|1|1|PLAN1|1|R|"});
+    select("1001");
+    click("CHKSATZUNG");
+    EXPECT_EQ(field("LEGPUTSATZ"), "0");
+    EXPECT_FALSE(enabled("LEGSATZUNG"));
+    click("CHKBLOCK");
+    EXPECT_EQ(field("LEGPUTBLK"), "0");
+    EXPECT_FALSE(enabled("SLEBLOCK"));
+    EXPECT_FALSE(enabled("PBBLOCK"));
+    EXPECT_EQ(field("LEGBLOCK").trimmed(), "PLAN1");
+    click("CHKBLOCK");
+    EXPECT_EQ(field("LEGPUTBLK"), "1");
+    EXPECT_TRUE(enabled("PBBLOCK"));
+}
+
+TEST_F(LegendPage, TheBlockChoiceWritesTheChosenBlockAndACancelNothing) {
+    openPage({"1001|1|1|ZAUN|0||"});
+    select("1001");
+    {
+        ModalScript script;
+        script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton); });
+        click("PBBLOCK");
+        EXPECT_EQ(field("LEGBLOCK").trimmed(), "ZAUN");
+        EXPECT_EQ(control<QLineEdit>("SLEBLOCK")->text(), "ZAUN");
+        EXPECT_EQ(preview(), a + "\\ZAUN.DWG");
+        EXPECT_FALSE(window->Table().Changed());
+    }
+    {
+        ModalScript script;
+        // The first file in the dialog's order is Plan1.dwg of B.
+        script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBOK"), Qt::LeftButton); });
+        click("PBBLOCK");
+        EXPECT_EQ(field("LEGBLOCK").trimmed(), "PLAN1");
+        EXPECT_EQ(control<QLineEdit>("SLEBLOCK")->text(), "PLAN1");
+        EXPECT_EQ(preview(), b + "\\PLAN1.DWG");
+    }
+    EXPECT_EQ(supportPathReads, 1);
+}
+
+TEST_F(LegendPage, ABlockNameLongerThanTheFieldIsRefused) {
+    ASSERT_TRUE(registerDwgThumbnailControl().ok());
+    const QString longName = QStringLiteral("EIN_SEHR_LANGER_NAME_FUER_EINEN_BLOCK");  // 37 characters
+    a = directory("A", {{longName + ".dwg", acadsim::drawingFileBytes(longName + ".dwg")}});
+    supportPath = a;
+    open(QStringLiteral("INFO"), QStringLiteral("CODE_NR|FLAECHE|LEGPUTBLK|LEGBLOCK"), {"1001|1|1|ZAUN"});
+    select("1001");
+    ModalScript script;
+    script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBOK"), Qt::LeftButton); });
+    click("PBBLOCK");
+    EXPECT_EQ(field("LEGBLOCK").trimmed(), "ZAUN");
+    EXPECT_EQ(control<QLineEdit>("SLEBLOCK")->text(), "ZAUN");
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.contains(longName.toUpper()));
+}
+
+TEST_F(LegendPage, ValuesThatDoNotFitAreRefusedWithAMessageAndNotWritten) {
+    struct Case {
+        const char* control;
+        QString typed;
+        QString stored;  // trimmed text of the field afterwards
+        double number;   // for a weight
+        bool refused;
+    };
+    const QString hundred(100, u'x');
+    const Case cases[] = {
+        {"WERT1", "12345", "", 12345, false},
+        {"WERT1", "123456", "", 12345, true},
+        {"WERT2", "-9999.99", "", -9999.99, false},
+        {"WERT2", "1.234", "", 1.23, true},
+        {"WERT3", "abc", "", 0, true},
+        {"RECHT", hundred + "y", hundred, 0, true},
+        {"RECHT2", "§ 9 Abs. 1 Nr. 20 BauGB", "§ 9 Abs. 1 Nr. 20 BauGB", 0, false},
+    };
+    openPage({"1001|1||||"});
+    select("1001");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.typed.toStdString());
+        ModalScript script;
+        typeInto(c.control, c.typed);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        EXPECT_EQ(!boxes.empty(), c.refused);
+        if (!boxes.empty()) {
+            EXPECT_EQ(boxes[0].caption, "Legende/Bilanz");
+            EXPECT_TRUE(boxes[0].text.startsWith("Die Eingabe passt nicht in das Feld")) << boxes[0].text.toStdString();
+        }
+        if (std::string(c.control).starts_with("WERT"))
+            EXPECT_DOUBLE_EQ(window->Table().FieldGet(c.control).numberValue(), c.number);
+        else
+            EXPECT_EQ(field(c.control).trimmed(), c.stored);
+    }
+}
+
+TEST_F(LegendPage, Screenshot) {
+    openPage({"1001|1|1|PLAN1|1|§ 9 Abs. 1 Nr. 25 BauGB|"});
+    select("1001");
+    screenshot(QStringLiteral("catalogue_legend_page"));
+}
+
+}  // namespace
+}  // namespace marovelion

@@ -1,0 +1,145 @@
+#include "app/projects/drawing_commands.h"
+
+#include "app/core/common/program_log.h"
+#include "app/core/startup/globals.h"
+#include "app/projects/project_files.h"
+#include "lib/registry_functions.h"
+#include "platform/fs/file_ops.h"
+#include "platform/gui/modal_seam.h"
+
+namespace marovelion {
+
+using platform::Result;
+
+namespace drawing_texts {
+Result<QString> openTcd(const QString& path) { return LispCall(QStringLiteral("command")).string(QStringLiteral("ropenex&") + path).text(); }
+Result<QString> dxfIn(const QString& path) {
+    return LispCall(QStringLiteral("command")).string(QStringLiteral("_dxfin")).string(path).text();
+}
+Result<QString> mapAttach(const QString& path) { return LispCall(QStringLiteral("KV_MapAttach")).string(path).text(); }
+}  // namespace drawing_texts
+
+namespace {
+
+const QString kEditCaption = QStringLiteral("Zeichnung bearbeiten!");
+
+void startErrorBox(QWidget* owner, const QString& description) {
+    platform::gui::WarningBox(owner, kEditCaption,
+                              QStringLiteral("Beim Start der Zeichnung ist ein Fehler aufgetreten.\r\n(") + description +
+                                  QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet und "
+                                                 "\r\nversuchen Sie den Start der Zeichnung erneut!"));
+}
+
+void replaceExtension(QString& file, const QString& from) {
+    file.replace(from, QStringLiteral(".DWG"));
+}
+
+}  // namespace
+
+void LOADRASTER(AcadLink& link) {
+    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
+    if (RegistryReadInt(QStringLiteral("CU"), extras + QLatin1Char('\\'), QStringLiteral("Zusatz-Rasterladen")) != 1) return;
+    const QString program = RegistryReadString(QStringLiteral("CU"), extras, QStringLiteral("Zusatz-Rasterprogramm"));
+    QString module;
+    if (program.contains(QStringLiteral("Autodesk")))
+        module = RegistryReadString(QStringLiteral("CU"), extras, QStringLiteral("Zusatz-CADOverlay"));
+    else if (program.contains(QStringLiteral("Tessel")))
+        module = RegistryReadString(QStringLiteral("CU"), extras, QStringLiteral("Zusatz-CADRaster"));
+    // Nothing configured, nothing to load. The module's path goes to the CAD program as an
+    // automation argument, which takes it as it is.
+    if (module.trimmed().isEmpty()) return;
+    link.ACADMETHOD(AcadOperation::LOADARX, {AcadLink::Variant(module)});
+}
+
+QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirectory, QString& startFile,
+                    const QString& selectedName) {
+    QString file;
+    if (!startFile.isEmpty()) {
+        const Result<QString> inDir = fileInDirectory(drawingsDirectory, startFile);
+        if (inDir && platform::fs::isFile(*inDir)) {
+            file = spelledPath(drawingsDirectory, startFile.trimmed());
+            startFile.clear();
+        }
+    }
+    if (file.isEmpty() && !selectedName.isEmpty() && fileInDirectory(drawingsDirectory, selectedName))
+        file = spelledPath(drawingsDirectory, selectedName.trimmed());
+    if (!link.CHKOLEOPEN()) link.ACADSTART();
+    QString captionFile = file;
+    if (file.isEmpty()) {
+        platform::gui::WarningBox(owner, kEditCaption, QStringLiteral("Bitte wählen Sie erste eine Zeichnung aus."));
+    } else {
+        LOGGING(QStringLiteral("Öffnen von ") + file);
+        [&] {
+            LOADRASTER(link);
+            link.ACADSETPROPERTY(AcadProperty::VISIBLE, AcadLink::Variant(true));
+            const QString upper = file.toUpper();
+            if (upper.contains(QStringLiteral(".TCD"))) {
+                // An error while this text is built and sent is of no consequence to the rest.
+                if (const Result<QString> text = drawing_texts::openTcd(file)) link.ACADCMD(*text);
+                else LOGGING(text.message());
+                replaceExtension(captionFile, QStringLiteral(".TCD"));
+            } else if (upper.contains(QStringLiteral(".DXF"))) {
+                link.ACADNEW();
+                const Result<QString> text = drawing_texts::dxfIn(file);
+                if (!text) {
+                    startErrorBox(owner, text.message());
+                    return;
+                }
+                link.ACADCMD(*text);
+                replaceExtension(captionFile, QStringLiteral(".DXF"));
+                link.ACADCMD(drawing_texts::zoomExtents());
+                link.ACADCMD(drawing_texts::global());
+            } else {
+                (void)link.ACADOPEN(file, QString());
+            }
+            link.ACADSHOW();
+            link.ACADCMD(drawing_texts::kv());
+        }();
+    }
+    const QString caption = QLatin1Char('[') + captionFile + QLatin1Char(']');
+    link.SETACADCAPTION(caption);
+    return caption;
+}
+
+QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirectory, NewDrawingOwnerValues& ownerValues) {
+    WDLGACADSTART dialog(owner, &ownerValues);
+    dialog.ZEICHNUNGSNAME(QStringLiteral("ZEICHNG"));
+    dialog.Show();
+    QString name = dialog.ZEICHNUNGSNAME().trimmed();
+    if (name.right(4).toUpper() != QLatin1String(".DWG")) name += QStringLiteral(".DWG");
+    if (dialog.Result() != 1) return {};
+    // The name names a drawing of this directory, nothing beside or above it.
+    const Result<QString> path = fileInDirectory(drawingsDirectory, name);
+    if (!path) {
+        startErrorBox(owner, path.message());
+        return {};
+    }
+    if (!link.CHKOLEOPEN()) link.ACADSTART();
+    const bool created = link.ACADOPEN(*path, ownerValues.LPROTOTYP ? dialog.PROTOTYP() : QString());
+    LOADRASTER(link);
+    const quint64 window = link.findWindowByTitle(QStringLiteral("AutoCAD Map - [") + *path + QLatin1Char(']'));
+    gpAcadWindow = reinterpret_cast<void*>(window);
+    if (window != 0) {
+        if (link.settings().showWindow) link.settings().showWindow(window);
+        else link.ACADSHOW();
+    }
+    link.ACADCMD(drawing_texts::kv());
+    if (created) link.ACADCMD(drawing_texts::global());
+    return *path;
+}
+
+void attachDrawing(AcadLink& link, const QString& drawingsDirectory, const QString& selectedName) {
+    if (!selectedName.isEmpty() && fileInDirectory(drawingsDirectory, selectedName)) {
+        const QString path = spelledPath(drawingsDirectory, selectedName.trimmed());
+        link.ACADSETPROPERTY(AcadProperty::VISIBLE, AcadLink::Variant(true));
+        if (const Result<QString> text = drawing_texts::mapAttach(path)) {
+            link.ACADCMD(*text);
+            link.ACADCMD(drawing_texts::mapWorkspaceOn());
+            link.ACADSHOW();
+        } else {
+            LOGGING(text.message());
+        }
+    }
+}
+
+}  // namespace marovelion

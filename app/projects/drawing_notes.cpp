@@ -1,0 +1,138 @@
+#include "app/projects/drawing_notes.h"
+
+#include "platform/mvserver/my_server.h"
+#include "platform/xbase/dbf_structure.h"
+#include "platform/xbase/functions.h"
+
+#include <QThread>
+
+namespace marovelion {
+
+using platform::Result;
+using platform::Status;
+using platform::xbase::Value;
+
+namespace {
+
+// A lock another workstation holds is asked for again for about a second before giving up.
+constexpr int kLockAttempts = 20;
+constexpr int kLockPauseMs = 50;
+
+QString registerFailure(const MyServer& r) {
+    return QStringLiteral("Das Zeichnungsverzeichnis kann nicht geändert werden: %1").arg(r.ErrorText());
+}
+
+}  // namespace
+
+DrawingNotes::DrawingNotes(MyServer& drawingRegister) : register_(drawingRegister) {}
+
+int DrawingNotes::nameWidth() const {
+    const auto fields = register_.DbStruct();
+    const int at = platform::xbase::findField(fields, QStringLiteral("Z_NAME"));
+    return at < 0 ? 100 : fields[size_t(at)].length;
+}
+
+QString DrawingNotes::scopeTop(double projectNumber, const QString& drawingName) const {
+    QString name = platform::xbase::Upper(drawingName.trimmed());
+    name = name.left(nameWidth()).leftJustified(nameWidth(), QLatin1Char(' '));
+    return platform::xbase::Str(Value::number(projectNumber, 0), 8, 0) + name;
+}
+
+QString DrawingNotes::scopeBottom(double projectNumber, const QString& drawingName) const {
+    return scopeTop(projectNumber, drawingName) + QChar(0xFF);
+}
+
+QString DrawingNotes::emptyScope() { return QString(18, QLatin1Char('X')); }
+
+void DrawingNotes::setScope(const QString& top, const QString& bottom) {
+    scope_ = std::pair{top, bottom};
+    (void)register_.SetScope(Value::text(top), Value::text(bottom));
+}
+
+QString DrawingNotes::key(double projectNumber, const QString& drawingName, const QDate& date) const {
+    return scopeTop(projectNumber, drawingName) +
+           (date.isValid() ? platform::xbase::DToS(date) : QString(8, QLatin1Char(' ')));
+}
+
+Status DrawingNotes::lockTable() {
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        if (register_.FLock()) return {};
+        QThread::msleep(kLockPauseMs);
+    }
+    return Status::failure(registerFailure(register_));
+}
+
+Status DrawingNotes::lockRecord(std::uint32_t record) {
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        if (register_.RLock(record)) return {};
+        QThread::msleep(kLockPauseMs);
+    }
+    return Status::failure(registerFailure(register_));
+}
+
+Status DrawingNotes::registerFiles(double projectNumber, const QList<MyDirEntry>& files) {
+    if (files.isEmpty()) return {};
+    if (!register_.Used()) return Status::failure(registerFailure(register_));
+    // Every drawing of the project is looked for, whatever drawing the scope admits now.
+    register_.ClearScope();
+    if (Status locked = lockTable(); !locked) return locked;
+    Status result;
+    auto appendRecord = [&](const MyDirEntry& file, const QDate& date) -> bool {
+        return register_.Append() && register_.FieldPut(QStringLiteral("P_NR"), Value::number(projectNumber, 0)) &&
+               register_.FieldPut(QStringLiteral("Z_NAME"), Value::text(file.name)) &&
+               register_.FieldPut(QStringLiteral("D_BEARB"), Value::date(date)) &&
+               register_.FieldPut(QStringLiteral("T_BEARB"), Value::text(file.time)) && register_.SaveRecord();
+    };
+    for (const MyDirEntry& file : files) {
+        for (const QDate& date : {file.date, QDate()}) {
+            if (register_.Seek(Value::text(key(projectNumber, file.name, date)))) continue;
+            if (!appendRecord(file, date)) {
+                result = Status::failure(registerFailure(register_));
+                break;
+            }
+        }
+        if (!result) break;
+    }
+    (void)register_.Unlock();
+    if (scope_) (void)register_.SetScope(Value::text(scope_->first), Value::text(scope_->second));
+    return result;
+}
+
+DrawingNotes::History DrawingNotes::history(double projectNumber, const QString& drawingName) {
+    History h;
+    setScope(scopeTop(projectNumber, drawingName), scopeBottom(projectNumber, drawingName));
+    const QString wanted = platform::xbase::Upper(drawingName.trimmed());
+    for (bool ok = register_.GoTop(); ok && !register_.EoF(); ok = register_.Skip(1)) {
+        if (register_.FieldGet(QStringLiteral("P_NR")).numberValue() != projectNumber) continue;
+        if (platform::xbase::Upper(register_.FieldGetTrim(QStringLiteral("Z_NAME"))) != wanted) continue;
+        const QDate date = register_.FieldGet(QStringLiteral("D_BEARB")).dateValue();
+        if (!date.isValid()) {
+            h.generalNote = register_.RecNo();
+            continue;
+        }
+        h.dated.push_back({date, register_.RecNo(), !register_.FieldGetTrim(QStringLiteral("ZINFO")).trimmed().isEmpty()});
+    }
+    return h;
+}
+
+Result<QString> DrawingNotes::note(std::uint32_t record) {
+    if (!register_.GoTo(record) || register_.EoF()) return Result<QString>::failure(registerFailure(register_));
+    return register_.FieldGet(QStringLiteral("ZINFO")).textValue();
+}
+
+Status DrawingNotes::saveNote(std::uint32_t record, const QString& readBefore, const QString& edited) {
+    if (!register_.Used()) return Status::failure(registerFailure(register_));
+    (void)register_.Refresh();  // what a bound edit left in the buffer is written below, not by moving
+    if (!register_.GoTo(record) || register_.EoF()) return Status::failure(registerFailure(register_));
+    if (Status locked = lockRecord(record); !locked) return locked;
+    // The lock read the record again: a note saved meanwhile at another workstation is in it.
+    const QString stored = register_.FieldGet(QStringLiteral("ZINFO")).textValue();
+    QString text = edited;
+    if (stored != readBefore && stored != edited && !stored.trimmed().isEmpty())
+        text = stored + QStringLiteral("\r\n") + edited;
+    const bool saved = register_.FieldPut(QStringLiteral("ZINFO"), Value::text(text)) && register_.SaveRecord();
+    (void)register_.Unlock(record);
+    return saved ? Status() : Status::failure(registerFailure(register_));
+}
+
+}  // namespace marovelion

@@ -1,0 +1,244 @@
+#include "app/projects/project_files.h"
+
+#include "app/core/common/language_texts.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/std/start_extern.h"
+#include "platform/xbase/functions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace marovelion {
+
+using platform::Result;
+using platform::Status;
+
+bool CHANGEPATH(const QString& path) {
+    const QString p = path.trimmed();
+    if (p.size() < 2 || p[1] != QLatin1Char(':')) return platform::fs::setCurrentDirectory(p).ok();
+    if (!platform::fs::setCurrentDrive(p[0]).ok()) return false;
+    // "D:\PLAN\CAD\" gives \PLAN\CAD\ on drive D; a drive-relative "D:PLAN" is taken relative
+    // to that drive's current directory.
+    return platform::fs::setCurrentDirectory(p.mid(2)).ok();
+}
+
+QString currentDirectoryPath() {
+    QString dir = platform::fs::currentDirectory();
+    // The layer answers the directory with its drive ("Z:\P\CAD") or without ("\P\CAD").
+    if (!(dir.size() > 1 && dir[1] == QLatin1Char(':'))) dir = QString(platform::fs::currentDrive()) + QLatin1Char(':') + dir;
+    if (!dir.endsWith(QLatin1Char('\\'))) dir += QLatin1Char('\\');
+    return dir;
+}
+
+QString spelledPath(const QString& directory, const QString& name) {
+    const QString before = currentDirectoryPath();
+    CHANGEPATH(directory.trimmed());
+    QString path = currentDirectoryPath() + name;
+    CHANGEPATH(before);
+    while (path.contains(QStringLiteral("\\\\"))) path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return path;
+}
+
+Result<QString> fileInDirectory(const QString& directory, const QString& name) {
+    const QString n = name.trimmed();
+    bool control = false;
+    for (QChar c : n) control = control || c.unicode() < 0x20 || c.unicode() == 0x7F;
+    if (n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("..") || n.contains(QLatin1Char('\\')) ||
+        n.contains(QLatin1Char('/')) || n.contains(QLatin1Char(':')) || control)
+        return Result<QString>::failure(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
+    QString dir = directory.trimmed();
+    if (dir.isEmpty()) return Result<QString>::failure(QStringLiteral("Es ist kein Verzeichnis angegeben."));
+    if (!dir.endsWith(QLatin1Char('\\'))) dir += QLatin1Char('\\');
+    return dir + n;
+}
+
+Status deleteFileInDirectory(const QString& directory, const QString& name) {
+    const Result<QString> file = fileInDirectory(directory, name);
+    if (!file) return file.status();
+    if (!platform::fs::isFile(*file)) return Status::failure(QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(*file));
+    return platform::fs::deleteFile(*file);
+}
+
+OverwriteQuestion overwriteQuestion(const QString& targetName, const MyDirEntry& target, const QString& sourcePath,
+                                    const MyDirEntry& source) {
+    const QString br = QStringLiteral("\r\n");
+    QString text = GETRESSTRING(QStringLiteral("Datei %text1% mit Datei %text2% überschreiben?"), 61003);
+    text.replace(QStringLiteral("%text1%"), br + br + targetName + QStringLiteral(", ") + QString::number(target.size) +
+                                                QStringLiteral(" Bytes") + br + platform::xbase::DToC(target.date) +
+                                                QStringLiteral(", ") + target.time + br + br);
+    text.replace(QStringLiteral("%text2%"), br + sourcePath + QStringLiteral(", ") + QString::number(source.size) +
+                                                QStringLiteral(" Bytes") + br + platform::xbase::DToC(source.date) +
+                                                QStringLiteral(", ") + source.time + br + br);
+    return {GETRESSTRING(QStringLiteral("Datei überschreiben?"), 61004), text};
+}
+
+namespace {
+
+MyDirEntry entryOf(const QString& windowsPath) {
+    const QList<MyDirEntry> found = MyDir(windowsPath);
+    return found.isEmpty() ? MyDirEntry{} : found.first();
+}
+
+QString sameFile(const QString& a, const QString& b) {
+    const auto na = platform::fs::nativePath(a);
+    const auto nb = platform::fs::nativePath(b);
+    if (!na || !nb) return {};
+    const QString ca = QFileInfo(*na).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(*nb).canonicalFilePath() ? ca : QString();
+}
+
+}  // namespace
+
+int importFiles(QWidget* owner, const QString& directory, const QStringList& sourceWindowsPaths) {
+    int copied = 0;
+    for (const QString& source : sourceWindowsPaths) {
+        const QString name = source.section(QLatin1Char('\\'), -1);
+        const Result<QString> target = fileInDirectory(directory, name);
+        if (!target || !platform::fs::isFile(source)) continue;
+        bool replace = false;
+        if (platform::fs::exists(*target)) {
+            if (!sameFile(source, *target).isEmpty()) continue;  // the file itself dropped on its page
+            const OverwriteQuestion q = overwriteQuestion(name, entryOf(*target), source, entryOf(source));
+            if (platform::gui::ModalSeam::instance().messageBox(owner, q.caption, q.text,
+                                                                platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION) !=
+                platform::gui::IDYES)
+                continue;
+            replace = true;
+        }
+        if (platform::fs::copyFile(source, *target, !replace).ok()) ++copied;
+    }
+    return copied;
+}
+
+namespace {
+
+QStringList configDirs() {
+    QStringList dirs{QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    dirs << xdg.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return dirs;
+}
+
+QStringList applicationDirs() {
+    QStringList dirs{qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"))};
+    dirs << qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (QString& d : dirs) d += QStringLiteral("/applications");
+    return dirs;
+}
+
+// The desktop files named for a MIME type in one list file ("mime=a.desktop;b.desktop;").
+QStringList listedApplications(const QString& file, const QString& group, const QStringList& mimeNames) {
+    if (!QFileInfo(file).isFile()) return {};
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QStringList found;
+    bool inGroup = false;
+    while (!f.atEnd()) {
+        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == QLatin1Char('[') + group + QLatin1Char(']');
+            continue;
+        }
+        if (!inGroup) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0 || !mimeNames.contains(line.left(eq).trimmed())) continue;
+        found << line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    return found;
+}
+
+// The program of a desktop file's Exec line: its first word (quotes taken off), found on the
+// search path when it has no directory.
+QString programOfDesktopFile(const QString& id) {
+    for (const QString& dir : applicationDirs()) {
+        QFile f(dir + QLatin1Char('/') + id);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+        bool entry = false;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).trimmed();
+            if (line.startsWith(QLatin1Char('['))) {
+                entry = line == QLatin1String("[Desktop Entry]");
+                continue;
+            }
+            if (!entry || !line.startsWith(QLatin1String("Exec="))) continue;
+            QString exec = line.mid(5).trimmed();
+            QString word;
+            if (exec.startsWith(QLatin1Char('"'))) word = exec.mid(1).section(QLatin1Char('"'), 0, 0);
+            else word = exec.section(QLatin1Char(' '), 0, 0);
+            if (word.isEmpty()) return {};
+            return word.contains(QLatin1Char('/')) ? word : QStandardPaths::findExecutable(word);
+        }
+    }
+    return {};
+}
+
+bool liesIn(const QString& canonicalFile, const QString& windowsDirectory) {
+    const auto native = platform::fs::nativePath(windowsDirectory.trimmed());
+    if (!native) return false;
+    const QString dir = QFileInfo(*native).canonicalFilePath();
+    return !dir.isEmpty() && (canonicalFile == dir || canonicalFile.startsWith(dir + QLatin1Char('/')));
+}
+
+}  // namespace
+
+Result<QString> associatedProgram(const QString& fileName) {
+    const QMimeDatabase db;
+    const QMimeType mime = db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    if (!mime.isValid() || mime.isDefault())
+        return Result<QString>::failure(QStringLiteral("Für Dateien dieses Typs ist kein Programm eingetragen."));
+    QStringList names{mime.name()};
+    names << mime.aliases();
+    QStringList candidates;
+    for (const QString& dir : configDirs())
+        candidates << listedApplications(dir + QStringLiteral("/mimeapps.list"), QStringLiteral("Default Applications"), names);
+    for (const QString& dir : applicationDirs()) {
+        candidates << listedApplications(dir + QStringLiteral("/mimeapps.list"), QStringLiteral("Default Applications"), names);
+        candidates << listedApplications(dir + QStringLiteral("/mimeinfo.cache"), QStringLiteral("MIME Cache"), names);
+    }
+    for (const QString& id : candidates) {
+        const QString program = programOfDesktopFile(id.trimmed());
+        if (!program.isEmpty() && QFileInfo(program).isExecutable()) return QFileInfo(program).canonicalFilePath();
+    }
+    return Result<QString>::failure(QStringLiteral("Für Dateien dieses Typs ist kein Programm eingetragen."));
+}
+
+bool newFileWithAssociatedProgram(const QString& directory, const QString& sampleName, const QString& mask,
+                                  const QStringList& projectDirectories, const ProgramStarter& starter) {
+    // The sample only tells the file type: a listed file is not opened, and a made-up one
+    // lies in a directory of its own outside the project.
+    QString typeName;
+    const Result<QString> listed = fileInDirectory(directory, sampleName);
+    if (!sampleName.trimmed().isEmpty() && listed && platform::fs::isFile(*listed)) typeName = sampleName.trimmed();
+    QTemporaryDir scratch;
+    QString madeSample;
+    if (typeName.isEmpty()) {
+        typeName = QStringLiteral("DUMMY.") + mask.trimmed().mid(2, 3);
+        if (!scratch.isValid()) return false;
+        madeSample = scratch.filePath(typeName);
+        QFile f(madeSample);
+        if (!f.open(QIODevice::WriteOnly)) return false;
+        f.close();
+    }
+    const Result<QString> program = associatedProgram(madeSample.isEmpty() ? typeName : madeSample);
+    bool started = false;
+    if (program) {
+        bool safe = *program != QFileInfo(madeSample).canonicalFilePath();
+        for (const QString& dir : projectDirectories) safe = safe && !liesIn(*program, dir);
+        if (safe) {
+            const QString windowsProgram = platform::fs::windowsPath(*program);
+            const QString workDir = platform::fs::windowsPath(QFileInfo(*program).absolutePath());
+            started = starter ? starter(windowsProgram, workDir, {}) : StartExtern(windowsProgram, workDir, QStringList());
+        }
+    }
+    if (!madeSample.isEmpty()) QFile::remove(madeSample);
+    return started;
+}
+
+}  // namespace marovelion

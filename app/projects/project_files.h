@@ -1,0 +1,69 @@
+// The file operations of the project window's list pages (drawings and the five file pages).
+//
+// CHANGEPATH makes a directory the current drive and directory. fileInDirectory joins a page's
+// directory and a file name taken from its list and refuses a name that could leave the
+// directory (a separator, "." or "..", a drive, a control character), so deleting, opening and
+// copying never act outside the page's directory. importFiles copies files into a directory;
+// a file of the same name there is replaced only after the user said Yes.
+//
+// newFileWithAssociatedProgram stands for "&Neu erstellen" of a file page: it starts the
+// desktop's program for the page's file type empty, so the user saves the new file from there.
+// The program is found by the file type alone (the shared MIME database and the desktop's
+// default applications); no file of the project is run or read, the sample file
+// "DUMMY.<extension>" is made in a temporary directory and removed again, and a program that
+// is the sample itself or lies in one of the project's directories is not started.
+#pragma once
+
+#include "platform/base/result.h"
+#include "platform/std/my_dir.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace marovelion {
+
+bool CHANGEPATH(const QString& path);
+
+// The current drive and directory as a directory path with a trailing backslash ("Z:\P\CAD\").
+QString currentDirectoryPath();
+
+// `name` in `directory` as the file system spells the directory: the current directory after
+// CHANGEPATH(directory), then the name; the directory that was current is current again
+// afterwards (the settings file and the tables are opened by their bare names in the data
+// directory, also while a command drives the CAD program or starts a program).
+QString spelledPath(const QString& directory, const QString& name);
+
+// `directory` (with or without trailing backslash) + `name`, or a failure for a name that is
+// empty or would name anything outside the directory.
+platform::Result<QString> fileInDirectory(const QString& directory, const QString& name);
+
+// Deletes `name` in `directory` (a plain file only).
+platform::Status deleteFileInDirectory(const QString& directory, const QString& name);
+
+// The question before replacing `target` by `source` (texts 61003 and 61004).
+struct OverwriteQuestion {
+    QString caption;
+    QString text;
+};
+OverwriteQuestion overwriteQuestion(const QString& targetName, const MyDirEntry& target, const QString& sourcePath,
+                                    const MyDirEntry& source);
+
+// Copies every file into `directory` under its own name, in order; asks (Yes/No, exclamation
+// icon, owned by `owner`) before replacing a file. Answers how many were copied.
+int importFiles(QWidget* owner, const QString& directory, const QStringList& sourceWindowsPaths);
+
+// The desktop's program for files named like `fileName` (its native path), or a failure.
+platform::Result<QString> associatedProgram(const QString& fileName);
+
+using ProgramStarter = std::function<bool(const QString& program, const QString& workingDirectory, const QStringList& arguments)>;
+// "&Neu erstellen": `sampleName` is the first file of the list (or empty), `mask` the page's
+// file type ("*.DOC"), `projectDirectories` the six directories of the project. Answers whether
+// a program was started; `starter` defaults to StartExtern.
+bool newFileWithAssociatedProgram(const QString& directory, const QString& sampleName, const QString& mask,
+                                  const QStringList& projectDirectories, const ProgramStarter& starter = {});
+
+}  // namespace marovelion

@@ -1,0 +1,186 @@
+#include "app/projects/project_files.h"
+
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/testing/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace marovelion {
+namespace {
+
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+QString win(const QString& native) { return platform::fs::windowsPath(native); }
+QString winDir(const QString& native) { return win(native) + "\\"; }
+QByteArray contentOf(const QString& native) {
+    QFile f(native);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(ProjectFiles, ChangePathMakesTheDirectoryCurrent) {
+    const QString root = testing_env::freshDir("cp");
+    QDir().mkpath(root + "/PLAN/CAD");
+    ASSERT_TRUE(CHANGEPATH("  " + winDir(root + "/PLAN") + "  "));
+    EXPECT_EQ(currentDirectoryPath().toUpper(), winDir(root + "/PLAN").toUpper());
+    ASSERT_TRUE(CHANGEPATH("CAD"));  // relative to the current directory
+    EXPECT_EQ(currentDirectoryPath().toUpper(), winDir(root + "/PLAN/CAD").toUpper());
+    EXPECT_FALSE(CHANGEPATH(winDir(root + "/FEHLT")));
+}
+
+TEST(ProjectFiles, NamesThatLeaveTheDirectoryAreRefused) {
+    const QString dir = "Z:\\P\\CAD\\";
+    struct Case {
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"Plan.dwg", true}, {"Plan \"1\";x.dwg", true}, {"  Plan.dwg ", true}, {"", false}, {"..", false},
+        {".", false}, {"..\\Geheim.dwg", false}, {"a\\b.dwg", false}, {"../x.dwg", false}, {"C:x.dwg", false},
+        {"a\nb.dwg", false},
+    };
+    for (const Case& c : cases) {
+        const auto file = fileInDirectory(dir, QString::fromUtf8(c.name));
+        EXPECT_EQ(file.ok(), c.ok) << c.name;
+        if (c.ok) EXPECT_EQ(*file, dir + QString::fromUtf8(c.name).trimmed()) << c.name;
+    }
+    EXPECT_EQ(*fileInDirectory("Z:\\P\\CAD", "a.dwg"), "Z:\\P\\CAD\\a.dwg");
+}
+
+TEST(ProjectFiles, DeletingStaysInsideThePagesDirectory) {
+    const QString root = testing_env::freshDir("del");
+    QDir().mkpath(root + "/CAD");
+    ASSERT_TRUE(testing_env::writeFile(root + "/CAD/Plan.dwg", "x"));
+    ASSERT_TRUE(testing_env::writeFile(root + "/Geheim.dwg", "x"));
+    EXPECT_FALSE(deleteFileInDirectory(winDir(root + "/CAD"), "..\\Geheim.dwg").ok());
+    EXPECT_FALSE(deleteFileInDirectory(winDir(root + "/CAD"), "../Geheim.dwg").ok());
+    EXPECT_TRUE(QFileInfo::exists(root + "/Geheim.dwg"));
+    EXPECT_FALSE(deleteFileInDirectory(winDir(root), "CAD").ok());  // a directory is no file of the page
+    EXPECT_TRUE(deleteFileInDirectory(winDir(root + "/CAD"), "PLAN.DWG").ok());
+    EXPECT_FALSE(QFileInfo::exists(root + "/CAD/Plan.dwg"));
+}
+
+TEST(ProjectFiles, ImportCopiesNewFilesAndReplacesOnlyAfterYes) {
+    const QString root = testing_env::freshDir("imp");
+    QDir().mkpath(root + "/CAD");
+    QDir().mkpath(root + "/src");
+    const QDateTime when(QDate(2002, 3, 3), QTime(10, 5, 0));
+    ASSERT_TRUE(testing_env::writeFile(root + "/CAD/Plan.dwg", "alt", when));
+    ASSERT_TRUE(testing_env::writeFile(root + "/CAD/Bestand.dwg", "alt", when));
+    ASSERT_TRUE(testing_env::writeFile(root + "/src/Plan.dwg", "neu-neu", when));
+    ASSERT_TRUE(testing_env::writeFile(root + "/src/Bestand.dwg", "neu", when));
+    ASSERT_TRUE(testing_env::writeFile(root + "/src/Neu.dxf", "dxf", when));
+    ModalScript script;
+    script.pushButton(platform::gui::IDNO).pushButton(platform::gui::IDYES);
+    const int copied = importFiles(nullptr, winDir(root + "/CAD"),
+                                   {win(root + "/src/Plan.dwg"), win(root + "/src/Bestand.dwg"), win(root + "/src/Neu.dxf"),
+                                    win(root + "/CAD/Plan.dwg")});
+    EXPECT_EQ(copied, 2);
+    EXPECT_EQ(contentOf(root + "/CAD/Plan.dwg"), "alt");      // No keeps it
+    EXPECT_EQ(contentOf(root + "/CAD/Bestand.dwg"), "neu");   // Yes replaces it
+    EXPECT_EQ(contentOf(root + "/CAD/Neu.dxf"), "dxf");       // a new name is copied unasked
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);  // the page's own file dropped on it asks nothing
+    EXPECT_EQ(boxes[0].caption, "Datei überschreiben?");
+    EXPECT_EQ(boxes[0].style, unsigned(platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION));
+    EXPECT_EQ(boxes[0].text, "Datei \r\n\r\nPlan.dwg, 3 Bytes\r\n03.03.2002, 10:05:00\r\n\r\n mit Datei \r\n" +
+                                 win(root + "/src/Plan.dwg") + ", 7 Bytes\r\n03.03.2002, 10:05:00\r\n\r\n überschreiben?");
+}
+
+// The desktop's associations in a scratch XDG tree of the case (ahead of the system's, which
+// also hold the MIME database).
+class AssociatedProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) saved_.append({v, qgetenv(v)});
+        root_ = testing_env::freshDir("xdg");
+        QDir().mkpath(root_ + "/config");
+        QDir().mkpath(root_ + "/data/applications");
+        qputenv("XDG_CONFIG_HOME", (root_ + "/config").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (root_ + "/nothing").toUtf8());
+        qputenv("XDG_DATA_HOME", (root_ + "/data").toUtf8());
+        project_ = testing_env::freshDir("projekt");
+        QDir().mkpath(project_ + "/TEXTE");
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull()) qunsetenv(name);
+            else qputenv(name, value);
+        }
+    }
+    // Files of type `mime` open with the program at `program` (made executable).
+    void associate(const QString& mime, const QString& program) {
+        ASSERT_TRUE(testing_env::writeFile(program, "#!/bin/sh\nexit 0\n"));
+        QFile(program).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(testing_env::writeFile(root_ + "/data/applications/writer.desktop",
+                                           ("[Desktop Entry]\nType=Application\nName=Writer\nExec=" + program + " %U\n").toUtf8()));
+        ASSERT_TRUE(testing_env::writeFile(root_ + "/config/mimeapps.list",
+                                           ("[Default Applications]\n" + mime + "=writer.desktop;\n").toUtf8()));
+    }
+    QStringList projectDirs() const { return {winDir(project_ + "/TEXTE"), winDir(project_)}; }
+
+    QString root_, project_;
+    QList<std::pair<const char*, QByteArray>> saved_;
+};
+
+TEST_F(AssociatedProgram, NewFileStartsTheTypesProgramWithoutRunningAProjectFile) {
+    const QString program = root_ + "/bin/writer";
+    associate("application/msword", program);
+    ASSERT_TRUE(testing_env::writeFile(project_ + "/TEXTE/Brief.doc", "#!/bin/sh\necho nie\n"));
+    const auto found = associatedProgram("DUMMY.DOC");
+    ASSERT_TRUE(found.ok()) << qPrintable(found.message());
+    EXPECT_EQ(*found, QFileInfo(program).canonicalFilePath());
+    struct Case {
+        const char* what;
+        QString sample;
+    } cases[] = {{"listed file as sample", "Brief.doc"}, {"no files", ""}, {"sample gone", "Weg.doc"}};
+    for (const Case& c : cases) {
+        QStringList started;
+        QStringList dirAtStart;
+        const bool ok = newFileWithAssociatedProgram(
+            winDir(project_ + "/TEXTE"), c.sample, "*.DOC", projectDirs(),
+            [&](const QString& p, const QString& dir, const QStringList& args) {
+                started << p << dir << args;
+                dirAtStart = QDir(project_ + "/TEXTE").entryList(QDir::Files);
+                return true;
+            });
+        EXPECT_TRUE(ok) << c.what;
+        EXPECT_EQ(started, QStringList({win(QFileInfo(program).canonicalFilePath()),
+                                        win(QFileInfo(program).canonicalPath())}))
+            << c.what;
+        EXPECT_EQ(dirAtStart, QStringList({"Brief.doc"})) << c.what;  // no sample in the project
+        EXPECT_EQ(QDir(project_ + "/TEXTE").entryList(QDir::Files), QStringList({"Brief.doc"})) << c.what;
+    }
+}
+
+TEST_F(AssociatedProgram, NoProgramIsStartedFromTheProjectOrForAnUnknownType) {
+    struct Case {
+        const char* what;
+        QString program;
+        QString mask;
+    } cases[] = {
+        {"program in the project", project_ + "/TEXTE/writer", "*.DOC"},
+        {"program in another project directory", project_ + "/tool", "*.DOC"},
+        {"type without program", root_ + "/bin/writer", "*.*"},
+    };
+    for (const Case& c : cases) {
+        associate("application/msword", c.program);
+        bool started = false;
+        EXPECT_FALSE(newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", c.mask, projectDirs(),
+                                                  [&](const QString&, const QString&, const QStringList&) {
+                                                      started = true;
+                                                      return true;
+                                                  }))
+            << c.what;
+        EXPECT_FALSE(started) << c.what;
+    }
+    EXPECT_FALSE(associatedProgram("DUMMY.*").ok());
+}
+
+}  // namespace
+}  // namespace marovelion

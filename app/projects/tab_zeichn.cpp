@@ -1,0 +1,506 @@
+#include "app/projects/tab_zeichn.h"
+
+#include "app/balances/balances.h"
+#include "app/core/cad/acad_link.h"
+#include "app/core/common/general_functions.h"
+#include "app/core/common/language_texts.h"
+#include "app/core/common/program_log.h"
+#include "app/core/shell/shell_menu.h"
+#include "app/core/startup/globals.h"
+#include "app/projects/drawing_commands.h"
+#include "app/projects/project_files.h"
+#include "app/projects/project_window.h"
+#include "lib/dwg_thumbnail_control.h"
+#include "lib/my_list_view.h"
+#include "lib/registry_functions.h"
+#include "platform/com/automation_object.h"
+#include "platform/com/control_factory.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/value_controls.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/std/my_dir.h"
+#include "platform/xbase/functions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileSystemWatcher>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace marovelion {
+
+using platform::com::CallContext;
+using platform::com::CallKind;
+using platform::com::Variant;
+using platform::gui::ListViewItem;
+using platform::gui::ListViewMode;
+
+BalanceWindowOpener& balanceWindowOpener() {
+    static BalanceWindowOpener opener;
+    return opener;
+}
+
+namespace {
+// The balances' window, without the always-on-top flag; the caller shows it.
+QWidget* openBalanceWindow(QWidget* owner, const QString& flTablePath) {
+    if (balanceWindowOpener()) return balanceWindowOpener()(owner, flTablePath);
+    return WDTAFLBIL(owner, flTablePath, false);
+}
+}  // namespace
+
+void setBalanceWindowOpener(BalanceWindowOpener opener) { balanceWindowOpener() = std::move(opener); }
+
+QString projektmanagerKey(const QString& sub) { return kRegistryRoot + QStringLiteral("\\Projektmanager\\") + sub; }
+
+namespace {
+
+const QString kDrawings = QStringLiteral("Zeichnungen");
+const QString kTabKeyRead = QStringLiteral("Tabzeichnung");
+const QString kTabKeyWritten = QStringLiteral("TabZeichnung");
+
+QString previewFailureText() {
+    return QStringLiteral("Die Voransicht für Zeichnungen kann nicht angezeigt werden!\r\n"
+                          "Das erforderliche OCX-Control ist nicht in der Windows-Registrierungsdatenbank eingetragen\r\n"
+                          "Hinweis zur Fehlerbehebung:\r\n"
+                          "Öffnen Sie eine MS-DOS-Eingabeaufforderung, wechseln Sie in das Verzeichnis ") +
+           gcDBKPath +
+           QStringLiteral(" und geben Sie folgenden Befehl ein:\r\n"
+                          "'regsvr32 dwgthumbnail.ocx' und drücken Sie dann die Eingabe-Taste\r\n"
+                          "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte Korvalin neu");
+}
+
+int columnWidth(const QWidget* w, int characters) { return characters * w->fontMetrics().averageCharWidth(); }
+
+void alignRight(MyListView* list, int column) {
+    list->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+}  // namespace
+
+TAB_ZEICHN::TAB_ZEICHN(WDTAPM& window)
+    : TAB_ZEICHNUNGEN(&window, 0, nullptr, QString()), window_(window), notes_(*OwnRegister()) {
+    SETPATHS();
+    auto* holder = new QVBoxLayout(oDCOCXPREVIEW);
+    holder->setContentsMargins(1, 1, 1, 1);
+    auto embed = [this, holder] {
+        auto control = platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), oDCOCXPREVIEW);
+        if (!control) return false;
+        holder->addWidget(control->widget);
+        preview_ = control->widget;
+        return true;
+    };
+    previewAvailable_ = embed();
+    if (!previewAvailable_) {
+        // The control's library is MV_Class, loaded with the program: registering needs no file.
+        (void)registerDwgThumbnailControl();
+        previewAvailable_ = embed();
+        if (!previewAvailable_)
+            platform::gui::WarningBox(this, QStringLiteral("DWG-Voransicht - Systemfehler"), previewFailureText());
+    }
+    oDCCB_TYP->addItems({QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"), QStringLiteral("*.*")});
+    RBG_ANSICHT(QStringLiteral("1"));
+    oCCPB_BEARBEITEN->setEnabled(false);
+    oCCPBZUORDNEN->setEnabled(false);
+    oCCPBFLAECHE->setEnabled(false);
+    setEmptyScope();
+    oDCLVDATUM->SetViewMode(ListViewMode::Report);
+    previewOn_ = RegistryReadInt(QStringLiteral("CU"), projektmanagerKey(kTabKeyRead), QStringLiteral("Voransicht")) == 1;
+    CHKVORANSICHT(previewOn_);
+    noteMode_ = RegistryReadInt(QStringLiteral("CU"), projektmanagerKey(kTabKeyRead), QStringLiteral("Detailinfo"));
+    RBGDETAIL(QString::number(noteMode_));
+    startFile_.clear();
+
+    const std::pair<QRadioButton*, const char*> views[] = {
+        {oDCRB_GROSS, "RB_GROSS"}, {oDCRB_KLEIN, "RB_KLEIN"}, {oDCRB_LISTE, "RB_LISTE"}, {oDCRB_DETAIL, "RB_DETAIL"}};
+    for (const auto& [button, name] : views)
+        connect(button, &QRadioButton::clicked, this, [this, n = QString::fromLatin1(name)] { viewButtonClicked(n); });
+    connect(oDCRDBDETAIL, &QRadioButton::clicked, this, [this] { noteModeClicked(1); });
+    connect(oDCRDBGESAMT, &QRadioButton::clicked, this, [this] { noteModeClicked(2); });
+    oDCLV_DATEIEN->viewport()->installEventFilter(this);
+    oDCLVDATUM->viewport()->installEventFilter(this);
+    oDCZINFO->installEventFilter(this);
+    setAcceptDrops(true);
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (refreshQueued_) return;
+        refreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshQueued_ = false;
+            if (isVisible()) refreshFromDirectory();
+        });
+    });
+}
+
+TAB_ZEICHN::~TAB_ZEICHN() = default;
+
+double TAB_ZEICHN::projectNumber() const { return window_.ProjectServer().FieldGet(QStringLiteral("P_NR")).numberValue(); }
+
+void TAB_ZEICHN::SETPATHS() {
+    zPfad_ = window_.Directory(QStringLiteral("Z_PFAD"));
+    sPfad_ = window_.Directory(QStringLiteral("S_PFAD"));
+    tPfad_ = window_.Directory(QStringLiteral("T_PFAD"));
+    mPfad_ = window_.Directory(QStringLiteral("M_PFAD"));
+}
+
+void TAB_ZEICHN::setEmptyScope() { notes_.setScope(DrawingNotes::emptyScope(), DrawingNotes::emptyScope()); }
+
+void TAB_ZEICHN::TYP(const QString& mask) {
+    typ_ = mask;
+    CB_TYP(mask);
+}
+
+void TAB_ZEICHN::CREATELISTVIEWCOLUMNS() {
+    oDCLV_DATEIEN->AddColumn(QStringLiteral("Name"), GETRESSTRING(QStringLiteral("Name"), 61005), columnWidth(this, 15));
+    oDCLV_DATEIEN->AddColumn(QStringLiteral("Groesse"), GETRESSTRING(QStringLiteral("Größe"), 61006), columnWidth(this, 6));
+    oDCLV_DATEIEN->AddColumn(QStringLiteral("Datum"), GETRESSTRING(QStringLiteral("Geändert am"), 61007), columnWidth(this, 8));
+    oDCLV_DATEIEN->AddColumn(QStringLiteral("Uhrzeit"), GETRESSTRING(QStringLiteral("Geändert um"), 61008), columnWidth(this, 8));
+    for (int c = 1; c <= 3; ++c) alignRight(oDCLV_DATEIEN, c);
+    oDCLVDATUM->AddColumn(QStringLiteral("Z_Datum"), GETRESSTRING(QStringLiteral("Änderung vom"), 61009), columnWidth(this, 9));
+    oDCLVDATUM->AddColumn(QStringLiteral("Z_Satz"), QString(), 0);
+    oDCLVDATUM->setColumnHidden(1, true);
+    oDCLV_DATEIEN->SaveCaption();
+    oDCLVDATUM->SaveCaption();
+}
+
+void TAB_ZEICHN::CREATELISTVIEWITEMS() {
+    oDCLV_DATEIEN->clear();
+    const QIcon icon = iconIndex_ >= 0 && iconIndex_ < images_.size() ? images_[iconIndex_] : QIcon();
+    for (const MyDirEntry& e : MyDir(pfad_.trimmed() + typ_.trimmed())) {
+        auto* item = new ListViewItem;
+        oDCLV_DATEIEN->AddItem(item);
+        item->setIcon(0, icon);
+        item->SetValue(oDCLV_DATEIEN, QStringLiteral("Name"), e.name);
+        item->SetValue(oDCLV_DATEIEN, QStringLiteral("Groesse"), qint64(e.size));
+        item->SetValue(oDCLV_DATEIEN, QStringLiteral("Datum"), e.date, platform::xbase::DToC(e.date));
+        item->SetValue(oDCLV_DATEIEN, QStringLiteral("Uhrzeit"), e.time);
+        for (int c = 1; c <= 3; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    oDCLV_DATEIEN->AutoSize();
+    oDCLV_DATEIEN->SortItems();
+}
+
+void TAB_ZEICHN::VIEWICONS() { RBG_ANSICHT(QStringLiteral("1")), MODIFYVIEW(); }
+void TAB_ZEICHN::VIEWSMALLICONS() { RBG_ANSICHT(QStringLiteral("2")), MODIFYVIEW(); }
+void TAB_ZEICHN::VIEWLIST() { RBG_ANSICHT(QStringLiteral("3")), MODIFYVIEW(); }
+void TAB_ZEICHN::VIEWDETAIL() { RBG_ANSICHT(QStringLiteral("4")), MODIFYVIEW(); }
+
+void TAB_ZEICHN::MODIFYVIEW() {
+    const QString choice = RBG_ANSICHT();
+    if (choice == QLatin1String("1")) oDCLV_DATEIEN->SetViewMode(ListViewMode::Icon);
+    else if (choice == QLatin1String("2")) oDCLV_DATEIEN->SetViewMode(ListViewMode::SmallIcon);
+    else if (choice == QLatin1String("3")) oDCLV_DATEIEN->SetViewMode(ListViewMode::List);
+    else if (choice == QLatin1String("4")) oDCLV_DATEIEN->SetViewMode(ListViewMode::Report);
+}
+
+void TAB_ZEICHN::viewButtonClicked(const QString& buttonName) {
+    if (buttonName == QLatin1String("RB_GROSS")) VIEWICONS();
+    else if (buttonName == QLatin1String("RB_KLEIN")) VIEWSMALLICONS();
+    else if (buttonName == QLatin1String("RB_LISTE")) VIEWLIST();
+    else VIEWDETAIL();
+    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Ansicht")), kDrawings, buttonName);
+}
+
+void TAB_ZEICHN::SHOW() {
+    const QString view =
+        RegistryReadString(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Ansicht")), kDrawings).toUpper();
+    if (view == QLatin1String("RB_GROSS")) VIEWICONS();
+    else if (view == QLatin1String("RB_KLEIN")) VIEWSMALLICONS();
+    else if (view == QLatin1String("RB_LISTE")) VIEWLIST();
+    else VIEWDETAIL();
+    const QString stored = RegistryReadString(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), kDrawings);
+    if (stored.trimmed().isEmpty()) {
+        typ_ = QStringLiteral("*.DWG");
+    } else {
+        typ_ = stored;
+        if (typ_.contains(QStringLiteral("DXF"))) {
+            oCCPB_NEU->setEnabled(false);
+            oCCPBZUORDNEN->setEnabled(false);
+        } else if (typ_.contains(QStringLiteral("TCD"))) {
+            oCCPB_NEU->setEnabled(true);
+            oCCPBZUORDNEN->setEnabled(false);
+        } else {
+            oCCPB_NEU->setEnabled(true);
+            oCCPBZUORDNEN->setEnabled(true);
+        }
+    }
+    CB_TYP(typ_);
+    oDCCHKVORANSICHT->setEnabled(typ_.contains(QStringLiteral("DWG")));
+}
+
+void TAB_ZEICHN::showEvent(QShowEvent* event) {
+    TAB_ZEICHNUNGEN::showEvent(event);
+    SHOW();
+    refreshFromDirectory();
+}
+
+void TAB_ZEICHN::refreshFromDirectory() {
+    saveEditedNote();
+    SETPATHS();
+    CREATELISTVIEWITEMS();
+    REFRESHDWGINFO();
+    watchDirectory();
+}
+
+void TAB_ZEICHN::watchDirectory() {
+    const auto native = platform::fs::nativePath(zPfad_);
+    const QString dir = native ? *native : QString();
+    if (!watcher_->directories().isEmpty() && watcher_->directories() != QStringList{dir})
+        watcher_->removePaths(watcher_->directories());
+    if (!dir.isEmpty() && watcher_->directories().isEmpty()) watcher_->addPath(dir);
+}
+
+void TAB_ZEICHN::CB_TYPSelectionChanged() {
+    typ_ = CB_TYP();
+    if (typ_.contains(QStringLiteral("DXF"))) {
+        oCCPB_NEU->setEnabled(false);
+        oCCPBZUORDNEN->setEnabled(false);
+    } else {
+        oCCPB_NEU->setEnabled(true);
+    }
+    const bool dwg = typ_.contains(QStringLiteral("DWG"));
+    oDCCHKVORANSICHT->setEnabled(dwg);
+    oCCPBZUORDNEN->setEnabled(dwg);
+    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), kDrawings, typ_);
+    CREATELISTVIEWITEMS();
+}
+
+void TAB_ZEICHN::CHKVORANSICHTClick() {
+    previewOn_ = CHKVORANSICHT();
+    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(kTabKeyWritten), QStringLiteral("Voransicht"), previewOn_ ? 1 : 0);
+    SHOWVORANSICHT();
+}
+
+void TAB_ZEICHN::noteModeClicked(int mode) {
+    saveEditedNote();
+    noteMode_ = mode;
+    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(kTabKeyWritten), QStringLiteral("Detailinfo"), mode);
+    chooseNote(mode == 2 ? generalNote_ : std::nullopt);
+}
+
+bool TAB_ZEICHN::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (watched == oDCLV_DATEIEN->viewport()) drawingPressed(oDCLV_DATEIEN->itemAt(mouse->position().toPoint()));
+        else if (watched == oDCLVDATUM->viewport()) notePressed(oDCLVDATUM->itemAt(mouse->position().toPoint()));
+    } else if (event->type() == QEvent::FocusOut && watched == oDCZINFO) {
+        saveEditedNote();
+    }
+    return TAB_ZEICHNUNGEN::eventFilter(watched, event);
+}
+
+void TAB_ZEICHN::drawingPressed(QTreeWidgetItem* pressed) {
+    saveEditedNote();
+    auto* item = dynamic_cast<ListViewItem*>(pressed);
+    if (!item) {
+        oCCPB_BEARBEITEN->setEnabled(false);
+        oCCPBZUORDNEN->setEnabled(false);
+        setEmptyScope();
+        oDCLVDATUM->clear();
+        generalNote_.reset();
+        chooseNote(std::nullopt);
+    } else {
+        hasSelection_ = true;
+        selectedName_ = item->GetValue(oDCLV_DATEIEN, QStringLiteral("Name")).toString();
+        oCCPB_BEARBEITEN->setEnabled(true);
+        oCCPBZUORDNEN->setEnabled(typ_.contains(QStringLiteral("DWG")));
+        oDCFTNAME->setText(selectedName_);
+        QString balance = platform::xbase::Upper(selectedName_);
+        balance.replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
+        oCCPBFLAECHE->setEnabled(platform::fs::isFile(sPfad_ + QStringLiteral("FL_") + balance));
+        REFRESHLVDATUM();
+    }
+    SHOWVORANSICHT();
+    if (item && noteMode_ == 2) chooseNote(generalNote_);
+}
+
+void TAB_ZEICHN::REFRESHLVDATUM() {
+    oDCLVDATUM->clear();
+    generalNote_.reset();
+    noteRecord_.reset();
+    if (!hasSelection_) return;
+    const DrawingNotes::History h = notes_.history(projectNumber(), selectedName_);
+    const QIcon info = ICOINFO();
+    const QIcon question = ICOQUESTION();
+    for (const DrawingNotes::DatedNote& n : h.dated) {
+        auto* row = new ListViewItem;
+        oDCLVDATUM->AddItem(row);
+        row->SetValue(oDCLVDATUM, QStringLiteral("Z_Datum"), n.date, platform::xbase::DToC(n.date));
+        row->SetValue(oDCLVDATUM, QStringLiteral("Z_Satz"), QString::number(n.record));
+        row->setIcon(0, n.hasNote ? info : question);
+    }
+    generalNote_ = h.generalNote;
+    oDCLVDATUM->AutoSize();
+}
+
+void TAB_ZEICHN::notePressed(QTreeWidgetItem* pressed) {
+    auto* row = dynamic_cast<ListViewItem*>(pressed);
+    if (!row) return;
+    saveEditedNote();
+    if (noteMode_ == 1) chooseNote(row->GetValue(oDCLVDATUM, QStringLiteral("Z_Satz")).toString().toUInt());
+    else chooseNote(generalNote_);
+}
+
+void TAB_ZEICHN::chooseNote(std::optional<std::uint32_t> record) {
+    MyServer& reg = *OwnRegister();
+    if (record && reg.GoTo(*record) && !reg.EoF()) {
+        noteRecord_ = record;
+        noteReadBefore_ = reg.FieldGet(QStringLiteral("ZINFO")).textValue();
+        ZINFO(noteReadBefore_);
+        return;
+    }
+    noteRecord_.reset();
+    noteReadBefore_.clear();
+    reg.GoBottom();
+    if (!reg.EoF()) reg.Skip(1);
+    ZINFO(QString());
+}
+
+void TAB_ZEICHN::saveEditedNote() {
+    if (!noteRecord_ || ZINFO() == noteReadBefore_) return;
+    const QString edited = ZINFO();
+    if (platform::Status saved = notes_.saveNote(*noteRecord_, noteReadBefore_, edited); !saved) {
+        platform::gui::WarningBox(this, QStringLiteral("Zeichnungsinformation"), saved.message());
+        return;
+    }
+    // The edit shows what is stored now: ours, or another workstation's note beside ours.
+    noteReadBefore_ = OwnRegister()->FieldGet(QStringLiteral("ZINFO")).textValue();
+    ZINFO(noteReadBefore_);
+}
+
+void TAB_ZEICHN::REFRESHDWGINFO() {
+    const QList<MyDirEntry> files = MyDir(zPfad_ + QStringLiteral("*.DWG"));
+    if (!files.isEmpty()) {
+        MyServer& project = window_.ProjectServer();
+        MyServer& reg = *OwnRegister();
+        project.SuspendNotification();
+        reg.SuspendNotification();
+        project.TurboEin();
+        reg.TurboEin();
+        if (platform::Status s = notes_.registerFiles(projectNumber(), files); !s) LOGGING(s.message());
+        reg.GoTop();
+        REFRESHLVDATUM();
+        project.ResetNotification();
+        reg.ResetNotification();
+        project.TurboAus();
+        reg.TurboAus();
+        if (noteMode_ == 2 && hasSelection_) chooseNote(generalNote_);
+        else chooseNote(std::nullopt);
+    }
+    oDCLV_DATEIEN->setFocus();
+}
+
+void TAB_ZEICHN::setPreviewFile(const QString& file) {
+    if (auto* thumb = qobject_cast<DwgThumbnailControl*>(preview_.data())) {
+        thumb->setDwgFileName(file);
+        thumb->Refresh();
+    }
+}
+
+void TAB_ZEICHN::SHOWVORANSICHT() {
+    if (!previewAvailable_) return;
+    // The name in upper case, as the page always named the preview's file; the directory as the
+    // record holds it (names resolve without regard to case, and an upper-cased directory would
+    // only make every component a search).
+    const QString file = hasSelection_ ? zPfad_ + platform::xbase::Upper(selectedName_.trimmed()) : QString();
+    if (!file.isEmpty() && platform::fs::isFile(file) && typ_.contains(QStringLiteral("DWG"))) {
+        if (previewOn_) {
+            setPreviewFile(file);
+            oDCLV_DATEIEN->setFocus();
+        } else {
+            setPreviewFile(QString());
+        }
+    } else {
+        setPreviewFile(QString());
+    }
+}
+
+void TAB_ZEICHN::LV_DATEIENDoubleClick() { PB_BEARBEITEN(); }
+
+void TAB_ZEICHN::PB_BEARBEITEN() {
+    openDrawing(acadLink(), this, zPfad_, startFile_, hasSelection_ ? selectedName_ : QString());
+}
+
+void TAB_ZEICHN::PB_NEU() {
+    NewDrawingOwnerValues values{window_.CZEICHNUNG(), window_.LPROTOTYP()};
+    const QString path = newDrawing(acadLink(), &window_, zPfad_, values);
+    window_.CZEICHNUNG(values.CZEICHNUNG);
+    window_.LPROTOTYP(values.LPROTOTYP);
+    if (!path.isEmpty()) refreshFromDirectory();
+}
+
+void TAB_ZEICHN::PBZUORDNEN() { attachDrawing(acadLink(), zPfad_, hasSelection_ ? selectedName_ : QString()); }
+
+void TAB_ZEICHN::PBFLAECHE() {
+    if (!hasSelection_) return;
+    QString name = platform::xbase::Upper(selectedName_);
+    name.replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
+    if (QWidget* balance = openBalanceWindow(window_.parentWidget(), sPfad_ + QStringLiteral("FL_") + name)) balance->show();
+}
+
+void TAB_ZEICHN::PB_LOESCHEN() {
+    if (!hasSelection_) return;
+    const QString path = zPfad_ + selectedName_;
+    const int answer = platform::gui::ModalSeam::instance().messageBox(
+        this, QStringLiteral("Zeichnung löschen"),
+        QStringLiteral("Wollen Sie die Zeichnung\r\n") + path + QStringLiteral("\r\nwirklich löschen?"),
+        platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2);
+    if (answer != platform::gui::IDYES) return;
+    if (platform::Status deleted = deleteFileInDirectory(zPfad_, selectedName_); !deleted) LOGGING(deleted.message());
+    CREATELISTVIEWITEMS();
+    REFRESHDWGINFO();
+}
+
+void TAB_ZEICHN::LOADDWG() {
+    const auto chosen = platform::gui::ModalSeam::instance().openFile(
+        this, GETRESSTRING(QStringLiteral("Zeichnungen importieren"), 61018), QString(),
+        {{QStringLiteral("AutoCAD-Zeichnungen"), QStringLiteral("*.DWG")},
+         {QStringLiteral("AutoCAD-DXF-Datei"), QStringLiteral("*.DXF")}},
+        1, true);
+    QStringList files;
+    for (const QString& f : chosen.files)
+        if (!f.trimmed().isEmpty()) files << f;
+    if (chosen.accepted && !files.isEmpty()) IMPORTDWG(files);
+}
+
+void TAB_ZEICHN::IMPORTDWG(const QStringList& files) {
+    importFiles(this, zPfad_, files);
+    if (isVisible()) refreshFromDirectory();
+}
+
+void TAB_ZEICHN::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TAB_ZEICHN::dropEvent(QDropEvent* event) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) files << platform::fs::windowsPath(url.toLocalFile());
+    event->acceptProposedAction();
+    IMPORTDWG(files);
+}
+
+bool TAB_ZEICHN::OwnMember(const QString& upperName) {
+    static const std::pair<const char*, void (TAB_ZEICHN::*)()> members[] = {
+        {"PB_LOESCHEN", &TAB_ZEICHN::PB_LOESCHEN}, {"VIEWICONS", &TAB_ZEICHN::VIEWICONS},
+        {"VIEWSMALLICONS", &TAB_ZEICHN::VIEWSMALLICONS}, {"VIEWLIST", &TAB_ZEICHN::VIEWLIST},
+        {"VIEWDETAIL", &TAB_ZEICHN::VIEWDETAIL}, {"LOADDWG", &TAB_ZEICHN::LOADDWG}};
+    for (const auto& [name, member] : members)
+        if (upperName == QLatin1String(name)) {
+            (this->*member)();
+            return true;
+        }
+    return TAB_ZEICHNUNGEN::OwnMember(upperName);
+}
+
+}  // namespace marovelion

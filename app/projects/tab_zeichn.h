@@ -1,0 +1,139 @@
+// The drawings page TAB_ZEICHN: the drawing files of the project's drawings directory with their
+// preview, their dated notes and the drawing commands.
+//
+// The list shows the files of the mask chosen in "Dateityp" ("*.DWG", "*.DXF", "*.TCD", "*.*";
+// remembered under Projektmanager\Dateityp "Zeichnungen"), in the view chosen with the view
+// buttons (remembered under Projektmanager\Ansicht; the context menu's views are not). Pressing
+// a drawing selects it: its name, its preview (the drawing thumbnail control, switched with
+// "Voransicht", remembered under Projektmanager\Tabzeichnung), its history of edit dates and
+// its note (drawing_notes.h). The selected drawing stays selected until another is pressed,
+// also over a refresh of the list. The buttons follow the mask and the selection.
+//
+// The list and the register follow the directory: they are read again whenever the page is
+// shown and whenever the directory changes; a note being edited is saved before that.
+// The commands are those of drawing_commands.h; deleting asks first and deletes only a file
+// of the drawings directory; files dropped on the page or chosen with "Zeichnung
+// &importieren..." are copied into it, a file of the same name replaced only after asking.
+#pragma once
+
+#include "app/projects/drawing_notes.h"
+#include "app/projects/project_list_page.h"
+#include "app/projects/tab_zeichnungen.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QFileSystemWatcher;
+class QTreeWidgetItem;
+
+namespace marovelion {
+
+class WDTAPM;
+
+class TAB_ZEICHN : public TAB_ZEICHNUNGEN, public ProjectListPage {
+    Q_OBJECT
+public:
+    explicit TAB_ZEICHN(WDTAPM& window);
+    ~TAB_ZEICHN() override;
+
+    // ProjectListPage
+    QWidget* Page() override { return this; }
+    void TYP(const QString& mask) override;
+    void PFAD(const QString& directory) override { pfad_ = directory; }
+    void IMAGELIST(const QList<QIcon>& images) override { images_ = images; }
+    void ICONINDEX(int number) override { iconIndex_ = number; }
+    void CREATELISTVIEWCOLUMNS() override;
+    void CREATELISTVIEWITEMS() override;
+    void NAME(const QString& pageName) override { name_ = pageName; }
+    void STARTDATEI(const QString& file) override { startFile_ = startFileGiven_ = file; }
+    void PB_BEARBEITEN() override;
+
+    QString TYP() const { return typ_; }
+    QString PFAD() const { return pfad_; }
+
+    void SETPATHS();
+    void VIEWICONS();
+    void VIEWSMALLICONS();
+    void VIEWLIST();
+    void VIEWDETAIL();
+    void MODIFYVIEW();
+    void SHOW();
+    void SHOWVORANSICHT();
+    void REFRESHDWGINFO();
+    void REFRESHLVDATUM();
+    void PB_NEU() override;
+    void PBZUORDNEN() override;
+    void PBFLAECHE() override;
+    void PB_LOESCHEN();
+    void LOADDWG();
+    void IMPORTDWG(const QStringList& files);
+
+    // State the tests and the window read.
+    const QString& SelectedName() const { return selectedName_; }
+    const QString& StartFileGiven() const { return startFileGiven_; }
+    int IconIndex() const { return iconIndex_; }
+    int ImageCount() const { return int(images_.size()); }
+    bool PreviewAvailable() const { return previewAvailable_; }
+    int NoteMode() const { return noteMode_; }
+    std::optional<std::uint32_t> GeneralNoteRecord() const { return generalNote_; }
+    QWidget* PreviewControl() const { return preview_; }
+    DrawingNotes& Notes() { return notes_; }
+
+protected:
+    bool OwnMember(const QString& upperName) override;
+    void CHKVORANSICHTClick() override;
+    void CB_TYPSelectionChanged() override;
+    void LV_DATEIENDoubleClick() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void viewButtonClicked(const QString& buttonName);
+    void noteModeClicked(int mode);
+    void drawingPressed(QTreeWidgetItem* item);
+    void notePressed(QTreeWidgetItem* item);
+    void chooseNote(std::optional<std::uint32_t> record);
+    void saveEditedNote();
+    void setPreviewFile(const QString& file);
+    void refreshFromDirectory();
+    void watchDirectory();
+    void setEmptyScope();
+    double projectNumber() const;
+
+    WDTAPM& window_;
+    DrawingNotes notes_;
+    QString pfad_;
+    QString typ_;
+    QString name_;
+    QString startFile_;
+    QString startFileGiven_;  // the latest start file the window gave, also once used
+    QList<QIcon> images_;
+    int iconIndex_ = 0;
+    QString zPfad_, sPfad_, tPfad_, mPfad_;
+    QString selectedName_;
+    bool hasSelection_ = false;
+    bool previewOn_ = false;
+    bool previewAvailable_ = false;
+    QPointer<QWidget> preview_;
+    int noteMode_ = 0;
+    std::optional<std::uint32_t> generalNote_;
+    std::optional<std::uint32_t> noteRecord_;  // the note the edit shows
+    QString noteReadBefore_;
+    QFileSystemWatcher* watcher_ = nullptr;
+    bool refreshQueued_ = false;
+};
+
+// "&Bilanz" opens the balance window of the selected drawing (WDTAFLBIL of the balances, owned
+// by the shell, not kept by the page); tests put an opener of their own in its place (an empty
+// one restores the balances' window).
+using BalanceWindowOpener = std::function<QWidget*(QWidget* owner, const QString& flTablePath)>;
+BalanceWindowOpener& balanceWindowOpener();
+void setBalanceWindowOpener(BalanceWindowOpener opener);
+
+// The preference key of the list pages and the drawing page's own key.
+QString projektmanagerKey(const QString& sub);
+
+}  // namespace marovelion

@@ -1,0 +1,325 @@
+// The drawing page and the file pages on a project window of a scratch data directory.
+#include "app/projects/pm_tab.h"
+#include "app/projects/project_table.h"
+#include "app/projects/project_window.h"
+#include "app/projects/projects.h"
+#include "app/projects/tab_zeichn.h"
+
+#include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
+#include "lib/dwg_thumbnail_control.h"
+#include "lib/my_list_view.h"
+#include "lib/registry_functions.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
+#include "platform/gui/tab_control.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+#include "tools/acadsim/sim_drawing_file.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace marovelion;
+using platform::gui::ModalKind;
+using platform::gui::ModalScript;
+
+namespace {
+
+class ListPages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterProjects();
+        RegisterProjectWindow();
+        root_ = testing_env::scratchDir();
+        QDir().mkpath(root_ + "/DBK");
+        for (const char* sub : {"CAD", "RASTER", "SACHDAT", "TEXTE", "TABELLEN", "MEDIEN"}) QDir().mkpath(root_ + "/P/" + sub);
+        ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(root_ + "/DBK")).ok());
+        platform::xbase::Table::setHideDeleted(true);
+        ASSERT_TRUE(CHKPROJEKTDB());
+        PM_DB table;
+        ASSERT_TRUE(table.Append());
+        table.FieldPut("P_NR", platform::xbase::Value(7));
+        table.FieldPut("P_NAME", QStringLiteral("Plan Nord"));
+        const char* fields[] = {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"};
+        const char* subs[] = {"CAD", "RASTER", "SACHDAT", "TEXTE", "TABELLEN", "MEDIEN"};
+        for (int i = 0; i < 6; ++i) table.FieldPut(fields[i], dir(subs[i]));
+        ASSERT_TRUE(table.SaveRecord());
+        shell_ = std::make_unique<MYSHELLWINDOW>();
+        shell_->resize(900, 640);
+        shell_->show();
+        shell_->activateWindow();  // focus changes reach the page's edits
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        setBalanceWindowOpener({});
+        SetDesktopOpener({});
+        shell_.reset();
+        QApplication::processEvents();
+    }
+    QString dir(const char* sub) const { return platform::fs::windowsPath(root_ + "/P/" + sub) + "\\"; }
+    void drawing(const QString& name, const QDateTime& when = {}) {
+        ASSERT_TRUE(testing_env::writeFile(root_ + "/P/CAD/" + name, acadsim::drawingFileBytes(name), when));
+    }
+    WDTAPM* open(const QString& page) {
+        shell_->DATEIPROJEKTBEARBEITEN(QStringLiteral("Plan Nord"), page, QString());
+        auto it = shell_->OPENPROJECTS().find(MYSHELLWINDOW::ProjectKey(QStringLiteral("Plan Nord")));
+        auto* window = it == shell_->OPENPROJECTS().end() ? nullptr : qobject_cast<WDTAPM*>(it.value().data());
+        QApplication::processEvents();
+        return window;
+    }
+    TAB_ZEICHN* drawingsPage() {
+        WDTAPM* w = open(QStringLiteral("Zeichnungen"));
+        return w ? dynamic_cast<TAB_ZEICHN*>(w->ListPage(QStringLiteral("ZEICHNUNGEN"))) : nullptr;
+    }
+    static MyListView* list(QWidget* page, const char* name = "LV_DATEIEN") { return page->findChild<MyListView*>(name); }
+    static QStringList names(QWidget* page) {
+        QStringList n;
+        MyListView* l = list(page);
+        for (int i = 0; i < l->ItemCount(); ++i) n << l->Item(i)->text(0);
+        n.sort();
+        return n;
+    }
+    static void press(MyListView* l, int row) {
+        const QRect r = row < 0 ? QRect(QPoint(5, l->viewport()->height() - 5), QSize(1, 1)) : l->visualItemRect(l->Item(row));
+        QTest::mousePress(l->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseRelease(l->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    static int rowOf(QWidget* page, const QString& name) {
+        MyListView* l = list(page);
+        for (int i = 0; i < l->ItemCount(); ++i)
+            if (l->Item(i)->text(0) == name) return i;
+        return -1;
+    }
+    static QPushButton* button(QWidget* page, const char* name) { return page->findChild<QPushButton*>(name); }
+    // A radio button takes a click on its indicator.
+    static void clickRadio(QWidget* page, const char* name) {
+        auto* rb = page->findChild<QRadioButton*>(name);
+        QTest::mouseClick(rb, Qt::LeftButton, {}, QPoint(6, rb->height() / 2));
+    }
+
+    QString root_;
+    std::unique_ptr<MYSHELLWINDOW> shell_;
+};
+
+TEST_F(ListPages, TheDrawingPageListsByTypeAndRemembersTypeAndView) {
+    drawing("Plan1.dwg");
+    drawing("Bestand.DWG");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/CAD/Alt.dxf", "0\nSECTION\n"));
+    TAB_ZEICHN* page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(names(page), QStringList({"Bestand.DWG", "Plan1.dwg"}));
+    EXPECT_TRUE(page->findChild<QRadioButton*>("RB_DETAIL")->isChecked());  // no stored view: details
+    EXPECT_TRUE(button(page, "PB_NEU")->isEnabled());
+    EXPECT_FALSE(button(page, "PB_BEARBEITEN")->isEnabled());
+    EXPECT_FALSE(button(page, "PBZUORDNEN")->isEnabled());
+
+    auto* types = page->findChild<QComboBox*>("CB_TYP");
+    ASSERT_EQ(types->count(), 4);
+    types->setCurrentText("*.DXF");
+    emit types->activated(types->currentIndex());
+    EXPECT_EQ(names(page), QStringList({"Alt.dxf"}));
+    EXPECT_FALSE(button(page, "PB_NEU")->isEnabled());
+    EXPECT_FALSE(page->findChild<QCheckBox*>("CHKVORANSICHT")->isEnabled());
+    EXPECT_EQ(RegistryReadString("CU", projektmanagerKey("Dateityp"), "Zeichnungen"), "*.DXF");
+    clickRadio(page, "RB_LISTE");
+    EXPECT_EQ(RegistryReadString("CU", projektmanagerKey("Ansicht"), "Zeichnungen"), "RB_LISTE");
+    page->VIEWICONS();  // the context menu's view is not stored
+    EXPECT_EQ(RegistryReadString("CU", projektmanagerKey("Ansicht"), "Zeichnungen"), "RB_LISTE");
+    page->SHOW();
+    EXPECT_TRUE(page->findChild<QRadioButton*>("RB_LISTE")->isChecked());
+    EXPECT_EQ(page->TYP(), "*.DXF");
+}
+
+TEST_F(ListPages, SelectingADrawingShowsItsPreviewHistoryAndBalanceButton) {
+    RegistryWrite("CU", projektmanagerKey("TabZeichnung"), "Voransicht", 1);
+    drawing("Plan1.dwg", QDateTime(QDate(2002, 3, 3), QTime(9, 0)));
+    drawing("Bestand.dwg");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/SACHDAT/FL_PLAN1.DBF", "x"));
+    QStringList opened;
+    setBalanceWindowOpener([&](QWidget*, const QString& path) {
+        opened << path;
+        return nullptr;
+    });
+    TAB_ZEICHN* page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->PreviewAvailable());
+    auto* thumb = qobject_cast<DwgThumbnailControl*>(page->PreviewControl());
+    ASSERT_NE(thumb, nullptr);
+    press(list(page), rowOf(page, "Plan1.dwg"));
+    EXPECT_EQ(page->SelectedName(), "Plan1.dwg");
+    EXPECT_EQ(page->findChild<QLabel*>("FTNAME")->text(), "Plan1.dwg");
+    EXPECT_TRUE(button(page, "PB_BEARBEITEN")->isEnabled());
+    EXPECT_TRUE(button(page, "PBZUORDNEN")->isEnabled());
+    EXPECT_TRUE(button(page, "PBFLAECHE")->isEnabled());
+    EXPECT_EQ(thumb->showing(), DwgThumbnailControl::Showing::Preview);
+    MyListView* history = list(page, "LVDATUM");
+    ASSERT_EQ(history->ItemCount(), 1);
+    EXPECT_EQ(history->Item(0)->text(0), "03.03.2002");
+    QTest::mouseClick(button(page, "PBFLAECHE"), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList({dir("SACHDAT") + "FL_PLAN1.DBF"}));
+    platform::gui::saveScreenshot(shell_.get(), QStringLiteral("Zeichnungen"));
+
+    press(list(page), rowOf(page, "Bestand.dwg"));
+    EXPECT_FALSE(button(page, "PBFLAECHE")->isEnabled());
+    press(list(page), -1);  // beside the items
+    EXPECT_FALSE(button(page, "PB_BEARBEITEN")->isEnabled());
+    EXPECT_FALSE(button(page, "PBZUORDNEN")->isEnabled());
+    EXPECT_EQ(history->ItemCount(), 0);
+    EXPECT_EQ(page->SelectedName(), "Bestand.dwg");  // still the one pressed before
+    EXPECT_EQ(thumb->showing(), DwgThumbnailControl::Showing::Preview);
+
+    QTest::mouseClick(page->findChild<QCheckBox*>("CHKVORANSICHT"), Qt::LeftButton);  // off
+    EXPECT_EQ(thumb->showing(), DwgThumbnailControl::Showing::Blank);
+    EXPECT_EQ(RegistryReadInt("CU", projektmanagerKey("Tabzeichnung"), "Voransicht"), 0);
+}
+
+TEST_F(ListPages, NotesAreWrittenToTheChosenDateOrTheGeneralNote) {
+    drawing("Plan.dwg", QDateTime(QDate(2002, 3, 3), QTime(9, 0)));
+    TAB_ZEICHN* page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->NoteMode(), 0);
+    EXPECT_FALSE(page->findChild<QRadioButton*>("RDBDETAIL")->isChecked());
+    press(list(page), 0);
+    auto* note = page->findChild<QPlainTextEdit*>("ZINFO");
+    MyListView* history = list(page, "LVDATUM");
+    ASSERT_EQ(history->ItemCount(), 1);
+    // No mode chosen: a date shows the general note.
+    press(history, 0);
+    note->setFocus();
+    QTest::keyClicks(note, "Allgemein");
+    list(page)->setFocus();  // the edit loses the focus: saved
+    clickRadio(page, "RDBDETAIL");
+    EXPECT_EQ(RegistryReadInt("CU", projektmanagerKey("Tabzeichnung"), "Detailinfo"), 1);
+    press(history, 0);
+    EXPECT_EQ(note->toPlainText(), "");
+    note->setFocus();
+    QTest::keyClicks(note, "Baugrenze");
+    list(page)->setFocus();
+
+    MyServer& reg = *page->OwnRegister();
+    const auto h = page->Notes().history(7, "Plan.dwg");
+    ASSERT_EQ(h.dated.size(), 1u);
+    EXPECT_EQ(*page->Notes().note(h.dated[0].record), "Baugrenze");
+    EXPECT_EQ(*page->Notes().note(*h.generalNote), "Allgemein");
+    EXPECT_TRUE(h.dated[0].hasNote);
+    // Changing the note mode writes nothing: the general note is still there afterwards.
+    clickRadio(page, "RDBGESAMT");
+    EXPECT_EQ(note->toPlainText(), "Allgemein");
+    (void)reg;
+}
+
+TEST_F(ListPages, DeletingAsksAndKeepsTheRegisterImportingAsksBeforeReplacing) {
+    drawing("Plan.dwg");
+    TAB_ZEICHN* page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    page->PB_LOESCHEN();  // nothing selected: nothing asked
+    ModalScript script;
+    script.pushButton(platform::gui::IDNO).pushButton(platform::gui::IDYES);
+    press(list(page), 0);
+    page->PB_LOESCHEN();
+    EXPECT_TRUE(QFileInfo::exists(root_ + "/P/CAD/Plan.dwg"));
+    page->PB_LOESCHEN();
+    EXPECT_FALSE(QFileInfo::exists(root_ + "/P/CAD/Plan.dwg"));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "Zeichnung löschen");
+    EXPECT_EQ(boxes[0].text, "Wollen Sie die Zeichnung\r\n" + dir("CAD") + "Plan.dwg\r\nwirklich löschen?");
+    EXPECT_EQ(boxes[0].style, unsigned(platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2));
+    EXPECT_EQ(names(page), QStringList());
+    EXPECT_TRUE(page->Notes().history(7, "Plan.dwg").generalNote.has_value());  // the notes stay
+
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Plan.dwg", acadsim::drawingFileBytes("neu")));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Neu.dwg", acadsim::drawingFileBytes("neu")));
+    drawing("Plan.dwg");
+    script.clearRequests();
+    script.pushButton(platform::gui::IDNO);
+    page->IMPORTDWG({platform::fs::windowsPath(root_ + "/import/Plan.dwg"), platform::fs::windowsPath(root_ + "/import/Neu.dwg")});
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(names(page), QStringList({"Neu.dwg", "Plan.dwg"}));
+
+    // Dropped files are copied the same way: a new name unasked, an existing one after Yes.
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/Dritt.dxf", "0\nSECTION\n"));
+    script.clearRequests();
+    script.pushButton(platform::gui::IDYES);
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(root_ + "/import/Dritt.dxf"), QUrl::fromLocalFile(root_ + "/import/Plan.dwg")});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &drop);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(root_ + "/P/CAD/Dritt.dxf"));
+    QFile replaced(root_ + "/P/CAD/Plan.dwg");
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), acadsim::drawingFileBytes("neu"));
+}
+
+TEST_F(ListPages, AFilePageOpensWithTheDesktopAndRemembersTypeAndView) {
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/TEXTE/Brief.doc", "x"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/TEXTE/Liste.txt", "x"));
+    QStringList opened;
+    SetDesktopOpener([&](const QString& target, const QString& dirText) {
+        opened << target << dirText;
+        return 42;
+    });
+    WDTAPM* window = open(QStringLiteral("Texte"));
+    ASSERT_NE(window, nullptr);
+    auto* page = dynamic_cast<PM_TAB*>(window->ListPage(QStringLiteral("TEXTE")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->NAME(), "Texte");
+    EXPECT_EQ(page->TYP(), "*.*");  // nothing stored: every file
+    EXPECT_EQ(names(page), QStringList({"Brief.doc", "Liste.txt"}));
+    EXPECT_FALSE(button(page, "PB_BEARBEITEN")->isEnabled());
+    press(list(page), rowOf(page, "Brief.doc"));
+    EXPECT_TRUE(button(page, "PB_BEARBEITEN")->isEnabled());
+    QTest::mouseClick(button(page, "PB_BEARBEITEN"), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].toUpper(), (dir("TEXTE") + "Brief.doc").toUpper());
+    EXPECT_EQ(opened[1], dir("TEXTE"));
+    press(list(page), -1);
+    EXPECT_FALSE(button(page, "PB_BEARBEITEN")->isEnabled());
+    clickRadio(page, "RB_DETAIL");
+    EXPECT_EQ(RegistryReadString("CU", projektmanagerKey("Ansicht"), "Texte"), "RB_DETAIL");
+    page->TYP("*.DOC");
+    auto* types = page->findChild<QComboBox*>("CB_TYP");
+    emit types->activated(types->currentIndex());
+    EXPECT_EQ(RegistryReadString("CU", projektmanagerKey("Dateityp"), "Texte"), "*.DOC");
+    EXPECT_EQ(names(page), QStringList({"Brief.doc"}));
+
+    // A start file that is not there, or leaves the directory, is not handed on.
+    opened.clear();
+    for (const char* start : {"Fehlt.doc", "..\\CAD\\x.dwg"}) {
+        page->STARTDATEI(start);
+        page->PB_BEARBEITEN();
+    }
+    EXPECT_TRUE(opened.isEmpty());
+
+    ModalScript script;
+    script.pushButton(platform::gui::IDYES);
+    press(list(page), 0);
+    page->PB_LOESCHEN();
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].caption, "Datei löschen");
+    EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].text, "Wollen Sie die Datei\r\n" + dir("TEXTE") + "Brief.doc\r\nwirklich löschen?");
+    EXPECT_FALSE(QFileInfo::exists(root_ + "/P/TEXTE/Brief.doc"));
+}
+
+}  // namespace
