@@ -169,6 +169,10 @@ void wdtaObjVerwDarstellungLin::CHKCONTROLS() {
     if (kind != 2) pages::setEnabledEach({oDCRBGSW, oDCBMPSW}, false);
     else pages::setEnabledEach({oDCRBGSW, oDCBMPSW}, true);
     CHKSUBSTELLPLATZ();
+    // The sub pages show what the stored form needs whatever the kind, but they apply to a line
+    // only: enabled, they would keep the tab of an area or a point green.
+    if (kind != 2)
+        pages::setEnabledEach({oDCSUBSTELLPLATZ, oDCSUBAEBLOCK, oDCSUBDOPPOLY, oDCSUBDREIPOLY}, false);
 }
 
 void wdtaObjVerwDarstellungLin::CHKSUBSTELLPLATZ() {

@@ -105,7 +105,11 @@ TEST_F(LinearPage, LoadsTheFormItsPreviewAndTheSubPagesOfTheForm) {
         EXPECT_EQ(shown("wdtaSubDreiPoly"), c.dreiPoly) << c.code;
         EXPECT_EQ(enabled("RBGSW"), c.formEnabled) << c.code;
         EXPECT_EQ(enabled("BMPSW"), c.formEnabled) << c.code;
-        EXPECT_EQ(tabImage("DARSTELL_LIN"), 2) << c.code;
+        // Nothing applies to an area: its tab is red although a sub page shows.
+        EXPECT_EQ(tabImage("DARSTELL_LIN"), c.formEnabled ? 2 : 1) << c.code;
+        if (!c.formEnabled)
+            for (const char* s : {"wdtaSubStellplatz", "wdtaSubAEBlock", "wdtaSubDopPoly", "wdtaSubDreiPoly"})
+                EXPECT_FALSE(sub(s)->isEnabled()) << c.code << " " << s;
     }
     // The double polyline stands above the triple one, both in sight at once.
     select(QStringLiteral("01120"));
