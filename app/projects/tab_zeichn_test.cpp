@@ -272,6 +272,32 @@ TEST_F(ListPages, DeletingAsksAndKeepsTheRegisterImportingAsksBeforeReplacing) {
     EXPECT_EQ(replaced.readAll(), acadsim::drawingFileBytes("neu"));
 }
 
+TEST_F(ListPages, ImportingByDialogCopiesTheChosenDrawings) {
+    TAB_ZEICHN* page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/A.dwg", acadsim::drawingFileBytes("A")));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/import/B.dxf", "0\nSECTION\n"));
+    ModalScript script;
+    script.push(platform::gui::ModalAnswer::cancelled(ModalKind::OpenFile));
+    page->LOADDWG();  // nothing chosen: nothing copied
+    EXPECT_EQ(names(page), QStringList());
+    platform::gui::ModalAnswer chosen = platform::gui::ModalAnswer::file(platform::fs::windowsPath(root_ + "/import/A.dwg"));
+    chosen.files = {platform::fs::windowsPath(root_ + "/import/A.dwg"), platform::fs::windowsPath(root_ + "/import/B.dxf")};
+    script.push(chosen);
+    page->findChild<QComboBox*>("CB_TYP")->setCurrentText("*.*");
+    emit page->findChild<QComboBox*>("CB_TYP")->activated(3);
+    page->LOADDWG();
+    EXPECT_EQ(names(page), QStringList({"A.dwg", "B.dxf"}));
+    const auto asked = script.requests(ModalKind::OpenFile);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].caption, "Zeichnungen importieren");
+    ASSERT_EQ(asked[1].filters.size(), 2u);
+    EXPECT_EQ(asked[1].filters[0].name, "AutoCAD-Zeichnungen");
+    EXPECT_EQ(asked[1].filters[0].pattern, "*.DWG");
+    EXPECT_EQ(asked[1].filters[1].name, "AutoCAD-DXF-Datei");
+    EXPECT_EQ(asked[1].filters[1].pattern, "*.DXF");
+}
+
 TEST_F(ListPages, AFilePageOpensWithTheDesktopAndRemembersTypeAndView) {
     ASSERT_TRUE(testing_env::writeFile(root_ + "/P/TEXTE/Brief.doc", "x"));
     ASSERT_TRUE(testing_env::writeFile(root_ + "/P/TEXTE/Liste.txt", "x"));
