@@ -266,6 +266,20 @@ TEST_F(LinearPage, SubPagesStayBoundAndOneSaveStoresWhatEveryPageChanged) {
     EXPECT_EQ(stored.FieldGet("ST_IDLBR").numberValue(), 2.8);
 }
 
+TEST_F(LinearPage, ARevertDropsWhatAHiddenSubPageHeldAndShowsTheStoredValue) {
+    select(QStringLiteral("01150"));
+    type(QStringLiteral("RSFP1BREIT"), QStringLiteral("0.75"));
+    click(QStringLiteral("RDBSWLINIE"));
+    EXPECT_EQ(number("RSFP1BREIT"), 0.75);  // hidden, still in the record buffer
+    ASSERT_TRUE(window->Table().Refresh());
+    EXPECT_FALSE(window->Table().Changed());
+    EXPECT_EQ(number("RSFP1BREIT"), 0.5);
+    EXPECT_EQ(fieldTrim("MODE"), QStringLiteral("MARKI2"));
+    window->NOTIFY(3);
+    EXPECT_TRUE(shown("wdtaSubDopPoly"));
+    EXPECT_EQ(control<QLineEdit>("RSFP1BREIT")->text().trimmed(), QStringLiteral("0.5"));
+}
+
 TEST_F(LinearPage, SubPagesFollowTheRecordWhileTheirPageIsUnbound) {
     select(QStringLiteral("01150"));
     switchTo(QStringLiteral("ART"));
