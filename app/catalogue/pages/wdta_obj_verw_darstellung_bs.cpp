@@ -39,19 +39,19 @@ wdtaObjVerwDarstellungBS_Gen::wdtaObjVerwDarstellungBS_Gen(CataloguePageHost& ho
     };
     for (int i = 0; i < 2; ++i) {
         Half& h = halves[i];
-        const int x = 4 + 158 * i;
+        const int x = 2 + 154 * i;
         const int id = 100 + 10 * i;
         auto name = [&h](int n) { return QString::fromLatin1(h.names[n]); };
-        h.group = place(new QGroupBox(QString::fromUtf8(h.caption), s), id, name(0), x, 2, 154, 150);
+        h.group = place(new QGroupBox(QString::fromUtf8(h.caption), s), id, name(0), x, 2, 150, 150);
         h.ftBreit = place(new QLabel(QStringLiteral("Block für breite Darstellung:"), s), id + 1, name(1), x + 6, 14,
                           140, 9);
-        h.blk = place(new sleStandard(s, id + 2), id + 2, name(2), x + 6, 24, 120, 12);
-        h.suche = place(new QPushButton(QStringLiteral("..."), s), id + 3, name(3), x + 130, 24, 18, 12);
-        h.ocx = place(new QWidget(s), id + 4, name(4), x + 6, 40, 120, 70);
+        h.blk = place(new sleStandard(s, id + 2), id + 2, name(2), x + 6, 24, 112, 12);
+        h.suche = place(new QPushButton(QStringLiteral("..."), s), id + 3, name(3), x + 122, 24, 18, 12);
+        h.ocx = place(new QWidget(s), id + 4, name(4), x + 6, 40, 112, 70);
         h.ftSchmal = place(new QLabel(QStringLiteral("Linientyp für schmale Darstellung:"), s), id + 5, name(5), x + 6,
                            116, 140, 9);
-        h.lin = place(new sleStandard(s, id + 6), id + 6, name(6), x + 6, 126, 120, 12);
-        h.sucheLtp = place(new QPushButton(QStringLiteral("..."), s), id + 7, name(7), x + 130, 126, 18, 12);
+        h.lin = place(new sleStandard(s, id + 6), id + 6, name(6), x + 6, 126, 112, 12);
+        h.sucheLtp = place(new QPushButton(QStringLiteral("..."), s), id + 7, name(7), x + 122, 126, 18, 12);
     }
     oDCCHKDUMMY = place(new QCheckBox(QStringLiteral("CheckBox"), s), 120, QStringLiteral("CHKDUMMY"), 8, 156, 60, 10);
 }

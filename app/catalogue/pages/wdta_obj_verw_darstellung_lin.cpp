@@ -100,7 +100,7 @@ wdtaObjVerwDarstellungLin_Gen::wdtaObjVerwDarstellungLin_Gen(CataloguePageHost& 
     setWindowTitle(QStringLiteral("MyDataWindow Caption"));
     QWidget* s = Surface();
     oDCRBGSW = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("Schwarz-/Weiß- und Farb-Fassung"), 100),
-                     100, QStringLiteral("RBGSW"), 4, 2, 152, 196);
+                     100, QStringLiteral("RBGSW"), 2, 2, 150, 196);
     for (int i = 0; i < 6; ++i) {
         oDCFORM[i] = place(new QRadioButton(QString::fromUtf8(kButtons[i].caption), oDCRBGSW), 110 + i,
                            QString::fromLatin1(kButtons[i].name), 6, 12 + 14 * i, 144, 10);
@@ -110,10 +110,10 @@ wdtaObjVerwDarstellungLin_Gen::wdtaObjVerwDarstellungLin_Gen(CataloguePageHost& 
     oDCBMPSW->setAlignment(Qt::AlignCenter);
     oDCBMPSW->raise();
     // The sub pages in their order of creation; the double polyline above the triple one.
-    oDCSUBSTELLPLATZ = place(new wdtaSubStellplatz(host, s), 126, QStringLiteral("wdtaSubStellplatz"), 162, 2, 150, 196);
-    oDCSUBAEBLOCK = place(new wdtaSubAEBlock(host, s), 127, QStringLiteral("wdtaSubAEBlock"), 162, 2, 150, 80);
-    oDCSUBDOPPOLY = place(new wdtaSubDopPoly(host, s), 128, QStringLiteral("wdtaSubDopPoly"), 162, 2, 150, 62);
-    oDCSUBDREIPOLY = place(new wdtaSubDreiPoly(host, s), 129, QStringLiteral("wdtaSubDreiPoly"), 162, 66, 150, 62);
+    oDCSUBSTELLPLATZ = place(new wdtaSubStellplatz(host, s), 126, QStringLiteral("wdtaSubStellplatz"), 156, 2, 150, 196);
+    oDCSUBAEBLOCK = place(new wdtaSubAEBlock(host, s), 127, QStringLiteral("wdtaSubAEBlock"), 156, 2, 150, 80);
+    oDCSUBDOPPOLY = place(new wdtaSubDopPoly(host, s), 128, QStringLiteral("wdtaSubDopPoly"), 156, 2, 150, 62);
+    oDCSUBDREIPOLY = place(new wdtaSubDreiPoly(host, s), 129, QStringLiteral("wdtaSubDreiPoly"), 156, 66, 150, 62);
     for (QWidget* sub :
          std::initializer_list<QWidget*>{oDCSUBSTELLPLATZ, oDCSUBAEBLOCK, oDCSUBDOPPOLY, oDCSUBDREIPOLY})
         sub->show();

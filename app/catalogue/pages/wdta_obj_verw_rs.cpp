@@ -102,43 +102,46 @@ wdtaObjVerwRS_Gen::wdtaObjVerwRS_Gen(CataloguePageHost& host, QWidget* parent)
     for (int v = 0; v < 2; ++v) {
         Column& c = v == 0 ? sw_ : f_;
         const Names& n = names[v];
-        const int x = 4 + 158 * v;
+        const int x = 2 + 154 * v;
         auto nm = [&n](int i) { return QString::fromLatin1(n.name[i]); };
         c.group = place(new platform::gui::RadioButtonGroup(s, QString::fromUtf8(n.caption), n.id[0]), n.id[0], nm(0),
-                        x, 2, 154, 202);
-        c.ftName = place(new QLabel(QStringLiteral("Block:"), s), n.id[1], nm(1), x + 6, 14, 40, 9);
-        c.blk = place(new sleStandard(s, n.id[2]), n.id[2], nm(2), x + 48, 12, 80, 12);
-        c.sucheDwg = place(new QPushButton(QStringLiteral("..."), s), n.id[3], nm(3), x + 130, 12, 18, 12);
-        c.ftIdeal = place(new QLabel(QString::fromUtf8(n.ideal), s), n.id[4], nm(4), x + 6, 30, 110, 9);
-        c.einh = place(new sleStandard(s, n.id[5]), n.id[5], nm(5), x + 118, 28, 30, 12);
-        c.ftMin = place(new QLabel(QString::fromUtf8(n.min), s), n.id[6], nm(6), x + 6, 44, 110, 9);
-        c.min = place(new sleStandard(s, n.id[7]), n.id[7], nm(7), x + 118, 42, 30, 12);
-        c.ftRand = place(new QLabel(QStringLiteral("Abstand vom Rand:"), s), n.id[8], nm(8), x + 6, 58, 110, 9);
-        c.vsz = place(new sleStandard(s, n.id[9]), n.id[9], nm(9), x + 118, 56, 30, 12);
+                        x, 2, 150, 202);
+        c.ftName = place(new QLabel(QStringLiteral("Block:"), s), n.id[1], nm(1), x + 6, 14, 26, 9);
+        c.blk = place(new sleStandard(s, n.id[2]), n.id[2], nm(2), x + 34, 12, 88, 12);
+        c.sucheDwg = place(new QPushButton(QStringLiteral("..."), s), n.id[3], nm(3), x + 124, 12, 18, 12);
+        c.ftIdeal = place(new QLabel(QString::fromUtf8(n.ideal), s), n.id[4], nm(4), x + 6, 27, 100, 16);
+        c.einh = place(new sleStandard(s, n.id[5]), n.id[5], nm(5), x + 108, 29, 34, 12);
+        c.ftMin = place(new QLabel(QString::fromUtf8(n.min), s), n.id[6], nm(6), x + 6, 44, 100, 16);
+        c.min = place(new sleStandard(s, n.id[7]), n.id[7], nm(7), x + 108, 46, 34, 12);
+        c.ftRand = place(new QLabel(QStringLiteral("Abstand vom Rand:"), s), n.id[8], nm(8), x + 6, 64, 100, 9);
+        c.vsz = place(new sleStandard(s, n.id[9]), n.id[9], nm(9), x + 108, 62, 34, 12);
         c.vsz->setToolTip(offsetTip);
-        c.ftDarstellung = place(new QLabel(QStringLiteral("Darstellung"), s), n.id[11], nm(11), x + 6, 72, 40, 9);
-        c.ftLinie = place(new QLabel(s), n.id[12], nm(12), x + 48, 76, 100, 1);
+        c.ftDarstellung = place(new QLabel(QStringLiteral("Darstellung"), s), n.id[11], nm(11), x + 6, 78, 40, 9);
+        c.ftLinie = place(new QLabel(s), n.id[12], nm(12), x + 48, 82, 94, 1);
         c.ftLinie->setFrameStyle(QFrame::HLine | QFrame::Sunken);
-        c.ftGeschlossen = place(new QLabel(QStringLiteral("geschlossen"), s), n.id[13], nm(13), x + 6, 82, 46, 9);
-        c.ftMitEck = place(new QLabel(QStringLiteral("mit Eckelement"), s), n.id[14], nm(14), x + 54, 82, 48, 9);
-        c.ftOhneEck = place(new QLabel(QStringLiteral("ohne Eckelement"), s), n.id[15], nm(15), x + 102, 82, 50, 9);
+        c.ftGeschlossen = place(new QLabel(QStringLiteral("geschlossen"), s), n.id[13], nm(13), x + 4, 88, 46, 16);
+        c.ftMitEck = place(new QLabel(QStringLiteral("mit Eckelement"), s), n.id[14], nm(14), x + 52, 88, 46, 16);
+        c.ftOhneEck = place(new QLabel(QStringLiteral("ohne Eckelement"), s), n.id[15], nm(15), x + 100, 88, 46, 16);
+        // The long captions break into two lines within their column.
+        for (QLabel* l : {c.ftIdeal, c.ftMin, c.ftGeschlossen, c.ftMitEck, c.ftOhneEck}) l->setWordWrap(true);
+        for (QLabel* l : {c.ftGeschlossen, c.ftMitEck, c.ftOhneEck}) l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         const char* pictures[3] = {"BMPOVSYMGESCHL", "BMPOVSYMOFFECK", "BMPOVSYMOFFOHNEECK"};
         QRadioButton** radios[3] = {&c.geschlossen, &c.offen, &c.ohneEck};
         for (int r = 0; r < 3; ++r) {
-            *radios[r] = place(new QRadioButton(c.group), n.id[16 + r], nm(16 + r), 2 + 48 * r, 90, 46, 40);
+            *radios[r] = place(new QRadioButton(c.group), n.id[16 + r], nm(16 + r), 2 + 48 * r, 102, 46, 36);
             const QPixmap pm = edgeSignaturePicture(QString::fromLatin1(pictures[r]));
             (*radios[r])->setIcon(QIcon(pm));
             (*radios[r])->setIconSize(pm.size() / 2 + QSize(8, 8));
             c.group->AddButton(*radios[r], QString::number(r + 1));
         }
-        c.ftEckHeading = place(new QLabel(QStringLiteral("Eckelement"), s), n.id[19], nm(19), x + 6, 138, 60, 9);
-        c.ftEckBlock = place(new QLabel(QStringLiteral("Block:"), s), n.id[20], nm(20), x + 6, 152, 40, 9);
-        c.eblk = place(new sleStandard(s, n.id[21]), n.id[21], nm(21), x + 48, 150, 80, 12);
-        c.sucheEblk = place(new QPushButton(QStringLiteral("..."), s), n.id[22], nm(22), x + 130, 150, 18, 12);
-        c.nehmeEblk = place(new QPushButton(s), n.id[23], nm(23), x + 48, 132, 18, 14);
+        c.ftEckHeading = place(new QLabel(QStringLiteral("Eckelement"), s), n.id[19], nm(19), x + 6, 146, 60, 9);
+        c.ftEckBlock = place(new QLabel(QStringLiteral("Block:"), s), n.id[20], nm(20), x + 6, 162, 26, 9);
+        c.eblk = place(new sleStandard(s, n.id[21]), n.id[21], nm(21), x + 34, 160, 88, 12);
+        c.sucheEblk = place(new QPushButton(QStringLiteral("..."), s), n.id[22], nm(22), x + 124, 160, 18, 12);
+        c.nehmeEblk = place(new QPushButton(s), n.id[23], nm(23), x + 70, 143, 18, 14);
         c.nehmeEblk->setIcon(QIcon(edgeSignaturePicture(QStringLiteral("BMPARROWDOWN"))));
         c.nehmeEblk->setToolTip(QStringLiteral("Block von Randsignatur übernehmen"));
-        c.dreh = place(new QCheckBox(QStringLiteral("in Winkelmitte drehen:"), s), n.id[10], nm(10), x + 6, 168, 100, 11);
+        c.dreh = place(new QCheckBox(QStringLiteral("in Winkelmitte drehen:"), s), n.id[10], nm(10), x + 6, 178, 100, 11);
         c.dreh->setLayoutDirection(Qt::RightToLeft);  // the text left of the box
         for (QWidget* w : c.mainGroup()) if (w != c.group && w->parentWidget() == s) w->raise();
         for (QWidget* w : c.cornerGroup()) w->raise();
