@@ -731,6 +731,47 @@ TEST_F(MarovelionDemoTest, ADesignationIsCreatedDrawnExportedDeletedAndImportedA
     EXPECT_EQ(programEnded(), 0);
 }
 
+// The tabs of the catalogue window for one designation of each kind of the shipped catalogue:
+// the once-a-second check colours a tab green where its page applies and red where it does not.
+TEST_F(MarovelionDemoTest, TheCatalogueTabsAreGreenWhereTheirPageApplies) {
+    AutomationClient app = startAndBind();
+    ASSERT_FALSE(app.isNull());
+    ASSERT_TRUE(app.call("KVTESTSETGEOMETRY", 0, 0, 1180, 820).ok());
+    const auto images = [&] {
+        return app.call("KVTESTCONTROL", QStringLiteral("wdtaObjVerw"), QStringLiteral("TABOBJVERW/images"))
+            .value()
+            .text();
+    };
+    // The eleven tabs in their order: kind, area display, linear, symbol, hatch, edge signature,
+    // offset polyline, wide/narrow, edge signature with polyline, layer, legend and balance.
+    const struct {
+        const char* code;
+        const char* kind;
+        const char* expected;  // 1 red, 2 green, per tab
+    } cases[] = {
+        {"01130", "area HA_FL", "22112111122"},
+        {"06340", "line MARK10", "21211111122"},
+        {"02001", "point", "21121111122"},
+    };
+    for (const auto& c : cases) {
+        const QStringList answers = python({QStringLiteral("/ STARTOBJVW 0 s:%1 s:ART").arg(QString::fromLatin1(c.code))});
+        ASSERT_EQ(answers.size(), 1);
+        QString shown;
+        // The check runs once a second after the window has opened.
+        waitFor([&] {
+            const QStringList tabs = images().split(u'\n');
+            shown.clear();
+            for (const QString& t : tabs) shown += t.section(u'=', -1);
+            return shown == QLatin1String(c.expected);
+        });
+        EXPECT_EQ(shown, QString::fromLatin1(c.expected)) << c.kind << "\n" << qPrintable(images());
+        static_cast<void>(app.call("KVTESTSCREENSHOT", QStringLiteral("marovelion-demo-catalogue-tabs-%1").arg(QString::fromLatin1(c.code))));
+        ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("wdtaObjVerw"), QStringLiteral("click PBABBRUCH")).value().logical());
+    }
+    EXPECT_TRUE(app.call("QUIT").ok());
+    EXPECT_EQ(programEnded(), 0);
+}
+
 TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     // New projects below the demo; the delete dialog picks "Nord" and confirms.
     const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");

@@ -207,6 +207,10 @@ wdtaObjVerw::~wdtaObjVerw() {
     for (const QPointer<CataloguePage>& page : pages_)
         if (page)
             page->Link(nullptr);
+    // Sub pages that a page binds for good let go of the table before it goes.
+    for (platform::gui::DataWindow* sub : findChildren<platform::gui::DataWindow*>())
+        if (sub->Server() == source_.get())
+            sub->Use(nullptr);
     Use(nullptr);
 }
 

@@ -122,6 +122,8 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
         2, 2);
     // What a control of a window shows: an edit's text, the current tab's caption of a tab
     // control, the current item's text of a tree; the window found by class as KVTESTDRIVE does.
+    // "<NAME>/images" of a tab control answers a line "<caption>=<image>" per tab, the image
+    // number its page carries (property kvTabImage: 1 red, 2 green), 0 for none.
     application.addMethod(
         QStringLiteral("KVTESTCONTROL"),
         [](CallContext& c) -> Result<Variant> {
@@ -130,9 +132,19 @@ void AddShellTestProbe(platform::com::AutomationObject& application) {
             for (QWidget* w : QApplication::allWidgets())
                 if (w->isVisible() && platform::gui::windowClassName(w).compare(cls, Qt::CaseInsensitive) == 0)
                     target = w;
-            QWidget* control = target ? target->findChild<QWidget*>(c.arg(1).text()) : nullptr;
+            QString name = c.arg(1).text();
+            const bool images = name.endsWith(QLatin1String("/images"));
+            if (images)
+                name.chop(7);
+            QWidget* control = target ? target->findChild<QWidget*>(name) : nullptr;
             if (auto* edit = qobject_cast<QLineEdit*>(control))
                 return Variant(edit->text());
+            if (auto* tabs = qobject_cast<QTabWidget*>(control); tabs && images) {
+                QStringList lines;
+                for (int i = 0; i < tabs->count(); ++i)
+                    lines << tabs->tabText(i) + u'=' + QString::number(tabs->widget(i)->property("kvTabImage").toInt());
+                return Variant(lines.join(u'\n'));
+            }
             if (auto* tabs = qobject_cast<QTabWidget*>(control))
                 return Variant(tabs->tabText(tabs->currentIndex()));
             if (auto* tree = qobject_cast<QTreeWidget*>(control))
