@@ -3,7 +3,10 @@
 #include "app/catalogue/wdta_obj_verw.h"
 #include "app/core/cad/acad_link.h"
 #include "app/core/cad/acad_lisp.h"
+#include "app/core/common/general_functions.h"
 #include "app/core/common/language_texts.h"
+#include "app/core/help/help_viewer.h"
+#include "app/core/startup/globals.h"
 #include "app/core/windows/wdlg_animation.h"
 #include "lib/wdlg_eingabe.h"
 #include "platform/com/server_lookup.h"
@@ -11,9 +14,11 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
+#include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/table.h"
 #include "platform/zip/table_archive.h"
+#include "topobase/kv_tb.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -109,6 +114,21 @@ platform::Result<QString> designationDrawCommand(const MyServer& table) {
 
 CatalogueRecordCommands::CatalogueRecordCommands(AcadLink* link, QString serverProgId)
     : link_(link), serverProgId_(std::move(serverProgId)) {}
+
+void CatalogueRecordCommands::WRITETOTB(wdtaObjVerw& window) {
+    const QString password = GETTBPASSWORT();
+    if (password.trimmed().isEmpty())
+        return;
+    const std::unique_ptr<DialogWindow> dialog(kv_tb::wdlgTBDA(&window, window.Table().FullPath(), password));
+    if (dialog)
+        dialog->Show();
+}
+
+void CatalogueRecordCommands::PBHELP(wdtaObjVerw& window) {
+    HtmlHelpViewer help(&window, QStringLiteral("marov5_mv.chm"), gcSYSPath, QString(), QStringLiteral("MainHTML"),
+                        QStringLiteral("SmallWin"));
+    (void)help.DISPLAYTOPIC(QStringLiteral("3D_Auto.htm"));
+}
 
 void CatalogueRecordCommands::PBDRAW(wdtaObjVerw& window) {
     const platform::Result<QString> command = designationDrawCommand(window.Table());

@@ -52,6 +52,13 @@ public:
     void PBDRAW(wdtaObjVerw& window) override;
     void PBEXPORT(wdtaObjVerw& window) override;
     void PBIMPORT(wdtaObjVerw& window) override;
+    void PBTOPOBASE(wdtaObjVerw& window) override { WRITETOTB(window); }
+    // The help file "marov5_mv.chm" of the SYS directory at the topic "3D_Auto.htm".
+    void PBHELP(wdtaObjVerw& window) override;
+
+    // Asks for the Topobase password and, when one was given, runs the Topobase link's
+    // display-model dialog over the window's catalogue table; the password is not kept.
+    void WRITETOTB(wdtaObjVerw& window);
 
     // Tells the designation server: "REFRESHLIST" (REFRESHOBJLIST) or "RECORDCHANGE" (NOTIFY 10).
     void CHKKVFSSERV(const QString& request);

@@ -4,6 +4,7 @@
 #include "app/catalogue/wdta_obj_verw.h"
 
 #include "app/core/cad/acad_sim_test_support.h"
+#include "app/core/help/help_viewer.h"
 #include "app/core/shell/shell_window.h"
 #include "lib/wdlg_eingabe.h"
 #include "platform/fs/path_map.h"
@@ -627,3 +628,47 @@ TEST_F(DesignationArchive, DamagedAndForeignArchivesAreRefusedWithAGermanMessage
 }
 
 }  // namespace
+
+// --- Topobase and help ----------------------------------------------------------------------
+
+TEST_F(RecordCommands, TopobaseOpensTheDisplayModelDialogOnlyWithAPassword) {
+    struct Case {
+        const char* typed;  // "" cancels the password question
+        bool opens;
+    } cases[] = {{"", false}, {"   ", false}, {"geheim", true}};
+    h.open();
+    h.go(QStringLiteral("01110"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ModalScript script;
+        script.push(typed(QString::fromLatin1(c.typed)));
+        QString shown;
+        script.pushDialog([&shown](QDialog* d) {
+            shown = d->windowTitle();
+            d->reject();
+        });
+        QTest::mouseClick(h.window->findChild<QPushButton*>(QStringLiteral("PBTOPOBASE")), Qt::LeftButton);
+        const auto dialogs = script.requests(ModalKind::Dialog);
+        ASSERT_EQ(dialogs.size(), c.opens ? 2u : 1u);
+        EXPECT_EQ(shown, c.opens ? QStringLiteral("TB-Darstellungsmodell") : QString());
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    }
+    // The catalogue window goes on with its table as it was.
+    EXPECT_EQ(h.window->Table().CurrentCode(), QStringLiteral("01110"));
+}
+
+TEST_F(RecordCommands, HelpShowsItsTopicOfTheProgramsHelpFile) {
+    QStringList targets;
+    QStringList topics;
+    SetHtmlHelpObserver([&](const QString& target, int, const HtmlHelpData& data) {
+        targets << target;
+        if (const auto* topic = std::get_if<QString>(&data)) topics << *topic;
+    });
+    h.open();
+    h.window->PBHELP();
+    SetHtmlHelpObserver({});
+    ASSERT_EQ(targets.size(), 1);
+    EXPECT_TRUE(targets[0].contains(QStringLiteral("marov5_mv.chm"), Qt::CaseInsensitive)) << targets[0].toStdString();
+    EXPECT_TRUE(targets[0].endsWith(QStringLiteral(">MainHTML"))) << targets[0].toStdString();
+    EXPECT_EQ(topics, QStringList{QStringLiteral("3D_Auto.htm")});
+}
