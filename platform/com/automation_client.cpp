@@ -132,13 +132,16 @@ QDBusMessage waitForAnswer(const QDBusConnection& bus, const QDBusPendingCall& p
         QEventLoop loop;
         QDBusPendingCallWatcher watcher(pending);
         QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
-                                                                 QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                                 QStringLiteral("Ping"));
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (pending.isFinished()) loop.quit();
-            else bus.asyncCall(ping, 10000);
+            if (pending.isFinished()) {
+                loop.quit();
+                return;
+            }
+            const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
+                                                                     QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                                     QStringLiteral("Ping"));
+            bus.asyncCall(ping, 10000);
         });
         look.start(1000);
         if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
