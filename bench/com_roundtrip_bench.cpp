@@ -7,6 +7,10 @@
 // FIELDPUT/FIELDGET on the table object an automation client gets from OPENDB (a table with a
 // text, a date and a logical field, opened shared as the application serves it).
 // Items per second = round trips per second.
+//
+// Beside them, the bare Qt D-Bus call (a string, an integer and a variant list in, a variant
+// out, answered at once by a virtual object) through the bus daemon and over a direct
+// peer-to-peer connection, so that every run prints how close our calls come to the bare one.
 #include "app/core/application/automation_tables.h"
 #include "platform/com/local_server.h"
 #include "platform/com/server_lookup.h"
@@ -18,6 +22,9 @@
 #include <QFile>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusServer>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -26,6 +33,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 
 using platform::Result;
 using namespace platform::com;
@@ -34,9 +43,37 @@ namespace {
 
 QString gProgId;
 
+// Round trips a second per case, for the ratios printed at the end.
+std::map<std::string, double> gRates;
+
+void noteRate(const char* name, benchmark::State& state, const QElapsedTimer& clock) {
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (seconds > 0 && state.iterations() > 0) gRates[name] = double(state.iterations()) / seconds;
+}
+
+// The bare call: answered inside Qt's delivery, no automation layer.
+class BareObject : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("Bare")) return false;
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(message.arguments().value(1)))));
+        return true;
+    }
+};
+
 int serve(const QString& progId) {
     LocalServer server;
     AutomationObject root;
+    BareObject bare;
+    QDBusConnection::sessionBus().registerVirtualObject(QStringLiteral("/bare"), &bare);
+    QDBusServer bareServer(QStringLiteral("unix:tmpdir=/tmp"));
+    QObject::connect(&bareServer, &QDBusServer::newConnection, [&bare](const QDBusConnection& peer) {
+        QDBusConnection(peer).registerVirtualObject(QStringLiteral("/bare"), &bare);
+    });
+    root.addProperty("BareAddress", [&bareServer](CallContext&) -> Result<Variant> {
+        return Variant(bareServer.address());
+    });
     root.addMethod("CREATEDB", [](CallContext& c) -> Result<Variant> {
         return Variant(marovelion::CREATEDB(c.arg(0).text(), c.arg(1).text()));
     }, 2, 2);
@@ -67,12 +104,56 @@ AutomationClient& server() {
     return client;
 }
 
+QDBusMessage bareCall(const QString& service) {
+    QDBusMessage msg = QDBusMessage::createMethodCall(service, QStringLiteral("/bare"),
+                                                      QStringLiteral("de.korvalin.Bench"), QStringLiteral("Bare"));
+    msg << QStringLiteral("Ping") << 1 << QVariant::fromValue(QVariantList{QVariant(QStringLiteral("x"))});
+    return msg;
+}
+
+void runBare(benchmark::State& state, const QDBusConnection& connection, const QString& service, const char* name) {
+    const QDBusMessage msg = bareCall(service);
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        const QDBusMessage r = connection.call(msg, QDBus::Block);
+        if (r.type() != QDBusMessage::ReplyMessage) {
+            state.SkipWithError(qPrintable(r.errorMessage()));
+            break;
+        }
+    }
+    noteRate(name, state, clock);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_BareCallBus(benchmark::State& state) {
+    runBare(state, QDBusConnection::sessionBus(), server().service(), "bare bus");
+}
+BENCHMARK(BM_BareCallBus)->UseRealTime();
+
+void BM_BareCallPeer(benchmark::State& state) {
+    static const QDBusConnection peer = [] {
+        const QString address = server().get("BareAddress").value().text();
+        return QDBusConnection::connectToPeer(address, QStringLiteral("bench-bare-peer"));
+    }();
+    if (!peer.isConnected()) {
+        state.SkipWithError("no direct connection to the bare server");
+        return;
+    }
+    runBare(state, peer, QString(), "bare peer");
+}
+BENCHMARK(BM_BareCallPeer)->UseRealTime();
+
 void BM_TrivialCall(benchmark::State& state) {
     AutomationClient& app = server();
+    if (!app.isDirect()) state.SetLabel("through the bus daemon");
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
         Result<Variant> r = app.call("Ping");
         if (!r) state.SkipWithError(qPrintable(r.message()));
     }
+    noteRate("trivial", state, clock);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TrivialCall)->UseRealTime();
@@ -120,6 +201,8 @@ void BM_FieldPutGet(benchmark::State& state) {
     AutomationClient table = handle.value();
     (void)table.call("APPEND");
     (void)table.call("RLOCK");
+    QElapsedTimer clock;
+    clock.start();
     for (auto _ : state) {
         (void)table.call("FIELDPUT", QStringLiteral("NAME"), QStringLiteral("Bebauungsplan 12"));
         (void)table.call("FIELDPUT", QStringLiteral("DATUM"), QStringLiteral("15.12.2026"));
@@ -132,6 +215,8 @@ void BM_FieldPutGet(benchmark::State& state) {
             break;
         }
     }
+    if (clock.nsecsElapsed() > 0 && state.iterations() > 0)
+        gRates["records"] = double(state.iterations()) / (clock.nsecsElapsed() / 1e9);
     (void)table.call("CLOSE");
     table.release();
     for (const char* ext : {".dbf", ".fpt", ".cdx"}) QFile::remove(file.chopped(4) + QLatin1String(ext));
@@ -162,6 +247,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    auto rate = [](const char* name) { return gRates.count(name) ? gRates[name] : 0.0; };
+    std::printf("\nround trips a second: bare call through the bus daemon %.0f, bare call peer-to-peer %.0f, "
+                "trivial automation call %.0f (%s)\n",
+                rate("bare bus"), rate("bare peer"), rate("trivial"),
+                server().isDirect() ? "direct connection" : "through the bus daemon");
+    if (rate("bare peer") > 0)
+        std::printf("trivial automation call / bare peer-to-peer call: %.0f %%; bare peer-to-peer / bare bus: %.2f\n",
+                    100.0 * rate("trivial") / rate("bare peer"),
+                    rate("bare bus") > 0 ? rate("bare peer") / rate("bare bus") : 0.0);
+    if (rate("records") > 0) std::printf("records put and read back a second (FIELDPUT/FIELDGET): %.0f\n", rate("records"));
     (void)server().call("Quit");
     server().release();
     child.waitForFinished(10000);

@@ -22,14 +22,31 @@ namespace internal {
 // when the last one goes.
 class ServerLink {
 public:
-    explicit ServerLink(QString service) : service_(std::move(service)) { send(QStringLiteral("AddRef")); }
+    explicit ServerLink(QString service) : service_(std::move(service)) {
+        send(QStringLiteral("AddRef"));
+        openDirect();
+    }
     ~ServerLink() {
-        if (QCoreApplication::instance()) send(QStringLiteral("Release"));
+        if (!QCoreApplication::instance()) return;
+        send(QStringLiteral("Release"));
+        if (direct_) QDBusConnection::disconnectFromPeer(directName_);
     }
     ServerLink(const ServerLink&) = delete;
     ServerLink& operator=(const ServerLink&) = delete;
 
     const QString& service() const { return service_; }
+
+    // The connection calls to this server take: the direct one when it stands, else the bus.
+    QDBusConnection connection() const {
+        if (direct_) {
+            if (peer_.isConnected()) return peer_;
+            // The server closed it (it ended, or refused us later): the bus from now on.
+            direct_ = false;
+            QDBusConnection::disconnectFromPeer(directName_);
+        }
+        return Bus::instance().connection();
+    }
+    bool isDirect() const { return direct_ && peer_.isConnected(); }
 
     static std::shared_ptr<ServerLink> get(const QString& service) {
         static QHash<QString, std::weak_ptr<ServerLink>> links;
@@ -50,7 +67,43 @@ private:
         bus.connection().call(msg, QDBus::Block, 10000);
     }
 
+    // Asks the server over the bus where its direct socket is, connects and names our bus
+    // connection to it. Any failure (an older server, a refused connection) leaves the
+    // calls on the bus, where every server answers.
+    void openDirect() {
+        Bus& bus = Bus::instance();
+        if (!bus.isConnected()) return;
+        QDBusMessage ask = QDBusMessage::createMethodCall(service_, QStringLiteral("/"),
+                                                          QString::fromLatin1(kInterface),
+                                                          QString::fromLatin1(kPeerAddressMember));
+        const QDBusMessage where = bus.connection().call(ask, QDBus::Block, 10000);
+        if (where.type() != QDBusMessage::ReplyMessage || where.arguments().size() != 1) return;
+        const QString address = where.arguments().constFirst().toString();
+        if (address.isEmpty()) return;
+        static int links = 0;
+        directName_ = QStringLiteral("korvalin-direct-%1").arg(++links);
+        QDBusConnection peer = QDBusConnection::connectToPeer(address, directName_);
+        if (!peer.isConnected()) {
+            QDBusConnection::disconnectFromPeer(directName_);
+            return;
+        }
+        QDBusMessage attach = QDBusMessage::createMethodCall(QString(), QStringLiteral("/"),
+                                                             QString::fromLatin1(kInterface),
+                                                             QString::fromLatin1(kPeerAttachMember));
+        attach << bus.ownName();
+        const QDBusMessage attached = peer.call(attach, QDBus::Block, 10000);
+        if (attached.type() != QDBusMessage::ReplyMessage) {
+            QDBusConnection::disconnectFromPeer(directName_);
+            return;
+        }
+        peer_ = peer;
+        direct_ = true;
+    }
+
     QString service_;
+    QString directName_;
+    QDBusConnection peer_{QString()};
+    mutable bool direct_ = false;
 };
 
 }  // namespace internal
@@ -79,13 +132,16 @@ QDBusMessage waitForAnswer(const QDBusConnection& bus, const QDBusPendingCall& p
         QEventLoop loop;
         QDBusPendingCallWatcher watcher(pending);
         QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
-                                                                 QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                                 QStringLiteral("Ping"));
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (pending.isFinished()) loop.quit();
-            else bus.asyncCall(ping, 10000);
+            if (pending.isFinished()) {
+                loop.quit();
+                return;
+            }
+            const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
+                                                                     QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                                     QStringLiteral("Ping"));
+            bus.asyncCall(ping, 10000);
         });
         look.start(1000);
         if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -128,6 +184,8 @@ AutomationClient AutomationClient::at(const QString& service, const QString& pat
 
 bool AutomationClient::isNull() const { return !link_ && local_.isNull(); }
 
+bool AutomationClient::isDirect() const { return link_ && link_->isDirect(); }
+
 QString AutomationClient::service() const { return link_ ? link_->service() : QString(); }
 
 QString AutomationClient::path() const {
@@ -153,6 +211,7 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
     if (!bus.isConnected())
         return Result<Variant>::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
 
+    const QDBusConnection connection = link_->connection();
     QDBusMessage msg = QDBusMessage::createMethodCall(link_->service(), path_,
                                                       QString::fromLatin1(internal::kInterface),
                                                       QStringLiteral("Invoke"));
@@ -164,7 +223,6 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
 
     // No time-out: the server may keep the caller waiting behind a modal window. Our own
     // objects keep being served meanwhile (a server may call back), user input waits.
-    const QDBusConnection connection = bus.connection();
     const QDBusMessage reply =
         waitForAnswer(connection, connection.asyncCall(msg, std::numeric_limits<int>::max()), link_->service());
     if (reply.type() == QDBusMessage::ErrorMessage)
@@ -172,6 +230,7 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return Result<Variant>::failure(
             QStringLiteral("Der Automatisierungsserver gab auf „%1“ keine gültige Antwort.").arg(member));
+    // A direct connection's answers carry no sender: the server is the link's.
     const QString peer = reply.service().isEmpty() ? link_->service() : reply.service();
     Result<Variant> value = internal::decode(reply.arguments().constFirst(), peer, internal::Direction::Answer);
     if (!value)

@@ -15,6 +15,9 @@
 // run, as in a COM single-threaded apartment. A call to an object of this process runs
 // directly.
 //
+// Calls to one server keep their order and wait for their answers one by one, whichever
+// connection carries them.
+//
 // Handles are cheap to copy. While any handle to a server exists in this process, the process
 // counts as one client of that server (AddRef on the first handle, Release after the last
 // one or release()); a process that ends without releasing is counted out by the server when
@@ -44,6 +47,10 @@ public:
     static AutomationClient at(const QString& service, const QString& path = QStringLiteral("/"));
 
     bool isNull() const;
+    // Whether calls go over a direct connection to the server rather than through the bus
+    // daemon (our own client opens one beside the server's bus name when the server offers
+    // it; any failure leaves the calls on the bus).
+    bool isDirect() const;
     // Where the object lives (empty for an object of this process).
     QString service() const;
     QString path() const;

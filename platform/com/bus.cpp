@@ -5,12 +5,17 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusServer>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QMetaObject>
 
 #include <limits>
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform::com::internal {
 
@@ -112,6 +117,25 @@ QString errorNameFor(CallError error) {
 
 }  // namespace
 
+std::optional<PeerCredentials> peerCredentials(const QDBusConnection& connection) {
+    // Qt does not hand out the socket; libdbus, which Qt has loaded, does. Looked up at run
+    // time so that building needs no libdbus headers.
+    using GetFd = unsigned int (*)(void*, int*);
+    static const auto getFd = reinterpret_cast<GetFd>(::dlsym(RTLD_DEFAULT, "dbus_connection_get_unix_fd"));
+    void* raw = connection.internalPointer();
+    int fd = -1;
+    if (!getFd || !raw || !getFd(raw, &fd) || fd < 0) return std::nullopt;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred || cred.pid <= 0)
+        return std::nullopt;
+    return PeerCredentials{cred.uid, cred.pid};
+}
+
+bool peerAllowed(const std::optional<PeerCredentials>& peer, uid_t ownUid) {
+    return peer.has_value() && peer->pid > 0 && peer->uid == ownUid;
+}
+
 QString unansweredText(const QString& member) {
     return QStringLiteral("Der Aufruf von „%1“ blieb ohne Antwort.").arg(member);
 }
@@ -130,7 +154,7 @@ void PendingCall::finish(const Result<Variant>& answer) {
         return;
     }
     if (message.type() != QDBusMessage::MethodCallMessage) return;
-    if (answer.ok()) Bus::instance().noteHandedOut(answer.value(), message.service());
+    if (answer.ok()) Bus::instance().noteHandedOut(answer.value(), client.isEmpty() ? message.service() : client);
     if (!message.isReplyRequired()) return;
     QDBusMessage reply = answer.ok()
         ? message.createReply(QVariant::fromValue(QDBusVariant(encode(answer.value(), Direction::Answer))))
@@ -308,12 +332,21 @@ bool Bus::isOwnService(const QString& service) const {
     return owner.isValid() && owner.value() == ownName();
 }
 
+Dispatcher* rootDispatcher() {
+    static Dispatcher* dispatcher = new Dispatcher;
+    return dispatcher;
+}
+
+Dispatcher* subtreeDispatcher() {
+    static Dispatcher* dispatcher = new Dispatcher;
+    return dispatcher;
+}
+
 Status Bus::ensureSubtreeRegistered() {
     if (subtreeRegistered_) return {};
     if (!isConnected())
         return Status::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
-    static Dispatcher* dispatcher = new Dispatcher;
-    if (!connection().registerVirtualObject(QString::fromLatin1(kObjectRoot), dispatcher,
+    if (!connection().registerVirtualObject(QString::fromLatin1(kObjectRoot), subtreeDispatcher(),
                                             QDBusConnection::SubPath))
         return Status::failure(QStringLiteral("Der Pfad %1 ist auf dem D-Bus schon belegt.")
                                    .arg(QString::fromLatin1(kObjectRoot)));
@@ -333,13 +366,80 @@ Result<QString> Bus::exportObject(AutomationObject* object) {
 Status Bus::exportAsRoot(AutomationObject* object) {
     if (Result<QString> p = exportObject(object); !p) return p.status();
     if (!rootRegistered_) {
-        static Dispatcher* dispatcher = new Dispatcher;
-        if (!connection().registerVirtualObject(QStringLiteral("/"), dispatcher, QDBusConnection::SingleNode))
+        if (!connection().registerVirtualObject(QStringLiteral("/"), rootDispatcher(), QDBusConnection::SingleNode))
             return Status::failure(QStringLiteral("Der Pfad / ist auf dem D-Bus schon belegt."));
         rootRegistered_ = true;
     }
     if (!objects_.value(QStringLiteral("/"))) objects_.insert(QStringLiteral("/"), object);
+    startPeerServer();
     return {};
+}
+
+// Our own clients call a server over a direct connection beside the bus: a round trip through
+// the bus daemon costs two more socket hops and the daemon's work. Every other client keeps
+// using the bus; the direct socket serves the same objects the same way.
+void Bus::startPeerServer() {
+    if (peerServer_) return;
+    // "tmpdir" gives an abstract socket on Linux: nothing is left on disk when the process is
+    // killed. Who may connect is decided by the credentials of each connection below, besides
+    // libdbus's own check of the authenticated user.
+    auto* server = new QDBusServer(QStringLiteral("unix:tmpdir=/tmp"), this);
+    if (!server->isConnected()) {
+        delete server;
+        return;
+    }
+    server->setAnonymousAuthenticationAllowed(false);
+    connect(server, &QDBusServer::newConnection, this, &Bus::acceptPeer);
+    peerServer_ = server;
+}
+
+QString Bus::peerAddress() const { return peerServer_ ? peerServer_->address() : QString(); }
+
+Status Bus::registerDispatchers(QDBusConnection peer) {
+    if (!peer.registerVirtualObject(QStringLiteral("/"), rootDispatcher(), QDBusConnection::SingleNode) ||
+        !peer.registerVirtualObject(QString::fromLatin1(kObjectRoot), subtreeDispatcher(), QDBusConnection::SubPath))
+        return Status::failure(QStringLiteral("Die Automatisierungsobjekte sind auf der Direktverbindung nicht erreichbar."));
+    return {};
+}
+
+void Bus::acceptPeer(const QDBusConnection& peer) {
+    const std::optional<PeerCredentials> cred = peerCredentials(peer);
+    const uid_t own = peerUidOverride_.value_or(::getuid());
+    if (!peerAllowed(cred, own) || !registerDispatchers(peer)) {
+        QDBusConnection::disconnectFromPeer(peer.name());
+        return;
+    }
+    peers_.insert(peer.name(), Peer{*cred, QString()});
+}
+
+// The client names its bus connection; the name counts only when the bus says that it belongs
+// to the very process at the other end of the socket.
+bool Bus::attachPeer(const QDBusMessage& message, const QDBusConnection& peer) {
+    auto it = peers_.find(peer.name());
+    if (it == peers_.end()) return false;
+    const QString client = message.arguments().value(0).toString();
+    QDBusConnectionInterface* iface = isConnected() ? connection().interface() : nullptr;
+    bool ok = message.signature() == QLatin1String("s") && client.startsWith(QLatin1Char(':')) && iface;
+    if (ok) {
+        const QDBusReply<uint> pid = iface->servicePid(client);
+        const QDBusReply<uint> uid = iface->serviceUid(client);
+        ok = pid.isValid() && uid.isValid() && pid.value() == static_cast<uint>(it->credentials.pid) &&
+             uid.value() == static_cast<uint>(it->credentials.uid);
+    }
+    if (!ok) {
+        peer.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                                           QStringLiteral("Die Direktverbindung gehört nicht zu %1.").arg(client)));
+        return true;
+    }
+    it->client = client;
+    watchClient(client);
+    peer.send(message.createReply());
+    return true;
+}
+
+QString Bus::clientOf(const QDBusMessage& message, const QDBusConnection& connection) const {
+    if (auto it = peers_.constFind(connection.name()); it != peers_.constEnd()) return it->client;
+    return message.service();
 }
 
 void Bus::unexport(AutomationObject* object) {
@@ -429,6 +529,14 @@ void Bus::dropHolder(AutomationObject* object, const QString& client) {
 }
 
 void Bus::clientVanished(const QString& client) {
+    for (auto it = peers_.begin(); it != peers_.end();) {
+        if (it->client == client) {
+            QDBusConnection::disconnectFromPeer(it.key());
+            it = peers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     const QList<const AutomationObject*> held = holders_.keys();
     for (const AutomationObject* o : held)
         if (holders_.value(o).contains(client))
@@ -475,17 +583,28 @@ bool Bus::handleMessage(const QDBusMessage& message, const QDBusConnection& conn
     const QString member = message.member();
     if (iface.isEmpty() && member == QLatin1String("Introspect")) return false;
 
-    QPointer<AutomationObject> object = objects_.value(message.path());
     auto replyError = [&](const QString& name, const QString& text) {
         connection.send(message.createErrorReply(name, text));
         return true;
     };
+    const bool direct = peers_.contains(connection.name());
+    if (direct && member == QLatin1String(kPeerAttachMember)) return attachPeer(message, connection);
+    const QString client = clientOf(message, connection);
+    if (direct && client.isEmpty())
+        return replyError(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                          QStringLiteral("Die Direktverbindung ist noch keinem Client zugeordnet."));
+    if (!direct && member == QLatin1String(kPeerAddressMember) && message.path() == QLatin1String("/")) {
+        connection.send(message.createReply(QVariant(peerAddress())));
+        return true;
+    }
+
+    QPointer<AutomationObject> object = objects_.value(message.path());
     if (!object)
         return replyError(QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
                           QStringLiteral("Kein Automatisierungsobjekt unter %1.").arg(message.path()));
 
     if (member == QLatin1String("AddRef")) {
-        addRef(message.service());
+        addRef(client);
         connection.send(message.createReply());
         return true;
     }
@@ -493,11 +612,11 @@ bool Bus::handleMessage(const QDBusMessage& message, const QDBusConnection& conn
         // Released on its own path, an object that lives for its clients goes when the last
         // of them lets go; the client's reference to the server is a Release at "/".
         if (object->releasedByClient() && message.path() != QLatin1String("/")) {
-            dropHolder(object, message.service());
+            dropHolder(object, client);
             connection.send(message.createReply());
             return true;
         }
-        release(message.service());
+        release(client);
         connection.send(message.createReply());
         return true;
     }
@@ -517,16 +636,17 @@ bool Bus::handleMessage(const QDBusMessage& message, const QDBusConnection& conn
     const QString name = in.value(0).toString();
     const int kind = in.value(1).toInt();
     int badIndex = -1;
-    Result<VariantList> args = decodeArguments(in.value(2), message.service(), &badIndex);
+    Result<VariantList> args = decodeArguments(in.value(2), client, &badIndex);
 
     auto pending = std::make_shared<PendingCall>();
     pending->connection = connection;
     pending->message = message;
+    pending->client = client;
     message.setDelayedReply(true);
 
     // Served from the event loop rather than from inside Qt's message delivery, so that a
     // member may run a modal window (a nested loop) or answer later.
-    const QString sender = message.service();
+    const QString sender = client;
     const QString argError = args.ok() ? QString() : args.message();
     VariantList values = args.ok() ? args.value() : VariantList();
     QMetaObject::invokeMethod(

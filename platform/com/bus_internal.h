@@ -13,7 +13,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
+#include <sys/types.h>
+
+class QDBusServer;
 class QDBusServiceWatcher;
 
 namespace platform::com::internal {
@@ -30,6 +34,8 @@ inline constexpr char kErrorFailed[] = "de.korvalin.Automation.Error.Failed";
 struct PendingCall {
     QDBusConnection connection{QString()};
     QDBusMessage message;
+    // The caller's unique bus name (on a direct connection the message carries none).
+    QString client;
     std::function<void(const Result<Variant>&)> local;
     bool finished = false;
     // The error name for a failure; set when the call was malformed.
@@ -40,6 +46,22 @@ struct PendingCall {
     // before its queued call ran) fails, so that the caller does not wait for ever.
     ~PendingCall();
 };
+
+// The credentials the kernel recorded for the other end of a direct connection's socket.
+struct PeerCredentials {
+    uid_t uid = 0;
+    pid_t pid = 0;
+};
+// Empty when the connection has no Unix socket or its credentials cannot be read.
+std::optional<PeerCredentials> peerCredentials(const QDBusConnection& connection);
+// Only processes of this user may talk to our objects over a direct connection; a connection
+// without credentials (anonymous) is refused.
+bool peerAllowed(const std::optional<PeerCredentials>& peer, uid_t ownUid);
+
+// The method a client calls over the bus for the address of the server's direct socket, and
+// the one it then calls over the direct connection to name its bus connection.
+inline constexpr char kPeerAddressMember[] = "PeerAddress";
+inline constexpr char kPeerAttachMember[] = "AttachPeer";
 
 // The failure of a call that ended without an answer.
 QString unansweredText(const QString& member);
@@ -89,6 +111,14 @@ public:
     // The clients holding such an object.
     QStringList holdersOf(const AutomationObject* object) const;
 
+    // Listens for direct connections of our own clients (see peerAddress()). Called when the
+    // first class object is exported; a failure leaves the clients on the bus.
+    void startPeerServer();
+    // The address of the direct socket, empty when there is none.
+    QString peerAddress() const;
+    // Test hook: the user whose processes may connect directly (default: this process's).
+    void setPeerUidForTesting(std::optional<uid_t> uid) { peerUidOverride_ = uid; }
+
     // Serves one message addressed to one of our paths; false lets Qt answer it (introspection).
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection);
     QString introspect(const QString& path) const;
@@ -98,6 +128,12 @@ signals:
 
 private:
     Bus();
+    void acceptPeer(const QDBusConnection& peer);
+    bool attachPeer(const QDBusMessage& message, const QDBusConnection& connection);
+    Status registerDispatchers(QDBusConnection connection);
+    // The client's bus name behind a message: its sender on the bus, or the name the
+    // client attached to its direct connection; empty for an unattached direct connection.
+    QString clientOf(const QDBusMessage& message, const QDBusConnection& connection) const;
     Status ensureSubtreeRegistered();
     void clientVanished(const QString& client);
     void watchClient(const QString& client);
@@ -113,6 +149,13 @@ private:
     QHash<const AutomationObject*, QStringList> holders_;
     int total_ = 0;
     QDBusServiceWatcher* watcher_ = nullptr;
+    struct Peer {
+        PeerCredentials credentials;
+        QString client;  // empty until attached
+    };
+    QDBusServer* peerServer_ = nullptr;
+    QHash<QString, Peer> peers_;  // connection name -> peer
+    std::optional<uid_t> peerUidOverride_;
 };
 
 }  // namespace platform::com::internal

@@ -26,6 +26,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 using platform::Result;
 using namespace platform::com;
 namespace reg = platform::registry;
@@ -72,9 +74,9 @@ protected:
     }
 
     // A server started as a user would: no "/Automation".
-    qint64 startByUser() {
+    qint64 startByUser(const QStringList& more = {}) {
         qint64 pid = 0;
-        EXPECT_TRUE(QProcess::startDetached(server_, {"--progid", versioned_}, QString(), &pid));
+        EXPECT_TRUE(QProcess::startDetached(server_, QStringList{"--progid", versioned_} + more, QString(), &pid));
         started_ << pid;
         EXPECT_TRUE(waitFor([&] { return testing_env::busNameOwnerPid(busName_) == pid; }));
         return pid;
@@ -127,6 +129,43 @@ TEST_F(ComServerTest, VariantsRoundTripThroughTheServer) {
               QStringLiteral("missing|text:|nothing"));
     EXPECT_EQ(app.call("Add", 2, 3).value(), Variant(5));
     EXPECT_EQ(app.call("Add", 2, 0.5).value(), Variant(2.5));
+}
+
+// Our client calls over a direct connection when the server lets it, over the bus when the
+// server refuses it; calls, objects handed out, callbacks and the client count work alike.
+TEST_F(ComServerTest, DirectConnectionWhenAllowedAndTheBusOtherwise) {
+    struct Case {
+        const char* what;
+        bool refuse;
+    };
+    for (const Case& c : {Case{"allowed", false}, Case{"refused", true}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();  // a fresh ProgID and server per case
+        const QStringList more = c.refuse ? QStringList{"--direct-uid", QString::number(::getuid() + 1)} : QStringList{};
+        const qint64 pid = startByUser(more);
+        {
+            AutomationClient app = bindRunning(progId_).value();
+            EXPECT_EQ(app.isDirect(), !c.refuse);
+            EXPECT_EQ(app.get("Pid").value().integer(), pid);
+            EXPECT_EQ(app.get("ClientCount").value().integer(), 1);
+            Result<AutomationClient> counter = AutomationClient::fromVariant(app.call("NewCounter", 5).value());
+            ASSERT_TRUE(counter.ok()) << qPrintable(counter.message());
+            EXPECT_EQ(counter->isDirect(), !c.refuse);
+            for (int i = 6; i <= 8; ++i) EXPECT_EQ(counter->call("Increment").value(), Variant(i));
+            EXPECT_EQ(app.call("ValueOf", counter->ref()).value(), Variant(8));
+            // The server calls an object of ours back over the bus while our call waits.
+            AutomationObject mine;
+            mine.addProperty("Answer", [](CallContext&) -> Result<Variant> { return Variant(QStringLiteral("vom Client")); });
+            EXPECT_EQ(app.call("CallBack", static_cast<AutomationObject*>(&mine), "answer").value().text(),
+                      QStringLiteral("vom Client"));
+            // Other clients keep the bus.
+            QStringList lines;
+            python("objects", &lines);
+            EXPECT_EQ(lines.mid(1), QStringList({"11", "11", "11"})) << qPrintable(lines.join('\n'));
+        }
+        // Our handles are gone: only the count's own new binding holds the server.
+        EXPECT_EQ(bindRunning(progId_).value().get("ClientCount").value().integer(), 1);
+    }
 }
 
 TEST_F(ComServerTest, PropertiesAndCaseInsensitiveNames) {

@@ -6,6 +6,7 @@
 // trip, object references, malformed calls, a modal window and a deferred answer, and the
 // server's client bookkeeping.
 #include "platform/com/automation_client.h"
+#include "platform/com/bus_internal.h"
 #include "platform/com/local_server.h"
 
 #include <QApplication>
@@ -182,6 +183,9 @@ int main(int argc, char** argv) {
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--progid")) progId = args[i + 1];
         if (args[i] == QLatin1String("--unclaimed-ms")) unclaimedMs = args[i + 1].toInt();
+        // Direct connections only from this user: another one's makes every client use the bus.
+        if (args[i] == QLatin1String("--direct-uid"))
+            platform::com::internal::Bus::instance().setPeerUidForTesting(static_cast<uid_t>(args[i + 1].toUInt()));
     }
     if (progId.isEmpty()) {
         std::fprintf(stderr, "usage: com_test_server --progid <ProgID> [/Automation]\n");

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 
 namespace platform::xbase {
@@ -32,56 +34,122 @@ std::uint64_t keyHead(const char* key, int keyLength) {
     return head;
 }
 
-// Sorts the items of `keys`. Keys of a tag come in record order from a table, so a stable
-// radix sort on the head does nearly all the work; only runs of equal heads of keys longer than
-// eight bytes are sorted further. Input in any other order takes a comparison sort.
-void sortKeys(const cdx::FlatKeys& keys, std::vector<SortItem>& items) {
-    const int kl = keys.keyLength;
-    const std::size_t n = keys.size();
-    items.resize(n);
-    bool recnoOrdered = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        items[i] = SortItem{keyHead(keys.key(i), kl), keys.recnos[i], static_cast<std::uint32_t>(i)};
-        if (i && keys.recnos[i] < keys.recnos[i - 1]) recnoOrdered = false;
+// Runs fn(from, to) over [0, n) in up to one slice per core; small inputs stay on this thread.
+// A tag build sits idle on every other core otherwise.
+template <class F>
+void parallelSlices(std::size_t n, std::size_t minPerSlice, F fn) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t slices = std::clamp<std::size_t>(n / std::max<std::size_t>(minPerSlice, 1), 1, std::min<std::size_t>(cores, 16));
+    if (slices < 2) {
+        fn(std::size_t(0), n);
+        return;
     }
-    auto restLess = [&](const SortItem& a, const SortItem& b) {
-        if (kl > 8) {
-            const int c = std::memcmp(keys.key(a.index) + 8, keys.key(b.index) + 8, std::size_t(kl - 8));
+    std::vector<std::thread> threads;
+    threads.reserve(slices - 1);
+    for (std::size_t s = 1; s < slices; ++s)
+        threads.emplace_back([&fn, s, n, slices] { fn(n * s / slices, n * (s + 1) / slices); });
+    fn(0, n / slices);
+    for (std::thread& t : threads) t.join();
+}
+
+// The order of the entries of a tag: key bytes, then record number.
+struct ItemLess {
+    const cdx::FlatKeys& keys;
+    bool operator()(const SortItem& a, const SortItem& b) const {
+        if (a.head != b.head) return a.head < b.head;
+        return restLess(a, b);
+    }
+    bool restLess(const SortItem& a, const SortItem& b) const {
+        if (keys.keyLength > 8) {
+            const int c = std::memcmp(keys.key(a.index) + 8, keys.key(b.index) + 8, std::size_t(keys.keyLength - 8));
             if (c) return c < 0;
         }
         return a.recno < b.recno;
-    };
+    }
+};
+
+// Sorts the items of `keys` numbered [from, to) into items[from, to), using other[from, to)
+// as scratch. Keys of a tag come in record order from a table, so a stable radix sort on the
+// head does nearly all the work; only runs of equal heads of keys longer than eight bytes are
+// sorted further. Input in any other order takes a comparison sort.
+void sortRun(const cdx::FlatKeys& keys, SortItem* items, SortItem* other, std::size_t from, std::size_t to) {
+    const int kl = keys.keyLength;
+    const std::size_t n = to - from;
+    SortItem* a = items + from;
+    SortItem* b = other + from;
+    bool recnoOrdered = true;
+    for (std::size_t i = from; i < to; ++i) {
+        a[i - from] = SortItem{keyHead(keys.key(i), kl), keys.recnos[i], static_cast<std::uint32_t>(i)};
+        if (i > from && keys.recnos[i] < keys.recnos[i - 1]) recnoOrdered = false;
+    }
+    const ItemLess less{keys};
+    if (n == 0) return;
     if (!recnoOrdered || n < 256) {
-        std::sort(items.begin(), items.end(), [&](const SortItem& a, const SortItem& b) {
-            if (a.head != b.head) return a.head < b.head;
-            return restLess(a, b);
-        });
+        std::sort(a, a + n, less);
         return;
     }
     // Four stable passes of sixteen bits, least significant first; a pass in which every item
     // has the same digit changes nothing and is left out.
     std::vector<std::uint32_t> counts(4 * 65536, 0);
-    for (const SortItem& it : items)
-        for (int d = 0; d < 4; ++d) ++counts[std::size_t(d) * 65536 + ((it.head >> (16 * d)) & 0xFFFF)];
-    std::vector<SortItem> other(n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int d = 0; d < 4; ++d) ++counts[std::size_t(d) * 65536 + ((a[i].head >> (16 * d)) & 0xFFFF)];
     for (int d = 0; d < 4; ++d) {
         std::uint32_t* c = counts.data() + std::size_t(d) * 65536;
-        if (c[(items[0].head >> (16 * d)) & 0xFFFF] == n) continue;
+        if (c[(a[0].head >> (16 * d)) & 0xFFFF] == n) continue;
         std::uint32_t sum = 0;
         for (int v = 0; v < 65536; ++v) {
             const std::uint32_t k = c[v];
             c[v] = sum;
             sum += k;
         }
-        for (const SortItem& it : items) other[c[(it.head >> (16 * d)) & 0xFFFF]++] = it;
-        items.swap(other);
+        for (std::size_t i = 0; i < n; ++i) b[c[(a[i].head >> (16 * d)) & 0xFFFF]++] = a[i];
+        std::swap(a, b);
     }
+    // An odd number of passes left the run in the scratch buffer.
+    if (a != items + from) std::copy(a, a + n, items + from);
+    a = items + from;
     if (kl <= 8) return;  // equal heads are equal keys, already in record order
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
-        while (j < n && items[j].head == items[i].head) ++j;
-        if (j - i > 1) std::sort(items.begin() + std::ptrdiff_t(i), items.begin() + std::ptrdiff_t(j), restLess);
+        while (j < n && a[j].head == a[i].head) ++j;
+        if (j - i > 1)
+            std::sort(a + i, a + j, [&](const SortItem& x, const SortItem& y) { return less.restLess(x, y); });
         i = j;
+    }
+}
+
+// Sorts the items of `keys`: runs sorted side by side on the cores, then merged pairwise (each
+// round's merges side by side, too). The order is total (key, record number, and equal pairs
+// are equal entries), so the result is the same however the work was cut.
+void sortKeys(const cdx::FlatKeys& keys, std::vector<SortItem>& items) {
+    const std::size_t n = keys.size();
+    items.resize(n);
+    std::vector<SortItem> other(n);
+    std::vector<std::size_t> bounds{0};
+    std::mutex boundsMutex;
+    parallelSlices(n, 1u << 16, [&](std::size_t from, std::size_t to) {
+        sortRun(keys, items.data(), other.data(), from, to);
+        std::lock_guard<std::mutex> lock(boundsMutex);
+        bounds.push_back(to);
+    });
+    std::sort(bounds.begin(), bounds.end());
+    const ItemLess less{keys};
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> next{0};
+        std::vector<std::thread> threads;
+        for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
+            const std::size_t lo = bounds[r], mid = bounds[r + 1];
+            const std::size_t hi = r + 2 < bounds.size() ? bounds[r + 2] : mid;
+            next.push_back(hi);
+            threads.emplace_back([&, lo, mid, hi] {
+                std::merge(items.begin() + std::ptrdiff_t(lo), items.begin() + std::ptrdiff_t(mid),
+                           items.begin() + std::ptrdiff_t(mid), items.begin() + std::ptrdiff_t(hi),
+                           other.begin() + std::ptrdiff_t(lo), less);
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        items.swap(other);
+        bounds.swap(next);
     }
 }
 
@@ -98,17 +166,19 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
     const std::size_t n = keys.size();
     // Compression of each key against the one before it (the first of a leaf stores all of it).
     std::vector<std::uint8_t> trail(n), dup(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const char* k = keys.key(i);
-        trail[i] = static_cast<std::uint8_t>(trailBytes(k, kl, t.fill));
-        int d = 0;
-        if (i) {
-            const char* prev = keys.key(i - 1);
-            while (d < kl && prev[d] == k[d]) ++d;
-            d = std::min(d, kl - trail[i]);
+    parallelSlices(n, 1u << 16, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const char* k = keys.key(i);
+            trail[i] = static_cast<std::uint8_t>(trailBytes(k, kl, t.fill));
+            int d = 0;
+            if (i) {
+                const char* prev = keys.key(i - 1);
+                while (d < kl && prev[d] == k[d]) ++d;
+                d = std::min(d, kl - trail[i]);
+            }
+            dup[i] = static_cast<std::uint8_t>(d);
         }
-        dup[i] = static_cast<std::uint8_t>(d);
-    }
+    });
     // Leaves: as many entries as fit.
     std::vector<std::pair<std::size_t, std::size_t>> groups;
     for (std::size_t start = 0; start < n;) {
@@ -241,20 +311,28 @@ Result<FlatKeys> CdxFile::Impl::prepareKeys(const CdxTagSpec& tagDef, std::vecto
         std::vector<SortItem> items;
         sortKeys(flat, items);
         sorted.keyLength = kl;
-        sorted.bytes.resize(flat.bytes.size());
-        sorted.recnos.reserve(items.size());
         // A unique tag keeps the first record of each key; no tag holds one entry twice.
-        for (const SortItem& it : items) {
-            const char* k = flat.key(it.index);
-            if (!sorted.recnos.empty()) {
-                const char* last = sorted.key(sorted.size() - 1);
-                if (std::memcmp(last, k, std::size_t(kl)) == 0 && (tagDef.unique || sorted.recnos.back() == it.recno))
-                    continue;
+        // Equal entries lie side by side, so each item is judged against the one before it,
+        // and slices of the items are judged and copied side by side.
+        const std::size_t n = items.size();
+        std::vector<std::uint8_t> keep(n);
+        parallelSlices(n, 1u << 16, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                keep[i] = !(i > 0 && std::memcmp(flat.key(items[i - 1].index), flat.key(items[i].index), std::size_t(kl)) == 0 &&
+                            (tagDef.unique || items[i - 1].recno == items[i].recno));
             }
-            std::memcpy(sorted.bytes.data() + sorted.size() * std::size_t(kl), k, std::size_t(kl));
-            sorted.recnos.push_back(it.recno);
-        }
-        sorted.bytes.resize(sorted.size() * std::size_t(kl));
+        });
+        std::vector<std::size_t> at(n + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) at[i + 1] = at[i] + keep[i];
+        sorted.bytes.resize(at[n] * std::size_t(kl));
+        sorted.recnos.resize(at[n]);
+        parallelSlices(n, 1u << 16, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if (!keep[i]) continue;
+                std::memcpy(sorted.bytes.data() + at[i] * std::size_t(kl), flat.key(items[i].index), std::size_t(kl));
+                sorted.recnos[at[i]] = items[i].recno;
+            }
+        });
     }
     flat = {};
     return sorted;

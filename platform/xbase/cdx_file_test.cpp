@@ -332,6 +332,9 @@ struct BulkCase {
     bool recordOrder;  // input in ascending record numbers, as a table delivers it
     int alphabet;      // letters per key position: few letters, many duplicates
     int maxLen;        // keys shorter than keyLength are padded
+    // Large inputs are sorted in slices on several threads and merged.
+    std::uint32_t records = 5000;
+    bool twice = false;  // some entries given twice (same key and record)
 };
 
 class CdxBulkBuild : public ::testing::TestWithParam<BulkCase> {};
@@ -340,17 +343,20 @@ TEST_P(CdxBulkBuild, OrderAndDuplicatesMatchAPlainSort) {
     const BulkCase c = GetParam();
     std::mt19937 rng(11);
     std::vector<CdxKeyEntry> keys;
-    for (std::uint32_t r = 1; r <= 5000; ++r) {
+    for (std::uint32_t r = 1; r <= c.records; ++r) {
         QByteArray k;
         const int len = 1 + int(rng() % std::uint32_t(c.maxLen));
         for (int i = 0; i < len; ++i) k.append(char('A' + rng() % std::uint32_t(c.alphabet)));
         keys.push_back({k, r});
     }
+    if (c.twice)
+        for (std::size_t i = 0; i < c.records; i += 7) keys.push_back(keys[i]);
     if (!c.recordOrder) std::shuffle(keys.begin(), keys.end(), rng);
     // The model: padded keys, sorted by (key, record), a unique tag keeping the lowest record.
     std::vector<std::pair<QByteArray, std::uint32_t>> model;
     for (const auto& k : keys) model.push_back({characterKey(k.key, c.keyLength), k.recordNumber});
     std::sort(model.begin(), model.end());
+    model.erase(std::unique(model.begin(), model.end()), model.end());
     if (c.unique)
         model.erase(std::unique(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                     model.end());
@@ -372,7 +378,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxBulkBuild,
                                            BulkCase{"long_equal_heads", 20, false, true, 2, 20},
                                            BulkCase{"long_unique", 20, true, true, 2, 12},
                                            BulkCase{"shuffled", 12, false, false, 3, 12},
-                                           BulkCase{"shuffled_unique", 12, true, false, 2, 10}),
+                                           BulkCase{"shuffled_unique", 12, true, false, 2, 10},
+                                           BulkCase{"large_record_order", 10, false, true, 26, 10, 300000},
+                                           BulkCase{"large_unique_three_slices", 20, true, true, 3, 14, 200000},
+                                           BulkCase{"large_shuffled_twice", 10, false, false, 4, 10, 270000, true},
+                                           BulkCase{"large_unique_twice", 6, true, false, 5, 6, 150000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CdxFile, LogicalAndDateTags) {

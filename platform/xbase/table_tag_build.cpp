@@ -4,6 +4,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <thread>
+
 namespace platform::xbase {
 
 using internal::companionPath;
@@ -15,10 +18,72 @@ Status Table::Impl::buildTag(TagRuntime& tag) {
     return tag.file->addTag(tag.tagDef, std::move(keys).value());
 }
 
+namespace {
+
+// The key of a tag on one field without a condition, cut from the record image; empty where a
+// character above 0x7F needs the code page's upper case (the expression decides those). Pure,
+// so that slices of a run of records are cut on several threads.
+bool cutDirectKey(const DbfField& f, bool upper, const char* record, QByteArray* key) {
+    *key = QByteArray(record + f.offset, f.def.length);
+    if (!upper) return true;
+    for (char& c : *key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        else if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // The entries of a tag for records 1..count.
 Result<std::vector<CdxKeyEntry>> Table::Impl::tagKeys(const TagRuntime& tag) {
     std::vector<CdxKeyEntry> keys;
     keys.reserve(count);
+    const unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
+    if (tag.directField >= 0 && !tag.condition.isValid() && count >= 2 * 65536 && cores > 1) {
+        // The records in runs, read on this thread; each run's keys cut on every core.
+        const DbfField& field = header.fields[static_cast<size_t>(tag.directField)];
+        constexpr std::uint32_t kBigRun = 65536;
+        QByteArray run;
+        std::vector<std::uint8_t> plain;
+        for (std::uint32_t first = 1; first <= count; first += kBigRun) {
+            const std::uint32_t n = std::min(kBigRun, count - first + 1);
+            const std::int64_t length = static_cast<std::int64_t>(n) * header.recordLength;
+            run.resize(static_cast<qsizetype>(length));
+            std::int64_t got = 0;
+            Status st = file->read(recordOffset(first), run.data(), length, &got);
+            if (!st.ok()) return st;
+            if (got < length)
+                return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist unvollständig.")
+                                           .arg(first + std::uint32_t(got / header.recordLength))
+                                           .arg(path));
+            const std::size_t base = keys.size();
+            keys.resize(base + n);
+            plain.assign(n, 1);
+            auto cut = [&](std::uint32_t from, std::uint32_t to) {
+                for (std::uint32_t i = from; i < to; ++i) {
+                    CdxKeyEntry& e = keys[base + i];
+                    e.recordNumber = first + i;
+                    plain[i] = cutDirectKey(field, tag.directUpper,
+                                            run.constData() + static_cast<qsizetype>(i) * header.recordLength, &e.key);
+                }
+            };
+            std::vector<std::thread> threads;
+            for (unsigned c = 1; c < cores; ++c)
+                threads.emplace_back(cut, std::uint32_t(std::uint64_t(n) * c / cores), std::uint32_t(std::uint64_t(n) * (c + 1) / cores));
+            cut(0, std::uint32_t(n / cores));
+            for (std::thread& t : threads) t.join();
+            for (std::uint32_t i = 0; i < n; ++i) {
+                if (plain[i]) continue;
+                copyImage(scratch, QByteArray::fromRawData(run.constData() + static_cast<qsizetype>(i) * header.recordLength,
+                                                           header.recordLength));
+                Result<std::optional<QByteArray>> k = keyOf(tag, scratch, first + i, false);
+                if (!k.ok()) return k.status();
+                keys[base + i].key = k->value_or(QByteArray());
+            }
+        }
+        return keys;
+    }
     // The records in runs of many at a time: one read each run, whatever the open mode.
     constexpr std::uint32_t kRun = 512;
     QByteArray run;

@@ -514,30 +514,38 @@ TEST_F(TableOrderTest, SeekFollowsTheXbaseRule) {
     EXPECT_EQ(walk(*t), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
-// A key that is a field or UPPER() of one is taken from the record bytes directly; it must
-// order exactly as the evaluated expression does, letters outside ASCII included.
+// A key that is a field or UPPER() of one is taken from the record bytes directly (on a large
+// table, slices of the records on several threads); it must order exactly as the evaluated
+// expression does, letters outside ASCII included.
 TEST_F(TableOrderTest, FieldKeysOrderAsTheEvaluatedExpression) {
-    auto t = makeTable(0);
-    ASSERT_TRUE(t);
     const QStringList names = {"zebra", "Äpfel", "apfel", "Öl", "ÿ-Wort", "Müller", "MUELLER", "mixed Case", "", "ß"};
-    for (int i = 0; i < names.size(); ++i) {
-        ASSERT_OK(t->append());
-        ASSERT_OK(t->fieldPut("ID", Value(i + 1)));
-        ASSERT_OK(t->fieldPut("NAME", Value(names[i])));
-    }
-    struct Pair { const char* direct; const char* evaluated; const char* seek; };
-    for (const Pair& p : {Pair{"NAME", "NAME+''", "Öl"}, Pair{"UPPER(NAME)", "UPPER(NAME+'')", "ÖL"},
-                          Pair{"upper( kunden->name )", "UPPER(TRIM(NAME)+SPACE(20-LEN(TRIM(NAME))))", "ÖL"}}) {
-        ASSERT_OK(t->createOrder({"DIRECT", QString::fromLatin1(p.direct), "", false, false}));
-        ASSERT_OK(t->createOrder({"EVALUATED", QString::fromLatin1(p.evaluated), "", false, false}));
-        expectConsistent(*t);
-        ASSERT_OK(t->setOrder("DIRECT"));
-        const std::vector<int> direct = walk(*t);
-        ASSERT_OK(t->setOrder("EVALUATED"));
-        EXPECT_EQ(direct, walk(*t)) << p.direct;
-        EXPECT_EQ(direct.size(), static_cast<size_t>(names.size()));
-        ASSERT_OK(t->setOrder("DIRECT"));
-        EXPECT_TRUE(*t->seek(Value(QString::fromUtf8(p.seek)))) << p.direct;
+    for (int rows : {int(names.size()), 140000}) {
+        SCOPED_TRACE(rows);
+        for (const char* f : {"kunden.dbf", "kunden.cdx", "kunden.fpt"}) QFile::remove(path(QString::fromLatin1(f)));
+        auto t = makeTable(0);
+        ASSERT_TRUE(t);
+        for (int i = 0; i < rows; ++i) {
+            ASSERT_OK(t->append());
+            ASSERT_OK(t->fieldPut("ID", Value(i + 1)));
+            // Large: every name many times, in no order, so that slices meet each kind of key.
+            const int k = rows == names.size() ? i : int((std::uint32_t(i) * 2654435761u) % 7919u);
+            ASSERT_OK(t->fieldPut("NAME", Value(names[k % names.size()] + (rows == names.size() ? QString() : QString::number(k / names.size())))));
+        }
+        ASSERT_OK(t->commit());
+        struct Pair { const char* direct; const char* evaluated; const char* seek; };
+        for (const Pair& p : {Pair{"NAME", "NAME+''", "Öl"}, Pair{"UPPER(NAME)", "UPPER(NAME+'')", "ÖL"},
+                              Pair{"upper( kunden->name )", "UPPER(TRIM(NAME)+SPACE(20-LEN(TRIM(NAME))))", "ÖL"}}) {
+            ASSERT_OK(t->createOrder({"DIRECT", QString::fromLatin1(p.direct), "", false, false}));
+            ASSERT_OK(t->createOrder({"EVALUATED", QString::fromLatin1(p.evaluated), "", false, false}));
+            expectConsistent(*t);
+            ASSERT_OK(t->setOrder("DIRECT"));
+            const std::vector<int> direct = walk(*t);
+            ASSERT_OK(t->setOrder("EVALUATED"));
+            EXPECT_EQ(direct, walk(*t)) << p.direct;
+            EXPECT_EQ(direct.size(), static_cast<size_t>(rows));
+            ASSERT_OK(t->setOrder("DIRECT"));
+            EXPECT_TRUE(*t->seek(Value(QString::fromUtf8(p.seek)))) << p.direct;
+        }
     }
 }
 
