@@ -567,7 +567,10 @@ Status TopobaseStore::insertAutoLabels(const QString& parentClass, qint64 fid) {
     if (!q.exec()) return fail(sqlErrorText(q.lastError()));
     QList<QPair<QString, QString>> labels;
     while (q.next()) labels << qMakePair(q.value(0).toString(), q.value(1).toString());
-    for (const auto& [labelClass, select] : labels) {
+    for (const auto& label : labels) {
+        // Named copies: the lambda below may not capture structured bindings on every compiler.
+        const QString& labelClass = label.first;
+        const QString& select = label.second;
         const Status s = inSavepoint([&]() -> Status {
             QVariant text;
             if (!select.trimmed().isEmpty()) {
