@@ -145,11 +145,11 @@ Status Table::Impl::rebuildIndexFile(IndexFile& f) {
     Status st = noteInFlight(CdxFile::kEveryTag);
     if (!st.ok()) return st;
     std::vector<std::vector<CdxKeyEntry>> keys;
-    for (const CdxTagSpec& spec : f.cdx->tags()) {
+    for (const CdxTagSpec& wanted : f.cdx->tags()) {
         const TagRuntime* tag = nullptr;
         for (const TagRuntime& t : tags)
-            if (t.file == f.cdx.get() && t.tagDef.name == spec.name) tag = &t;
-        if (!tag) return Status::failure(QStringLiteral("Der Tag %1 von \"%2\" ist nicht geladen.").arg(spec.name, path));
+            if (t.file == f.cdx.get() && t.tagDef.name == wanted.name) tag = &t;
+        if (!tag) return Status::failure(QStringLiteral("Der Tag %1 von \"%2\" ist nicht geladen.").arg(wanted.name, path));
         Result<std::vector<CdxKeyEntry>> k = tagKeys(*tag);
         if (!k.ok()) return k.status();
         keys.push_back(std::move(k).value());
