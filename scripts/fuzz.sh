@@ -15,17 +15,24 @@
 #                 a temporary copy of the seeds, removed afterwards
 # FUZZ_PARALLEL   1: run the targets at the same time, one process each
 # FUZZ_TARGETS    only these targets (names as in the seed folders: "expression cdx")
-# KORVALIN_FUZZ_BUILD_DIR  build directory (default build-fuzz)
+# KORVALIN_FUZZ_BUILD_DIR  build directory (default build-fuzz, fuzz targets only); the main
+#                 build directory ($KORVALIN_BUILD_DIR, default build) puts the fuzz targets
+#                 beside the tests, so that a run of both (CI) compiles the libraries once
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVALIN_FUZZ_BUILD_DIR:-$here/build-fuzz}
+main_build=${KORVALIN_BUILD_DIR:-$here/build}
 seconds=${FUZZ_SECONDS:-20}
 parallel=${FUZZ_PARALLEL:-0}
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if [ "$(realpath -m "$build")" = "$(realpath -m "$main_build")" ]; then
+  options=(-DKORVALIN_BUILD_FUZZ=ON)
+else
+  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_FUZZ=ON)
+fi
 cmake -S "$here" -B "$build" -G Ninja "${launcher[@]}" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_FUZZ=ON >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${options[@]}" >/dev/null
 # A target's short name: kv_xbase_cdx_fuzz is "cdx", kv_zip_table_archive_fuzz "table_archive".
 target_name() { local n=${1#kv_xbase_}; n=${n#kv_zip_}; n=${n#marovelion_}; echo "${n%_fuzz}"; }
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([a-z_]*_fuzz\):.*/\1/p')

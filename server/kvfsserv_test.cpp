@@ -237,7 +237,7 @@ TEST_F(KvfsServTest, MalformedCallsFailWithTheLayersErrorAndAreLoggedWithoutThei
         {"SHOWMESSAGE", CallKind::Method, {"INFO"}, "Anzahl"},
         {"POPUPVISIBLE", CallKind::Put, {"Geheim123"}, "falschen Typ"},
         {"NAME", CallKind::Put, {"x"}, "kennt das Element"},
-        {"CODE14TOMRV", CallKind::Method, {VariantList{"1.1"}}, "falschen Typ"},
+        {"CODE14TOMRV", CallKind::Method, VariantList{Variant(VariantList{"1.1"})}, "falschen Typ"},
     };
     platform::com::testsupport::expectEachFails(
         calls, [this](const QString& m, CallKind k, const VariantList& a) { return app_->dispatch(m, k, a); },
@@ -323,8 +323,9 @@ TEST_F(KvfsServTest, SeekAltCodeFindsWholeCodesAndGoesBackToTheCodeOrder) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(text("SEEKALTCODE", {c.code}), QString::fromUtf8(c.answer));
         EXPECT_EQ(text("ERRORMESSAGE", {}, CallKind::Get), QString::fromUtf8(c.message));
-        if (*c.code)
+        if (*c.code) {
             EXPECT_EQ(text("FIELDGET", {"CODE_NR"}), QString::fromUtf8(c.codeAfter));
+        }
     }
     EXPECT_EQ(app_->server()->OrderName().toUpper(), QStringLiteral("CODE_NR"));
     EXPECT_TRUE(logLines(dir_).contains(QStringLiteral("ActiveX-Anfrage: SeekAltCode 1.1.2 Ergebnis: 1")));

@@ -50,7 +50,9 @@ private:
 };
 
 QJsonObject xdata(const QString& app, const QJsonArray& values) {
-    QJsonArray pairs{QJsonArray{1001, app}};
+    // Appended, not braced: a braced array of one array is a copy of it to clang.
+    QJsonArray pairs;
+    pairs.append(QJsonArray{1001, app});
     for (const QJsonValue& v : values) pairs.append(QJsonArray{v.isDouble() ? 1070 : 1000, v});
     return QJsonObject{{app, pairs}};
 }

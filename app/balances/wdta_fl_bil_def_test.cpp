@@ -202,8 +202,9 @@ TEST_F(DefinitionEditor, GroupsAndAreasAreWrittenAtOnce) {
     EXPECT_EQ(definitionRows().back().parentCode, QString()) << "under a group loaded from the table";
     w.show();
     QApplication::processEvents();
-    if (!platform::gui::screenshotDir().isEmpty())
+    if (!platform::gui::screenshotDir().isEmpty()) {
         EXPECT_FALSE(platform::gui::saveScreenshot(&w, QStringLiteral("wdtaFlBilDef")).isEmpty());
+    }
 }
 
 TEST_F(DefinitionEditor, DeletingAGroupAsksAndRemovesWhatLiesBelowIt) {
@@ -295,7 +296,7 @@ TEST_F(DefinitionEditor, DeletingASchemaAsksAndRemovesItsElements) {
     script.pushButton(platform::gui::IDYES);
     w.PBLOESCHEN();
     ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
-    const platform::gui::ModalRequest& q = script.requests(ModalKind::MessageBox)[0];
+    const platform::gui::ModalRequest q = script.requests(ModalKind::MessageBox)[0];
     EXPECT_EQ(q.caption, QStringLiteral("Flächenbilanzschema löschen"));
     EXPECT_EQ(q.text, QStringLiteral("Wollen Sie das Flächenbilanzschema \r\nAlt\r\nwirklich löschen?"));
     EXPECT_EQ(q.style, unsigned(platform::gui::MB_YESNO | platform::gui::MB_DEFBUTTON2 | platform::gui::MB_ICONEXCLAMATION));

@@ -85,7 +85,7 @@ void CataloguePage::WriteField(QWidget* control) {
 }
 
 void CataloguePage::ConnectFieldEdits() {
-    const QStringList fields = [this] {
+    const QStringList fields = [] {
         QStringList names;
         for (const auto& f : dbObjVerw::RecordStructure())
             names << f.name;

@@ -29,7 +29,7 @@ public:
         addProperty(QStringLiteral("Item"), [](CallContext& c) -> Result<Variant> {
             return Variant(c.arg(0).integer() * 10);
         }, {}, 1);
-        addMethod(QStringLiteral("Later"), [this](CallContext& c) -> Result<Variant> {
+        addMethod(QStringLiteral("Later"), [](CallContext& c) -> Result<Variant> {
             DeferredReply reply = c.defer();
             QTimer::singleShot(0, [reply]() mutable { reply.finish(Variant(QStringLiteral("done"))); });
             return Variant(QStringLiteral("ignored"));

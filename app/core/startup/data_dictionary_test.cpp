@@ -199,7 +199,7 @@ TEST_F(Dictionary, ATableWithMoreFieldsGainsTheMissingOnesAndKeepsTheDataOfItsOw
     EXPECT_EQ((*t)->fieldGet("EIGEN4")->textValue().trimmed(), QStringLiteral("E3"));
     EXPECT_EQ((*t)->fieldGet("EIGEN5")->textValue().trimmed(), QStringLiteral("E3"));
     EXPECT_DOUBLE_EQ((*t)->fieldGet("WERT")->numberValue(), 1.5);
-    (*t)->close();
+    EXPECT_TRUE((*t)->close().ok());
     // Every dictionary field there and more besides: left as it is.
     EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
     auto again = Table::open(dir_ + "/PROJ.DBF");
