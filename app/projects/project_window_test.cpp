@@ -107,9 +107,9 @@ TEST_F(ProjectWindowTest, TheWindowHasItsSevenPagesConfiguredFromTheRecord) {
         const PendingPageSettings* s = nullptr;
         PendingPageSettings built;
         if (auto* d = qobject_cast<PendingDrawingsPage*>(page))
-            s = &d->Settings();
+            s = &(built = d->Settings());
         else if (auto* f = qobject_cast<PendingFilePage*>(page))
-            s = &f->Settings();
+            s = &(built = f->Settings());
         else if (auto* z = qobject_cast<TAB_ZEICHN*>(page))
             s = &(built = {z->TYP(), z->PFAD(), z->IconIndex(), z->ImageCount(), QString(), z->StartFileGiven()});
         else if (auto* p = qobject_cast<PM_TAB*>(page))
