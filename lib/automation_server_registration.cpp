@@ -16,7 +16,9 @@ struct Entry {
 QString clsidKey(const AutomationServerEntries& s) { return QStringLiteral("CLSID\\") + s.clsid; }
 QString appIdKey(const AutomationServerEntries& s) { return QStringLiteral("APPID\\") + s.clsid; }
 QString exeKey(const AutomationServerEntries& s) { return QStringLiteral("APPID\\") + programFileName(s.programPath); }
-QString categoriesKey(const AutomationServerEntries& s) { return clsidKey(s) + QStringLiteral("\\Implemented Categories"); }
+QString categoriesKey(const AutomationServerEntries& s) {
+    return clsidKey(s) + QStringLiteral("\\Implemented Categories");
+}
 
 // Every entry in the order it is written; removing takes them children first.
 std::vector<Entry> entriesOf(const AutomationServerEntries& s) {

@@ -34,8 +34,12 @@ std::map<QString, QString> classesRoot() {
 const QString kClsid = QStringLiteral("{11111111-2222-3333-4444-555555555555}");
 
 AutomationServerEntries server(const QString& programPath, bool programmable) {
-    return {QStringLiteral("Probe-Server"), QStringLiteral("Probe.Application"), QStringLiteral("Probe.Application.3"),
-            kClsid, programPath, programmable};
+    return {QStringLiteral("Probe-Server"),
+            QStringLiteral("Probe.Application"),
+            QStringLiteral("Probe.Application.3"),
+            kClsid,
+            programPath,
+            programmable};
 }
 
 struct EntriesCase {
@@ -79,9 +83,9 @@ TEST_P(AutomationServerRegistration, WritesExactlyItsEntriesAndRemovesThemAgain)
     };
     for (const auto& [key, value] : written) expected[key.toUpper()] = value;
     if (c.programmable)
-        for (const QString& key : {clsid + QStringLiteral("\\Programmable"),
-                                   clsid + QStringLiteral("\\Implemented Categories"),
-                                   clsid + QStringLiteral("\\Implemented Categories\\{40FC6ED5-2438-11CF-A3DB-080036F12502}")})
+        for (const QString& key :
+             {clsid + QStringLiteral("\\Programmable"), clsid + QStringLiteral("\\Implemented Categories"),
+              clsid + QStringLiteral("\\Implemented Categories\\{40FC6ED5-2438-11CF-A3DB-080036F12502}")})
             expected[key.toUpper()] = QString();
     EXPECT_EQ(classesRoot(), expected) << c.what;
 
@@ -121,7 +125,10 @@ TEST_P(RegistrationSwitches, RunInOrderAndTellTheLastThatShowsABox) {
     const SwitchCase& c = GetParam();
     ModalScript script;
     QString calls;
-    EXPECT_EQ(runRegistrationSwitches(c.arguments, [&] { calls += u'R'; }, [&] { calls += u'U'; }), c.given) << c.what;
+    EXPECT_EQ(runRegistrationSwitches(
+                  c.arguments, [&] { calls += u'R'; }, [&] { calls += u'U'; }),
+              c.given)
+        << c.what;
     EXPECT_EQ(calls, QString::fromLatin1(c.calls)) << c.what;
     const auto boxes = script.requests(ModalKind::MessageBox);
     if (*c.box == 0) {
@@ -141,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"register", {"Probe", "/register"}, true, "R", "Server successfully registered!"},
         SwitchCase{"with a dash", {"Probe", "-Register"}, true, "R", "Server successfully registered!"},
         SwitchCase{"unregister", {"Probe", "/UNREGISTER"}, true, "U", "Server successfully unregistered!"},
-        SwitchCase{"both with a box", {"Probe", "/unregister", "/register"}, true, "RU", "Server successfully unregistered!"},
+        SwitchCase{
+            "both with a box", {"Probe", "/unregister", "/register"}, true, "RU", "Server successfully unregistered!"},
         SwitchCase{"a silent one after", {"Probe", "/REGISTER", "/UNREGSERVER"}, true, "RU", ""},
         SwitchCase{"silent", {"Probe", "/RegServer"}, true, "R", ""},
         SwitchCase{"silent removal", {"Probe", "/UnregServer"}, true, "U", ""},

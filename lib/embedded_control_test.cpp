@@ -17,8 +17,8 @@ public:
 };
 
 TEST(EmbeddedControl, TheClassEmbedsOnlyOnceItsLibraryIsRegistered) {
-    const auto probe = embeddedControlClass<QLabel, ProbeObject>("KvTest.Probe.1", "{A1B2C3D4-0000-0000-0000-0000000000F1}",
-                                                                  "Probe Control", "kvprobe.ocx");
+    const auto probe = embeddedControlClass<QLabel, ProbeObject>(
+        "KvTest.Probe.1", "{A1B2C3D4-0000-0000-0000-0000000000F1}", "Probe Control", "kvprobe.ocx");
     EXPECT_EQ(probe.progId, QStringLiteral("KvTest.Probe.1"));
     EXPECT_EQ(probe.library, QStringLiteral("kvprobe.ocx"));
     platform::com::addControlClass(probe);
@@ -43,17 +43,17 @@ TEST(EmbeddedControl, ArgumentsReadAsLogicalAndText) {
         bool logical;
         const char* text;
     } cases[] = {
-        {Variant(true), true, "TRUE"},           {Variant(false), false, ""},
-        {Variant(2), true, "2"},                 {Variant(0), false, "0"},
-        {Variant(0.5), true, "0.5"},             {Variant(" .t. "), true, " .t. "},
-        {Variant("True"), true, "True"},         {Variant("1"), true, "1"},
-        {Variant("0"), false, "0"},              {Variant("ja"), false, "ja"},
-        {Variant(), false, ""},
+        {Variant(true), true, "TRUE"},   {Variant(false), false, ""}, {Variant(2), true, "2"},
+        {Variant(0), false, "0"},        {Variant(0.5), true, "0.5"}, {Variant(" .t. "), true, " .t. "},
+        {Variant("True"), true, "True"}, {Variant("1"), true, "1"},   {Variant("0"), false, "0"},
+        {Variant("ja"), false, "ja"},    {Variant(), false, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(logicalArgument(c.argument), c.logical) << qPrintable(c.argument.toDisplayText());
-        if (c.argument.isText()) EXPECT_EQ(textArgument(c.argument), QString::fromUtf8(c.text));
-        else EXPECT_EQ(textArgument(c.argument), c.argument.toDisplayText());
+        if (c.argument.isText())
+            EXPECT_EQ(textArgument(c.argument), QString::fromUtf8(c.text));
+        else
+            EXPECT_EQ(textArgument(c.argument), c.argument.toDisplayText());
     }
 }
 
