@@ -1,6 +1,7 @@
 #include "lib/dwg_thumbnail_control.h"
 
 #include "lib/dwg_preview.h"
+#include "lib/embedded_control.h"
 #include "platform/com/automation_object.h"
 #include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
@@ -76,9 +77,7 @@ void DwgThumbnailControl::paintEvent(QPaintEvent*) {
                                        QPoint(sheet.right() - fold, sheet.top() + fold),
                                        QPoint(sheet.right(), sheet.top() + fold)}));
     }
-    painter.setPen(palette().mid().color());
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    drawControlFrame(painter, area, palette().mid().color());
 }
 
 void DwgThumbnailControl::mousePressEvent(QMouseEvent* event) {
@@ -93,13 +92,6 @@ void DwgThumbnailControl::mouseDoubleClickEvent(QMouseEvent* event) {
 
 namespace {
 
-bool logicalOf(const Variant& v) {
-    if (v.isLogical()) return v.logical();
-    if (v.isNumeric()) return v.number() != 0;
-    const QString t = v.text().trimmed().toUpper();
-    return t == QLatin1String("TRUE") || t == QLatin1String(".T.") || t == QLatin1String("1");
-}
-
 // The control's automation members, owned by the control's widget.
 class DwgThumbnailObject : public platform::com::AutomationObject {
 public:
@@ -108,14 +100,14 @@ public:
             QStringLiteral("DwgFileName"),
             [control](CallContext&) -> Result<Variant> { return Variant(control->DwgFileName()); },
             [control](CallContext& c) -> Result<Variant> {
-                control->setDwgFileName(c.arg(0).isText() ? c.arg(0).text() : c.arg(0).toDisplayText());
+                control->setDwgFileName(textArgument(c.arg(0)));
                 return Variant();
             });
         addProperty(
             QStringLiteral("NoMagnify"),
             [control](CallContext&) -> Result<Variant> { return Variant(control->NoMagnify()); },
             [control](CallContext& c) -> Result<Variant> {
-                control->setNoMagnify(logicalOf(c.arg(0)));
+                control->setNoMagnify(logicalArgument(c.arg(0)));
                 return Variant();
             });
         addMethod(QStringLiteral("Refresh"), [control](CallContext&) -> Result<Variant> {
@@ -125,28 +117,19 @@ public:
     }
 };
 
+platform::com::ControlClass dwgThumbnailClass() {
+    return embeddedControlClass<DwgThumbnailControl, DwgThumbnailObject>(
+        kDwgThumbnailProgId, "{6B0C1D52-8F4E-4E55-A7C3-2D1F0B9E4A31}", "DwgThumbnail Control", "dwgthumbnail.ocx");
+}
+
 }  // namespace
 
-void announceDwgThumbnailControl() {
-    platform::com::addControlClass({QString::fromLatin1(kDwgThumbnailProgId),
-                                    QStringLiteral("{6B0C1D52-8F4E-4E55-A7C3-2D1F0B9E4A31}"),
-                                    QStringLiteral("DwgThumbnail Control"), QStringLiteral("dwgthumbnail.ocx"),
-                                    [](QWidget* parent) {
-                                        auto* control = new DwgThumbnailControl(parent);
-                                        return platform::com::EmbeddedControl{control, new DwgThumbnailObject(control)};
-                                    }});
-}
+void announceDwgThumbnailControl() { platform::com::addControlClass(dwgThumbnailClass()); }
 
-platform::Status registerDwgThumbnailControl() {
-    announceDwgThumbnailControl();
-    return platform::com::registerControlLibrary(QStringLiteral("dwgthumbnail.ocx"));
-}
+platform::Status registerDwgThumbnailControl() { return announceAndRegister(dwgThumbnailClass()); }
 
 namespace {
 // The library announces its control when it is loaded, as a control library does when the
 // system loads it; registration in the classes root stays a separate step.
-const bool announcedAtLoad = [] {
-    announceDwgThumbnailControl();
-    return true;
-}();
+const bool announcedAtLoad = (announceDwgThumbnailControl(), true);
 }  // namespace

@@ -107,36 +107,13 @@ bool KVFSSERV::interactive() const { return server_ && server_->interactive(); }
 
 QString KVFSSERV::fullNameDirectory() const { return fullName_.left(fullName_.lastIndexOf(u'\\') + 1); }
 
-bool KVFSSERV::REGISTERCOMPONENT() {
-    if (registerKvfsEntries(fullName_))
-        return true;
-    platform::gui::ModalSeam::instance().messageBox(
-        nullptr, QString(), QStringLiteral("ActiveX Server Registration Error Encountered"), platform::gui::MB_OK);
-    return false;
-}
+bool KVFSSERV::REGISTERCOMPONENT() { return registerAutomationServer(kvfsEntries(fullName_)); }
 
-void KVFSSERV::UNREGISTERCOMPONENT() { unregisterKvfsEntries(fullName_); }
+void KVFSSERV::UNREGISTERCOMPONENT() { removeAutomationServerEntries(kvfsEntries(fullName_)); }
 
 bool KVFSSERV::PROCESSCOMMANDLINE() {
-    // The program path is not searched: a POSIX path is full of "/" and a directory named
-    // like a switch must not register anything.
-    const QString line = arguments_.mid(1).join(u' ').toUpper();
-    auto has = [&line](const char* name) {
-        const QString n = QLatin1String(name);
-        return line.contains(u'/' + n) || line.contains(u'-' + n);
-    };
-    bool any = false;
-    QString box;
-    if (has("REGISTER")) { REGISTERCOMPONENT(); any = true; box = QStringLiteral("registered!"); }
-    if (has("UNREGISTER")) { UNREGISTERCOMPONENT(); any = true; box = QStringLiteral("unregistered!"); }
-    if (has("REGSERVER")) { REGISTERCOMPONENT(); any = true; box.clear(); }
-    if (has("UNREGSERVER")) { UNREGISTERCOMPONENT(); any = true; box.clear(); }
-    if (!any)
+    if (!runRegistrationSwitches(arguments_, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); }))
         return true;
-    if (!box.isEmpty())
-        platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Command Line Switch Processing"),
-                                                       QStringLiteral("Server successfully ") + box,
-                                                       platform::gui::MB_OK);
     registrationExit_ = true;
     QCoreApplication::quit();
     return false;

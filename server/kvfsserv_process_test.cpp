@@ -108,7 +108,7 @@ TEST_F(KvfsProcessTest, ARegistrationSwitchRegistersShowsItsBoxAndEnds) {
     EXPECT_FALSE(testing_env::busNameOwned(busName_));
     Result<QString> command = localServerCommand(QLatin1String(kKvfsProgId));
     ASSERT_TRUE(command.ok()) << qPrintable(command.message());
-    EXPECT_EQ(command.value(), kvfsLocalServerCommandLine(platform::fs::windowsPath(program_)));
+    EXPECT_EQ(command.value(), localServerCommandLine(platform::fs::windowsPath(program_)));
     const QString boxes = testing_env::readTextFile(record_);
     EXPECT_TRUE(boxes.contains(QStringLiteral("Command Line Switch Processing\tServer successfully registered!")))
         << qPrintable(boxes);

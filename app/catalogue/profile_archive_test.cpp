@@ -7,18 +7,16 @@
 #include "app/catalogue/wdta_objekt_profil.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
+#include "platform/zip/zipfile_fixture.h"
 
 #include <QDate>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QListWidget>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 using namespace marovelion;
 using namespace marovelion::profile_testing;
+using namespace zip_testing;
 using platform::gui::IDCANCEL;
 using platform::gui::IDNO;
 using platform::gui::IDYES;
@@ -27,43 +25,6 @@ using platform::gui::ModalKind;
 using platform::gui::ModalScript;
 
 namespace {
-
-QByteArray python(const QString& script, const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-    EXPECT_TRUE(p.waitForStarted(60000));
-    p.write(input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
-}
-
-// The entries of a ZIP archive as Python's zipfile reads them: name -> content.
-QList<std::pair<QString, QByteArray>> pythonEntries(const QString& archive) {
-    const QByteArray out =
-        python(QStringLiteral("import sys, json, zipfile, base64\n"
-                              "with zipfile.ZipFile(sys.argv[1]) as z:\n"
-                              "    assert z.testzip() is None\n"
-                              "    print(json.dumps([[i.filename, base64.b64encode(z.read(i)).decode()]"
-                              " for i in z.infolist()]))\n"),
-               {archive});
-    QList<std::pair<QString, QByteArray>> entries;
-    for (const QJsonValue& e : QJsonDocument::fromJson(out).array())
-        entries.append({e.toArray()[0].toString(), QByteArray::fromBase64(e.toArray()[1].toString().toLatin1())});
-    return entries;
-}
-
-// Writes a ZIP archive with Python's zipfile, entry names taken as given.
-void pythonZip(const QString& archive, const QList<std::pair<QString, QByteArray>>& entries) {
-    QJsonArray list;
-    for (const auto& [name, content] : entries) list.append(QJsonArray{name, QString::fromLatin1(content.toBase64())});
-    python(QStringLiteral("import sys, json, zipfile, base64\n"
-                          "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                          "    for name, data in json.load(sys.stdin):\n"
-                          "        z.writestr(zipfile.ZipInfo(name), base64.b64decode(data))\n"),
-           {archive}, QJsonDocument(list).toJson(QJsonDocument::Compact));
-}
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -199,7 +160,7 @@ TEST_F(ProfileArchives, AProfileExportedDeletedAndImportedComesBackWithItsRecord
 
 TEST_F(ProfileArchives, AnArchivePythonWroteImportsAndTheNameComesFromTheFile) {
     withPlan();
-    const QList<std::pair<QString, QByteArray>> entries{
+    const Entries entries{
         {QStringLiteral("kvnt0000.dbf"), readFile(path(QStringLiteral("KVNT0000.DBF")))},
         {QStringLiteral("kvnt0000.fpt"), readFile(path(QStringLiteral("KVNT0000.FPT")))}};
     struct Case {
@@ -223,7 +184,6 @@ TEST_F(ProfileArchives, AnArchiveFromElsewhereThatBreaksTheRulesChangesNothing) 
     const QByteArray memo = readFile(path(QStringLiteral("KVNT0000.FPT")));
     const QByteArray listTable = readFile(path(QStringLiteral("OBJPROF.DBF")));
     const QByteArray listMemo = readFile(path(QStringLiteral("OBJPROF.FPT")));
-    using Entries = QList<std::pair<QString, QByteArray>>;
     struct Case {
         const char* name;
         Entries entries;

@@ -10,47 +10,31 @@
 // is read again when the page is shown and when the directory changes.
 #pragma once
 
-#include "app/projects/project_list_page.h"
 #include "app/projects/tab_projekte_dateien.h"
 
-class QFileSystemWatcher;
 class QTreeWidgetItem;
 
 namespace marovelion {
 
 class WDTAPM;
 
-class PM_TAB : public TAB_PROJEKTE_DATEIEN, public ProjectListPage {
+class PM_TAB : public TAB_PROJEKTE_DATEIEN {
     Q_OBJECT
 public:
     PM_TAB(WDTAPM& window, const QString& languageLibrary);
     ~PM_TAB() override;
 
-    QWidget* Page() override { return this; }
+    using ProjectListPageBase::PFAD;
+    using ProjectListPageBase::TYP;
     void TYP(const QString& mask) override;
-    void PFAD(const QString& directory) override { pfad_ = directory.trimmed(); }
-    void IMAGELIST(const QList<QIcon>& images) override { images_ = images; }
-    void ICONINDEX(int number) override { iconIndex_ = number; }
+    void PFAD(const QString& directory) override { ProjectListPageBase::PFAD(directory.trimmed()); }
     void CREATELISTVIEWCOLUMNS() override;
     void CREATELISTVIEWITEMS() override;
-    void NAME(const QString& pageName) override { name_ = pageName; }
-    void STARTDATEI(const QString& file) override { startFile_ = startFileGiven_ = file; }
     void PB_BEARBEITEN() override;
 
-    QString TYP() const { return typ_; }
-    QString PFAD() const { return pfad_; }
-    QString NAME() const { return name_; }
     const QString& SelectedName() const { return selectedName_; }
-    const QString& StartFileGiven() const { return startFileGiven_; }
-    int IconIndex() const { return iconIndex_; }
-    int ImageCount() const { return int(images_.size()); }
 
     void SHOW();
-    void VIEWICONS();
-    void VIEWSMALLICONS();
-    void VIEWLIST();
-    void VIEWDETAIL();
-    void MODIFYVIEW();
     void PB_NEU() override;
     void PB_LOESCHEN();
 
@@ -60,25 +44,17 @@ protected:
     void LV_DATEIENDoubleClick() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     void Closing() override;
+    std::optional<QString> viewValueName() const override { return NAME(); }
+    void directoryChanged() override { CREATELISTVIEWITEMS(); }
+    void filesDropped(const QStringList& windowsPaths) override;
 
 private:
-    void viewButtonClicked(const QString& buttonName);
     void pressed(QTreeWidgetItem* item);
-    void watchDirectory();
 
     WDTAPM& window_;
-    QString pfad_, typ_, name_;
-    QString startFile_;
-    QString startFileGiven_;  // the latest start file the window gave, also once used
-    QList<QIcon> images_;
-    int iconIndex_ = 0;
     QString selectedName_;
     bool hasSelection_ = false;
-    QFileSystemWatcher* watcher_ = nullptr;
-    bool refreshQueued_ = false;
 };
 
 }  // namespace marovelion

@@ -3,45 +3,18 @@
 #include "app/projects/project_archive.h"
 
 #include "platform/testing/test_env.h"
+#include "platform/zip/zipfile_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 
 using namespace marovelion;
+using namespace zip_testing;
 
 namespace {
-
-const QString kPython = QStringLiteral("/usr/bin/python3");
-
-QByteArray python(const QString& script, const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(kPython, QStringList{QStringLiteral("-c"), script} + args);
-    EXPECT_TRUE(p.waitForStarted(60000));
-    p.write(input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
-}
-
-// Writes a ZIP archive with Python's zipfile: entries as name=content pairs, taken as given
-// (the entries travel on standard input, as they may exceed the limit of one argument).
-void pythonZip(const QString& archive, const QList<std::pair<QString, QByteArray>>& entries) {
-    QJsonArray list;
-    for (const auto& [name, content] : entries) list.append(QJsonArray{name, QString::fromLatin1(content.toBase64())});
-    python(QStringLiteral("import sys, json, zipfile, base64\n"
-                          "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                          "    for name, data in json.load(sys.stdin):\n"
-                          "        z.writestr(zipfile.ZipInfo(name), base64.b64decode(data))\n"),
-           {archive}, QJsonDocument(list).toJson(QJsonDocument::Compact));
-}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -97,21 +70,13 @@ TEST(ProjectArchive, PythonsZipfileAndUnzipReadWhatTheExportWrites) {
     // Only the archive: no temporary file is left beside it.
     EXPECT_EQ(entriesOf(outDir), QStringList{QStringLiteral("KV_PROJEKTE.PED")});
 
-    const QByteArray listing =
-        python(QStringLiteral(
-                   "import sys, json, zipfile, hashlib\n"
-                   "z = zipfile.ZipFile(sys.argv[1])\n"
-                   "assert z.testzip() is None\n"
-                   "print(json.dumps([[i.filename, hashlib.sha1(z.read(i)).hexdigest()] for i in z.infolist()]))\n"),
-               {archive});
-    const QJsonArray entries = QJsonDocument::fromJson(listing).array();
-    ASSERT_EQ(entries.size(), 2) << listing.toStdString();
-    EXPECT_EQ(entries[0].toArray()[0].toString(), QStringLiteral("PROJEKTE.DBF"));
-    EXPECT_EQ(entries[1].toArray()[0].toString(), QStringLiteral("PROJEKTE.FPT"));
-    EXPECT_EQ(entries[0].toArray()[1].toString(),
-              QString::fromLatin1(QCryptographicHash::hash(tableBytes(), QCryptographicHash::Sha1).toHex()));
-    EXPECT_EQ(entries[1].toArray()[1].toString(),
-              QString::fromLatin1(QCryptographicHash::hash(memoBytes(), QCryptographicHash::Sha1).toHex()));
+    const Entries entries = pythonEntries(archive);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].first, QStringLiteral("PROJEKTE.DBF"));
+    EXPECT_EQ(entries[1].first, QStringLiteral("PROJEKTE.FPT"));
+    // Compared whole, but not printed whole when they differ.
+    EXPECT_TRUE(entries[0].second == tableBytes());
+    EXPECT_TRUE(entries[1].second == memoBytes());
 
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
@@ -150,7 +115,7 @@ TEST(ProjectArchive, RefusesEntriesThatAreNotThePlainTableAndMemo) {
     const QByteArray t = "table", m = "memo";
     struct Case {
         const char* why;
-        QList<std::pair<QString, QByteArray>> entries;
+        Entries entries;
         const char* message;
     };
     const Case cases[] = {

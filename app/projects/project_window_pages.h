@@ -33,52 +33,35 @@ struct PendingPageSettings {
     QString startFile;
 };
 
-// The drawings page until its behaviour is built: the layout only.
-class PendingDrawingsPage : public TAB_ZEICHNUNGEN, public ProjectListPage {
-    Q_OBJECT
+// Until their behaviour is built, the pages keep what the window gives and do nothing with
+// it: no file list, no view handling and no operations.
+template <typename Layout>
+class PendingListPage : public Layout {
 public:
-    explicit PendingDrawingsPage(QWidget* owner);
+    using Layout::Layout;
 
-    QWidget* Page() override { return this; }
-    void TYP(const QString& mask) override { settings_.mask = mask; }
-    void PFAD(const QString& directory) override { settings_.directory = directory; }
-    void IMAGELIST(const QList<QIcon>& images) override { settings_.imageCount = int(images.size()); }
-    void ICONINDEX(int number) override { settings_.iconIndex = number; }
     void CREATELISTVIEWCOLUMNS() override {}
     void CREATELISTVIEWITEMS() override {}
-    void NAME(const QString& pageName) override { settings_.pageName = pageName; }
-    void STARTDATEI(const QString& file) override { settings_.startFile = file; }
-    // Opening a drawing comes with the page's behaviour; nothing is opened until then.
-    void PB_BEARBEITEN() override {}
-
-    const PendingPageSettings& Settings() const { return settings_; }
-
-private:
-    PendingPageSettings settings_;
-};
-
-// A file page until its behaviour is built: the layout only.
-class PendingFilePage : public TAB_PROJEKTE_DATEIEN, public ProjectListPage {
-    Q_OBJECT
-public:
-    PendingFilePage(QWidget* owner, const QString& languageLibrary);
-
-    QWidget* Page() override { return this; }
-    void TYP(const QString& mask) override { settings_.mask = mask; }
-    void PFAD(const QString& directory) override { settings_.directory = directory; }
-    void IMAGELIST(const QList<QIcon>& images) override { settings_.imageCount = int(images.size()); }
-    void ICONINDEX(int number) override { settings_.iconIndex = number; }
-    void CREATELISTVIEWCOLUMNS() override {}
-    void CREATELISTVIEWITEMS() override {}
-    void NAME(const QString& pageName) override { settings_.pageName = pageName; }
-    void STARTDATEI(const QString& file) override { settings_.startFile = file; }
     // Opening a file comes with the page's behaviour; nothing is opened until then.
     void PB_BEARBEITEN() override {}
 
-    const PendingPageSettings& Settings() const { return settings_; }
+    PendingPageSettings Settings() const {
+        return {this->TYP(), this->PFAD(), this->IconIndex(), this->ImageCount(), this->NAME(), this->StartFileGiven()};
+    }
+};
 
-private:
-    PendingPageSettings settings_;
+// The drawings page until its behaviour is built: the layout only.
+class PendingDrawingsPage : public PendingListPage<TAB_ZEICHNUNGEN> {
+    Q_OBJECT
+public:
+    explicit PendingDrawingsPage(QWidget* owner);
+};
+
+// A file page until its behaviour is built: the layout only.
+class PendingFilePage : public PendingListPage<TAB_PROJEKTE_DATEIEN> {
+    Q_OBJECT
+public:
+    PendingFilePage(QWidget* owner, const QString& languageLibrary);
 };
 
 }  // namespace marovelion

@@ -15,6 +15,8 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_automation.h"
 #include "app/core/startup/globals.h"
+#include "lib/my_list_view.h"
+#include "lib/registry_functions.h"
 #include "platform/com/automation_object.h"
 #include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
@@ -107,9 +109,9 @@ TEST_F(ProjectWindowTest, TheWindowHasItsSevenPagesConfiguredFromTheRecord) {
         const PendingPageSettings* s = nullptr;
         PendingPageSettings built;
         if (auto* d = qobject_cast<PendingDrawingsPage*>(page))
-            s = &d->Settings();
+            s = &(built = d->Settings());
         else if (auto* f = qobject_cast<PendingFilePage*>(page))
-            s = &f->Settings();
+            s = &(built = f->Settings());
         else if (auto* z = qobject_cast<TAB_ZEICHN*>(page))
             s = &(built = {z->TYP(), z->PFAD(), z->IconIndex(), z->ImageCount(), QString(), z->StartFileGiven()});
         else if (auto* p = qobject_cast<PM_TAB*>(page))
@@ -344,6 +346,29 @@ TEST_F(ProjectWindowTest, TheListPageLayoutsCarryTheirValuesAndCaptions) {
             text = g->title();
         EXPECT_EQ(text, QString::fromUtf8(c.text));
         EXPECT_EQ(w->toolTip(), QString::fromUtf8(c.tooltip));
+    }
+}
+
+// A page whose content comes later has no view handling: a view button only moves the group,
+// the list keeps its view, nothing is stored and the view members are not its own.
+TEST_F(ProjectWindowTest, APendingPageOnlyMovesItsViewGroup) {
+    PendingFilePage files(nullptr, QString());
+    PendingDrawingsPage drawings(nullptr);
+    for (ProjectListPageBase* page : std::initializer_list<ProjectListPageBase*>{&files, &drawings}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        auto* list = page->findChild<MyListView*>(QStringLiteral("LV_DATEIEN"));
+        ASSERT_NE(list, nullptr);
+        const platform::gui::ListViewMode before = list->ViewMode();
+        page->NAME(QStringLiteral("Texte"));
+        page->findChild<QRadioButton*>(QStringLiteral("RB_LISTE"))->click();
+        EXPECT_EQ(page->RBG_ANSICHT(), QStringLiteral("3"));
+        EXPECT_EQ(list->ViewMode(), before);
+        for (const char* value : {"Texte", "Zeichnungen"})
+            EXPECT_EQ(RegistryReadString(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Ansicht")),
+                                         QString::fromLatin1(value)),
+                      QString());
+        EXPECT_FALSE(page->InvokeMember(QStringLiteral("VIEWICONS")));
+        EXPECT_EQ(page->RBG_ANSICHT(), QStringLiteral("3"));
     }
 }
 

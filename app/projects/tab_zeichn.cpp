@@ -25,17 +25,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace marovelion {
@@ -60,8 +55,6 @@ QWidget* openBalanceWindow(QWidget* owner, const QString& flTablePath) {
 }  // namespace
 
 void setBalanceWindowOpener(BalanceWindowOpener opener) { balanceWindowOpener() = std::move(opener); }
-
-QString projektmanagerKey(const QString& sub) { return kRegistryRoot + QStringLiteral("\\Projektmanager\\") + sub; }
 
 namespace {
 
@@ -119,27 +112,13 @@ TAB_ZEICHN::TAB_ZEICHN(WDTAPM& window)
     CHKVORANSICHT(previewOn_);
     noteMode_ = RegistryReadInt(QStringLiteral("CU"), projektmanagerKey(kTabKeyRead), QStringLiteral("Detailinfo"));
     RBGDETAIL(QString::number(noteMode_));
-    startFile_.clear();
 
-    const std::pair<QRadioButton*, const char*> views[] = {
-        {oDCRB_GROSS, "RB_GROSS"}, {oDCRB_KLEIN, "RB_KLEIN"}, {oDCRB_LISTE, "RB_LISTE"}, {oDCRB_DETAIL, "RB_DETAIL"}};
-    for (const auto& [button, name] : views)
-        connect(button, &QRadioButton::clicked, this, [this, n = QString::fromLatin1(name)] { viewButtonClicked(n); });
     connect(oDCRDBDETAIL, &QRadioButton::clicked, this, [this] { noteModeClicked(1); });
     connect(oDCRDBGESAMT, &QRadioButton::clicked, this, [this] { noteModeClicked(2); });
     oDCLV_DATEIEN->viewport()->installEventFilter(this);
     oDCLVDATUM->viewport()->installEventFilter(this);
     oDCZINFO->installEventFilter(this);
     setAcceptDrops(true);
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
-        if (refreshQueued_) return;
-        refreshQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            refreshQueued_ = false;
-            if (isVisible()) refreshFromDirectory();
-        });
-    });
 }
 
 TAB_ZEICHN::~TAB_ZEICHN() = default;
@@ -156,9 +135,11 @@ void TAB_ZEICHN::SETPATHS() {
 void TAB_ZEICHN::setEmptyScope() { notes_.setScope(DrawingNotes::emptyScope(), DrawingNotes::emptyScope()); }
 
 void TAB_ZEICHN::TYP(const QString& mask) {
-    typ_ = mask;
+    ProjectListPageBase::TYP(mask);
     CB_TYP(mask);
 }
+
+std::optional<QString> TAB_ZEICHN::viewValueName() const { return kDrawings; }
 
 void TAB_ZEICHN::CREATELISTVIEWCOLUMNS() {
     oDCLV_DATEIEN->AddColumn(QStringLiteral("Name"), GETRESSTRING(QStringLiteral("Name"), 61005), columnWidth(this, 15));
@@ -174,59 +155,20 @@ void TAB_ZEICHN::CREATELISTVIEWCOLUMNS() {
 }
 
 void TAB_ZEICHN::CREATELISTVIEWITEMS() {
-    oDCLV_DATEIEN->clear();
-    const QIcon icon = iconIndex_ >= 0 && iconIndex_ < images_.size() ? images_[iconIndex_] : QIcon();
-    for (const MyDirEntry& e : MyDir(pfad_.trimmed() + typ_.trimmed())) {
-        auto* item = new ListViewItem;
-        oDCLV_DATEIEN->AddItem(item);
-        item->setIcon(0, icon);
-        item->SetValue(oDCLV_DATEIEN, QStringLiteral("Name"), e.name);
-        item->SetValue(oDCLV_DATEIEN, QStringLiteral("Groesse"), qint64(e.size));
-        item->SetValue(oDCLV_DATEIEN, QStringLiteral("Datum"), e.date, platform::xbase::DToC(e.date));
-        item->SetValue(oDCLV_DATEIEN, QStringLiteral("Uhrzeit"), e.time);
-        for (int c = 1; c <= 3; ++c) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    }
-    oDCLV_DATEIEN->AutoSize();
+    listFiles({QStringLiteral("Name"), QStringLiteral("Groesse"), QStringLiteral("Datum"), QStringLiteral("Uhrzeit")});
     oDCLV_DATEIEN->SortItems();
 }
 
-void TAB_ZEICHN::VIEWICONS() { RBG_ANSICHT(QStringLiteral("1")), MODIFYVIEW(); }
-void TAB_ZEICHN::VIEWSMALLICONS() { RBG_ANSICHT(QStringLiteral("2")), MODIFYVIEW(); }
-void TAB_ZEICHN::VIEWLIST() { RBG_ANSICHT(QStringLiteral("3")), MODIFYVIEW(); }
-void TAB_ZEICHN::VIEWDETAIL() { RBG_ANSICHT(QStringLiteral("4")), MODIFYVIEW(); }
-
-void TAB_ZEICHN::MODIFYVIEW() {
-    const QString choice = RBG_ANSICHT();
-    if (choice == QLatin1String("1")) oDCLV_DATEIEN->SetViewMode(ListViewMode::Icon);
-    else if (choice == QLatin1String("2")) oDCLV_DATEIEN->SetViewMode(ListViewMode::SmallIcon);
-    else if (choice == QLatin1String("3")) oDCLV_DATEIEN->SetViewMode(ListViewMode::List);
-    else if (choice == QLatin1String("4")) oDCLV_DATEIEN->SetViewMode(ListViewMode::Report);
-}
-
-void TAB_ZEICHN::viewButtonClicked(const QString& buttonName) {
-    if (buttonName == QLatin1String("RB_GROSS")) VIEWICONS();
-    else if (buttonName == QLatin1String("RB_KLEIN")) VIEWSMALLICONS();
-    else if (buttonName == QLatin1String("RB_LISTE")) VIEWLIST();
-    else VIEWDETAIL();
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Ansicht")), kDrawings, buttonName);
-}
-
 void TAB_ZEICHN::SHOW() {
-    const QString view =
-        RegistryReadString(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Ansicht")), kDrawings).toUpper();
-    if (view == QLatin1String("RB_GROSS")) VIEWICONS();
-    else if (view == QLatin1String("RB_KLEIN")) VIEWSMALLICONS();
-    else if (view == QLatin1String("RB_LISTE")) VIEWLIST();
-    else VIEWDETAIL();
+    restoreView(true);
     const QString stored = RegistryReadString(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), kDrawings);
-    if (stored.trimmed().isEmpty()) {
-        typ_ = QStringLiteral("*.DWG");
-    } else {
-        typ_ = stored;
-        if (typ_.contains(QStringLiteral("DXF"))) {
+    const QString typ = stored.trimmed().isEmpty() ? QStringLiteral("*.DWG") : stored;
+    ProjectListPageBase::TYP(typ);
+    if (!stored.trimmed().isEmpty()) {
+        if (typ.contains(QStringLiteral("DXF"))) {
             oCCPB_NEU->setEnabled(false);
             oCCPBZUORDNEN->setEnabled(false);
-        } else if (typ_.contains(QStringLiteral("TCD"))) {
+        } else if (typ.contains(QStringLiteral("TCD"))) {
             oCCPB_NEU->setEnabled(true);
             oCCPBZUORDNEN->setEnabled(false);
         } else {
@@ -234,8 +176,8 @@ void TAB_ZEICHN::SHOW() {
             oCCPBZUORDNEN->setEnabled(true);
         }
     }
-    CB_TYP(typ_);
-    oDCCHKVORANSICHT->setEnabled(typ_.contains(QStringLiteral("DWG")));
+    CB_TYP(typ);
+    oDCCHKVORANSICHT->setEnabled(typ.contains(QStringLiteral("DWG")));
 }
 
 void TAB_ZEICHN::showEvent(QShowEvent* event) {
@@ -249,29 +191,22 @@ void TAB_ZEICHN::refreshFromDirectory() {
     SETPATHS();
     CREATELISTVIEWITEMS();
     REFRESHDWGINFO();
-    watchDirectory();
-}
-
-void TAB_ZEICHN::watchDirectory() {
-    const auto native = platform::fs::nativePath(zPfad_);
-    const QString dir = native ? *native : QString();
-    if (!watcher_->directories().isEmpty() && watcher_->directories() != QStringList{dir})
-        watcher_->removePaths(watcher_->directories());
-    if (!dir.isEmpty() && watcher_->directories().isEmpty()) watcher_->addPath(dir);
+    watchDirectory(zPfad_);
 }
 
 void TAB_ZEICHN::CB_TYPSelectionChanged() {
-    typ_ = CB_TYP();
-    if (typ_.contains(QStringLiteral("DXF"))) {
+    ProjectListPageBase::TYP(CB_TYP());
+    const QString typ = TYP();
+    if (typ.contains(QStringLiteral("DXF"))) {
         oCCPB_NEU->setEnabled(false);
         oCCPBZUORDNEN->setEnabled(false);
     } else {
         oCCPB_NEU->setEnabled(true);
     }
-    const bool dwg = typ_.contains(QStringLiteral("DWG"));
+    const bool dwg = typ.contains(QStringLiteral("DWG"));
     oDCCHKVORANSICHT->setEnabled(dwg);
     oCCPBZUORDNEN->setEnabled(dwg);
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), kDrawings, typ_);
+    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), kDrawings, typ);
     CREATELISTVIEWITEMS();
 }
 
@@ -313,7 +248,7 @@ void TAB_ZEICHN::drawingPressed(QTreeWidgetItem* pressed) {
         hasSelection_ = true;
         selectedName_ = item->GetValue(oDCLV_DATEIEN, QStringLiteral("Name")).toString();
         oCCPB_BEARBEITEN->setEnabled(true);
-        oCCPBZUORDNEN->setEnabled(typ_.contains(QStringLiteral("DWG")));
+        oCCPBZUORDNEN->setEnabled(TYP().contains(QStringLiteral("DWG")));
         oDCFTNAME->setText(selectedName_);
         QString balance = platform::xbase::Upper(selectedName_);
         balance.replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
@@ -413,7 +348,7 @@ void TAB_ZEICHN::SHOWVORANSICHT() {
     // record holds it (names resolve without regard to case, and an upper-cased directory would
     // only make every component a search).
     const QString file = hasSelection_ ? zPfad_ + platform::xbase::Upper(selectedName_.trimmed()) : QString();
-    if (!file.isEmpty() && platform::fs::isFile(file) && typ_.contains(QStringLiteral("DWG"))) {
+    if (!file.isEmpty() && platform::fs::isFile(file) && TYP().contains(QStringLiteral("DWG"))) {
         if (previewOn_) {
             setPreviewFile(file);
             oDCLV_DATEIEN->setFocus();
@@ -428,7 +363,7 @@ void TAB_ZEICHN::SHOWVORANSICHT() {
 void TAB_ZEICHN::LV_DATEIENDoubleClick() { PB_BEARBEITEN(); }
 
 void TAB_ZEICHN::PB_BEARBEITEN() {
-    openDrawing(acadLink(), this, zPfad_, startFile_, hasSelection_ ? selectedName_ : QString());
+    openDrawing(acadLink(), this, zPfad_, startFile(), hasSelection_ ? selectedName_ : QString());
 }
 
 void TAB_ZEICHN::PB_NEU() {
@@ -478,23 +413,9 @@ void TAB_ZEICHN::IMPORTDWG(const QStringList& files) {
     if (isVisible()) refreshFromDirectory();
 }
 
-void TAB_ZEICHN::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TAB_ZEICHN::dropEvent(QDropEvent* event) {
-    QStringList files;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) files << platform::fs::windowsPath(url.toLocalFile());
-    event->acceptProposedAction();
-    IMPORTDWG(files);
-}
-
 bool TAB_ZEICHN::OwnMember(const QString& upperName) {
     static const std::pair<const char*, void (TAB_ZEICHN::*)()> members[] = {
-        {"PB_LOESCHEN", &TAB_ZEICHN::PB_LOESCHEN}, {"VIEWICONS", &TAB_ZEICHN::VIEWICONS},
-        {"VIEWSMALLICONS", &TAB_ZEICHN::VIEWSMALLICONS}, {"VIEWLIST", &TAB_ZEICHN::VIEWLIST},
-        {"VIEWDETAIL", &TAB_ZEICHN::VIEWDETAIL}, {"LOADDWG", &TAB_ZEICHN::LOADDWG}};
+        {"PB_LOESCHEN", &TAB_ZEICHN::PB_LOESCHEN}, {"LOADDWG", &TAB_ZEICHN::LOADDWG}};
     for (const auto& [name, member] : members)
         if (upperName == QLatin1String(name)) {
             (this->*member)();

@@ -17,47 +17,32 @@
 #pragma once
 
 #include "app/projects/drawing_notes.h"
-#include "app/projects/project_list_page.h"
 #include "app/projects/tab_zeichnungen.h"
 
 #include <QPointer>
 
 #include <functional>
 
-class QFileSystemWatcher;
 class QTreeWidgetItem;
 
 namespace marovelion {
 
 class WDTAPM;
 
-class TAB_ZEICHN : public TAB_ZEICHNUNGEN, public ProjectListPage {
+class TAB_ZEICHN : public TAB_ZEICHNUNGEN {
     Q_OBJECT
 public:
     explicit TAB_ZEICHN(WDTAPM& window);
     ~TAB_ZEICHN() override;
 
     // ProjectListPage
-    QWidget* Page() override { return this; }
+    using ProjectListPageBase::TYP;
     void TYP(const QString& mask) override;
-    void PFAD(const QString& directory) override { pfad_ = directory; }
-    void IMAGELIST(const QList<QIcon>& images) override { images_ = images; }
-    void ICONINDEX(int number) override { iconIndex_ = number; }
     void CREATELISTVIEWCOLUMNS() override;
     void CREATELISTVIEWITEMS() override;
-    void NAME(const QString& pageName) override { name_ = pageName; }
-    void STARTDATEI(const QString& file) override { startFile_ = startFileGiven_ = file; }
     void PB_BEARBEITEN() override;
 
-    QString TYP() const { return typ_; }
-    QString PFAD() const { return pfad_; }
-
     void SETPATHS();
-    void VIEWICONS();
-    void VIEWSMALLICONS();
-    void VIEWLIST();
-    void VIEWDETAIL();
-    void MODIFYVIEW();
     void SHOW();
     void SHOWVORANSICHT();
     void REFRESHDWGINFO();
@@ -71,9 +56,6 @@ public:
 
     // State the tests and the window read.
     const QString& SelectedName() const { return selectedName_; }
-    const QString& StartFileGiven() const { return startFileGiven_; }
-    int IconIndex() const { return iconIndex_; }
-    int ImageCount() const { return int(images_.size()); }
     bool PreviewAvailable() const { return previewAvailable_; }
     int NoteMode() const { return noteMode_; }
     std::optional<std::uint32_t> GeneralNoteRecord() const { return generalNote_; }
@@ -87,11 +69,11 @@ protected:
     void LV_DATEIENDoubleClick() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    std::optional<QString> viewValueName() const override;
+    void directoryChanged() override { refreshFromDirectory(); }
+    void filesDropped(const QStringList& windowsPaths) override { IMPORTDWG(windowsPaths); }
 
 private:
-    void viewButtonClicked(const QString& buttonName);
     void noteModeClicked(int mode);
     void drawingPressed(QTreeWidgetItem* item);
     void notePressed(QTreeWidgetItem* item);
@@ -99,19 +81,11 @@ private:
     void saveEditedNote();
     void setPreviewFile(const QString& file);
     void refreshFromDirectory();
-    void watchDirectory();
     void setEmptyScope();
     double projectNumber() const;
 
     WDTAPM& window_;
     DrawingNotes notes_;
-    QString pfad_;
-    QString typ_;
-    QString name_;
-    QString startFile_;
-    QString startFileGiven_;  // the latest start file the window gave, also once used
-    QList<QIcon> images_;
-    int iconIndex_ = 0;
     QString zPfad_, sPfad_, tPfad_, mPfad_;
     QString selectedName_;
     bool hasSelection_ = false;
@@ -122,8 +96,6 @@ private:
     std::optional<std::uint32_t> generalNote_;
     std::optional<std::uint32_t> noteRecord_;  // the note the edit shows
     QString noteReadBefore_;
-    QFileSystemWatcher* watcher_ = nullptr;
-    bool refreshQueued_ = false;
 };
 
 // "&Bilanz" opens the balance window of the selected drawing (WDTAFLBIL of the balances, owned
@@ -132,8 +104,5 @@ private:
 using BalanceWindowOpener = std::function<QWidget*(QWidget* owner, const QString& flTablePath)>;
 BalanceWindowOpener& balanceWindowOpener();
 void setBalanceWindowOpener(BalanceWindowOpener opener);
-
-// The preference key of the list pages and the drawing page's own key.
-QString projektmanagerKey(const QString& sub);
 
 }  // namespace marovelion

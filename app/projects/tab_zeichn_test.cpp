@@ -349,3 +349,52 @@ TEST_F(ListPages, AFilePageOpensWithTheDesktopAndRemembersTypeAndView) {
 }
 
 }  // namespace
+
+// Both kinds of list page show the view stored for them, a click on a view button shows and
+// stores that view, and the context menu's views show without storing. A stored value that
+// names no button gives the drawing page the details and leaves a file page as it is.
+TEST_F(ListPages, EveryListPageShowsItsStoredViewAndStoresAClickedOne) {
+    using platform::gui::ListViewMode;
+    const struct {
+        const char* page;   // the page opened, also the value under Projektmanager\Ansicht
+        const char* tab;    // the page's tab name
+        const char* stored;
+        const char* checked;
+        ListViewMode mode;
+    } cases[] = {
+        {"Zeichnungen", "ZEICHNUNGEN", "RB_KLEIN", "RB_KLEIN", ListViewMode::SmallIcon},
+        {"Zeichnungen", "ZEICHNUNGEN", "rb_liste", "RB_LISTE", ListViewMode::List},
+        {"Zeichnungen", "ZEICHNUNGEN", "", "RB_DETAIL", ListViewMode::Report},
+        {"Zeichnungen", "ZEICHNUNGEN", "RB_UNSINN", "RB_DETAIL", ListViewMode::Report},
+        {"Texte", "TEXTE", "RB_LISTE", "RB_LISTE", ListViewMode::List},
+        {"Texte", "TEXTE", "RB_DETAIL", "RB_DETAIL", ListViewMode::Report},
+        {"Texte", "TEXTE", "rb_gross", "RB_GROSS", ListViewMode::Icon},
+        {"Texte", "TEXTE", "RB_UNSINN", "RB_GROSS", ListViewMode::Icon},  // left as the case before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.stored);
+        WDTAPM* window = open(QString::fromLatin1(c.page));
+        ASSERT_NE(window, nullptr);
+        auto* page = dynamic_cast<ProjectListPageBase*>(window->ListPage(QString::fromLatin1(c.tab)));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(RegistryWrite("CU", projektmanagerKey("Ansicht"), c.page, QString::fromLatin1(c.stored)));
+        if (auto* drawings = dynamic_cast<TAB_ZEICHN*>(page)) drawings->SHOW();
+        else dynamic_cast<PM_TAB*>(page)->SHOW();
+        EXPECT_TRUE(page->findChild<QRadioButton*>(c.checked)->isChecked());
+        EXPECT_EQ(list(page)->ViewMode(), c.mode);
+    }
+    for (const char* name : {"Zeichnungen", "Texte"}) {
+        SCOPED_TRACE(name);
+        WDTAPM* window = open(QString::fromLatin1(name));
+        ASSERT_NE(window, nullptr);
+        auto* page = dynamic_cast<ProjectListPageBase*>(window->ListPage(QString::fromLatin1(name).toUpper()));
+        ASSERT_NE(page, nullptr);
+        clickRadio(page, "RB_KLEIN");
+        EXPECT_EQ(list(page)->ViewMode(), ListViewMode::SmallIcon);
+        EXPECT_EQ(RegistryReadString("CU", projektmanagerKey("Ansicht"), name), "RB_KLEIN");
+        EXPECT_TRUE(page->InvokeMember(QStringLiteral("VIEWLIST")));
+        EXPECT_EQ(list(page)->ViewMode(), ListViewMode::List);
+        EXPECT_EQ(page->RBG_ANSICHT(), "3");
+        EXPECT_EQ(RegistryReadString("CU", projektmanagerKey("Ansicht"), name), "RB_KLEIN");
+    }
+}

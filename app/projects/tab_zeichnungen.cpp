@@ -1,9 +1,7 @@
 #include "app/projects/tab_zeichnungen.h"
 
-#include "app/projects/pm_menu.h"
 #include "app/projects/project_window_icons.h"
 #include "app/projects/register_servers.h"
-#include "app/projects/tab_projekte_dateien.h"
 
 #include "lib/dyn_control.h"
 #include "lib/my_list_view.h"
@@ -22,7 +20,7 @@
 namespace marovelion {
 
 TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::DataServer* table, const QString&)
-    : MyDataWindow(owner, QStringLiteral("tab_Zeichnungen"), controlId), menu_(std::make_unique<PM_MENU>()) {
+    : ProjectListPageBase(owner, QStringLiteral("tab_Zeichnungen"), controlId) {
     setLayoutSize(420, 250);
     QWidget* s = Surface();
     oDCLV_DATEIEN = place(new MyListView(s, 100), 100, QStringLiteral("LV_DATEIEN"), 4, 4, 200, 242);
@@ -55,18 +53,7 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::D
     oDCGB_TYP = place(new QGroupBox(QStringLiteral("Dateityp"), s), 112, QStringLiteral("GB_TYP"), 208, 188, 100, 32);
     oDCCB_TYP = place(new QComboBox(s), 113, QStringLiteral("CB_TYP"), 214, 200, 88, 13);
     oDCCB_TYP->setToolTip(QStringLiteral("Typ der aufzulistenden Dateien"));
-    oDCRB_GROSS =
-        place(new QRadioButton(QStringLiteral("&Große Symbole"), s), 115, QStringLiteral("RB_GROSS"), 318, 200, 94, 10);
-    oDCRB_GROSS->setToolTip(QStringLiteral("Große Symbole anzeigen"));
-    oDCRB_KLEIN = place(new QRadioButton(QStringLiteral("&Kleine Symbole"), s), 116, QStringLiteral("RB_KLEIN"), 318,
-                        212, 94, 10);
-    oDCRB_KLEIN->setToolTip(QStringLiteral("Kleine Symbole anzeigen"));
-    oDCRB_LISTE =
-        place(new QRadioButton(QStringLiteral("&Liste"), s), 117, QStringLiteral("RB_LISTE"), 318, 224, 94, 10);
-    oDCRB_LISTE->setToolTip(QStringLiteral("Listenform anzeigen"));
-    oDCRB_DETAIL =
-        place(new QRadioButton(QStringLiteral("&Details"), s), 118, QStringLiteral("RB_DETAIL"), 318, 236, 94, 10);
-    oDCRB_DETAIL->setToolTip(QStringLiteral("Detaillierte Informationen anzeigen"));
+    placeViewButtons(115, 318, 200, [](int, const char* german) { return QString::fromUtf8(german); });
     auto* preview = new QFrame(s);
     preview->setFrameShape(QFrame::StyledPanel);
     oDCOCXPREVIEW = place(static_cast<QWidget*>(preview), 119, QStringLiteral("OCXPREVIEW"), 214, 36, 90, 62);
@@ -79,12 +66,7 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::D
     oDCRBGDETAIL->setFlat(true);
     oDCRBGDETAIL->setStyleSheet(QStringLiteral("QGroupBox { border: none; }"));
     groupRadioButtons(oDCRBGDETAIL, {{oDCRDBDETAIL, QStringLiteral("1")}, {oDCRDBGESAMT, QStringLiteral("2")}});
-    oDCRBG_ANSICHT = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("&Ansicht"), 114), 114,
-                           QStringLiteral("RBG_ANSICHT"), 312, 184, 104, 64);
-    groupRadioButtons(oDCRBG_ANSICHT, {{oDCRB_GROSS, QStringLiteral("1")},
-                                       {oDCRB_KLEIN, QStringLiteral("2")},
-                                       {oDCRB_LISTE, QStringLiteral("3")},
-                                       {oDCRB_DETAIL, QStringLiteral("4")}});
+    placeViewGroup(QStringLiteral("&Ansicht"), 114, 312, 184, 104, 64);
 
     DynAlignMent(oDCLV_DATEIEN, QStringLiteral("WIDTH_AND_HEIGHT"));
     for (QWidget* c : std::initializer_list<QWidget*>{oDCGRB1, oDCFTNAME, oDCCHKVORANSICHT, oDCLVDATUM, oDCRBGDETAIL,
@@ -100,33 +82,20 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::D
         registerSource_ = std::make_unique<MyServerDataSource>(*register_);
         Use(registerSource_.get());
     }
-    attachContextMenu(oDCLV_DATEIEN, *menu_, this);
+    connectListBlock();
 
-    connect(oCCPB_NEU, &QPushButton::clicked, this, [this] { PB_NEU(); });
-    connect(oCCPB_BEARBEITEN, &QPushButton::clicked, this, [this] { PB_BEARBEITEN(); });
     connect(oCCPBFLAECHE, &QPushButton::clicked, this, [this] { PBFLAECHE(); });
     connect(oCCPBZUORDNEN, &QPushButton::clicked, this, [this] { PBZUORDNEN(); });
     connect(oDCCHKVORANSICHT, &QCheckBox::clicked, this, [this] { CHKVORANSICHTClick(); });
-    connect(oDCCB_TYP, &QComboBox::activated, this, [this] { CB_TYPSelectionChanged(); });
-    connect(oDCRBG_ANSICHT, &platform::gui::RadioButtonGroup::valueChanged, this, [this] { RBG_ANSICHTChange(); });
     connect(oDCRBGDETAIL, &platform::gui::RadioButtonGroup::valueChanged, this, [this] { RBGDETAILChange(); });
     connect(oDCZINFO, &QPlainTextEdit::textChanged, this, [this] { ZINFOChange(); });
     connect(oDCLV_DATEIEN, &QTreeWidget::itemSelectionChanged, this, [this] { LV_DATEIENSelect(); });
-    connect(oDCLV_DATEIEN, &QTreeWidget::itemDoubleClicked, this, [this] { LV_DATEIENDoubleClick(); });
     connect(oDCLVDATUM, &QTreeWidget::itemSelectionChanged, this, [this] { LVDATUMSelect(); });
 }
 
 TAB_ZEICHNUNGEN::~TAB_ZEICHNUNGEN() { Use(nullptr); }
 
 bool TAB_ZEICHNUNGEN::OwnMember(const QString& upperName) {
-    if (upperName == QLatin1String("PB_NEU")) {
-        PB_NEU();
-        return true;
-    }
-    if (upperName == QLatin1String("PB_BEARBEITEN")) {
-        PB_BEARBEITEN();
-        return true;
-    }
     if (upperName == QLatin1String("PBFLAECHE")) {
         PBFLAECHE();
         return true;
@@ -135,22 +104,7 @@ bool TAB_ZEICHNUNGEN::OwnMember(const QString& upperName) {
         PBZUORDNEN();
         return true;
     }
-    return false;
-}
-
-QString TAB_ZEICHNUNGEN::CB_TYP() const { return oDCCB_TYP->currentText(); }
-
-QString TAB_ZEICHNUNGEN::CB_TYP(const QString& value) {
-    const int at = oDCCB_TYP->findText(value);
-    if (at >= 0) oDCCB_TYP->setCurrentIndex(at);
-    return value;
-}
-
-QString TAB_ZEICHNUNGEN::RBG_ANSICHT() const { return oDCRBG_ANSICHT->Value().toString(); }
-
-QString TAB_ZEICHNUNGEN::RBG_ANSICHT(const QString& value) {
-    oDCRBG_ANSICHT->SetValue(value);
-    return value;
+    return ProjectListPageBase::OwnMember(upperName);
 }
 
 QString TAB_ZEICHNUNGEN::ZINFO() const { return oDCZINFO->toPlainText(); }

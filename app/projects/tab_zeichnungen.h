@@ -8,18 +8,15 @@
 // The page is bound to the table it is given, else to a drawing register of its own.
 #pragma once
 
-#include "lib/my_data_window.h"
+#include "app/projects/project_list_page_base.h"
 
 #include <memory>
 
 class MyListView;
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
 namespace platform::gui {
 class DataServer;
 class RadioButtonGroup;
@@ -29,19 +26,13 @@ class MyServerDataSource;
 
 namespace marovelion {
 
-class PM_MENU;
-
-class TAB_ZEICHNUNGEN : public MyDataWindow {
+class TAB_ZEICHNUNGEN : public ProjectListPageBase {
     Q_OBJECT
 public:
     TAB_ZEICHNUNGEN(QWidget* owner, int controlId = 0, platform::gui::DataServer* table = nullptr,
                     const QString& extra = {});
     ~TAB_ZEICHNUNGEN() override;
 
-    QString CB_TYP() const;
-    QString CB_TYP(const QString& value);
-    QString RBG_ANSICHT() const;
-    QString RBG_ANSICHT(const QString& value);
     QString ZINFO() const;
     QString ZINFO(const QString& value);
     bool CHKVORANSICHT() const;
@@ -53,24 +44,17 @@ public:
 
     // The drawing register the page opened for itself; null when it was given a table.
     MyServer* OwnRegister() const { return register_.get(); }
-    PM_MENU& ContextMenu() const { return *menu_; }
 
 protected:
-    virtual void PB_NEU() {}
-    virtual void PB_BEARBEITEN() {}
     virtual void PBFLAECHE() {}
     virtual void PBZUORDNEN() {}
     virtual void CHKVORANSICHTClick() {}
-    virtual void CB_TYPSelectionChanged() {}
-    virtual void RBG_ANSICHTChange() {}
     virtual void RBGDETAILChange() {}
     virtual void ZINFOChange() {}
     virtual void LV_DATEIENSelect() {}
-    virtual void LV_DATEIENDoubleClick() {}
     virtual void LVDATUMSelect() {}
     bool OwnMember(const QString& upperName) override;
 
-    MyListView* oDCLV_DATEIEN;
     QGroupBox* oDCGRB1;
     QLabel* oDCFTNAME;
     QCheckBox* oDCCHKVORANSICHT;
@@ -79,23 +63,13 @@ protected:
     QRadioButton* oDCRDBDETAIL;
     QRadioButton* oDCRDBGESAMT;
     QPlainTextEdit* oDCZINFO;
-    QPushButton* oCCPB_NEU;
-    QPushButton* oCCPB_BEARBEITEN;
     QPushButton* oCCPBFLAECHE;
-    QGroupBox* oDCGB_TYP;
-    QComboBox* oDCCB_TYP;
-    platform::gui::RadioButtonGroup* oDCRBG_ANSICHT;
-    QRadioButton* oDCRB_GROSS;
-    QRadioButton* oDCRB_KLEIN;
-    QRadioButton* oDCRB_LISTE;
-    QRadioButton* oDCRB_DETAIL;
     QWidget* oDCOCXPREVIEW;
     QPushButton* oCCPBZUORDNEN;
 
 private:
     std::unique_ptr<MyServer> register_;
     std::unique_ptr<MyServerDataSource> registerSource_;
-    std::unique_ptr<PM_MENU> menu_;
 };
 
 }  // namespace marovelion

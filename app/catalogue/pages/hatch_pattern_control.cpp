@@ -2,6 +2,8 @@
 
 #include "app/core/common/program_log.h"
 
+#include "lib/embedded_control.h"
+
 #include "platform/com/automation_object.h"
 #include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
@@ -104,18 +106,10 @@ void HatchPatternControl::paintEvent(QPaintEvent*) {
     }
     }
     p.resetTransform();
-    p.setPen(Qt::gray);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    drawControlFrame(p, rect(), Qt::gray);
 }
 
 namespace {
-
-bool logicalOf(const Variant& v) {
-    if (v.isLogical()) return v.logical();
-    if (v.isNumeric()) return v.number() != 0;
-    const QString t = v.text().trimmed().toUpper();
-    return t == QLatin1String("TRUE") || t == QLatin1String(".T.") || t == QLatin1String("1");
-}
 
 double numberOf(const Variant& v, double otherwise) {
     if (v.isNumeric()) return v.number();
@@ -130,13 +124,13 @@ public:
         addProperty(
             QStringLiteral("Pattern"), [c](CallContext&) -> platform::Result<Variant> { return Variant(c->Pattern()); },
             [c](CallContext& x) -> platform::Result<Variant> {
-                c->setPattern(x.arg(0).isText() ? x.arg(0).text() : x.arg(0).toDisplayText());
+                c->setPattern(textArgument(x.arg(0)));
                 return Variant();
             });
         addProperty(
             QStringLiteral("Metric"), [c](CallContext&) -> platform::Result<Variant> { return Variant(c->Metric()); },
             [c](CallContext& x) -> platform::Result<Variant> {
-                c->setMetric(logicalOf(x.arg(0)));
+                c->setMetric(logicalArgument(x.arg(0)));
                 return Variant();
             });
         addProperty(
@@ -154,28 +148,19 @@ public:
     }
 };
 
+platform::com::ControlClass hatchPatternClass() {
+    return embeddedControlClass<HatchPatternControl, HatchPatternObject>(
+        kHatchPatternProgId, "{3E8B5C71-2A4D-4F1E-9B62-7C0D5A3E8F14}", "HatchPattern Control", "hatchpattern.ocx");
+}
+
 }  // namespace
 
-void announceHatchPatternControl() {
-    platform::com::addControlClass({QString::fromLatin1(kHatchPatternProgId),
-                                    QStringLiteral("{3E8B5C71-2A4D-4F1E-9B62-7C0D5A3E8F14}"),
-                                    QStringLiteral("HatchPattern Control"), QStringLiteral("hatchpattern.ocx"),
-                                    [](QWidget* parent) {
-                                        auto* control = new HatchPatternControl(parent);
-                                        return platform::com::EmbeddedControl{control, new HatchPatternObject(control)};
-                                    }});
-}
+void announceHatchPatternControl() { platform::com::addControlClass(hatchPatternClass()); }
 
-platform::Status registerHatchPatternControl() {
-    announceHatchPatternControl();
-    return platform::com::registerControlLibrary(QStringLiteral("hatchpattern.ocx"));
-}
+platform::Status registerHatchPatternControl() { return announceAndRegister(hatchPatternClass()); }
 
 namespace {
-const bool announcedAtLoad = [] {
-    announceHatchPatternControl();
-    return true;
-}();
+const bool announcedAtLoad = (announceHatchPatternControl(), true);
 }  // namespace
 
 }  // namespace marovelion

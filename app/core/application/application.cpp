@@ -99,36 +99,13 @@ bool BalanceViewerOpen() { return gApplication && gApplication->balanceWindowOpe
 
 QString MRV2000::fullNameDirectory() const { return fullName_.left(fullName_.lastIndexOf(u'\\') + 1); }
 
-bool MRV2000::REGISTERCOMPONENT() {
-    if (RegisterServerEntries(fullName_))
-        return true;
-    platform::gui::ModalSeam::instance().messageBox(
-        nullptr, QString(), QStringLiteral("ActiveX Server Registration Error Encountered"), platform::gui::MB_OK);
-    return false;
-}
+bool MRV2000::REGISTERCOMPONENT() { return registerAutomationServer(serverEntries(fullName_)); }
 
-void MRV2000::UNREGISTERCOMPONENT() { UnregisterServerEntries(fullName_); }
+void MRV2000::UNREGISTERCOMPONENT() { removeAutomationServerEntries(serverEntries(fullName_)); }
 
 void MRV2000::PROCESSCOMMANDLINE() {
-    // The program path is not searched: a POSIX path is full of "/" and a directory named
-    // like a switch must not register anything.
-    const QString line = arguments_.mid(1).join(u' ').toUpper();
-    auto has = [&line](const char* name) {
-        const QString n = QLatin1String(name);
-        return line.contains(u'/' + n) || line.contains(u'-' + n);
-    };
-    bool any = false;
-    QString box;
-    if (has("REGISTER")) { REGISTERCOMPONENT(); any = true; box = QStringLiteral("registered!"); }
-    if (has("UNREGISTER")) { UNREGISTERCOMPONENT(); any = true; box = QStringLiteral("unregistered!"); }
-    if (has("REGSERVER")) { REGISTERCOMPONENT(); any = true; box.clear(); }
-    if (has("UNREGSERVER")) { UNREGISTERCOMPONENT(); any = true; box.clear(); }
-    if (!any)
+    if (!runRegistrationSwitches(arguments_, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); }))
         return;
-    if (!box.isEmpty())
-        platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Command Line Switch Processing"),
-                                                       QStringLiteral("Server successfully ") + box,
-                                                       platform::gui::MB_OK);
     registrationExit_ = true;
     QCoreApplication::quit();
 }
