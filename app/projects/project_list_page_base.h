@@ -82,7 +82,7 @@ protected:
     ProjectListPageBase(QWidget* owner, const QString& layoutName, int controlId);
 
     virtual void PB_NEU() {}
-    virtual void PB_BEARBEITEN() {}
+    void PB_BEARBEITEN() override {}
     virtual void CB_TYPSelectionChanged() {}
     virtual void RBG_ANSICHTChange() {}
     virtual void LV_DATEIENDoubleClick() {}

@@ -410,7 +410,8 @@ TEST_F(ProjectWindowTest, ScreenshotsOfEveryPage) {
         QApplication::processEvents();
         const QString tab = window->Tabs()->widget(i)->property("kvTabName").toString();
         EXPECT_TRUE(window->Tabs()->widget(i)->isVisible()) << qPrintable(tab);
-        if (!platform::gui::screenshotDir().isEmpty())
+        if (!platform::gui::screenshotDir().isEmpty()) {
             EXPECT_FALSE(platform::gui::saveScreenshot(window, QStringLiteral("project-window-") + tab).isEmpty());
+        }
     }
 }
