@@ -153,6 +153,44 @@ void sortKeysMerged(const cdx::FlatKeys& keys, SortItems& items) {
 // of every bucket, so a bucket keeps the input order), then the buckets are sorted on every core,
 // the largest first. Equal entries share a bucket, and the buckets lie in key order, so nothing
 // is merged afterwards. Keys that all begin alike in their first eight bytes take the merge.
+// Sorts the n items at `a` that came in ascending record numbers (dealt into their bucket in
+// that order), `scratch` as long: stable passes of eight bits over the head, least significant
+// first, leave equal heads in record order; a pass in which every item has the same digit
+// changes nothing and is left out. Only runs of equal heads of keys longer than eight bytes
+// are sorted further.
+void radixBucket(const cdx::FlatKeys& keys, SortItem* a, SortItem* scratch, std::size_t n) {
+    if (n < 2) return;
+    SortItem* const home = a;
+    if (n > 64) {
+        std::uint32_t counts[8][256] = {};
+        for (std::size_t i = 0; i < n; ++i)
+            for (int d = 0; d < 8; ++d) ++counts[d][(a[i].head >> (8 * d)) & 0xFF];
+        for (int d = 0; d < 8; ++d) {
+            std::uint32_t* c = counts[d];
+            if (c[(a[0].head >> (8 * d)) & 0xFF] == n) continue;
+            std::uint32_t sum = 0;
+            for (int v = 0; v < 256; ++v) {
+                const std::uint32_t k = c[v];
+                c[v] = sum;
+                sum += k;
+            }
+            for (std::size_t i = 0; i < n; ++i) scratch[c[(a[i].head >> (8 * d)) & 0xFF]++] = a[i];
+            std::swap(a, scratch);
+        }
+        if (a != home) std::copy(a, a + n, home);
+    } else {
+        std::stable_sort(home, home + n, [](const SortItem& x, const SortItem& y) { return x.head < y.head; });
+    }
+    if (keys.keyLength <= 8) return;  // equal heads are equal keys, already in record order
+    const ItemLess less{keys};
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && home[j].head == home[i].head) ++j;
+        if (j - i > 1) std::sort(home + i, home + j, [&](const SortItem& x, const SortItem& y) { return less.restLess(x, y); });
+        i = j;
+    }
+}
+
 // Copies the keys of items[from, to) in that order into out[from, to).
 void gatherKeys(const cdx::FlatKeys& keys, const SortItems& items, cdx::FlatKeys& out, std::size_t from, std::size_t to) {
     const std::size_t kl = std::size_t(keys.keyLength);
@@ -182,17 +220,23 @@ void sortKeys(const cdx::FlatKeys& keys, SortItems& items, cdx::FlatKeys& out) {
     }
     SortItems dealt(n);
     std::vector<std::uint64_t> lows(slices, ~std::uint64_t(0)), highs(slices, 0);
+    std::vector<std::uint8_t> ordered(slices, 1);  // record numbers ascending in the slice and from the one before
     parallel::runSlices(slices, [&](std::size_t s) {
         std::uint64_t lo = ~std::uint64_t(0), hi = 0;
-        for (std::size_t i = n * s / slices, to = n * (s + 1) / slices; i < to; ++i) {
+        const std::size_t from = n * s / slices, to = n * (s + 1) / slices;
+        bool up = from == 0 || keys.recnos[from - 1] < keys.recnos[from];
+        for (std::size_t i = from; i < to; ++i) {
             const std::uint64_t h = keyHead(keys.key(i), kl);
             dealt[i] = SortItem{h, keys.recnos[i], static_cast<std::uint32_t>(i)};
             lo = std::min(lo, h);
             hi = std::max(hi, h);
+            if (i > from && keys.recnos[i] <= keys.recnos[i - 1]) up = false;
         }
         lows[s] = lo;
         highs[s] = hi;
+        ordered[s] = up;
     });
+    const bool recnoOrdered = std::all_of(ordered.begin(), ordered.end(), [](std::uint8_t o) { return o != 0; });
     const std::uint64_t lo = *std::min_element(lows.begin(), lows.end());
     const std::uint64_t hi = *std::max_element(highs.begin(), highs.end());
     if (lo == hi) {
@@ -225,7 +269,6 @@ void sortKeys(const cdx::FlatKeys& keys, SortItems& items, cdx::FlatKeys& out) {
         std::uint32_t* c = counts.data() + s * kBuckets;
         for (std::size_t i = n * s / slices, to = n * (s + 1) / slices; i < to; ++i) items[c[bucketOf(dealt[i].head)]++] = dealt[i];
     });
-    dealt = {};
     std::vector<std::uint32_t> buckets;
     for (std::size_t b = 0; b < kBuckets; ++b)
         if (starts[b + 1] > starts[b]) buckets.push_back(static_cast<std::uint32_t>(b));
@@ -234,7 +277,8 @@ void sortKeys(const cdx::FlatKeys& keys, SortItems& items, cdx::FlatKeys& out) {
     const ItemLess less{keys};
     parallel::tasks(buckets.size(), slices, [&](std::size_t t) {
         const std::uint32_t b = buckets[t];
-        std::sort(items.begin() + starts[b], items.begin() + starts[b + 1], less);
+        if (recnoOrdered) radixBucket(keys, items.data() + starts[b], dealt.data() + starts[b], starts[b + 1] - starts[b]);
+        else std::sort(items.begin() + starts[b], items.begin() + starts[b + 1], less);
         gatherKeys(keys, items, out, starts[b], starts[b + 1]);
     });
 }
