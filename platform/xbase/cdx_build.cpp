@@ -148,11 +148,6 @@ void sortKeysMerged(const cdx::FlatKeys& keys, SortItems& items) {
     }
 }
 
-// Sorts the items of `keys` by buckets of the first key bits in which the keys differ: the
-// items are dealt into their buckets side by side (each slice of the input into its own share
-// of every bucket, so a bucket keeps the input order), then the buckets are sorted on every core,
-// the largest first. Equal entries share a bucket, and the buckets lie in key order, so nothing
-// is merged afterwards. Keys that all begin alike in their first eight bytes take the merge.
 // Sorts the n items at `a` that came in ascending record numbers (dealt into their bucket in
 // that order), `scratch` as long: stable passes of eight bits over the head, least significant
 // first, leave equal heads in record order; a pass in which every item has the same digit
@@ -206,7 +201,13 @@ void sortKeysMerged(const cdx::FlatKeys& keys, SortItems& items, cdx::FlatKeys& 
     parallelSlices(items.size(), 1u << 16, [&](std::size_t from, std::size_t to) { gatherKeys(keys, items, out, from, to); });
 }
 
-// Sorts `keys` into `out` (as many keys, of their length), `items` telling where each came from.
+// Sorts the items of `keys` by buckets of the first key bits in which the keys differ: the
+// items are dealt into their buckets side by side (each slice of the input into its own share
+// of every bucket, so a bucket keeps the input order), then the buckets are sorted on every core,
+// the largest first. Equal entries share a bucket, and the buckets lie in key order, so nothing
+// is merged afterwards. Keys that all begin alike in their first eight bytes take the merge.
+// The sorted keys go to `out` (as many, of their length), each bucket's as soon as it is
+// sorted; `items` tells where each came from.
 void sortKeys(const cdx::FlatKeys& keys, SortItems& items, cdx::FlatKeys& out) {
     const std::size_t n = keys.size();
     const int kl = keys.keyLength;

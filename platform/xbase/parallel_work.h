@@ -37,13 +37,13 @@ void slices(std::size_t n, std::size_t minPerSlice, F fn) {
     runSlices(count, [&](std::size_t s) { fn(n * s / count, n * (s + 1) / count); });
 }
 
-// Runs fn(task) for every task in [0, tasks) on `threads` threads, each taking the next task
-// when it is done with one (pieces of uneven size keep every core busy).
+// Runs fn(task) for every task in [0, count) on up to `threads` threads, each taking the next
+// task when it is done with one (pieces of uneven size keep every core busy).
 template <class F>
-void tasks(std::size_t tasks, std::size_t threads, F fn) {
+void tasks(std::size_t count, std::size_t threads, F fn) {
     std::atomic<std::size_t> next{0};
-    runSlices(std::min(threads, tasks), [&](std::size_t) {
-        for (std::size_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < tasks;) fn(t);
+    runSlices(std::min(threads, count), [&](std::size_t) {
+        for (std::size_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < count;) fn(t);
     });
 }
 
