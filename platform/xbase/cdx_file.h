@@ -47,6 +47,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace platform::xbase {
@@ -72,6 +74,45 @@ struct CdxKeyEntry {
     std::uint32_t recordNumber = 0;
 };
 
+// An allocator whose resize leaves new elements uninitialised: the buffers of a bulk build are
+// filled in whole by the threads that cut and sort the keys, so their pages are first touched
+// there, side by side, rather than cleared on one thread beforehand.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
+// The keys of a bulk build in one buffer, each of the tag's full key length (a shorter
+// character key padded with blanks), with their record numbers: no allocation per key, and a
+// builder can fill slices of it on several threads.
+struct CdxKeyBlock {
+    int keyLength = 0;
+    std::vector<char, UninitialisedAllocator<char>> bytes;  // keyLength bytes per key
+    std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>> recnos;
+    std::size_t size() const { return recnos.size(); }
+    const char* key(std::size_t i) const { return bytes.data() + i * std::size_t(keyLength); }
+    char* key(std::size_t i) { return bytes.data() + i * std::size_t(keyLength); }
+    // Appends one key as CdxFile::addTag() takes it: a character key may be shorter than the
+    // tag's, any other must have its length; record number 0 is refused.
+    Status append(const CdxTagSpec& tagDef, const QByteArray& key, std::uint32_t recordNumber);
+    // The same into entry `index` of a block already that long.
+    Status put(std::size_t index, const CdxTagSpec& tagDef, const QByteArray& key, std::uint32_t recordNumber);
+};
+
 class CdxCursor;
 
 class CdxFile {
@@ -94,6 +135,9 @@ public:
 
     // Builds a tag from `keys` (any order; sorted here) and replaces a tag of the same name.
     Status addTag(const CdxTagSpec& tagDef, std::vector<CdxKeyEntry> keys);
+    // The same from keys in one block of the tag's key length (8 for numeric and date keys, 1
+    // for logical ones).
+    Status addTagFromBlock(const CdxTagSpec& tagDef, CdxKeyBlock keys);
     Status removeTag(const QString& name);
     // Tells the key type of a tag whose file does not record it (see keyTypeRecorded); the owner
     // knows it from the key expression. Changes only how this object reads the tag, not the file.
@@ -168,6 +212,7 @@ public:
     // they are (cursors and other processes keep their tags), every other page is reused, the
     // rest goes to the free list. Counts as a mend (mendCount()).
     Status rebuildTags(std::vector<std::vector<CdxKeyEntry>> keys);
+    Status rebuildTagsFromBlocks(std::vector<CdxKeyBlock> keys);
 
     // Implementation access for cursors and the consistency checker (cdx_check.h).
     struct Impl;

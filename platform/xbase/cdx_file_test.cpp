@@ -322,9 +322,11 @@ TEST(CdxFile, UniqueTagKeepsTheFirstRecordOfAKey) {
     expectConsistent(*f);
 }
 
-// Bulk builds sort large inputs in record order by a radix pass over the first eight key
-// bytes and only the rest by comparison; every shape of input must come out in (key, record)
-// order with the duplicates a unique tag drops, the same as a plain sort of the input.
+// Bulk builds sort large inputs by buckets of the first key bits in which the keys differ
+// (inputs whose first eight bytes are all alike by a radix pass and merges) and write the
+// leaves straight to the end of a file without free pages, or page by page where freed pages
+// are taken again. Every shape of input must come out in (key, record) order with the
+// duplicates a unique tag drops, the same as a plain sort of the input, whichever way it went.
 struct BulkCase {
     const char* name;
     int keyLength;
@@ -332,9 +334,11 @@ struct BulkCase {
     bool recordOrder;  // input in ascending record numbers, as a table delivers it
     int alphabet;      // letters per key position: few letters, many duplicates
     int maxLen;        // keys shorter than keyLength are padded
-    // Large inputs are sorted in slices on several threads and merged.
+    // Large inputs are sorted in slices on several threads.
     std::uint32_t records = 5000;
-    bool twice = false;  // some entries given twice (same key and record)
+    bool twice = false;       // some entries given twice (same key and record)
+    const char* prefix = "";  // the same first bytes of every key
+    unsigned char first = 'A';  // the first letter (above 0x7F: letters outside ASCII)
 };
 
 class CdxBulkBuild : public ::testing::TestWithParam<BulkCase> {};
@@ -344,9 +348,9 @@ TEST_P(CdxBulkBuild, OrderAndDuplicatesMatchAPlainSort) {
     std::mt19937 rng(11);
     std::vector<CdxKeyEntry> keys;
     for (std::uint32_t r = 1; r <= c.records; ++r) {
-        QByteArray k;
+        QByteArray k(c.prefix);
         const int len = 1 + int(rng() % std::uint32_t(c.maxLen));
-        for (int i = 0; i < len; ++i) k.append(char('A' + rng() % std::uint32_t(c.alphabet)));
+        for (int i = 0; i < len; ++i) k.append(char(c.first + rng() % std::uint32_t(c.alphabet)));
         keys.push_back({k, r});
     }
     if (c.twice)
@@ -360,15 +364,47 @@ TEST_P(CdxBulkBuild, OrderAndDuplicatesMatchAPlainSort) {
     if (c.unique)
         model.erase(std::unique(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                     model.end());
-    auto f = createFile(QStringLiteral("bulk_%1.cdx").arg(QLatin1String(c.name)));
-    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("K"), c.keyLength, c.unique), keys).ok());
-    const auto got = scan(*f, QStringLiteral("K"));
-    ASSERT_EQ(got.size(), model.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        ASSERT_EQ(got[i].key, model[i].first) << i;
-        ASSERT_EQ(got[i].recordNumber, model[i].second) << i;
-    }
-    expectConsistent(*f);
+    const CdxTagSpec spec = charTag(QStringLiteral("K"), c.keyLength, c.unique);
+    auto expectModel = [&](CdxFile& f, const char* way) {
+        SCOPED_TRACE(way);
+        const auto got = scan(f, QStringLiteral("K"));
+        ASSERT_EQ(got.size(), model.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].key, model[i].first) << i;
+            ASSERT_EQ(got[i].recordNumber, model[i].second) << i;
+        }
+        expectConsistent(f);
+    };
+    // Entries one by one, into a new file: the leaves go to its end in one piece.
+    const QString entriesName = QStringLiteral("bulk_%1.cdx").arg(QLatin1String(c.name));
+    auto f = createFile(entriesName);
+    ASSERT_TRUE(f->addTag(spec, keys).ok());
+    expectModel(*f, "entries");
+    ASSERT_TRUE(f->flush().ok());
+    // The same keys in one block: the same file, byte for byte.
+    CdxKeyBlock block;
+    block.keyLength = c.keyLength;
+    for (const auto& k : keys) ASSERT_TRUE(block.append(spec, k.key, k.recordNumber).ok());
+    const QString blockName = QStringLiteral("bulk_%1_block.cdx").arg(QLatin1String(c.name));
+    auto b = createFile(blockName);
+    ASSERT_TRUE(b->addTagFromBlock(spec, std::move(block)).ok());
+    ASSERT_TRUE(b->flush().ok());
+    EXPECT_TRUE(readAll(scratchFile(blockName)) == readAll(scratchFile(entriesName)));
+    // Into a file whose free list holds the pages of a tag removed before: page by page.
+    const QString reusedName = QStringLiteral("bulk_%1_reused.cdx").arg(QLatin1String(c.name));
+    auto u = createFile(reusedName);
+    std::vector<CdxKeyEntry> old;
+    for (std::uint32_t r = 1; r <= 4000; ++r) old.push_back({QByteArray::number(r), r});
+    ASSERT_TRUE(u->addTag(charTag(QStringLiteral("OLD"), 6), old).ok());
+    ASSERT_TRUE(u->removeTag(QStringLiteral("OLD")).ok());
+    auto before = checkCdxFile(*u);
+    ASSERT_TRUE(before.ok()) << before.message().toStdString();
+    ASSERT_GT(before->freePages, 4u);
+    ASSERT_TRUE(u->addTag(spec, keys).ok());
+    expectModel(*u, "reused pages");
+    auto after = checkCdxFile(*u);
+    ASSERT_TRUE(after.ok()) << after.message().toStdString();
+    EXPECT_LT(after->freePages, before->freePages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CdxBulkBuild,
@@ -382,8 +418,43 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxBulkBuild,
                                            BulkCase{"large_record_order", 10, false, true, 26, 10, 300000},
                                            BulkCase{"large_unique_three_slices", 20, true, true, 3, 14, 200000},
                                            BulkCase{"large_shuffled_twice", 10, false, false, 4, 10, 270000, true},
-                                           BulkCase{"large_unique_twice", 6, true, false, 5, 6, 150000, true}),
+                                           BulkCase{"large_unique_twice", 6, true, false, 5, 6, 150000, true},
+                                           BulkCase{"large_same_first_eight", 12, false, true, 3, 4, 200000, true, "ABCDEFGH"},
+                                           BulkCase{"large_same_first_seven", 10, true, false, 26, 3, 200000, true, "ABCDEFG"},
+                                           BulkCase{"large_outside_ascii", 10, false, false, 60, 10, 200000, true, "", 0xC0},
+                                           BulkCase{"large_one_key", 3, false, true, 1, 1, 150000, true},
+                                           BulkCase{"large_one_key_unique", 3, true, false, 1, 1, 150000},
+                                           BulkCase{"large_few_keys", 4, false, false, 2, 2, 200000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a key block takes is what addTag() takes: shorter character keys padded, no key longer
+// than the tag's, no record number 0, and only a block of the tag's key length.
+TEST(CdxFile, KeyBlocksTakeWhatTheTagCanHold) {
+    const CdxTagSpec spec = charTag(QStringLiteral("K"), 4);
+    struct Case { const char* key; std::uint32_t recno; bool ok; };
+    CdxKeyBlock block;
+    block.keyLength = 4;
+    for (const Case& c : {Case{"AB", 1, true}, Case{"ABCD", 2, true}, Case{"ABCDE", 3, false}, Case{"", 4, true}, Case{"X", 0, false}}) {
+        EXPECT_EQ(block.append(spec, QByteArray(c.key), c.recno).ok(), c.ok) << c.key << " " << c.recno;
+    }
+    ASSERT_EQ(block.size(), 3u);
+    EXPECT_EQ(QByteArray(block.key(0), 4), QByteArray("AB  "));
+    EXPECT_EQ(QByteArray(block.key(2), 4), QByteArray("    "));
+    EXPECT_EQ(block.recnos[2], 4u);
+    auto f = createFile(QStringLiteral("blocks.cdx"));
+    CdxKeyBlock wrongWidth;
+    wrongWidth.keyLength = 5;
+    ASSERT_TRUE(wrongWidth.append(charTag(QStringLiteral("K"), 5), "ABCDE", 1).ok());
+    EXPECT_FALSE(f->addTagFromBlock(spec, std::move(wrongWidth)).ok());
+    EXPECT_FALSE(f->tag(QStringLiteral("K")).has_value());
+    ASSERT_TRUE(f->addTagFromBlock(spec, std::move(block)).ok());
+    const auto got = scan(*f, QStringLiteral("K"));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].key, QByteArray("    "));
+    EXPECT_EQ(got[1].key, QByteArray("AB  "));
+    EXPECT_EQ(got[2].key, QByteArray("ABCD"));
+    expectConsistent(*f);
+}
 
 TEST(CdxFile, LogicalAndDateTags) {
     auto f = createFile(QStringLiteral("types.cdx"));

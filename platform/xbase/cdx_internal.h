@@ -88,13 +88,8 @@ struct Tree {
 };
 
 // The keys of a bulk build, all of one width, in one buffer (no allocation per key).
-struct FlatKeys {
-    int keyLength = 0;
-    std::vector<char> bytes;  // keyLength bytes per key
-    std::vector<std::uint32_t> recnos;
-    std::size_t size() const { return recnos.size(); }
-    const char* key(std::size_t i) const { return bytes.data() + i * std::size_t(keyLength); }
-};
+using FlatKeys = CdxKeyBlock;
+using Bytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
 // The writers' journal (see CdxFile::writerSlots) in the second page of the file header, whose
 // expression pool the tag directory leaves empty (other engines read there only its two NULs):
@@ -247,6 +242,14 @@ struct CdxFile::Impl {
     // The keys of a bulk build checked against the tag, sorted and without duplicates (one per
     // key in a unique tag).
     Result<cdx::FlatKeys> prepareKeys(const CdxTagSpec& tagDef, std::vector<CdxKeyEntry> keys) const;
+    Result<cdx::FlatKeys> prepareKeys(const CdxTagSpec& tagDef, cdx::FlatKeys keys) const;
+    // The leaf pages of a build written straight to the end of the file, side by side on the
+    // cores, when its pages would be taken from there one after the other anyway; false when
+    // they have to come from the free list or a rebuild's old pages.
+    Result<bool> writeLeavesAtEnd(const cdx::Tree& t, const cdx::FlatKeys& keys,
+                                  const cdx::Bytes& trail, const cdx::Bytes& dup,
+                                  const std::vector<std::pair<std::size_t, std::size_t>>& groups,
+                                  std::vector<std::uint32_t>* offsets);
     void collectPages(const cdx::Tree& t, std::vector<std::uint32_t>* pages);
 
     Status loadTags();

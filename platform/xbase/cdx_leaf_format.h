@@ -9,16 +9,13 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 namespace platform::xbase::cdx {
 
-inline int bitsFor(std::uint64_t v) {
-    int n = 0;
-    while (v) { ++n; v >>= 1; }
-    return n;
-}
+inline int bitsFor(std::uint64_t v) { return std::bit_width(v); }
 
 inline int trailCount(const QByteArray& key, char fill) {
     int n = 0;

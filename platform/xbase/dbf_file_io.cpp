@@ -124,6 +124,13 @@ Status DbfFileIo::readFile(std::int64_t offset, char* out, std::int64_t length, 
     return Status::success();
 }
 
+Status DbfFileIo::readPastCache(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {
+    if (!exclusive_) return read(offset, out, length, got);
+    *got = 0;
+    if (Status st = flush(); !st.ok()) return st;
+    return readFile(offset, out, length, got);
+}
+
 Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {
     *got = 0;
     if (!exclusive_) {

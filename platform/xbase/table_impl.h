@@ -229,7 +229,7 @@ struct Table::Impl {
 
     // --- Orders -------------------------------------------------------------------------
     Status buildTag(TagRuntime& tag);
-    Result<std::vector<CdxKeyEntry>> tagKeys(const TagRuntime& tag);
+    Result<CdxKeyBlock> tagKeys(const TagRuntime& tag);
     Result<TagRuntime> compileTag(const CdxTagSpec& stored, CdxFile* file) const;
     void findDirectField(TagRuntime& tag) const;
     Result<CdxTagSpec> specFor(const OrderDefinition& def) const;

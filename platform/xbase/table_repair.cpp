@@ -144,17 +144,17 @@ Status Table::Impl::rebuildIndexFile(IndexFile& f) {
     const std::uint32_t was = inFlight;
     Status st = noteInFlight(CdxFile::kEveryTag);
     if (!st.ok()) return st;
-    std::vector<std::vector<CdxKeyEntry>> keys;
+    std::vector<CdxKeyBlock> keys;
     for (const CdxTagSpec& wanted : f.cdx->tags()) {
         const TagRuntime* tag = nullptr;
         for (const TagRuntime& t : tags)
             if (t.file == f.cdx.get() && t.tagDef.name == wanted.name) tag = &t;
         if (!tag) return Status::failure(QStringLiteral("Der Tag %1 von \"%2\" ist nicht geladen.").arg(wanted.name, path));
-        Result<std::vector<CdxKeyEntry>> k = tagKeys(*tag);
+        Result<CdxKeyBlock> k = tagKeys(*tag);
         if (!k.ok()) return k.status();
         keys.push_back(std::move(k).value());
     }
-    st = f.cdx->rebuildTags(std::move(keys));
+    st = f.cdx->rebuildTagsFromBlocks(std::move(keys));
     if (st.ok()) st = f.cdx->flush();
     cursor.reset();
     cursorSynced = false;

@@ -1,10 +1,12 @@
 // Building tags from the records: CREATE ORDER and REINDEX.
 #include "platform/fs/path_map.h"
+#include "platform/xbase/parallel_work.h"
 #include "platform/xbase/table_impl.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace platform::xbase {
@@ -13,73 +15,84 @@ using internal::companionPath;
 using internal::resolveExisting;
 
 Status Table::Impl::buildTag(TagRuntime& tag) {
-    Result<std::vector<CdxKeyEntry>> keys = tagKeys(tag);
+    Result<CdxKeyBlock> keys = tagKeys(tag);
     if (!keys.ok()) return keys.status();
-    return tag.file->addTag(tag.tagDef, std::move(keys).value());
+    return tag.file->addTagFromBlock(tag.tagDef, std::move(keys).value());
 }
 
 namespace {
 
-// The key of a tag on one field without a condition, cut from the record image; empty where a
-// character above 0x7F needs the code page's upper case (the expression decides those). Pure,
-// so that slices of a run of records are cut on several threads.
-bool cutDirectKey(const DbfField& f, bool upper, const char* record, QByteArray* key) {
-    *key = QByteArray(record + f.offset, f.def.length);
+// The key of a tag on one field without a condition, cut from the record image into `key`
+// (the field's length); false where a character above 0x7F needs the code page's upper case
+// (the expression decides those). Pure, so that slices of the records are cut on every core.
+bool cutDirectKey(const DbfField& f, bool upper, const char* record, char* key) {
+    std::memcpy(key, record + f.offset, std::size_t(f.def.length));
     if (!upper) return true;
-    for (char& c : *key) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        else if (static_cast<unsigned char>(c) >= 0x80) return false;
+    bool plain = true;
+    for (char* c = key; c != key + f.def.length; ++c) {
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+        else if (static_cast<unsigned char>(*c) >= 0x80) plain = false;
     }
-    return true;
+    return plain;
 }
 
 }  // namespace
 
 // The entries of a tag for records 1..count.
-Result<std::vector<CdxKeyEntry>> Table::Impl::tagKeys(const TagRuntime& tag) {
-    std::vector<CdxKeyEntry> keys;
-    keys.reserve(count);
-    const unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
-    if (tag.directField >= 0 && !tag.condition.isValid() && count >= 2 * 65536 && cores > 1) {
-        // The records in runs, read on this thread; each run's keys cut on every core.
+Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
+    CdxKeyBlock keys;
+    keys.keyLength = tag.tagDef.keyLength;
+    auto incomplete = [&](std::uint32_t r) {
+        return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist unvollständig.").arg(r).arg(path));
+    };
+    if (tag.directField >= 0 && !tag.condition.isValid() &&
+        header.fields[static_cast<size_t>(tag.directField)].def.length == keys.keyLength) {
+        // Every record has its entry, in record order: the keys are cut straight into their
+        // places, the records read in large runs and each run cut on every core.
         const DbfField& field = header.fields[static_cast<size_t>(tag.directField)];
-        constexpr std::uint32_t kBigRun = 65536;
-        QByteArray run;
-        std::vector<std::uint8_t> plain;
-        for (std::uint32_t first = 1; first <= count; first += kBigRun) {
-            const std::uint32_t n = std::min(kBigRun, count - first + 1);
+        keys.bytes.resize(std::size_t(count) * std::size_t(keys.keyLength));
+        keys.recnos.resize(count);
+        const std::uint32_t perRun = std::max<std::uint32_t>(1, (2u << 20) / std::max<std::uint32_t>(header.recordLength, 1));
+        // Two buffers: the next run is read while the one before is cut.
+        std::vector<char> runs[2];
+        auto readRun = [&](std::uint32_t first, std::vector<char>& run) -> Status {
+            const std::uint32_t n = std::min(perRun, count - first + 1);
             const std::int64_t length = static_cast<std::int64_t>(n) * header.recordLength;
-            run.resize(static_cast<qsizetype>(length));
+            run.resize(static_cast<std::size_t>(length));
             std::int64_t got = 0;
-            Status st = file->read(recordOffset(first), run.data(), length, &got);
+            Status st = file->readPastCache(recordOffset(first), run.data(), length, &got);
             if (!st.ok()) return st;
-            if (got < length)
-                return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist unvollständig.")
-                                           .arg(first + std::uint32_t(got / header.recordLength))
-                                           .arg(path));
-            const std::size_t base = keys.size();
-            keys.resize(base + n);
+            if (got < length) return incomplete(first + std::uint32_t(got / header.recordLength));
+            return Status::success();
+        };
+        std::vector<std::uint8_t> plain;
+        Status st = count ? readRun(1, runs[0]) : Status::success();
+        if (!st.ok()) return st;
+        for (std::uint32_t first = 1, at = 0; first <= count; first += perRun, at ^= 1) {
+            const std::uint32_t n = std::min(perRun, count - first + 1);
+            const std::vector<char>& run = runs[at];
+            Status next = Status::success();
+            std::thread reader;
+            if (count - first + 1 > perRun)
+                reader = std::thread([&, at, first] { next = readRun(first + perRun, runs[at ^ 1]); });
             plain.assign(n, 1);
-            auto cut = [&](std::uint32_t from, std::uint32_t to) {
-                for (std::uint32_t i = from; i < to; ++i) {
-                    CdxKeyEntry& e = keys[base + i];
-                    e.recordNumber = first + i;
-                    plain[i] = cutDirectKey(field, tag.directUpper,
-                                            run.constData() + static_cast<qsizetype>(i) * header.recordLength, &e.key);
+            parallel::slices(n, 16384, [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i) {
+                    const std::size_t k = std::size_t(first - 1) + i;
+                    keys.recnos[k] = first + std::uint32_t(i);
+                    plain[i] = cutDirectKey(field, tag.directUpper, run.data() + i * header.recordLength, keys.key(k));
                 }
-            };
-            std::vector<std::thread> threads;
-            for (unsigned c = 1; c < cores; ++c)
-                threads.emplace_back(cut, std::uint32_t(std::uint64_t(n) * c / cores), std::uint32_t(std::uint64_t(n) * (c + 1) / cores));
-            cut(0, std::uint32_t(n / cores));
-            for (std::thread& t : threads) t.join();
+            });
+            if (reader.joinable()) reader.join();
+            if (!next.ok()) return next;
             for (std::uint32_t i = 0; i < n; ++i) {
                 if (plain[i]) continue;
-                copyImage(scratch, QByteArray::fromRawData(run.constData() + static_cast<qsizetype>(i) * header.recordLength,
+                copyImage(scratch, QByteArray::fromRawData(run.data() + static_cast<std::size_t>(i) * header.recordLength,
                                                            header.recordLength));
                 Result<std::optional<QByteArray>> k = keyOf(tag, scratch, first + i, false);
                 if (!k.ok()) return k.status();
-                keys[base + i].key = k->value_or(QByteArray());
+                Status put = keys.put(std::size_t(first - 1) + i, tag.tagDef, k->value_or(QByteArray()), first + i);
+                if (!put.ok()) return put;
             }
         }
         return keys;
@@ -96,13 +109,15 @@ Result<std::vector<CdxKeyEntry>> Table::Impl::tagKeys(const TagRuntime& tag) {
         if (!st.ok()) return st;
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint32_t r = first + i;
-            if ((static_cast<std::int64_t>(i) + 1) * header.recordLength > got)
-                return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist unvollständig.").arg(r).arg(path));
+            if ((static_cast<std::int64_t>(i) + 1) * header.recordLength > got) return incomplete(r);
             copyImage(scratch, QByteArray::fromRawData(run.constData() + static_cast<qsizetype>(i) * header.recordLength,
                                                        header.recordLength));
             Result<std::optional<QByteArray>> k = keyOf(tag, scratch, r, false);
             if (!k.ok()) return k.status();
-            if (*k) keys.push_back(CdxKeyEntry{std::move(**k), r});
+            if (*k) {
+                Status put = keys.append(tag.tagDef, **k, r);
+                if (!put.ok()) return put;
+            }
         }
     }
     return keys;
