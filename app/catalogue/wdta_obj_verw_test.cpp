@@ -219,8 +219,12 @@ TEST_F(CatalogueWindow, TheFormHoldsItsControlsByIdTextAndToolTip) {
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->property("kvControlId").toInt(), c.id);
         EXPECT_EQ(w->toolTip(), QString::fromUtf8(c.tip));
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
-        if (auto* l = qobject_cast<QLabel*>(w)) EXPECT_EQ(l->text(), QString::fromUtf8(c.text));
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
+        }
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(l->text(), QString::fromUtf8(c.text));
+        }
     }
     // Along the bottom from left to right, the help button first (hidden).
     QStringList order;
@@ -350,8 +354,9 @@ TEST_F(CatalogueWindow, SelectingANodeMovesTheTableAndTheStateFollows) {
         SCOPED_TRACE(c.code);
         const bool root = QLatin1String(c.code) == QLatin1String("KVNTROOT");
         EXPECT_EQ(window->Table().EoF(), root);
-        if (!root)
+        if (!root) {
             EXPECT_EQ(window->Table().CurrentCode(), QString::fromLatin1(c.code));
+        }
         EXPECT_EQ(window->State().NTOPO(), c.ntopo);
         EXPECT_EQ(window->PBDRAWButton()->isEnabled(), c.draw);
         EXPECT_EQ(window->CurrentTreeItem(), node(QString::fromLatin1(c.code)));
@@ -695,8 +700,9 @@ TEST_F(CatalogueWindow, ScreenshotWithTheTree) {
     window->TVFESTSETZ()->expandAll();
     window->TimerTick();
     QApplication::processEvents();
-    if (!platform::gui::screenshotDir().isEmpty())
+    if (!platform::gui::screenshotDir().isEmpty()) {
         EXPECT_FALSE(platform::gui::saveScreenshot(&shell, QStringLiteral("Objektverwaltung")).isEmpty());
+    }
     window.release();
     sub->close();
 }
