@@ -127,24 +127,25 @@ QString failureText(const QString& member, const QDBusMessage& reply) {
 // call's own signal, a look once a second ends the wait, and each look sends the peer a
 // Peer.Ping, which its bus library answers by itself, so that its connection is busy again:
 // a caller was seen waiting for good on a server that had served the call and sat idle.
+//
+// The wait serves the events itself rather than through a nested QEventLoop: leaving such a
+// loop wakes the event dispatcher once more, and on this path every system call and wake-up
+// is a noticeable part of a round trip. The watcher is what wakes the thread when the answer
+// comes; its signal needs no receiver.
 QDBusMessage waitForAnswer(const QDBusConnection& bus, const QDBusPendingCall& pending, const QString& peer) {
     if (!pending.isFinished()) {
-        QEventLoop loop;
         QDBusPendingCallWatcher watcher(pending);
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
         QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (pending.isFinished()) {
-                loop.quit();
-                return;
-            }
+        QObject::connect(&look, &QTimer::timeout, &look, [&] {
+            if (pending.isFinished()) return;
             const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
                                                                      QStringLiteral("org.freedesktop.DBus.Peer"),
                                                                      QStringLiteral("Ping"));
             bus.asyncCall(ping, 10000);
         });
         look.start(1000);
-        if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        while (!pending.isFinished())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
     return pending.reply();
 }
@@ -215,11 +216,11 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
     QDBusMessage msg = QDBusMessage::createMethodCall(link_->service(), path_,
                                                       QString::fromLatin1(internal::kInterface),
                                                       QStringLiteral("Invoke"));
-    QDBusArgument list;
-    list.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const Variant& a : args) list << QDBusVariant(internal::encode(a, internal::Direction::Argument));
-    list.endArray();
-    msg << member << static_cast<int>(kind) << QVariant::fromValue(list);
+    // Qt marshals a QVariantList as "av" straight into the message.
+    QVariantList list;
+    list.reserve(args.size());
+    for (const Variant& a : args) list.append(internal::encode(a, internal::Direction::Argument));
+    msg << member << static_cast<int>(kind) << QVariant(list);
 
     // No time-out: the server may keep the caller waiting behind a modal window. Our own
     // objects keep being served meanwhile (a server may call back), user input waits.
