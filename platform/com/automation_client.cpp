@@ -37,9 +37,12 @@ public:
     const QString& service() const { return service_; }
 
     // The connection calls to this server take: the direct one when it stands, else the bus.
-    QDBusConnection connection() const {
+    QDBusConnection connection(bool* direct) const {
+        *direct = false;
         if (direct_) {
+            *direct = true;
             if (peer_.isConnected()) return peer_;
+            *direct = false;
             // The server closed it (it ended, or refused us later): the bus from now on.
             direct_ = false;
             QDBusConnection::disconnectFromPeer(directName_);
@@ -128,24 +131,27 @@ QString failureText(const QString& member, const QDBusMessage& reply) {
 // Peer.Ping, which its bus library answers by itself, so that its connection is busy again:
 // a caller was seen waiting for good on a server that had served the call and sat idle.
 //
-// The wait serves the events itself rather than through a nested QEventLoop: leaving such a
-// loop wakes the event dispatcher once more, and on this path every system call and wake-up
-// is a noticeable part of a round trip. The watcher is what wakes the thread when the answer
-// comes; its signal needs no receiver.
+// A nested QEventLoop rather than a loop of processEvents() of our own: it costs one more
+// wake-up of the dispatcher a call, too little to show beside the round trip, and
+// QCoreApplication::exit() ends it, so that a program told to end stops waiting.
 QDBusMessage waitForAnswer(const QDBusConnection& bus, const QDBusPendingCall& pending, const QString& peer) {
     if (!pending.isFinished()) {
+        QEventLoop loop;
         QDBusPendingCallWatcher watcher(pending);
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
         QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &look, [&] {
-            if (pending.isFinished()) return;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (pending.isFinished()) {
+                loop.quit();
+                return;
+            }
             const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
                                                                      QStringLiteral("org.freedesktop.DBus.Peer"),
                                                                      QStringLiteral("Ping"));
             bus.asyncCall(ping, 10000);
         });
         look.start(1000);
-        while (!pending.isFinished())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     return pending.reply();
 }
@@ -212,8 +218,10 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
     if (!bus.isConnected())
         return Result<Variant>::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
 
-    const QDBusConnection connection = link_->connection();
-    QDBusMessage msg = QDBusMessage::createMethodCall(link_->service(), path_,
+    bool direct = false;
+    const QDBusConnection connection = link_->connection(&direct);
+    // A direct connection has no bus to route by name: the message goes without one.
+    QDBusMessage msg = QDBusMessage::createMethodCall(direct ? QString() : link_->service(), path_,
                                                       QString::fromLatin1(internal::kInterface),
                                                       QStringLiteral("Invoke"));
     // Qt marshals a QVariantList as "av" straight into the message.
