@@ -131,27 +131,40 @@ QString failureText(const QString& member, const QDBusMessage& reply) {
 // Peer.Ping, which its bus library answers by itself, so that its connection is busy again:
 // a caller was seen waiting for good on a server that had served the call and sat idle.
 //
-// A nested QEventLoop rather than a loop of processEvents() of our own: it costs one more
-// wake-up of the dispatcher a call, too little to show beside the round trip, and
-// QCoreApplication::exit() ends it, so that a program told to end stops waiting.
+// Until the first look the events are served by processEvents() of our own: ending a nested
+// QEventLoop wakes the event dispatcher once more, and the next wait starts by consuming that
+// wake-up, three system calls a call, which is a noticeable part of a round trip. From the
+// first look on, a wait runs in a nested QEventLoop, so that QCoreApplication::exit() ends a
+// long wait as it ends every running loop (one that came during the first second is seen by
+// the loop as it starts).
 QDBusMessage waitForAnswer(const QDBusConnection& bus, const QDBusPendingCall& pending, const QString& peer) {
+    if (pending.isFinished()) return pending.reply();
+    QEventLoop* running = nullptr;
+    bool looked = false;
+    QDBusPendingCallWatcher watcher(pending);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &watcher, [&] {
+        if (running) running->quit();
+    });
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &look, [&] {
+        looked = true;
+        if (pending.isFinished()) {
+            if (running) running->quit();
+            return;
+        }
+        const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
+                                                                 QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                                 QStringLiteral("Ping"));
+        bus.asyncCall(ping, 10000);
+    });
+    look.start(1000);
+    while (!pending.isFinished() && !looked)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     if (!pending.isFinished()) {
         QEventLoop loop;
-        QDBusPendingCallWatcher watcher(pending);
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (pending.isFinished()) {
-                loop.quit();
-                return;
-            }
-            const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
-                                                                     QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                                     QStringLiteral("Ping"));
-            bus.asyncCall(ping, 10000);
-        });
-        look.start(1000);
+        running = &loop;
         if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        running = nullptr;
     }
     return pending.reply();
 }
