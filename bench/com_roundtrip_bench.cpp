@@ -10,7 +10,9 @@
 //
 // Beside them, the bare Qt D-Bus call (a string, an integer and a variant list in, a variant
 // out, answered at once by a virtual object) through the bus daemon and over a direct
-// peer-to-peer connection, so that every run prints how close our calls come to the bare one.
+// peer-to-peer connection, so that every run prints how close our calls come to the bare one;
+// and the two in turn, batch by batch, for a ratio that the load of a shared machine does not
+// tilt.
 #include "app/core/application/automation_tables.h"
 #include "platform/com/local_server.h"
 #include "platform/com/server_lookup.h"
@@ -131,11 +133,16 @@ void BM_BareCallBus(benchmark::State& state) {
 }
 BENCHMARK(BM_BareCallBus)->UseRealTime();
 
-void BM_BareCallPeer(benchmark::State& state) {
+const QDBusConnection& barePeer() {
     static const QDBusConnection peer = [] {
         const QString address = server().get("BareAddress").value().text();
         return QDBusConnection::connectToPeer(address, QStringLiteral("bench-bare-peer"));
     }();
+    return peer;
+}
+
+void BM_BareCallPeer(benchmark::State& state) {
+    const QDBusConnection& peer = barePeer();
     if (!peer.isConnected()) {
         state.SkipWithError("no direct connection to the bare server");
         return;
@@ -157,6 +164,53 @@ void BM_TrivialCall(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TrivialCall)->UseRealTime();
+
+// The bare peer-to-peer call and our trivial call in turn, 50 of each per iteration, each
+// timed on its own: on a shared machine the load then falls on both alike, and their ratio
+// is not the luck of which case ran while another build was busy.
+void BM_TrivialAgainstBarePeer(benchmark::State& state) {
+    const QDBusConnection& peer = barePeer();
+    AutomationClient& app = server();
+    if (!peer.isConnected()) {
+        state.SkipWithError("no direct connection to the bare server");
+        return;
+    }
+    if (!app.isDirect()) state.SetLabel("through the bus daemon");
+    constexpr int kBatch = 50;
+    const QDBusMessage msg = bareCall(QString());
+    qint64 bareNs = 0, trivialNs = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        clock.start();
+        for (int i = 0; i < kBatch; ++i) {
+            const QDBusMessage r = peer.call(msg, QDBus::Block);
+            if (r.type() != QDBusMessage::ReplyMessage) {
+                state.SkipWithError(qPrintable(r.errorMessage()));
+                return;
+            }
+        }
+        bareNs += clock.nsecsElapsed();
+        clock.start();
+        for (int i = 0; i < kBatch; ++i) {
+            Result<Variant> r = app.call("Ping");
+            if (!r) {
+                state.SkipWithError(qPrintable(r.message()));
+                return;
+            }
+        }
+        trivialNs += clock.nsecsElapsed();
+    }
+    const double calls = double(state.iterations()) * kBatch;
+    if (bareNs > 0 && trivialNs > 0) {
+        gRates["alternating bare peer"] = calls / (bareNs / 1e9);
+        gRates["alternating trivial"] = calls / (trivialNs / 1e9);
+        state.counters["bare_per_s"] = gRates["alternating bare peer"];
+        state.counters["trivial_per_s"] = gRates["alternating trivial"];
+        state.counters["share_pct"] = 100.0 * double(bareNs) / double(trivialNs);
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kBatch);
+}
+BENCHMARK(BM_TrivialAgainstBarePeer)->UseRealTime();
 
 void BM_PropertyGet(benchmark::State& state) {
     AutomationClient& app = server();
@@ -256,6 +310,10 @@ int main(int argc, char** argv) {
         std::printf("trivial automation call / bare peer-to-peer call: %.0f %%; bare peer-to-peer / bare bus: %.2f\n",
                     100.0 * rate("trivial") / rate("bare peer"),
                     rate("bare bus") > 0 ? rate("bare peer") / rate("bare bus") : 0.0);
+    if (rate("alternating bare peer") > 0 && rate("alternating trivial") > 0)
+        std::printf("in turn, 50 calls each: bare peer-to-peer %.0f, trivial automation call %.0f a second: %.0f %%\n",
+                    rate("alternating bare peer"), rate("alternating trivial"),
+                    100.0 * rate("alternating trivial") / rate("alternating bare peer"));
     if (rate("records") > 0) std::printf("records put and read back a second (FIELDPUT/FIELDGET): %.0f\n", rate("records"));
     (void)server().call("Quit");
     server().release();

@@ -37,9 +37,12 @@ public:
     const QString& service() const { return service_; }
 
     // The connection calls to this server take: the direct one when it stands, else the bus.
-    QDBusConnection connection() const {
+    QDBusConnection connection(bool* direct) const {
+        *direct = false;
         if (direct_) {
+            *direct = true;
             if (peer_.isConnected()) return peer_;
+            *direct = false;
             // The server closed it (it ended, or refused us later): the bus from now on.
             direct_ = false;
             QDBusConnection::disconnectFromPeer(directName_);
@@ -127,24 +130,41 @@ QString failureText(const QString& member, const QDBusMessage& reply) {
 // call's own signal, a look once a second ends the wait, and each look sends the peer a
 // Peer.Ping, which its bus library answers by itself, so that its connection is busy again:
 // a caller was seen waiting for good on a server that had served the call and sat idle.
+//
+// Until the first look the events are served by processEvents() of our own: ending a nested
+// QEventLoop wakes the event dispatcher once more, and the next wait starts by consuming that
+// wake-up, three system calls a call, which is a noticeable part of a round trip. From the
+// first look on, a wait runs in a nested QEventLoop, so that QCoreApplication::exit() ends a
+// long wait as it ends every running loop (one that came during the first second is seen by
+// the loop as it starts).
 QDBusMessage waitForAnswer(const QDBusConnection& bus, const QDBusPendingCall& pending, const QString& peer) {
+    if (pending.isFinished()) return pending.reply();
+    QEventLoop* running = nullptr;
+    bool looked = false;
+    QDBusPendingCallWatcher watcher(pending);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &watcher, [&] {
+        if (running) running->quit();
+    });
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &look, [&] {
+        looked = true;
+        if (pending.isFinished()) {
+            if (running) running->quit();
+            return;
+        }
+        const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
+                                                                 QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                                 QStringLiteral("Ping"));
+        bus.asyncCall(ping, 10000);
+    });
+    look.start(1000);
+    while (!pending.isFinished() && !looked)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     if (!pending.isFinished()) {
         QEventLoop loop;
-        QDBusPendingCallWatcher watcher(pending);
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-            if (pending.isFinished()) {
-                loop.quit();
-                return;
-            }
-            const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
-                                                                     QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                                     QStringLiteral("Ping"));
-            bus.asyncCall(ping, 10000);
-        });
-        look.start(1000);
+        running = &loop;
         if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        running = nullptr;
     }
     return pending.reply();
 }
@@ -211,15 +231,17 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
     if (!bus.isConnected())
         return Result<Variant>::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
 
-    const QDBusConnection connection = link_->connection();
-    QDBusMessage msg = QDBusMessage::createMethodCall(link_->service(), path_,
+    bool direct = false;
+    const QDBusConnection connection = link_->connection(&direct);
+    // A direct connection has no bus to route by name: the message goes without one.
+    QDBusMessage msg = QDBusMessage::createMethodCall(direct ? QString() : link_->service(), path_,
                                                       QString::fromLatin1(internal::kInterface),
                                                       QStringLiteral("Invoke"));
-    QDBusArgument list;
-    list.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const Variant& a : args) list << QDBusVariant(internal::encode(a, internal::Direction::Argument));
-    list.endArray();
-    msg << member << static_cast<int>(kind) << QVariant::fromValue(list);
+    // Qt marshals a QVariantList as "av" straight into the message.
+    QVariantList list;
+    list.reserve(args.size());
+    for (const Variant& a : args) list.append(internal::encode(a, internal::Direction::Argument));
+    msg << member << static_cast<int>(kind) << QVariant(list);
 
     // No time-out: the server may keep the caller waiting behind a modal window. Our own
     // objects keep being served meanwhile (a server may call back), user input waits.

@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QMetaObject>
+#include <QThread>
 
 #include <limits>
 
@@ -19,14 +20,53 @@
 
 namespace platform::com::internal {
 
+// The two structures of the wire form, (ss) and (so), as types Qt marshals straight into a
+// message. Built as a QDBusArgument they would first be written into a message of their own
+// and copied over from it, which cost a noticeable part of every call.
+QDBusArgument& operator<<(QDBusArgument& a, const TaggedWire& v) {
+    a.beginStructure();
+    a << v.tag << v.payload;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, TaggedWire& v) {
+    a.beginStructure();
+    a >> v.tag >> v.payload;
+    a.endStructure();
+    return a;
+}
+QDBusArgument& operator<<(QDBusArgument& a, const ReferenceWire& v) {
+    a.beginStructure();
+    a << v.service << v.path;
+    a.endStructure();
+    return a;
+}
+const QDBusArgument& operator>>(const QDBusArgument& a, ReferenceWire& v) {
+    a.beginStructure();
+    a >> v.service >> v.path;
+    a.endStructure();
+    return a;
+}
+
+void registerWireTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<TaggedWire>();
+        qDBusRegisterMetaType<ReferenceWire>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 namespace {
 
 QVariant tagged(const QString& tag, const QString& payload) {
-    QDBusArgument a;
-    a.beginStructure();
-    a << tag << payload;
-    a.endStructure();
-    return QVariant::fromValue(a);
+    registerWireTypes();
+    return QVariant::fromValue(TaggedWire{tag, payload});
+}
+
+QVariant reference(const QString& service, const QString& path) {
+    registerWireTypes();
+    return QVariant::fromValue(ReferenceWire{service, QDBusObjectPath(path)});
 }
 
 Result<Variant> mismatch(const QString& what) {
@@ -45,6 +85,19 @@ Variant objectFrom(const QString& service, const QString& path, Direction direct
         return Variant();
     }
     return Variant(ObjectRef(service, path));
+}
+
+Result<Variant> decodeTagged(const QString& name, const QString& payload) {
+    const QString tag = name.toLower();
+    if (tag == QLatin1String("missing")) return Variant::missing();
+    if (tag == QLatin1String("nothing")) return Variant();
+    if (tag == QLatin1String("date")) {
+        if (payload.isEmpty()) return Variant(QDate());
+        const QDate d = QDate::fromString(payload.left(10), Qt::ISODate);
+        if (!d.isValid()) return mismatch(QStringLiteral("Datum \"%1\"").arg(payload));
+        return Variant(d);
+    }
+    return mismatch(QStringLiteral("(\"%1\", ...)").arg(tag));
 }
 
 Result<Variant> decodeArgument(const QDBusArgument& a, const QString& peer, Direction dir) {
@@ -69,19 +122,7 @@ Result<Variant> decodeArgument(const QDBusArgument& a, const QString& peer, Dire
         a.beginStructure();
         while (!a.atEnd()) parts.append(a.asVariant());
         a.endStructure();
-        if (sig == QLatin1String("(ss)")) {
-            const QString tag = parts.value(0).toString().toLower();
-            const QString payload = parts.value(1).toString();
-            if (tag == QLatin1String("missing")) return Variant::missing();
-            if (tag == QLatin1String("nothing")) return Variant();
-            if (tag == QLatin1String("date")) {
-                if (payload.isEmpty()) return Variant(QDate());
-                const QDate d = QDate::fromString(payload.left(10), Qt::ISODate);
-                if (!d.isValid()) return mismatch(QStringLiteral("Datum \"%1\"").arg(payload));
-                return Variant(d);
-            }
-            return mismatch(QStringLiteral("(\"%1\", ...)").arg(tag));
-        }
+        if (sig == QLatin1String("(ss)")) return decodeTagged(parts.value(0).toString(), parts.value(1).toString());
         if (sig == QLatin1String("(so)")) {
             const QString service = parts.value(0).toString();
             const QString path = parts.value(1).value<QDBusObjectPath>().path();
@@ -181,11 +222,11 @@ QVariant encode(const Variant& value, Direction dir) {
         return tagged(QStringLiteral("date"), d.isValid() ? d.toString(Qt::ISODate) : QString());
     }
     case T::Array: {
-        QDBusArgument a;
-        a.beginArray(QMetaType::fromType<QDBusVariant>());
-        for (const Variant& e : value.array()) a << QDBusVariant(encode(e, dir));
-        a.endArray();
-        return QVariant::fromValue(a);
+        // Qt marshals a QVariantList as "av", each element a variant of its own type.
+        QVariantList list;
+        list.reserve(value.array().size());
+        for (const Variant& e : value.array()) list.append(encode(e, dir));
+        return QVariant(list);
     }
     case T::Object: {
         const ObjectRef ref = value.object();
@@ -195,17 +236,9 @@ QVariant encode(const Variant& value, Direction dir) {
             Result<QString> path = o->exportedPath();
             if (!path) return tagged(QStringLiteral("nothing"), {});
             if (dir == Direction::Answer) return QVariant::fromValue(QDBusObjectPath(path.value()));
-            QDBusArgument own;
-            own.beginStructure();
-            own << Bus::instance().ownName() << QDBusObjectPath(path.value());
-            own.endStructure();
-            return QVariant::fromValue(own);
+            return reference(Bus::instance().ownName(), path.value());
         }
-        QDBusArgument a;
-        a.beginStructure();
-        a << ref.service() << QDBusObjectPath(ref.path());
-        a.endStructure();
-        return QVariant::fromValue(a);
+        return reference(ref.service(), ref.path());
     }
     }
     return tagged(QStringLiteral("nothing"), {});
@@ -258,6 +291,15 @@ Result<Variant> decode(const QVariant& value, const QString& peer, Direction dir
         return objectFrom(peer, value.value<QDBusObjectPath>().path(), dir);
     if (value.metaType() == QMetaType::fromType<QDBusArgument>())
         return decodeArgument(value.value<QDBusArgument>(), peer, dir);
+    // A message Qt delivers within this process may keep the values as they were sent.
+    if (value.metaType() == QMetaType::fromType<TaggedWire>()) {
+        const TaggedWire t = value.value<TaggedWire>();
+        return decodeTagged(t.tag, t.payload);
+    }
+    if (value.metaType() == QMetaType::fromType<ReferenceWire>()) {
+        const ReferenceWire r = value.value<ReferenceWire>();
+        return objectFrom(r.service, r.path.path(), Direction::Answer);
+    }
     return mismatch(QString::fromLatin1(value.metaType().name()));
 }
 
@@ -644,32 +686,39 @@ bool Bus::handleMessage(const QDBusMessage& message, const QDBusConnection& conn
     pending->client = client;
     message.setDelayedReply(true);
 
-    // Served from the event loop rather than from inside Qt's message delivery, so that a
-    // member may run a modal window (a nested loop) or answer later.
-    const QString sender = client;
     const QString argError = args.ok() ? QString() : args.message();
     VariantList values = args.ok() ? args.value() : VariantList();
+    auto serve = [object, pending, name, kind, badIndex, argError](const VariantList& values, const QString& sender) {
+        if (!object) {
+            pending->errorName = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
+            pending->finish(Result<Variant>::failure(QStringLiteral("Das Automatisierungsobjekt gibt es nicht mehr.")));
+            return;
+        }
+        CallContext call(name, static_cast<CallKind>(kind), values, sender);
+        call.setPending(pending);
+        if (badIndex >= 0) {
+            Result<Variant> why = call.argumentTypeError(badIndex, QStringLiteral("Automatisierungswert"));
+            Q_UNUSED(argError);
+            Result<Variant> answer = object->malformedCall(call, CallError::ArgumentType, why.message());
+            if (!answer.ok()) pending->errorName = QString::fromLatin1(kErrorArgumentType);
+            if (!call.isDeferred()) pending->finish(answer);
+            return;
+        }
+        runCall(object.data(), call);
+    };
+
+    // A call from the bus is served from the event loop rather than from inside Qt's message
+    // delivery, so that a member may run a modal window (a nested loop) or answer later. A
+    // call over a direct connection always reaches us from a posted event of Qt's own, on
+    // this thread and with no lock of Qt's held, which is the same place: running it here
+    // spares a second trip through the event queue, the larger part of what our call cost
+    // beyond the bare one. The member still sees calls one at a time and in their order.
+    if (direct && object->thread() == QThread::currentThread()) {
+        serve(values, client);
+        return true;
+    }
     QMetaObject::invokeMethod(
-        object.data(),
-        [object, pending, name, kind, values, sender, badIndex, argError]() {
-            if (!object) {
-                pending->errorName = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
-                pending->finish(Result<Variant>::failure(QStringLiteral("Das Automatisierungsobjekt gibt es nicht mehr.")));
-                return;
-            }
-            CallContext call(name, static_cast<CallKind>(kind), values, sender);
-            call.setPending(pending);
-            if (badIndex >= 0) {
-                Result<Variant> why = call.argumentTypeError(badIndex, QStringLiteral("Automatisierungswert"));
-                Q_UNUSED(argError);
-                Result<Variant> answer = object->malformedCall(call, CallError::ArgumentType, why.message());
-                if (!answer.ok()) pending->errorName = QString::fromLatin1(kErrorArgumentType);
-                if (!call.isDeferred()) pending->finish(answer);
-                return;
-            }
-            runCall(object.data(), call);
-        },
-        Qt::QueuedConnection);
+        object.data(), [serve, values, client]() { serve(values, client); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -70,6 +71,17 @@ QString unansweredText(const QString& member);
 // answer, one of the answering connection; in the arguments of a call, one of the receiving
 // process (a path it does not have names one of the calling connection).
 enum class Direction { Argument, Answer };
+// The structures of the wire form: a tag with its text ("nothing", "missing", "date") and an
+// object reference (bus name and path).
+struct TaggedWire {
+    QString tag;
+    QString payload;
+};
+struct ReferenceWire {
+    QString service;
+    QDBusObjectPath path;
+};
+void registerWireTypes();
 // Exports local objects on the way.
 QVariant encode(const Variant& value, Direction direction);
 // peer: the bus name of the connection the value came from. Fails for a D-Bus value that has
@@ -159,3 +171,6 @@ private:
 };
 
 }  // namespace platform::com::internal
+
+Q_DECLARE_METATYPE(platform::com::internal::TaggedWire)
+Q_DECLARE_METATYPE(platform::com::internal::ReferenceWire)

@@ -25,6 +25,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <optional>
 
 #include <unistd.h>
 
@@ -351,6 +352,40 @@ TEST_F(ComServerTest, ModalWindowAnswersWhenItClosesWhileOtherCallsAreServed) {
         ASSERT_TRUE(testing_env::processEnded(closer));
         EXPECT_EQ(QString::fromUtf8(closer.readAllStandardOutput()).trimmed(), QStringLiteral("true"))
             << qPrintable(QString::fromUtf8(closer.readAllStandardError()));
+        EXPECT_FALSE(app.get("IsModalOpen").value().logical());
+    }
+}
+
+// QCoreApplication::exit() ends a wait for an answer, whether it comes in the first second of
+// the wait or later, so that a program told to end does not stay behind a server that keeps
+// its caller waiting.
+TEST_F(ComServerTest, AProgramToldToEndStopsWaitingForAnAnswer) {
+    startByUser();
+    AutomationClient app = bindRunning(progId_).value();
+    for (const int exitAfterMs : {300, 1500}) {
+        SCOPED_TRACE(exitAfterMs);
+        std::optional<Result<Variant>> answer;
+        QTimer::singleShot(0, [&] { answer = app.call("Later"); });
+        QTimer::singleShot(exitAfterMs, [] { QCoreApplication::exit(0); });
+        // Should the wait ignore the exit, the server gives its answer after a while, so that
+        // the case fails instead of hanging.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            QDBusMessage close = QDBusMessage::createMethodCall(busName_, QStringLiteral("/"),
+                                                                QStringLiteral("de.korvalin.Automation"),
+                                                                QStringLiteral("Invoke"));
+            close << QStringLiteral("CloseModal") << static_cast<int>(CallKind::Method) << QVariant(QVariantList());
+            QDBusConnection::sessionBus().asyncCall(close);
+        });
+        guard.start(20000);
+        QCoreApplication::exec();
+        guard.stop();
+        ASSERT_TRUE(answer.has_value());
+        ASSERT_FALSE(answer->ok());
+        EXPECT_EQ(answer->message(), QStringLiteral("Der Automatisierungsserver gab auf „Later“ keine gültige Antwort."));
+        // The server still holds the answer; it goes on serving.
+        EXPECT_TRUE(app.call("CloseModal").value().logical());
         EXPECT_FALSE(app.get("IsModalOpen").value().logical());
     }
 }
