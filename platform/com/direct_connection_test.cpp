@@ -130,7 +130,9 @@ TEST_F(DirectConnectionServer, ThisProcessCanReadThePeersCredentials) {
     EXPECT_EQ(cred->pid, ::getpid());
     // The bus connection is no socket of ours to a peer: the bus daemon is at its other end.
     const std::optional<PeerCredentials> daemon = internal::peerCredentials(QDBusConnection::sessionBus());
-    if (daemon) EXPECT_NE(daemon->pid, ::getpid());
+    if (daemon) {
+        EXPECT_NE(daemon->pid, ::getpid());
+    }
 }
 
 TEST_F(DirectConnectionServer, CallsBeforeAttachingOrWithAnotherNameAreRefused) {
