@@ -2,6 +2,7 @@
 // do, and that calls on it are served in order, one at a time, on the objects' thread.
 #include "platform/com/bus_internal.h"
 #include "platform/com/local_server.h"
+#include "platform/testing/process_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -45,17 +45,7 @@ TEST(DirectConnection, OnlyConnectionsWithThisUsersCredentialsAreAllowed) {
     for (const Case& c : cases) EXPECT_EQ(internal::peerAllowed(c.peer, c.own), c.allowed) << c.what;
 }
 
-// Waits with the event loop running (both ends of the connections live in this process).
-template <class F>
-bool waitFor(F done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testing_env::waitFor;
 
 QDBusMessage answerOf(const QDBusPendingCall& call) {
     QDBusPendingCall pending = call;

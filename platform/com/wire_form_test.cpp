@@ -2,6 +2,7 @@
 // gdbus, busctl and python3-dbus clients see and send), and that each comes back as itself,
 // over a real connection in both directions and when a value is handed on within the process.
 #include "platform/com/bus_internal.h"
+#include "platform/testing/process_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <QDBusServer>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <memory>
@@ -82,16 +82,7 @@ public:
     QDBusMessage received;
 };
 
-template <class F>
-bool waitFor(F done, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testing_env::waitFor;
 
 TEST(WireForm, EveryKindOfValueTravelsAsItsDBusTypeAndComesBackAsItself) {
     QDBusServer server(QStringLiteral("unix:tmpdir=/tmp"));
