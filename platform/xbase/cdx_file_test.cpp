@@ -364,7 +364,7 @@ TEST_P(CdxBulkBuild, OrderAndDuplicatesMatchAPlainSort) {
     if (c.unique)
         model.erase(std::unique(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
                     model.end());
-    const CdxTagSpec spec = charTag(QStringLiteral("K"), c.keyLength, c.unique);
+    const CdxTagSpec keyTag = charTag(QStringLiteral("K"), c.keyLength, c.unique);
     auto expectModel = [&](CdxFile& f, const char* way) {
         SCOPED_TRACE(way);
         const auto got = scan(f, QStringLiteral("K"));
@@ -378,16 +378,16 @@ TEST_P(CdxBulkBuild, OrderAndDuplicatesMatchAPlainSort) {
     // Entries one by one, into a new file: the leaves go to its end in one piece.
     const QString entriesName = QStringLiteral("bulk_%1.cdx").arg(QLatin1String(c.name));
     auto f = createFile(entriesName);
-    ASSERT_TRUE(f->addTag(spec, keys).ok());
+    ASSERT_TRUE(f->addTag(keyTag, keys).ok());
     expectModel(*f, "entries");
     ASSERT_TRUE(f->flush().ok());
     // The same keys in one block: the same file, byte for byte.
     CdxKeyBlock block;
     block.keyLength = c.keyLength;
-    for (const auto& k : keys) ASSERT_TRUE(block.append(spec, k.key, k.recordNumber).ok());
+    for (const auto& k : keys) ASSERT_TRUE(block.append(keyTag, k.key, k.recordNumber).ok());
     const QString blockName = QStringLiteral("bulk_%1_block.cdx").arg(QLatin1String(c.name));
     auto b = createFile(blockName);
-    ASSERT_TRUE(b->addTagFromBlock(spec, std::move(block)).ok());
+    ASSERT_TRUE(b->addTagFromBlock(keyTag, std::move(block)).ok());
     ASSERT_TRUE(b->flush().ok());
     EXPECT_TRUE(readAll(scratchFile(blockName)) == readAll(scratchFile(entriesName)));
     // Into a file whose free list holds the pages of a tag removed before: page by page.
@@ -400,7 +400,7 @@ TEST_P(CdxBulkBuild, OrderAndDuplicatesMatchAPlainSort) {
     auto before = checkCdxFile(*u);
     ASSERT_TRUE(before.ok()) << before.message().toStdString();
     ASSERT_GT(before->freePages, 4u);
-    ASSERT_TRUE(u->addTag(spec, keys).ok());
+    ASSERT_TRUE(u->addTag(keyTag, keys).ok());
     expectModel(*u, "reused pages");
     auto after = checkCdxFile(*u);
     ASSERT_TRUE(after.ok()) << after.message().toStdString();
@@ -430,12 +430,12 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxBulkBuild,
 // What a key block takes is what addTag() takes: shorter character keys padded, no key longer
 // than the tag's, no record number 0, and only a block of the tag's key length.
 TEST(CdxFile, KeyBlocksTakeWhatTheTagCanHold) {
-    const CdxTagSpec spec = charTag(QStringLiteral("K"), 4);
+    const CdxTagSpec keyTag = charTag(QStringLiteral("K"), 4);
     struct Case { const char* key; std::uint32_t recno; bool ok; };
     CdxKeyBlock block;
     block.keyLength = 4;
     for (const Case& c : {Case{"AB", 1, true}, Case{"ABCD", 2, true}, Case{"ABCDE", 3, false}, Case{"", 4, true}, Case{"X", 0, false}}) {
-        EXPECT_EQ(block.append(spec, QByteArray(c.key), c.recno).ok(), c.ok) << c.key << " " << c.recno;
+        EXPECT_EQ(block.append(keyTag, QByteArray(c.key), c.recno).ok(), c.ok) << c.key << " " << c.recno;
     }
     ASSERT_EQ(block.size(), 3u);
     EXPECT_EQ(QByteArray(block.key(0), 4), QByteArray("AB  "));
@@ -445,9 +445,9 @@ TEST(CdxFile, KeyBlocksTakeWhatTheTagCanHold) {
     CdxKeyBlock wrongWidth;
     wrongWidth.keyLength = 5;
     ASSERT_TRUE(wrongWidth.append(charTag(QStringLiteral("K"), 5), "ABCDE", 1).ok());
-    EXPECT_FALSE(f->addTagFromBlock(spec, std::move(wrongWidth)).ok());
+    EXPECT_FALSE(f->addTagFromBlock(keyTag, std::move(wrongWidth)).ok());
     EXPECT_FALSE(f->tag(QStringLiteral("K")).has_value());
-    ASSERT_TRUE(f->addTagFromBlock(spec, std::move(block)).ok());
+    ASSERT_TRUE(f->addTagFromBlock(keyTag, std::move(block)).ok());
     const auto got = scan(*f, QStringLiteral("K"));
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].key, QByteArray("    "));
