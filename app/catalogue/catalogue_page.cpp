@@ -84,6 +84,12 @@ void CataloguePage::WriteField(QWidget* control) {
         server->FieldPut(pos, b->currentText());
 }
 
+void CataloguePage::PutFormValue(const QString& field, const QString& value) {
+    platform::gui::DataServer* server = Server();
+    if (!server || ReadOnly()) return;
+    if (const int pos = server->FieldPos(field)) server->FieldPut(pos, value);
+}
+
 void CataloguePage::ConnectFieldEdits() {
     const QStringList fields = [] {
         QStringList names;

@@ -116,6 +116,9 @@ protected:
     virtual void ControlCheck() {}
     // The data window's own handling of a table notification.
     void baseNotify(int code) { MySubDataWindow::Notify(code); }
+    // Puts a value into a field of the bound form, as an edit of the user would; nothing when
+    // the page is unbound or read-only, or the table has no such field.
+    void PutFormValue(const QString& field, const QString& value);
 
 private:
     CataloguePageHost& host_;

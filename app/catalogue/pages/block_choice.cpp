@@ -1,9 +1,11 @@
 #include "app/catalogue/pages/block_choice.h"
 
+#include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/wdlg_dwg_choice.h"
 #include "app/core/common/path_functions.h"
 
 #include "platform/fs/file_ops.h"
+#include "platform/gui/modal_seam.h"
 
 namespace marovelion {
 
@@ -33,6 +35,17 @@ QString DWGSEARCH(QWidget* owner, const QStringList& directories) {
     WDLGDWGCHOICE dialog(owner, directories);
     dialog.Show();
     return dialog.DWG();
+}
+
+bool blockNameFits(QWidget* owner, const QString& caption, const QString& field, const QString& name) {
+    const catalogue::RecordField* f = catalogue::recordField(field);
+    if (!f || name.size() <= f->length) return true;
+    platform::gui::WarningBox(owner, caption,
+                              QStringLiteral("Der Blockname \"%1\" ist länger als %2 Zeichen und kann nicht "
+                                             "übernommen werden.")
+                                  .arg(name)
+                                  .arg(f->length));
+    return false;
 }
 
 }  // namespace marovelion

@@ -27,4 +27,8 @@ QString blockFilePath(const QStringList& directories, const QString& blockName);
 
 QString DWGSEARCH(QWidget* owner, const QStringList& directories);
 
+// Whether a chosen block name fits the record field that takes it; when it is longer, a warning
+// box under `caption` says so.
+bool blockNameFits(QWidget* owner, const QString& caption, const QString& field, const QString& name);
+
 }  // namespace marovelion

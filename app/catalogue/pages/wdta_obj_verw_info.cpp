@@ -169,12 +169,12 @@ void wdtaObjVerwInfo::LoadFromRecord() {
 void wdtaObjVerwInfo::BUTTONCLICK(QAbstractButton* button) {
     if (button == oDCCHKBLOCK) {
         const bool on = oDCCHKBLOCK->isChecked();
-        putField(QStringLiteral("LEGPUTBLK"), on ? QStringLiteral("1") : QStringLiteral("0"));
+        PutFormValue(QStringLiteral("LEGPUTBLK"), on ? QStringLiteral("1") : QStringLiteral("0"));
         oDCSLEBLOCK->setEnabled(on);
         oCCPBBLOCK->setEnabled(on);
     } else if (button == oDCCHKSATZUNG) {
         const bool on = oDCCHKSATZUNG->isChecked();
-        putField(QStringLiteral("LEGPUTSATZ"), on ? QStringLiteral("1") : QStringLiteral("0"));
+        PutFormValue(QStringLiteral("LEGPUTSATZ"), on ? QStringLiteral("1") : QStringLiteral("0"));
         oDCLEGSATZUNG->setEnabled(on);
     }
 }
@@ -182,17 +182,9 @@ void wdtaObjVerwInfo::BUTTONCLICK(QAbstractButton* button) {
 void wdtaObjVerwInfo::PBBLOCK() {
     const QString name = DWGSEARCH(this, Host().State().SUPPORTPATH()).trimmed();
     if (name.isEmpty()) return;
-    const catalogue::RecordField& f = fieldOf("LEGBLOCK");
-    if (name.size() > f.length) {
-        platform::gui::WarningBox(this, QStringLiteral("Legende/Bilanz"),
-                                  QStringLiteral("Der Blockname \"%1\" ist länger als %2 Zeichen und kann nicht "
-                                                 "übernommen werden.")
-                                      .arg(name)
-                                      .arg(f.length));
-        return;
-    }
+    if (!blockNameFits(this, QStringLiteral("Legende/Bilanz"), QStringLiteral("LEGBLOCK"), name)) return;
     oDCSLEBLOCK->setText(name);
-    putField(QStringLiteral("LEGBLOCK"), name);
+    PutFormValue(QStringLiteral("LEGBLOCK"), name);
     SHOWVORANSICHT();
 }
 
@@ -208,12 +200,6 @@ void wdtaObjVerwInfo::SHOWVORANSICHT() {
 void wdtaObjVerwInfo::showEvent(QShowEvent* event) {
     wdtaObjVerwInfo_Gen::showEvent(event);
     oDCRECHT->setFocus();
-}
-
-void wdtaObjVerwInfo::putField(const QString& field, const QString& value) {
-    platform::gui::DataServer* server = Server();
-    if (!server || ReadOnly()) return;
-    if (const int pos = server->FieldPos(field)) server->FieldPut(pos, value);
 }
 
 }  // namespace marovelion

@@ -97,7 +97,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void putField(const QString& field, const QString& value);
     void refuse(const QString& what, const FieldWidthValidator* validator);
 
     QPointer<DwgThumbnailControl> preview_;

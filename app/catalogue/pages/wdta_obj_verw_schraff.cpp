@@ -297,10 +297,10 @@ void wdtaObjVerwSchraff::LISTBOXCLICK(QListWidget* list) {
         style = 'O';
     }
     edit->setText(name + suffixOf(style));
-    putField(QStringLiteral("HPNAME") + sfx, edit->text());
+    PutFormValue(QStringLiteral("HPNAME") + sfx, edit->text());
     if (colourEdit->text().trimmed().isEmpty()) {
         colourEdit->setText(QStringLiteral("255"));
-        putField(QStringLiteral("HPCOLOR") + sfx, QStringLiteral("255"));
+        PutFormValue(QStringLiteral("HPCOLOR") + sfx, QStringLiteral("255"));
     }
 }
 
@@ -323,7 +323,7 @@ void wdtaObjVerwSchraff::BUTTONCLICK(QAbstractButton* button) {
         if (comma >= 0) text.truncate(comma);
         text = withoutTrailingBlanks(text) + suffixOf(r.style);
         r.edit->setText(text);
-        putField(QString::fromLatin1(r.field), text);
+        PutFormValue(QString::fromLatin1(r.field), text);
         return;
     }
 }
@@ -396,7 +396,7 @@ void wdtaObjVerwSchraff::chooseColour(bool colour) {
     const int n = colourChooser()(edit->text().trimmed().toInt(), this, true, false);
     if (n < 0) return;
     edit->setText(QString::number(n));
-    putField(colour ? QStringLiteral("HPCOLOR_F") : QStringLiteral("HPCOLOR"), QStringLiteral("%1").arg(n, 3));
+    PutFormValue(colour ? QStringLiteral("HPCOLOR_F") : QStringLiteral("HPCOLOR"), QStringLiteral("%1").arg(n, 3));
 }
 
 void wdtaObjVerwSchraff::PBKVGEN() {
@@ -408,12 +408,6 @@ void wdtaObjVerwSchraff::PBKVGEN() {
                                       QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe "
                                                      "erwartet und \r\nstarten Sie dann den Schraffurgenerator erneut!"));
     }
-}
-
-void wdtaObjVerwSchraff::putField(const QString& field, const QString& value) {
-    platform::gui::DataServer* server = Server();
-    if (!server || ReadOnly()) return;
-    if (const int pos = server->FieldPos(field)) server->FieldPut(pos, value);
 }
 
 }  // namespace marovelion

@@ -141,7 +141,6 @@ protected:
 
 private:
     void setStyleRadios(bool colour, char style);
-    void putField(const QString& field, const QString& value);
     void chooseColour(bool colour);
     void showPreviewScale(bool colour);
 

@@ -1,11 +1,9 @@
 #include "app/catalogue/pages/wdta_obj_verw_symbole.h"
 
-#include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/pages/block_choice.h"
 
 #include "platform/com/control_factory.h"
-#include "platform/gui/modal_seam.h"
 
 #include <QVBoxLayout>
 
@@ -131,18 +129,18 @@ void wdtaObjVerwSymbole::TOGGLECONTROLS() {
 
 void wdtaObjVerwSymbole::BUTTONCLICK(QAbstractButton* button) {
     if (button == oDCCHKEINFUEGEN) {
-        putField(QStringLiteral("MITDLG"), oDCCHKEINFUEGEN->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+        PutFormValue(QStringLiteral("MITDLG"), oDCCHKEINFUEGEN->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
     } else if (button == oDCCHKTEXT) {
-        putField(QStringLiteral("MITTBOX"), oDCCHKTEXT->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        PutFormValue(QStringLiteral("MITTBOX"), oDCCHKTEXT->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     } else if (button == oDCCHKGUMMI) {
         const bool picked = oDCCHKGUMMI->isChecked();
-        putField(QStringLiteral("S_WIN"), picked ? QStringLiteral("pause") : QStringLiteral("0"));
+        PutFormValue(QStringLiteral("S_WIN"), picked ? QStringLiteral("pause") : QStringLiteral("0"));
         oDCCMBWINKEL->setEditText(picked ? QString() : QStringLiteral("0"));
         oDCCMBWINKEL->setEnabled(!picked);
         oDCTXTWINKEL->setEnabled(!picked);
     } else if (button == oDCRDBNUMERISCH || button == oDCRDBMASSSTAB || button == oDCRDBBILDSCHIRM) {
         setFactorsEnabled(button == oDCRDBNUMERISCH);
-        putField(QStringLiteral("M_SCAL"), button == oDCRDBNUMERISCH ? QStringLiteral("0")
+        PutFormValue(QStringLiteral("M_SCAL"), button == oDCRDBNUMERISCH ? QStringLiteral("0")
                                            : button == oDCRDBMASSSTAB ? QStringLiteral("1")
                                                                       : QStringLiteral("2"));
     }
@@ -150,35 +148,27 @@ void wdtaObjVerwSymbole::BUTTONCLICK(QAbstractButton* button) {
 
 void wdtaObjVerwSymbole::LISTBOXSELECT(int index) {
     if (index < 0) return;
-    putField(QStringLiteral("S_WIN"), oDCCMBWINKEL->itemText(index).trimmed());
+    PutFormValue(QStringLiteral("S_WIN"), oDCCMBWINKEL->itemText(index).trimmed());
 }
 
 void wdtaObjVerwSymbole::EDITCHANGE(QWidget* control) {
     if (control == oDCCMBWINKEL) {
-        putField(QStringLiteral("S_WIN"), oDCCMBWINKEL->currentText().trimmed());
+        PutFormValue(QStringLiteral("S_WIN"), oDCCMBWINKEL->currentText().trimmed());
     } else if (control == oDCSLESYMB) {
         const dbObjVerw* table = BoundTable();
         if (!table) return;
         const QString typed = oDCSLESYMB->text().trimmed();
         if (typed.toUpper() != table->FieldGet("SYMB").textValue().trimmed().toUpper())
-            putField(QStringLiteral("SYMB"), typed);
+            PutFormValue(QStringLiteral("SYMB"), typed);
     }
 }
 
 void wdtaObjVerwSymbole::PBSUCHEDWG() {
     const QString name = DWGSEARCH(this, Host().State().SUPPORTPATH()).trimmed();
     if (name.isEmpty()) return;
-    const catalogue::RecordField* f = catalogue::recordField(QStringLiteral("SYMB"));
-    if (f && name.size() > f->length) {
-        platform::gui::WarningBox(this, QStringLiteral("Symbol"),
-                                  QStringLiteral("Der Blockname \"%1\" ist länger als %2 Zeichen und kann nicht "
-                                                 "übernommen werden.")
-                                      .arg(name)
-                                      .arg(f->length));
-        return;
-    }
+    if (!blockNameFits(this, QStringLiteral("Symbol"), QStringLiteral("SYMB"), name)) return;
     oDCSLESYMB->setText(name);
-    putField(QStringLiteral("SYMB"), name);
+    PutFormValue(QStringLiteral("SYMB"), name);
     SHOWVORANSICHT();
 }
 
@@ -189,12 +179,6 @@ void wdtaObjVerwSymbole::SHOWVORANSICHT() {
     // Setting the file name cannot fail here; an unreadable drawing shows the placeholder.
     preview_->setDwgFileName(blockFilePath(Host().State().SUPPORTPATH(), name));
     if (!preview_->DwgFileName().isEmpty()) oDCSLESYMB->setFocus();
-}
-
-void wdtaObjVerwSymbole::putField(const QString& field, const QString& value) {
-    platform::gui::DataServer* server = Server();
-    if (!server || ReadOnly()) return;
-    if (const int pos = server->FieldPos(field)) server->FieldPut(pos, value);
 }
 
 }  // namespace marovelion

@@ -83,7 +83,6 @@ protected:
     void EDITCHANGE(QWidget* control) override;
 
 private:
-    void putField(const QString& field, const QString& value);
     void setFactorsEnabled(bool on);
 
     QPointer<DwgThumbnailControl> preview_;
