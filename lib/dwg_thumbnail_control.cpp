@@ -5,6 +5,7 @@
 #include "platform/com/automation_object.h"
 #include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
 
 #include <QFile>
 #include <QMouseEvent>
@@ -127,6 +128,19 @@ platform::com::ControlClass dwgThumbnailClass() {
 void announceDwgThumbnailControl() { platform::com::addControlClass(dwgThumbnailClass()); }
 
 platform::Status registerDwgThumbnailControl() { return announceAndRegister(dwgThumbnailClass()); }
+
+void warnDwgThumbnailMissing(QWidget* owner, const QString& dbkPath) {
+    platform::gui::WarningBox(
+        owner, QStringLiteral("DWG-Voransicht - Systemfehler"),
+        QStringLiteral("Die Voransicht für Zeichnungen kann nicht angezeigt werden!\r\n"
+                       "Das erforderliche OCX-Control ist nicht in der Windows-Registrierungsdatenbank eingetragen\r\n"
+                       "Hinweis zur Fehlerbehebung:\r\n"
+                       "Öffnen Sie eine MS-DOS-Eingabeaufforderung, wechseln Sie in das Verzeichnis ") +
+            dbkPath +
+            QStringLiteral(" und geben Sie folgenden Befehl ein:\r\n"
+                           "'regsvr32 dwgthumbnail.ocx' und drücken Sie dann die Eingabe-Taste\r\n"
+                           "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte Korvalin neu"));
+}
 
 namespace {
 // The library announces its control when it is loaded, as a control library does when the

@@ -59,3 +59,6 @@ void announceDwgThumbnailControl();
 // library is MV_Class itself, loaded with every program that embeds the control, so no file
 // has to be found for it.
 platform::Status registerDwgThumbnailControl();
+// The warning of a window that cannot embed the control even after registering it: how to
+// register it by hand in the program directory `dbkPath`.
+void warnDwgThumbnailMissing(QWidget* owner, const QString& dbkPath);

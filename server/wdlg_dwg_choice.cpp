@@ -78,15 +78,6 @@ constexpr Cell kCells[9] = {{110, 282, 22, 126, 280, 15}, {111, 366, 22, 127, 36
                             {107, 282, 76, 129, 279, 68}, {108, 366, 76, 132, 364, 68}, {109, 448, 76, 133, 446, 68},
                             {104, 282, 131, 125, 280, 122}, {106, 366, 131, 130, 363, 122}, {105, 448, 131, 131, 446, 122}};
 
-const QString kThumbnailWarning = QStringLiteral(
-    "Die Voransicht für Zeichnungen kann nicht angezeigt werden!\r\n"
-    "Das erforderliche OCX-Control ist nicht in der Windows-Registrierungsdatenbank eingetragen\r\n"
-    "Hinweis zur Fehlerbehebung:\r\n"
-    "Öffnen Sie eine MS-DOS-Eingabeaufforderung, wechseln Sie in das Verzeichnis %1 und geben Sie folgenden "
-    "Befehl ein:\r\n"
-    "'regsvr32 dwgthumbnail.ocx' und drücken Sie dann die Eingabe-Taste\r\n"
-    "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte Korvalin neu");
-
 }  // namespace
 
 void wdlgDWGChoice::setAcadLookup(AcadLookup lookup) { acadLookup() = std::move(lookup); }
@@ -224,10 +215,7 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
             control = platform::com::createControl(QLatin1String(kDwgThumbnailProgId), this);
         }
         if (!control) {
-            platform::gui::ModalSeam::instance().messageBox(
-                nullptr, QStringLiteral("DWG-Voransicht - Systemfehler"),
-                kThumbnailWarning.arg(owner_.dispatch(QStringLiteral("WORKINGDIRECTORY"), CallKind::Get, {}).value().text()),
-                platform::gui::MB_OK | platform::gui::MB_ICONWARNING);
+            warnDwgThumbnailMissing(nullptr, owner_.dispatch(QStringLiteral("WORKINGDIRECTORY"), CallKind::Get, {}).value().text());
             usable_ = false;
             return;
         }

@@ -8,7 +8,6 @@
 #include "lib/text_order.h"
 #include "platform/com/automation_object.h"
 #include "platform/com/control_factory.h"
-#include "platform/gui/modal_seam.h"
 #include "platform/std/my_dir.h"
 #include "platform/xbase/functions.h"
 
@@ -127,16 +126,7 @@ bool WDLGDWGCHOICE::embedThumbnails() {
         // The control's library is MV_Class, loaded with the program: registering needs no file.
         (void)registerDwgThumbnailControl();
         if (!embed(0)) {
-            platform::gui::WarningBox(
-                this, QStringLiteral("DWG-Voransicht - Systemfehler"),
-                QStringLiteral("Die Voransicht für Zeichnungen kann nicht angezeigt werden!\r\n"
-                               "Das erforderliche OCX-Control ist nicht in der Windows-Registrierungsdatenbank eingetragen\r\n"
-                               "Hinweis zur Fehlerbehebung:\r\n"
-                               "Öffnen Sie eine MS-DOS-Eingabeaufforderung, wechseln Sie in das Verzeichnis ") +
-                    gcDBKPath +
-                    QStringLiteral(" und geben Sie folgenden Befehl ein:\r\n"
-                                   "'regsvr32 dwgthumbnail.ocx' und drücken Sie dann die Eingabe-Taste\r\n"
-                                   "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte Korvalin neu"));
+            warnDwgThumbnailMissing(this, gcDBKPath);
         }
         return false;
     }

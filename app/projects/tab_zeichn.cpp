@@ -62,17 +62,6 @@ const QString kDrawings = QStringLiteral("Zeichnungen");
 const QString kTabKeyRead = QStringLiteral("Tabzeichnung");
 const QString kTabKeyWritten = QStringLiteral("TabZeichnung");
 
-QString previewFailureText() {
-    return QStringLiteral("Die Voransicht für Zeichnungen kann nicht angezeigt werden!\r\n"
-                          "Das erforderliche OCX-Control ist nicht in der Windows-Registrierungsdatenbank eingetragen\r\n"
-                          "Hinweis zur Fehlerbehebung:\r\n"
-                          "Öffnen Sie eine MS-DOS-Eingabeaufforderung, wechseln Sie in das Verzeichnis ") +
-           gcDBKPath +
-           QStringLiteral(" und geben Sie folgenden Befehl ein:\r\n"
-                          "'regsvr32 dwgthumbnail.ocx' und drücken Sie dann die Eingabe-Taste\r\n"
-                          "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte Korvalin neu");
-}
-
 int columnWidth(const QWidget* w, int characters) { return characters * w->fontMetrics().averageCharWidth(); }
 
 void alignRight(MyListView* list, int column) {
@@ -99,7 +88,7 @@ TAB_ZEICHN::TAB_ZEICHN(WDTAPM& window)
         (void)registerDwgThumbnailControl();
         previewAvailable_ = embed();
         if (!previewAvailable_)
-            platform::gui::WarningBox(this, QStringLiteral("DWG-Voransicht - Systemfehler"), previewFailureText());
+            warnDwgThumbnailMissing(this, gcDBKPath);
     }
     oDCCB_TYP->addItems({QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"), QStringLiteral("*.*")});
     RBG_ANSICHT(QStringLiteral("1"));

@@ -68,18 +68,7 @@ wdtaObjVerwDarstellungBS::wdtaObjVerwDarstellungBS(CataloguePageHost& host, QWid
         (void)registerDwgThumbnailControl();
         previewSW_ = embedPreview(oDCOCXSW);
         if (!previewSW_)
-            platform::gui::WarningBox(
-                this, QStringLiteral("DWG-Voransicht - Systemfehler"),
-                QStringLiteral("Die Voransicht für Zeichnungen kann nicht angezeigt werden!\r\n"
-                               "Das erforderliche OCX-Control ist nicht in der Windows-Registrierungsdatenbank "
-                               "eingetragen\r\n"
-                               "Hinweis zur Fehlerbehebung:\r\n"
-                               "Öffnen Sie eine MS-DOS-Eingabeaufforderung, wechseln Sie in das Verzeichnis ") +
-                    gcDBKPath +
-                    QStringLiteral(" und geben Sie folgenden Befehl ein:\r\n"
-                                   "'regsvr32 dwgthumbnail.ocx' und drücken Sie dann die Eingabe-Taste\r\n"
-                                   "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte "
-                                   "Korvalin neu"));
+            warnDwgThumbnailMissing(this, gcDBKPath);
         oDCOCXSW->setEnabled(false);
         oDCOCXF->setEnabled(false);
     }
