@@ -48,6 +48,10 @@ const QDBusArgument& operator>>(const QDBusArgument& a, ReferenceWire& v) {
     return a;
 }
 
+QString noAutomationValueText(const QString& what) {
+    return QStringLiteral("Der D-Bus-Wert (%1) hat keine Entsprechung als Automatisierungswert.").arg(what);
+}
+
 void registerWireTypes() {
     static const bool registered = [] {
         qDBusRegisterMetaType<TaggedWire>();
@@ -69,10 +73,7 @@ QVariant reference(const QString& service, const QString& path) {
     return QVariant::fromValue(ReferenceWire{service, QDBusObjectPath(path)});
 }
 
-Result<Variant> mismatch(const QString& what) {
-    return Result<Variant>::failure(
-        QStringLiteral("Der D-Bus-Wert (%1) hat keine Entsprechung als Automatisierungswert.").arg(what));
-}
+Result<Variant> mismatch(const QString& what) { return Result<Variant>::failure(noAutomationValueText(what)); }
 
 Variant objectFrom(const QString& service, const QString& path, Direction direction) {
     Bus& bus = Bus::instance();
