@@ -281,14 +281,18 @@ bool DirectLink::isUsableHere() const { return QThread::currentThread() == threa
 
 void DirectLink::pump() {
     const bool open = dbus_connection_read_write(connection_, 0);
-    // Dispatching completes the calls the messages read answer; after the server closed the
-    // link it fails every call still waiting.
+    // Dispatching completes the calls the messages read answer.
     while (dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
     }
-    // A closed socket stays readable: listening on would spin.
+    // A closed socket stays readable: listening on would spin. libdbus does not fail the calls
+    // still waiting on a closed link; their waits end here and fail them.
     if (!open && readable_) readable_->setEnabled(false);
     for (Wait* w : waits_)
-        if (w->running && dbus_pending_call_get_completed(w->pending)) w->running->quit();
+        if (w->running && (!open || dbus_pending_call_get_completed(w->pending))) w->running->quit();
+}
+
+bool DirectLink::answered(DBusPendingCall* pending) const {
+    return dbus_pending_call_get_completed(pending) || !isConnected();
 }
 
 void DirectLink::ping() {
@@ -312,7 +316,7 @@ void DirectLink::waitFor(DBusPendingCall* pending) {
     QObject::connect(&look, &QTimer::timeout, &look, [&] {
         looked = true;
         pump();
-        if (dbus_pending_call_get_completed(pending)) {
+        if (answered(pending)) {
             if (wait.running) wait.running->quit();
             return;
         }
@@ -320,13 +324,13 @@ void DirectLink::waitFor(DBusPendingCall* pending) {
     });
     look.start(1000);
     pump();
-    while (!dbus_pending_call_get_completed(pending) && !looked)
+    while (!answered(pending) && !looked)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    if (!dbus_pending_call_get_completed(pending)) {
+    if (!answered(pending)) {
         QEventLoop loop;
         wait.running = &loop;
         pump();
-        if (!dbus_pending_call_get_completed(pending)) loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!answered(pending)) loop.exec(QEventLoop::ExcludeUserInputEvents);
         wait.running = nullptr;
     }
     waits_.removeOne(&wait);
@@ -379,9 +383,15 @@ DirectAnswer DirectLink::invoke(const QString& path, const QString& member, int 
     dbus_connection_flush(connection_);
     waitFor(pending);
     if (!dbus_pending_call_get_completed(pending)) {
-        // The wait was ended (QCoreApplication::exit()): an answer that comes later is dropped.
+        // The server closed the link, or the wait was ended (QCoreApplication::exit()): an
+        // answer that comes later is dropped.
         dbus_pending_call_cancel(pending);
         dbus_pending_call_unref(pending);
+        if (!isConnected()) {
+            answer.kind = DirectAnswer::Kind::Error;
+            answer.errorName = QStringLiteral("org.freedesktop.DBus.Error.Disconnected");
+            answer.errorMessage = QStringLiteral("Die Direktverbindung wurde getrennt, bevor eine Antwort kam.");
+        }
         return answer;
     }
     DBusMessage* reply = dbus_pending_call_steal_reply(pending);

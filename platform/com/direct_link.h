@@ -62,6 +62,8 @@ private:
     // Reads and writes what the socket allows without blocking and completes the calls it
     // answers.
     void pump();
+    // The call is answered, or the link closed.
+    bool answered(DBusPendingCall* pending) const;
     void waitFor(DBusPendingCall* pending);
     void ping();
 
