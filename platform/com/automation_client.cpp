@@ -1,6 +1,7 @@
 #include "platform/com/automation_client.h"
 
 #include "platform/com/bus_internal.h"
+#include "platform/com/direct_link.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -29,27 +30,23 @@ public:
     ~ServerLink() {
         if (!QCoreApplication::instance()) return;
         send(QStringLiteral("Release"));
-        if (direct_) QDBusConnection::disconnectFromPeer(directName_);
     }
     ServerLink(const ServerLink&) = delete;
     ServerLink& operator=(const ServerLink&) = delete;
 
     const QString& service() const { return service_; }
 
-    // The connection calls to this server take: the direct one when it stands, else the bus.
-    QDBusConnection connection(bool* direct) const {
-        *direct = false;
-        if (direct_) {
-            *direct = true;
-            if (peer_.isConnected()) return peer_;
-            *direct = false;
+    // The direct connection when it stands and this thread may use it; null for the bus.
+    DirectLink* direct() const {
+        if (!direct_) return nullptr;
+        if (!direct_->isConnected()) {
             // The server closed it (it ended, or refused us later): the bus from now on.
-            direct_ = false;
-            QDBusConnection::disconnectFromPeer(directName_);
+            direct_.reset();
+            return nullptr;
         }
-        return Bus::instance().connection();
+        return direct_->isUsableHere() ? direct_.get() : nullptr;
     }
-    bool isDirect() const { return direct_ && peer_.isConnected(); }
+    bool isDirect() const { return direct_ && direct_->isConnected(); }
 
     static std::shared_ptr<ServerLink> get(const QString& service) {
         static QHash<QString, std::weak_ptr<ServerLink>> links;
@@ -83,47 +80,26 @@ private:
         if (where.type() != QDBusMessage::ReplyMessage || where.arguments().size() != 1) return;
         const QString address = where.arguments().constFirst().toString();
         if (address.isEmpty()) return;
-        static int links = 0;
-        directName_ = QStringLiteral("korvalin-direct-%1").arg(++links);
-        QDBusConnection peer = QDBusConnection::connectToPeer(address, directName_);
-        if (!peer.isConnected()) {
-            QDBusConnection::disconnectFromPeer(directName_);
-            return;
-        }
-        QDBusMessage attach = QDBusMessage::createMethodCall(QString(), QStringLiteral("/"),
-                                                             QString::fromLatin1(kInterface),
-                                                             QString::fromLatin1(kPeerAttachMember));
-        attach << bus.ownName();
-        const QDBusMessage attached = peer.call(attach, QDBus::Block, 10000);
-        if (attached.type() != QDBusMessage::ReplyMessage) {
-            QDBusConnection::disconnectFromPeer(directName_);
-            return;
-        }
-        peer_ = peer;
-        direct_ = true;
+        direct_ = DirectLink::open(address, bus.ownName());
     }
 
     QString service_;
-    QString directName_;
-    QDBusConnection peer_{QString()};
-    mutable bool direct_ = false;
+    mutable std::unique_ptr<DirectLink> direct_;
 };
 
 }  // namespace internal
 
 namespace {
 
-QString failureText(const QString& member, const QDBusMessage& reply) {
-    const QString name = reply.errorName();
-    if (name.startsWith(QLatin1String("de.korvalin.Automation.Error.")) && !reply.errorMessage().isEmpty())
-        return reply.errorMessage();
+QString failureText(const QString& member, const QString& name, const QString& message) {
+    if (name.startsWith(QLatin1String("de.korvalin.Automation.Error.")) && !message.isEmpty()) return message;
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
         name == QLatin1String("org.freedesktop.DBus.Error.Disconnected") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return QStringLiteral("Der Automatisierungsserver ist nicht erreichbar; der Aufruf von „%1“ ist fehlgeschlagen (%2).")
-            .arg(member, reply.errorMessage());
-    return QStringLiteral("Der Aufruf von „%1“ ist fehlgeschlagen: %2 (%3)").arg(member, reply.errorMessage(), name);
+            .arg(member, message);
+    return QStringLiteral("Der Aufruf von „%1“ ist fehlgeschlagen: %2 (%3)").arg(member, message, name);
 }
 
 // Serves events until the answer to `pending`, a call to `peer`, is there. Besides the
@@ -231,34 +207,51 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
     if (!bus.isConnected())
         return Result<Variant>::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
 
-    bool direct = false;
-    const QDBusConnection connection = link_->connection(&direct);
-    // A direct connection has no bus to route by name: the message goes without one.
-    QDBusMessage msg = QDBusMessage::createMethodCall(direct ? QString() : link_->service(), path_,
-                                                      QString::fromLatin1(internal::kInterface),
-                                                      QStringLiteral("Invoke"));
-    // Qt marshals a QVariantList as "av" straight into the message.
+    // Held for the call: a callback served while waiting may let go of the last other handle.
+    const std::shared_ptr<internal::ServerLink> link = link_;
+    // Qt marshals a QVariantList as "av" straight into the message; the direct link writes
+    // the same values.
     QVariantList list;
     list.reserve(args.size());
     for (const Variant& a : args) list.append(internal::encode(a, internal::Direction::Argument));
-    msg << member << static_cast<int>(kind) << QVariant(list);
-
-    // No time-out: the server may keep the caller waiting behind a modal window. Our own
-    // objects keep being served meanwhile (a server may call back), user input waits.
-    const QDBusMessage reply =
-        waitForAnswer(connection, connection.asyncCall(msg, std::numeric_limits<int>::max()), link_->service());
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        return Result<Variant>::failure(failureText(member, reply));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    auto noAnswer = [&] {
         return Result<Variant>::failure(
             QStringLiteral("Der Automatisierungsserver gab auf „%1“ keine gültige Antwort.").arg(member));
-    // A direct connection's answers carry no sender: the server is the link's.
-    const QString peer = reply.service().isEmpty() ? link_->service() : reply.service();
-    Result<Variant> value = internal::decode(reply.arguments().constFirst(), peer, internal::Direction::Answer);
-    if (!value)
-        return Result<Variant>::failure(
-            QStringLiteral("Die Antwort auf „%1“ ist unlesbar: %2").arg(member, value.message()));
-    return value;
+    };
+    auto decoded = [&](const QVariant& answer, const QString& peer) {
+        Result<Variant> value = internal::decode(answer, peer, internal::Direction::Answer);
+        if (!value)
+            return Result<Variant>::failure(
+                QStringLiteral("Die Antwort auf „%1“ ist unlesbar: %2").arg(member, value.message()));
+        return value;
+    };
+
+    // No time-out on either way: the server may keep the caller waiting behind a modal window.
+    // Our own objects keep being served meanwhile (a server may call back), user input waits.
+    if (internal::DirectLink* direct = link->direct()) {
+        const internal::DirectAnswer answer = direct->invoke(path_, member, static_cast<int>(kind), list);
+        switch (answer.kind) {
+        case internal::DirectAnswer::Kind::Reply: return decoded(answer.value, link->service());
+        case internal::DirectAnswer::Kind::Error:
+            return Result<Variant>::failure(failureText(member, answer.errorName, answer.errorMessage));
+        case internal::DirectAnswer::Kind::Unreadable:
+            return Result<Variant>::failure(
+                QStringLiteral("Die Antwort auf „%1“ ist unlesbar: %2").arg(member, answer.unreadable));
+        case internal::DirectAnswer::Kind::Invalid: break;
+        }
+        return noAnswer();
+    }
+
+    const QDBusConnection connection = bus.connection();
+    QDBusMessage msg = QDBusMessage::createMethodCall(link->service(), path_, QString::fromLatin1(internal::kInterface),
+                                                      QStringLiteral("Invoke"));
+    msg << member << static_cast<int>(kind) << QVariant(list);
+    const QDBusMessage reply =
+        waitForAnswer(connection, connection.asyncCall(msg, std::numeric_limits<int>::max()), link->service());
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return Result<Variant>::failure(failureText(member, reply.errorName(), reply.errorMessage()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return noAnswer();
+    return decoded(reply.arguments().constFirst(), reply.service().isEmpty() ? link->service() : reply.service());
 }
 
 void AutomationClient::release() {

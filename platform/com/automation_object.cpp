@@ -78,22 +78,28 @@ struct AutomationObject::Impl {
         bool isProperty = false;
     };
     QList<Entry> entries;
-    QHash<QString, qsizetype> byKey;  // lower-cased name -> index
+    QHash<QString, qsizetype> byKey;   // lower-cased name -> index
+    // Every spelling a member was entered with -> index. Callers mostly spell a member as it
+    // was entered, and finding it so spares lower-casing the name on every call.
+    QHash<QString, qsizetype> byName;
 
     Entry& enter(const QString& name) {
         const QString key = name.toLower();
         if (auto it = byKey.constFind(key); it != byKey.constEnd()) {
+            byName.insert(name, *it);
             Entry& e = entries[*it];
             e = Entry{};
             e.name = name;
             return e;
         }
         byKey.insert(key, entries.size());
+        byName.insert(name, entries.size());
         entries.append(Entry{});
         entries.last().name = name;
         return entries.last();
     }
     const Entry* find(const QString& name) const {
+        if (auto it = byName.constFind(name); it != byName.constEnd()) return &entries[*it];
         auto it = byKey.constFind(name.toLower());
         return it == byKey.constEnd() ? nullptr : &entries[*it];
     }

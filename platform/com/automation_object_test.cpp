@@ -49,6 +49,19 @@ TEST(AutomationObject, MemberNamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(s.memberNames().first(), QStringLiteral("GetSystemInfo"));
 }
 
+// A member entered again under another spelling replaces the first under every spelling.
+TEST(AutomationObject, AMemberEnteredAgainInAnotherCaseReplacesTheFirst) {
+    AutomationObject o;
+    o.addMethod(QStringLiteral("Count"), [](CallContext&) -> Result<Variant> { return Variant(QStringLiteral("first")); });
+    o.addMethod(QStringLiteral("COUNT"), [](CallContext&) -> Result<Variant> { return Variant(QStringLiteral("second")); });
+    for (const char* name : {"Count", "COUNT", "count"}) {
+        Result<Variant> r = o.dispatch(QString::fromLatin1(name), CallKind::Method, {});
+        ASSERT_TRUE(r.ok()) << name << ": " << qPrintable(r.message());
+        EXPECT_EQ(r.value().text(), QStringLiteral("second")) << name;
+    }
+    EXPECT_EQ(o.memberNames(), QStringList{QStringLiteral("COUNT")});
+}
+
 TEST(AutomationObject, MalformedCallsFailWithTheirReason) {
     Sample s;
     testsupport::expectEachFails({

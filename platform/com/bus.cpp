@@ -48,6 +48,10 @@ const QDBusArgument& operator>>(const QDBusArgument& a, ReferenceWire& v) {
     return a;
 }
 
+QString noAutomationValueText(const QString& what) {
+    return QStringLiteral("Der D-Bus-Wert (%1) hat keine Entsprechung als Automatisierungswert.").arg(what);
+}
+
 void registerWireTypes() {
     static const bool registered = [] {
         qDBusRegisterMetaType<TaggedWire>();
@@ -69,10 +73,7 @@ QVariant reference(const QString& service, const QString& path) {
     return QVariant::fromValue(ReferenceWire{service, QDBusObjectPath(path)});
 }
 
-Result<Variant> mismatch(const QString& what) {
-    return Result<Variant>::failure(
-        QStringLiteral("Der D-Bus-Wert (%1) hat keine Entsprechung als Automatisierungswert.").arg(what));
-}
+Result<Variant> mismatch(const QString& what) { return Result<Variant>::failure(noAutomationValueText(what)); }
 
 Variant objectFrom(const QString& service, const QString& path, Direction direction) {
     Bus& bus = Bus::instance();
@@ -100,6 +101,13 @@ Result<Variant> decodeTagged(const QString& name, const QString& payload) {
     return mismatch(QStringLiteral("(\"%1\", ...)").arg(tag));
 }
 
+// The D-Bus signature of one value as QDBusArgument::asVariant() hands it out.
+QString signatureOf(const QVariant& v) {
+    if (!v.isValid()) return {};
+    if (v.metaType() == QMetaType::fromType<QDBusArgument>()) return v.value<QDBusArgument>().currentSignature();
+    return QString::fromLatin1(QDBusMetaType::typeToSignature(v.metaType()));
+}
+
 Result<Variant> decodeArgument(const QDBusArgument& a, const QString& peer, Direction dir) {
     switch (a.currentType()) {
     case QDBusArgument::BasicType:
@@ -117,18 +125,22 @@ Result<Variant> decodeArgument(const QDBusArgument& a, const QString& peer, Dire
         return Variant(list);
     }
     case QDBusArgument::StructureType: {
-        const QString sig = a.currentSignature();
-        QVariantList parts;
+        // (ss) and (so) are told apart by the type of their second field: asking the message
+        // for the structure's signature first costs as much as reading both fields, on every
+        // answer that is "nothing". The signature is pieced together only for a mismatch.
         a.beginStructure();
-        while (!a.atEnd()) parts.append(a.asVariant());
+        const QVariant first = a.atEnd() ? QVariant() : a.asVariant();
+        const QVariant second = a.atEnd() ? QVariant() : a.asVariant();
+        QString rest;
+        while (!a.atEnd()) rest += signatureOf(a.asVariant());
         a.endStructure();
-        if (sig == QLatin1String("(ss)")) return decodeTagged(parts.value(0).toString(), parts.value(1).toString());
-        if (sig == QLatin1String("(so)")) {
-            const QString service = parts.value(0).toString();
-            const QString path = parts.value(1).value<QDBusObjectPath>().path();
-            return objectFrom(service, path, Direction::Answer);
+        if (rest.isEmpty() && first.metaType().id() == QMetaType::QString) {
+            if (second.metaType().id() == QMetaType::QString)
+                return decodeTagged(first.toString(), second.toString());
+            if (second.metaType() == QMetaType::fromType<QDBusObjectPath>())
+                return objectFrom(first.toString(), second.value<QDBusObjectPath>().path(), Direction::Answer);
         }
-        return mismatch(sig);
+        return mismatch(QLatin1Char('(') + signatureOf(first) + signatureOf(second) + rest + QLatin1Char(')'));
     }
     case QDBusArgument::MapType:
     case QDBusArgument::MapEntryType:

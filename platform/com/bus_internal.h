@@ -82,6 +82,8 @@ struct ReferenceWire {
     QDBusObjectPath path;
 };
 void registerWireTypes();
+// The failure text for a D-Bus value (named by its signature or type) without a Variant form.
+QString noAutomationValueText(const QString& what);
 // Exports local objects on the way.
 QVariant encode(const Variant& value, Direction direction);
 // peer: the bus name of the connection the value came from. Fails for a D-Bus value that has

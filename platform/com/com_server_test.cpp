@@ -21,10 +21,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -167,6 +169,46 @@ TEST_F(ComServerTest, DirectConnectionWhenAllowedAndTheBusOtherwise) {
         // Our handles are gone: only the count's own new binding holds the server.
         EXPECT_EQ(bindRunning(progId_).value().get("ClientCount").value().integer(), 1);
     }
+}
+
+// A server that ends while a call waits fails the call as unreachable, whichever way the call
+// went, and the client does not keep a direct connection to it.
+TEST_F(ComServerTest, AServerEndingDuringACallFailsItAsUnreachable) {
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "over the bus" : "direct");
+        SetUp();
+        const QStringList more = refuse ? QStringList{"--direct-uid", QString::number(::getuid() + 1)} : QStringList{};
+        const qint64 pid = startByUser(more);
+        AutomationClient app = bindRunning(progId_).value();
+        ASSERT_EQ(app.isDirect(), !refuse);
+        QTimer::singleShot(200, [pid] { ::kill(static_cast<pid_t>(pid), SIGKILL); });
+        Result<Variant> r = app.call("Later");
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(r.message().startsWith(
+            QStringLiteral("Der Automatisierungsserver ist nicht erreichbar; der Aufruf von „Later“ ist fehlgeschlagen")))
+            << qPrintable(r.message());
+        EXPECT_FALSE(app.isDirect());
+        EXPECT_FALSE(app.get("Pid").ok());
+    }
+}
+
+// A call from a thread other than the one that opened the direct connection goes by the bus,
+// and both threads get their answers.
+TEST_F(ComServerTest, ACallFromAnotherThreadGoesByTheBus) {
+    startByUser();
+    AutomationClient app = bindRunning(progId_).value();
+    ASSERT_TRUE(app.isDirect());
+    Result<AutomationClient> counter = AutomationClient::fromVariant(app.call("NewCounter", 5).value());
+    ASSERT_TRUE(counter.ok()) << qPrintable(counter.message());
+    std::optional<Result<Variant>> fromThread;
+    std::unique_ptr<QThread> thread(QThread::create([&] { fromThread = counter->call("Increment"); }));
+    thread->start();
+    ASSERT_TRUE(waitFor([&] { return thread->isFinished(); }));
+    ASSERT_TRUE(fromThread.has_value());
+    ASSERT_TRUE(fromThread->ok()) << qPrintable(fromThread->message());
+    EXPECT_EQ(fromThread->value(), Variant(6));
+    EXPECT_EQ(counter->call("Increment").value(), Variant(7));
+    EXPECT_TRUE(counter->isDirect());
 }
 
 TEST_F(ComServerTest, PropertiesAndCaseInsensitiveNames) {

@@ -11,12 +11,14 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusServer>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QEventLoop>
 
+#include <functional>
 #include <memory>
 
 using platform::Result;
@@ -117,6 +119,63 @@ TEST(WireForm, EveryKindOfValueTravelsAsItsDBusTypeAndComesBackAsItself) {
         Result<Variant> back = internal::decode(answer.arguments().constFirst(), kPeer, Direction::Answer);
         ASSERT_TRUE(back.ok()) << qPrintable(back.message());
         EXPECT_TRUE(back.value() == c.value);
+    }
+    QDBusConnection::disconnectFromPeer(name);
+    if (!serverSide.isEmpty()) QDBusConnection::disconnectFromPeer(serverSide);
+}
+
+// A structure other than the two of the wire form, sent by a foreign client, is refused with
+// its own signature in the message, whichever of its fields differ.
+TEST(WireForm, AStructureOfAnotherShapeIsRefusedNamingItsSignature) {
+    QDBusServer server(QStringLiteral("unix:tmpdir=/tmp"));
+    ASSERT_TRUE(server.isConnected());
+    EchoObject echo;
+    QString serverSide;
+    QObject::connect(&server, &QDBusServer::newConnection, [&](const QDBusConnection& peer) {
+        QDBusConnection(peer).registerVirtualObject(QStringLiteral("/echo"), &echo);
+        serverSide = peer.name();
+    });
+    const QString name = QStringLiteral("wire-form-shapes");
+    QDBusConnection client = QDBusConnection::connectToPeer(server.address(), name);
+    ASSERT_TRUE(client.isConnected());
+    ASSERT_TRUE(waitFor([&] { return !serverSide.isEmpty(); }));
+
+    const QString s = QStringLiteral("nothing");
+    struct Shape {
+        const char* signature;
+        std::function<void(QDBusArgument&)> fields;
+    };
+    const std::vector<Shape> shapes = {
+        {"(s)", [&](QDBusArgument& a) { a << s; }},
+        {"(si)", [&](QDBusArgument& a) { a << s << 1; }},
+        {"(is)", [&](QDBusArgument& a) { a << 1 << s; }},
+        {"(sss)", [&](QDBusArgument& a) { a << s << s << s; }},
+        {"(soi)", [&](QDBusArgument& a) { a << s << QDBusObjectPath(QStringLiteral("/obj/1")) << 2; }},
+        {"(sas)", [&](QDBusArgument& a) { a << s << QStringList{s}; }},
+        {"(s(ss))", [&](QDBusArgument& a) {
+             a << s;
+             a.beginStructure();
+             a << s << s;
+             a.endStructure();
+         }},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.signature);
+        QDBusArgument structure;
+        structure.beginStructure();
+        shape.fields(structure);
+        structure.endStructure();
+        QDBusMessage call = QDBusMessage::createMethodCall(QString(), QStringLiteral("/echo"),
+                                                           QStringLiteral("de.korvalin.Test"), QStringLiteral("Echo"));
+        call << QVariant::fromValue(QDBusVariant(QVariant::fromValue(structure)));
+        QDBusPendingCall pending = client.asyncCall(call);
+        ASSERT_TRUE(waitFor([&] { return pending.isFinished(); }));
+        const QDBusMessage answer = pending.reply();
+        EXPECT_EQ(signatureInside(echo.received.arguments().value(0)), QString::fromLatin1(shape.signature));
+        ASSERT_EQ(answer.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(answer.errorMessage(),
+                  QStringLiteral("Der D-Bus-Wert (%1) hat keine Entsprechung als Automatisierungswert.")
+                      .arg(QString::fromLatin1(shape.signature)));
     }
     QDBusConnection::disconnectFromPeer(name);
     if (!serverSide.isEmpty()) QDBusConnection::disconnectFromPeer(serverSide);
