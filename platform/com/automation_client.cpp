@@ -1,6 +1,7 @@
 #include "platform/com/automation_client.h"
 
 #include "platform/com/bus_internal.h"
+#include "platform/com/answer_wait.h"
 #include "platform/com/direct_link.h"
 
 #include <QCoreApplication>
@@ -9,9 +10,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QEventLoop>
 #include <QHash>
-#include <QTimer>
 
 #include <limits>
 
@@ -102,46 +101,17 @@ QString failureText(const QString& member, const QString& name, const QString& m
     return QStringLiteral("Der Aufruf von „%1“ ist fehlgeschlagen: %2 (%3)").arg(member, message, name);
 }
 
-// Serves events until the answer to `pending`, a call to `peer`, is there. Besides the
-// call's own signal, a look once a second ends the wait, and each look sends the peer a
-// Peer.Ping, which its bus library answers by itself, so that its connection is busy again:
-// a caller was seen waiting for good on a server that had served the call and sat idle.
-//
-// Until the first look the events are served by processEvents() of our own: ending a nested
-// QEventLoop wakes the event dispatcher once more, and the next wait starts by consuming that
-// wake-up, three system calls a call, which is a noticeable part of a round trip. From the
-// first look on, a wait runs in a nested QEventLoop, so that QCoreApplication::exit() ends a
-// long wait as it ends every running loop (one that came during the first second is seen by
-// the loop as it starts).
+// Serves events until the answer to `pending`, a call to `peer`, is there.
 QDBusMessage waitForAnswer(const QDBusConnection& bus, const QDBusPendingCall& pending, const QString& peer) {
-    if (pending.isFinished()) return pending.reply();
-    QEventLoop* running = nullptr;
-    bool looked = false;
+    internal::AnswerWait wait;
     QDBusPendingCallWatcher watcher(pending);
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &watcher, [&] {
-        if (running) running->quit();
-    });
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &look, [&] {
-        looked = true;
-        if (pending.isFinished()) {
-            if (running) running->quit();
-            return;
-        }
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &watcher, [&] { wait.wake(); });
+    wait.run([&] { return pending.isFinished(); }, [&] {
         const QDBusMessage ping = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
                                                                  QStringLiteral("org.freedesktop.DBus.Peer"),
                                                                  QStringLiteral("Ping"));
         bus.asyncCall(ping, 10000);
     });
-    look.start(1000);
-    while (!pending.isFinished() && !looked)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    if (!pending.isFinished()) {
-        QEventLoop loop;
-        running = &loop;
-        if (!pending.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-        running = nullptr;
-    }
     return pending.reply();
 }
 

@@ -1,16 +1,14 @@
 #include "platform/com/direct_link.h"
 
+#include "platform/com/answer_wait.h"
 #include "platform/com/bus_internal.h"
 
-#include <QCoreApplication>
 #include <QDBusObjectPath>
 #include <QDBusSignature>
 #include <QDBusVariant>
-#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QThread>
-#include <QTimer>
 
 #include <dbus/dbus.h>
 
@@ -224,7 +222,7 @@ constexpr int kAttachTimeoutMs = 10000;
 
 struct DirectLink::Wait {
     DBusPendingCall* pending = nullptr;
-    QEventLoop* running = nullptr;
+    AnswerWait events;
 };
 
 std::unique_ptr<DirectLink> DirectLink::open(const QString& address, const QString& ownName) {
@@ -288,7 +286,7 @@ void DirectLink::pump() {
     // still waiting on a closed link; their waits end here and fail them.
     if (!open && readable_) readable_->setEnabled(false);
     for (Wait* w : waits_)
-        if (w->running && (!open || dbus_pending_call_get_completed(w->pending))) w->running->quit();
+        if (!open || dbus_pending_call_get_completed(w->pending)) w->events.wake();
 }
 
 bool DirectLink::answered(DBusPendingCall* pending) const {
@@ -304,35 +302,15 @@ void DirectLink::ping() {
     dbus_connection_flush(connection_);
 }
 
-// Until the first look (a second into the wait) events are served by processEvents() of our
-// own: ending a nested QEventLoop wakes the event dispatcher once more, and the next wait
-// starts by consuming that wake-up. From the first look on, the wait runs in a nested
-// QEventLoop, so that QCoreApplication::exit() ends it as it ends every running loop.
 void DirectLink::waitFor(DBusPendingCall* pending) {
-    Wait wait{pending};
+    Wait wait;
+    wait.pending = pending;
     waits_.append(&wait);
-    bool looked = false;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &look, [&] {
-        looked = true;
-        pump();
-        if (answered(pending)) {
-            if (wait.running) wait.running->quit();
-            return;
-        }
-        ping();
-    });
-    look.start(1000);
     pump();
-    while (!answered(pending) && !looked)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    if (!answered(pending)) {
-        QEventLoop loop;
-        wait.running = &loop;
+    wait.events.run([&] { return answered(pending); }, [&] {
         pump();
-        if (!answered(pending)) loop.exec(QEventLoop::ExcludeUserInputEvents);
-        wait.running = nullptr;
-    }
+        if (!answered(pending)) ping();
+    });
     waits_.removeOne(&wait);
 }
 
