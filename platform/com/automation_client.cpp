@@ -188,12 +188,12 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
         return Result<Variant>::failure(
             QStringLiteral("Der Automatisierungsserver gab auf „%1“ keine gültige Antwort.").arg(member));
     };
+    auto unreadable = [&](const QString& why) {
+        return Result<Variant>::failure(QStringLiteral("Die Antwort auf „%1“ ist unlesbar: %2").arg(member, why));
+    };
     auto decoded = [&](const QVariant& answer, const QString& peer) {
         Result<Variant> value = internal::decode(answer, peer, internal::Direction::Answer);
-        if (!value)
-            return Result<Variant>::failure(
-                QStringLiteral("Die Antwort auf „%1“ ist unlesbar: %2").arg(member, value.message()));
-        return value;
+        return value ? value : unreadable(value.message());
     };
 
     // No time-out on either way: the server may keep the caller waiting behind a modal window.
@@ -204,9 +204,7 @@ Result<Variant> AutomationClient::invoke(const QString& member, CallKind kind, c
         case internal::DirectAnswer::Kind::Reply: return decoded(answer.value, link->service());
         case internal::DirectAnswer::Kind::Error:
             return Result<Variant>::failure(failureText(member, answer.errorName, answer.errorMessage));
-        case internal::DirectAnswer::Kind::Unreadable:
-            return Result<Variant>::failure(
-                QStringLiteral("Die Antwort auf „%1“ ist unlesbar: %2").arg(member, answer.unreadable));
+        case internal::DirectAnswer::Kind::Unreadable: return unreadable(answer.unreadable);
         case internal::DirectAnswer::Kind::Invalid: break;
         }
         return noAnswer();

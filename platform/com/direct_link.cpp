@@ -3,6 +3,7 @@
 #include "platform/com/answer_wait.h"
 #include "platform/com/bus_internal.h"
 
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusSignature>
 #include <QDBusVariant>
@@ -21,21 +22,6 @@ namespace {
 // The values encode() gives, written as Qt D-Bus would write them, so that a server cannot
 // tell the two clients apart. libdbus ends the program on a malformed string or object path
 // handed to it, so both are checked before they are written.
-
-bool signatureOf(const QVariant& v, QByteArray* out) {
-    if (v.metaType() == QMetaType::fromType<TaggedWire>()) return out->append("(ss)"), true;
-    if (v.metaType() == QMetaType::fromType<ReferenceWire>()) return out->append("(so)"), true;
-    if (v.metaType() == QMetaType::fromType<QDBusObjectPath>()) return out->append('o'), true;
-    switch (v.metaType().id()) {
-    case QMetaType::QString: return out->append('s'), true;
-    case QMetaType::Bool: return out->append('b'), true;
-    case QMetaType::Double: return out->append('d'), true;
-    case QMetaType::Int: return out->append('i'), true;
-    case QMetaType::LongLong: return out->append('x'), true;
-    case QMetaType::QVariantList: return out->append("av"), true;
-    default: return false;
-    }
-}
 
 bool appendText(DBusMessageIter* it, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -107,10 +93,12 @@ bool appendValue(DBusMessageIter* it, const QVariant& v) {
 }
 
 bool appendVariant(DBusMessageIter* it, const QVariant& v) {
-    QByteArray signature;
-    if (!signatureOf(v, &signature)) return false;
+    // The wire types are registered with Qt before encode() makes one, so Qt knows the
+    // signature of every value appendValue() writes.
+    const char* signature = QDBusMetaType::typeToSignature(v.metaType());
+    if (!signature) return false;
     DBusMessageIter inner;
-    if (!dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, signature.constData(), &inner)) return false;
+    if (!dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, signature, &inner)) return false;
     if (!appendValue(&inner, v)) {
         dbus_message_iter_abandon_container(it, &inner);
         return false;
@@ -239,10 +227,14 @@ std::unique_ptr<DirectLink> DirectLink::open(const QString& address, const QStri
     };
 
     DBusMessage* attach = dbus_message_new_method_call(nullptr, "/", kInterface, kPeerAttachMember);
+    if (!attach) {
+        close();
+        return nullptr;
+    }
     DBusMessageIter it;
     dbus_message_iter_init_append(attach, &it);
-    if (!attach || !appendText(&it, ownName)) {
-        if (attach) dbus_message_unref(attach);
+    if (!appendText(&it, ownName)) {
+        dbus_message_unref(attach);
         close();
         return nullptr;
     }
@@ -286,7 +278,7 @@ void DirectLink::pump() {
     // still waiting on a closed link; their waits end here and fail them.
     if (!open && readable_) readable_->setEnabled(false);
     for (Wait* w : waits_)
-        if (!open || dbus_pending_call_get_completed(w->pending)) w->events.wake();
+        if (answered(w->pending)) w->events.wake();
 }
 
 bool DirectLink::answered(DBusPendingCall* pending) const {
@@ -315,49 +307,34 @@ void DirectLink::waitFor(DBusPendingCall* pending) {
 }
 
 DirectAnswer DirectLink::invoke(const QString& path, const QString& member, int kind, const QVariantList& args) {
-    DirectAnswer answer;
-    const QByteArray objectPath = path.toUtf8();
-    if (!dbus_validate_path(objectPath.constData(), nullptr)) {
+    auto failure = [](const char* name, const QString& text) {
+        DirectAnswer answer;
         answer.kind = DirectAnswer::Kind::Error;
-        answer.errorName = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
-        answer.errorMessage = QStringLiteral("Kein gültiger Objektpfad: %1").arg(path);
+        answer.errorName = QString::fromLatin1(name);
+        answer.errorMessage = text;
         return answer;
-    }
+    };
+    const QByteArray objectPath = path.toUtf8();
+    if (!dbus_validate_path(objectPath.constData(), nullptr))
+        return failure("org.freedesktop.DBus.Error.InvalidArgs", QStringLiteral("Kein gültiger Objektpfad: %1").arg(path));
     DBusMessage* call = dbus_message_new_method_call(nullptr, objectPath.constData(), kInterface, "Invoke");
-    if (!call) return answer;
+    if (!call) return {};
     DBusMessageIter it;
     dbus_message_iter_init_append(call, &it);
     const dbus_int32_t callKind = kind;
-    bool written = appendText(&it, member) && dbus_message_iter_append_basic(&it, DBUS_TYPE_INT32, &callKind);
-    if (written) {
-        DBusMessageIter list = DBUS_MESSAGE_ITER_INIT_CLOSED;
-        written = dbus_message_iter_open_container(&it, DBUS_TYPE_ARRAY, DBUS_TYPE_VARIANT_AS_STRING, &list);
-        for (const QVariant& a : args) {
-            if (!written) break;
-            written = appendVariant(&list, a);
-        }
-        if (written)
-            written = dbus_message_iter_close_container(&it, &list);
-        else
-            dbus_message_iter_abandon_container_if_open(&it, &list);
-    }
-    if (!written) {
+    // The arguments go as one "av", as a list of values does anywhere in the wire form.
+    if (!appendText(&it, member) || !dbus_message_iter_append_basic(&it, DBUS_TYPE_INT32, &callKind) ||
+        !appendValue(&it, QVariant(args))) {
         dbus_message_unref(call);
-        answer.kind = DirectAnswer::Kind::Error;
-        answer.errorName = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
-        answer.errorMessage = QStringLiteral("Die Argumente lassen sich nicht als D-Bus-Werte senden.");
-        return answer;
+        return failure("org.freedesktop.DBus.Error.InvalidArgs",
+                       QStringLiteral("Die Argumente lassen sich nicht als D-Bus-Werte senden."));
     }
 
     DBusPendingCall* pending = nullptr;
     const bool sent = dbus_connection_send_with_reply(connection_, call, &pending, DBUS_TIMEOUT_INFINITE);
     dbus_message_unref(call);
-    if (!sent || !pending) {
-        answer.kind = DirectAnswer::Kind::Error;
-        answer.errorName = QStringLiteral("org.freedesktop.DBus.Error.Disconnected");
-        answer.errorMessage = QStringLiteral("Die Direktverbindung ist getrennt.");
-        return answer;
-    }
+    if (!sent || !pending)
+        return failure("org.freedesktop.DBus.Error.Disconnected", QStringLiteral("Die Direktverbindung ist getrennt."));
     dbus_connection_flush(connection_);
     waitFor(pending);
     if (!dbus_pending_call_get_completed(pending)) {
@@ -365,16 +342,16 @@ DirectAnswer DirectLink::invoke(const QString& path, const QString& member, int 
         // answer that comes later is dropped.
         dbus_pending_call_cancel(pending);
         dbus_pending_call_unref(pending);
-        if (!isConnected()) {
-            answer.kind = DirectAnswer::Kind::Error;
-            answer.errorName = QStringLiteral("org.freedesktop.DBus.Error.Disconnected");
-            answer.errorMessage = QStringLiteral("Die Direktverbindung wurde getrennt, bevor eine Antwort kam.");
-        }
-        return answer;
+        if (!isConnected())
+            return failure("org.freedesktop.DBus.Error.Disconnected",
+                           QStringLiteral("Die Direktverbindung wurde getrennt, bevor eine Antwort kam."));
+        return {};
     }
     DBusMessage* reply = dbus_pending_call_steal_reply(pending);
     dbus_pending_call_unref(pending);
-    if (!reply) return answer;
+    if (!reply) return {};
+
+    DirectAnswer answer;
 
     if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR) {
         answer.kind = DirectAnswer::Kind::Error;
