@@ -3,6 +3,7 @@
 #include "platform/com/direct_link.h"
 
 #include "platform/com/bus_internal.h"
+#include "platform/com/wire_form_cases.h"
 #include "platform/testing/process_harness.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusServer>
 #include <QDBusVariant>
@@ -23,7 +23,6 @@
 #include <future>
 #include <mutex>
 #include <memory>
-#include <optional>
 #include <utility>
 
 using platform::Result;
@@ -31,18 +30,9 @@ using namespace platform::com;
 using internal::DirectAnswer;
 using internal::DirectLink;
 using internal::Direction;
-using testing_env::waitFor;
+using namespace platform::com::testing_wire;
 
 namespace {
-
-const QString kPeer = QStringLiteral(":1.4711");
-
-QString signatureInside(const QVariant& argument) {
-    if (argument.metaType() != QMetaType::fromType<QDBusVariant>()) return QStringLiteral("not a variant");
-    const QVariant inner = argument.value<QDBusVariant>().variant();
-    if (inner.metaType() == QMetaType::fromType<QDBusArgument>()) return inner.value<QDBusArgument>().currentSignature();
-    return QString::fromLatin1(QDBusMetaType::typeToSignature(inner.metaType()));
-}
 
 // A structure of its own shape, as a foreign server might answer.
 using Fields = std::function<void(QDBusArgument&)>;
@@ -151,28 +141,7 @@ protected:
 };
 
 TEST_F(DirectLinkTest, EveryKindOfValueIsSentAsQtSendsItAndComesBackAsItself) {
-    struct Case {
-        const char* what;
-        Variant value;
-        const char* signature;
-    };
-    const std::vector<Case> cases = {
-        {"nothing", Variant(), "(ss)"},
-        {"missing", Variant::missing(), "(ss)"},
-        {"date", Variant(QDate(2026, 12, 15)), "(ss)"},
-        {"text with umlauts", Variant(QStringLiteral("Bebauungsplan Größe")), "s"},
-        {"small integer", Variant(qint64(-42)), "i"},
-        {"integer beyond 32 bits", Variant(qint64(1) << 40), "x"},
-        {"number", Variant(2.5), "d"},
-        {"logical", Variant(true), "b"},
-        {"empty array", Variant(VariantList{}), "av"},
-        {"nested array",
-         Variant(VariantList{Variant(QStringLiteral("a")), Variant(QDate(2026, 1, 31)),
-                             Variant(VariantList{Variant(qint64(7)), Variant()}), Variant(false)}),
-         "av"},
-        {"reference to another process's object", Variant(ObjectRef(kPeer, QStringLiteral("/obj/7"))), "(so)"},
-    };
-    for (const Case& c : cases) {
+    for (const ValueCase& c : valueCases()) {
         SCOPED_TRACE(c.what);
         const DirectAnswer answer =
             link_->invoke(QStringLiteral("/obj/1"), QStringLiteral("Echo"), 0,
@@ -227,38 +196,32 @@ TEST_F(DirectLinkTest, AnErrorAnswerKeepsItsNameAndText) {
 // An answer is read into what Qt hands out for it: the two structures of the wire form as
 // such, any other structure refused with its signature.
 TEST_F(DirectLinkTest, AnswersAreReadAsQtReadsThem) {
-    const QString s = QStringLiteral("date");
     struct Case {
         const char* signature;
         Fields fields;
-        std::optional<Variant> value;  // empty: refused
+        Variant value;
     };
-    const std::vector<Case> cases = {
-        {"(ss)", [&](QDBusArgument& a) { a << s << QStringLiteral("2026-12-16"); }, Variant(QDate(2026, 12, 16))},
-        {"(so)", [&](QDBusArgument& a) { a << kPeer << QDBusObjectPath(QStringLiteral("/obj/9")); },
+    const std::vector<Case> wireForm = {
+        {"(ss)", [](QDBusArgument& a) { a << QStringLiteral("date") << QStringLiteral("2026-12-16"); },
+         Variant(QDate(2026, 12, 16))},
+        {"(so)", [](QDBusArgument& a) { a << kPeer << QDBusObjectPath(QStringLiteral("/obj/9")); },
          Variant(ObjectRef(kPeer, QStringLiteral("/obj/9")))},
-        {"(si)", [&](QDBusArgument& a) { a << s << 1; }, std::nullopt},
-        {"(sss)", [&](QDBusArgument& a) { a << s << s << s; }, std::nullopt},
-        {"(s(ss))", [&](QDBusArgument& a) {
-             a << s;
-             a.beginStructure();
-             a << s << s;
-             a.endStructure();
-         }, std::nullopt},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : wireForm) {
         SCOPED_TRACE(c.signature);
         setShape(c.fields);
         const DirectAnswer answer = link_->invoke(QStringLiteral("/obj/1"), QStringLiteral("Shape"), 0, {});
-        if (!c.value) {
-            ASSERT_EQ(answer.kind, DirectAnswer::Kind::Unreadable);
-            EXPECT_EQ(answer.unreadable, internal::noAutomationValueText(QString::fromLatin1(c.signature)));
-            continue;
-        }
         ASSERT_EQ(answer.kind, DirectAnswer::Kind::Reply) << qPrintable(answer.unreadable);
         Result<Variant> back = internal::decode(answer.value, kPeer, Direction::Answer);
         ASSERT_TRUE(back.ok()) << qPrintable(back.message());
-        EXPECT_TRUE(back.value() == *c.value);
+        EXPECT_TRUE(back.value() == c.value);
+    }
+    for (const ForeignStructure& shape : foreignStructures()) {
+        SCOPED_TRACE(shape.signature);
+        setShape(shape.fields);
+        const DirectAnswer answer = link_->invoke(QStringLiteral("/obj/1"), QStringLiteral("Shape"), 0, {});
+        ASSERT_EQ(answer.kind, DirectAnswer::Kind::Unreadable);
+        EXPECT_EQ(answer.unreadable, internal::noAutomationValueText(QString::fromLatin1(shape.signature)));
     }
 }
 
