@@ -1,11 +1,12 @@
 #include "platform/com/bus_internal.h"
 
+#include "platform/com/peer_server.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusServer>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -14,7 +15,6 @@
 
 #include <limits>
 
-#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -170,17 +170,11 @@ QString errorNameFor(CallError error) {
 
 }  // namespace
 
-std::optional<PeerCredentials> peerCredentials(const QDBusConnection& connection) {
-    // Qt does not hand out the socket; libdbus, which Qt has loaded, does. Looked up at run
-    // time so that building needs no libdbus headers.
-    using GetFd = unsigned int (*)(void*, int*);
-    static const auto getFd = reinterpret_cast<GetFd>(::dlsym(RTLD_DEFAULT, "dbus_connection_get_unix_fd"));
-    void* raw = connection.internalPointer();
-    int fd = -1;
-    if (!getFd || !raw || !getFd(raw, &fd) || fd < 0) return std::nullopt;
+std::optional<PeerCredentials> peerCredentials(int socket) {
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred || cred.pid <= 0)
+    if (socket < 0 || ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred ||
+        cred.pid <= 0)
         return std::nullopt;
     return PeerCredentials{cred.uid, cred.pid};
 }
@@ -196,7 +190,7 @@ QString unansweredText(const QString& member) {
 PendingCall::~PendingCall() {
     if (finished) return;
     local = nullptr;
-    finish(Result<Variant>::failure(unansweredText(message.arguments().value(0).toString())));
+    finish(Result<Variant>::failure(unansweredText(member)));
 }
 
 void PendingCall::finish(const Result<Variant>& answer) {
@@ -206,13 +200,13 @@ void PendingCall::finish(const Result<Variant>& answer) {
         local(answer);
         return;
     }
-    if (message.type() != QDBusMessage::MethodCallMessage) return;
-    if (answer.ok()) Bus::instance().noteHandedOut(answer.value(), client.isEmpty() ? message.service() : client);
-    if (!message.isReplyRequired()) return;
-    QDBusMessage reply = answer.ok()
-        ? message.createReply(QVariant::fromValue(QDBusVariant(encode(answer.value(), Direction::Answer))))
-        : message.createErrorReply(errorName, answer.message());
-    connection.send(reply);
+    if (!channel) return;
+    if (answer.ok()) Bus::instance().noteHandedOut(answer.value(), client);
+    if (!channel->wantsReply()) return;
+    if (answer.ok())
+        channel->reply(QVariant::fromValue(QDBusVariant(encode(answer.value(), Direction::Answer))));
+    else
+        channel->error(errorName, answer.message());
 }
 
 QVariant encode(const Variant& value, Direction dir) {
@@ -312,6 +306,8 @@ Result<Variant> decode(const QVariant& value, const QString& peer, Direction dir
         const ReferenceWire r = value.value<ReferenceWire>();
         return objectFrom(r.service, r.path.path(), Direction::Answer);
     }
+    if (value.metaType() == QMetaType::fromType<UnreadableWire>())
+        return Result<Variant>::failure(value.value<UnreadableWire>().why);
     return mismatch(QString::fromLatin1(value.metaType().name()));
 }
 
@@ -369,6 +365,7 @@ Bus& Bus::instance() {
 }
 
 Bus::Bus() = default;
+Bus::~Bus() = default;
 
 QDBusConnection Bus::connection() const { return QDBusConnection::sessionBus(); }
 
@@ -435,45 +432,33 @@ Status Bus::exportAsRoot(AutomationObject* object) {
 void Bus::startPeerServer() {
     if (peerServer_) return;
     // "tmpdir" gives an abstract socket on Linux: nothing is left on disk when the process is
-    // killed. Who may connect is decided by the credentials of each connection below, besides
+    // killed. Who may connect is decided by the credentials of each connection, besides
     // libdbus's own check of the authenticated user.
-    auto* server = new QDBusServer(QStringLiteral("unix:tmpdir=/tmp"), this);
-    if (!server->isConnected()) {
-        delete server;
-        return;
-    }
-    server->setAnonymousAuthenticationAllowed(false);
-    connect(server, &QDBusServer::newConnection, this, &Bus::acceptPeer);
-    peerServer_ = server;
+    PeerServer::Handlers handlers;
+    handlers.accept = [this](const QString& peer, const std::optional<PeerCredentials>& credentials) {
+        return acceptPeer(peer, credentials);
+    };
+    handlers.call = [this](const QString& peer, IncomingCall call) { serveDirect(peer, std::move(call)); };
+    handlers.closed = [this](const QString& peer) { peers_.remove(peer); };
+    peerServer_ = PeerServer::listen(QStringLiteral("unix:tmpdir=/tmp"), std::move(handlers));
 }
 
 QString Bus::peerAddress() const { return peerServer_ ? peerServer_->address() : QString(); }
 
-Status Bus::registerDispatchers(QDBusConnection peer) {
-    if (!peer.registerVirtualObject(QStringLiteral("/"), rootDispatcher(), QDBusConnection::SingleNode) ||
-        !peer.registerVirtualObject(QString::fromLatin1(kObjectRoot), subtreeDispatcher(), QDBusConnection::SubPath))
-        return Status::failure(QStringLiteral("Die Automatisierungsobjekte sind auf der Direktverbindung nicht erreichbar."));
-    return {};
-}
-
-void Bus::acceptPeer(const QDBusConnection& peer) {
-    const std::optional<PeerCredentials> cred = peerCredentials(peer);
-    const uid_t own = peerUidOverride_.value_or(::getuid());
-    if (!peerAllowed(cred, own) || !registerDispatchers(peer)) {
-        QDBusConnection::disconnectFromPeer(peer.name());
-        return;
-    }
-    peers_.insert(peer.name(), Peer{*cred, QString()});
+bool Bus::acceptPeer(const QString& peer, const std::optional<PeerCredentials>& credentials) {
+    if (!peerAllowed(credentials, peerUidOverride_.value_or(::getuid()))) return false;
+    peers_.insert(peer, Peer{*credentials, QString()});
+    return true;
 }
 
 // The client names its bus connection; the name counts only when the bus says that it belongs
 // to the very process at the other end of the socket.
-bool Bus::attachPeer(const QDBusMessage& message, const QDBusConnection& peer) {
-    auto it = peers_.find(peer.name());
-    if (it == peers_.end()) return false;
-    const QString client = message.arguments().value(0).toString();
+void Bus::attachPeer(const IncomingCall& call, const QString& peer) {
+    auto it = peers_.find(peer);
+    if (it == peers_.end()) return;
+    const QString client = call.arguments.value(0).toString();
     QDBusConnectionInterface* iface = isConnected() ? connection().interface() : nullptr;
-    bool ok = message.signature() == QLatin1String("s") && client.startsWith(QLatin1Char(':')) && iface;
+    bool ok = call.signature == QLatin1String("s") && client.startsWith(QLatin1Char(':')) && iface;
     if (ok) {
         const QDBusReply<uint> pid = iface->servicePid(client);
         const QDBusReply<uint> uid = iface->serviceUid(client);
@@ -481,19 +466,16 @@ bool Bus::attachPeer(const QDBusMessage& message, const QDBusConnection& peer) {
              uid.value() == static_cast<uint>(it->credentials.uid);
     }
     if (!ok) {
-        peer.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
-                                           QStringLiteral("Die Direktverbindung gehört nicht zu %1.").arg(client)));
-        return true;
+        call.channel->error(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                            QStringLiteral("Die Direktverbindung gehört nicht zu %1.").arg(client));
+        return;
     }
+    // The bus was asked: the peer may have gone meanwhile.
+    it = peers_.find(peer);
+    if (it == peers_.end()) return;
     it->client = client;
     watchClient(client);
-    peer.send(message.createReply());
-    return true;
-}
-
-QString Bus::clientOf(const QDBusMessage& message, const QDBusConnection& connection) const {
-    if (auto it = peers_.constFind(connection.name()); it != peers_.constEnd()) return it->client;
-    return message.service();
+    call.channel->reply(QVariant());
 }
 
 void Bus::unexport(AutomationObject* object) {
@@ -585,7 +567,7 @@ void Bus::dropHolder(AutomationObject* object, const QString& client) {
 void Bus::clientVanished(const QString& client) {
     for (auto it = peers_.begin(); it != peers_.end();) {
         if (it->client == client) {
-            QDBusConnection::disconnectFromPeer(it.key());
+            if (peerServer_) peerServer_->close(it.key());
             it = peers_.erase(it);
         } else {
             ++it;
@@ -630,77 +612,138 @@ QString Bus::introspect(const QString& path) const {
     return xml;
 }
 
+namespace {
+
+// The way back to a caller on the bus.
+class BusReply : public ReplyChannel {
+public:
+    BusReply(QDBusMessage message, QDBusConnection connection)
+        : message_(std::move(message)), connection_(std::move(connection)) {
+        message_.setDelayedReply(true);
+    }
+    bool wantsReply() const override { return message_.isReplyRequired(); }
+    void reply(const QVariant& value) override {
+        connection_.send(value.isValid() ? message_.createReply(value) : message_.createReply());
+    }
+    void error(const QString& name, const QString& text) override {
+        connection_.send(message_.createErrorReply(name, text));
+    }
+
+private:
+    QDBusMessage message_;
+    QDBusConnection connection_;
+};
+
+}  // namespace
+
 bool Bus::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
     if (message.type() != QDBusMessage::MethodCallMessage) return false;
-    const QString iface = message.interface();
-    if (!iface.isEmpty() && iface != QLatin1String(kInterface)) return false;  // Qt answers the standard ones
-    const QString member = message.member();
+    IncomingCall call;
+    call.interface = message.interface();
+    call.member = message.member();
+    // What Qt answers itself is left to it before anything of the message is read.
+    if (!call.interface.isEmpty() && call.interface != QLatin1String(kInterface)) return false;
+    if (call.interface.isEmpty() && call.member == QLatin1String("Introspect")) return false;
+    call.path = message.path();
+    call.signature = message.signature();
+    call.arguments = message.arguments();
+    call.sender = message.service();
+    call.channel = std::make_shared<BusReply>(message, connection);
+    return serve(std::move(call), QString());
+}
+
+// A direct connection answers what it is asked beyond our interface itself: introspection as
+// Qt would, every other standard method as unknown.
+void Bus::serveDirect(const QString& peer, IncomingCall call) {
+    const QString path = call.path;
+    const QString member = call.member;
+    std::shared_ptr<ReplyChannel> channel = call.channel;
+    if (serve(std::move(call), peer)) return;
+    if (member == QLatin1String("Introspect")) {
+        channel->reply(QStringLiteral(
+                           "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+                           "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n") +
+                       introspect(path) +
+                       QStringLiteral("  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+                                      "    <method name=\"Introspect\">\n"
+                                      "      <arg name=\"xml_data\" type=\"s\" direction=\"out\"/>\n"
+                                      "    </method>\n"
+                                      "  </interface>\n</node>\n"));
+        return;
+    }
+    channel->error(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                   QStringLiteral("Unbekannte Methode %1.").arg(member));
+}
+
+bool Bus::serve(IncomingCall call, const QString& peer) {
+    const QString& iface = call.interface;
+    if (!iface.isEmpty() && iface != QLatin1String(kInterface)) return false;
+    const QString& member = call.member;
     if (iface.isEmpty() && member == QLatin1String("Introspect")) return false;
 
+    ReplyChannel& channel = *call.channel;
     auto replyError = [&](const QString& name, const QString& text) {
-        connection.send(message.createErrorReply(name, text));
+        channel.error(name, text);
         return true;
     };
-    const bool direct = peers_.contains(connection.name());
-    if (direct && member == QLatin1String(kPeerAttachMember)) return attachPeer(message, connection);
-    const QString client = clientOf(message, connection);
+    const bool direct = !peer.isEmpty();
+    if (direct && member == QLatin1String(kPeerAttachMember)) {
+        attachPeer(call, peer);
+        return true;
+    }
+    const QString client = direct ? peers_.value(peer).client : call.sender;
     if (direct && client.isEmpty())
         return replyError(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                           QStringLiteral("Die Direktverbindung ist noch keinem Client zugeordnet."));
-    if (!direct && member == QLatin1String(kPeerAddressMember) && message.path() == QLatin1String("/")) {
-        connection.send(message.createReply(QVariant(peerAddress())));
+    if (!direct && member == QLatin1String(kPeerAddressMember) && call.path == QLatin1String("/")) {
+        channel.reply(QVariant(peerAddress()));
         return true;
     }
 
-    QPointer<AutomationObject> object = objects_.value(message.path());
+    QPointer<AutomationObject> object = objects_.value(call.path);
     if (!object)
         return replyError(QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
-                          QStringLiteral("Kein Automatisierungsobjekt unter %1.").arg(message.path()));
+                          QStringLiteral("Kein Automatisierungsobjekt unter %1.").arg(call.path));
 
     if (member == QLatin1String("AddRef")) {
         addRef(client);
-        connection.send(message.createReply());
+        channel.reply(QVariant());
         return true;
     }
     if (member == QLatin1String("Release")) {
         // Released on its own path, an object that lives for its clients goes when the last
         // of them lets go; the client's reference to the server is a Release at "/".
-        if (object->releasedByClient() && message.path() != QLatin1String("/")) {
+        if (object->releasedByClient() && call.path != QLatin1String("/"))
             dropHolder(object, client);
-            connection.send(message.createReply());
-            return true;
-        }
-        release(client);
-        connection.send(message.createReply());
+        else
+            release(client);
+        channel.reply(QVariant());
         return true;
     }
     if (member == QLatin1String("Members")) {
-        connection.send(message.createReply(QVariant(object->memberNames())));
+        channel.reply(QVariant(object->memberNames()));
         return true;
     }
     if (member != QLatin1String("Invoke"))
         return replyError(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
                           QStringLiteral("Unbekannte Methode %1.").arg(member));
-    if (message.signature() != QLatin1String("siav"))
+    if (call.signature != QLatin1String("siav"))
         return replyError(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
                           QStringLiteral("Invoke erwartet (s member, i kind, av args), nicht (%1).")
-                              .arg(message.signature()));
+                              .arg(call.signature));
 
-    const QList<QVariant> in = message.arguments();
-    const QString name = in.value(0).toString();
-    const int kind = in.value(1).toInt();
+    const QString name = call.arguments.value(0).toString();
+    const int kind = call.arguments.value(1).toInt();
     int badIndex = -1;
-    Result<VariantList> args = decodeArguments(in.value(2), client, &badIndex);
+    Result<VariantList> args = decodeArguments(call.arguments.value(2), client, &badIndex);
 
     auto pending = std::make_shared<PendingCall>();
-    pending->connection = connection;
-    pending->message = message;
+    pending->member = name;
     pending->client = client;
-    message.setDelayedReply(true);
+    pending->channel = std::move(call.channel);
 
-    const QString argError = args.ok() ? QString() : args.message();
     VariantList values = args.ok() ? args.value() : VariantList();
-    auto serve = [object, pending, name, kind, badIndex, argError](const VariantList& values, const QString& sender) {
+    auto serveCall = [object, pending, name, kind, badIndex](const VariantList& values, const QString& sender) {
         if (!object) {
             pending->errorName = QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
             pending->finish(Result<Variant>::failure(QStringLiteral("Das Automatisierungsobjekt gibt es nicht mehr.")));
@@ -710,7 +753,6 @@ bool Bus::handleMessage(const QDBusMessage& message, const QDBusConnection& conn
         call.setPending(pending);
         if (badIndex >= 0) {
             Result<Variant> why = call.argumentTypeError(badIndex, QStringLiteral("Automatisierungswert"));
-            Q_UNUSED(argError);
             Result<Variant> answer = object->malformedCall(call, CallError::ArgumentType, why.message());
             if (!answer.ok()) pending->errorName = QString::fromLatin1(kErrorArgumentType);
             if (!call.isDeferred()) pending->finish(answer);
@@ -721,16 +763,15 @@ bool Bus::handleMessage(const QDBusMessage& message, const QDBusConnection& conn
 
     // A call from the bus is served from the event loop rather than from inside Qt's message
     // delivery, so that a member may run a modal window (a nested loop) or answer later. A
-    // call over a direct connection always reaches us from a posted event of Qt's own, on
-    // this thread and with no lock of Qt's held, which is the same place: running it here
-    // spares a second trip through the event queue, the larger part of what our call cost
-    // beyond the bare one. The member still sees calls one at a time and in their order.
+    // call over a direct connection reaches us from the event loop already, on this thread
+    // and outside the bus library, which is the same place: it is served at once. The member
+    // still sees calls one at a time and in their order.
     if (direct && object->thread() == QThread::currentThread()) {
-        serve(values, client);
+        serveCall(values, client);
         return true;
     }
     QMetaObject::invokeMethod(
-        object.data(), [serve, values, client]() { serve(values, client); }, Qt::QueuedConnection);
+        object.data(), [serveCall, values, client]() { serveCall(values, client); }, Qt::QueuedConnection);
     return true;
 }
 

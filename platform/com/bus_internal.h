@@ -14,14 +14,16 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/types.h>
 
-class QDBusServer;
 class QDBusServiceWatcher;
 
 namespace platform::com::internal {
+
+class PeerServer;
 
 inline constexpr char kInterface[] = "de.korvalin.Automation";
 inline constexpr char kObjectRoot[] = "/obj";
@@ -30,13 +32,38 @@ inline constexpr char kErrorArgumentCount[] = "de.korvalin.Automation.Error.Argu
 inline constexpr char kErrorArgumentType[] = "de.korvalin.Automation.Error.ArgumentType";
 inline constexpr char kErrorFailed[] = "de.korvalin.Automation.Error.Failed";
 
-// A call waiting for its answer: from the bus (message to reply to) or from this process
-// (a callback).
+// The way one call's answer goes back over the connection it came on (the bus, or a direct
+// connection).
+class ReplyChannel {
+public:
+    virtual ~ReplyChannel() = default;
+    // False when the caller asked for no answer.
+    virtual bool wantsReply() const = 0;
+    // An invalid value gives an answer without arguments.
+    virtual void reply(const QVariant& value) = 0;
+    virtual void error(const QString& name, const QString& text) = 0;
+};
+
+// A method call as it reached us, its arguments as Qt D-Bus hands them out.
+struct IncomingCall {
+    QString path;
+    QString interface;
+    QString member;
+    QString signature;
+    QVariantList arguments;
+    // The caller's unique bus name (a call over a direct connection carries none).
+    QString sender;
+    std::shared_ptr<ReplyChannel> channel;
+};
+
+// A call waiting for its answer: from a connection (the channel to answer on) or from this
+// process (a callback).
 struct PendingCall {
-    QDBusConnection connection{QString()};
-    QDBusMessage message;
-    // The caller's unique bus name (on a direct connection the message carries none).
+    // The member called, for the text of a call left unanswered.
+    QString member;
+    // The caller's unique bus name, behind a direct connection too.
     QString client;
+    std::shared_ptr<ReplyChannel> channel;
     std::function<void(const Result<Variant>&)> local;
     bool finished = false;
     // The error name for a failure; set when the call was malformed.
@@ -53,8 +80,8 @@ struct PeerCredentials {
     uid_t uid = 0;
     pid_t pid = 0;
 };
-// Empty when the connection has no Unix socket or its credentials cannot be read.
-std::optional<PeerCredentials> peerCredentials(const QDBusConnection& connection);
+// Those of a connected Unix socket; empty when they cannot be read.
+std::optional<PeerCredentials> peerCredentials(int socket);
 // Only processes of this user may talk to our objects over a direct connection; a connection
 // without credentials (anonymous) is refused.
 bool peerAllowed(const std::optional<PeerCredentials>& peer, uid_t ownUid);
@@ -80,6 +107,10 @@ struct TaggedWire {
 struct ReferenceWire {
     QString service;
     QDBusObjectPath path;
+};
+// A value read from a libdbus message that has no Variant form; decode() fails with its text.
+struct UnreadableWire {
+    QString why;
 };
 void registerWireTypes();
 // The failure text for a D-Bus value (named by its signature or type) without a Variant form.
@@ -135,6 +166,9 @@ public:
 
     // Serves one message addressed to one of our paths; false lets Qt answer it (introspection).
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection);
+    // Serves one call, from the bus (peer empty) or from a direct connection; false for one of
+    // the standard interfaces, which the connection answers.
+    bool serve(IncomingCall call, const QString& peer);
     QString introspect(const QString& path) const;
 
 signals:
@@ -142,12 +176,10 @@ signals:
 
 private:
     Bus();
-    void acceptPeer(const QDBusConnection& peer);
-    bool attachPeer(const QDBusMessage& message, const QDBusConnection& connection);
-    Status registerDispatchers(QDBusConnection connection);
-    // The client's bus name behind a message: its sender on the bus, or the name the
-    // client attached to its direct connection; empty for an unattached direct connection.
-    QString clientOf(const QDBusMessage& message, const QDBusConnection& connection) const;
+    ~Bus() override;
+    bool acceptPeer(const QString& peer, const std::optional<PeerCredentials>& credentials);
+    void serveDirect(const QString& peer, IncomingCall call);
+    void attachPeer(const IncomingCall& call, const QString& peer);
     Status ensureSubtreeRegistered();
     void clientVanished(const QString& client);
     void watchClient(const QString& client);
@@ -167,8 +199,8 @@ private:
         PeerCredentials credentials;
         QString client;  // empty until attached
     };
-    QDBusServer* peerServer_ = nullptr;
-    QHash<QString, Peer> peers_;  // connection name -> peer
+    std::unique_ptr<PeerServer> peerServer_;
+    QHash<QString, Peer> peers_;  // direct connection -> peer
     std::optional<uid_t> peerUidOverride_;
 };
 
@@ -176,3 +208,4 @@ private:
 
 Q_DECLARE_METATYPE(platform::com::internal::TaggedWire)
 Q_DECLARE_METATYPE(platform::com::internal::ReferenceWire)
+Q_DECLARE_METATYPE(platform::com::internal::UnreadableWire)

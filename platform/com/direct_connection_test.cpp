@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 using platform::Result;
@@ -111,18 +112,22 @@ protected:
     QStringList names_;
 };
 
-TEST_F(DirectConnectionServer, ThisProcessCanReadThePeersCredentials) {
-    QDBusConnection peer = connect();
-    ASSERT_TRUE(peer.isConnected());
-    const std::optional<PeerCredentials> cred = internal::peerCredentials(peer);
+TEST(DirectConnection, TheCredentialsOfASocketsOtherEndAreRead) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    const std::optional<PeerCredentials> cred = internal::peerCredentials(ends[0]);
     ASSERT_TRUE(cred.has_value());
     EXPECT_EQ(cred->uid, ::getuid());
     EXPECT_EQ(cred->pid, ::getpid());
-    // The bus connection is no socket of ours to a peer: the bus daemon is at its other end.
-    const std::optional<PeerCredentials> daemon = internal::peerCredentials(QDBusConnection::sessionBus());
-    if (daemon) {
-        EXPECT_NE(daemon->pid, ::getpid());
-    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    // No socket (a closed descriptor, a pipe): nothing to go by, so no credentials.
+    EXPECT_FALSE(internal::peerCredentials(ends[0]).has_value());
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    EXPECT_FALSE(internal::peerCredentials(pipe[0]).has_value());
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 }
 
 TEST_F(DirectConnectionServer, CallsBeforeAttachingOrWithAnotherNameAreRefused) {
