@@ -1,6 +1,7 @@
 #include "platform/com/direct_link.h"
 
 #include "platform/com/answer_wait.h"
+#include "platform/com/brief_spin.h"
 #include "platform/com/bus_internal.h"
 #include "platform/com/dbus_values.h"
 
@@ -61,6 +62,7 @@ std::unique_ptr<DirectLink> DirectLink::open(const QString& address, const QStri
     std::unique_ptr<DirectLink> link(new DirectLink);
     link->connection_ = connection;
     link->thread_ = QThread::currentThread();
+    link->socket_ = fd;
     link->readable_ = new QSocketNotifier(fd, QSocketNotifier::Read);
     QObject::connect(link->readable_, &QSocketNotifier::activated, link->readable_, [l = link.get()] { l->pump(); });
     return link;
@@ -108,6 +110,8 @@ void DirectLink::waitFor(DBusPendingCall* pending) {
     wait.pending = pending;
     waits_.append(&wait);
     pump();
+    // The answer to a short call comes before the thread would be asleep.
+    if (!answered(pending) && spinUntilReadable(socket_)) pump();
     wait.events.run([&] { return answered(pending); }, [&] {
         pump();
         if (!answered(pending)) ping();

@@ -68,6 +68,7 @@ private:
     void ping();
 
     DBusConnection* connection_ = nullptr;
+    int socket_ = -1;
     QSocketNotifier* readable_ = nullptr;
     QThread* thread_ = nullptr;
     QList<Wait*> waits_;  // innermost last

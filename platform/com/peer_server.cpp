@@ -1,5 +1,6 @@
 #include "platform/com/peer_server.h"
 
+#include "platform/com/brief_spin.h"
 #include "platform/com/dbus_values.h"
 
 #include <QMetaObject>
@@ -22,6 +23,7 @@ namespace {
 struct LoopGlue {
     std::weak_ptr<void> alive;
     std::function<void()> afterIo;  // runs after libdbus handled a watch or a time-out
+    DBusWatch* readable = nullptr;  // the watch for reading, while there is one
 
     void handled() const {
         if (!alive.expired() && afterIo) afterIo();
@@ -61,14 +63,21 @@ dbus_bool_t addWatch(DBusWatch* watch, void* data) {
     auto* glue = static_cast<LoopGlue*>(data);
     auto* n = new WatchNotifiers;
     const unsigned int flags = dbus_watch_get_flags(watch);
-    if (flags & DBUS_WATCH_READABLE) n->read = notifierFor(watch, QSocketNotifier::Read, DBUS_WATCH_READABLE, glue);
+    if (flags & DBUS_WATCH_READABLE) {
+        n->read = notifierFor(watch, QSocketNotifier::Read, DBUS_WATCH_READABLE, glue);
+        glue->readable = watch;
+    }
     if (flags & DBUS_WATCH_WRITABLE) n->write = notifierFor(watch, QSocketNotifier::Write, DBUS_WATCH_WRITABLE, glue);
     n->setEnabled(dbus_watch_get_enabled(watch));
     dbus_watch_set_data(watch, n, &WatchNotifiers::release);
     return TRUE;
 }
 
-void removeWatch(DBusWatch* watch, void*) { dbus_watch_set_data(watch, nullptr, nullptr); }
+void removeWatch(DBusWatch* watch, void* data) {
+    auto* glue = static_cast<LoopGlue*>(data);
+    if (glue->readable == watch) glue->readable = nullptr;
+    dbus_watch_set_data(watch, nullptr, nullptr);
+}
 
 void toggleWatch(DBusWatch* watch, void*) {
     if (auto* n = static_cast<WatchNotifiers*>(dbus_watch_get_data(watch))) n->setEnabled(dbus_watch_get_enabled(watch));
@@ -220,6 +229,7 @@ struct PeerServer::Connection : std::enable_shared_from_this<PeerServer::Connect
     PeerServer* server = nullptr;
     QString name;
     DBusConnection* connection = nullptr;
+    int socket = -1;
     LoopGlue glue;
     std::deque<DBusMessage*> calls;
     bool inIo = false;
@@ -262,10 +272,23 @@ struct PeerServer::Connection : std::enable_shared_from_this<PeerServer::Connect
 
     void serve() {
         std::shared_ptr<Connection> keep = shared_from_this();
+        // After answering, the connection waits briefly for the client's next call before the
+        // thread goes back to sleep (see brief_spin.h).
+        while (serveRead() && !reportedClosed && glue.readable && dbus_watch_get_enabled(glue.readable) &&
+               spinUntilReadable(socket)) {
+            inIo = true;
+            dbus_watch_handle(glue.readable, DBUS_WATCH_READABLE);
+            inIo = false;
+        }
+    }
+
+    // Serves what has been read; false when there was no call.
+    bool serveRead() {
         inIo = true;
         while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
         }
         inIo = false;
+        const bool any = !calls.empty();
         while (!calls.empty() && !reportedClosed) {
             DBusMessage* message = calls.front();
             calls.pop_front();
@@ -283,6 +306,7 @@ struct PeerServer::Connection : std::enable_shared_from_this<PeerServer::Connect
             reportedClosed = true;
             server->closed(name);
         }
+        return any;
     }
 };
 
@@ -332,6 +356,7 @@ void PeerServer::newConnection(DBusServer*, DBusConnection* raw, void* data) {
     c->server = self;
     c->name = name;
     c->connection = dbus_connection_ref(raw);
+    dbus_connection_get_socket(raw, &c->socket);
     c->glue.alive = c;
     c->glue.afterIo = [raw = c.get()] { raw->serve(); };
     dbus_connection_set_exit_on_disconnect(raw, FALSE);
