@@ -189,4 +189,28 @@ TEST_F(DirectConnectionServer, PipelinedCallsAreServedInOrderOneAtATimeOnTheObje
     }
 }
 
+// Standard methods beyond our interface are answered on the direct connection as the bus
+// answers them: introspection with our interface, everything else as unknown.
+TEST_F(DirectConnectionServer, IntrospectionIsAnsweredAndOtherStandardMethodsAreUnknown) {
+    QDBusConnection peer = connect();
+    ASSERT_EQ(answerOf(peer.asyncCall(attachMessage(QDBusConnection::sessionBus().baseService()))).type(),
+              QDBusMessage::ReplyMessage);
+    const QDBusMessage xml = answerOf(peer.asyncCall(QDBusMessage::createMethodCall(
+        QString(), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"))));
+    ASSERT_EQ(xml.type(), QDBusMessage::ReplyMessage) << qPrintable(xml.errorMessage());
+    const QString text = xml.arguments().value(0).toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<interface name=\"de.korvalin.Automation\">"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("<method name=\"Invoke\">")));
+    EXPECT_TRUE(text.contains(QStringLiteral("org.freedesktop.DBus.Introspectable")));
+    QDBusMessage getAll = QDBusMessage::createMethodCall(QString(), QStringLiteral("/"),
+                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                         QStringLiteral("GetAll"));
+    getAll << QString::fromLatin1(internal::kInterface);
+    const QDBusMessage unknown = answerOf(peer.asyncCall(getAll));
+    ASSERT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(unknown.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
+    EXPECT_EQ(answerOf(peer.asyncCall(invokeMessage("Step", {3}))).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(served_, QList<qint64>{3});
+}
+
 }  // namespace
