@@ -454,8 +454,12 @@ bool Bus::acceptPeer(const QString& peer, const std::optional<PeerCredentials>& 
 // The client names its bus connection; the name counts only when the bus says that it belongs
 // to the very process at the other end of the socket.
 void Bus::attachPeer(const IncomingCall& call, const QString& peer) {
+    auto refused = [&](const QString& client) {
+        call.channel->error(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
+                            QStringLiteral("Die Direktverbindung gehört nicht zu %1.").arg(client));
+    };
     auto it = peers_.find(peer);
-    if (it == peers_.end()) return;
+    if (it == peers_.end()) return refused(call.arguments.value(0).toString());
     const QString client = call.arguments.value(0).toString();
     QDBusConnectionInterface* iface = isConnected() ? connection().interface() : nullptr;
     bool ok = call.signature == QLatin1String("s") && client.startsWith(QLatin1Char(':')) && iface;
@@ -465,14 +469,10 @@ void Bus::attachPeer(const IncomingCall& call, const QString& peer) {
         ok = pid.isValid() && uid.isValid() && pid.value() == static_cast<uint>(it->credentials.pid) &&
              uid.value() == static_cast<uint>(it->credentials.uid);
     }
-    if (!ok) {
-        call.channel->error(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
-                            QStringLiteral("Die Direktverbindung gehört nicht zu %1.").arg(client));
-        return;
-    }
+    if (!ok) return refused(client);
     // The bus was asked: the peer may have gone meanwhile.
     it = peers_.find(peer);
-    if (it == peers_.end()) return;
+    if (it == peers_.end()) return refused(client);
     it->client = client;
     watchClient(client);
     call.channel->reply(QVariant());

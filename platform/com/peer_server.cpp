@@ -24,7 +24,14 @@ struct LoopGlue {
     std::weak_ptr<void> alive;
     std::function<void()> afterIo;  // runs after libdbus handled a watch or a time-out
     DBusWatch* readable = nullptr;  // the watch for reading, while there is one
+    // Within libdbus on our behalf: what it reads meanwhile is served by afterIo.
+    bool inLibdbus = false;
 
+    void handle(DBusWatch* watch, unsigned int flag) {
+        inLibdbus = true;
+        dbus_watch_handle(watch, flag);
+        inLibdbus = false;
+    }
     void handled() const {
         if (!alive.expired() && afterIo) afterIo();
     }
@@ -53,7 +60,7 @@ QSocketNotifier* notifierFor(DBusWatch* watch, QSocketNotifier::Type type, unsig
     std::weak_ptr<void> alive = glue->alive;
     QObject::connect(n, &QSocketNotifier::activated, n, [watch, flag, glue, alive] {
         if (alive.expired()) return;
-        dbus_watch_handle(watch, flag);
+        glue->handle(watch, flag);
         glue->handled();
     });
     return n;
@@ -103,7 +110,9 @@ dbus_bool_t addTimeout(DBusTimeout* timeout, void* data) {
     std::weak_ptr<void> alive = glue->alive;
     QObject::connect(timer, &QTimer::timeout, timer, [timeout, timer, glue, alive] {
         if (alive.expired()) return;
+        glue->inLibdbus = true;
         dbus_timeout_handle(timeout);
+        glue->inLibdbus = false;
         // libdbus wants a time-out to fire again and again until it is removed or disabled.
         if (dbus_timeout_get_data(timeout) == timer) restart(timeout, timer);
         glue->handled();
@@ -232,9 +241,9 @@ struct PeerServer::Connection : std::enable_shared_from_this<PeerServer::Connect
     int socket = -1;
     LoopGlue glue;
     std::deque<DBusMessage*> calls;
-    bool inIo = false;
     bool disconnected = false;
     bool reportedClosed = false;
+    bool serveQueued = false;
 
     // Answers still to come hold the libdbus connection beyond this: nothing of it may call
     // back into what is gone.
@@ -264,10 +273,22 @@ struct PeerServer::Connection : std::enable_shared_from_this<PeerServer::Connect
     // Messages read outside a watch of ours (none are expected) are dispatched from the loop.
     static void dispatchStatusChanged(DBusConnection*, DBusDispatchStatus status, void* data) {
         auto* self = static_cast<Connection*>(data);
-        if (status != DBUS_DISPATCH_DATA_REMAINS || self->inIo) return;
-        std::weak_ptr<Connection> weak = self->weak_from_this();
+        if (status == DBUS_DISPATCH_DATA_REMAINS && !self->glue.inLibdbus) self->serveLater();
+    }
+
+    void serveLater() {
+        if (serveQueued) return;
+        serveQueued = true;
+        std::weak_ptr<Connection> weak = weak_from_this();
         QMetaObject::invokeMethod(
-            self->server, [weak] { if (auto c = weak.lock()) c->serve(); }, Qt::QueuedConnection);
+            server,
+            [weak] {
+                if (auto c = weak.lock()) {
+                    c->serveQueued = false;
+                    c->serve();
+                }
+            },
+            Qt::QueuedConnection);
     }
 
     void serve() {
@@ -276,22 +297,23 @@ struct PeerServer::Connection : std::enable_shared_from_this<PeerServer::Connect
         // thread goes back to sleep (see brief_spin.h).
         while (serveRead() && !reportedClosed && glue.readable && dbus_watch_get_enabled(glue.readable) &&
                spinUntilReadable(socket)) {
-            inIo = true;
-            dbus_watch_handle(glue.readable, DBUS_WATCH_READABLE);
-            inIo = false;
+            glue.handle(glue.readable, DBUS_WATCH_READABLE);
         }
     }
 
     // Serves what has been read; false when there was no call.
     bool serveRead() {
-        inIo = true;
+        glue.inLibdbus = true;
         while (dbus_connection_dispatch(connection) == DBUS_DISPATCH_DATA_REMAINS) {
         }
-        inIo = false;
+        glue.inLibdbus = false;
         const bool any = !calls.empty();
         while (!calls.empty() && !reportedClosed) {
             DBusMessage* message = calls.front();
             calls.pop_front();
+            // Should the member run a nested loop (a modal window), the calls read with this
+            // one are served from it: nothing else would wake the loop for them.
+            if (!calls.empty()) serveLater();
             IncomingCall call;
             call.path = QString::fromUtf8(dbus_message_get_path(message));
             call.interface = QString::fromUtf8(dbus_message_get_interface(message));
@@ -363,6 +385,7 @@ void PeerServer::newConnection(DBusServer*, DBusConnection* raw, void* data) {
     if (!dbus_connection_add_filter(raw, &Connection::filter, c.get(), nullptr) ||
         !dbus_connection_set_watch_functions(raw, addWatch, removeWatch, toggleWatch, &c->glue, nullptr) ||
         !dbus_connection_set_timeout_functions(raw, addTimeout, removeTimeout, toggleTimeout, &c->glue, nullptr)) {
+        self->handlers_.closed(name);
         return;  // c's end closes the connection
     }
     dbus_connection_set_dispatch_status_function(raw, &Connection::dispatchStatusChanged, c.get(), nullptr);
