@@ -1,5 +1,7 @@
 #include "platform/xbase/codepage.h"
 
+#include <algorithm>
+
 namespace platform::xbase {
 namespace {
 
@@ -42,13 +44,24 @@ QString fromWindows1252(const char* data, qsizetype size) {
 
 QString fromWindows1252(const QByteArray& bytes) { return fromWindows1252(bytes.constData(), bytes.size()); }
 
+qsizetype toWindows1252(const QString& text, char* out, qsizetype capacity, char replacement) {
+    const qsizetype n = std::min(text.size(), capacity);
+    const QChar* in = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = in[i].unicode();
+        unsigned char b = 0;
+        // Most text is ASCII: the table is looked at only beyond it.
+        if (u < 0x80)
+            out[i] = static_cast<char>(u);
+        else
+            out[i] = windows1252Byte(in[i], &b) ? static_cast<char>(b) : replacement;
+    }
+    return n;
+}
+
 QByteArray toWindows1252(const QString& text, char replacement) {
     QByteArray bytes(text.size(), Qt::Uninitialized);
-    char* out = bytes.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        unsigned char b = 0;
-        out[i] = windows1252Byte(text.at(i), &b) ? static_cast<char>(b) : replacement;
-    }
+    toWindows1252(text, bytes.data(), bytes.size(), replacement);
     return bytes;
 }
 

@@ -19,6 +19,9 @@ QString fromWindows1252(const QByteArray& bytes);
 // The Windows-1252 bytes of a text, one byte per UTF-16 code unit; a character Windows-1252
 // cannot hold becomes `replacement`.
 QByteArray toWindows1252(const QString& text, char replacement = '?');
+// The same written to `out`, at most `capacity` bytes (the text's first code units); answers
+// how many were written.
+qsizetype toWindows1252(const QString& text, char* out, qsizetype capacity, char replacement = '?');
 
 // The Windows-1252 byte of one character; false when the code page has no such character.
 bool windows1252Byte(QChar c, unsigned char* byte);

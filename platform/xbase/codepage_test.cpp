@@ -35,6 +35,14 @@ TEST(XbaseCodepage, UnrepresentableCharactersBecomeTheReplacement) {
     EXPECT_FALSE(windows1252Byte(QChar(0x0416), &b));
 }
 
+TEST(XbaseCodepage, WritesIntoABufferNoFurtherThanItsCapacity) {
+    char out[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(toWindows1252(QString::fromUtf16(u"Gr\u00FC\u0416e"), out, 4), 4);
+    EXPECT_EQ(QByteArray(out, 6), QByteArray("Gr\xFC?xx", 6));
+    EXPECT_EQ(toWindows1252(QStringLiteral("ab"), out, 6), 2);
+    EXPECT_EQ(toWindows1252(QString(), out, 6), 0);
+}
+
 TEST(XbaseCodepage, ComparesInByteOrder) {
     // U+20AC is above every Latin-1 letter in UTF-16 but is byte 0x80 on disk.
     EXPECT_LT(compareWindows1252(QString::fromUtf16(u"€"), QString::fromUtf16(u"ä")), 0);

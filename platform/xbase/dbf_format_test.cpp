@@ -102,6 +102,8 @@ TEST(DbfRecord, FieldsEncodeAndDecode) {
         {{"F", 'F', 8, 3}, Value::number(-0.125, 3), "  -0.125", Value::number(-0.125, 3)},
         {{"C", 'C', 8, 0}, Value(QStringLiteral("Grüße")), "Gr\xFC\xDF" "e   ", Value(QStringLiteral("Grüße   "))},
         {{"C", 'C', 3, 0}, Value(QStringLiteral("abcdef")), "abc", Value(QStringLiteral("abc"))},
+        {{"C", 'C', 5, 0}, Value(QStringLiteral("Straße")), "Stra\xDF", Value(QStringLiteral("Straß"))},
+        {{"C", 'C', 5, 0}, Value(QString::fromUtf16(u"a\u0416€")), "a?\x80  ", Value(QStringLiteral("a?€  "))},
         {{"D", 'D', 8, 0}, Value(QDate(2020, 1, 31)), "20200131", Value(QDate(2020, 1, 31))},
         {{"D", 'D', 8, 0}, Value::emptyDate(), "        ", Value::emptyDate()},
         {{"L", 'L', 1, 0}, Value(true), "T", Value(true)},

@@ -76,10 +76,14 @@ Status encodeField(const DbfField& field, const Value& value, char* record) {
     case 'F': {
         if (!value.isNumber()) return mismatch(field, value);
         const QString text = Str(value, n, field.def.decimals);
-        if (text.size() != n || text.contains(QLatin1Char('*')))
+        const QChar* digits = text.constData();
+        bool fits = text.size() == n;
+        for (int i = 0; fits && i < n; ++i) fits = digits[i] != QLatin1Char('*');
+        if (!fits)
             return Status::failure(QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (Länge %3, %4 Dezimalstellen).")
                                        .arg(NTrim(value), field.def.name).arg(n).arg(field.def.decimals));
-        std::memcpy(p, text.toLatin1().constData(), static_cast<size_t>(n));
+        // STR() gives digits, blanks, a sign and a point only.
+        for (int i = 0; i < n; ++i) p[i] = static_cast<char>(digits[i].unicode());
         return Status::success();
     }
     case 'D': {
@@ -100,10 +104,8 @@ Status encodeField(const DbfField& field, const Value& value, char* record) {
         return Status::success();
     case 'C': {
         if (!value.isText()) return mismatch(field, value);
-        QByteArray bytes = toWindows1252(value.textValue());
-        if (bytes.size() > n) bytes.truncate(n);
-        std::memcpy(p, bytes.constData(), static_cast<size_t>(bytes.size()));
-        std::memset(p + bytes.size(), ' ', static_cast<size_t>(n - bytes.size()));
+        const qsizetype used = toWindows1252(value.textValue(), p, n);
+        std::memset(p + used, ' ', static_cast<size_t>(n - used));
         return Status::success();
     }
     default:

@@ -252,6 +252,19 @@ struct Table::Impl {
         pendingMemos.clear();
         dirty = false;
     }
+    // An appended record: blank, as blankRecord() makes it, without a new buffer each time.
+    void setBlankCurrent(std::uint32_t r) {
+        recno = r;
+        atEof = false;
+        blankImage(buffer, header.recordLength);
+        blankImage(original, header.recordLength);
+        pendingMemos.clear();
+        dirty = false;
+    }
+    static void blankImage(QByteArray& image, int length) {
+        if (image.size() != length || !image.isDetached()) image = QByteArray(length, ' ');
+        else std::memset(image.data(), ' ', static_cast<size_t>(length));
+    }
     static void copyImage(QByteArray& to, const QByteArray& from) {
         if (to.size() != from.size() || to.isDetached() == false) to = QByteArray(from.constData(), from.size());
         else std::memcpy(to.data(), from.constData(), static_cast<size_t>(from.size()));

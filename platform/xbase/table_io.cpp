@@ -160,7 +160,7 @@ Status Table::append() {
             return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist voll.").arg(t.path));
         t.count = r;
         t.headerDirty = true;
-        t.setCurrent(r, blankRecord(t.header));
+        t.setBlankCurrent(r);
         t.atBof = false;
         t.dirty = true;
         t.keysPending = !t.tags.empty();
