@@ -27,6 +27,18 @@ DbfFileIo::DbfFileIo(int fd, QString path, bool exclusive)
 
 DbfFileIo::~DbfFileIo() {
     if (map_) ::munmap(const_cast<unsigned char*>(map_), static_cast<size_t>(mapReserved_));
+    if (arena_) ::munmap(arena_, static_cast<size_t>(kCacheBlocks * kBlockSize));
+}
+
+bool DbfFileIo::reserveArena() {
+    if (arena_) return true;
+    const auto length = static_cast<size_t>(kCacheBlocks * kBlockSize);
+    void* m = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (m == MAP_FAILED) return false;
+    // A small file fills a few slots: huge pages would only cost it memory.
+    if (diskSize_ >= kHugePagesFrom) (void)::madvise(m, length, MADV_HUGEPAGE);
+    arena_ = static_cast<char*>(m);
+    return true;
 }
 
 bool DbfFileIo::remap() {
@@ -79,10 +91,9 @@ Status DbfFileIo::fill(std::int64_t block, int needed) {
     Slot* filled[kReadAheadBlocks];
     for (int i = 0; i < count; ++i) {
         Slot& s = victim(block + i);
-        if (!s.data) s.data.reset(new char[kBlockSize]);
         s.block = -1;
         filled[i] = &s;
-        iov[i] = iovec{s.data.get(), static_cast<size_t>(kBlockSize)};
+        iov[i] = iovec{slotData(s), static_cast<size_t>(kBlockSize)};
     }
     std::int64_t got = 0;
     const std::int64_t want = count * kBlockSize;
@@ -150,7 +161,7 @@ Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std:
         const std::int64_t block = pos / kBlockSize;
         Slot* found = find(block);
         if (!found) {
-            if (block != lastFilled_ + 1 && !claim(block)) {
+            if ((block != lastFilled_ + 1 && !claim(block)) || !reserveArena()) {
                 // Not cached: the rest of the request straight from the file.
                 std::int64_t direct = 0;
                 Status st = readFile(pos, out + *got, length - *got, &direct);
@@ -166,7 +177,7 @@ Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std:
         const std::int64_t in = pos - block * kBlockSize;
         const std::int64_t n = std::min<std::int64_t>(length - *got, s.valid - in);
         if (n <= 0) break;  // the end of the file
-        std::memcpy(out + *got, s.data.get() + in, static_cast<size_t>(n));
+        std::memcpy(out + *got, slotData(s) + in, static_cast<size_t>(n));
         *got += n;
         if (s.valid < kBlockSize && in + n >= s.valid) break;
     }
@@ -181,7 +192,7 @@ void DbfFileIo::store(std::int64_t offset, const char* data, std::int64_t length
         if (Slot* found = find(block)) {
             Slot& s = *found;
             if (in <= s.valid) {
-                std::memcpy(s.data.get() + in, data + (pos - offset), static_cast<size_t>(n));
+                std::memcpy(slotData(s) + in, data + (pos - offset), static_cast<size_t>(n));
                 s.valid = static_cast<int>(std::max<std::int64_t>(s.valid, in + n));
             } else {
                 s.block = -1;  // a gap in the block: read it again when needed

@@ -34,6 +34,7 @@ public:
     static constexpr std::size_t kCacheBlocks = 49152;  // 48 MiB: with the index cache what SQLite is given here
     static constexpr int kReadAheadBlocks = 64;
     static constexpr std::int64_t kMaxPendingBytes = 1 << 20;
+    static constexpr std::int64_t kHugePagesFrom = 16 << 20;  // file size
 
     // `fd` stays owned by the caller. `exclusive`: nobody else writes the file.
     DbfFileIo(int fd, QString path, bool exclusive);
@@ -65,8 +66,17 @@ private:
         std::int64_t block = -1;
         int valid = 0;      // bytes of the block the file holds
         bool used = false;  // read since it was filled or last passed over
-        std::unique_ptr<char[]> data;
     };
+    // Every slot's bytes lie in one mapping, reserved at the first miss and given memory as
+    // slots fill. A scan by a tag reads the blocks in scattered order: for a large file the
+    // mapping asks for huge pages, so that such reads do not miss the address cache each time.
+    // The slots of one way lie together: a file the cache holds whole fills one way only, and
+    // so takes no more memory than its size.
+    char* slotData(const Slot& s) const {
+        const auto index = static_cast<std::size_t>(&s - slots_.data());
+        return arena_ + static_cast<std::int64_t>((index % 2) * kSets + index / 2) * kBlockSize;
+    }
+    bool reserveArena();
     static constexpr std::size_t kSets = kCacheBlocks / 2;
     // The slot holding `block`, or null.
     Slot* find(std::int64_t block) {
@@ -112,6 +122,7 @@ private:
     QString path_;
     bool exclusive_;
     std::vector<Slot> slots_;        // exclusive only: kSets sets of two ways
+    char* arena_ = nullptr;          // exclusive only: the slots' bytes, once a block was read
     std::vector<std::uint8_t> recent_;  // per set: the way used last
     std::int64_t diskSize_ = 0;      // exclusive only: what the file holds
     std::int64_t lastFilled_ = -2;   // the block a sequential run of misses ended with
