@@ -343,14 +343,16 @@ std::unique_ptr<PeerServer> PeerServer::listen(const QString& address, Handlers 
     if (!server) return nullptr;
     std::unique_ptr<PeerServer> self(new PeerServer(std::move(handlers)));
     self->server_ = server;
-    const char* mechanisms[] = {"EXTERNAL", nullptr};
-    auto* glue = new LoopGlue{self->alive_, {}};
     char* listening = dbus_server_get_address(server);
     self->address_ = QString::fromUtf8(listening);
     dbus_free(listening);
-    if (!dbus_server_set_auth_mechanisms(server, mechanisms) ||
-        !dbus_server_set_watch_functions(server, addWatch, removeWatch, toggleWatch, glue,
+    const char* mechanisms[] = {"EXTERNAL", nullptr};
+    if (!dbus_server_set_auth_mechanisms(server, mechanisms)) return nullptr;
+    // Once taken, libdbus frees the glue with the server.
+    auto* glue = new LoopGlue{self->alive_, {}};
+    if (!dbus_server_set_watch_functions(server, addWatch, removeWatch, toggleWatch, glue,
                                          [](void* g) { delete static_cast<LoopGlue*>(g); })) {
+        delete glue;
         return nullptr;
     }
     dbus_server_set_new_connection_function(server, &PeerServer::newConnection, self.get(), nullptr);
@@ -380,7 +382,7 @@ void PeerServer::newConnection(DBusServer*, DBusConnection* raw, void* data) {
     c->connection = dbus_connection_ref(raw);
     dbus_connection_get_socket(raw, &c->socket);
     c->glue.alive = c;
-    c->glue.afterIo = [raw = c.get()] { raw->serve(); };
+    c->glue.afterIo = [connection = c.get()] { connection->serve(); };
     dbus_connection_set_exit_on_disconnect(raw, FALSE);
     if (!dbus_connection_add_filter(raw, &Connection::filter, c.get(), nullptr) ||
         !dbus_connection_set_watch_functions(raw, addWatch, removeWatch, toggleWatch, &c->glue, nullptr) ||
