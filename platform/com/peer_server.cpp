@@ -23,7 +23,6 @@ namespace {
 struct LoopGlue {
     std::weak_ptr<void> alive;
     std::function<void()> afterIo;  // runs after libdbus handled a watch or a time-out
-    DBusWatch* readable = nullptr;  // the watch for reading, while there is one
     // Within libdbus on our behalf: what it reads meanwhile is served by afterIo.
     bool inLibdbus = false;
 
@@ -70,21 +69,14 @@ dbus_bool_t addWatch(DBusWatch* watch, void* data) {
     auto* glue = static_cast<LoopGlue*>(data);
     auto* n = new WatchNotifiers;
     const unsigned int flags = dbus_watch_get_flags(watch);
-    if (flags & DBUS_WATCH_READABLE) {
-        n->read = notifierFor(watch, QSocketNotifier::Read, DBUS_WATCH_READABLE, glue);
-        glue->readable = watch;
-    }
+    if (flags & DBUS_WATCH_READABLE) n->read = notifierFor(watch, QSocketNotifier::Read, DBUS_WATCH_READABLE, glue);
     if (flags & DBUS_WATCH_WRITABLE) n->write = notifierFor(watch, QSocketNotifier::Write, DBUS_WATCH_WRITABLE, glue);
     n->setEnabled(dbus_watch_get_enabled(watch));
     dbus_watch_set_data(watch, n, &WatchNotifiers::release);
     return TRUE;
 }
 
-void removeWatch(DBusWatch* watch, void* data) {
-    auto* glue = static_cast<LoopGlue*>(data);
-    if (glue->readable == watch) glue->readable = nullptr;
-    dbus_watch_set_data(watch, nullptr, nullptr);
-}
+void removeWatch(DBusWatch* watch, void*) { dbus_watch_set_data(watch, nullptr, nullptr); }
 
 void toggleWatch(DBusWatch* watch, void*) {
     if (auto* n = static_cast<WatchNotifiers*>(dbus_watch_get_data(watch))) n->setEnabled(dbus_watch_get_enabled(watch));
@@ -293,12 +285,11 @@ struct PeerServer::Connection : std::enable_shared_from_this<PeerServer::Connect
 
     void serve() {
         std::shared_ptr<Connection> keep = shared_from_this();
-        // After answering, the connection waits briefly for the client's next call before the
-        // thread goes back to sleep (see brief_spin.h).
-        while (serveRead() && !reportedClosed && glue.readable && dbus_watch_get_enabled(glue.readable) &&
-               spinUntilReadable(socket)) {
-            glue.handle(glue.readable, DBUS_WATCH_READABLE);
-        }
+        // After answering, the connection waits briefly for the client's next call, so that the
+        // thread does not go to sleep in between (see brief_spin.h). The call is then served by
+        // the event loop, as any other: what the last call left to the loop (a window closed
+        // and deleted later, a queued signal) is done before the next one sees the objects.
+        if (serveRead() && !reportedClosed) (void)spinUntilReadable(socket);
     }
 
     // Serves what has been read; false when there was no call.
