@@ -2,7 +2,9 @@
 // itself rather than on Qt D-Bus. Qt runs every connection on a thread of its own, so that a
 // call and its answer cross between threads twice on the caller's side; on this link the
 // calling thread writes the call and reads the answer itself, which spares two thread
-// wake-ups a round trip. The server's side, the bus and every other client stay on Qt D-Bus.
+// wake-ups a round trip (the server's side is PeerServer). The bus and every other client stay
+// on Qt D-Bus. After sending, the link looks at its socket briefly before the thread sleeps
+// (brief_spin.h).
 //
 // A link is used only from the thread that opened it (a call from another thread goes by the
 // bus). While a call waits, the thread's events are served (user input waits), so that a
