@@ -614,6 +614,12 @@ QString Bus::introspect(const QString& path) const {
 
 namespace {
 
+// Our interface, or a call with none that is not the standard introspection.
+bool isOurs(const IncomingCall& call) {
+    if (call.interface.isEmpty()) return call.member != QLatin1String("Introspect");
+    return call.interface == QLatin1String(kInterface);
+}
+
 // The way back to a caller on the bus.
 class BusReply : public ReplyChannel {
 public:
@@ -642,8 +648,7 @@ bool Bus::handleMessage(const QDBusMessage& message, const QDBusConnection& conn
     call.interface = message.interface();
     call.member = message.member();
     // What Qt answers itself is left to it before anything of the message is read.
-    if (!call.interface.isEmpty() && call.interface != QLatin1String(kInterface)) return false;
-    if (call.interface.isEmpty() && call.member == QLatin1String("Introspect")) return false;
+    if (!isOurs(call)) return false;
     call.path = message.path();
     call.signature = message.signature();
     call.arguments = message.arguments();
@@ -676,10 +681,8 @@ void Bus::serveDirect(const QString& peer, IncomingCall call) {
 }
 
 bool Bus::serve(IncomingCall call, const QString& peer) {
-    const QString& iface = call.interface;
-    if (!iface.isEmpty() && iface != QLatin1String(kInterface)) return false;
+    if (!isOurs(call)) return false;
     const QString& member = call.member;
-    if (iface.isEmpty() && member == QLatin1String("Introspect")) return false;
 
     ReplyChannel& channel = *call.channel;
     auto replyError = [&](const QString& name, const QString& text) {

@@ -28,6 +28,24 @@ bool appendPath(DBusMessageIter* it, const QString& path) {
     return dbus_message_iter_append_basic(it, DBUS_TYPE_OBJECT_PATH, &data);
 }
 
+namespace {
+
+// An array of `elements`, each written by `append`; nothing of it is left on a failure.
+template <typename List, typename Append>
+bool appendArray(DBusMessageIter* it, const char* elementSignature, const List& elements, Append append) {
+    DBusMessageIter inner;
+    if (!dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, elementSignature, &inner)) return false;
+    for (const auto& e : elements) {
+        if (!append(&inner, e)) {
+            dbus_message_iter_abandon_container(it, &inner);
+            return false;
+        }
+    }
+    return dbus_message_iter_close_container(it, &inner);
+}
+
+}  // namespace
+
 bool appendValue(DBusMessageIter* it, const QVariant& v) {
     if (v.metaType() == QMetaType::fromType<TaggedWire>() || v.metaType() == QMetaType::fromType<ReferenceWire>()) {
         DBusMessageIter fields;
@@ -66,30 +84,10 @@ bool appendValue(DBusMessageIter* it, const QVariant& v) {
         const dbus_int64_t i = v.toLongLong();
         return dbus_message_iter_append_basic(it, DBUS_TYPE_INT64, &i);
     }
-    case QMetaType::QVariantList: {
-        DBusMessageIter elements;
-        if (!dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, DBUS_TYPE_VARIANT_AS_STRING, &elements))
-            return false;
-        for (const QVariant& e : v.toList()) {
-            if (!appendVariant(&elements, e)) {
-                dbus_message_iter_abandon_container(it, &elements);
-                return false;
-            }
-        }
-        return dbus_message_iter_close_container(it, &elements);
-    }
-    case QMetaType::QStringList: {
-        DBusMessageIter elements;
-        if (!dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &elements))
-            return false;
-        for (const QString& e : v.toStringList()) {
-            if (!appendText(&elements, e)) {
-                dbus_message_iter_abandon_container(it, &elements);
-                return false;
-            }
-        }
-        return dbus_message_iter_close_container(it, &elements);
-    }
+    case QMetaType::QVariantList:
+        return appendArray(it, DBUS_TYPE_VARIANT_AS_STRING, v.toList(), appendVariant);
+    case QMetaType::QStringList:
+        return appendArray(it, DBUS_TYPE_STRING_AS_STRING, v.toStringList(), appendText);
     default: return false;
     }
 }

@@ -2,6 +2,7 @@
 // do, and that calls on it are served in order, one at a time, on the objects' thread.
 #include "platform/com/bus_internal.h"
 #include "platform/com/local_server.h"
+#include "platform/com/peer_calls.h"
 #include "platform/testing/process_harness.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ using platform::Result;
 using namespace platform::com;
 using internal::Bus;
 using internal::PeerCredentials;
+using testing_peer::answerOf;
 
 namespace {
 
@@ -48,22 +50,8 @@ TEST(DirectConnection, OnlyConnectionsWithThisUsersCredentialsAreAllowed) {
 
 using testing_env::waitFor;
 
-QDBusMessage answerOf(const QDBusPendingCall& call) {
-    QDBusPendingCall pending = call;
-    EXPECT_TRUE(waitFor([&] { return pending.isFinished(); }));
-    return pending.reply();
-}
-
 QDBusMessage invokeMessage(const QString& member, const QVariantList& args) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(QString(), QStringLiteral("/"),
-                                                      QString::fromLatin1(internal::kInterface),
-                                                      QStringLiteral("Invoke"));
-    QDBusArgument list;
-    list.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const QVariant& a : args) list << QDBusVariant(a);
-    list.endArray();
-    msg << member << static_cast<int>(CallKind::Method) << QVariant::fromValue(list);
-    return msg;
+    return testing_peer::invokeMessage(QStringLiteral("/"), member, args);
 }
 
 QDBusMessage attachMessage(const QString& client) {

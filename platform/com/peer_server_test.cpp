@@ -3,6 +3,7 @@
 // a connection's end is noticed.
 #include "platform/com/peer_server.h"
 
+#include "platform/com/peer_calls.h"
 #include "platform/com/wire_form_cases.h"
 #include "platform/testing/process_harness.h"
 
@@ -25,26 +26,13 @@ using internal::IncomingCall;
 using internal::PeerCredentials;
 using internal::PeerServer;
 using namespace platform::com::testing_wire;
+using platform::com::testing_peer::answerOf;
 using testing_env::waitFor;
 
 namespace {
 
-QDBusMessage invokeMessage(const QString& member, const QVariantList& elements) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(QString(), QStringLiteral("/obj/3"),
-                                                      QString::fromLatin1(internal::kInterface),
-                                                      QStringLiteral("Invoke"));
-    QDBusArgument list;
-    list.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const QVariant& e : elements) list << QDBusVariant(e);
-    list.endArray();
-    msg << member << 0 << QVariant::fromValue(list);
-    return msg;
-}
-
-QDBusMessage answerOf(const QDBusPendingCall& call) {
-    QDBusPendingCall pending = call;
-    EXPECT_TRUE(waitFor([&] { return pending.isFinished(); }));
-    return pending.reply();
+QDBusMessage invokeMessage(const QString& member, const QVariantList& args) {
+    return testing_peer::invokeMessage(QStringLiteral("/obj/3"), member, args);
 }
 
 class PeerServerTest : public ::testing::Test {

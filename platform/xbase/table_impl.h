@@ -245,19 +245,20 @@ struct Table::Impl {
     // Copies rather than shares the image, so that the next read into the same buffers
     // allocates nothing.
     void setCurrent(std::uint32_t r, const QByteArray& image) {
-        recno = r;
-        atEof = false;
         copyImage(buffer, image);
         copyImage(original, image);
-        pendingMemos.clear();
-        dirty = false;
+        enterRecord(r);
     }
     // An appended record: blank, as blankRecord() makes it, without a new buffer each time.
     void setBlankCurrent(std::uint32_t r) {
-        recno = r;
-        atEof = false;
         blankImage(buffer, header.recordLength);
         blankImage(original, header.recordLength);
+        enterRecord(r);
+    }
+    // The record whose image the buffers now hold becomes the current one, unchanged.
+    void enterRecord(std::uint32_t r) {
+        recno = r;
+        atEof = false;
         pendingMemos.clear();
         dirty = false;
     }
