@@ -2,6 +2,7 @@
 
 #include "platform/fs/path_map.h"
 #include "platform/xbase/expression.h"
+#include "platform/xbase/field_fit.h"
 
 #include <QFileInfo>
 
@@ -128,6 +129,11 @@ Status dbBufferedServer::writeBuffer() {
     if (st.ok()) {
         s.dropBuffer();
         if (autoLocked) st = t->unlock(autoLocked);  // writes the record first
+    } else if (s.pendingAppend) {
+        // The blank record is already in the file: it must not stay as a half row.
+        (void)t->goTo(autoLocked);
+        (void)t->deleteRecord();
+        (void)t->unlock(autoLocked);
     } else if (autoLocked) {
         // Leave the stored record as it was: re-read it and let go of the lock.
         (void)t->goTo(autoLocked);
@@ -165,6 +171,8 @@ bool dbBufferedServer::FieldPut(const FieldRef& field, const Value& value) {
     if (!typeFits(def.type, value))
         return fail(QStringLiteral("Der Wert vom Typ %1 passt nicht in das Feld %2 vom Typ %3.")
                         .arg(value.typeLetter(), def.name, QString(QLatin1Char(def.type))));
+    // Refused here, before anything is stored: a buffer only ever holds values the write takes whole.
+    if (Status fits = platform::xbase::valueFits(def, value); !fits.ok()) return fail(fits);
     d_->edits[static_cast<size_t>(pos - 1)] = value;
     Notify(mvs::NOTIFYFIELDCHANGE);
     return true;

@@ -66,7 +66,9 @@ public:
     // Nil for a field that does not exist (and ErrorText() tells so).
     platform::xbase::Value FieldGet(const FieldRef& field) const;
     // Refuses a value of the wrong type for the field (texts for C and M, numbers for N and F,
-    // dates for D, logicals for L), a missing field, a read-only table and the phantom record.
+    // dates for D, logicals for L), a value the field cannot hold whole (a text longer than a C
+    // field, a number STR() cannot show in its width; see valueFits()), a missing field, a
+    // read-only table and the phantom record. A refused value leaves the buffer as it was.
     bool FieldPut(const FieldRef& field, const platform::xbase::Value& value);
     bool Changed() const;
     bool SaveRecord();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QFile>
 
 #include <vector>
@@ -171,17 +173,38 @@ TEST_F(MyServerTest, FieldPutRefusals) {
     MyServer s(path);
     struct Case { FieldRef field; Value value; } cases[] = {
         {"ZAHL", Value("zwölf")}, {"NAME", Value(12)}, {"DATUM", Value(true)}, {"OK", Value("J")},
-        {"FEHLT", Value("x")}, {99, Value("x")}};
+        {"FEHLT", Value("x")}, {99, Value("x")},
+        // Values the field cannot hold whole: refused before anything is stored.
+        {"ID", Value("A100000000X")}, {"ZAHL", Value::number(123456.5, 2)}, {"ZAHL", Value::number(std::nan(""), 2)}};
     for (const Case& c : cases) {
         EXPECT_FALSE(s.FieldPut(c.field, c.value)) << c.field.name.toStdString() << c.field.position;
         EXPECT_FALSE(s.ErrorText().isEmpty());
     }
     EXPECT_FALSE(s.Changed());
+    ASSERT_FALSE(s.FieldPut("ID", Value("A100000000X")));
+    EXPECT_TRUE(s.ErrorText().contains(QStringLiteral("Feld ID (Länge 10)"))) << s.ErrorText().toStdString();
+    EXPECT_TRUE(s.FieldPut("ID", Value("A100000000   ")));  // blanks past the width are padding
     MyServer ro(path, true, true);
     ASSERT_TRUE(ro.Used());
     EXPECT_FALSE(ro.FieldPut("NAME", Value("x")));
     EXPECT_FALSE(ro.Append());
     EXPECT_TRUE(ro.ErrorText().contains(QStringLiteral("schreibgeschützt")));
+}
+
+TEST_F(MyServerTest, AnAppendWhoseValueIsRefusedLeavesNoRowAndTheTableUsable) {
+    MyServer s(path);
+    ASSERT_TRUE(s.Append());
+    ASSERT_TRUE(s.FieldPut("NAME", Value("Halb")));
+    EXPECT_FALSE(s.FieldPut("ZAHL", Value::number(1e9, 2)));
+    ASSERT_TRUE(s.Refresh());
+    EXPECT_EQ(s.RecCount(), 4u);
+    ASSERT_TRUE(s.Append());
+    ASSERT_TRUE(s.FieldPut("ID", Value("E500")));
+    ASSERT_TRUE(s.SaveRecord()) << s.ErrorText().toStdString();
+    EXPECT_EQ(s.RecCount(), 5u);
+    MyServer other(path);
+    EXPECT_TRUE(other.SeekExact(Value("E500")));
+    EXPECT_FALSE(other.Locate(QStringLiteral("TRIM(NAME) == 'Halb'")));
 }
 
 TEST_F(MyServerTest, SaveFailsWhileAnotherHolderHasTheLockAndKeepsTheEdit) {

@@ -4,12 +4,14 @@
 #include "platform/xbase/dbf_header.h"
 #include "platform/xbase/dbf_record.h"
 #include "platform/xbase/dbt_file.h"
+#include "platform/xbase/field_fit.h"
 #include "platform/xbase/fpt_file.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 
+#include <cmath>
 #include <cstring>
 
 namespace platform::xbase {
@@ -130,6 +132,43 @@ TEST(DbfRecord, RefusesOverflowAndWrongTypesWithoutChange) {
     DbfField d{{"D", 'D', 8, 0}, 1};
     QByteArray r2(9, ' ');
     EXPECT_FALSE(encodeField(d, Value(true), r2.data()).ok());
+}
+
+TEST(FieldFit, TellsWhatAFieldCannotHoldWholeNamingItsWidth) {
+    struct Case {
+        FieldDef field;
+        Value value;
+        const char* refusal;  // a part of the text; null: fits
+    };
+    const Case cases[] = {
+        {{"CODE_NR", 'C', 10, 0}, Value(QStringLiteral("0511012345")), nullptr},
+        {{"CODE_NR", 'C', 10, 0}, Value(QStringLiteral("0511012345   ")), nullptr},
+        {{"CODE_NR", 'C', 10, 0}, Value(QStringLiteral("05110123456")), "Feld CODE_NR (Länge 10)"},
+        {{"CODE_NR", 'C', 10, 0}, Value(QStringLiteral("0511012345  6")), "Länge 10"},
+        {{"CODE_NR", 'C', 10, 0}, Value(), nullptr},
+        {{"CODE_NR", 'C', 10, 0}, Value(5), "Datentyp N"},
+        {{"WERT", 'N', 3, 0}, Value(999), nullptr},
+        {{"WERT", 'N', 3, 0}, Value(1000), "Feld WERT (Länge 3, 0 Dezimalstellen)"},
+        {{"WERT", 'N', 3, 0}, Value::number(std::nan(""), 0), "Feld WERT"},
+        {{"FLAECHE", 'N', 12, 3}, Value::number(1e12, 3), "Länge 12, 3 Dezimalstellen"},
+        {{"FLAECHE", 'N', 12, 3}, Value::number(-12345.678, 3), nullptr},
+        {{"NOTIZ", 'M', 10, 0}, Value(QString(5000, QLatin1Char('x'))), nullptr},
+        {{"AKTIV", 'L', 1, 0}, Value(QStringLiteral("T")), "Datentyp C"},
+    };
+    for (const Case& c : cases) {
+        const Status st = valueFits(c.field, c.value);
+        if (!c.refusal) {
+            EXPECT_TRUE(st.ok()) << st.message().toStdString();
+        } else {
+            EXPECT_FALSE(st.ok()) << c.refusal;
+            EXPECT_TRUE(st.message().contains(QString::fromUtf8(c.refusal))) << st.message().toStdString();
+        }
+    }
+    const FieldDef code{"CODE_NR", 'C', 10, 0};
+    EXPECT_TRUE(windows1252Holds(code, QStringLiteral("Größe €")).ok());
+    const Status foreign = windows1252Holds(code, QString::fromUtf16(u"05Ж"));
+    EXPECT_FALSE(foreign.ok());
+    EXPECT_TRUE(foreign.message().contains(QStringLiteral("CODE_NR"))) << foreign.message().toStdString();
 }
 
 TEST(DbfRecord, LogicalAndNumberReadersAreLenient) {

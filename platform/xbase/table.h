@@ -18,7 +18,9 @@
 // time the pointer is positioned (goTo(recNo()) or skip(0) re-read it), and by lockRecord(), so
 // a change another process wrote is seen on the next positioning. fieldPut() changes the
 // buffer; the changed record is written when the pointer moves, on commit(), unlock or close,
-// and the index keys of every tag follow. In a shared table a record may only be changed while
+// and the index keys of every tag follow. A text longer than its C field is stored cut to the
+// width and fieldPut() fails with cut() set (see PutStatus); a caller that must not store a cut
+// value asks valueFits() (field_fit.h) first. In a shared table a record may only be changed while
 // this work area holds its record lock or the file lock (append() locks the new record).
 //
 // Visibility between processes. append() takes the header lock, re-reads the record count,
@@ -41,6 +43,7 @@
 
 #include "platform/base/result.h"
 #include "platform/xbase/dbf_structure.h"
+#include "platform/xbase/put_status.h"
 #include "platform/xbase/value.h"
 
 #include <QString>
@@ -126,8 +129,8 @@ public:
     bool deleted() const;
     Result<Value> fieldGet(int position) const;  // 1-based
     Result<Value> fieldGet(const QString& name) const;
-    Status fieldPut(int position, const Value& value);
-    Status fieldPut(const QString& name, const Value& value);
+    PutStatus fieldPut(int position, const Value& value);
+    PutStatus fieldPut(const QString& name, const Value& value);
 
     Status append();         // a blank record; the pointer moves to it, which stays locked
     Status deleteRecord();
@@ -188,7 +191,8 @@ public:
     // The position is kept.
     Status copyTo(const QString& path, std::optional<std::uint32_t> nextCount = std::nullopt);
     // APPEND FROM: appends every visible record of `source`, fields matched by name and
-    // converted to this table's field types. The source's position is kept.
+    // converted to this table's field types; a text longer than our field is cut to it, as
+    // APPEND FROM does. The source's position is kept.
     Status appendFrom(Table& source);
 
     struct Impl;

@@ -99,7 +99,8 @@ Status Table::appendFrom(Table& source) {
             if (!st.ok()) break;
             Result<Value> v = source.fieldGet(from);
             if (!v.ok()) { st = v.status(); break; }
-            st = fieldPut(to, convertForField(*v, d_->structure[static_cast<size_t>(to - 1)]));
+            const PutStatus put = fieldPut(to, convertForField(*v, d_->structure[static_cast<size_t>(to - 1)]));
+            if (!put.cut()) st = put;
         }
         if (st.ok() && source.deleted()) st = deleteRecord();
         if (st.ok()) st = d_->flush();

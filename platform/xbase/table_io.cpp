@@ -1,4 +1,5 @@
 // The current record: reading its fields, changing them, writing it back; append and commit.
+#include "platform/xbase/field_fit.h"
 #include "platform/xbase/file_sync.h"
 #include "platform/xbase/lock_ofd.h"
 #include "platform/xbase/lock_scheme.h"
@@ -118,7 +119,7 @@ Result<Value> Table::fieldGet(const QString& name) const {
     return fieldGet(pos);
 }
 
-Status Table::fieldPut(int position, const Value& value) {
+PutStatus Table::fieldPut(int position, const Value& value) {
     Status st = d_->ensureWritable();
     if (!st.ok()) return st;
     if (position < 1 || position > fieldCount())
@@ -136,10 +137,12 @@ Status Table::fieldPut(int position, const Value& value) {
         if (!st.ok()) return st;
     }
     d_->dirty = true;
+    if (f.def.type == 'C' && value.isText() && textExceeds(value.textValue(), f.def.length))
+        return PutStatus::cutText(textTooLongMessage(f.def, value.textValue()));
     return Status::success();
 }
 
-Status Table::fieldPut(const QString& name, const Value& value) {
+PutStatus Table::fieldPut(const QString& name, const Value& value) {
     const int pos = fieldPos(name);
     if (pos == 0) return Status::failure(QStringLiteral("Das Feld \"%1\" gibt es in \"%2\" nicht.").arg(name, d_->path));
     return fieldPut(pos, value);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+
+#include <cmath>
 #include <QFileInfo>
 
 namespace platform::xbase {
@@ -454,6 +456,55 @@ TEST_F(TableTest, AppendFromMatchesFieldsByName) {
     EXPECT_EQ(target->fieldGet("NOTIZ")->textValue(), QStringLiteral("Notiz für 2"));
     EXPECT_EQ(*target->fieldGet("EXTRA"), Value(false));
     EXPECT_FALSE(target->appendFrom(*target).ok());
+}
+
+TEST_F(TableTest, ATextLongerThanItsFieldIsStoredCutAndSaysSo) {
+    auto t = makeTable(1);
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->goTo(1));
+    struct Case {
+        QString text;
+        QString stored;
+        bool cut;
+    };
+    const QString twenty = QStringLiteral("ABCDEFGHIJKLMNOPQRST");
+    const Case cases[] = {
+        {twenty, twenty, false},                                        // exactly the width
+        {twenty + QStringLiteral("     "), twenty, false},              // only blanks past it
+        {twenty + QLatin1Char('U'), twenty, true},                      // one character more
+        {twenty + QStringLiteral("  X"), twenty, true},                 // a character after blanks
+        {QStringLiteral("Straße"), QStringLiteral("Straße              "), false},
+    };
+    for (const Case& c : cases) {
+        const PutStatus put = t->fieldPut("NAME", Value(c.text));
+        EXPECT_EQ(put.ok(), !c.cut) << c.text.toStdString();
+        EXPECT_EQ(put.cut(), c.cut) << c.text.toStdString();
+        if (c.cut) {
+            EXPECT_TRUE(put.message().contains(QStringLiteral("NAME"))) << put.message().toStdString();
+            EXPECT_TRUE(put.message().contains(QStringLiteral("Länge 20"))) << put.message().toStdString();
+        }
+        EXPECT_EQ(t->fieldGet("NAME")->textValue(), c.stored) << c.text.toStdString();
+    }
+    // Other refusals store nothing and are no cut.
+    const PutStatus number = t->fieldPut("ID", Value(1234567));
+    EXPECT_FALSE(number.ok());
+    EXPECT_FALSE(number.cut());
+    EXPECT_EQ(id(*t), 1);
+    const PutStatus nan = t->fieldPut("BETRAG", Value::number(std::nan(""), 2));
+    EXPECT_FALSE(nan.ok());
+    EXPECT_FALSE(nan.cut());
+}
+
+TEST_F(TableTest, AppendFromCutsTextsToANarrowerFieldAsXbaseDoes) {
+    auto source = makeTable(2);
+    ASSERT_TRUE(source);
+    ASSERT_OK(Table::create(path("schmal.dbf"), {{"NAME", 'C', 4, 0}}));
+    auto target = openTable(path("schmal.dbf"));
+    ASSERT_TRUE(target);
+    ASSERT_OK(target->appendFrom(*source));
+    ASSERT_EQ(*target->recCount(), 2u);
+    ASSERT_OK(target->goTo(2));
+    EXPECT_EQ(target->fieldGet("NAME")->textValue(), QStringLiteral("Name"));
 }
 
 // --- Orders ----------------------------------------------------------------------------------
