@@ -90,7 +90,8 @@ platform::Result<LanguageLibrary::Handle> LanguageLibrary::LoadFrom(const QStrin
         if (!ok || number < 0 || number > 65535 || !unescape(line.mid(tab + 1), &text) ||
             lib->texts_.contains(number))
             return platform::Result<Handle>::failure(
-                QStringLiteral("Die Sprachbibliothek \u201E%1\u201C ist fehlerhaft (Zeile %2).").arg(path).arg(i + 1));
+                QStringLiteral("Die Sprachbibliothek \u201E%1\u201C ist fehlerhaft (Zeile %2).")
+                    .arg(path, QString::number(i + 1)));
         lib->texts_.insert(number, text);
     }
     return Handle(lib);

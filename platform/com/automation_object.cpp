@@ -52,7 +52,7 @@ Result<Variant> CallContext::argumentCountError() {
     malformed_ = true;
     malformedError_ = CallError::ArgumentCount;
     return Result<Variant>::failure(
-        QStringLiteral("Falsche Anzahl von Argumenten für „%1“ (%2).").arg(member_).arg(argCount()));
+        QStringLiteral("Falsche Anzahl von Argumenten für „%1“ (%2).").arg(member_, QString::number(argCount())));
 }
 
 Result<Variant> CallContext::unknownMember() {

@@ -25,8 +25,7 @@ Result<QString> registryRead(const QString& keyPath, const QString& valueName) {
     if (rc != reg::kSuccess)
         return Result<QString>::failure(
             QStringLiteral("HKEY_CLASSES_ROOT\\%1 hat keinen Wert „%2“ (Fehler %3).")
-                .arg(keyPath, valueName.isEmpty() ? QStringLiteral("(Standard)") : valueName)
-                .arg(rc));
+                .arg(keyPath, valueName.isEmpty() ? QStringLiteral("(Standard)") : valueName, QString::number(rc)));
     if (v.type != reg::kRegSz && v.type != reg::kRegExpandSz)
         return Result<QString>::failure(
             QStringLiteral("HKEY_CLASSES_ROOT\\%1: der Wert ist kein Text.").arg(keyPath));
@@ -36,16 +35,16 @@ Result<QString> registryRead(const QString& keyPath, const QString& valueName) {
 Status registryWrite(const QString& keyPath, const QString& valueName, const QString& text) {
     const long rc = reg::setString(reg::Root::ClassesRoot, keyPath, valueName, text);
     if (rc != reg::kSuccess)
-        return Status::failure(
-            QStringLiteral("HKEY_CLASSES_ROOT\\%1 konnte nicht geschrieben werden (Fehler %2).").arg(keyPath).arg(rc));
+        return Status::failure(QStringLiteral("HKEY_CLASSES_ROOT\\%1 konnte nicht geschrieben werden (Fehler %2).")
+                                   .arg(keyPath, QString::number(rc)));
     return {};
 }
 
 Status registryRemoveTree(const QString& keyPath) {
     const long rc = reg::deleteTree(reg::Root::ClassesRoot, keyPath);
     if (rc != reg::kSuccess && rc != reg::kFileNotFound)
-        return Status::failure(
-            QStringLiteral("HKEY_CLASSES_ROOT\\%1 konnte nicht gelöscht werden (Fehler %2).").arg(keyPath).arg(rc));
+        return Status::failure(QStringLiteral("HKEY_CLASSES_ROOT\\%1 konnte nicht gelöscht werden (Fehler %2).")
+                                   .arg(keyPath, QString::number(rc)));
     return {};
 }
 

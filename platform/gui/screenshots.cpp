@@ -28,11 +28,10 @@ QString saveScreenshot(QWidget* window, const QString& name) {
     label.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
     QDir().mkpath(dir);
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName();
-    const QString file = QDir(dir).filePath(QStringLiteral("%1-%2-%3-%4.png")
-                                                .arg(program)
-                                                .arg(QCoreApplication::applicationPid())
-                                                .arg(++counter, 2, 10, QLatin1Char('0'))
-                                                .arg(label));
+    const QString file =
+        QDir(dir).filePath(QStringLiteral("%1-%2-%3-%4.png")
+                               .arg(program, QString::number(QCoreApplication::applicationPid()),
+                                    QStringLiteral("%1").arg(++counter, 2, 10, QLatin1Char('0')), label));
     window->ensurePolished();
     const QPixmap shot = window->grab();
     if (shot.isNull() || !shot.save(file, "PNG"))

@@ -71,8 +71,9 @@ Status dbAutoInc::createIfMissing(const QString& file) {
     if (!native.ok()) return native.status();
     if (QFileInfo::exists(*native)) return Status();
     const QFileInfo target(*native);
-    const QString stem = QStringLiteral("%1/.%2.%3").arg(target.absolutePath(), target.completeBaseName())
-                             .arg(QCoreApplication::applicationPid());
+    const QString stem =
+        QStringLiteral("%1/.%2.%3")
+            .arg(target.absolutePath(), target.completeBaseName(), QString::number(QCoreApplication::applicationPid()));
     const QString tmpDbf = stem + QStringLiteral(".dbf");
     const QString tmpCdx = stem + QStringLiteral(".cdx");
     Status st = Table::create(tmpDbf, structure());

@@ -230,9 +230,7 @@ Result<std::shared_ptr<Hive>> Hive::parse(const QString& rootName, const QByteAr
     auto damaged = [&](qsizetype lineIndex, const QString& why) {
         return Result<std::shared_ptr<Hive>>::failure(
             QStringLiteral("Die Registrierungsdatei \u201E%1\u201C ist beschädigt (Zeile %2: %3).")
-                .arg(sourceName)
-                .arg(lineIndex + 1)
-                .arg(why));
+                .arg(sourceName, QString::number(lineIndex + 1), why));
     };
 
     bool headerSeen = false;

@@ -493,9 +493,7 @@ Status CdxKeyBlock::put(std::size_t index, const CdxTagSpec& tagDef, const QByte
     const int kl = keyLength;
     if (k.size() != kl && !(tagDef.keyType == IndexKeyType::Character && k.size() < kl))
         return Status::failure(QStringLiteral("Der Schlüssel hat die Länge %1, der Tag %2 erwartet %3.")
-                                   .arg(k.size())
-                                   .arg(tagDef.name)
-                                   .arg(kl));
+                                   .arg(QString::number(k.size()), tagDef.name, QString::number(kl)));
     if (recordNumber == 0) return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg(tagDef.name));
     char* out = key(index);
     std::memcpy(out, k.constData(), std::size_t(k.size()));
@@ -543,9 +541,7 @@ Result<FlatKeys> CdxFile::Impl::prepareKeys(const CdxTagSpec& tagDef, FlatKeys f
     const int kl = tagDef.keyLength;
     if (flat.keyLength != kl || flat.bytes.size() != flat.recnos.size() * std::size_t(kl))
         return Status::failure(QStringLiteral("Der Schlüssel hat die Länge %1, der Tag %2 erwartet %3.")
-                                   .arg(flat.keyLength)
-                                   .arg(tagDef.name)
-                                   .arg(kl));
+                                   .arg(QString::number(flat.keyLength), tagDef.name, QString::number(kl)));
     if (std::find(flat.recnos.begin(), flat.recnos.end(), 0u) != flat.recnos.end())
         return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg(tagDef.name));
     FlatKeys sorted;
@@ -669,9 +665,7 @@ Status CdxFile::rebuildTagsFromBlocks(std::vector<CdxKeyBlock> keys) {
     if (d.readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d.path));
     if (keys.size() != d.tags.size())
         return Status::failure(QStringLiteral("Die Indexdatei %1 hat %2 Tags, neu aufzubauen sind %3.")
-                                   .arg(d.path)
-                                   .arg(d.tags.size())
-                                   .arg(keys.size()));
+                                   .arg(d.path, QString::number(d.tags.size()), QString::number(keys.size())));
     std::vector<FlatKeys> sorted;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         auto prepared = d.prepareKeys(d.tags[i].tagDef, std::move(keys[i]));

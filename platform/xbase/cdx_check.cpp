@@ -141,10 +141,9 @@ Status checkHeader(CdxFile::Impl& d, std::uint32_t offset, const QString& what) 
         return d.corrupt(QStringLiteral("Der Kopf des Tag-Verzeichnisses trägt die Indexoptionen %1, ein zusammengesetzter Index verlangt %2.")
                              .arg(hexByte(h->options), hexByte(h->options | kDirectoryOptions)));
     if (h->forStart != h->keyPoolLength && h->forStart != h->keyPoolLength + h->forPoolLength)
-        return d.corrupt(QStringLiteral("%1: Der FOR-Ausdruck beginnt laut Kopf bei %2 im Ausdrucksbereich, der Schlüsselausdruck belegt aber %3 Bytes.")
-                             .arg(what)
-                             .arg(h->forStart)
-                             .arg(h->keyPoolLength));
+        return d.corrupt(QStringLiteral("%1: Der FOR-Ausdruck beginnt laut Kopf bei %2 im Ausdrucksbereich, der "
+                                        "Schlüsselausdruck belegt aber %3 Bytes.")
+                             .arg(what, QString::number(h->forStart), QString::number(h->keyPoolLength)));
     return {};
 }
 
@@ -237,9 +236,9 @@ Status checkCdxTag(CdxFile& file, const QString& tagName, const CdxRecordSource&
         std::size_t end = i;
         while (end < expected.size() && expected[end].key == expected[i].key) ++end;
         if (j >= actual.size() || compareKeys(actual[j].key, expected[i].key) > 0)
-            return Status::failure(prefix + QStringLiteral("Der Schlüssel \"%1\" (Datensatz %2) fehlt.")
-                                                .arg(shown(expected[i].key))
-                                                .arg(expected[i].recordNumber));
+            return Status::failure(prefix +
+                                   QStringLiteral("Der Schlüssel \"%1\" (Datensatz %2) fehlt.")
+                                       .arg(shown(expected[i].key), QString::number(expected[i].recordNumber)));
         if (compareKeys(actual[j].key, expected[i].key) < 0)
             return Status::failure(prefix + QStringLiteral("Der Eintrag für Datensatz %1 mit Schlüssel \"%2\" gehört nicht hinein.")
                                                 .arg(actual[j].recno)
@@ -247,9 +246,9 @@ Status checkCdxTag(CdxFile& file, const QString& tagName, const CdxRecordSource&
         bool owner = false;
         for (std::size_t k = i; k < end; ++k) owner = owner || expected[k].recordNumber == actual[j].recno;
         if (!owner)
-            return Status::failure(prefix + QStringLiteral("Der Schlüssel \"%1\" zeigt auf Datensatz %2, der ihn nicht hat.")
-                                                .arg(shown(actual[j].key))
-                                                .arg(actual[j].recno));
+            return Status::failure(prefix +
+                                   QStringLiteral("Der Schlüssel \"%1\" zeigt auf Datensatz %2, der ihn nicht hat.")
+                                       .arg(shown(actual[j].key), QString::number(actual[j].recno)));
         auto found = c.seek(expected[i].key);
         if (!found) return found.status();
         if (!*found || c.recordNumber() != actual[j].recno)

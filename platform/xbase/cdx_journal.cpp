@@ -61,7 +61,8 @@ Result<std::vector<std::uint32_t>> CdxFile::writerSlots() {
 
 Status CdxFile::setWriterSlot(int slot, std::uint32_t value) {
     if (slot < 0 || slot >= kWriterSlots || (!d_->journalPresent() && value != 0))
-        return Status::failure(QStringLiteral("Die Indexdatei %1 hat keinen Schreiberplatz %2.").arg(d_->path).arg(slot));
+        return Status::failure(
+            QStringLiteral("Die Indexdatei %1 hat keinen Schreiberplatz %2.").arg(d_->path, QString::number(slot)));
     if (!d_->journalPresent()) return {};  // reads 0 anyway
     std::uint8_t b[4];
     writeLe32(b, value);

@@ -68,9 +68,7 @@ Result<QByteArray> CdxFile::Impl::normaliseKey(const Tag& tag, const QByteArray&
     if (key.size() == kl) return key;
     if (tag.tagDef.keyType == IndexKeyType::Character && key.size() < kl) return characterKey(key, kl);
     return Status::failure(QStringLiteral("Der Schlüssel hat die Länge %1, der Tag %2 erwartet %3.")
-                               .arg(key.size())
-                               .arg(tag.tagDef.name)
-                               .arg(kl));
+                               .arg(QString::number(key.size()), tag.tagDef.name, QString::number(kl)));
 }
 
 QList<CdxTagSpec> CdxFile::tags() const {
@@ -89,16 +87,15 @@ Status CdxFile::setKeyType(const QString& name, IndexKeyType type) {
     if (!tag) return tag.status();
     if ((*tag)->tagDef.keyTypeRecorded) {
         if ((*tag)->tagDef.keyType == type) return {};
-        return Status::failure(QStringLiteral("Der Tag %1 hat den Schlüsseltyp %2.")
-                                   .arg((*tag)->tagDef.name)
-                                   .arg(QChar::fromLatin1(static_cast<char>((*tag)->tagDef.keyType))));
+        return Status::failure(
+            QStringLiteral("Der Tag %1 hat den Schlüsseltyp %2.")
+                .arg((*tag)->tagDef.name, QString(QChar::fromLatin1(static_cast<char>((*tag)->tagDef.keyType)))));
     }
     const int fixed = fixedKeyLength(type);
     if (fixed && fixed != (*tag)->tagDef.keyLength)
-        return Status::failure(QStringLiteral("Der Tag %1 hat die Schlüssellänge %2, passend zum Typ wären %3.")
-                                   .arg((*tag)->tagDef.name)
-                                   .arg((*tag)->tagDef.keyLength)
-                                   .arg(fixed));
+        return Status::failure(
+            QStringLiteral("Der Tag %1 hat die Schlüssellänge %2, passend zum Typ wären %3.")
+                .arg((*tag)->tagDef.name, QString::number((*tag)->tagDef.keyLength), QString::number(fixed)));
     d_->keyTypes[(*tag)->header] = type;
     ++d_->generation;
     d_->nodes.clear();  // decoded with the old fill byte

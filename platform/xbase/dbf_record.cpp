@@ -80,8 +80,9 @@ Status encodeField(const DbfField& field, const Value& value, char* record) {
         bool fits = text.size() == n;
         for (int i = 0; fits && i < n; ++i) fits = digits[i] != QLatin1Char('*');
         if (!fits)
-            return Status::failure(QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (Länge %3, %4 Dezimalstellen).")
-                                       .arg(NTrim(value), field.def.name).arg(n).arg(field.def.decimals));
+            return Status::failure(
+                QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (Länge %3, %4 Dezimalstellen).")
+                    .arg(NTrim(value), field.def.name, QString::number(n), QString::number(field.def.decimals)));
         // STR() gives digits, blanks, a sign and a point only.
         for (int i = 0; i < n; ++i) p[i] = static_cast<char>(digits[i].unicode());
         return Status::success();

@@ -141,7 +141,9 @@ public:
 
     NodePtr parseAll() {
         NodePtr n = parseOr();
-        if (n && peek().kind != Tok::End) return fail(QStringLiteral("unerwartetes %1 an Stelle %2").arg(describe(peek())).arg(peek().pos + 1));
+        if (n && peek().kind != Tok::End)
+            return fail(
+                QStringLiteral("unerwartetes %1 an Stelle %2").arg(describe(peek()), QString::number(peek().pos + 1)));
         return n;
     }
 
@@ -341,7 +343,8 @@ private:
             return inner;
         }
         case Tok::Ident: return parseName();
-        default: return fail(QStringLiteral("unerwartetes %1 an Stelle %2").arg(describe(t)).arg(t.pos + 1));
+        default:
+            return fail(QStringLiteral("unerwartetes %1 an Stelle %2").arg(describe(t), QString::number(t.pos + 1)));
         }
     }
 
@@ -398,7 +401,8 @@ private:
             const QString expected = fnDef->minArgs == fnDef->maxArgs
                 ? QString::number(fnDef->minArgs)
                 : QStringLiteral("%1 bis %2").arg(fnDef->minArgs).arg(fnDef->maxArgs);
-            return fail(QStringLiteral("%1() erwartet %2 Argumente, nicht %3").arg(fnDef->name, expected).arg(argc));
+            return fail(QStringLiteral("%1() erwartet %2 Argumente, nicht %3")
+                            .arg(fnDef->name, expected, QString::number(argc)));
         }
         // STR of a bare numeric field takes the field's width and decimals.
         if (fnDef->name == QLatin1String("STR") && argc == 1 && args[0]->kind == NodeKind::Field) {

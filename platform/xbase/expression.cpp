@@ -246,7 +246,8 @@ ValueResult call(const Node& n, const std::vector<Value>& args, const RecordCont
         if (want == QLatin1Char('X')) continue;
         if (args[i].isNil() && static_cast<int>(i) >= f.minArgs) continue;
         if (args[i].typeLetter().at(0) != want)
-            return failure(QStringLiteral("%1() erwartet als Argument %2 eine %3").arg(f.name).arg(i + 1).arg(typeName(want)));
+            return failure(QStringLiteral("%1() erwartet als Argument %2 eine %3")
+                               .arg(f.name, QString::number(i + 1), typeName(want)));
     }
     if (!f.impl) return failure(QStringLiteral("%1() ist nicht verfügbar").arg(f.name));
     ValueResult r = f.impl(args, record);

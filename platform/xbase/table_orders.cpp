@@ -64,7 +64,8 @@ Result<CdxTagSpec> Table::Impl::specFor(const OrderDefinition& def) const {
     tagDef.keyLength = tagDef.keyType == IndexKeyType::Character ? key->resultLength() : fixedKeyLength(tagDef.keyType);
     if (tagDef.keyLength < 1 || tagDef.keyLength > 240)
         return Result<CdxTagSpec>::failure(
-            QStringLiteral("Der Schlüssel \"%1\" ist %2 Zeichen lang (erlaubt 1 bis 240).").arg(def.keyExpression).arg(tagDef.keyLength));
+            QStringLiteral("Der Schlüssel \"%1\" ist %2 Zeichen lang (erlaubt 1 bis 240).")
+                .arg(def.keyExpression, QString::number(tagDef.keyLength)));
     if (!def.forExpression.trimmed().isEmpty()) {
         Result<Expression> cond = Expression::compile(def.forExpression, blank);
         if (!cond.ok()) return cond.status();

@@ -57,7 +57,9 @@ bool loadEntityListing(const QString& path, SimModelSpace& modelSpace, QString* 
         const QJsonObject o = doc.object();
         const QString type = o.value(QStringLiteral("type")).toString();
         if (parseError.error != QJsonParseError::NoError || !doc.isObject() || type.isEmpty()) {
-            if (error) *error = QStringLiteral("Elementliste %1, Zeile %2: kein Element").arg(path).arg(lineNumber);
+            if (error)
+                *error =
+                    QStringLiteral("Elementliste %1, Zeile %2: kein Element").arg(path, QString::number(lineNumber));
             return false;
         }
         auto e = std::make_unique<SimListedEntity>(type, modelSpace.nextHandle());

@@ -16,7 +16,7 @@ using platform::xbase::Value;
 namespace {
 
 QString at(const QString& file, int line, const QString& message) {
-    return QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
+    return QStringLiteral("%1:%2: %3").arg(file, QString::number(line), message);
 }
 
 // One generated row: field name -> cell text.

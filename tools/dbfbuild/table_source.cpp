@@ -63,7 +63,7 @@ Result<QString> unescape(const QString& raw) {
 }
 
 QString at(const QString& file, int line, const QString& message) {
-    return QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(message);
+    return QStringLiteral("%1:%2: %3").arg(file, QString::number(line), message);
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ Result<Value> cellValue(const FieldDef& field, const QString& text) {
         }
         if (field.type == 'C' && platform::xbase::toWindows1252(text).size() > field.length)
             return Result<Value>::failure(QStringLiteral("\"%1\" ist länger als das Feld %2 (%3)")
-                                              .arg(text, field.name).arg(field.length));
+                                              .arg(text, field.name, QString::number(field.length)));
         return Value(text);
     }
     case 'N':
@@ -93,8 +93,9 @@ Result<Value> cellValue(const FieldDef& field, const QString& text) {
         if (!ok || !std::isfinite(number))
             return Result<Value>::failure(QStringLiteral("\"%1\" ist keine Zahl (Feld %2)").arg(text, field.name));
         if (QString::number(number, 'f', field.decimals).size() > field.length)
-            return Result<Value>::failure(QStringLiteral("%1 passt nicht in das Feld %2 (%3,%4)")
-                                              .arg(text, field.name).arg(field.length).arg(field.decimals));
+            return Result<Value>::failure(
+                QStringLiteral("%1 passt nicht in das Feld %2 (%3,%4)")
+                    .arg(text, field.name, QString::number(field.length), QString::number(field.decimals)));
         return Value::number(number, field.decimals);
     }
     case 'D': {

@@ -43,8 +43,7 @@ bool blockNameFits(QWidget* owner, const QString& caption, const QString& field,
     platform::gui::WarningBox(owner, caption,
                               QStringLiteral("Der Blockname \"%1\" ist länger als %2 Zeichen und kann nicht "
                                              "übernommen werden.")
-                                  .arg(name)
-                                  .arg(f->length));
+                                  .arg(name, QString::number(f->length)));
     return false;
 }
 
