@@ -151,6 +151,55 @@ TEST_F(Preferences, OkAtOnceWritesEveryValueWithItsType) {
     EXPECT_FALSE(present(QStringLiteral("Zusatz-CADOverlay")));
 }
 
+// Values that other parts of the system read: stored before the dialog opens, each shows on its
+// page, and OK keeps it as it was.
+TEST_F(Preferences, StoredValuesShowOnTheirPagesAndOkKeepsThem) {
+    const QString base = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("Projekte"))) + u'\\';
+    struct Case {
+        const char* name;
+        bool dword;
+        QString text;
+        int number;
+        const char* control;  // a check box when the value is a number or "1"
+    };
+    const Case cases[] = {
+        {"TB-NAME", false, QStringLiteral("planer"), 0, "SLETBNAME"},
+        {"TB-DIENST", false, QStringLiteral("postgresql://tb.amt/topo"), 0, "SLETBDIENST"},
+        {"TB-PROTOTYP", false, QStringLiteral("C:\\TB\\KVTOPOBASE.DWG"), 0, "SLETBPROTOTYP"},
+        {"TB_BASIS_UNLOAD", false, QStringLiteral("1"), 0, "CHKTBBASIS"},
+        {"PROJEKT_PFAD", false, base, 0, "SLEZPFAD"},
+        {"Zusatz-SICAD", false, QStringLiteral("C:\\SICAD\\KONV.EXE"), 0, "SLESICAD"},
+        {"Zusatz-Rasterladen", true, QString(), 1, "CHKRASTER"},
+    };
+    Class_HKCU reg;
+    for (const Case& c : cases) {
+        if (c.dword)
+            reg.WriteInt(key(), QString::fromUtf8(c.name), c.number);
+        else
+            reg.WriteString(key(), QString::fromUtf8(c.name), c.text);
+    }
+    ModalScript script;
+    {
+        wdlgExtras d(nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.dword || c.text == QLatin1String("1"))
+                EXPECT_TRUE(find<QCheckBox>(d, c.control)->isChecked());
+            else
+                EXPECT_EQ(find<QLineEdit>(d, c.control)->text(), c.text);
+        }
+        d.PBOk();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dword)
+            EXPECT_EQ(num(QString::fromUtf8(c.name)), c.number);
+        else
+            EXPECT_EQ(str(QString::fromUtf8(c.name)), c.text);
+    }
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
 // Each control writes one value with its fixed type, and the reader of that value elsewhere in
 // the system finds it with the spelling and the registry call it uses.
 TEST_F(Preferences, EveryValueWrittenByTheDialogIsFoundByItsReader) {
