@@ -4,6 +4,7 @@
 #include "app/catalogue/catalogue.h"
 #include "app/projects/projects.h"
 #include "prefs/preferences.h"
+#include "topobase/kv_tb.h"
 
 namespace marovelion {
 
@@ -13,6 +14,7 @@ void registerSubsystems() {
     RegisterCatalogue();
     RegisterBalances();
     RegisterPreferences();
+    kv_tb::RegisterTopobase();
 }
 
 }  // namespace marovelion

@@ -1,9 +1,11 @@
 #include "app/subsystems.h"
 
+#include "app/core/application/server_registration.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
 
@@ -48,4 +50,18 @@ TEST(Subsystems, EveryMenuItemDispatches) {
             w->close();
     gcStartDrive.clear();
     gcStartDir.clear();
+}
+
+// The program registers the Topobase control at its start as it registers its own server, so that
+// an installation needs no step of its own for it.
+TEST(Subsystems, TheProgramsRegistrationCarriesTheTopobaseControl) {
+    registerSubsystems();
+    const auto& components = componentRegistrations();
+    ASSERT_TRUE(components.contains(QStringLiteral("TOPOBASEX.OCX")));
+    const QString progId = QStringLiteral("TOPOBASEX.Topobasex1Ctrl.1");
+    EXPECT_FALSE(platform::com::classIdOfProgId(progId));
+    ASSERT_TRUE(components.value(QStringLiteral("TOPOBASEX.OCX")).add());
+    EXPECT_TRUE(platform::com::classIdOfProgId(progId));
+    ASSERT_TRUE(components.value(QStringLiteral("TOPOBASEX.OCX")).remove());
+    EXPECT_FALSE(platform::com::classIdOfProgId(progId));
 }

@@ -1,10 +1,13 @@
 #include "topobase/kv_tb.h"
 
+#include "app/core/application/server_registration.h"
 #include "lib/registry_functions.h"
+#include "platform/com/control_factory.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/std/my_dir.h"
 #include "topobase/tb_export_rules.h"
 #include "topobase/tb_links.h"
+#include "topobase/topobasex1.h"
 #include "topobase/wdlg_tb_da.h"
 #include "topobase/wdlg_tb_export.h"
 
@@ -16,6 +19,13 @@ using platform::com::AutomationClient;
 using platform::com::Variant;
 
 int libraryVersion() { return 25; }
+
+void RegisterTopobase() {
+    marovelion::addComponentRegistration(
+        QString::fromLatin1(kTopobaseLibrary),
+        {registerTopobaseControl,
+         [] { return platform::com::unregisterControlLibrary(QString::fromLatin1(kTopobaseLibrary)); }});
+}
 
 QWidget* wdlgTBExport(QWidget* owner, const QString& password, const QString& dataDirectory) {
     auto* dialog = new marovelion::wdlgTBExport(owner, password, dataDirectory, false);

@@ -11,6 +11,10 @@ namespace kv_tb {
 
 int libraryVersion();
 
+// Enters the Topobase control's library into the program's registration: whoever starts the
+// program has the control registered, as the program's own automation server is.
+void RegisterTopobase();
+
 // The modeless dialog that exports the active drawing of the CAD program to Topobase; the
 // caller shows it and brings it to the front. `password` is the Topobase password the user
 // entered, `dataDirectory` the project's data directory.

@@ -99,9 +99,21 @@ bool BalanceViewerOpen() { return gApplication && gApplication->balanceWindowOpe
 
 QString MRV2000::fullNameDirectory() const { return fullName_.left(fullName_.lastIndexOf(u'\\') + 1); }
 
-bool MRV2000::REGISTERCOMPONENT() { return registerAutomationServer(serverEntries(fullName_)); }
+bool MRV2000::REGISTERCOMPONENT() {
+    const bool registered = registerAutomationServer(serverEntries(fullName_));
+    // The subsystems' controls are registered for whoever starts the program, as its server is.
+    for (auto it = componentRegistrations().cbegin(); it != componentRegistrations().cend(); ++it)
+        if (it->add)
+            if (platform::Status s = it->add(); !s)
+                LOGGING(QStringLiteral("%1 nicht registriert: %2").arg(it.key(), s.message()));
+    return registered;
+}
 
-void MRV2000::UNREGISTERCOMPONENT() { removeAutomationServerEntries(serverEntries(fullName_)); }
+void MRV2000::UNREGISTERCOMPONENT() {
+    removeAutomationServerEntries(serverEntries(fullName_));
+    for (const ComponentRegistration& c : componentRegistrations())
+        if (c.remove) (void)c.remove();
+}
 
 void MRV2000::PROCESSCOMMANDLINE() {
     if (!runRegistrationSwitches(arguments_, [this] { REGISTERCOMPONENT(); }, [this] { UNREGISTERCOMPONENT(); }))

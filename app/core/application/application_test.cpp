@@ -2,6 +2,7 @@
 // the tables for clients, called as the bus calls them; COPY driven from outside by gdbus.
 #include "app/core/application/application.h"
 #include "app/core/application/automation_tables.h"
+#include "app/core/application/server_registration.h"
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/windows/about_window.h"
@@ -125,6 +126,25 @@ TEST_F(ApplicationTest, StandardMembers) {
     EXPECT_TRUE(call("INTERACTIVE", {1}, CallKind::Put).logical());
     EXPECT_FALSE(call("LFLBILOPEN").logical());
     EXPECT_TRUE(call("LFLBILOPEN", {true}, CallKind::Put).logical());
+}
+
+// What the subsystems enter into the registration is written and removed with the server.
+TEST_F(ApplicationTest, TheRegistrationTakesTheSubsystemsComponentsAlong) {
+    int added = 0, removed = 0;
+    addComponentRegistration(QStringLiteral("PROBE.OCX"), {[&] {
+                                                               ++added;
+                                                               return platform::Status();
+                                                           },
+                                                           [&] {
+                                                               ++removed;
+                                                               return platform::Status();
+                                                           }});
+    EXPECT_TRUE(call("REGISTERCOMPONENT").logical());
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(removed, 0);
+    call("UNREGISTERCOMPONENT");
+    EXPECT_EQ(removed, 1);
+    addComponentRegistration(QStringLiteral("PROBE.OCX"), {});
 }
 
 TEST_F(ApplicationTest, SystemInfoAndActiveProject) {

@@ -6,8 +6,12 @@
 #pragma once
 
 #include "lib/automation_server_registration.h"
+#include "platform/base/result.h"
 
+#include <QMap>
 #include <QString>
+
+#include <functional>
 
 namespace marovelion {
 
@@ -19,5 +23,15 @@ inline constexpr char CLSID_MRV2000[] = "{6C3B9E27-4D1A-4F8B-9E52-7A0D3C1B2F64}"
 
 // What Marovelion registers, for the program at `programPath` (Windows form).
 AutomationServerEntries serverEntries(const QString& programPath);
+
+// What a subsystem registers beside the program's server (a control library of its own): written
+// with the server's entries at every start (REGISTERCOMPONENT) and removed with them. Entering
+// a name again replaces what it names.
+struct ComponentRegistration {
+    std::function<platform::Status()> add;
+    std::function<platform::Status()> remove;
+};
+void addComponentRegistration(const QString& name, ComponentRegistration registration);
+const QMap<QString, ComponentRegistration>& componentRegistrations();
 
 }  // namespace marovelion
