@@ -42,6 +42,10 @@ TEST(TopobaseAdministration, MakesAStoreItsUsersAndTheLabelClasses) {
     EXPECT_EQ(unknown.code, 1);
     EXPECT_TRUE(unknown.err.contains("bert"));
     EXPECT_EQ(tbadmin({"adduser", file}).code, 2);
+    const AdminRun empty = tbadmin({"adduser", file, "carl"}, "\n");
+    EXPECT_EQ(empty.code, 1) << "an empty password is refused";
+    EXPECT_TRUE(empty.err.contains("Das Kennwort darf nicht leer sein")) << empty.err.toStdString();
+    EXPECT_FALSE(TopobaseStore().open("carl", "", file));
     EXPECT_EQ(tbadmin({"frobnicate"}).code, 2);
 
     TopobaseStore store;

@@ -100,12 +100,6 @@ bool isStatementClassName(const QString& name) {
     return true;
 }
 
-QString sqlLiteral(const QString& text) {
-    QString t = text;
-    t.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
 QString decimalText(double value) {
     if (!std::isfinite(value)) return QStringLiteral("0");
     QString t = QString::number(value, 'f', 6);
@@ -117,23 +111,23 @@ QString decimalText(double value) {
     return t;
 }
 
-QString keyStatement(const QString& cls, qint64 fid, const QString& key) {
-    return QStringLiteral("update %1 set schluesselnummer = %2 where fid = %3").arg(cls, sqlLiteral(key)).arg(fid);
+Statement keyStatement(const QString& cls, qint64 fid, const QString& key) {
+    return {QStringLiteral("update %1 set schluesselnummer = ? where fid = ?").arg(cls), {key, fid}};
 }
-QString blockNameStatement(const QString& cls, qint64 fid, const QString& blockName) {
-    return QStringLiteral("update %1 set blockname = %2 where fid = %3").arg(cls, sqlLiteral(blockName)).arg(fid);
+Statement blockNameStatement(const QString& cls, qint64 fid, const QString& blockName) {
+    return {QStringLiteral("update %1 set blockname = ? where fid = ?").arg(cls), {blockName, fid}};
 }
-QString textStatement(const QString& cls, qint64 fid, const QString& text) {
-    return QStringLiteral("update %1 set kv_text = %2 where fid = %3").arg(cls, sqlLiteral(text)).arg(fid);
+Statement textStatement(const QString& cls, qint64 fid, const QString& text) {
+    return {QStringLiteral("update %1 set kv_text = ? where fid = ?").arg(cls), {text, fid}};
 }
-QString textBlockStatement(const QString& cls, qint64 fid) {
-    return QStringLiteral("update %1 set blockname = 'KVTEXTPUNKT' where fid = %2").arg(cls).arg(fid);
+Statement textBlockStatement(const QString& cls, qint64 fid) {
+    return {QStringLiteral("update %1 set blockname = 'KVTEXTPUNKT' where fid = ?").arg(cls), {fid}};
 }
-QString labelKeyStatement(const QString& cls, qint64 fid, const QString& key) {
-    return QStringLiteral("update %1_TBL set schluesselnummer = %2 where fid_parent = %3").arg(cls, sqlLiteral(key)).arg(fid);
+Statement labelKeyStatement(const QString& cls, qint64 fid, const QString& key) {
+    return {QStringLiteral("update %1_TBL set schluesselnummer = ? where fid_parent = ?").arg(cls), {key, fid}};
 }
-QString orientationStatement(const QString& cls, qint64 fid, double orientation) {
-    return QStringLiteral("update %1_GEO set orientation = %2 where fid = %3 and seq = 0").arg(cls, decimalText(orientation)).arg(fid);
+Statement orientationStatement(const QString& cls, qint64 fid, double orientation) {
+    return {QStringLiteral("update %1_GEO set orientation = ? where fid = ? and seq = 0").arg(cls), {orientation, fid}};
 }
 
 }  // namespace kv_tb

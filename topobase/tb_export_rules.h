@@ -2,12 +2,13 @@
 // key of an entity, the feature classes of texts, angles and orientations, and the statements
 // that fill a feature's attributes.
 //
-// Statements carry every value from the drawing or the designation server as a text literal in
-// single quotes with each quote inside doubled; a class name goes into a statement only when
-// isStatementClassName() allows it, and the caller leaves the statements out otherwise.
+// Statements carry every value from the drawing or the designation server as a bound value
+// (tb_sql_text.h); a class name goes into a statement only when isStatementClassName() allows
+// it, and the caller leaves the statements out otherwise.
 #pragma once
 
 #include "platform/com/variant.h"
+#include "topobase/tb_sql_text.h"
 
 #include <QList>
 #include <QString>
@@ -41,17 +42,15 @@ QString classNameOfLayer(const QString& layer);
 // Letters, digits and underscores only (and not empty).
 bool isStatementClassName(const QString& name);
 
-// 'text' with single quotes doubled.
-QString sqlLiteral(const QString& text);
 // A number with a decimal point, without a thousands separator and without trailing zeros.
 QString decimalText(double value);
 
-QString keyStatement(const QString& className, qint64 fid, const QString& key);
-QString blockNameStatement(const QString& className, qint64 fid, const QString& blockName);
-QString textStatement(const QString& className, qint64 fid, const QString& text);
-QString textBlockStatement(const QString& className, qint64 fid);
-QString labelKeyStatement(const QString& className, qint64 fid, const QString& key);
-QString orientationStatement(const QString& className, qint64 fid, double orientation);
+Statement keyStatement(const QString& className, qint64 fid, const QString& key);
+Statement blockNameStatement(const QString& className, qint64 fid, const QString& blockName);
+Statement textStatement(const QString& className, qint64 fid, const QString& text);
+Statement textBlockStatement(const QString& className, qint64 fid);
+Statement labelKeyStatement(const QString& className, qint64 fid, const QString& key);
+Statement orientationStatement(const QString& className, qint64 fid, double orientation);
 
 // The text of an XDATA or designation value (a number without needless decimals).
 QString valueText(const platform::com::Variant& value);

@@ -75,17 +75,45 @@ TEST(TopobaseRules, OnlyPlainClassNamesEnterStatements) {
 }
 
 TEST(TopobaseRules, StatementsQuoteEveryValue) {
-    EXPECT_EQ(keyStatement("KV_A_L", 7, "O'Brien"), "update KV_A_L set schluesselnummer = 'O''Brien' where fid = 7");
-    EXPECT_EQ(blockNameStatement("KV_A_B", 3, "B''"), "update KV_A_B set blockname = 'B''''' where fid = 3");
-    EXPECT_EQ(textStatement("KV_bem_text_T", 1, "x'); drop table t; --"),
+    auto shown = [](const Statement& s) { return shownStatement(s); };
+    EXPECT_EQ(shown(keyStatement("KV_A_L", 7, "O'Brien")),
+              "update KV_A_L set schluesselnummer = 'O''Brien' where fid = 7");
+    EXPECT_EQ(shown(blockNameStatement("KV_A_B", 3, "B''")), "update KV_A_B set blockname = 'B''''' where fid = 3");
+    EXPECT_EQ(shown(textStatement("KV_bem_text_T", 1, "x'); drop table t; --")),
               "update KV_bem_text_T set kv_text = 'x''); drop table t; --' where fid = 1");
-    EXPECT_EQ(textBlockStatement("KV_bem_text_T", 1), "update KV_bem_text_T set blockname = 'KVTEXTPUNKT' where fid = 1");
-    EXPECT_EQ(labelKeyStatement("KV_bem_text_T", 4, "BEM"), "update KV_bem_text_T_TBL set schluesselnummer = 'BEM' where fid_parent = 4");
-    EXPECT_EQ(orientationStatement("KV_A_L", 2, 200), "update KV_A_L_GEO set orientation = 200 where fid = 2 and seq = 0");
-    EXPECT_EQ(orientationStatement("KV_A_L", 2, -12.5), "update KV_A_L_GEO set orientation = -12.5 where fid = 2 and seq = 0");
+    EXPECT_EQ(shown(textBlockStatement("KV_bem_text_T", 1)),
+              "update KV_bem_text_T set blockname = 'KVTEXTPUNKT' where fid = 1");
+    EXPECT_EQ(shown(labelKeyStatement("KV_bem_text_T", 4, "BEM")),
+              "update KV_bem_text_T_TBL set schluesselnummer = 'BEM' where fid_parent = 4");
+    EXPECT_EQ(shown(orientationStatement("KV_A_L", 2, 200)),
+              "update KV_A_L_GEO set orientation = 200 where fid = 2 and seq = 0");
+    EXPECT_EQ(shown(orientationStatement("KV_A_L", 2, -12.5)),
+              "update KV_A_L_GEO set orientation = -12.5 where fid = 2 and seq = 0");
     EXPECT_EQ(decimalText(1.0 / 3), "0.333333");
     EXPECT_EQ(decimalText(-0.0000001), "0");
     EXPECT_EQ(decimalText(1234567.5), "1234567.5");
+}
+
+// Values travel apart from the statement's text: a "%" sign, a quote or a "?" in a value is
+// stored as it is and changes neither the statement nor another value.
+TEST(TopobaseRules, ValuesStayOutOfTheStatementText) {
+    const QString texts[] = {QStringLiteral("Teil %3 von 4"), QStringLiteral("GRZ 0,4 %1"), QStringLiteral("%%038"),
+                             QStringLiteral("STRICH%1"),      QStringLiteral("wo? hier'"),  QStringLiteral("%L1 %99")};
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        const Statement text = textStatement("KV_bem_text_T", 42, t);
+        EXPECT_EQ(text.sql, "update KV_bem_text_T set kv_text = ? where fid = ?");
+        EXPECT_EQ(text.values, (QVariantList{t, qint64(42)}));
+        const Statement key = keyStatement("KV_A_L", 7, t);
+        EXPECT_EQ(key.sql, "update KV_A_L set schluesselnummer = ? where fid = ?");
+        EXPECT_EQ(key.values.value(0).toString(), t);
+        QString quoted = t;
+        quoted.replace("'", "''");
+        EXPECT_EQ(shownStatement(key), "update KV_A_L set schluesselnummer = '" + quoted + "' where fid = 7");
+    }
+    // A "?" inside a quoted text or name of the statement is no place of a value.
+    EXPECT_EQ(shownStatement({"select '?', \"a?\", ? from t where x = ?", {QVariant(), 1.25}}),
+              "select '?', \"a?\", NULL from t where x = 1.25");
 }
 
 }  // namespace

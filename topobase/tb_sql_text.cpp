@@ -1,5 +1,7 @@
 #include "topobase/tb_sql_text.h"
 
+#include <QMetaType>
+
 namespace kv_tb {
 
 bool isSingleStatement(const QString& statement) {
@@ -38,8 +40,15 @@ bool isSingleStatement(const QString& statement) {
             }
             i = j;
         } else if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
-            const qsizetype end = s.indexOf(QLatin1Char('\n'), i);
-            if (end < 0) return true;
+            // PostgreSQL ends the comment at the first carriage return or line feed, SQLite at
+            // the first line feed only: what lies between the two must be blank for both.
+            qsizetype end = i + 2;
+            while (end < n && s[end] != QLatin1Char('\n') && s[end] != QLatin1Char('\r')) ++end;
+            while (end < n && s[end] != QLatin1Char('\n')) {
+                if (!blank(s[end])) return false;
+                ++end;
+            }
+            if (end >= n) return true;
             i = end;
         } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
             const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
@@ -51,6 +60,55 @@ bool isSingleStatement(const QString& statement) {
         }
     }
     return true;
+}
+
+namespace {
+
+QString literalOf(const QVariant& value) {
+    if (value.isNull()) return QStringLiteral("NULL");
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool: return QString::number(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        QString t = QString::number(value.toDouble(), 'f', 10);
+        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+        return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+    }
+    default: {
+        QString t = value.toString();
+        t.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QLatin1Char('\'') + t + QLatin1Char('\'');
+    }
+    }
+}
+
+}  // namespace
+
+QString shownStatement(const Statement& statement) {
+    const QString& sql = statement.sql;
+    QString out;
+    out.reserve(sql.size() + 16 * statement.values.size());
+    qsizetype next = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            out += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+        } else if (c == QLatin1Char('?') && next < statement.values.size()) {
+            out += literalOf(statement.values[next++]);
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace kv_tb

@@ -265,6 +265,7 @@ Status TopobaseStore::openForAdministration(const QString& service, const QStrin
 
 void TopobaseStore::close() {
     polylines_.clear();
+    lastIds_.clear();
     if (QSqlDatabase::contains(connection_)) {
         {
             QSqlDatabase db = database();
@@ -329,18 +330,20 @@ Status TopobaseStore::inSavepoint(const std::function<Status()>& work) {
     return fail(why);
 }
 
-Status TopobaseStore::executeSql(const QString& statement) {
+Status TopobaseStore::executeSql(const QString& statement, const QVariantList& values) {
     if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
     QSqlDatabase db = database();
     if (isControlStatement(statement, "commit")) {
         if (!transaction_ || holdCommits_) return Status();
         if (!db.commit()) return fail(sqlErrorText(db.lastError()));
+        lastIds_.clear();
         transaction_ = db.transaction();
         return Status();
     }
     if (isControlStatement(statement, "rollback")) {
         if (!transaction_) return Status();
         db.rollback();
+        lastIds_.clear();
         transaction_ = db.transaction();
         return Status();
     }
@@ -350,7 +353,37 @@ Status TopobaseStore::executeSql(const QString& statement) {
                                             QRegularExpression::CaseInsensitiveOption);
     if (!allowed.match(statement).hasMatch() || !isSingleStatement(statement))
         return fail(QStringLiteral("Nur Abfragen und Änderungen von Zeilen sind erlaubt: %1").arg(statement.left(60)));
-    return inSavepoint([&] { return run(statement, {}, nullptr, true); });
+    return inSavepoint([&] { return run(statement, values, nullptr, true); });
+}
+
+Result<qint64> TopobaseStore::newId(const QString& table) {
+    if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
+    if (!tableExists(table)) return fail(QStringLiteral("Die Tabelle %1 existiert nicht").arg(table));
+    const QString key = asciiLower(table);
+    QVariantList row;
+    qint64 id = 0;
+    if (auto last = lastIds_.constFind(key); last != lastIds_.constEnd()) {
+        id = *last + 1;
+    } else {
+        const Status locked = isPostgres() ? run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"),
+                                                 {QStringLiteral("kv_tb_id:") + key}, &row)
+                                           : run(QStringLiteral("UPDATE %1 SET id = id WHERE 0 = 1").arg(ident(table)));
+        if (!locked) return locked;
+        if (auto s = run(
+                QStringLiteral("SELECT min(c) FROM (SELECT 1 AS c UNION ALL SELECT id + 1 FROM %1 WHERE id > 0) gap "
+                               "WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE id = gap.c)")
+                    .arg(ident(table)),
+                {}, &row);
+            !s)
+            return s;
+        id = row.value(0).toLongLong();
+    }
+    for (;; ++id) {
+        if (auto s = run(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(ident(table)), {id}, &row); !s) return s;
+        if (row.isEmpty()) break;
+    }
+    lastIds_.insert(key, id);
+    return id;
 }
 
 bool TopobaseStore::tableExists(const QString& name) {
@@ -443,7 +476,8 @@ Status TopobaseStore::createFeatureClassAttribute(const QString& className, cons
     case 2:
         if (length > 0)
             type = isPostgres() ? QStringLiteral("varchar(%1)").arg(length)
-                                : QStringLiteral("TEXT(%1) CHECK (length(%2) <= %1)").arg(length).arg(ident(attribute));
+                                : QStringLiteral("TEXT(%1) CHECK (length(%2) <= %1)")
+                                      .arg(QString::number(length), ident(attribute));
         else
             type = QStringLiteral("TEXT");
         break;
@@ -694,6 +728,8 @@ Status TopobaseStore::addUser(const QString& user, const QString& password) {
     if (isPostgres()) return fail(QStringLiteral("Benutzer einer PostgreSQL-Datenbank verwaltet der Datenbankserver"));
     if (!database().isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
     if (!usableName(user)) return fail(QStringLiteral("Ungültiger Benutzername"));
+    // An empty password would let anyone who knows the name in.
+    if (password.isEmpty()) return fail(QStringLiteral("Das Kennwort darf nicht leer sein"));
     if (!sodiumReady()) return fail(QStringLiteral("Die Kennwortprüfung (libsodium) steht nicht zur Verfügung"));
     const QByteArray pw = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES];

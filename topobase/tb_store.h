@@ -77,10 +77,15 @@ public:
     bool isPostgres() const { return location_.kind == StoreLocation::Kind::PostgreSql; }
     void close();
 
-    // One statement as given ("commit", "rollback" see above). More than one statement in the
-    // text is refused.
-    Status executeSql(const QString& statement);
+    // One statement as given ("commit", "rollback" see above), with `values` bound to its "?"
+    // places in order. More than one statement in the text is refused.
+    Status executeSql(const QString& statement, const QVariantList& values = {});
     bool tableExists(const QString& name);
+    // A free value of the integer key "id" of a table that other installations fill too: the
+    // smallest one no row has, then the next free ones above it. The first of a transaction
+    // waits until the transactions of others taking ids of the table have ended (PostgreSQL) or
+    // takes the database's write lock (GeoPackage), so that no two get the same.
+    Result<qint64> newId(const QString& table);
     // While held, "commit" commits nothing: work that must stand or fall as one (a display
     // model) stays in one transaction; releasing the hold lets the next "commit" through.
     void holdCommits(bool hold);
@@ -107,6 +112,7 @@ public:
     static Status createGeoPackage(const QString& service);
     // The store's tables in the open PostgreSQL database (and PostGIS when it lacks it).
     Status prepareServerStore();
+    // Adds the user or sets the password of one there is; an empty password is refused.
     Status addUser(const QString& user, const QString& password);
     Status removeUser(const QString& user);
     // A label class: a point table labelling the features of the parent class with the text
@@ -148,6 +154,7 @@ private:
     bool transaction_ = false;  // the login's transaction is running
     bool holdCommits_ = false;
     QMap<int, QList<Vertex>> polylines_;
+    QMap<QString, qint64> lastIds_;  // per table, the id newId() gave last in this transaction
     int nextPolyline_ = 1;
     QString lastError_;
 };

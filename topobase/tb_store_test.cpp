@@ -1,6 +1,7 @@
 #include "topobase/tb_store.h"
 
 #include "platform/testing/test_env.h"
+#include "topobase/tb_export_rules.h"
 #include "topobase/testing/pg_cluster.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,8 @@ TEST_P(TopobaseStoreTest, OnlyCommittedWorkStaysAndAFailedStatementSpoilsNothing
         // Longer than the attribute allows: refused alike by both databases.
         EXPECT_FALSE(store.executeSql(QStringLiteral("update KV_A_B set schluesselnummer = '12345678901' where fid = %1").arg(*a)));
         EXPECT_FALSE(store.executeSql(QStringLiteral("update KV_A_B set schluesselnummer = 'x'; delete from KV_A_B")));
+        EXPECT_FALSE(store.executeSql(
+            QStringLiteral("update KV_A_B set schluesselnummer = 'x' -- Notiz\r; delete from KV_A_B")));
         EXPECT_TRUE(store.executeSql(QStringLiteral("update KV_A_B set schluesselnummer = 'ERSTER' where fid = %1").arg(*a)));
         ASSERT_TRUE(store.executeSql(QStringLiteral("commit")));
         ASSERT_TRUE(store.insertPointFeature(QStringLiteral("KV_A_B"), 2, 2, 0, 0));
@@ -217,8 +220,52 @@ TEST_P(TopobaseStoreTest, HeldCommitsKeepAReplacementInOneTransaction) {
     EXPECT_EQ(scalar("select count(*) from TB_DISPLAY_MODEL").toInt(), 0);
 }
 
+// A value bound to a statement is stored as it is: "%" signs, quotes, a "?" or a text that looks
+// like SQL change neither the statement nor another value.
+TEST_P(TopobaseStoreTest, BoundValuesAreStoredAsTheyAre) {
+    TopobaseStore store;
+    login(store);
+    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_bem_text_T"), QStringLiteral("TB_Korvalin"), PointClass), 1);
+    ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_bem_text_T"), QStringLiteral("Schluesselnummer"),
+                                                  2, 10, 0, true));
+    ASSERT_TRUE(
+        store.createFeatureClassAttribute(QStringLiteral("KV_bem_text_T"), QStringLiteral("kv_text"), 2, 500, 0, true));
+    const QString texts[] = {QStringLiteral("Teil %3 von 4"),
+                             QStringLiteral("GRZ 0,4 %1"),
+                             QStringLiteral("%%038"),
+                             QStringLiteral("wo? 'hier'"),
+                             QStringLiteral("x'); delete from tb_topic; --"),
+                             QStringLiteral("Süd\r\nNord")};
+    QList<qint64> fids;
+    for (const QString& t : texts) {
+        auto fid = store.insertPointFeature(QStringLiteral("KV_bem_text_T"), 1, 2, 0, 0);
+        ASSERT_TRUE(fid);
+        fids << *fid;
+        const Statement text = textStatement(QStringLiteral("KV_bem_text_T"), *fid, t);
+        EXPECT_TRUE(store.executeSql(text.sql, text.values)) << store.lastError().toStdString();
+        const Statement key = keyStatement(QStringLiteral("KV_bem_text_T"), *fid, t.left(10));
+        EXPECT_TRUE(store.executeSql(key.sql, key.values)) << store.lastError().toStdString();
+    }
+    // Values that do not match the statement's places are refused, not guessed at.
+    EXPECT_FALSE(
+        store.executeSql(QStringLiteral("update KV_bem_text_T set kv_text = ? where fid = ?"), {QStringLiteral("x")}));
+    ASSERT_TRUE(store.executeSql(QStringLiteral("commit")));
+    for (int i = 0; i < fids.size(); ++i) {
+        SCOPED_TRACE(texts[i].toStdString());
+        EXPECT_EQ(scalar(QStringLiteral("select kv_text from KV_bem_text_T where fid = %1").arg(fids[i])).toString(),
+                  texts[i]);
+        EXPECT_EQ(
+            scalar(QStringLiteral("select schluesselnummer from KV_bem_text_T where fid = %1").arg(fids[i])).toString(),
+            texts[i].left(10));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_bem_text_T where kv_text = 'x'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from tb_topic")).toInt(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, TopobaseStoreTest, ::testing::Values(Backend::GeoPackage, Backend::PostgreSql),
-                         [](const auto& info) { return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql"; });
+                         [](const auto& info) {
+                             return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql";
+                         });
 
 TEST(TopobaseService, TheServiceNamesTheKindOfStore) {
     struct Case { QString service; bool ok; StoreLocation::Kind kind; QString host, database, serviceName; int port; };
@@ -264,6 +311,14 @@ TEST(TopobaseService, OnlyOneStatementPassesAtATime) {
         {"update t set a = 1 /* /* */ ; delete from t */", false},
         {"update t set a = 2;\v", false},
         {"update t set a = 2 ;\r\n", true},
+        // PostgreSQL ends a "--" comment at a carriage return too, SQLite only at a line feed.
+        {"update t set a = 1 -- note\r; delete from t", false},
+        {"select 1 -- a\r'\n; delete from t; --'", false},
+        {"update t set a = 1 -- note\r\n", true},
+        {"update t set a = 1 -- note\r", true},
+        {"update t set a = 1 --\r \t\r\n where fid = 2", true},
+        {"update t set a = 1 -- note\r\n; delete from t", false},
+        {"update t set a = 1 -- note\n\r; delete from t", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isSingleStatement(QString::fromUtf8(c.sql)), c.single) << c.sql;
 }

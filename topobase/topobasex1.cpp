@@ -12,6 +12,21 @@ using platform::com::VariantList;
 
 namespace {
 
+constexpr int kMaxStatementValues = 64;
+
+// What a store binds for an automation value: texts, whole numbers and numbers as they are,
+// nothing and missing as NULL.
+QVariant boundValue(const Variant& v) {
+    switch (v.type()) {
+    case Variant::Type::Text: return v.text();
+    case Variant::Type::Integer: return QVariant(qlonglong(v.integer()));
+    case Variant::Type::Number: return v.number();
+    case Variant::Type::Logical: return QVariant(qlonglong(v.logical() ? 1 : 0));
+    case Variant::Type::Date: return v.toDisplayText();
+    default: return QVariant();
+    }
+}
+
 // The control's automation object: every operation answers a number (or a text) and never
 // fails the call itself; what went wrong is kept for LastError.
 class TopobaseControlObject : public platform::com::AutomationObject {
@@ -26,7 +41,15 @@ public:
             return Variant();
         }, 3, 3);
         addMethod(QStringLiteral("IsOpen"), [this](CallContext&) -> Result<Variant> { return Variant(qint64(store_.isOpen() ? 1 : 0)); }, 0, 0);
-        addMethod(QStringLiteral("ExecuteSql"), [=, this](CallContext& c) -> Result<Variant> { return status(store_.executeSql(text(c, 0))); }, 1, 1);
+        // The statement, then the values of its "?" places, which the store binds.
+        addMethod(
+            QStringLiteral("ExecuteSql"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                QVariantList values;
+                for (int i = 1; i < c.argCount(); ++i) values << boundValue(c.arg(i));
+                return status(store_.executeSql(text(c, 0), values));
+            },
+            1, kMaxStatementValues + 1);
         addMethod(QStringLiteral("TableExists"), [=, this](CallContext& c) -> Result<Variant> {
             return Variant(qint64(store_.tableExists(text(c, 0)) ? 1 : 0));
         }, 1, 1);
@@ -56,6 +79,13 @@ public:
         addMethod(QStringLiteral("InsertAutoLabels"), [=, this](CallContext& c) -> Result<Variant> {
             return status(store_.insertAutoLabels(text(c, 0), whole(c, 1)));
         }, 2, 2);
+        addMethod(
+            QStringLiteral("NewId"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                auto id = store_.newId(text(c, 0));
+                return Variant(id ? *id : qint64(0));
+            },
+            1, 1);
         addMethod(QStringLiteral("Close"), [this](CallContext&) -> Result<Variant> {
             store_.close();
             return Variant();
@@ -113,6 +143,20 @@ void Topobasex1::OpenWithoutDialog(const QString& user, const QString& password,
 }
 int Topobasex1::IsOpen() { return int(call(QStringLiteral("IsOpen"), {}).integer()); }
 int Topobasex1::ExecuteSql(const QString& statement) { return int(call(QStringLiteral("ExecuteSql"), {statement}).integer()); }
+int Topobasex1::ExecuteSql(const Statement& statement) {
+    VariantList args{statement.sql};
+    for (const QVariant& v : statement.values) {
+        if (v.isNull())
+            args << Variant();
+        else if (v.metaType().id() == QMetaType::Double)
+            args << Variant(v.toDouble());
+        else if (v.metaType().id() == QMetaType::QString)
+            args << Variant(v.toString());
+        else
+            args << Variant(qint64(v.toLongLong()));
+    }
+    return int(call(QStringLiteral("ExecuteSql"), args).integer());
+}
 int Topobasex1::TableExists(const QString& table) { return int(call(QStringLiteral("TableExists"), {table}).integer()); }
 int Topobasex1::CreateTopicWithoutDialog(const QString& topic) {
     if (control_ && !control_->hasMember(QStringLiteral("CreateTopicWithoutDialog"))) return CreateTopic(topic);
@@ -141,6 +185,7 @@ qint64 Topobasex1::InsertLineFeature(const QString& className, int handle) {
 int Topobasex1::InsertAutoLabels(const QString& parentClass, qint64 fid) {
     return int(call(QStringLiteral("InsertAutoLabels"), {parentClass, fid}).integer());
 }
+qint64 Topobasex1::NewId(const QString& table) { return call(QStringLiteral("NewId"), {table}).integer(); }
 void Topobasex1::HoldCommits(int hold) { call(QStringLiteral("HoldCommits"), {qint64(hold)}); }
 void Topobasex1::Close() { call(QStringLiteral("Close"), {}); }
 QString Topobasex1::LastError() {

@@ -12,6 +12,7 @@
 
 #include "platform/base/result.h"
 #include "platform/com/automation_object.h"
+#include "topobase/tb_sql_text.h"
 
 #include <QPointer>
 #include <QString>
@@ -35,6 +36,8 @@ public:
     void OpenWithoutDialog(const QString& user, const QString& password, const QString& service);
     int IsOpen();
     int ExecuteSql(const QString& statement);
+    // The statement with its values bound by the store (texts, whole numbers, numbers, NULL).
+    int ExecuteSql(const Statement& statement);
     int TableExists(const QString& table);
     // CreateTopic where the control lacks CreateTopicWithoutDialog.
     int CreateTopicWithoutDialog(const QString& topic);
@@ -47,6 +50,8 @@ public:
     int AddPointToPolyline(int handle, double y, double x, double z, double bulge);
     qint64 InsertLineFeature(const QString& className, int handle);
     int InsertAutoLabels(const QString& parentClass, qint64 fid);
+    // Our own: a free id of the table's key "id", 0 when there is none (TopobaseStore::newId).
+    qint64 NewId(const QString& table);
     // Our own: while 1, "commit" statements commit nothing (see TopobaseStore::holdCommits).
     void HoldCommits(int hold);
     void Close();

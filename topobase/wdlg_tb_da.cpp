@@ -4,7 +4,6 @@
 #include "lib/registry_functions.h"
 #include "lib/sle_standard.h"
 #include "platform/gui/modal_seam.h"
-#include "platform/mvserver/db_auto_inc.h"
 #include "platform/std/log_file.h"
 #include "platform/xbase/functions.h"
 #include "topobase/tb_display_model.h"
@@ -26,15 +25,10 @@ namespace {
 
 const char kExtrasKey[] = "SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras";
 
-// Numbers in statements: whole numbers without decimals, others with up to ten.
-QString numberText(double value) {
-    if (!std::isfinite(value)) return QStringLiteral("0");
-    QString t = QString::number(value, 'f', 10);
-    if (t.contains(QLatin1Char('.'))) {
-        while (t.endsWith(QLatin1Char('0'))) t.chop(1);
-        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
-    }
-    return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+// A number of a row as the generation writes it, with at most ten decimals.
+QVariant rowNumber(double value) {
+    if (!std::isfinite(value)) return 0.0;
+    return QString::number(value, 'f', 10).toDouble();
 }
 
 QString classOf(const QString& layer, const char* suffix) {
@@ -130,7 +124,6 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString&
         prototype_ = sys + QStringLiteral("KVTOPOBASE.DWG");
     }
     tbdsplp_ = recreateTBDSPLP();
-    counter_ = std::make_unique<dbAutoInc>(WorkDir() + QStringLiteral("AUTOINC"));
 }
 
 wdlgTBDA::~wdlgTBDA() {
@@ -141,7 +134,6 @@ wdlgTBDA::~wdlgTBDA() {
 void wdlgTBDA::closeTables() {
     if (catalogue_ && catalogue_->Used()) catalogue_->Close();
     if (tbdsplp_ && tbdsplp_->Used()) tbdsplp_->Close();
-    if (counter_ && counter_->Used()) counter_->Close();
 }
 
 void wdlgTBDA::PBStart() {
@@ -174,24 +166,25 @@ wdlgTBDA& wdlgTBDA::WriteTB(qint64 modelId, const QString& featureClass, const Q
                             int hatchColor, int /*priority*/, const QString& blockName, const QString& layerName) {
     const QString cls = xb::Upper(featureClass);
     MV_LogFile log(QStringLiteral("KV2TBDM.LOG"), true);
-    const qint64 id = counter_ ? counter_->NewID(QStringLiteral("TB_DM_DEF")) : 0;
+    // Identifiers come from the store, which other installations may fill too.
+    const qint64 id = control_.NewId(QStringLiteral("TB_DISPLAY_MODEL_DEFINITION"));
     if (id <= 0) {
         // Without an identifier no row can be written; the run ends and is not committed.
         writing_ = false;
-        log.WriteDateTime(QStringLiteral("Kein Zählerwert für TB_DM_DEF"));
+        log.WriteDateTime(QStringLiteral("Keine Kennung für TB_DISPLAY_MODEL_DEFINITION: ") + control_.LastError());
         return *this;
     }
     log.WriteDateTime(QStringLiteral("cSQL: Schlüsselnummer: ") + code_);
-    const QString definition =
-        QStringLiteral("insert into TB_DISPLAY_MODEL_DEFINITION (ID, MODEL_ID, F_TABLE_NAME, FILE_NAME, ELEMENT_NAME, ELEMENT_COLOR, "
-                       "ELEMENT_SIZE, HATCH_PATTERN_NAME, HATCH_PATTERN_SPACE, HATCH_PATTERN_LINETYPE, HATCH_PATTERN_COLOR, ATTRIBUTE_1, "
-                       "VALUE_1, ATTRIBUTE_2, VALUE_2, LAYER_NAME) values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10, %11, "
-                       "'schluesselnummer', %12, 'blockname', %13, %14)")
-            .arg(QString::number(id), QString::number(modelId), sqlLiteral(cls), sqlLiteral(prototype_), sqlLiteral(elementName),
-                 QString::number(elementColor), numberText(elementSize), sqlLiteral(hatchName), numberText(hatchSpace))
-            .arg(sqlLiteral(hatchLinetype), QString::number(hatchColor), sqlLiteral(code_), sqlLiteral(xb::Upper(blockName)),
-                 sqlLiteral(layerName));
-    log.WriteDateTime(QStringLiteral("display_model_definition - Sende: ") + definition);
+    const Statement definition{
+        QStringLiteral("insert into TB_DISPLAY_MODEL_DEFINITION (ID, MODEL_ID, F_TABLE_NAME, FILE_NAME, ELEMENT_NAME, "
+                       "ELEMENT_COLOR, "
+                       "ELEMENT_SIZE, HATCH_PATTERN_NAME, HATCH_PATTERN_SPACE, HATCH_PATTERN_LINETYPE, "
+                       "HATCH_PATTERN_COLOR, ATTRIBUTE_1, "
+                       "VALUE_1, ATTRIBUTE_2, VALUE_2, LAYER_NAME) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "'schluesselnummer', ?, 'blockname', ?, ?)"),
+        {id, modelId, cls, prototype_, elementName, elementColor, rowNumber(elementSize), hatchName,
+         rowNumber(hatchSpace), hatchLinetype, hatchColor, code_, xb::Upper(blockName), layerName}};
+    log.WriteDateTime(QStringLiteral("display_model_definition - Sende: ") + shownStatement(definition));
     control_.ExecuteSql(definition);
     control_.ExecuteSql(QStringLiteral("commit"));
 
@@ -200,13 +193,14 @@ wdlgTBDA& wdlgTBDA::WriteTB(qint64 modelId, const QString& featureClass, const Q
         log.WriteDateTime(cls + QStringLiteral(" ") + shownId + QStringLiteral(" schon vorhanden"));
     } else {
         log.WriteDateTime(cls + QStringLiteral(" ") + shownId + QStringLiteral(" nicht vorhanden"));
-        const qint64 priorityId = counter_->NewID(QStringLiteral("TB_DM_PRIO"));
+        const qint64 priorityId = control_.NewId(QStringLiteral("TB_DISPLAY_MODEL_PRIORITY"));
         const int layerColor = cls.endsWith(QLatin1String("_B")) ? 7 : 0;
-        const QString priority =
-            QStringLiteral("insert into TB_DISPLAY_MODEL_PRIORITY (ID, MODEL_ID, F_TABLE_NAME, PRIORITY, ORDER_BY, LAYER_COLOR) "
-                           "values (%1, %2, %3, 1, '', %4)")
-                .arg(QString::number(priorityId), QString::number(modelId), sqlLiteral(cls), QString::number(layerColor));
-        log.WriteDateTime(QStringLiteral("display_model_priority - Sende: ") + priority);
+        const Statement priority{
+            QStringLiteral(
+                "insert into TB_DISPLAY_MODEL_PRIORITY (ID, MODEL_ID, F_TABLE_NAME, PRIORITY, ORDER_BY, LAYER_COLOR) "
+                "values (?, ?, ?, 1, '', ?)"),
+            {priorityId, modelId, cls, layerColor}};
+        log.WriteDateTime(QStringLiteral("display_model_priority - Sende: ") + shownStatement(priority));
         control_.ExecuteSql(priority);
         control_.ExecuteSql(QStringLiteral("commit"));
         if (tbdsplp_ && tbdsplp_->Append()) {
@@ -234,7 +228,6 @@ void wdlgTBDA::CreateTBDA() {
     if (cat.Used()) cat.GoTop();
     oDCftAnzahl->setText(QString::number(count));
     std::uint32_t i = 0;
-    const qint64 modelId = counter_ ? counter_->NewID(QStringLiteral("TB_DA")) : 0;
 
     const QString user = RegistryReadString(QStringLiteral("CU"), QString::fromLatin1(kExtrasKey), QStringLiteral("TB-NAME"));
     const QString service = RegistryReadString(QStringLiteral("CU"), QString::fromLatin1(kExtrasKey), QStringLiteral("TB-Dienst"));
@@ -249,7 +242,7 @@ void wdlgTBDA::CreateTBDA() {
     }
     control_.Hide();
     control_.OpenWithoutDialog(user, password_, service);
-    if (control_.IsOpen() <= 0 || modelId <= 0) {
+    if (control_.IsOpen() <= 0) {
         control_.Close();
         finish();
         return;
@@ -257,6 +250,13 @@ void wdlgTBDA::CreateTBDA() {
     // The whole model is one transaction: the "commit" after each statement stays within it,
     // so that a run ending early leaves the old model and no part of the new one.
     control_.HoldCommits(1);
+    // The store gives the identifier: its models may come from more than one installation.
+    const qint64 modelId = control_.NewId(QStringLiteral("TB_DISPLAY_MODEL"));
+    if (modelId <= 0) {
+        control_.Close();
+        finish();
+        return;
+    }
 
     bool hadOld = false;
     {
@@ -266,20 +266,31 @@ void wdlgTBDA::CreateTBDA() {
             const qint64 oldId = tbdm.FieldGet(QStringLiteral("MODEL_ID")).numberValue();
             // Only the model this user made under this name: another user's model of the
             // same name has another identifier.
-            control_.ExecuteSql(QStringLiteral("delete from TB_DISPLAY_MODEL where ID = %1 and upper(NAME) = upper(%2)")
-                                    .arg(oldId)
-                                    .arg(sqlLiteral(modelName)));
-            control_.ExecuteSql(QStringLiteral("delete from TB_DISPLAY_MODEL_DEFINITION where MODEL_ID = %1").arg(oldId));
-            control_.ExecuteSql(QStringLiteral("delete from TB_DISPLAY_MODEL_PRIORITY where MODEL_ID = %1").arg(oldId));
+            // The rows of the model only while its row still names it: the identifier may have
+            // gone to a model of another installation since.
+            const QString ofThisModel = QStringLiteral(
+                " where MODEL_ID = ? and MODEL_ID in (select ID from TB_DISPLAY_MODEL where ID = ? and upper(NAME) = "
+                "upper(?))");
+            const QVariantList model{oldId, oldId, modelName};
+            control_.ExecuteSql(
+                Statement{QStringLiteral("delete from TB_DISPLAY_MODEL_DEFINITION") + ofThisModel, model});
+            control_.ExecuteSql(
+                Statement{QStringLiteral("delete from TB_DISPLAY_MODEL_PRIORITY") + ofThisModel, model});
+            control_.ExecuteSql(
+                Statement{QStringLiteral("delete from TB_DISPLAY_MODEL where ID = ? and upper(NAME) = upper(?)"),
+                          {oldId, modelName}});
             control_.ExecuteSql(QStringLiteral("commit"));
         }
         tbdm.Close();
     }
     const QDate today = QDate::currentDate();
-    control_.ExecuteSql(QStringLiteral("insert into TB_DISPLAY_MODEL (ID, NAME, SCALE, COMMENTARY, DATE_OF_CREATION, DESIGNER) "
-                                       "values (%1, %2, %3, %4, %5, 'KORVALIN-AUTOMATED')")
-                            .arg(QString::number(modelId), sqlLiteral(modelName), numberText(scale), sqlLiteral(description),
-                                 sqlLiteral(QStringLiteral("%1.%2.%3").arg(today.day()).arg(today.month()).arg(today.year()))));
+    const QString created =
+        QStringLiteral("%1.%2.%3")
+            .arg(QString::number(today.day()), QString::number(today.month()), QString::number(today.year()));
+    control_.ExecuteSql(Statement{
+        QStringLiteral("insert into TB_DISPLAY_MODEL (ID, NAME, SCALE, COMMENTARY, DATE_OF_CREATION, DESIGNER) "
+                       "values (?, ?, ?, ?, ?, 'KORVALIN-AUTOMATED')"),
+        {modelId, modelName, qint64(scale), description, created}});
     control_.ExecuteSql(QStringLiteral("commit"));
 
     Row row;

@@ -23,7 +23,6 @@
 #include <memory>
 
 class MyServer;
-class dbAutoInc;
 class sleStandard;
 
 namespace marovelion {
@@ -78,7 +77,7 @@ public:
     const QString& prototypeDrawing() const { return prototype_; }
     // The code number WriteTB writes as the value of schluesselnummer.
     void setCurrentCode(const QString& code) { code_ = code; }
-    // False once a row could not be written (no identifier from the counter): the run ends.
+    // False once a row could not be written (no identifier from the store): the run ends.
     bool writing() const { return writing_; }
 
 protected:
@@ -91,7 +90,6 @@ private:
     QString code_;
     std::unique_ptr<MyServer> catalogue_;
     std::unique_ptr<MyServer> tbdsplp_;
-    std::unique_ptr<dbAutoInc> counter_;
     kv_tb::Topobasex1 control_;
     bool writing_ = true;
 };

@@ -257,8 +257,87 @@ TEST_P(DisplayModel, RowsFollowTheCatalogueInTheirOrder) {
     EXPECT_FALSE(text.contains(password_));
 }
 
+// Catalogue texts that look like place markers or SQL reach their columns as they are.
+const char kMarkers[] = R"(TABLE PROZ
+FIELD CODE_NR    C 10
+FIELD FLAECHE    N 1
+FIELD MODE       C 6
+FIELD L_N_NAM    C 32
+FIELD L_N_FAR    C 3
+FIELD L_N_LTP    C 32
+FIELD L_N_LSTARK N 4
+FIELD L_F_NAM    C 32
+FIELD SYMB       C 32
+COLUMNS CODE_NR|FLAECHE|MODE|L_N_NAM|L_N_FAR|L_N_LTP|L_N_LSTARK|L_F_NAM|SYMB
+ROWS
+GRZ %1|2|MARKI|bn-%2'x|"  7"|STRICH%1|25|bf-%9|%%038
+)";
+
+TEST_P(DisplayModel, CatalogueTextsReachTheirColumnsAsTheyAre) {
+    ASSERT_TRUE(data_.buildTables({QString::fromUtf8(kMarkers)}, {}));
+    generate(table("PROZ.DBF"), QStringLiteral("Teil %3 von 4"));
+    EXPECT_EQ(value("select name from TB_DISPLAY_MODEL").toString(), "Teil %3 von 4");
+    EXPECT_EQ(
+        rows("select f_table_name, element_name, element_color, value_2, layer_name from TB_DISPLAY_MODEL_DEFINITION "
+             "where value_1 = 'GRZ %1' order by id"),
+        (QStringList{"KV_BN_%2'X_L|STRICH%1|7||bn-%2'x", "KV_BF_%9_L|STRICH%1|7||bf-%9",
+                     "KV_LEG_SYMBOLRAHMEN_SW_L|continuous|7||leg_symbolrahmen_sw",
+                     "KV_LEG_SYMBOLRAHMEN_F_L|continuous|7||leg_symbolrahmen_f", "KV_BN_SYMBOL_B|%%038|7|%%038|"}));
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), 5 + 4 + 16);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_PRIORITY where f_table_name = 'KV_BN_%2''X_L'").toInt(), 1);
+}
+
+// A store that other installations fill too: the identifiers come from the store, and replacing
+// a model removes only rows of that model.
+TEST_P(DisplayModel, AStoreSharedWithAnotherInstallationKeepsItsModels) {
+    auto send = [&](const QString& sql, const QVariantList& values = {}) {
+        TopobaseStore store;
+        ASSERT_TRUE(store.open(user_, password_, service_));
+        ASSERT_TRUE(store.executeSql(sql, values)) << sql.toStdString() << ": " << store.lastError().toStdString();
+        ASSERT_TRUE(store.executeSql("commit"));
+    };
+    // The other installation's model of the same name, its rows numbered from 1 as ours would be.
+    send(
+        "insert into TB_DISPLAY_MODEL (ID, NAME, COMMENTARY, DESIGNER) values (1, 'Korvalin', 'andere', "
+        "'KORVALIN-AUTOMATED')");
+    for (int id = 1; id <= 3; ++id)
+        send("insert into TB_DISPLAY_MODEL_DEFINITION (ID, MODEL_ID, F_TABLE_NAME) values (?, 1, 'KV_ANDERE_L')", {id});
+    send("insert into TB_DISPLAY_MODEL_PRIORITY (ID, MODEL_ID, F_TABLE_NAME) values (1, 1, 'KV_ANDERE_L')");
+
+    generate(table("KAT.DBF"));
+    const int ours = value("select id from TB_DISPLAY_MODEL where commentary = 'Korvalin'").toInt();
+    EXPECT_NE(ours, 1);
+    const int definitions =
+        value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1").arg(ours)).toInt();
+    EXPECT_EQ(definitions, 6 + 2 + 4 + 5 + 4 + 16) << "no row of ours was lost to an identifier the other one had";
+    generate(table("KAT.DBF"));
+    const int again = value("select id from TB_DISPLAY_MODEL where commentary = 'Korvalin'").toInt();
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL").toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1").arg(again))
+                  .toInt(),
+              definitions);
+
+    // Our model gone by another hand, its identifier given to a model of another name: the next
+    // replacement leaves that model alone.
+    send("delete from TB_DISPLAY_MODEL_DEFINITION where MODEL_ID = ?", {again});
+    send("delete from TB_DISPLAY_MODEL_PRIORITY where MODEL_ID = ?", {again});
+    send("delete from TB_DISPLAY_MODEL where ID = ?", {again});
+    send("insert into TB_DISPLAY_MODEL (ID, NAME, COMMENTARY) values (?, 'Anders', 'fremd')", {again});
+    send("insert into TB_DISPLAY_MODEL_DEFINITION (ID, MODEL_ID, F_TABLE_NAME) values (99, ?, 'KV_FREMD_L')", {again});
+    generate(table("KAT.DBF"));
+    EXPECT_EQ(value(QStringLiteral("select name from TB_DISPLAY_MODEL where id = %1").arg(again)).toString(), "Anders");
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION where id = 99").toInt(), 1);
+
+    EXPECT_EQ(rows("select commentary from TB_DISPLAY_MODEL where id = 1"), QStringList{"andere"});
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = 1").toInt(), 3);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id = 1").toInt(), 1);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), 3 + 1 + definitions);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, DisplayModel, ::testing::Values(Backend::GeoPackage, Backend::PostgreSql),
-                         [](const auto& info) { return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql"; });
+                         [](const auto& info) {
+                             return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql";
+                         });
 
 class DisplayModelDialog : public ::testing::Test {
 protected:

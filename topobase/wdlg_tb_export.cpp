@@ -42,6 +42,7 @@ void debugOutput(const QString& text) { qDebug().noquote() << text; }
 struct wdlgTBExport::Entity {
     AutomationClient object;
     QString kind;
+    QString layer;
     QString className;
     QString key;
 };
@@ -106,9 +107,40 @@ void wdlgTBExport::log(const QString& text) {
     if (log_) log_->WriteDateTime(text);
 }
 
-void wdlgTBExport::executeSql(const QString& statement, bool logStatement) {
+void wdlgTBExport::executeSql(const Statement& statement, bool logStatement) {
     control_.ExecuteSql(statement);
-    log(logStatement ? QStringLiteral("ExecuteSQL: ") + statement : statement);
+    const QString shown = shownStatement(statement);
+    log(logStatement ? QStringLiteral("ExecuteSQL: ") + shown : shown);
+}
+
+platform::Result<Variant> wdlgTBExport::cad(platform::Result<Variant> answer) {
+    if (!answer) cadFailed_ = true;
+    return answer;
+}
+
+void wdlgTBExport::abandonRun(qint64 entity, qint64 count) {
+    control_.ExecuteSql(QStringLiteral("rollback"));
+    control_.Close();
+    log(QStringLiteral("Export abgebrochen: AutoCAD antwortet nicht mehr (Element %1 von %2)")
+            .arg(QString::number(entity), QString::number(count)));
+    gui::ModalSeam::instance().messageBox(
+        this, QStringLiteral("Fehler!"),
+        QStringLiteral("AutoCAD antwortet nicht mehr!\r\nDer Export wurde abgebrochen, von dieser "
+                       "Zeichnung wurde nichts in Topobase gespeichert."),
+        gui::MB_OK | gui::MB_ICONERROR);
+    finishRun();
+}
+
+void wdlgTBExport::refuseClass(const QString& cls, const QString& layer, int result) {
+    refused_.insert(cls.toUpper());
+    const QString why = control_.LastError();
+    log(QStringLiteral("Featureklasse %1 nicht angelegt (%2): %3").arg(cls, QString::number(result), why));
+    gui::ModalSeam::instance().messageBox(
+        nullptr, QStringLiteral("Create ") + cls,
+        QStringLiteral("Für den Layer \"%1\" kann die Featureklasse %2 nicht angelegt werden (%3): %4\r\n"
+                       "Die Elemente dieses Layers werden nicht nach Topobase übertragen.")
+            .arg(layer, cls, QString::number(result), why),
+        gui::MB_OK);
 }
 
 bool wdlgTBExport::designationFound(const QString& key) {
@@ -122,6 +154,13 @@ QString wdlgTBExport::designationField(const QString& field) {
     return textOf(designations_.call(QStringLiteral("FIELDGET"), field));
 }
 
+void wdlgTBExport::finishRun() {
+    oCCPBCANCEL->setEnabled(true);
+    if (log_) log_->Close();
+    log_.reset();
+    designations_.release();
+}
+
 void wdlgTBExport::WriteToTB() {
     const QString user = RegistryReadString(QStringLiteral("CU"), QString::fromLatin1(kExtrasKey), QStringLiteral("TB-NAME"));
     const QString service = RegistryReadString(QStringLiteral("CU"), QString::fromLatin1(kExtrasKey), QStringLiteral("TB-Dienst"));
@@ -129,23 +168,18 @@ void wdlgTBExport::WriteToTB() {
     log_ = std::make_unique<MV_LogFile>(QStringLiteral("KV2TB.LOG"), true);
     topic_ = QStringLiteral("TB_Korvalin");
 
-    auto finish = [this] {
-        oCCPBCANCEL->setEnabled(true);
-        if (log_) log_->Close();
-        log_.reset();
-        designations_.release();
-    };
-
+    cadFailed_ = false;
+    refused_.clear();
     if (!control_.CreateEmbedding(oDCTOPOBASEX1)) {
         gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"), QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!"),
                                               gui::MB_OK | gui::MB_ICONERROR);
-        finish();
+        finishRun();
         return;
     }
     control_.Hide();
     control_.OpenWithoutDialog(user, password_, service);
     if (control_.IsOpen() <= 0) {
-        finish();
+        finishRun();
         return;
     }
 
@@ -160,7 +194,7 @@ void wdlgTBExport::WriteToTB() {
     if (!doc.isNull()) ms = AutomationClient::fromVariant(doc.get(QStringLiteral("ModelSpace")).valueOr({})).valueOr({});
     if (ms.isNull()) {
         control_.Close();
-        finish();
+        finishRun();
         return;
     }
     const qint64 n = ms.get(QStringLiteral("Count")).valueOr(Variant(qint64(0))).integer();
@@ -178,6 +212,9 @@ void wdlgTBExport::WriteToTB() {
         }
     }
 
+    // The user builds the label classes on these classes in another program while the box is up:
+    // they must be there for it, not held in this connection's transaction.
+    control_.ExecuteSql(QStringLiteral("commit"));
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QStringLiteral("f.kv_text "));
     QStringList message{QStringLiteral("Ich habe die Textfeatureklassen erzeugt."),
                         QStringLiteral("Erstellen Sie jetzt im TB-Administrator für folgende Featureklassen eine Labelfeatureklasse:")};
@@ -201,46 +238,62 @@ void wdlgTBExport::WriteToTB() {
         oDCFTPRUEFZAHL->setText(QString::number(i));
         if (i % 64 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         Entity e;
-        e.object = AutomationClient::fromVariant(ms.call(QStringLiteral("Item"), i - 1).valueOr({})).valueOr({});
+        e.object = AutomationClient::fromVariant(cad(ms.call(QStringLiteral("Item"), i - 1)).valueOr({})).valueOr({});
+        if (cadFailed_) {
+            abandonRun(i, n);
+            return;
+        }
         if (e.object.isNull()) continue;
-        e.kind = textOf(e.object.get(QStringLiteral("ObjectName"))).toUpper();
-        e.className = classNameOfLayer(textOf(e.object.get(QStringLiteral("Layer"))));
+        e.kind = textOf(cad(e.object.get(QStringLiteral("ObjectName")))).toUpper();
+        e.layer = textOf(cad(e.object.get(QStringLiteral("Layer"))));
+        e.className = classNameOfLayer(e.layer);
         VariantList values[3];
         bool any = false;
         for (int a = 0; a < 3; ++a) {
-            const VariantList pair = arrayOf(e.object.call(QStringLiteral("GetXData"), xdataApps[a]));
+            const VariantList pair = arrayOf(cad(e.object.call(QStringLiteral("GetXData"), xdataApps[a])));
             const VariantList types = pair.value(0).array();
             values[a] = pair.value(1).array();
             any = any || !types.isEmpty() || !values[a].isEmpty();
         }
-        if (!any) continue;
-        e.key = designationKey(values[0], values[1], values[2], e.className, e.kind);
-        oDCFTKV_ANZAHL->setText(QString::number(lines_ + blocks_));
-        if (e.kind == QLatin1String("ACDBPOLYLINE")) exportPolyline(e);
-        else if (e.kind == QLatin1String("ACDBBLOCKREFERENCE")) exportBlock(e);
-        else if (e.kind == QLatin1String("ACDBTEXT") || e.kind == QLatin1String("ACDBMTEXT")) exportText(e);
+        if (!cadFailed_ && any) {
+            e.key = designationKey(values[0], values[1], values[2], e.className, e.kind);
+            oDCFTKV_ANZAHL->setText(QString::number(lines_ + blocks_));
+            if (e.kind == QLatin1String("ACDBPOLYLINE"))
+                exportPolyline(e);
+            else if (e.kind == QLatin1String("ACDBBLOCKREFERENCE"))
+                exportBlock(e);
+            else if (e.kind == QLatin1String("ACDBTEXT") || e.kind == QLatin1String("ACDBMTEXT"))
+                exportText(e);
+        }
+        // A plan with a hole in it is worse than none: what this run wrote goes again.
+        if (cadFailed_) {
+            abandonRun(i, n);
+            return;
+        }
     }
     ms = AutomationClient();
     doc = AutomationClient();
     control_.ExecuteSql(QStringLiteral("commit"));
     control_.Close();
-    finish();
+    finishRun();
 }
 
 void wdlgTBExport::exportPolyline(Entity& e) {
     QString cls = e.className;
     if (cls.toUpper() == QLatin1String("KV_LEG_SYMBOLRAHMEN")) cls += QStringLiteral("_SW");
     cls += QStringLiteral("_L");
-    const bool closed = e.object.get(QStringLiteral("Closed")).valueOr(Variant(false)).logical();
+    const bool closed = cad(e.object.get(QStringLiteral("Closed"))).valueOr(Variant(false)).logical();
     QList<double> coordinates;
-    for (const Variant& v : arrayOf(e.object.get(QStringLiteral("Coordinates")))) coordinates << v.number();
+    for (const Variant& v : arrayOf(cad(e.object.get(QStringLiteral("Coordinates"))))) coordinates << v.number();
     // Which designation classes the polyline has still to go into: the entity's own first,
     // then the black-and-white one, then the colour one, each at most once.
     int stage = 0;
     int r = 0;
     double h = 0;
+    QString layer = e.layer;
     while (r < 3) {
         ++r;
+        if (refused_.contains(cls.toUpper())) break;
         int result = 0;
         if (control_.TableExists(cls) == 0) {
             log(QStringLiteral(" cFeatureClass: ") + cls);
@@ -251,7 +304,7 @@ void wdlgTBExport::exportPolyline(Entity& e) {
             }
         }
         if (result >= 2) {
-            gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Create ") + cls, QString::number(result), gui::MB_OK);
+            refuseClass(cls, layer, result);
             break;
         }
         const int handle = control_.NewPolyline();
@@ -278,11 +331,13 @@ void wdlgTBExport::exportPolyline(Entity& e) {
                 };
                 if (stage == 0 && passes(mode.mid(0, 2)) && !classOf(QStringLiteral("L_S_NAM")).isEmpty()) {
                     cls = classOf(QStringLiteral("L_S_NAM"));
+                    layer = designationField(QStringLiteral("L_S_NAM")).trimmed();
                     h = numberOf(designations_.call(QStringLiteral("FIELDGET"), QStringLiteral("HPANG")));
                     stage = 1;
                     next = true;
                 } else if (passes(mode.mid(3, 2)) && !classOf(QStringLiteral("L_F_NAM")).isEmpty()) {
                     cls = classOf(QStringLiteral("L_F_NAM"));
+                    layer = designationField(QStringLiteral("L_F_NAM")).trimmed();
                     h = numberOf(designations_.call(QStringLiteral("FIELDGET"), QStringLiteral("HPANG_F")));
                     stage = 2;
                     next = true;
@@ -309,6 +364,7 @@ void wdlgTBExport::exportPolyline(Entity& e) {
 
 void wdlgTBExport::exportBlock(Entity& e) {
     const QString cls = e.className + QStringLiteral("_B");
+    if (refused_.contains(cls.toUpper())) return;
     int result = 0;
     if (control_.TableExists(cls) == 0) {
         result = control_.CreateFeatureClass(cls, topic_, 1, 0);
@@ -319,14 +375,17 @@ void wdlgTBExport::exportBlock(Entity& e) {
             log(cls + QStringLiteral(" Attribute: 'blockname' in ") + topic_ + QStringLiteral(" erzeugt!"));
         }
     }
-    if (result >= 2) return;
-    const VariantList p = arrayOf(e.object.get(QStringLiteral("InsertionPoint")));
-    const double d = numberOf(e.object.get(QStringLiteral("Rotation"))) / std::numbers::pi * 180;
+    if (result >= 2) {
+        refuseClass(cls, e.layer, result);
+        return;
+    }
+    const VariantList p = arrayOf(cad(e.object.get(QStringLiteral("InsertionPoint"))));
+    const double d = numberOf(cad(e.object.get(QStringLiteral("Rotation")))) / std::numbers::pi * 180;
     const double o = gonFromDegrees(d);
     const qint64 fid = control_.InsertPointFeature(cls, p.value(0).number(), p.value(1).number(), p.value(2).number(), o);
     log(QStringLiteral("FID: ") + QString::number(fid) + QStringLiteral(" (ACDBBLOCKREFERENCE in FeatureClass ") + cls +
         QStringLiteral(" eingetragen, Drehung: ") + decimalText(d) + QStringLiteral(" TB-Gon: ") + decimalText(o) + QStringLiteral(")"));
-    const QString blockName = textOf(e.object.get(QStringLiteral("Name"))).toUpper();
+    const QString blockName = textOf(cad(e.object.get(QStringLiteral("Name")))).toUpper();
     if (blockName == QLatin1String("360FIRL") && e.key == QLatin1String("30040")) e.key = QStringLiteral("03500");
     if (isStatementClassName(cls)) {
         executeSql(keyStatement(cls, fid, e.key));
@@ -337,10 +396,10 @@ void wdlgTBExport::exportBlock(Entity& e) {
 
 void wdlgTBExport::exportText(Entity& e) {
     const QString cls = textClassOf(e.key);
-    const VariantList p = arrayOf(e.object.get(QStringLiteral("InsertionPoint")));
+    const VariantList p = arrayOf(cad(e.object.get(QStringLiteral("InsertionPoint"))));
     const qint64 fid = control_.InsertPointFeature(cls, p.value(0).number(), p.value(1).number(), 0, 0);
     log(QStringLiteral("FID: ") + QString::number(fid) + QStringLiteral(" (ACDBTEXT in FeatureClass ") + cls + QStringLiteral(" eingetragen)"));
-    executeSql(textStatement(cls, fid, textOf(e.object.get(QStringLiteral("TextString")))), false);
+    executeSql(textStatement(cls, fid, textOf(cad(e.object.get(QStringLiteral("TextString"))))), false);
     control_.InsertAutoLabels(cls, fid);
     executeSql(keyStatement(cls, fid, e.key));
     executeSql(textBlockStatement(cls, fid));

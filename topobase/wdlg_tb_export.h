@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 
 #include <memory>
 
@@ -63,7 +64,16 @@ public:
 private:
     struct Entity;
     void log(const QString& text);
-    void executeSql(const QString& statement, bool logStatement = true);
+    void executeSql(const kv_tb::Statement& statement, bool logStatement = true);
+    // A call into the CAD program: a failed one means the program stopped answering.
+    platform::Result<platform::com::Variant> cad(platform::Result<platform::com::Variant> answer);
+    // After the CAD program stopped answering at entity `entity` of `count`: drops what the run
+    // wrote, tells the user and ends the run.
+    void abandonRun(qint64 entity, qint64 count);
+    void finishRun();
+    // A class the store refused (CreateFeatureClass answering `result` 2 or more): the user is
+    // told once, naming the layer, and the entities of the class are left out.
+    void refuseClass(const QString& cls, const QString& layer, int result);
     void exportPolyline(Entity& e);
     void exportBlock(Entity& e);
     void exportText(Entity& e);
@@ -77,6 +87,8 @@ private:
     QString topic_;
     int lines_ = 0;
     int blocks_ = 0;
+    bool cadFailed_ = false;
+    QSet<QString> refused_;  // upper-cased class names
 };
 
 }  // namespace marovelion

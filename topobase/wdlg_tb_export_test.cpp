@@ -24,6 +24,7 @@ namespace marovelion {
 namespace {
 
 using kv_tb::TopobaseStore;
+enum class Backend { GeoPackage, PostgreSql };
 namespace gui = platform::gui;
 
 const char kExtras[] = "SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras";
@@ -110,28 +111,76 @@ protected:
         SimulatedAcad::TearDown();
     }
 
-    void startDrawing(const QList<QJsonObject>& entities) {
+    // `faults` go onto the simulator's command line (--crash-on MEMBER and the like).
+    void startDrawing(const QList<QJsonObject>& entities, const QStringList& faults = {}) {
         const QString listing = testing_env::scratchDir() + QStringLiteral("/plan.jsonl");
         QByteArray content;
         for (const QJsonObject& e : entities) content += QJsonDocument(e).toJson(QJsonDocument::Compact) + "\n";
         ASSERT_TRUE(testing_env::writeFile(listing, content));
-        attach({QStringLiteral("--entities"), listing});
+        attach(QStringList{QStringLiteral("--entities"), listing} + faults);
         acadLink().OACAD = link_.OACAD;
     }
 
-    void useGeoPackage() {
+    void useGeoPackage(bool labels = true) {
         service_ = platform::fs::windowsPath(testing_env::scratchDir() + QStringLiteral("/topobase.gpkg"));
         ASSERT_TRUE(TopobaseStore::createGeoPackage(service_));
         TopobaseStore admin;
         ASSERT_TRUE(admin.openForAdministration(service_));
         ASSERT_TRUE(admin.addUser(QStringLiteral("anna"), password_));
-        ASSERT_TRUE(kv_tb::createTextLabelClasses(admin));
+        if (labels) ASSERT_TRUE(kv_tb::createTextLabelClasses(admin));
         RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service_);
     }
 
+    // A store of either kind for the export's user, named in the preferences; `labels` makes the
+    // text classes and their label classes as the administration does.
+    void useStore(Backend backend, bool labels = true) {
+        if (backend == Backend::GeoPackage) {
+            useGeoPackage(labels);
+            return;
+        }
+        if (const QString missing = kv_tb::testing::PostgresCluster::missingTool(); !missing.isEmpty()) {
+            if (kv_tb::testing::toolsRequired()) FAIL() << "not installed: " << missing.toStdString();
+            GTEST_SKIP() << "not installed here: " << missing.toStdString();
+        }
+        ASSERT_TRUE(cluster_.start()) << cluster_.error().toStdString();
+        ASSERT_TRUE(cluster_.createDatabase("topobase"));
+        service_ = cluster_.service("topobase");
+        user_ = cluster_.user();
+        password_ = cluster_.password();
+        TopobaseStore admin;
+        ASSERT_TRUE(admin.openForAdministration(service_, user_, password_));
+        ASSERT_TRUE(admin.prepareServerStore()) << admin.lastError().toStdString();
+        if (labels) ASSERT_TRUE(kv_tb::createTextLabelClasses(admin)) << admin.lastError().toStdString();
+        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-NAME"), user_);
+        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service_);
+    }
+
+    // tbadmin as the administrator runs it on the store, with the server's login in the
+    // environment where the store is a server.
+    int tbadmin(const QStringList& args, QString* output = nullptr) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (cluster_.running()) {
+            env.insert("PGUSER", cluster_.user());
+            env.insert("PGPASSWORD", cluster_.password());
+        }
+        p.setProcessEnvironment(env);
+        p.start(testing_env::programDir() + QStringLiteral("/tbadmin"), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        if (output) *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    TopobaseStore& openStore(TopobaseStore& store) {
+        EXPECT_TRUE(store.open(user_, password_, service_)) << store.lastError().toStdString();
+        return store;
+    }
+
     // Runs the export as the user would: Start, then the box about the label classes.
-    void runExport(gui::ModalScript& script, const QString& password) {
-        script.pushButton(gui::IDOK);
+    void runExport(gui::ModalScript& script, const QString& password, std::function<void()> whileTheBoxIsUp = {}) {
+        gui::ModalAnswer ok = gui::ModalAnswer::button(gui::IDOK);
+        if (whileTheBoxIsUp) ok.drive = [whileTheBoxIsUp](QDialog*) { whileTheBoxIsUp(); };
+        script.push(ok);
         wdlgTBExport dialog(nullptr, password, QStringLiteral("C:\\DATEN\\"));
         caption_ = dialog.windowTitle();
         entityCount_ = dialog.findChild<QLabel*>(QStringLiteral("FTANZAHL"))->text();
@@ -229,8 +278,10 @@ protected:
     }
 
     DesignationDouble server_;
+    kv_tb::testing::PostgresCluster cluster_;
     QString workDir_;
     QString service_;
+    QString user_ = QStringLiteral("anna");
     QString password_ = QStringLiteral("Kenn'wort; 1");
     QString caption_, entityCount_, counted_, examined_;
 };
@@ -423,6 +474,89 @@ TEST_F(TopobaseExport, TheProjectWindowsEntryGivesAModelessDialog) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull()) << "Fertig closes and frees the dialog";
 }
+
+// The export's faults, tried on both kinds of store.
+class TopobaseExportStores : public TopobaseExport, public ::testing::WithParamInterface<Backend> {};
+
+// The text classes are there for the TB-Administrator while the box asks for the label classes:
+// made then, they label the texts of this export.
+TEST_P(TopobaseExportStores, LabelClassesMadeWhileTheBoxIsUpLabelTheTexts) {
+    ASSERT_NO_FATAL_FAILURE(useStore(GetParam(), false));
+    if (IsSkipped()) return;
+    startDrawing(planEntities());
+    const QString store = GetParam() == Backend::GeoPackage ? platform::fs::nativePath(service_).value() : service_;
+    int admin = -1;
+    QString said;
+    gui::ModalScript script;
+    runExport(script, password_, [&] { admin = tbadmin({QStringLiteral("labelclasses"), store}, &said); });
+    EXPECT_EQ(admin, 0) << said.toStdString();
+    TopobaseStore s;
+    expectPlanExported(openStore(s));
+}
+
+// A CAD program that stops answering in the middle of the plan: nothing of the plan stays, the
+// user is told, and the next export is the whole plan once.
+TEST_P(TopobaseExportStores, ACadProgramThatStopsAnsweringLeavesNoHalfPlan) {
+    ASSERT_NO_FATAL_FAILURE(useStore(GetParam()));
+    if (IsSkipped()) return;
+    startDrawing(planEntities(), {QStringLiteral("--crash-on"), QStringLiteral("TextString")});
+    {
+        gui::ModalScript script;
+        runExport(script, password_);
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].caption, "Fehler!");
+        EXPECT_TRUE(boxes[1].text.startsWith("AutoCAD antwortet nicht mehr!")) << boxes[1].text.toStdString();
+        EXPECT_EQ(boxes[1].style & gui::kIconMask, unsigned(gui::MB_ICONERROR));
+        EXPECT_EQ(examined_, "12") << "the count stops where the CAD program stopped";
+    }
+    {
+        TopobaseStore s;
+        openStore(s);
+        EXPECT_FALSE(s.tableExists("KV_ABC_DEF_L")) << "the classes of the run went with it";
+        EXPECT_EQ(value(s, "select count(*) from KV_bem_text_T").toInt(), 0);
+    }
+    EXPECT_TRUE(logText().contains("Export abgebrochen: AutoCAD antwortet nicht mehr (Element 12 von 15)"));
+    startDrawing(planEntities());
+    gui::ModalScript script;
+    runExport(script, password_);
+    EXPECT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u);
+    TopobaseStore s;
+    expectPlanExported(openStore(s));
+}
+
+// A layer whose name makes no class name: one box for its class names the layer, and the other
+// layers go on.
+TEST_P(TopobaseExportStores, ALayerTooLongForAClassIsRefusedOnceByName) {
+    ASSERT_NO_FATAL_FAILURE(useStore(GetParam()));
+    if (IsSkipped()) return;
+    const QString longLayer = QStringLiteral("GRUENFLAECHE-") + QString(60, QLatin1Char('X'));
+    startDrawing({polyline("KURZ", false, {0, 0, 1, 1}, xdata("Korvalin_NT", {"1"})),
+                  polyline(longLayer, false, {0, 0, 2, 2}, xdata("Korvalin_NT", {"2"})),
+                  polyline(longLayer, true, {0, 0, 2, 0, 2, 2}, xdata("Korvalin_NT", {"3"})),
+                  block(longLayer, "Eiche", 1, 1, 0, xdata("Korvalin_NT", {"4"})),
+                  block(longLayer, "Eiche", 2, 2, 0, xdata("Korvalin_NT", {"5"}))});
+    gui::ModalScript script;
+    runExport(script, password_);
+    const auto boxes = script.requests(gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 3u) << "the label box, then one box per refused class";
+    const QString cls = QStringLiteral("KV_GRUENFLAECHE_") + QString(60, QLatin1Char('X'));
+    EXPECT_EQ(boxes[1].caption, "Create " + cls + "_L");
+    EXPECT_EQ(boxes[2].caption, "Create " + cls + "_B");
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_TRUE(boxes[i].text.contains("\"" + longLayer + "\"")) << boxes[i].text.toStdString();
+        EXPECT_TRUE(boxes[i].text.contains("nicht nach Topobase übertragen")) << boxes[i].text.toStdString();
+    }
+    EXPECT_EQ(counted_, "1");
+    TopobaseStore s;
+    openStore(s);
+    EXPECT_EQ(value(s, "select count(*) from KV_KURZ_L").toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TopobaseExportStores, ::testing::Values(Backend::GeoPackage, Backend::PostgreSql),
+                         [](const auto& info) {
+                             return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql";
+                         });
 
 }  // namespace
 }  // namespace marovelion

@@ -227,7 +227,10 @@ int ModalSeam::messageBox(QWidget* owner, const QString& caption, const QString&
     r.text = text;
     r.style = style;
     bool found = false;
-    return take(r, &found).code;
+    const ModalAnswer answer = take(r, &found);
+    // What the person does elsewhere while the box is up, before pressing its button.
+    if (answer.drive) answer.drive(nullptr);
+    return answer.code;
 }
 
 FileDialogResult ModalSeam::openFile(QWidget* owner, const QString& caption,

@@ -83,7 +83,8 @@ struct ModalAnswer {
     QFont font;
     QColor colour;
     bool accept = true;        // false: the dialog was cancelled
-    std::function<void(QDialog*)> drive;  // our own dialogs
+    // Our own dialogs; for a message box, run (with no dialog) before the box answers.
+    std::function<void(QDialog*)> drive;
 
     static ModalAnswer button(int code);
     static ModalAnswer input(QString text);

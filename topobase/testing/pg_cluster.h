@@ -36,6 +36,7 @@ public:
     void stop();
 
     const QString& error() const { return error_; }
+    bool running() const { return running_; }
     QString user() const { return QStringLiteral("tbtest"); }
     QString password() const { return QStringLiteral("Geheim-42'x"); }
     QString socketDir() const;
