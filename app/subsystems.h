@@ -1,5 +1,5 @@
 // The composition root of Marovelion: enters every subsystem's commands, window classes,
-// project window and start-up steps into the registries of the core. The program's entry
+// project window, start-up steps and component registrations into the registries of the core. The program's entry
 // calls it once, before the application object starts; tests of the whole program call it
 // too. Calling it again enters the same again.
 #pragma once

@@ -5,8 +5,11 @@
 // and the Topobase password. Start (PBStart) runs CreateTBDA once: it generates the display
 // model named in the dialog from every catalogue record into the Topobase store of the
 // settings "TB-NAME" and "TB-Dienst" (TB_DISPLAY_MODEL, its definitions and priorities),
-// replacing the model of the same name and user that TBDM remembers. The whole model is one
-// transaction of the store: a run that ends early leaves the old model as it was. WriteTB
+// replacing the model of the same name and user that TBDM remembers. The identifiers of the
+// model and its rows come from the store (Topobasex1::NewId), which other installations may fill
+// too, and the replacement deletes rows only while the model row with that identifier still
+// carries the name. The whole model is one transaction of the store: a run that ends early
+// leaves the old model as it was. WriteTB
 // writes one definition row (and the first time a class occurs, its priority row) and traces
 // it in KV2TBDM.LOG.
 #pragma once
