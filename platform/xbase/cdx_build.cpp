@@ -615,18 +615,39 @@ Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) 
     return addTagFromBlock(specIn, std::move(flat).value());
 }
 
+// A tag replaced by one that indexes the same way keeps its header, where cursors and other
+// processes (ours and other engines') hold it: only its tree is new, and whoever reads it next
+// finds its place again by key. Any other tag gets a new header, which the tag directory names
+// only once the header is written, and the old header is freed only once the directory no
+// longer names it. Trees may be left half built by a kill (the counter then stays odd and the
+// next lock holder rebuilds them), headers and the directory never.
 Status CdxFile::addTagFromBlock(const CdxTagSpec& specIn, CdxKeyBlock keys) {
-    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    Impl& d = *d_;
+    if (d.readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d.path));
     Result<CdxTagSpec> checked = checkedTagSpec(specIn);
     if (!checked) return checked.status();
     const CdxTagSpec tagDef = std::move(checked).value();
-    auto prepared = d_->prepareKeys(tagDef, std::move(keys));
+    auto prepared = d.prepareKeys(tagDef, std::move(keys));
     if (!prepared) return prepared.status();
     const FlatKeys sorted = std::move(prepared).value();
-    if (d_->findTag(tagDef.name))
-        if (auto s = removeTag(tagDef.name); !s) return s;
-    ++d_->generation;
-    auto headerOff = d_->allocateHeader();
+    Impl::HoldOdd hold(d);
+    std::optional<Impl::Tag> old;
+    if (const Impl::Tag* found = d.findTag(tagDef.name)) old = *found;
+    ++d.generation;
+    if (old) {
+        // Its pages first, so that the new tree takes them.
+        std::vector<std::uint32_t> pages;
+        d.collectPages(old->tree, &pages);
+        for (std::uint32_t p : pages)
+            if (auto s = d.release(p); !s) return s;
+    }
+    if (old && sameTagDefinition(old->tagDef, tagDef)) {
+        auto root = d.build(old->tree, sorted);
+        if (!root) return root.status();
+        if (auto s = d.setRoot(old->tree, *root); !s) return s;
+        return d.loadTags();
+    }
+    auto headerOff = d.allocateHeader();
     if (!headerOff) return headerOff.status();
     Tree tree{*headerOff, tagDef.keyLength, keyFillByte(tagDef.keyType), tagDef.unique, tagDef.descending};
     TagHeader h;
@@ -638,13 +659,24 @@ Status CdxFile::addTagFromBlock(const CdxTagSpec& specIn, CdxKeyBlock keys) {
     h.forExpression = tagDef.forExpression;
     h.keyType = tagDef.keyType;
     h.root = kNone;
-    if (auto s = d_->writeHeader(*headerOff, h); !s) return s;
-    auto root = d_->build(tree, sorted);
+    if (auto s = d.writeHeader(*headerOff, h); !s) return s;
+    auto root = d.build(tree, sorted);
     if (!root) return root.status();
-    if (auto s = d_->setRoot(tree, *root); !s) return s;
-    auto inserted = d_->insert(Tree{}, tagNameKey(tagDef.name), *headerOff);
+    if (auto s = d.setRoot(tree, *root); !s) return s;
+    if (auto s = d.writeBack(); !s) return s;  // the header whole before the directory names it
+    if (old) {
+        auto removed = d.remove(Tree{}, tagNameKey(old->tagDef.name), old->header);
+        if (!removed) return removed.status();
+        if (!*removed) return d.corrupt(QStringLiteral("Der Tag %1 fehlt im Tag-Verzeichnis.").arg(old->tagDef.name));
+    }
+    auto inserted = d.insert(Tree{}, tagNameKey(tagDef.name), *headerOff);
     if (!inserted) return inserted.status();
-    return d_->loadTags();
+    if (old) {
+        if (auto s = d.writeBack(); !s) return s;  // the directory without the old header first
+        for (std::uint32_t p : {old->header, old->header + kPageSize})
+            if (auto s = d.release(p); !s) return s;
+    }
+    return d.loadTags();
 }
 
 Status CdxFile::rebuildTags(std::vector<std::vector<CdxKeyEntry>> keys) {
@@ -673,6 +705,7 @@ Status CdxFile::rebuildTagsFromBlocks(std::vector<CdxKeyBlock> keys) {
         sorted.push_back(std::move(prepared).value());
     }
     keys = {};
+    Impl::HoldOdd hold(d);
     // What stays: the file header, the tag directory, the tag headers. The trees may be
     // damaged, so none of their pages is followed; every other page is taken for the new ones.
     std::unordered_set<std::uint32_t> kept{0, kPageSize};

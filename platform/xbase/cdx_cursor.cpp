@@ -104,8 +104,23 @@ struct Target {
     }
 };
 
+// The tag may have been removed or replaced by one of another definition since (here, or by
+// another process and seen on a reload): its header is then no longer in the tag directory,
+// and the cursor fails rather than follow pages that now belong to something else.
+Status checkTag(State& s) {
+    if (s.tagSeen == s.impl->generation) return {};
+    for (const CdxFile::Impl::Tag& t : s.impl->tags)
+        if (t.header == s.tree.header && t.tagDef.name == s.tagDef.name) {
+            s.tagSeen = s.impl->generation;
+            return {};
+        }
+    return Status::failure(QStringLiteral("Der Tag %1 der Indexdatei %2 wurde entfernt oder neu angelegt.")
+                               .arg(s.tagDef.name, s.impl->path));
+}
+
 // The first entry for which the target holds (storage order), or the end.
 Result<bool> lowerBound(State& s, const Target& target) {
+    if (auto st = checkTag(s); !st) return st;
     std::vector<CdxFile::Impl::Step> path;
     std::uint32_t leafOff = kNone;
     const int kl = s.tree.keyLength;
@@ -135,6 +150,7 @@ Result<bool> lowerBound(State& s, const Target& target) {
 Result<bool> storageFirst(State& s) { return lowerBound(s, Target{}); }
 
 Result<bool> storageLast(State& s) {
+    if (auto st = checkTag(s); !st) return st;
     std::vector<CdxFile::Impl::Step> path;
     if (auto st = s.impl->descend(s.tree, [](const Entry&) { return false; }, &path); !st) return st;
     auto& leaf = path.back();
@@ -203,6 +219,7 @@ Result<bool> relocate(State& s) {
 // One step in storage order; `forward` false goes backwards.
 Result<bool> step(State& s, bool forward) {
     if (!s.at) return false;
+    if (auto st = checkTag(s); !st) return st;
     if (s.generation != s.impl->generation) {
         auto exact = relocate(s);
         if (!exact) return exact;

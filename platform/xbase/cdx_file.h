@@ -69,6 +69,10 @@ struct CdxTagSpec {
     bool keyTypeRecorded = true;
 };
 
+// Whether two tags index alike: the same name, key type and length, flags, and key and FOR
+// expressions (blanks outside quotes and the letter case of names aside).
+bool sameTagDefinition(const CdxTagSpec& a, const CdxTagSpec& b);
+
 struct CdxKeyEntry {
     QByteArray key;
     std::uint32_t recordNumber = 0;
@@ -133,11 +137,16 @@ public:
     QList<CdxTagSpec> tags() const;
     std::optional<CdxTagSpec> tag(const QString& name) const;
 
-    // Builds a tag from `keys` (any order; sorted here) and replaces a tag of the same name.
+    // Builds a tag from `keys` (any order; sorted here) and replaces a tag of the same name. A
+    // tag that indexes alike (sameTagDefinition()) keeps its header and gets a new tree, so that
+    // cursors and other processes keep their place; any other gets a new header. A process
+    // killed in the middle leaves the tag as it was or as it is to be, its tree possibly half
+    // built (writeCutOff() then tells), never a tag directory without it.
     Status addTag(const CdxTagSpec& tagDef, std::vector<CdxKeyEntry> keys);
     // The same from keys in one block of the tag's key length (8 for numeric and date keys, 1
     // for logical ones).
     Status addTagFromBlock(const CdxTagSpec& tagDef, CdxKeyBlock keys);
+    // A kill in the middle leaves the tag there or gone, never a directory naming freed pages.
     Status removeTag(const QString& name);
     // Tells the key type of a tag whose file does not record it (see keyTypeRecorded); the owner
     // knows it from the key expression. Changes only how this object reads the tag, not the file.

@@ -714,6 +714,57 @@ TEST(CdxFile, TagsAreReplacedAndRemovedAndTheirPagesReused) {
     expectConsistent(*f);
 }
 
+// A tag replaced by one that indexes alike keeps its header, and a cursor on it walks on from
+// its entry in the new tree; a cursor on a tag replaced by another definition, or removed,
+// fails instead of reading pages that belong to something else now.
+TEST(CdxFile, CursorsKeepTheirPlaceInATagReplacedAlikeAndFailInOneReplacedOtherwise) {
+    const QString name = QStringLiteral("alike.cdx");
+    auto f = createFile(name);
+    std::vector<CdxKeyEntry> keys;
+    for (std::uint32_t r = 1; r <= 3000; ++r) keys.push_back({QByteArray::number(r * 7919 % 10007).rightJustified(6, '0'), r});
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("A"), 10), keys).ok());
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("B"), 10), keys).ok());
+    auto headerOf = [&](const char* tag) {
+        for (const auto& t : f->impl().tags)
+            if (t.tagDef.name == QLatin1String(tag)) return t.header;
+        return cdx::kNone;
+    };
+    const std::uint32_t header = headerOf("A");
+    auto openedA = f->cursor(QStringLiteral("A"));
+    auto openedB = f->cursor(QStringLiteral("B"));
+    ASSERT_TRUE(openedA.ok() && openedB.ok());
+    CdxCursor a = std::move(openedA).value();
+    CdxCursor b = std::move(openedB).value();
+    ASSERT_TRUE(a.seek("005000", true).ok());
+    ASSERT_TRUE(a.atEntry());
+    ASSERT_TRUE(*b.first());
+    const QByteArray at = a.key();
+    const std::uint32_t atRecord = a.recordNumber();
+    CdxTagSpec alike = charTag(QStringLiteral("a"), 10);
+    alike.keyExpression = QStringLiteral("upper( a )");
+    ASSERT_TRUE(f->addTag(alike, keys).ok());
+    EXPECT_EQ(headerOf("A"), header);
+    EXPECT_EQ(f->tag(QStringLiteral("A"))->keyExpression, QStringLiteral("UPPER(A)"));
+    Result<bool> moved = a.next();
+    ASSERT_TRUE(moved.ok()) << moved.message().toStdString();
+    EXPECT_TRUE(*moved);
+    EXPECT_LT(cdx::compareEntries(at, atRecord, a.key(), a.recordNumber()), 0);
+    std::size_t rest = 1;
+    while (*a.next()) ++rest;
+    std::size_t expected = 0;
+    for (const CdxKeyEntry& e : keys) expected += cdx::compareEntries(e.key.leftJustified(10, ' '), e.recordNumber, at, atRecord) > 0;
+    EXPECT_EQ(rest, expected);
+
+    CdxTagSpec other = charTag(QStringLiteral("B"), 10, /*unique=*/true);
+    ASSERT_TRUE(f->addTag(other, keys).ok());
+    EXPECT_NE(headerOf("B"), cdx::kNone);
+    EXPECT_FALSE(b.next().ok());
+    EXPECT_FALSE(b.first().ok());
+    ASSERT_TRUE(f->removeTag(QStringLiteral("A")).ok());
+    EXPECT_FALSE(a.first().ok());
+    expectConsistent(*f);
+}
+
 TEST(CdxFile, ManyTagsSplitTheTagDirectory) {
     const QString name = QStringLiteral("manytags.cdx");
     auto f = createFile(name);

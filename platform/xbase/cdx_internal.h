@@ -175,6 +175,24 @@ struct CdxFile::Impl {
     Status writeJournal(std::uint32_t offset, const std::uint8_t* bytes, std::size_t length);
     bool journalPresent();
 
+    // A change that takes more than one write of pages (a tag built, replaced or removed, the
+    // trees rebuilt) keeps the change counter odd on disk from its first write to the flush
+    // after it: a reader without the lock takes the lock meanwhile, and a process that dies in
+    // the middle leaves the trees to be rebuilt (writeCutOff()). Its writes are ordered so that
+    // the tag directory and every tag header it names are whole at each of them.
+    struct HoldOdd {
+        explicit HoldOdd(Impl& d) : d_(d), was_(d.holdOdd) { d.holdOdd = true; }
+        ~HoldOdd() { d_.holdOdd = was_; }
+        HoldOdd(const HoldOdd&) = delete;
+        HoldOdd& operator=(const HoldOdd&) = delete;
+
+    private:
+        Impl& d_;
+        bool was_;
+    };
+    bool holdOdd = false;
+    bool oddOnDisk = false;  // written while holding it odd: the next flush makes it even
+
     std::uint64_t generation = 1;  // bumped by every change and invalidate(); cursors re-find themselves
     std::uint32_t knownCounter = 0;
     std::vector<Tag> tags;
@@ -270,6 +288,7 @@ struct CdxCursor::State {
     std::uint32_t leafOffset = cdx::kNone;
     int index = 0;
     std::uint64_t generation = 0;
+    std::uint64_t tagSeen = 0;  // the file's generation when the tag was last found in the directory
 };
 
 }  // namespace platform::xbase

@@ -119,10 +119,11 @@ Status CdxFile::Impl::trimCache() {
 }
 
 Status CdxFile::Impl::writeBack() {
-    if (dirtyList.empty()) return {};
+    if (dirtyList.empty() && !oddOnDisk) return {};
     // The change counter tells other processes that their view of the file is stale. It is
     // odd while the pages go out (the file header, page 0, goes first) and even again once all
-    // are written, so a reader without the lock knows whether what it read could be torn.
+    // are written (for a change of several writes, once its last is: see HoldOdd), so a reader
+    // without the lock knows whether what it read could be torn.
     if (!cache.count(0)) {
         Page p;
         if (mapped && mapLength >= kPageSize) {
@@ -177,14 +178,20 @@ Status CdxFile::Impl::writeBack() {
         run.push_back({off, &it->second});
     }
     if (auto s = writeRun(); !s) return s;
-    std::uint8_t done[4];
-    writeLe32(done, writing + 1);
-    ssize_t n;
-    do n = ::pwrite(fd, done, 4, 8);
-    while (n < 0 && errno == EINTR);
-    if (n != 4) return ioError(QStringLiteral("Der Dateikopf ist nicht schreibbar"));
-    knownCounter = writing + 1;
-    if (auto it = cache.find(0); it != cache.end()) std::memcpy(it->second.bytes.data() + 8, done, 4);
+    if (holdOdd) {
+        knownCounter = writing;  // odd until the flush after the change
+        oddOnDisk = true;
+    } else {
+        std::uint8_t done[4];
+        writeLe32(done, writing + 1);
+        ssize_t n;
+        do n = ::pwrite(fd, done, 4, 8);
+        while (n < 0 && errno == EINTR);
+        if (n != 4) return ioError(QStringLiteral("Der Dateikopf ist nicht schreibbar"));
+        knownCounter = writing + 1;
+        oddOnDisk = false;
+        if (auto it = cache.find(0); it != cache.end()) std::memcpy(it->second.bytes.data() + 8, done, 4);
+    }
     if (mapped) {
         // Written pages are read from the mapping again.
         cache.clear();

@@ -102,22 +102,58 @@ Status CdxFile::setKeyType(const QString& name, IndexKeyType type) {
     return d_->loadTags();
 }
 
+// The directory goes out without the tag before its header and pages are freed: a kill in
+// between leaves pages that nothing names (the next rebuild of the trees takes them), never a
+// directory that names a freed header.
 Status CdxFile::removeTag(const QString& name) {
     if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
     auto tag = d_->requireTag(name);
     if (!tag) return tag.status();
     const Impl::Tag t = **tag;
+    Impl::HoldOdd hold(*d_);
+    std::vector<std::uint32_t> pages;
+    d_->collectPages(t.tree, &pages);
     auto removed = d_->remove(Tree{}, tagNameKey(t.tagDef.name), t.header);
     if (!removed) return removed.status();
     if (!*removed) return d_->corrupt(QStringLiteral("Der Tag %1 fehlt im Tag-Verzeichnis.").arg(t.tagDef.name));
     ++d_->generation;
-    std::vector<std::uint32_t> pages;
-    d_->collectPages(t.tree, &pages);
+    if (auto s = d_->writeBack(); !s) return s;
     pages.push_back(t.header);
     pages.push_back(t.header + kPageSize);
     for (std::uint32_t p : pages)
         if (auto s = d_->release(p); !s) return s;
     return d_->loadTags();
+}
+
+namespace {
+
+// An expression's text as it indexes: blanks outside quotes dropped, letters upper-cased
+// outside quotes (names and functions of xBase ignore case, literals do not).
+QString normalisedExpression(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    QChar quote;
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            out += c;
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') quote = c;
+        else if (c == u'[') quote = QChar(u']');
+        if (c.isSpace()) continue;
+        out += quote.isNull() ? c.toUpper() : c;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool sameTagDefinition(const CdxTagSpec& a, const CdxTagSpec& b) {
+    return a.name.compare(b.name, Qt::CaseInsensitive) == 0 && a.keyType == b.keyType && a.keyLength == b.keyLength &&
+           a.unique == b.unique && a.descending == b.descending &&
+           normalisedExpression(a.keyExpression) == normalisedExpression(b.keyExpression) &&
+           normalisedExpression(a.forExpression) == normalisedExpression(b.forExpression);
 }
 
 }  // namespace platform::xbase

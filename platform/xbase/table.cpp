@@ -205,9 +205,16 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     if (fileExists(cdxPath)) {
         Result<IndexFile*> f = t.openIndexFile(cdxPath, false);
         if (!f.ok()) {
-            if (!wantOrders) {
+            // Built anew only by a work area alone with the table: another may be reading it, or
+            // may hold it for another engine's reasons.
+            Result<bool> others = wantOrders ? t.othersHaveTableOpen() : Result<bool>(true);
+            if (!others.ok() || *others) {
                 if (readLocked) (void)t.unlockIndex(false);
-                return R::failure(f.message());
+                if (!others.ok()) return others.status();
+                if (!wantOrders) return R::failure(f.message());
+                return R::failure(QStringLiteral("%1 Sie wird erst neu aufgebaut, wenn kein anderer Arbeitsbereich die Tabelle "
+                                                 "\"%2\" geöffnet hat.")
+                                      .arg(f.message(), t.path));
             }
             QFile::remove(cdxPath);
         }

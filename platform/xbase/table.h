@@ -29,10 +29,19 @@
 // count that disagrees with the file length is reconciled with the file length on open and on
 // append; a process killed in the middle of appends thus leaves every record it had written.
 // The indexes keep a journal of what each writer has in flight (see CdxFile): a read-write
-// open that finds a process died while changing a record mends that record's entries first,
+// open that finds a process died while changing a record mends that record's entries first
+// (a record it had appended and not written whole is marked deleted: nobody committed it),
 // and one that died while index pages went out has the trees rebuilt by whoever takes the
 // index lock next; both under the index lock, while other processes keep the table open. A
 // read-only open cannot and reads the indexes as they are.
+//
+// Rebuilding tags while other work areas have the table open. createOrder() over a tag that
+// indexes alike (the same key, FOR condition and flags), and reindex(), give the tag a new tree
+// under its old header: other work areas, of this process or another, find their place again
+// by key on their next move. A tag of another definition, or its removal, needs the work area
+// to be alone with the table: while another has it open (the open-mode byte tells, for our
+// opens and other engines' alike) the change is refused. An open with required orders builds an
+// unreadable index anew only when no other work area has the table open.
 //
 // Locks are open-file-description byte-range locks at the Visual FoxPro offsets (see
 // lock_scheme.h); they hold between processes and between two work areas of one process.

@@ -187,6 +187,13 @@ struct Table::Impl {
 
     bool holdsLock(std::uint32_t r) const { return !needsLocks() || fileLock || lockedRecords.count(r) > 0; }
 
+    // Whether another work area (of this process or another, ours or another engine's: every
+    // open holds the open-mode byte) has the table open; never for an exclusive open.
+    Result<bool> othersHaveTableOpen() const;
+    // Refuses to change or remove the tag `name` while other work areas may stand in it: they
+    // could not find their place in a tag whose key is another or that is gone.
+    Status ensureTagNotInUse(const QString& name, const QString& change) const;
+
     Status lockIndex(bool write);
     Status unlockIndex(bool write);
     Status releaseAll();
@@ -226,6 +233,7 @@ struct Table::Impl {
     Status repairCutOffWrites();
     Status rebuildIndexFile(IndexFile& f);
     Status repairRecord(IndexFile& f, std::uint32_t r, bool staleEntries);
+    Status discardAppended(std::uint32_t r);
 
     // --- Orders -------------------------------------------------------------------------
     Status buildTag(TagRuntime& tag);

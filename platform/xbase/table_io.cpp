@@ -84,9 +84,10 @@ Status Table::Impl::flush() {
     keysPending = false;
     original = buffer;
     Status st = applyMoves(recno, *moves, appended, locked);
-    // An appended record's slot may stay as it is (mending it only inserts what is there); a
-    // change's is cleared, or the next open would search every tag for stale entries.
-    if (st.ok() && shared && !appended && !moves->empty()) st = noteInFlight(0);
+    // Cleared once the record and its entries are written: an appended record whose slot still
+    // names it was never written whole, and the next open discards it (see repairSlots()); a
+    // changed one would have every tag searched for stale entries.
+    if (st.ok() && shared && (appended || !moves->empty())) st = noteInFlight(0);
     return st;
 }
 

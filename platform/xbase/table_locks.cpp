@@ -26,6 +26,20 @@ void Table::Impl::unlockHeader() {
     (void)unlockRange(fd, lock_scheme::kHeaderByte, 1);
 }
 
+Result<bool> Table::Impl::othersHaveTableOpen() const {
+    if (!shared) return false;
+    return rangeLockedByOther(fd, lock_scheme::kOpenModeByte, 1, LockMode::Exclusive);
+}
+
+Status Table::Impl::ensureTagNotInUse(const QString& name, const QString& change) const {
+    Result<bool> others = othersHaveTableOpen();
+    if (!others.ok()) return others.status();
+    if (!*others) return Status::success();
+    return Status::failure(QStringLiteral("Die Sortierung \"%1\" von \"%2\" ist noch in einem anderen Arbeitsbereich geöffnet "
+                                          "und kann nur %3 werden, wenn die Tabelle exklusiv geöffnet ist.")
+                               .arg(name, path, change));
+}
+
 // Index lock: exclusive for writers, shared for readers, only between shared opens.
 Status Table::Impl::lockIndex(bool write) {
     if (!shared || (readOnly && write)) return Status::success();

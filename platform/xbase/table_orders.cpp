@@ -135,7 +135,8 @@ Status Table::deleteOrder(const QString& name) {
             st = t.lockIndex(true);
             if (!st.ok()) return st;
             const std::uint32_t wasInFlight = t.inFlight;
-            Status result = t.claimWriterSlot(true);
+            Status result = t.ensureTagNotInUse(tag.tagDef.name, QStringLiteral("entfernt"));
+            if (result.ok()) result = t.claimWriterSlot(true);
             if (result.ok()) result = t.noteInFlight(CdxFile::kEveryTag);
             if (result.ok()) result = tag.file->removeTag(tag.tagDef.name);
             Status un = t.unlockIndex(true);

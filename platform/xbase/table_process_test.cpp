@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/select.h>
@@ -211,6 +213,80 @@ int childShareVictim(const QString& path, int worker) {
     return 0;
 }
 
+// --- Tags rebuilt, replaced and removed by another process -----------------------------------
+
+// The walk table: ID i, ZAHL i * 7919 % kWalkRows; tags ID and Z (ZAHL, then ID), whose keys the
+// child rebuilds alike over and over.
+constexpr int kWalkRows = 3000;
+const OrderDefinition kIdTag{"ID", "ID", "", false, false};
+const OrderDefinition kZahlTag{"Z", "STR(ZAHL,10)+STR(ID,8)", "", false, false};
+
+bool inputClosed() {
+    fd_set in;
+    FD_ZERO(&in);
+    FD_SET(0, &in);
+    timeval none{0, 0};
+    char c;
+    return select(1, &in, nullptr, nullptr, &none) > 0 && read(0, &c, 1) <= 0;
+}
+
+// Rebuilds the tags as the result table's open does, and every third time reindexes, until its
+// standard input closes; prints "R" after each round.
+int childRebuild(const QString& path) {
+    Result<std::unique_ptr<Table>> opened = Table::open(path);
+    if (!opened.ok()) return fail(opened.status(), 2);
+    Table& t = **opened;
+    for (int n = 0;; ++n) {
+        Status st = n % 3 == 2 ? t.reindex() : t.createOrder(kZahlTag);
+        if (st.ok() && n % 3 != 2) st = t.createOrder(kIdTag);
+        if (!st.ok()) return fail(st, 3);
+        printf("R\n");
+        fflush(stdout);
+        if (inputClosed()) return 0;
+    }
+}
+
+// One change of the tags, alone with the table, killed at the kill point KV_XDBF_KILL_AT:
+// "alike" rebuilds Z as it is, "other" replaces it by another key, "new" adds a tag, "delete"
+// removes Z, "reindex" rebuilds every tag. Prints "fertig" when it got through.
+int childTagChange(const QString& path) {
+    Result<std::unique_ptr<Table>> opened = Table::open(path);
+    if (!opened.ok()) return fail(opened.status(), 2);
+    Table& t = **opened;
+    const QByteArray op = qgetenv("KV_XDBF_OP");
+    kill_points::arm(qEnvironmentVariableIntValue("KV_XDBF_KILL_AT"));
+    Status st;
+    if (op == "alike") st = t.createOrder(kZahlTag);
+    else if (op == "other") st = t.createOrder({"Z", "STR(ZAHL,10)", "", false, true});
+    else if (op == "new") st = t.createOrder({"ZID", "STR(ID,8)+STR(ZAHL,10)", "", false, false});
+    else if (op == "delete") st = t.deleteOrder("Z");
+    else if (op == "reindex") st = t.reindex();
+    if (st.ok()) st = t.commit();
+    kill_points::arm(0);
+    if (!st.ok()) return fail(st, 3);
+    printf("fertig\n");
+    return 0;
+}
+
+// Commits kRowsPerSharer rows, appends one more and gives it values without committing it,
+// prints "angehängt" and waits to be killed.
+int childAppendAndHold(const QString& path, int worker) {
+    Result<std::unique_ptr<Table>> opened = Table::open(path);
+    if (!opened.ok()) return fail(opened.status(), 2);
+    Table& t = **opened;
+    for (int seq = 1; seq <= kRowsPerSharer; ++seq)
+        if (Status st = appendRow(t, worker, seq); !st.ok()) return fail(st, 3);
+    Status st = t.append();
+    if (st.ok()) st = t.fieldPut("ID", Value(shareId(worker, 0)));
+    if (!st.ok()) return fail(st, 4);
+    printf("angehängt\n");
+    fflush(stdout);
+    char c;
+    while (fread(&c, 1, 1, stdin) == 1) {
+    }
+    return 0;
+}
+
 TEST(TableChild, Run) {
     const QByteArray role = qgetenv("KV_XDBF_CHILD");
     if (role.isEmpty()) GTEST_SKIP() << "only run as a child process";
@@ -222,6 +298,9 @@ TEST(TableChild, Run) {
     else if (role == "churn") rc = childChurn(path);
     else if (role == "share") rc = childShareAppend(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     else if (role == "victim") rc = childShareVictim(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
+    else if (role == "rebuild") rc = childRebuild(path);
+    else if (role == "tags") rc = childTagChange(path);
+    else if (role == "hold-append") rc = childAppendAndHold(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     fflush(stdout);
     std::_Exit(rc);  // no test report: the parent reads only what we printed
 }
@@ -229,7 +308,7 @@ TEST(TableChild, Run) {
 // --- The parent ----------------------------------------------------------------------------
 
 std::unique_ptr<QProcess> startChild(const QString& role, const QString& path, int worker, long killAt = 0,
-                                     bool killInPages = false, bool exclusive = false) {
+                                     bool killInPages = false, bool exclusive = false, const QString& op = {}) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KV_XDBF_CHILD", role);
@@ -238,6 +317,7 @@ std::unique_ptr<QProcess> startChild(const QString& role, const QString& path, i
     env.insert("KV_XDBF_KILL_AT", QString::number(killAt));
     env.insert("KV_XDBF_KILL_PAGES", killInPages ? QStringLiteral("1") : QStringLiteral("0"));
     env.insert("KV_XDBF_EXCLUSIVE", exclusive ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert("KV_XDBF_OP", op);
     p->setProcessEnvironment(env);
     p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TableChild.Run")});
     return p;
@@ -534,6 +614,214 @@ TEST_F(TableProcessTest, KilledWhileIndexPagesGoOutTheTreesAreRebuilt) {
 // the table and not in the tags or the reverse, and the next open rebuilds the trees.
 TEST_F(TableProcessTest, KilledWhileAloneWithTheTableTheNextOpenRebuildsTheTrees) {
     killRounds({24, 7, false, true, true});
+}
+
+// The walk table of the rebuild cases, in `file`.
+void makeWalkTable(const QString& file, int rows) {
+    ASSERT_TRUE(Table::create(file, structure()).ok());
+    OpenOptions o;
+    o.shared = false;
+    auto t = Table::open(file, o);
+    ASSERT_TRUE(t.ok());
+    for (int i = 1; i <= rows; ++i) {
+        ASSERT_TRUE((*t)->append().ok());
+        ASSERT_TRUE((*t)->fieldPut("ID", Value(i)).ok());
+        ASSERT_TRUE((*t)->fieldPut("ZAHL", Value(i * 7919 % rows)).ok());
+    }
+    ASSERT_TRUE((*t)->createOrder(kIdTag).ok());
+    ASSERT_TRUE((*t)->createOrder(kZahlTag).ok());
+    ASSERT_TRUE((*t)->commit().ok());
+}
+
+// Walks `t` by `tag` from the top: every record once, in key order; answers how many.
+// `between` runs every 250 steps.
+int walkInOrder(Table& t, const QString& tag, const std::function<void()>& between = {}) {
+    EXPECT_TRUE(t.setOrder(tag).ok());
+    EXPECT_TRUE(t.goTop().ok());
+    std::set<int> seen;
+    std::pair<int, int> last{-1, -1};
+    int steps = 0;
+    for (Result<std::uint32_t> count = t.recCount(); !t.eof() && steps <= 2 * int(*count); ++steps) {
+        const int id = static_cast<int>(t.fieldGet("ID")->numberValue());
+        const std::pair<int, int> key = tag == QLatin1String("ID") ? std::pair{id, id}
+                                                                   : std::pair{int(t.fieldGet("ZAHL")->numberValue()), id};
+        EXPECT_LT(last, key);
+        last = key;
+        EXPECT_TRUE(seen.insert(id).second) << id;
+        if (between && steps % 250 == 249) between();
+        const Status st = t.skip(1);
+        EXPECT_TRUE(st.ok()) << st.message().toStdString();
+        if (!st.ok()) break;
+    }
+    return steps;
+}
+
+// Another process rebuilds both tags over and over, as every open of a result table does, and
+// reindexes: a walk here by either tag meets every record once, in key order, and every seek
+// finds its record, in the shared and the read-only open alike.
+TEST_F(TableProcessTest, TagsRebuiltByAnotherProcessLeaveWalksAndSeeksRight) {
+    makeWalkTable(path(), kWalkRows);
+    auto child = startChild("rebuild", path(), 0);
+    ASSERT_TRUE(child->waitForStarted());
+    // Until the child reports another round of rebuilds, so that each walk and each run of seeks
+    // meets many of them.
+    QByteArray out;
+    auto nextRound = [&] {
+        const qsizetype rounds = out.count('R');
+        while (out.count('R') == rounds && child->state() == QProcess::Running) {
+            child->waitForReadyRead(1000);
+            out += child->readAllStandardOutput();
+        }
+    };
+    nextRound();
+    for (bool readOnly : {false, true}) {
+        OpenOptions o;
+        o.readOnly = readOnly;
+        auto opened = Table::open(path(), o);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        Table& t = **opened;
+        for (const char* tag : {"Z", "ID"}) EXPECT_EQ(walkInOrder(t, QString::fromLatin1(tag), nextRound), kWalkRows) << tag;
+        ASSERT_TRUE(t.setOrder("ID").ok());
+        for (int i = 0; i < 100; ++i) {
+            if (i % 10 == 0) nextRound();
+            const int id = 1 + i * 29;
+            Result<bool> hit = t.seek(Value(id));
+            ASSERT_TRUE(hit.ok()) << hit.message().toStdString();
+            EXPECT_TRUE(*hit) << id;
+            EXPECT_EQ(t.fieldGet("ZAHL")->numberValue(), id * 7919 % kWalkRows);
+        }
+    }
+    ASSERT_EQ(child->state(), QProcess::Running) << child->readAllStandardError().toStdString();
+    child->closeWriteChannel();
+    ASSERT_TRUE(child->waitForFinished(60000));
+    EXPECT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+    auto t = Table::open(path());
+    ASSERT_TRUE(t.ok());
+    const Status check = (*t)->verifyIndexes();
+    EXPECT_TRUE(check.ok()) << check.message().toStdString();
+}
+
+// A process alone with the table changes its tags and dies at each write in turn (from the
+// first on, until one run gets through): the next open finds every tag that was not being
+// removed, the one being replaced with its old key or its new one, each whole and right.
+struct TagChangeCase {
+    const char* op;
+    QStringList tagsAfter;  // the tags a run that got through leaves
+    QStringList tagsAlways; // the tags every kill leaves
+};
+
+class TableTagKillTest : public TableProcessTest, public ::testing::WithParamInterface<TagChangeCase> {};
+
+TEST_P(TableTagKillTest, AKillAtAnyWriteLosesNoTagAndLeavesEveryTagRight) {
+    const TagChangeCase& c = GetParam();
+    constexpr int kRows = 400;
+    const QString model = testing_env::freshDir(QStringLiteral("vorlage")) + QStringLiteral("/tags.dbf");
+    makeWalkTable(model, kRows);
+    const QString base = model.left(model.size() - 3);
+    int killed = 0;
+    bool through = false;
+    for (long killAt = 1; killAt <= 400 && !through; ++killAt) {
+        SCOPED_TRACE(::testing::Message() << c.op << ", kill point " << killAt);
+        const QString dir = testing_env::freshDir(QStringLiteral("lauf%1").arg(killAt));
+        const QString file = dir + QStringLiteral("/tags.dbf");
+        for (const char* ext : {"dbf", "fpt", "cdx"})
+            ASSERT_TRUE(QFile::copy(base + QLatin1String(ext), dir + QStringLiteral("/tags.") + QLatin1String(ext)));
+        auto child = startChild("tags", file, 0, killAt, false, false, QString::fromLatin1(c.op));
+        ASSERT_TRUE(child->waitForFinished(60000));
+        through = child->exitStatus() == QProcess::NormalExit;
+        if (through) { ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString(); }
+        else ++killed;
+        auto opened = Table::open(file);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        Table& t = **opened;
+        const Status check = t.verifyIndexes();
+        EXPECT_TRUE(check.ok()) << check.message().toStdString();
+        const QStringList names = t.orderNames();
+        for (const QString& tag : through ? c.tagsAfter : c.tagsAlways) EXPECT_TRUE(names.contains(tag)) << tag.toStdString();
+        if (through) { EXPECT_EQ(names, c.tagsAfter); }
+        for (const QString& tag : names) {
+            ASSERT_TRUE(t.setOrder(tag).ok());
+            ASSERT_TRUE(t.goTop().ok());
+            int n = 0;
+            for (; !t.eof() && n <= kRows; ++n) ASSERT_TRUE(t.skip(1).ok());
+            EXPECT_EQ(n, kRows) << tag.toStdString();
+        }
+    }
+    EXPECT_TRUE(through) << "no run got through";
+    EXPECT_GT(killed, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TableTagKillTest,
+    ::testing::Values(TagChangeCase{"alike", {"ID", "Z"}, {"ID", "Z"}}, TagChangeCase{"other", {"ID", "Z"}, {"ID", "Z"}},
+                      TagChangeCase{"new", {"ID", "Z", "ZID"}, {"ID", "Z"}}, TagChangeCase{"delete", {"ID"}, {"ID"}},
+                      TagChangeCase{"reindex", {"ID", "Z"}, {"ID", "Z"}}),
+    [](const ::testing::TestParamInfo<TagChangeCase>& info) { return std::string(info.param.op); });
+
+// Four processes append and commit while a fifth, having committed its rows, appends one more
+// and is killed before it commits it: the next open (while the four are still at work, and once
+// more after) marks that record deleted, so that with deleted records hidden every committed
+// row is seen once by the table and by each tag, and no blank one.
+TEST_F(TableProcessTest, AWriterKilledBetweenItsAppendAndItsCommitLeavesNoRowToCount) {
+    constexpr int kAppenders = 4;
+    constexpr int kHolder = 9;
+    ASSERT_TRUE(Table::create(path(), shareStructure()).ok());
+    {
+        OpenOptions o;
+        o.shared = false;
+        auto t = Table::open(path(), o);
+        ASSERT_TRUE(t.ok());
+        ASSERT_TRUE((*t)->createOrder({"ID", "ID", "", false, false}).ok());
+        ASSERT_TRUE((*t)->createOrder({"WS", "STR(WHO,2)+STR(SEQ,8)", "", false, false}).ok());
+    }
+    std::vector<std::unique_ptr<QProcess>> appenders;
+    for (int w = 1; w <= kAppenders; ++w) appenders.push_back(startChild("share", path(), w));
+    auto holder = startChild("hold-append", path(), kHolder);
+    QByteArray out;
+    while (!out.contains("angehängt")) {
+        ASSERT_TRUE(holder->waitForReadyRead(30000)) << holder->readAllStandardError().toStdString();
+        out += holder->readAllStandardOutput();
+    }
+    ::kill(static_cast<pid_t>(holder->processId()), SIGKILL);
+    ASSERT_TRUE(holder->waitForFinished(30000));
+    {
+        auto during = Table::open(path());  // mends under the appenders' feet
+        ASSERT_TRUE(during.ok()) << during.message().toStdString();
+    }
+    for (auto& c : appenders) {
+        ASSERT_TRUE(c->waitForFinished(60000));
+        EXPECT_EQ(c->exitCode(), 0) << c->readAllStandardError().toStdString();
+    }
+    auto opened = Table::open(path());
+    ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+    Table& t = **opened;
+    const Status check = t.verifyIndexes();
+    EXPECT_TRUE(check.ok()) << check.message().toStdString();
+    std::set<QString> expected;
+    for (int w : {1, 2, 3, 4, kHolder})
+        for (int seq = 1; seq <= kRowsPerSharer; ++seq) expected.insert(shareId(w, seq));
+    int deleted = 0;
+    ASSERT_TRUE(t.goTop().ok());
+    while (!t.eof()) {
+        if (t.deleted()) {
+            ++deleted;
+            EXPECT_TRUE(t.fieldGet("ID")->textValue().trimmed().isEmpty());
+        }
+        ASSERT_TRUE(t.skip().ok());
+    }
+    EXPECT_EQ(deleted, 1);
+    Table::setHideDeleted(true);
+    for (const QString& order : {QString(), QStringLiteral("ID"), QStringLiteral("WS")}) {
+        ASSERT_TRUE(t.setOrder(order).ok());
+        std::set<QString> seen;
+        ASSERT_TRUE(t.goTop().ok());
+        while (!t.eof()) {
+            EXPECT_TRUE(seen.insert(t.fieldGet("ID")->textValue().trimmed()).second) << order.toStdString();
+            ASSERT_TRUE(t.skip().ok());
+        }
+        EXPECT_EQ(seen, expected) << order.toStdString();
+    }
+    Table::setHideDeleted(false);
 }
 
 }  // namespace

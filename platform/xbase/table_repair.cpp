@@ -15,6 +15,7 @@
 #include "platform/xbase/table_impl.h"
 
 #include <algorithm>
+#include <set>
 
 namespace platform::xbase {
 
@@ -91,6 +92,14 @@ Status Table::Impl::repairSlots(const std::vector<int>& dead, bool indexLocked) 
     // Whole trees first: a record is mended in a tree that is sound.
     st = repairCutOffWrites();
     if (st.ok()) st = refreshCount();
+    // A record appended by a writer that died before its values and entries were written is no
+    // row anybody committed: it is marked deleted, before its entries are mended.
+    std::set<std::uint32_t> discarded;
+    for (const std::vector<std::uint32_t>& values : named)
+        for (std::uint32_t v : values)
+            if (st.ok() && v != CdxFile::kEveryTag && (v & CdxFile::kAppendedRecord) &&
+                discarded.insert(v & ~CdxFile::kAppendedRecord).second)
+                st = discardAppended(v & ~CdxFile::kAppendedRecord);
     for (std::size_t k = 0; k < indexFiles.size() && st.ok(); ++k) {
         bool everyTag = false;
         for (std::uint32_t v : named[k]) everyTag = everyTag || v == CdxFile::kEveryTag;
@@ -103,7 +112,8 @@ Status Table::Impl::repairSlots(const std::vector<int>& dead, bool indexLocked) 
         for (std::uint32_t v : named[k]) {
             if (!st.ok() || !v) continue;
             appended = appended || (v & CdxFile::kAppendedRecord);
-            st = repairRecord(indexFiles[k], v & ~CdxFile::kAppendedRecord, !(v & CdxFile::kAppendedRecord));
+            // Stale entries of an appended record are those of the values it was being given.
+            st = repairRecord(indexFiles[k], v & ~CdxFile::kAppendedRecord, true);
         }
         // A writer whose record took the number of one that was never written whole may find
         // the entries entered here for it (see CdxFile::mendCount).
@@ -197,6 +207,26 @@ Status Table::Impl::repairRecord(IndexFile& f, std::uint32_t r, bool staleEntrie
     }
     cursorSynced = false;
     return Status::success();
+}
+
+// Marks record r deleted, unless another work area holds its lock (it then works on the
+// record, which is no longer what the dead writer left). Under the writers' lock.
+Status Table::Impl::discardAppended(std::uint32_t r) {
+    Result<std::uint32_t> inFile = recordsInFile();
+    if (!inFile.ok()) return inFile.status();
+    if (r == 0 || r > *inFile) return Status::success();  // never written
+    const bool held = holdsLock(r);
+    if (!held) {
+        Result<bool> got = tryLockRange(fd, lock_scheme::recordByte(r), 1, LockMode::Exclusive);
+        if (!got.ok()) return got.status();
+        if (!*got) return Status::success();
+    }
+    Result<QByteArray> image = readRecord(r);
+    Status st = image.status();
+    if (st.ok() && !recordDeleted(image->constData())) st = file->write(recordOffset(r), "*", 1);
+    if (!held) (void)unlockRange(fd, lock_scheme::recordByte(r), 1);
+    if (st.ok() && r == recno && !atEof && !dirty) st = load(r);
+    return st;
 }
 
 Status Table::Impl::repairIndexes() {

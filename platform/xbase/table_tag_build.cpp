@@ -155,8 +155,18 @@ Status Table::createOrder(const OrderDefinition& definition, const QString& inde
         Status marked = t.claimWriterSlot(true);
         if (marked.ok()) marked = t.noteInFlight(CdxFile::kEveryTag);
         if (!marked.ok()) return marked;
+        // Other work areas may stand in a tag of that name: it may get a new tree, in which they
+        // find their place again by key, but not another key or another file.
+        auto mayReplace = [&](const IndexFile& f) -> Status {
+            const std::optional<CdxTagSpec> existing = f.cdx->tag(tagDef->name);
+            if (!existing || (f.cdx->path() == cdxPath && sameTagDefinition(*existing, *tagDef))) return Status::success();
+            return t.ensureTagNotInUse(tagDef->name, QStringLiteral("neu angelegt"));
+        };
+        for (const IndexFile& f : t.indexFiles)
+            if (Status s = mayReplace(f); !s.ok()) return s;
         Result<IndexFile*> file = t.openIndexFile(cdxPath, true);
         if (!file.ok()) return file.status();
+        if (Status s = mayReplace(**file); !s.ok()) return s;
         if (Status s = (*file)->cdx->prepareJournal(); !s.ok()) return s;  // under the lock: see claimWriterSlot()
         // A tag of that name in another open index file goes, too.
         for (IndexFile& f : t.indexFiles)
