@@ -39,15 +39,20 @@ function(kv_add_program name)
   endif()
 endfunction()
 
-# kv_add_test(<name> SOURCES ... [LIBS ...] [GUI] [RESOURCE_LOCK lock ...] [TIMEOUT s])
+# kv_add_test(<name> SOURCES ... [LIBS ...] [GUI] [RESOURCE_LOCK lock] [TIMEOUT s])
 # A GoogleTest executable whose cases are registered with CTest one by one. The test main
-# gives every test process its own temporary registry and configuration directory; GUI
-# tests get a QApplication on the offscreen platform.
+# gives every test process its own session bus and temporary registry and configuration
+# directory; GUI tests get a QApplication on the offscreen platform. One lock at most:
+# gtest_discover_tests flattens its PROPERTIES, so CTest would keep the first of several
+# locks and drop the rest without a word.
 function(kv_add_test name)
   if(NOT KORVALIN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  if(T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kv_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS} (one RESOURCE_LOCK at most)")
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   # Qt's texts print readably in failed assertions.
@@ -69,7 +74,7 @@ function(kv_add_test name)
   target_sources(${name} PRIVATE ${limit_source})
   set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   if(T_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+    list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

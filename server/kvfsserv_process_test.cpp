@@ -37,7 +37,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
         busName_ = busNameForProgId(QLatin1String(kKvfsProgId)).value();
-        ASSERT_FALSE(testing_env::busNameOwned(busName_)) << "another KVFSServ is on the bus";
+        // Run whole, the program of an earlier case may still be leaving the bus.
+        ASSERT_TRUE(testing_env::busNameFreed(busName_)) << "another KVFSServ is on the bus";
         dir_ = testing_env::freshDir(QStringLiteral("KORVALIN/DBK"));
         const QString failure = kvfs_testing::makeWorkDir(dir_);
         ASSERT_TRUE(failure.isEmpty()) << qPrintable(failure);
@@ -105,7 +106,7 @@ protected:
 
 TEST_F(KvfsProcessTest, ARegistrationSwitchRegistersShowsItsBoxAndEnds) {
     EXPECT_EQ(run({QStringLiteral("/REGISTER")}), 0);
-    EXPECT_FALSE(testing_env::busNameOwned(busName_));
+    EXPECT_TRUE(testing_env::busNameFreed(busName_));
     Result<QString> command = localServerCommand(QLatin1String(kKvfsProgId));
     ASSERT_TRUE(command.ok()) << qPrintable(command.message());
     EXPECT_EQ(command.value(), localServerCommandLine(platform::fs::windowsPath(program_)));
@@ -214,7 +215,7 @@ TEST_F(KvfsProcessTest, MarovelionsQuitEndsARunningServerAndStartsNone) {
     // Our client still holds it: the server ends because it was told, not for want of clients.
     EXPECT_TRUE(QuitRunningDesignationServer());
     EXPECT_TRUE(waitFor([this] { return !testing_env::processAlive(pid_); }));
-    EXPECT_FALSE(testing_env::busNameOwned(busName_));
+    EXPECT_TRUE(testing_env::busNameFreed(busName_));
     client_.release();
     EXPECT_FALSE(QuitRunningDesignationServer());
     EXPECT_FALSE(testing_env::busNameOwned(busName_));

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <cstdio>
 
 namespace {
 
@@ -97,3 +100,42 @@ TEST_F(CaseEnvironment, ProgramsTheCaseStartsInheritItsDirectories) {
 }
 
 }  // namespace
+
+// Each test process is on a session bus of its own, which the programs it starts share, so
+// that the servers one case starts or ends never meet those of a case in another process.
+// The child prints the bus it found.
+TEST(PrivateSessionBus, Child) {
+    if (qEnvironmentVariableIsEmpty("KV_BUS_CHILD"))
+        GTEST_SKIP() << "runs only as a child of EveryTestProcessHasABusOfItsOwn";
+    std::printf("bus=%s\n", qgetenv("DBUS_SESSION_BUS_ADDRESS").constData());
+}
+
+TEST(PrivateSessionBus, EveryTestProcessHasABusOfItsOwn) {
+    const QByteArray own = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_FALSE(own.isEmpty());
+    // The daemon answers there.
+    QProcess ping;
+    ping.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                             QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/"),
+                                             QStringLiteral("org.freedesktop.DBus.GetId")});
+    ASSERT_TRUE(ping.waitForFinished(60000));
+    EXPECT_EQ(ping.exitCode(), 0) << ping.readAllStandardError().constData();
+    const auto childBus = [](bool startedByUs) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KV_BUS_CHILD"), QStringLiteral("1"));
+        // A test program that CTest starts carries no mark of ours.
+        if (!startedByUs)
+            env.remove(QStringLiteral("KORVALIN_TEST_PRIVATE_BUS"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PrivateSessionBus.Child")});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        const QByteArray out = child.readAllStandardOutput();
+        const qsizetype at = out.indexOf("bus=");
+        return at < 0 ? QByteArray() : out.mid(at + 4, out.indexOf('\n', at) - at - 4);
+    };
+    EXPECT_EQ(childBus(true), own) << "a program the case starts shares its bus";
+    const QByteArray other = childBus(false);
+    EXPECT_FALSE(other.isEmpty());
+    EXPECT_NE(other, own) << "another test process has a bus of its own";
+}

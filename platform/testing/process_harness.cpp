@@ -50,6 +50,10 @@ bool busNameOwned(const QString& name) {
     return r.isValid() && r.value();
 }
 
+bool busNameFreed(const QString& name) {
+    return waitFor([&name] { return !busNameOwned(name); });
+}
+
 qint64 busNameOwnerPid(const QString& name) {
     QDBusReply<uint> r = QDBusConnection::sessionBus().interface()->servicePid(name);
     return r.isValid() ? qint64(r.value()) : 0;

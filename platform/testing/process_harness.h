@@ -32,6 +32,10 @@ bool processEnded(QProcess& process, int boundMs = 60000);
 // Whether a name is owned on the session bus, and the owner's process id (0: none).
 bool busNameOwned(const QString& name);
 qint64 busNameOwnerPid(const QString& name);
+// Whether the name has no owner, waiting (within waitFor's bound) while it has one: the bus
+// frees the name of a program that ended only when it has seen its connection close, which
+// may come after the program's end has been reported here.
+bool busNameFreed(const QString& name);
 
 // A file's whole text (UTF-8), empty when it does not open.
 QString readTextFile(const QString& path);

@@ -1,7 +1,9 @@
-// Test main: sets up a private environment, then the Qt application object, then GoogleTest,
-// which gives every case its own scratch directory, registry and configuration directory.
+// Test main: sets up a private environment (a session bus of the process's own, see
+// private_bus.h), then the Qt application object, then GoogleTest, which gives every case its
+// own scratch directory, registry and configuration directory.
 #include "platform/testing/case_env.h"
 #include "platform/testing/hang_report.h"
+#include "platform/testing/private_bus.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,15 @@
 #include <QCoreApplication>
 #endif
 
+#include <cstring>
+
 int main(int argc, char** argv) {
+    // CTest's listing of the cases needs no bus.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::strcmp(argv[i], "--gtest_list_tests") == 0;
+    if (!listing)
+        testing_env::startPrivateSessionBus();
     testing_env::setUpProcessEnvironment();
 #if KV_TEST_GUI
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
