@@ -68,7 +68,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
         busName_ = busNameForProgId(QLatin1String(kMrvProgId)).value();
-        ASSERT_FALSE(nameOwned()) << "another Marovelion is on the bus";
+        // Run whole, the program of an earlier case may still be leaving the bus.
+        ASSERT_TRUE(nameFreed()) << "another Marovelion is on the bus";
         script_ = testing_env::scratchDir() + QStringLiteral("/answers.txt");
         record_ = testing_env::scratchDir() + QStringLiteral("/boxes.txt");
         answer({});
@@ -114,6 +115,7 @@ protected:
     }
 
     bool nameOwned() const { return testing_env::busNameOwned(busName_); }
+    bool nameFreed() const { return testing_env::busNameFreed(busName_); }
     qint64 ownerPid() const { return testing_env::busNameOwnerPid(busName_); }
 
     // Runs the program to its end with these arguments.
@@ -232,7 +234,7 @@ TEST_F(MarovelionProcessTest, RegistrationSwitchesRegisterUnregisterAndEnd) {
                                     QStringLiteral("\t0\t0"))
                 << qPrintable(what);
         }
-        EXPECT_FALSE(nameOwned()) << qPrintable(what) << ": a registration run must end";
+        EXPECT_TRUE(nameFreed()) << qPrintable(what) << ": a registration run must end";
     }
     // Unregistered, nothing of the server is left (the hive's own CLSID and APPID stay).
     EXPECT_EQ(runProgram({"/UNREGISTER"}), 0);
@@ -353,7 +355,7 @@ TEST_F(MarovelionProcessTest, ACreatedServerServesTwoClientsAndEndsAfterBothRele
     second.closeWriteChannel();
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_TRUE(waitFor([&] { return !running(pid); })) << "the server outlived its last client";
-    EXPECT_FALSE(nameOwned());
+    EXPECT_TRUE(nameFreed());
 }
 
 TEST_F(MarovelionProcessTest, RequestsThroughGdbusAndPythonAnswerLogAndShowBoxes) {
@@ -1100,7 +1102,7 @@ TEST_F(MarovelionProcessTest, AFailedProjectTableCheckEndsTheProgramCleanly) {
     ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, kDesktop, "ForegroundLockTimeout", 150000), reg::kSuccess);
     startProgram();
     EXPECT_EQ(programEnded(), 0);
-    EXPECT_FALSE(nameOwned());
+    EXPECT_TRUE(nameFreed());
 
     const QStringList log = logLines();
     EXPECT_TRUE(log.contains(QStringLiteral("Start..."))) << qPrintable(log.join(u'\n'));

@@ -31,7 +31,6 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -42,22 +41,14 @@ namespace {
 
 using ObjectList = class marovelion::WEXPLOBJTOP;
 
-// Whether the bus name is free, waiting up to 30 s: the program an earlier case of this test
-// program started for automation ends on its own once that case let go of it.
-bool busNameFreed(const QString& name) {
-    for (int i = 0; i < 300 && testing_env::busNameOwned(name); ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(100);
-    }
-    return !testing_env::busNameOwned(name);
-}
-
 class BalancesProcess : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
         busName_ = busNameForProgId(QLatin1String(kMrvProgId)).value();
-        ASSERT_TRUE(busNameFreed(busName_)) << "another Marovelion is on the bus";
+        // The program an earlier case of this test program started for automation ends on its
+        // own once that case let go of it.
+        ASSERT_TRUE(testing_env::busNameFreed(busName_)) << "another Marovelion is on the bus";
         // The demo installation, with the test variant of the program in its DBK.
         const QString demo = testing_env::scratchDir() + QStringLiteral("/demo");
         QProcess layout;
@@ -187,7 +178,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
         busName_ = busNameForProgId(QLatin1String(kMrvProgId)).value();
-        ASSERT_TRUE(busNameFreed(busName_)) << "another Marovelion is on the bus";
+        // The program an earlier case of this test program started for automation ends on its
+        // own once that case let go of it.
+        ASSERT_TRUE(testing_env::busNameFreed(busName_)) << "another Marovelion is on the bus";
         scope_ = QStringLiteral("B%1").arg(QCoreApplication::applicationPid());
         qputenv("KORVALIN_DDE_SCOPE", scope_.toLower().toLatin1());
         demo_ = testing_env::scratchDir() + QStringLiteral("/demo");

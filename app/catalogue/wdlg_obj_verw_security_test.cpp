@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -158,15 +159,48 @@ TEST(CataloguePassword, AKnownAnswerOfTheStandardHash) {
     EXPECT_FALSE(catalogue::passwordMatches(QStringLiteral("passwe"), known));
 }
 
+// The probe and the libraries of the build tree it loads, copied into `dir`: the build tree may
+// lie where only its owner may enter (a clone below a directory that `mktemp -d` made). The
+// copy's path; empty when a piece could not be copied.
+QString probeCopiedTo(const QString& dir) {
+    const QString source = testing_env::programDir() + QStringLiteral("/catalogue_password_probe");
+    QStringList pieces{source};
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {source});
+    if (!ldd.waitForFinished(60000) || ldd.exitCode() != 0)
+        return {};
+    // "\tlibkv_registry.so => /…/build/bin/libkv_registry.so (0x…)"
+    const QString tree = testing_env::binaryDir() + u'/';
+    for (const QString& line : QString::fromLocal8Bit(ldd.readAllStandardOutput()).split(u'\n')) {
+        const QString path = line.section(QStringLiteral(" => "), 1).section(QStringLiteral(" ("), 0, 0).trimmed();
+        if (path.startsWith(tree))
+            pieces << path;
+    }
+    if (::chmod(QFile::encodeName(dir).constData(), 0755) != 0)
+        return {};
+    for (const QString& piece : pieces) {
+        const QString copy = dir + u'/' + QFileInfo(piece).fileName();
+        if (!QFile::copy(piece, copy) || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+            return {};
+    }
+    return dir + QStringLiteral("/catalogue_password_probe");
+}
+
 // The machine's settings as the installation leaves them: a directory and a hive that belong to
 // the administrator; an ordinary user reads the password and cannot change it.
 TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) {
     if (::geteuid() != 0 && QProcess::execute(QStringLiteral("setpriv"), {QStringLiteral("--version")}) != 0)
         GTEST_SKIP() << "needs to run as the administrator or with setpriv";
-    // Below /tmp, so that the ordinary user can reach it; removed at the end of the case.
+    // Below the temporary directory, so that the ordinary user can reach it; removed at the end
+    // of the case.
     QTemporaryDir install(QDir::tempPath() + QStringLiteral("/kvmachine-XXXXXX"));
     ASSERT_TRUE(install.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(install.path()).constData(), 0755), 0);
+    // What the ordinary user runs lies there too, with the libraries it needs.
+    const QString program = install.path() + QStringLiteral("/program");
+    ASSERT_TRUE(QDir().mkpath(program));
+    const QString probe = probeCopiedTo(program);
+    ASSERT_FALSE(probe.isEmpty()) << "cannot copy the probe to " << qPrintable(program);
     const QString machine = install.path() + QStringLiteral("/registry");
     qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(machine));
     ASSERT_TRUE(catalogue::storePassword(QStringLiteral("Wort")).ok());
@@ -178,10 +212,13 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
     EXPECT_FALSE(before.contains("Wort"));
     // Run as an ordinary user: as "nobody" when we are the administrator, else as ourselves with
     // the installation handed over to nobody's rights (read and enter only).
-    const QString probe = testing_env::programDir() + QStringLiteral("/catalogue_password_probe");
     const auto run = [&](const QStringList& args) {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), program);
+        p.setProcessEnvironment(environment);
+        p.setWorkingDirectory(program);
         if (::geteuid() == 0)
             p.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", probe} + args);
         else
@@ -193,6 +230,16 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
         ASSERT_EQ(::chmod(QFile::encodeName(machine).constData(), 0555), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(hive).constData(), 0444), 0);
     }
+    // Without arguments the probe answers 2; 126 and 127 say that the other user cannot start
+    // it there (a temporary directory of ours alone).
+    const int reached = run({});
+    if (reached == 126 || reached == 127) {
+        ::chmod(QFile::encodeName(machine).constData(), 0755);
+        qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
+        GTEST_SKIP() << "the ordinary user cannot start a program below " << qPrintable(QDir::tempPath())
+                     << " (exit code " << reached << ")";
+    }
+    ASSERT_EQ(reached, 2);
     EXPECT_EQ(run({QStringLiteral("check"), QStringLiteral("Wort")}), 0);
     EXPECT_EQ(run({QStringLiteral("check"), QStringLiteral("wort")}), 1);
     EXPECT_EQ(run({QStringLiteral("store"), QStringLiteral("Anders")}), 1);
