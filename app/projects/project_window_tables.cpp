@@ -15,6 +15,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/xbase/field_fit.h"
 #include "platform/xbase/value.h"
 
 namespace marovelion {
@@ -117,19 +118,29 @@ QString WDTAPM::WRITEDB(const WriteArguments& row) {
         return QStringLiteral("0");
     }
     MyServer& t = *resultTable_;
+    // A handle cut to the field would miss its own row on the next write and get a second one.
+    const int objectPos = t.FieldPos(kObject);
+    if (objectPos > 0) {
+        const platform::Status fits = platform::xbase::valueFits(t.DbStruct()[size_t(objectPos - 1)], Value(row.objectId));
+        if (!fits.ok()) {
+            LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + fits.message());
+            return QStringLiteral("0");
+        }
+    }
     t.SetOrder(kObject);
     // The row of exactly this identifier: "2F" must not overwrite the row of "2F0A".
     if (!t.SeekExact(Value(row.objectId.toUpper())))
         if (!t.Append()) {
             t.SetOrder(kCode);
+            LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + t.ErrorText());
             return QStringLiteral("0");
         }
-    t.FieldPut(kCode, Value(row.code));
-    t.FieldPut(QStringLiteral("BEZEICHN"), Value(row.description));
-    t.FieldPut(QStringLiteral("FLAECHE"), Value::number(row.value, t.FieldGet(QStringLiteral("FLAECHE")).decimals()));
-    t.FieldPut(kObject, Value(row.objectId));
     static const char* const values[] = {"WERT1", "WERT2", "WERT3"};
-    for (int i = 0; i < 3; ++i) {
+    bool put = t.FieldPut(kCode, Value(row.code)) && t.FieldPut(QStringLiteral("BEZEICHN"), Value(row.description)) &&
+               t.FieldPut(QStringLiteral("FLAECHE"),
+                          Value::number(row.value, t.FieldGet(QStringLiteral("FLAECHE")).decimals())) &&
+               t.FieldPut(kObject, Value(row.objectId));
+    for (int i = 0; put && i < 3; ++i) {
         double v = 0;
         if (row.values[i])
             v = *row.values[i];
@@ -137,13 +148,17 @@ QString WDTAPM::WRITEDB(const WriteArguments& row) {
             v = designations_->SeekExact(Value(row.code.toUpper()))
                     ? designations_->FieldGet(QString::fromLatin1(values[i])).numberValue()
                     : -1;
-        t.FieldPut(QString::fromLatin1(values[i]), Value::number(v, 0));
+        put = t.FieldPut(QString::fromLatin1(values[i]), Value::number(v, 0));
     }
-    t.FieldPut(QStringLiteral("TYPUS"), Value(row.kind.value_or(QString())));
-    t.FieldPut(QStringLiteral("ANZAHL"), Value::number(row.count.value_or(0), 2));
-    const bool saved = t.SaveRecord();
+    put = put && t.FieldPut(QStringLiteral("TYPUS"), Value(row.kind.value_or(QString()))) &&
+          t.FieldPut(QStringLiteral("ANZAHL"), Value::number(row.count.value_or(0), 2));
+    const bool saved = put && t.SaveRecord();
+    const QString why = t.ErrorText();
+    // Nothing of a refused row stays: neither a pending new record nor edits the next request
+    // would write.
+    if (!saved) t.Refresh();
     t.SetOrder(kCode);
-    if (!saved) LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + t.ErrorText());
+    if (!saved) LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + why);
     return saved ? QStringLiteral("1") : QStringLiteral("0");
 }
 
@@ -155,9 +170,9 @@ qint64 WDTAPM::NUMDB() {
     qint64 n = 0;
     while (!t.EoF()) {
         ++n;
-        t.FieldPut(QStringLiteral("LFD_NUM"), Value::number(double(n), 0));
-        if (!t.SaveRecord()) {
+        if (!t.FieldPut(QStringLiteral("LFD_NUM"), Value::number(double(n), 0)) || !t.SaveRecord()) {
             LOGGING(QStringLiteral("NumDB nicht gespeichert: ") + t.ErrorText());
+            t.Refresh();
             return n - 1;
         }
         t.Skip(1);

@@ -11,6 +11,8 @@
 
 #include <QTimer>
 
+#include <cmath>
+
 using namespace marovelion;
 using marovelion::testing::ProjectWindowTest;
 using platform::com::CallKind;
@@ -184,6 +186,52 @@ TEST_F(ResultTableTest, OmittedValuesComeFromTheDesignationTable) {
     ASSERT_EQ(text("OPENDB", {"Plan1", "FL"}), QStringLiteral("1"));
     write("1010", "O4");
     EXPECT_DOUBLE_EQ(call("FIELDGETDB", {"WERT1"}).number(), 0);
+}
+
+// A row with a value its field cannot hold is refused whole: WRITEDB answers "0", no row (nor
+// part of one) stays, a row written before keeps its values, and the next request works.
+TEST_F(ResultTableTest, ARowThatDoesNotFitIsRefusedWholeAndTheTableStaysUsable) {
+    {
+        dbFestsetz designations;
+        ASSERT_TRUE(designations.Append());
+        ASSERT_TRUE(designations.FieldPut(QStringLiteral("CODE_NR"), QStringLiteral("2020")));
+        ASSERT_TRUE(designations.FieldPut(QStringLiteral("WERT1"), platform::xbase::Value::number(1000, 0)));
+        ASSERT_TRUE(designations.SaveRecord());
+    }
+    ASSERT_EQ(text("CREATEDB", {"Plan1", "2", "FL"}), QStringLiteral("1"));
+    write("1010", "OB1");
+    struct Case {
+        const char* what;
+        VariantList args;
+    };
+    const Case cases[] = {
+        {"designation's WERT1 of 1000 into N(3)", {"2020", "Bez", 1.0, "N1"}},
+        {"given WERT1 of 1000", {"1010", "Bez", 1.0, "N2", "", 0.0, 1000.0}},
+        {"NaN area", {"1010", "Bez", std::nan(""), "N3"}},
+        {"area too wide", {"1010", "Bez", 1e12, "N4"}},
+        {"code longer than CODE_NR", {QString(21, QLatin1Char('1')), "Bez", 1.0, "N5"}},
+        {"handle longer than OBJ_ID", {"1010", "Bez", 1.0, "N6789012345"}},
+        {"a refused value over the existing row", {"3030", "Bez", std::nan(""), "OB1"}},
+    };
+    int good = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(text("WRITEDB", c.args), QStringLiteral("0"));
+        const QByteArray id = QByteArray("OK") + QByteArray::number(good++);
+        write("1010", id.constData());
+    }
+    EXPECT_EQ(call("NUMDB").integer(), good);
+    ASSERT_EQ(text("GOTOPDB"), QStringLiteral("1"));
+    EXPECT_EQ(text("GETHANDLE"), QStringLiteral("OB1"));
+    EXPECT_DOUBLE_EQ(call("FIELDGETDB", {"FLAECHE"}).number(), 10.5);
+    EXPECT_EQ(text("CLOSEDB"), QStringLiteral("1"));
+    const auto stored = rows(QStringLiteral("FL_Plan1"));
+    ASSERT_EQ(int(stored.size()), good);
+    for (const auto& [code, objectId, number] : stored) {
+        EXPECT_EQ(code, QStringLiteral("1010"));
+        EXPECT_TRUE(objectId == QStringLiteral("OB1") || objectId.startsWith(QStringLiteral("OK"))) << qPrintable(objectId);
+        EXPECT_GT(number, 0);
+    }
 }
 
 // NEXTCODEDB visits the first row of each code group and then answers the empty text.
