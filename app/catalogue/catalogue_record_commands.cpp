@@ -226,18 +226,29 @@ void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) {
 
 QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
     dbObjVerw& table = window.Table();
-    if (!code.trimmed().isEmpty() && !table.SeekCode(code)) return code;
+    const auto repeat = [&window](const QString& text) {
+        return ModalSeam::instance().messageBox(&window, kNewCaption, text + QStringLiteral("\nWollen Sie die Eingabe wiederholen?"),
+                                                MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    };
+    // A code from an archive is checked as a typed one: it is looked up only once it fits.
+    if (!code.trimmed().isEmpty()) {
+        const platform::Status fits = table.CodeFits(code);
+        if (fits.ok() && !table.SeekCode(code)) return code;
+        if (!fits.ok() && !repeat(fits.message())) return {};
+    }
     for (;;) {
         code = askInput(&window, kCodePrompt);
         QString text;
+        const platform::Status fits = table.CodeFits(code);
         if (code.trimmed().isEmpty())
             text = QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!");
+        else if (!fits.ok())
+            text = fits.message();
         else if (!table.SeekCode(code))
             return code;
         else
             text = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code.trimmed() + QStringLiteral(" ist bereits vorhanden!");
-        text += QStringLiteral("\nWollen Sie die Eingabe wiederholen?");
-        if (ModalSeam::instance().messageBox(&window, kNewCaption, text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return {};
+        if (!repeat(text)) return {};
     }
 }
 
@@ -254,11 +265,17 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
             WarningBox(&window, kNewCaption, QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + table.ErrorText() + u')');
         } else {
             window.setTreeRebuild(true);
-            table.FieldPut("CODE_NR", code);
+            (void)table.FieldPut("CODE_NR", code);  // CodeFits() said it fits
             if (buffer.size() == std::size_t(table.FCount())) {
+                // A copied or imported value the field cannot hold whole stays out of the new
+                // record; the record is not saved with it cut.
+                QStringList refused;
                 for (int n = 1; n <= table.FCount(); ++n)
-                    if (table.FieldName(n).compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) != 0 && !buffer[std::size_t(n - 1)].isNil())
-                        table.FieldPut(n, buffer[std::size_t(n - 1)]);
+                    if (table.FieldName(n).compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) != 0 && !buffer[std::size_t(n - 1)].isNil() &&
+                        !table.FieldPut(n, buffer[std::size_t(n - 1)]))
+                        refused << table.ErrorText();
+                if (!refused.isEmpty())
+                    WarningBox(&window, kNewCaption, QStringLiteral("Diese Werte habe ich nicht übernommen:\n") + refused.join(u'\n'));
             } else {
                 window.SETDEFAULTS();
             }
@@ -322,13 +339,20 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
         WarningBox(&window, caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));
         return;
     }
+    if (const platform::Status fits = table.CodeFits(code); !fits.ok()) {
+        WarningBox(&window, caption, fits.message());
+        return;
+    }
     if (table.SeekCode(code)) {
         WarningBox(&window, caption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
         return;
     }
     table.GoTo(recno);
+    if (!table.FieldPut("CODE_NR", code)) {
+        WarningBox(&window, caption, table.ErrorText());
+        return;
+    }
     window.setTreeRebuild(true);
-    table.FieldPut("CODE_NR", code);
     PBSAVE(window);
     table.GoTo(recno);
     if (auto* typus = window.findChild<QLineEdit*>(QStringLiteral("TYPUS"))) typus->setFocus();

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace marovelion;
 using namespace marovelion::catalogue_testing;
 using platform::gui::ModalAnswer;
@@ -408,7 +410,7 @@ TEST_F(DrawInAcad, TheDesignationIsSentAsDataAndARefusedFunctionSendsNothing) {
     h.go(QStringLiteral("05110"));
     h.window->PBDRAW();
     // An unsaved change of the drawing function is used at once; its code carries quotes.
-    h.window->Table().FieldPut("CODE_NR", QStringLiteral("05 \"1\" (10)"));
+    ASSERT_TRUE(h.window->Table().FieldPut("CODE_NR", QStringLiteral("5 \"1\" (10)")));
     h.window->Table().FieldPut("OBJBEF", QStringLiteral("1"));
     h.window->Table().FieldPut("BEFEHL", QStringLiteral("C:KV-ZEICHNE"));
     h.window->PBDRAW();
@@ -422,7 +424,7 @@ TEST_F(DrawInAcad, TheDesignationIsSentAsDataAndARefusedFunctionSendsNothing) {
         EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Beim Zeichnen der Festsetzung ist ein Fehler aufgetreten.\n(")));
         EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("starten Sie dann den Befehl erneut!")));
     }
-    const QStringList expected = {QStringLiteral("kv-fläche 05110 "), QStringLiteral("(C:KV-ZEICHNE \"05 \\\"1\\\" (10)\") ")};
+    const QStringList expected = {QStringLiteral("kv-fläche 05110 "), QStringLiteral("(C:KV-ZEICHNE \"5 \\\"1\\\" (10)\") ")};
     EXPECT_EQ(commands(), expected);
     EXPECT_GE(calls(QStringLiteral("Application.Visible")).size(), 2);
 }
@@ -624,6 +626,88 @@ TEST_F(DesignationArchive, DamagedAndForeignArchivesAreRefusedWithAGermanMessage
         EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann die Datei "))) << qPrintable(boxes[0].text);
         EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Festsetzungsarchiv"))) << qPrintable(boxes[0].text);
         EXPECT_EQ(h.recordsOnDisk(), before);
+    }
+}
+
+// A code the field CODE_NR cannot hold whole is refused, at every place a code comes in, before
+// it is looked up: stored cut it would give a second designation with the code of one that
+// exists ("05110123456" beside "0511012345").
+TEST_F(DesignationArchive, ACodeThatDoesNotFitItsFieldIsRefusedWhereverItComesFrom) {
+    h.open();
+    {
+        ModalScript script;
+        script.push(typed(QStringLiteral("0511012345")));
+        h.window->PBNEU();
+    }
+    ASSERT_EQ(h.countOnDisk(QStringLiteral("0511012345")), 1);
+    // An archive whose CODE_NR is wider than the catalogue's.
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/out/");
+    {
+        ASSERT_TRUE(platform::xbase::Table::create(dir + QStringLiteral("BREIT.DBF"),
+                                                   {{"CODE_NR", 'C', 16, 0}, {"TYPUS", 'C', 60, 0}, {"LEGSATZUNG", 'M', 10, 0}})
+                        .ok());
+        auto wide = platform::xbase::Table::open(dir + QStringLiteral("BREIT.DBF"));
+        ASSERT_TRUE(wide.ok()) << qPrintable(wide.message());
+        ASSERT_TRUE((*wide)->append().ok());
+        ASSERT_TRUE((*wide)->fieldPut("CODE_NR", platform::xbase::Value(QStringLiteral("05110123456"))).ok());
+        ASSERT_TRUE((*wide)->fieldPut("TYPUS", platform::xbase::Value(QStringLiteral("aus dem Archiv"))).ok());
+        ASSERT_TRUE((*wide)->close().ok());
+        ASSERT_TRUE(platform::zip::writeArchive({QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")},
+                                                dir + QStringLiteral("breit.FED"),
+                                                {dir + QStringLiteral("BREIT.DBF"), dir + QStringLiteral("BREIT.FPT")})
+                        .ok());
+    }
+    const QString tooLong =
+        QStringLiteral("Die Schlüsselnummer 05110123456 ist zu lang: das Feld CODE_NR fasst höchstens 10 Zeichen.");
+    struct Case {
+        const char* site;
+        std::function<void(ModalScript&)> run;
+        QString box;
+    };
+    const Case cases[] = {
+        {"Neu...",
+         [&](ModalScript& s) {
+             s.push(typed(QStringLiteral("05110123456"))).pushButton(gui::IDNO);
+             h.window->PBNEU();
+         },
+         tooLong + QStringLiteral("\nWollen Sie die Eingabe wiederholen?")},
+        {"Neu... with a character the code page lacks",
+         [&](ModalScript& s) {
+             // Set, not typed: the test library types only what a keyboard has.
+             s.push(ModalAnswer::dialog([](QDialog* d) {
+                  static_cast<wdlgEingabe*>(d)->InputField()->setText(QString::fromUtf16(u"0511\u0416"));
+                  QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("PBOk")), Qt::LeftButton);
+              })).pushButton(gui::IDNO);
+             h.window->PBNEU();
+         },
+         QString::fromUtf16(u"Die Schlüsselnummer 0511\u0416 kann nicht gespeichert werden.\n"
+                            u"Das Zeichen \"\u0416\" kann im Feld CODE_NR nicht gespeichert werden.\n"
+                            u"Wollen Sie die Eingabe wiederholen?")},
+        {"Ändern...",
+         [&](ModalScript& s) {
+             h.go(QStringLiteral("01120"));
+             s.push(typed(QStringLiteral("05110123456")));
+             h.window->PBCHANGECODE();
+         },
+         tooLong},
+        {"import",
+         [&](ModalScript& s) {
+             s.push(ModalAnswer::file(target(QStringLiteral("breit.FED")))).pushButton(gui::IDNO);
+             h.window->PBIMPORT();
+         },
+         tooLong + QStringLiteral("\nWollen Sie die Eingabe wiederholen?")},
+    };
+    const std::uint32_t before = h.recordsOnDisk();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        ModalScript script;
+        c.run(script);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.box);
+        EXPECT_EQ(h.recordsOnDisk(), before);
+        EXPECT_EQ(h.countOnDisk(QStringLiteral("0511012345")), 1);
+        EXPECT_EQ(h.countOnDisk(QStringLiteral("01120")), 1);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/catalogue/catalogue.h"
 #include "app/catalogue/catalogue_record.h"
+#include "platform/xbase/field_fit.h"
 
 #include <QFileInfo>
 
@@ -65,6 +66,21 @@ bool dbObjVerw::SeekCode(const QString& code) {
         return false;
     }
     return SeekExact(platform::xbase::Value(key));
+}
+
+platform::Status dbObjVerw::CodeFits(const QString& code) const {
+    const int pos = FieldPos(catalogue::kCodeNr);
+    if (pos < 1) return platform::Status::failure(QStringLiteral("Die Tabelle hat kein Feld CODE_NR."));
+    const platform::xbase::FieldDef field = DbStruct()[std::size_t(pos - 1)];
+    const QString trimmed = code.trimmed();
+    if (platform::xbase::textExceeds(trimmed, field.length))
+        return platform::Status::failure(
+            QStringLiteral("Die Schlüsselnummer %1 ist zu lang: das Feld CODE_NR fasst höchstens %2 Zeichen.")
+                .arg(trimmed, QString::number(field.length)));
+    if (const platform::Status held = platform::xbase::windows1252Holds(field, trimmed); !held.ok())
+        return platform::Status::failure(QStringLiteral("Die Schlüsselnummer %1 kann nicht gespeichert werden.\n%2")
+                                             .arg(trimmed, held.message()));
+    return platform::Status::success();
 }
 
 QString dbObjVerw::CurrentCode() const {

@@ -44,6 +44,12 @@ public:
     // and upper-cased; FALSE (and the pointer at the end) otherwise, also for an empty code.
     bool SeekCode(const QString& code);
 
+    // Whether `code`, trimmed, can be stored whole in this table's CODE_NR: no longer than the
+    // field and every character in the table's code page. A code that does not fit would be
+    // sought whole, not found, and then stored cut beside the designation that has the cut code.
+    // The failure's text names the field's width.
+    platform::Status CodeFits(const QString& code) const;
+
     // The code of the current record, trimmed; empty at the end of the table.
     QString CurrentCode() const;
 
