@@ -47,4 +47,10 @@ bool blockNameFits(QWidget* owner, const QString& caption, const QString& field,
     return false;
 }
 
+QString chooseBlockFor(QWidget* owner, const QStringList& directories, const QString& field, const QString& caption) {
+    const QString name = DWGSEARCH(owner, directories).trimmed();
+    if (name.isEmpty() || !blockNameFits(owner, caption, field, name)) return {};
+    return name;
+}
+
 }  // namespace marovelion

@@ -31,4 +31,9 @@ QString DWGSEARCH(QWidget* owner, const QStringList& directories);
 // box under `caption` says so.
 bool blockNameFits(QWidget* owner, const QString& caption, const QString& field, const QString& name);
 
+// The block choice of every block button: DWGSEARCH over `directories`, the name without blanks
+// around it, refused by blockNameFits() for `field` (under `caption`). The empty text when the
+// user cancelled or the name was refused; a page then changes nothing.
+QString chooseBlockFor(QWidget* owner, const QStringList& directories, const QString& field, const QString& caption);
+
 }  // namespace marovelion

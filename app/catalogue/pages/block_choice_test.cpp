@@ -71,5 +71,34 @@ TEST(BlockFile, TheChoiceAnswersTheBlockInCapitalsOrNothingWhenCancelled) {
     }
 }
 
+// Every block button of the family chooses through one check: a name its field cannot hold is
+// refused with a box naming the width, and the page gets the empty text (it changes nothing).
+TEST(BlockFile, EveryBlockFieldRefusesAChosenNameLongerThanItsWidth) {
+    ASSERT_TRUE(registerDwgThumbnailControl().ok());
+    const QString fits = QString(32, QLatin1Char('B'));
+    const QString tooLong = QString(33, QLatin1Char('A'));
+    const QString a = directory("a", {fits + ".DWG"});
+    const QString b = directory("b", {tooLong + ".DWG"});
+    const char* const fields[] = {"SYMB",      "SYMB2",     "ST_BLK", "ST_BAUMBLK", "RS_BLK",
+                                  "RS_BLK_F", "RS_EBLK_SW", "RS_EBLK_F", "LEGBLOCK"};
+    for (const char* field : fields) {
+        SCOPED_TRACE(field);
+        {
+            platform::gui::ModalScript script;
+            script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBOK"), Qt::LeftButton); });
+            EXPECT_EQ(chooseBlockFor(nullptr, {b}, QString::fromLatin1(field), "Seite"), "");
+            const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, "Seite");
+            EXPECT_EQ(boxes[0].text, "Der Blockname \"" + tooLong +
+                                         "\" ist länger als 32 Zeichen und kann nicht übernommen werden.");
+        }
+        platform::gui::ModalScript script;
+        script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBOK"), Qt::LeftButton); });
+        EXPECT_EQ(chooseBlockFor(nullptr, {a}, QString::fromLatin1(field), "Seite"), fits);
+        EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+    }
+}
+
 }  // namespace
 }  // namespace marovelion

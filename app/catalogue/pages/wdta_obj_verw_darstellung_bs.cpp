@@ -124,10 +124,11 @@ void wdtaObjVerwDarstellungBS::CHKCONTROLS() {
 }
 
 void wdtaObjVerwDarstellungBS::chooseBlock(bool sw) {
-    const QString name = DWGSEARCH(this, Host().State().SUPPORTPATH());
+    const QString field = sw ? QStringLiteral("RS_BLK") : QStringLiteral("RS_BLK_F");
+    const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), field, QStringLiteral("Breit/Schmal"));
     if (name.isEmpty()) return;
     (sw ? oDCRS_BLK : oDCRS_BLK_F)->setText(name);
-    pages::putField(*this, sw ? QStringLiteral("RS_BLK") : QStringLiteral("RS_BLK_F"), name);
+    pages::putField(*this, field, name);
     SHOWVORANSICHT(sw ? QStringLiteral("#SW") : QStringLiteral("#F"));
 }
 

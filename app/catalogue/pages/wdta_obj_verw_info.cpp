@@ -180,9 +180,9 @@ void wdtaObjVerwInfo::BUTTONCLICK(QAbstractButton* button) {
 }
 
 void wdtaObjVerwInfo::PBBLOCK() {
-    const QString name = DWGSEARCH(this, Host().State().SUPPORTPATH()).trimmed();
+    const QString name =
+        chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("LEGBLOCK"), QStringLiteral("Legende/Bilanz"));
     if (name.isEmpty()) return;
-    if (!blockNameFits(this, QStringLiteral("Legende/Bilanz"), QStringLiteral("LEGBLOCK"), name)) return;
     oDCSLEBLOCK->setText(name);
     PutFormValue(QStringLiteral("LEGBLOCK"), name);
     SHOWVORANSICHT();

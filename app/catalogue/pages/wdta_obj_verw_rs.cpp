@@ -253,7 +253,7 @@ void wdtaObjVerwRS::BUTTONCLICK(QAbstractButton* control) {
 }
 
 void wdtaObjVerwRS::chooseBlock(sleStandard* edit, const QString& field) {
-    const QString name = DWGSEARCH(this, Host().State().SUPPORTPATH()).trimmed();
+    const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), field, QStringLiteral("Randsignatur"));
     if (name.isEmpty()) return;
     edit->setText(name);
     pages::putField(*this, field, name);

@@ -164,9 +164,8 @@ void wdtaObjVerwSymbole::EDITCHANGE(QWidget* control) {
 }
 
 void wdtaObjVerwSymbole::PBSUCHEDWG() {
-    const QString name = DWGSEARCH(this, Host().State().SUPPORTPATH()).trimmed();
+    const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("SYMB"), QStringLiteral("Symbol"));
     if (name.isEmpty()) return;
-    if (!blockNameFits(this, QStringLiteral("Symbol"), QStringLiteral("SYMB"), name)) return;
     oDCSLESYMB->setText(name);
     PutFormValue(QStringLiteral("SYMB"), name);
     SHOWVORANSICHT();

@@ -162,14 +162,16 @@ void wdtaSubAEBlock::RecordShown() {
 }
 
 void wdtaSubAEBlock::PBSWABLOCK() {
-    const QString name = DWGSEARCH(this, Host().State().SUPPORTPATH()).trimmed();
+    const QString name =
+        chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("SYMB"), QStringLiteral("Anfangs- und Endblock"));
     if (name.isEmpty()) return;
     oDCSLESWABLOCK->setText(name);
     pages::putField(*this, QStringLiteral("SYMB"), name);
 }
 
 void wdtaSubAEBlock::PBSWEBLOCK() {
-    const QString name = DWGSEARCH(this, Host().State().SUPPORTPATH()).trimmed();
+    const QString name =
+        chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("SYMB2"), QStringLiteral("Anfangs- und Endblock"));
     if (name.isEmpty()) return;
     oDCSYMB2->setText(name);
     pages::putField(*this, QStringLiteral("SYMB2"), name);

@@ -107,7 +107,8 @@ void wdtaSubStellplatz::BUTTONCLICK(QAbstractButton* control) {
 }
 
 void wdtaSubStellplatz::PBSUCHEDWG() {
-    const QString name = DWGSEARCH(this, Host().State().SUPPORTPATH()).trimmed();
+    const QString name =
+        chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("ST_BLK"), QStringLiteral("Block für Stellplatz"));
     if (name.isEmpty()) return;
     oDCST_BLK->setText(name);
     pages::putField(*this, QStringLiteral("ST_BLK"), name);
@@ -115,7 +116,8 @@ void wdtaSubStellplatz::PBSUCHEDWG() {
 }
 
 void wdtaSubStellplatz::PBSUCHEDWGBAUM() {
-    const QString name = DWGSEARCH(this, Host().State().SUPPORTPATH()).trimmed();
+    const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("ST_BAUMBLK"),
+                                        QStringLiteral("Block für Stellplatz"));
     if (name.isEmpty()) return;
     oDCST_BAUMBLK->setText(name);
     pages::putField(*this, QStringLiteral("ST_BAUMBLK"), name);
