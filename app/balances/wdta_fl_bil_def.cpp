@@ -178,9 +178,12 @@ void wdtaFlBilDef::addToAreaList(const QString& text, const QString& code) {
     oDCLSTFLAECHEN->addItem(item);
 }
 
-void wdtaFlBilDef::removeFromAreaList(const QString& text) {
-    const QList<QListWidgetItem*> found = oDCLSTFLAECHEN->findItems(text, Qt::MatchExactly);
-    if (!found.isEmpty()) delete found.first();
+void wdtaFlBilDef::removeFromAreaList(const QString& code) {
+    for (int i = 0; i < oDCLSTFLAECHEN->count(); ++i)
+        if (oDCLSTFLAECHEN->item(i)->data(Qt::UserRole).toString() == code) {
+            delete oDCLSTFLAECHEN->item(i);
+            return;
+        }
 }
 
 void wdtaFlBilDef::FILLSCHEMATA() {
@@ -247,7 +250,7 @@ void wdtaFlBilDef::SHOWFLBILDEF(int schema) {
             ADDTVITEM(QString(), r.name, r.code, 0);
             continue;
         }
-        if (r.art == 1) removeFromAreaList(r.name);
+        if (r.art == 1) removeFromAreaList(r.code);
         ADDTVITEM(r.parent, r.name, r.code, r.art);
     }
     building_ = false;
@@ -277,16 +280,33 @@ bool wdtaFlBilDef::nameTaken(const QString& name) {
     return false;
 }
 
+bool wdtaFlBilDef::groupNameFits(const QString& name) {
+    const int pos = elements_->FieldPos(QStringLiteral("NAME"));
+    const int width = pos > 0 ? elements_->DbStruct()[std::size_t(pos - 1)].length : 0;
+    if (RTrim(name).size() <= width) return true;
+    warn(this, QStringLiteral("Der Name \"%1\" ist länger als %2 Zeichen und kann nicht übernommen werden.")
+                   .arg(RTrim(name), QString::number(width)));
+    return false;
+}
+
 bool wdtaFlBilDef::appendElement(int art, const QString& name, int level, const QString& code, const QString& parentCode,
                                  const QString& parentName) {
+    if (art == 0 && !groupNameFits(name)) return false;
+    QString stored = RTrim(name);
+    if (art == 1) {
+        const int pos = elements_->FieldPos(QStringLiteral("NAME"));
+        if (pos > 0) stored = stored.left(elements_->DbStruct()[std::size_t(pos - 1)].length);
+    }
     if (!elements_->Append()) return false;
-    elements_->FieldPut("ART", Value(art));
-    elements_->FieldPut("BIL_NR", Value(schema_));
-    elements_->FieldPut("NAME", Value(name));
-    elements_->FieldPut("EBENE", Value(level));
-    elements_->FieldPut("CODE_NR", Value(code));
-    elements_->FieldPut("PARENTCODE", Value(parentCode));
-    elements_->FieldPut("PARENTNAME", Value(parentName));
+    const bool put = elements_->FieldPut("ART", Value(art)) && elements_->FieldPut("BIL_NR", Value(schema_)) &&
+                     elements_->FieldPut("NAME", Value(stored)) && elements_->FieldPut("EBENE", Value(level)) &&
+                     elements_->FieldPut("CODE_NR", Value(code)) && elements_->FieldPut("PARENTCODE", Value(parentCode)) &&
+                     elements_->FieldPut("PARENTNAME", Value(parentName));
+    if (!put) {
+        warn(this, elements_->ErrorText());
+        elements_->Refresh();
+        return false;
+    }
     return elements_->SaveRecord() && elements_->Commit();
 }
 
@@ -320,9 +340,21 @@ void wdtaFlBilDef::PBNEU() {
         return;
     }
     const qint64 number = DBZAEHLER->NewID(QStringLiteral("BIL_NR"));
+    // The keys of the elements hold the number as STR(BIL_NR,3): 0 would be no schema (it could
+    // never be deleted), and from 1000 on every schema's key would read "***".
+    if (number < 1 || number > 999) {
+        warn(this, number < 1 ? QStringLiteral("Ich kann keine neue Nummer für das Flächenbilanzschema vergeben.")
+                              : QStringLiteral("Die Nummer %1 passt nicht in den Schlüssel der Flächenbilanzschemata "
+                                               "(höchstens 3 Stellen).\r\nIch kann kein neues Flächenbilanzschema anlegen.")
+                                    .arg(number));
+        return;
+    }
     if (!schemas_->Append()) return;
-    schemas_->FieldPut("NAME", Value(name));
-    schemas_->FieldPut("BIL_NR", Value(number));
+    if (!schemas_->FieldPut("NAME", Value(name)) || !schemas_->FieldPut("BIL_NR", Value(number))) {
+        warn(this, schemas_->ErrorText());
+        schemas_->Refresh();
+        return;
+    }
     if (!schemas_->SaveRecord()) return;
     oCCPBNEU->setEnabled(false);
     FILLSCHEMATA();
@@ -398,6 +430,10 @@ void wdtaFlBilDef::DELETEELEM() {
     };
     const Row* own = rowOf(key);
     if (artOf(item) == 1) {
+        // By its code: the stored name may be cut to its field and then differs from the key.
+        own = nullptr;
+        for (const Row& r : rows)
+            if (r.art == 1 && r.code == item->data(0, kCodeRole).toString()) own = &r;
         if (own) {
             elements_->GoTo(own->recno);
             if (!deleteRow(*elements_)) return;

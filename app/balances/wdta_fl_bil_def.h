@@ -99,15 +99,20 @@ private:
     void BUILDTREEVIEWITEMS();
     void SHOWFLBILDEF(int schema);
     void fillAreaList();
-    void removeFromAreaList(const QString& text);
+    // Areas are matched by their code: the stored NAME (code, blank, type text) may be cut to its field.
+    void removeFromAreaList(const QString& code);
     void addToAreaList(const QString& text, const QString& code);
     QTreeWidgetItem* ADDTVITEM(const QString& parentKey, const QString& name, const QString& value, int art);
     // Takes the lock of the shown schema's row; false (and a box) when another holds it.
     bool lockSchema();
     void showSchema(int schema);
     bool nameTaken(const QString& name);
+    // A group's name that does not fit NAME or PARENTNAME is refused with a box; an area's NAME is
+    // stored as far as it fits (the area is found by its code). False and no row on a failure.
     bool appendElement(int art, const QString& name, int level, const QString& code, const QString& parentCode,
                        const QString& parentName);
+    // Whether a group name typed by the user fits the definition table's NAME; a box when not.
+    bool groupNameFits(const QString& name);
     // Deletes the definition table's current row under its lock: blanked, deleted, committed.
     bool deleteRow(MyServer& table);
     void selectAbove(QTreeWidgetItem* item);

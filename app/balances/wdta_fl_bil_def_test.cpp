@@ -265,6 +265,83 @@ TEST_F(DefinitionEditor, AnAreaTakenOffByDoubleClickComesBackWithItsCode) {
     EXPECT_EQ(definitionRows().back().code, QStringLiteral("01110"));
 }
 
+// An area's NAME (code, blank, type text) can be longer than the field: the shipped 13001 has
+// 117 characters and 13220 133. Such an area leaves the list once attached, also when the editor
+// opens again, and deleting it deletes its row.
+TEST_F(DefinitionEditor, AnAreaWhoseNameIsLongerThanItsFieldIsFoundByItsCode) {
+    const QStringList codes{QStringLiteral("13001"), QStringLiteral("13220")};
+    {
+        wdtaFlBilDef w(nullptr);
+        newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+        newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Schutz"));
+        for (const QString& code : codes) {
+            ASSERT_TRUE(area(w, code));
+            EXPECT_GT(area(w, code)->text().size(), 100);
+            attach(w, QStringLiteral("SCHUTZ"), code);
+            EXPECT_FALSE(area(w, code)) << code.toStdString();
+        }
+        ASSERT_EQ(definitionRows().size(), 4u);
+        EXPECT_LE(definitionRows()[2].name.size(), 100);
+        EXPECT_EQ(definitionRows()[2].code, QStringLiteral("13001"));
+        // Deleted before the editor is closed: the row goes with the tree item.
+        QTreeWidgetItem* last = item(w, QStringLiteral("SCHUTZ"))->child(1);
+        ASSERT_TRUE(last);
+        select(w, platform::gui::TreeView::ItemName(last));
+        w.DELETEELEM();
+        EXPECT_EQ(definitionRows().size(), 3u);
+        EXPECT_TRUE(area(w, QStringLiteral("13220")));
+    }
+    wdtaFlBilDef again(nullptr);
+    EXPECT_FALSE(area(again, QStringLiteral("13001"))) << "attached once, it cannot be attached twice";
+    EXPECT_TRUE(area(again, QStringLiteral("13220")));
+    QTreeWidgetItem* stored = item(again, QStringLiteral("SCHUTZ"))->child(0);
+    ASSERT_TRUE(stored);
+    select(again, platform::gui::TreeView::ItemName(stored));
+    again.DELETEELEM();
+    EXPECT_EQ(definitionRows().size(), 2u);
+    EXPECT_TRUE(area(again, QStringLiteral("13001")));
+}
+
+// A group name the field cannot hold is refused with a box naming the width.
+TEST_F(DefinitionEditor, AGroupNameLongerThanItsFieldIsRefused) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    select(w, QStringLiteral("SUMME"));
+    ModalScript script;
+    answerName(script, QString(101, QLatin1Char('G')));
+    w.NEUEGRUPPE();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("länger als 100 Zeichen"))) << qPrintable(boxes[0].text);
+    EXPECT_EQ(definitionRows().size(), 1u);
+}
+
+// A schema number the element keys cannot hold (STR(BIL_NR,3)) is refused before a schema is
+// written: 0 would never be deletable, from 1000 on every key reads "***".
+TEST_F(DefinitionEditor, ASchemaNumberTheKeysCannotHoldIsRefused) {
+    struct Case {
+        double counter;
+        const char* box;
+    } cases[] = {{0, "Ich kann keine neue Nummer für das Flächenbilanzschema vergeben."},
+                 {1000, "Die Nummer 1000 passt nicht in den Schlüssel der Flächenbilanzschemata (höchstens 3 Stellen)."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        ASSERT_TRUE(DBZAEHLER->SeekExact(Value(QStringLiteral("BIL_NR"))));
+        ASSERT_TRUE(DBZAEHLER->FieldPut("COUNTER", Value::number(c.counter, 0)));
+        ASSERT_TRUE(DBZAEHLER->SaveRecord());
+        wdtaFlBilDef w(nullptr);
+        ModalScript script;
+        w.CMBSCHEMA()->setEditText(QStringLiteral("Plan"));
+        w.PBNEU();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.box))) << qPrintable(boxes[0].text);
+        EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());
+        EXPECT_EQ(dbFlBil().RecCount(), 0u);
+        EXPECT_TRUE(definitionRows().empty());
+    }
+}
+
 TEST_F(DefinitionEditor, ASchemaShownInAnotherEditorIsNotChangedFromUnderIt) {
     wdtaFlBilDef first(nullptr);
     newSchema(first, QStringLiteral("Plan"), QStringLiteral("Summe"));
