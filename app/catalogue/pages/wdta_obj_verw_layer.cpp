@@ -1,5 +1,6 @@
 #include "app/catalogue/pages/wdta_obj_verw_layer.h"
 
+#include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/pages/page_support.h"
 #include "app/catalogue/pages/wdlg_acad_clr_wahl.h"
@@ -100,10 +101,13 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
             place(new QLabel(QStringLiteral("Linientypfaktor:"), s), id++, u(n.txtFaktor), left + 4, 94, 50, 9);
         set.faktor = place(new sleStandard(s, id), id, u(n.faktor), left + 54, 92, 15, 12);
         ++id;
-        // The picture "9.99": one digit, a point, two digits.
+        // The picture "9.99": one digit, a point, two digits, for what is typed; the edit holds
+        // what its field holds, so that a factor stored with more decimals ("0.125") shows and
+        // stays whole.
         set.faktor->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d?(\\.\\d{0,2})?")), set.faktor));
-        set.faktor->setMaxLength(4);
+        const catalogue::RecordField* factorField = catalogue::recordField(u(n.faktor));
+        set.faktor->setMaxLength(factorField ? factorField->length : 10);
         set.txtStaerke =
             place(new QLabel(QStringLiteral("Linienstärke:"), s), id++, u(n.txtStaerke), left + 5, 108, 63, 9);
         set.staerke = place(new QComboBox(s), id++, u(n.staerke), left + 5, 118, 63, 12);

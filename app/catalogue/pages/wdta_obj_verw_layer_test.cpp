@@ -122,6 +122,22 @@ TEST_F(LayerPage, LoadsLineweightsAndPlotFlagsAndShowsBoundFields) {
     EXPECT_FALSE(window->Table().Changed());
 }
 
+// The factor edit holds what LTSCALE (C 10) holds: a factor stored with three decimals shows
+// whole and is not written back cut when the record is left.
+TEST_F(LayerPage, TheFactorEditShowsAStoredFactorWhole) {
+    QString layers = kLayers;
+    layers.replace(QStringLiteral("|continuous|1|"), QStringLiteral("|continuous|0.125|"));
+    QStringList rows = kRows;
+    rows << "01111|KO FL fein|1|KO_FL|0|0|0|" + layers;
+    open(QStringLiteral("LAYER"), kColumns, rows);
+    select(QStringLiteral("01111"));
+    EXPECT_EQ(edit("LTSCALE")->maxLength(), 10);
+    EXPECT_EQ(edit("LTSCALE")->text().trimmed(), QStringLiteral("0.125"));
+    select(QStringLiteral("01110"));
+    select(QStringLiteral("01111"));
+    EXPECT_EQ(fieldTrim("LTSCALE"), QStringLiteral("0.125"));
+}
+
 TEST_F(LayerPage, LineweightAndPlotChangesWriteTheirSet) {
     openLayer();
     select(QStringLiteral("01110"));
