@@ -138,7 +138,8 @@ const HatchPattern* findHatchPattern(const HatchPatternFile& file, const QString
     return nullptr;
 }
 
-HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double angleDegrees, const QRectF& area) {
+HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double angleDegrees, const QRectF& area,
+                            const HatchLimits& limits) {
     HatchGeometry g;
     if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(angleDegrees) || area.isEmpty()) return g;
     const QPointF corners[4] = {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()};
@@ -146,12 +147,12 @@ HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double an
     // Work is bounded as well as output: a pattern of gaps only emits nothing however long it runs.
     long steps = 0;
     auto tired = [&] {
-        if (++steps <= kMaxHatchSteps) return false;
+        if (++steps <= limits.steps) return false;
         g.truncated = true;
         return true;
     };
     auto add = [&](QPointF a, QPointF b) {
-        if (int(g.segments.size()) >= kMaxHatchSegments) {
+        if (int(g.segments.size()) >= limits.segments) {
             g.truncated = true;
             return false;
         }
@@ -176,9 +177,9 @@ HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double an
         double kFirst = std::ceil(std::min(nMin / spacing, nMax / spacing));
         double kLast = std::floor(std::max(nMin / spacing, nMax / spacing));
         if (!std::isfinite(kFirst) || !std::isfinite(kLast)) continue;
-        if (kLast - kFirst > kMaxHatchSegments) {
+        if (kLast - kFirst > limits.segments) {
             g.truncated = true;
-            kLast = kFirst + kMaxHatchSegments;
+            kLast = kFirst + limits.segments;
         }
         double patternLength = 0;
         for (double d : f.dashes) patternLength += std::fabs(d) * scale;
@@ -197,7 +198,7 @@ HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double an
             }
             // Dashes of no length at all would repeat without moving on.
             if (!(patternLength > 1e-9)) continue;
-            if ((tMax - tMin) / patternLength > kMaxHatchSegments) {
+            if ((tMax - tMin) / patternLength > limits.segments) {
                 g.truncated = true;
                 return g;
             }

@@ -12,7 +12,9 @@
 // rotated by the hatch angle and scaled by the factor, its lines repeated every delta-y across
 // and shifted by delta-x along, dashes from the family's origin. The number of segments is
 // bounded (kMaxHatchSegments), and so is the work (kMaxHatchSteps), so a pattern scaled down to
-// nothing cannot make a fill endless; `truncated` says that a bound cut it.
+// nothing cannot make a fill endless; `truncated` says that a bound cut it. The bounds are those
+// of HatchLimits, whose defaults the control uses; the fuzz target takes smaller ones, which
+// reach every bound at a fraction of the work.
 #pragma once
 
 #include <QByteArray>
@@ -48,6 +50,11 @@ inline constexpr int kMaxHatchDashes = 32;
 inline constexpr int kMaxHatchSegments = 20000;
 inline constexpr long kMaxHatchSteps = 400000;  // lines and dashes looked at in one fill
 
+struct HatchLimits {
+    int segments = kMaxHatchSegments;
+    long steps = kMaxHatchSteps;
+};
+
 HatchPatternFile readHatchPatterns(const QByteArray& fileBytes);
 
 // The pattern of that name (compared without case); none when the file has no such pattern.
@@ -60,6 +67,7 @@ struct HatchGeometry {
 
 // `scale` and the rectangle are in the same unit (the control uses pixels per drawing unit in
 // `scale`); a scale that is not positive gives no segments.
-HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double angleDegrees, const QRectF& area);
+HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double angleDegrees, const QRectF& area,
+                            const HatchLimits& limits = {});
 
 }  // namespace marovelion

@@ -166,6 +166,25 @@ TEST(HatchGeometryTest, DashesAndDotsRepeatAlongTheLine) {
     EXPECT_TRUE(upper);
 }
 
+TEST(HatchGeometryTest, SmallerLimitsCutTheFillWhereTheySay) {
+    const HatchPattern lines = pattern("0,0,0,0,3\n");
+    const HatchLimits few{50, 1000};
+    // Lines across: cut at the segment bound.
+    HatchGeometry g = hatchSegments(lines, 1e-3, 0, QRectF(0, 0, 100, 100), few);
+    EXPECT_TRUE(g.truncated);
+    EXPECT_LE(int(g.segments.size()), few.segments);
+    EXPECT_GE(int(g.segments.size()), few.segments - 1);
+    // Gaps only: no segment at all, cut at the step bound.
+    g = hatchSegments(pattern("0,0,0,0,0.5,-0.01,-0.01\n"), 1, 0, QRectF(0, 0, 100, 100), few);
+    EXPECT_TRUE(g.segments.empty());
+    EXPECT_TRUE(g.truncated);
+    // What fits within the limits is the same fill as with the defaults.
+    const HatchGeometry whole = hatchSegments(lines, 1, 0, QRectF(0, 0, 30, 30));
+    g = hatchSegments(lines, 1, 0, QRectF(0, 0, 30, 30), few);
+    EXPECT_FALSE(g.truncated);
+    EXPECT_EQ(g.segments, whole.segments);
+}
+
 TEST(HatchGeometryTest, AFillThatWouldNeverEndIsCutAndNonsenseGivesNothing) {
     const HatchPattern lines = pattern("0,0,0,0,3\n");
     HatchGeometry g = hatchSegments(lines, 1e-7, 0, QRectF(0, 0, 100, 100));
