@@ -14,6 +14,8 @@
 # FUZZ_CORPUS_DIR keep each target's corpus in this directory (seeds are added to it); default:
 #                 a temporary copy of the seeds, removed afterwards
 # FUZZ_PARALLEL   1: run the targets at the same time, one process each
+# FUZZ_JOBS       run this many targets at a time (default 1; FUZZ_PARALLEL=1: all of them),
+#                 so that the time of a run grows by a share of each new target only
 # FUZZ_TARGETS    only these targets (names as in the seed folders: "expression cdx")
 # KORVALIN_FUZZ_BUILD_DIR  build directory (default build-fuzz, fuzz targets only); the main
 #                 build directory ($KORVALIN_BUILD_DIR, default build) puts the fuzz targets
@@ -24,6 +26,7 @@ build=${KORVALIN_FUZZ_BUILD_DIR:-$here/build-fuzz}
 main_build=${KORVALIN_BUILD_DIR:-$here/build}
 seconds=${FUZZ_SECONDS:-20}
 parallel=${FUZZ_PARALLEL:-0}
+jobs=${FUZZ_JOBS:-1}
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ "$(realpath -m "$build")" = "$(realpath -m "$main_build")" ]; then
@@ -90,16 +93,21 @@ report() {
 }
 
 failed=0
-if [ "$parallel" = 1 ]; then
-  declare -A pids
-  for t in "${targets[@]}"; do
-    echo "fuzz: $t für ${seconds}s"
-    run_target "$t" & pids[$t]=$!
-  done
-  for t in "${targets[@]}"; do
-    status=0; wait "${pids[$t]}" || status=$?
-    echo "fuzz: $t:"
-    report "$t" "$status" || failed=1
+[ "$parallel" = 1 ] && jobs=${#targets[@]}
+if [ "$jobs" -gt 1 ]; then
+  # In groups of $jobs; every report of a group before the next group starts.
+  for ((first = 0; first < ${#targets[@]}; first += jobs)); do
+    group=("${targets[@]:first:jobs}")
+    declare -A pids=()
+    for t in "${group[@]}"; do
+      echo "fuzz: $t für ${seconds}s"
+      run_target "$t" & pids[$t]=$!
+    done
+    for t in "${group[@]}"; do
+      status=0; wait "${pids[$t]}" || status=$?
+      echo "fuzz: $t:"
+      report "$t" "$status" || failed=1
+    done
   done
 else
   for t in "${targets[@]}"; do
