@@ -3,10 +3,11 @@
 // that names the kind of archive, or gives back one table and its memo under plain names; the
 // extraction from a file agrees with it and leaves the two files, or nothing.
 //
-// The seeds are archives of every kind the program writes, written by its own export (the
-// archive tests copy what they wrote into a directory named by KORVALIN_FUZZ_SEEDS), and the
-// table copies of the "(Format 2000i)" exports, which an import tells from an archive by its
-// first bytes.
+// The seeds are archives of every kind the program writes (ped_archive, oed_archive,
+// fed_archive: written by the archive writer over small genuine tables of the table engine,
+// under the names each export gives its entries), the table copies of the "(Format 2000i)"
+// exports, which an import tells from an archive by its first bytes, and hand-made archives
+// that break the rules.
 #include "platform/zip/table_archive.h"
 
 #include <QDir>
