@@ -7,6 +7,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/mvserver/record_walk.h"
 #include "server/designation_popup.h"
 #include "server/wdlg_dwg_choice.h"
 
@@ -151,12 +152,9 @@ QString KVFSSERV::GETKEYS(const QString& field, const QString& cValue, const QSt
     const bool atEnd = table_->EoF();
     table_->GoTop();
     table_->TurboEin();
-    while (!table_->EoF()) {
+    for (RecordWalk walk(*table_); walk.more(); walk.next())
         if (table_->FieldGetTrim(field).trimmed().toUpper() == value)
             result += table_->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed() + separator;
-        if (!table_->Skip(1))
-            break;
-    }
     if (atEnd)
         table_->GoBottom(), table_->Skip(1);
     else

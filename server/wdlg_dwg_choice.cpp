@@ -9,6 +9,7 @@
 #include "platform/com/control_factory.h"
 #include "platform/com/server_lookup.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/std/my_dir.h"
 #include "server/kvfsserv.h"
 #include "server/wdlg_new_symbol.h"
@@ -162,7 +163,8 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
         t->GoTop();
         t->TurboEin();
         if (!group_.isEmpty() && t->Seek(platform::xbase::Value(group_.toUpper()))) {
-            while (!t->EoF() && t->FieldGet(QStringLiteral("CODE_NR")).textValue().left(2).toUpper() == group_.toUpper()) {
+            auto inGroup = [&] { return t->FieldGet(QStringLiteral("CODE_NR")).textValue().left(2).toUpper() == group_.toUpper(); };
+            for (RecordWalk walk(*t); walk.more() && inGroup(); walk.next()) {
                 const QString code = t->FieldGet(QStringLiteral("CODE_NR")).textValue();
                 const QString typus = t->FieldGetTrim(QStringLiteral("TYPUS")).trimmed();
                 if (code.mid(2, 3) == u"000" && !typus.isEmpty())
@@ -170,8 +172,6 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
                 if (static_cast<int>(t->FieldGet(QStringLiteral("FLAECHE")).numberValue()) == 3)
                     symbols_ << SymbolRecord{code, (t->FieldGetTrim(QStringLiteral("SYMB")).trimmed() + QStringLiteral(".dwg")).toUpper(),
                                              typus};
-                if (!t->Skip(1))
-                    break;
             }
         } else {
             platform::gui::ModalSeam::instance().messageBox(

@@ -7,6 +7,7 @@
 #include "platform/gui/list_view.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/tree_view.h"
+#include "platform/mvserver/record_walk.h"
 #include "server/kvfsserv.h"
 
 #include <QCloseEvent>
@@ -177,7 +178,7 @@ void WEXPLFSTOP::INITDATA() {
     t->SuspendNotification();
     t->TurboEin();
     t->GoTop();
-    while (!t->EoF()) {
+    for (RecordWalk walk(*t); walk.more(); walk.next()) {
         const QString code = t->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
         if (!code.isEmpty()) {
             const int level = levelOf(code);
@@ -201,8 +202,6 @@ void WEXPLFSTOP::INITDATA() {
             tree->AddItem(parent, code, code + u' ' + t->FieldGetTrim(QStringLiteral("TYPUS")).trimmed(), QVariant(),
                           image, image);
         }
-        if (!t->Skip(1))
-            break;
     }
     t->GoTop();
     t->TurboAus();

@@ -4,6 +4,7 @@
 #include "lib/registry_functions.h"
 #include "lib/sle_standard.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/std/log_file.h"
 #include "platform/xbase/functions.h"
 #include "topobase/tb_display_model.h"
@@ -331,7 +332,8 @@ void wdlgTBDA::CreateTBDA() {
         }
     };
 
-    while (writing_ && cat.Used() && !cat.EoF()) {
+    RecordWalk walk(cat);
+    while (writing_ && cat.Used() && walk.more()) {
         row.clearHatch();
         ++i;
         // Without the blanks that pad the field: the features' schluesselnummer carries none,
@@ -454,7 +456,7 @@ void wdlgTBDA::CreateTBDA() {
             blockRow(classOf(QStringLiteral("bn-symbol"), "_B"), field("SYMB"), 7);
             write();
         }
-        cat.Skip(1);
+        walk.next();
     }
 
     // Buildings and roofs.

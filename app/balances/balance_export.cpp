@@ -2,6 +2,7 @@
 
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
 #include <QCoreApplication>
@@ -100,7 +101,7 @@ WorkbookSheet tablePageSheet(MyServer& table, BalanceKind kind, const QString& f
     header(row, t.detailHeader);
     ++row;
     table.SuspendNotification();
-    for (table.GoTop(); !table.EoF(); table.Skip(), ++row) {
+    for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next(), ++row) {
         const QString code = AllTrim(table.FieldGet("CODE_NR").textValue());
         const QString name = AllTrim(table.FieldGet("BEZEICHN").textValue());
         const QString id = table.FieldGet("OBJ_ID").textValue();
@@ -125,14 +126,14 @@ WorkbookSheet tablePageSheet(MyServer& table, BalanceKind kind, const QString& f
     row += 2;
     header(row, t.sumHeader);
     ++row;
-    bool moved = table.GoTop();
-    while (moved && !table.EoF()) {
+    RecordWalk walk(table, RecordWalk::FromTop);
+    while (walk.more()) {
         const QString code = AllTrim(table.FieldGet("CODE_NR").textValue());
         const QString name = AllTrim(table.FieldGet("BEZEICHN").textValue());
         double sum = 0;
-        while (!table.EoF() && AllTrim(table.FieldGet("CODE_NR").textValue()) == code) {
+        while (walk.more() && AllTrim(table.FieldGet("CODE_NR").textValue()) == code) {
             sum += table.FieldGet("FLAECHE").numberValue();
-            if (!(moved = table.Skip())) break;
+            walk.next();
         }
         text(row, 1, code);
         text(row, 2, name);

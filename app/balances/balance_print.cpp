@@ -2,6 +2,7 @@
 
 #include "app/core/startup/globals.h"
 #include "platform/fs/path_map.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
 namespace marovelion {
@@ -79,7 +80,7 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
         table.SuspendNotification();
         const int total = static_cast<int>(table.RecCount());
         int done = 0;
-        for (table.GoTop(); !table.EoF(); table.Skip()) {
+        for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) {
             if (progress && ++done % 200 == 0 && !progress(done, total)) {
                 table.GoTop();
                 table.ResetNotification();
@@ -100,14 +101,14 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
         out.Append();
         put("BEZEICHN", QString::fromUtf8(sumHeadingOf(kind)));
         out.SaveRecord();
-        bool moved = table.GoTop();
-        while (moved && !table.EoF()) {
+        RecordWalk walk(table, RecordWalk::FromTop);
+        while (walk.more()) {
             const QString code = AllTrim(table.FieldGet("CODE_NR").textValue());
             const QString name = trimmed("BEZEICHN");
             double sum = 0;
-            while (!table.EoF() && AllTrim(table.FieldGet("CODE_NR").textValue()) == code) {
+            while (walk.more() && AllTrim(table.FieldGet("CODE_NR").textValue()) == code) {
                 sum += table.FieldGet("FLAECHE").numberValue();
-                if (!(moved = table.Skip())) break;
+                walk.next();
             }
             out.Append();
             put("CODE_NR", code);

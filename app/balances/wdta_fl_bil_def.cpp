@@ -8,6 +8,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/tree_view.h"
 #include "platform/mvserver/db_auto_inc.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
 #include <QAction>
@@ -57,7 +58,7 @@ std::vector<Row> elementsOf(MyServer& elements, int schema) {
     std::vector<Row> rows;
     if (schema <= 0 || !elements.SetOrder(QStringLiteral("EBENE"))) return rows;
     if (!elements.Seek(Value(schemaKey(schema)))) return rows;
-    for (; !elements.EoF() && static_cast<int>(elements.FieldGet("BIL_NR").numberValue()) == schema; elements.Skip())
+    for (RecordWalk walk(elements); walk.more() && static_cast<int>(elements.FieldGet("BIL_NR").numberValue()) == schema; walk.next())
         rows.push_back({elements.RecNo(), static_cast<int>(elements.FieldGet("ART").numberValue()),
                         RTrim(elements.FieldGet("NAME").textValue()), RTrim(elements.FieldGet("CODE_NR").textValue()),
                         RTrim(elements.FieldGet("PARENTNAME").textValue())});
@@ -165,7 +166,7 @@ int wdtaFlBilDef::artOf(const QTreeWidgetItem* item) { return item ? item->data(
 void wdtaFlBilDef::fillAreaList() {
     oDCLSTFLAECHEN->clear();
     if (!designations_ || !designations_->Used()) return;
-    for (designations_->GoTop(); !designations_->EoF(); designations_->Skip())
+    for (RecordWalk walk(*designations_, RecordWalk::FromTop); walk.more(); walk.next())
         addToAreaList(RTrim(designations_->FieldGet("CODE_NR").textValue()) + QLatin1Char(' ') +
                           RTrim(designations_->FieldGet("TYPUS").textValue()),
                       RTrim(designations_->FieldGet("CODE_NR").textValue()));
@@ -190,7 +191,7 @@ void wdtaFlBilDef::FILLSCHEMATA() {
     building_ = true;
     oDCCMBSCHEMA->clear();
     const std::uint32_t remembered = schemas_->RecNo();
-    for (schemas_->GoTop(); !schemas_->EoF(); schemas_->Skip())
+    for (RecordWalk walk(*schemas_, RecordWalk::FromTop); walk.more(); walk.next())
         oDCCMBSCHEMA->addItem(RTrim(schemas_->FieldGet("NAME").textValue()), schemas_->FieldGet("BIL_NR").numberValue());
     oDCCMBSCHEMA->model()->sort(0);
     if (remembered <= schemas_->RecCount()) schemas_->GoTo(remembered);

@@ -7,6 +7,7 @@
 
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/tree_view.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
 #include <QApplication>
@@ -74,7 +75,7 @@ SchemaView schemaView(MyServer& areas, MyServer& elements, int schemaNumber) {
     std::map<QString, Element> byName;
     const QString savedOrder = elements.OrderName();
     if (schemaNumber > 0 && elements.SetOrder(QStringLiteral("EBENE")) && elements.Seek(Value(schemaKey(schemaNumber)))) {
-        for (; !elements.EoF() && static_cast<int>(elements.FieldGet("BIL_NR").numberValue()) == schemaNumber; elements.Skip()) {
+        for (RecordWalk walk(elements); walk.more() && static_cast<int>(elements.FieldGet("BIL_NR").numberValue()) == schemaNumber; walk.next()) {
             Element e{RTrim(elements.FieldGet("NAME").textValue()), RTrim(elements.FieldGet("CODE_NR").textValue()),
                       static_cast<int>(elements.FieldGet("ART").numberValue()), RTrim(elements.FieldGet("PARENTNAME").textValue())};
             if (e.kind == 1 && !e.code.isEmpty()) areaByCode.emplace(Upper(e.code), e);
@@ -88,7 +89,7 @@ SchemaView schemaView(MyServer& areas, MyServer& elements, int schemaNumber) {
     const int decimals = pos > 0 ? areas.DbStruct()[static_cast<size_t>(pos - 1)].decimals : 0;
     std::vector<SchemaEntry> rows;
     areas.SuspendNotification();
-    for (areas.GoTop(); !areas.EoF(); areas.Skip()) {
+    for (RecordWalk walk(areas, RecordWalk::FromTop); walk.more(); walk.next()) {
         ++view.rows;
         const QString code = RTrim(areas.FieldGet("CODE_NR").textValue());
         const auto it = code.isEmpty() ? areaByCode.end() : areaByCode.find(Upper(code));

@@ -6,6 +6,7 @@
 
 #include "lib/my_list_view.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ QString balanceClipboardText(MyServer& table, BalanceKind kind) {
     QString text = QString::fromUtf8(t.title) + QString::fromUtf8(t.detailHeading) + QString::fromUtf8(t.detailHeader);
     const auto tab = QLatin1Char('\t');
     table.SuspendNotification();
-    for (table.GoTop(); !table.EoF(); table.Skip()) {
+    for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) {
         QStringList values{valueText(table, "CODE_NR"), valueText(table, "BEZEICHN")};
         if (kind == BalanceKind::Quantities) {
             values << valueText(table, "FLAECHE") << valueText(table, "LFD_NUM") << valueText(table, "WERT1")
@@ -100,14 +101,14 @@ QString balanceClipboardText(MyServer& table, BalanceKind kind) {
         text += QStringLiteral("\r\n");
     }
     text += QString::fromUtf8(t.sumHeading) + QString::fromUtf8(t.sumHeader);
-    bool moved = table.GoTop();
-    while (moved && !table.EoF()) {
+    RecordWalk walk(table, RecordWalk::FromTop);
+    while (walk.more()) {
         const QString code = platform::xbase::AllTrim(table.FieldGet("CODE_NR").textValue());
         const QString name = valueText(table, "BEZEICHN");
         double sum = 0;
-        while (!table.EoF() && platform::xbase::AllTrim(table.FieldGet("CODE_NR").textValue()) == code) {
+        while (walk.more() && platform::xbase::AllTrim(table.FieldGet("CODE_NR").textValue()) == code) {
             sum += table.FieldGet("FLAECHE").numberValue();
-            if (!(moved = table.Skip())) break;
+            walk.next();
         }
         text += code + tab + name + tab;
         if (kind != BalanceKind::Quantities)
@@ -184,7 +185,7 @@ void wdtaFlBilTable::BUILDLISTVIEWITEMS() {
     const double divisor = kind_ == BalanceKind::Areas ? 10000.0 : 1000.0;
     const QStringList leftColumns{QStringLiteral("CODE_NR"), QStringLiteral("BEZEICHNUNG"), QStringLiteral("Dummy")};
     table_->SuspendNotification();
-    for (; !table_->EoF(); table_->Skip()) {
+    for (RecordWalk walk(*table_); walk.more(); walk.next()) {
         auto* item = new platform::gui::ListViewItem();
         auto put = [&](const char* column, const Value& value, const QString& shown) {
             item->SetValue(oDCLVBILANZ, QString::fromLatin1(column), value.isNumber() ? QVariant(value.numberValue()) : QVariant(shown), shown);

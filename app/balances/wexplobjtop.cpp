@@ -7,6 +7,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/gui/list_view.h"
 #include "platform/gui/tree_view.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
 #include <QHideEvent>
@@ -76,7 +77,7 @@ void WEXPLOBJTOP::INITDATA(const QString& directory, const QString& drawingName)
         table.GoTop();
         table.SuspendNotification();
         table.TurboEin();
-        for (table.GoTop(); !table.EoF(); table.Skip()) {
+        for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) {
             const QString code = platform::xbase::AllTrim(table.FieldGet("CODE_NR").textValue());
             if (code.isEmpty()) continue;
             const QString name = platform::xbase::AllTrim(table.FieldGet("BEZEICHN").textValue());

@@ -16,6 +16,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/table.h"
 #include "platform/zip/table_archive.h"
 #include "topobase/kv_tb.h"
@@ -461,7 +462,7 @@ void CatalogueRecordCommands::PBIMPORT(wdtaObjVerw& window) {
         return;
     }
     dbObjVerw& table = window.Table();
-    for (archive.GoTop(); !archive.EoF(); archive.Skip()) {
+    for (RecordWalk walk(archive, RecordWalk::FromTop); walk.more(); walk.next()) {
         const QString code = archive.FieldGetTrim("CODE_NR").trimmed();
         std::vector<platform::xbase::Value>& buffer = window.CopyBuffer();
         buffer.clear();

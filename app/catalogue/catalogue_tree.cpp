@@ -8,6 +8,7 @@
 #include "lib/wdlg_auswahl.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
+#include "platform/mvserver/record_walk.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -100,7 +101,7 @@ void wdtaObjVerw::INITDATA() {
     table_->TurboEin();
     table_->GoTop();
     UNLINKALLTABS();
-    while (!table_->EoF()) {
+    for (RecordWalk walk(*table_); walk.more(); walk.next()) {
         ++counter;
         const int percent = count ? static_cast<int>(std::uint64_t(counter) * 100 / count) : 100;
         if (percent != shownPercent) {
@@ -115,7 +116,6 @@ void wdtaObjVerw::INITDATA() {
         }
         const QString code = table_->FieldGetTrim(catalogue::kCodeNr).trimmed();
         if (code.isEmpty()) {
-            table_->Skip(1);
             continue;
         }
         const int level = levelOf(code);
@@ -142,7 +142,6 @@ void wdtaObjVerw::INITDATA() {
             levelSlots[1] = code;
             levelSlots[0].clear();
         }
-        table_->Skip(1);
     }
     if (bar)
         bar->hide();
@@ -165,8 +164,8 @@ void wdtaObjVerw::SELECTOBJECT(const QString& code) {
         // The tag holds upper-cased codes; a code stored in another case is found by reading.
         table_->SuspendNotification();
         table_->GoTop();
-        while (!table_->EoF() && table_->FieldGetTrim(catalogue::kCodeNr).trimmed() != code)
-            table_->Skip(1);
+        for (RecordWalk walk(*table_); walk.more() && table_->FieldGetTrim(catalogue::kCodeNr).trimmed() != code;)
+            walk.next();
         found = !table_->EoF();
         if (!found)
             table_->GoTop();  // a code that does not exist opens at the first designation

@@ -9,6 +9,7 @@
 #include "app/core/startup/reorganisation.h"
 #include "app/core/startup/wdlg_update_objekt_dbs.h"
 #include "platform/fs/file_ops.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/value.h"
 
@@ -176,7 +177,7 @@ void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, U
     const bool hasAltCode = profile->FieldPos(catalogue::kAltCode) > 0;
     profile->GoTop();
     if (release14 && hasAltCode) {
-        for (profile->GoTop(); !profile->EoF(); profile->Skip(1)) {
+        for (RecordWalk walk(*profile, RecordWalk::FromTop); walk.more(); walk.next()) {
             profile->FieldPut(catalogue::kAltCode, profile->FieldGet(catalogue::kCodeNr));
             profile->SaveRecord();
         }
@@ -189,7 +190,7 @@ void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, U
     profile->GoTop();
 
     int j = 0;
-    for (master.GoTop(); !master.EoF(); master.Skip(1)) {
+    for (RecordWalk walk(master, RecordWalk::FromTop); walk.more(); walk.next()) {
         ++j;
         report.setLowerText(master.FieldGetTrim(catalogue::kTypus));
         report.updateLower(j);
@@ -247,7 +248,7 @@ void UPDATEOBJEKTDBS(UpdateProgress* progress) {
     if (profiles.Used() && !profiles.EoF()) {
         report.show();
         int i = 0;
-        for (profiles.GoTop(); !profiles.EoF(); profiles.Skip(1)) {
+        for (RecordWalk walk(profiles, RecordWalk::FromTop); walk.more(); walk.next()) {
             ++i;
             report.setUpperText(profiles.FieldGetTrim("PNAME"));
             report.updateUpper(i);

@@ -2,6 +2,7 @@
 
 #include "app/catalogue/db_obj_verw.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/record_walk.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -55,7 +56,7 @@ void wdlgObjProfJoin::INIT() {
 void wdlgObjProfJoin::INITLISTBOX() {
     for (QListWidget* list : {oDCLSTQUELLPROFIL, oDCLSTZIELPROFIL}) {
         profiles_.GoTop();
-        for (; !profiles_.EoF(); profiles_.Skip()) {
+        for (RecordWalk walk(profiles_); walk.more(); walk.next()) {
             auto* item = new QListWidgetItem(profiles_.FieldGetTrim("PNAME"), list);
             item->setData(Qt::UserRole, profiles_.FieldGetTrim("DATEI"));
         }
@@ -119,7 +120,7 @@ Status joinObjectProfiles(const QString& sourceName, const QString& targetName, 
     const std::uint32_t total = source.Count();
     std::uint32_t done = 0;
     QString why;
-    for (source.GoTop(); !source.EoF(); source.Skip()) {
+    for (RecordWalk walk(source, RecordWalk::FromTop); walk.more(); walk.next()) {
         const QString code = source.FieldGetTrim("CODE_NR").trimmed();
         bool copy = false;
         if (!target.SeekCode(code)) {

@@ -16,6 +16,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
+#include "platform/mvserver/record_walk.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -168,7 +169,7 @@ WDTAOBJEKTPROFIL::~WDTAOBJEKTPROFIL() = default;
 void WDTAOBJEKTPROFIL::fillList() {
     const QSignalBlocker quiet(oDCLSTPROFILE);
     oDCLSTPROFILE->clear();
-    for (bool ok = list_->GoTop(); ok && !list_->EoF(); ok = list_->Skip(1)) {
+    for (RecordWalk walk(*list_, RecordWalk::FromTop); walk.more(); walk.next()) {
         if (list_->Deleted()) continue;
         auto* item = new QListWidgetItem(list_->FieldGet("PNAME").textValue(), oDCLSTPROFILE);
         item->setData(Qt::UserRole, list_->FieldGetTrim("DATEI"));

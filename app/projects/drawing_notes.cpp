@@ -1,6 +1,7 @@
 #include "app/projects/drawing_notes.h"
 
 #include "platform/mvserver/my_server.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/dbf_structure.h"
 #include "platform/xbase/functions.h"
 
@@ -102,7 +103,7 @@ DrawingNotes::History DrawingNotes::history(double projectNumber, const QString&
     History h;
     setScope(scopeTop(projectNumber, drawingName), scopeBottom(projectNumber, drawingName));
     const QString wanted = platform::xbase::Upper(drawingName.trimmed());
-    for (bool ok = register_.GoTop(); ok && !register_.EoF(); ok = register_.Skip(1)) {
+    for (RecordWalk walk(register_, RecordWalk::FromTop); walk.more(); walk.next()) {
         if (register_.FieldGet(QStringLiteral("P_NR")).numberValue() != projectNumber) continue;
         if (platform::xbase::Upper(register_.FieldGetTrim(QStringLiteral("Z_NAME"))) != wanted) continue;
         const QDate date = register_.FieldGet(QStringLiteral("D_BEARB")).dateValue();

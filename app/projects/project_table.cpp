@@ -7,6 +7,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
 #include <QFile>
@@ -289,7 +290,7 @@ QStringList ProjectNames() {
     QStringList names;
     PM_DB table;
     if (!table.Used()) return names;
-    for (table.GoTop(); !table.EoF(); table.Skip()) names << table.FieldGetTrim(QStringLiteral("P_NAME"));
+    for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) names << table.FieldGetTrim(QStringLiteral("P_NAME"));
     table.Close();
     return names;
 }

@@ -4,6 +4,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/value.h"
 
 #include <QDate>
@@ -169,7 +170,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
     (void)registerTable.SetOrder(QStringLiteral("PROJEKTE"));
     const std::uint32_t total = source.RecCount();
     std::uint32_t seen = 0;
-    for (bool ok = source.GoTop(); ok && !source.EoF(); ok = source.Skip(1)) {
+    for (RecordWalk walk(source, RecordWalk::FromTop); walk.more(); walk.next()) {
         if (progress && total > 0 && !progress(int(++seen * 50 / total)))
             return refuse(ImportRefusal::Other, QStringLiteral("Der Vorgang wurde abgebrochen."));
         const QString n = source.FieldGet(nameField).textValue().trimmed();

@@ -15,6 +15,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/field_fit.h"
 #include "platform/xbase/value.h"
 
@@ -166,16 +167,14 @@ qint64 WDTAPM::NUMDB() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: NumDB()"));
     if (!openTable(resultTable_)) return 0;
     MyServer& t = *resultTable_;
-    t.GoTop();
     qint64 n = 0;
-    while (!t.EoF()) {
+    for (RecordWalk walk(t, RecordWalk::FromTop); walk.more(); walk.next()) {
         ++n;
         if (!t.FieldPut(QStringLiteral("LFD_NUM"), Value::number(double(n), 0)) || !t.SaveRecord()) {
             LOGGING(QStringLiteral("NumDB nicht gespeichert: ") + t.ErrorText());
             t.Refresh();
             return n - 1;
         }
-        t.Skip(1);
     }
     return n;
 }
@@ -199,7 +198,7 @@ QString WDTAPM::NEXTCODEDB() {
     if (!openTable(resultTable_)) return {};
     MyServer& t = *resultTable_;
     const QString remembered = t.FieldGet(kCode).textValue();
-    while (!t.EoF() && t.FieldGet(kCode).textValue() == remembered) t.Skip(1);
+    for (RecordWalk walk(t); walk.more() && t.FieldGet(kCode).textValue() == remembered;) walk.next();
     return t.EoF() ? QString() : t.FieldGetTrim(kCode);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/std/my_dir.h"
 #include "platform/sys/computer_name.h"
 
@@ -364,7 +365,7 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
     if (oProjekte_ && oProjekte_->Used()) {
         PM_DB& t = *oProjekte_;
         t.SetOrder(QStringLiteral("PROJEKTE"));
-        for (t.GoTop(); !t.EoF(); t.Skip()) {
+        for (RecordWalk walk(t, RecordWalk::FromTop); walk.more(); walk.next()) {
             const QString name = t.FieldGetTrim(QStringLiteral("P_NAME"));
             const QString drawings = t.FieldGetTrim(QStringLiteral("Z_PFAD"));
             if (!ISDIR(drawings)) {
@@ -478,7 +479,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListMode mode, const QString& category)
     switch (mode) {
     case ListMode::Root: {
         const std::uint32_t at = t.RecNo();
-        for (t.GoTop(); !t.EoF(); t.Skip()) {
+        for (RecordWalk walk(t, RecordWalk::FromTop); walk.more(); walk.next()) {
             if (t.Deleted() || !ISDIR(t.FieldGetTrim(QStringLiteral("Z_PFAD")))) continue;
             // The name as stored: leading blanks belong to it, the field's padding does not.
             QString name = t.FieldGet(QStringLiteral("P_NAME")).textValue();

@@ -4,6 +4,7 @@
 #include "app/core/shell/window_handles.h"
 #include "app/projects/project_icons.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/record_walk.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -62,7 +63,7 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADEN_Gen(
         return;
     }
     const ICOPROJEKTCLOSED closed;
-    for (table_->GoTop(); !table_->EoF(); table_->Skip())
+    for (RecordWalk walk(*table_, RecordWalk::FromTop); walk.more(); walk.next())
         new QListWidgetItem(closed, table_->FieldGetTrim(QStringLiteral("P_NAME")), oDCLV_PROJEKTE);
     oDCLV_PROJEKTE->sortItems(Qt::AscendingOrder);
     oDCLV_PROJEKTE->setCurrentItem(nullptr);

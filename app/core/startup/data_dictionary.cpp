@@ -6,6 +6,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/table.h"
 
 namespace marovelion {
@@ -111,7 +112,8 @@ Structure dbStructure::GETSTRUCTURE(const QString& tableName) {
     if (!nr || !structure_ || !structure_->Used())
         return result;
     structure_->Seek(Value(numberKey(*nr)));
-    while (structure_->Found() && !structure_->EoF() && structure_->FieldGet("NR").numberValue() == *nr) {
+    const bool found = structure_->Found();
+    for (RecordWalk walk(*structure_); found && walk.more() && structure_->FieldGet("NR").numberValue() == *nr; walk.next()) {
         FieldDef f;
         f.name = structure_->FieldGetTrim("NAME").trimmed();
         const QString type = structure_->FieldGetTrim("TYPE").trimmed().toUpper();
@@ -119,7 +121,6 @@ Structure dbStructure::GETSTRUCTURE(const QString& tableName) {
         f.length = static_cast<int>(structure_->FieldGet("LENGTH").numberValue());
         f.decimals = static_cast<int>(structure_->FieldGet("DECS").numberValue());
         result.push_back(f);
-        structure_->Skip(1);
     }
     return result;
 }
@@ -130,10 +131,10 @@ std::vector<DictionaryIndexEntry> dbStructure::GETINDEX(const QString& tableName
     if (!nr || !index_ || !index_->Used())
         return result;
     index_->Seek(Value(numberKey(*nr)));
-    while (index_->Found() && !index_->EoF() && index_->FieldGet("NR").numberValue() == *nr) {
+    const bool found = index_->Found();
+    for (RecordWalk walk(*index_); found && walk.more() && index_->FieldGet("NR").numberValue() == *nr; walk.next()) {
         result.push_back({index_->FieldGetTrim("FILENAME").trimmed(), index_->FieldGetTrim("INDEXNAME").trimmed(),
                           index_->FieldGetTrim("INDEXKEY").trimmed()});
-        index_->Skip(1);
     }
     return result;
 }
@@ -151,7 +152,7 @@ QStringList dbStructure::TableNames() {
     QStringList names;
     if (!Used())
         return names;
-    for (GoTop(); !EoF(); Skip(1))
+    for (RecordWalk walk(*this, RecordWalk::FromTop); walk.more(); walk.next())
         names << FieldGetTrim("DBF_NAME").trimmed();
     return names;
 }
@@ -290,7 +291,7 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
                     if (text.isEmpty())
                         continue;
                     const Value value = defaultValue(field, text);
-                    for (fresh.GoTop(); !fresh.EoF(); fresh.Skip(1)) {
+                    for (RecordWalk walk(fresh, RecordWalk::FromTop); walk.more(); walk.next()) {
                         const std::uint32_t rec = fresh.RecNo();
                         report.setLowerText(QString::number(rec));
                         report.updateLower(static_cast<int>(rec));

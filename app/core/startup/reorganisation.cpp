@@ -6,6 +6,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/std/my_dir.h"
 
 #include <QFile>
@@ -79,7 +80,7 @@ void CHKREORG() {
         if (!table.Used())
             return;
         table.SetOrder(0);
-        for (table.GoTop(); !table.EoF(); table.Skip(1))
+        for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next())
             lastNumber = std::max(lastNumber, table.FieldGet("P_NR").numberValue());
         table.Close();
     }
