@@ -51,8 +51,11 @@ bool isSingleStatement(const QString& statement) {
             if (end >= n) return true;
             i = end;
         } else if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            // PostgreSQL nests block comments, SQLite does not: refused when one opens inside,
+            // also where its "/" is the one before the closing "*/" ("/* a/*/"), which
+            // PostgreSQL reads as an opening.
             const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-            if (end < 0 || s.mid(i + 2, end - i - 2).contains(QStringLiteral("/*"))) return false;
+            if (end < 0 || s.mid(i + 2, end - i - 1).contains(QStringLiteral("/*"))) return false;
             i = end + 1;
         } else if (c == QLatin1Char(';') || c == QLatin1Char('$') || c == QChar(0)) {
             // A second statement, or PostgreSQL's dollar quoting.

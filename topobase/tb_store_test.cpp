@@ -309,6 +309,9 @@ TEST(TopobaseService, OnlyOneStatementPassesAtATime) {
         {"update t set a = $$x$$", false},
         {"update t set a = /* unterminated ; ", false},
         {"update t set a = 1 /* /* */ ; delete from t */", false},
+        // "/*/" closes the comment for SQLite and opens a nested one for PostgreSQL.
+        {"update t set a = 1 /* a/*/ ' */ */ ; delete from t; -- '", false},
+        {"update t set a = /*/ 1 */ 2", true},
         {"update t set a = 2;\v", false},
         {"update t set a = 2 ;\r\n", true},
         // PostgreSQL ends a "--" comment at a carriage return too, SQLite only at a line feed.
