@@ -547,7 +547,6 @@ TEST_F(DesignationArchive, ExportProposesTheCodeAndWritesTwoPlainEntries) {
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
     const auto image = platform::zip::readArchiveImage({QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")}, archive.readAll());
     ASSERT_TRUE(image.ok()) << qPrintable(image.message());
-    EXPECT_TRUE(testing_env::keepFuzzSeed(archive.fileName(), QStringLiteral("fed_archive")));
     EXPECT_EQ(image->tableName, QStringLiteral("Wohnen.DBF"));
     EXPECT_EQ(image->memoName, QStringLiteral("Wohnen.FPT"));
     QFile liveFile(live);

@@ -111,7 +111,6 @@ TEST_F(ProfileArchives, TheZipExportHoldsTheProfilesTableUnderItsOwnNamesAndPyth
     EXPECT_EQ(entries[1].first, QStringLiteral("KVNT0001.FPT"));
     EXPECT_EQ(entries[0].second, readFile(path(QStringLiteral("KVNT0001.DBF"))));
     EXPECT_EQ(entries[1].second, readFile(path(QStringLiteral("KVNT0001.FPT"))));
-    EXPECT_TRUE(testing_env::keepFuzzSeed(out(QStringLiteral("Plan.OED")), QStringLiteral("oed_archive")));
     // Nothing is left beside the archive.
     EXPECT_EQ(QDir(outDir_).entryList(QDir::Files | QDir::Hidden), QStringList{"Plan.OED"});
 
@@ -245,7 +244,6 @@ TEST_F(ProfileArchives, Format2000iWritesTheTableAndItsMemoAndImportsAgain) {
                   winOut("Plan.OED") + QStringLiteral(" und \r\n") + winOut("Plan.FPT"));
     EXPECT_EQ(QDir(outDir_).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"Plan.FPT", "Plan.OED"}));
     EXPECT_EQ(catalogueRows(winOut(QStringLiteral("Plan.OED"))), catalogueRows(QStringLiteral("KVNT0001")));
-    EXPECT_TRUE(testing_env::keepFuzzSeed(out(QStringLiteral("Plan.OED")), QStringLiteral("oed_table_copy")));
 
     const Imported result = importFile(winOut(QStringLiteral("Plan.OED")));
     EXPECT_TRUE(result.boxes.size() == 1u) << "the clash with Plan";

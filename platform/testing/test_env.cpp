@@ -49,15 +49,6 @@ bool writeFile(const QString& path, const QByteArray& content, const QDateTime& 
     return !modified.isValid() || f.setFileTime(modified, QFileDevice::FileModificationTime);
 }
 
-bool keepFuzzSeed(const QString& path, const QString& seedName) {
-    const QString dir = qEnvironmentVariable("KORVALIN_FUZZ_SEEDS");
-    if (dir.isEmpty())
-        return true;
-    const QString seed = dir + u'/' + seedName;
-    QFile::remove(seed);
-    return QDir().mkpath(dir) && QFile::copy(path, seed);
-}
-
 QString sourceDir() {
     QString s = qEnvironmentVariable("KORVALIN_SOURCE_DIR");
     return s.isEmpty() ? QStringLiteral(KV_SOURCE_DIR) : s;

@@ -23,11 +23,6 @@ QString freshDir(const QString& name);
 // last change when `modified` is valid. False when any of it fails.
 bool writeFile(const QString& path, const QByteArray& content, const QDateTime& modified = {});
 
-// When KORVALIN_FUZZ_SEEDS names a directory, copies the file `path` there as `seedName`
-// (replacing one of that name), so that what a test had the program write becomes a seed of a
-// fuzz target; does nothing otherwise. False when the copy fails.
-bool keepFuzzSeed(const QString& path, const QString& seedName);
-
 // The source tree and the build tree (for fixtures under data/ and the built programs).
 QString sourceDir();
 QString binaryDir();
