@@ -56,6 +56,10 @@ QString gDir;
 
 }  // namespace
 
+// Fontconfig keeps the fonts it has looked up in caches of its own for the life of the process,
+// which the leak check would take for leaks of the first inputs that print.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
