@@ -49,5 +49,8 @@ platform::Result<DwgPreview> readDwgPreview(const QByteArray& file);
 // and PNG pictures; fails for a metafile, no image or damaged image data.
 platform::Result<QImage> decodeDwgPreview(const DwgPreview& preview);
 
-// Both steps for a file given by its Windows path (the form the system computes with).
+// The first step for a file given by its Windows path (the form the system computes with):
+// only a regular file is opened, without waiting on one that is none.
+platform::Result<DwgPreview> readDwgPreviewFile(const QString& windowsPath);
+// Both steps for a file given by its Windows path.
 platform::Result<QImage> dwgPreviewImage(const QString& windowsPath);

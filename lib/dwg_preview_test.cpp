@@ -8,6 +8,7 @@
 #include "tools/acadsim/sim_drawing_file.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,6 +16,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -275,31 +278,55 @@ TEST_F(DwgThumbnailControlTest, EmbedsByProgIdOnceRegisteredAndAnswersItsMembers
     EXPECT_FALSE(control->NoMagnify());
 }
 
-TEST_F(DwgThumbnailControlTest, ShowsBlankPreviewOrPlaceholder) {
+TEST_F(DwgThumbnailControlTest, ShowsBlankPreviewOrPlaceholderAndFailsForWhatItCannotRead) {
+    // A FIFO of a drawing's name: opening it for reading the usual way would wait for a writer.
+    const QString fifo = testing_env::scratchDir() + QStringLiteral("/X.DWG");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    using S = DwgThumbnailControl::Showing;
     struct Case {
         const char* what;
         QString name;
-        DwgThumbnailControl::Showing showing;
+        S showing;
+        bool fails;
     } cases[] = {
-        {"empty name", QString(), DwgThumbnailControl::Showing::Blank},
-        {"blanks", QStringLiteral("   "), DwgThumbnailControl::Showing::Blank},
-        {"preview", drawingFile("A.DWG", acadsim::drawingFileBytes("A")), DwgThumbnailControl::Showing::Preview},
-        {"no preview", drawingFile("B.DWG", drawing("AC1015", {})), DwgThumbnailControl::Showing::Placeholder},
-        {"damaged", drawingFile("C.DWG", drawing("AC1015", {{2, bitmap8()}}).left(0x70)),
-         DwgThumbnailControl::Showing::Placeholder},
-        {"no drawing", drawingFile("D.DWG", "plain text"), DwgThumbnailControl::Showing::Placeholder},
-        {"missing file", QStringLiteral("Z:\\NO\\SUCH\\FILE.DWG"), DwgThumbnailControl::Showing::Placeholder},
+        {"empty name", QString(), S::Blank, false},
+        {"blanks", QStringLiteral("   "), S::Blank, false},
+        {"preview", drawingFile("A.DWG", acadsim::drawingFileBytes("A")), S::Preview, false},
+        {"no preview", drawingFile("B.DWG", drawing("AC1015", {})), S::Placeholder, false},
+        {"damaged", drawingFile("C.DWG", drawing("AC1015", {{2, bitmap8()}}).left(0x70)), S::Placeholder, true},
+        {"damaged picture", drawingFile("E.DWG", drawing("AC1015", {{2, QByteArray("kaputt")}})), S::Placeholder, true},
+        {"no drawing", drawingFile("D.DWG", "plain text"), S::Placeholder, true},
+        {"missing file", QStringLiteral("Z:\\NO\\SUCH\\FILE.DWG"), S::Placeholder, true},
+        {"fifo", platform::fs::windowsPath(fifo), S::Placeholder, true},
     };
     DwgThumbnailControl control;
     control.resize(120, 90);
     for (const Case& c : cases) {
-        control.setDwgFileName(c.name);
+        const platform::Status shown = control.setDwgFileName(c.name);
+        EXPECT_EQ(!shown.ok(), c.fails) << c.what << ": " << qPrintable(shown.message());
+        if (c.fails)
+            EXPECT_FALSE(shown.message().isEmpty()) << c.what;
         EXPECT_EQ(control.showing(), c.showing) << c.what;
         EXPECT_EQ(control.DwgFileName(), c.name) << c.what;
-        EXPECT_EQ(control.previewImage().isNull(), c.showing != DwgThumbnailControl::Showing::Preview) << c.what;
+        EXPECT_EQ(control.previewImage().isNull(), c.showing != S::Preview) << c.what;
         const QImage painted = control.grab().toImage();  // paints every state without fault
         EXPECT_FALSE(painted.isNull()) << c.what;
     }
+}
+
+TEST_F(DwgThumbnailControlTest, TheFileNamePropertyFailsWithTheReasonForADamagedDrawing) {
+    QWidget host;
+    ASSERT_TRUE(platform::com::registerControlLibrary("Z:\\KORVALIN\\DBK\\DWGTHUMBNAIL.OCX").ok());
+    auto embedded = platform::com::createControl(kDwgThumbnailProgId, &host);
+    ASSERT_TRUE(embedded.ok()) << qPrintable(embedded.message());
+    const QString damaged = drawingFile("Kaputt.dwg", drawing("AC1015", {{2, bitmap8()}}).left(0x70));
+    platform::com::CallContext put(QStringLiteral("DwgFileName"), platform::com::CallKind::Put, {damaged});
+    const auto answer = embedded->object->invoke(put);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.message(), QStringLiteral("Die Voransicht der Zeichnung ist beschädigt."));
+    const QString sound = drawingFile("Gut.dwg", acadsim::drawingFileBytes("Gut"));
+    platform::com::CallContext again(QStringLiteral("DwgFileName"), platform::com::CallKind::Put, {sound});
+    EXPECT_TRUE(embedded->object->invoke(again).ok());
 }
 
 TEST_F(DwgThumbnailControlTest, ClicksAndDoubleClicksReachTheWindow) {

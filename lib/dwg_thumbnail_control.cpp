@@ -11,17 +11,36 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using platform::Result;
 using platform::com::CallContext;
 using platform::com::Variant;
 
-platform::Result<QImage> dwgPreviewImage(const QString& windowsPath) {
+platform::Result<DwgPreview> readDwgPreviewFile(const QString& windowsPath) {
     const Result<QString> native = platform::fs::nativePath(windowsPath);
-    if (!native) return Result<QImage>::failure(native.message());
-    QFile file(native.value());
-    if (!file.open(QIODevice::ReadOnly))
-        return Result<QImage>::failure(QStringLiteral("Die Zeichnung %1 kann nicht gelesen werden.").arg(windowsPath));
-    const Result<DwgPreview> preview = readDwgPreview(file);
+    if (!native) return Result<DwgPreview>::failure(native.message());
+    const QString unreadable = QStringLiteral("Die Zeichnung %1 kann nicht gelesen werden.").arg(windowsPath);
+    // Without waiting: a FIFO or device of a drawing's name would block the open for ever.
+    const int fd = ::open(QFile::encodeName(native.value()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Result<DwgPreview>::failure(unreadable);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Result<DwgPreview>::failure(QStringLiteral("%1 ist keine Zeichnungsdatei.").arg(windowsPath));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Result<DwgPreview>::failure(unreadable);
+    }
+    return readDwgPreview(file);
+}
+
+platform::Result<QImage> dwgPreviewImage(const QString& windowsPath) {
+    const Result<DwgPreview> preview = readDwgPreviewFile(windowsPath);
     if (!preview) return Result<QImage>::failure(preview.message());
     return decodeDwgPreview(preview.value());
 }
@@ -31,18 +50,25 @@ DwgThumbnailControl::DwgThumbnailControl(QWidget* parent) : QWidget(parent) {
     setMinimumSize(16, 16);
 }
 
-void DwgThumbnailControl::setDwgFileName(const QString& windowsPath) {
+platform::Status DwgThumbnailControl::setDwgFileName(const QString& windowsPath) {
     fileName_ = windowsPath;
     image_ = QImage();
-    if (windowsPath.trimmed().isEmpty()) {
-        showing_ = Showing::Blank;
-    } else if (Result<QImage> image = dwgPreviewImage(windowsPath.trimmed())) {
-        image_ = image.value();
-        showing_ = Showing::Preview;
-    } else {
-        showing_ = Showing::Placeholder;
-    }
+    showing_ = Showing::Placeholder;
     update();
+    const QString path = windowsPath.trimmed();
+    if (path.isEmpty()) {
+        showing_ = Showing::Blank;
+        return {};
+    }
+    const Result<DwgPreview> preview = readDwgPreviewFile(path);
+    if (!preview) return preview.status();
+    // A sound drawing that carries no picture (or only a metafile) is no error.
+    if (preview->kind == DwgPreviewKind::None || preview->kind == DwgPreviewKind::Metafile) return {};
+    const Result<QImage> image = decodeDwgPreview(preview.value());
+    if (!image) return image.status();
+    image_ = image.value();
+    showing_ = Showing::Preview;
+    return {};
 }
 
 void DwgThumbnailControl::setNoMagnify(bool on) {
@@ -101,7 +127,10 @@ public:
             QStringLiteral("DwgFileName"),
             [control](CallContext&) -> Result<Variant> { return Variant(control->DwgFileName()); },
             [control](CallContext& c) -> Result<Variant> {
-                control->setDwgFileName(textArgument(c.arg(0)));
+                // A drawing that cannot be read or is damaged fails the call with its reason,
+                // so that the caller's error handler sees it; the control shows the placeholder.
+                if (platform::Status shown = control->setDwgFileName(textArgument(c.arg(0))); !shown)
+                    return Result<Variant>(shown);
                 return Variant();
             });
         addProperty(

@@ -5,8 +5,11 @@
 // Its automation members are those the system's windows use: the property DwgFileName (a
 // Windows path; the empty text blanks the control), the property NoMagnify and the method
 // Refresh. With an empty name the control is blank; for a file that has no preview, that is no
-// drawing or that cannot be read it draws a neutral placeholder. Setting a name never fails and
-// reads the file once; a damaged file cannot make it crash or hang (lib/dwg_preview.h).
+// drawing or that cannot be read it draws a neutral placeholder. Setting a name reads the file
+// once, and only a regular file (a FIFO of a drawing's name cannot make it wait); it fails with
+// the German reason when the file cannot be read, is no drawing or its preview is damaged (a
+// sound drawing without a picture is no failure), and so does the automation property
+// DwgFileName. A damaged file cannot make it crash or hang (lib/dwg_preview.h).
 //
 // NoMagnify on (the default) shows a small preview at its own size; off, it is scaled up to
 // fill the control. Larger previews are always scaled down, keeping their proportions.
@@ -25,7 +28,7 @@ public:
     explicit DwgThumbnailControl(QWidget* parent = nullptr);
 
     QString DwgFileName() const { return fileName_; }
-    void setDwgFileName(const QString& windowsPath);
+    platform::Status setDwgFileName(const QString& windowsPath);
     bool NoMagnify() const { return noMagnify_; }
     void setNoMagnify(bool on);
     void Refresh() { update(); }

@@ -2,7 +2,9 @@
 // of its own and is made by the factory the program sets (KVFSSERV::setPopupFactory).
 //
 // The popup belongs to the application object once made; when the window is destroyed it
-// tells its owner (CLEARPOPUPWIN, popup visible FALSE), and the owner forgets it.
+// tells its owner (popupDestroyed), and the owner forgets it when it is the popup of record.
+// There is one at a time: CLEARPOPUPWIN deletes the window it drops, and a SHOWPOPUP asked
+// while the popup is being made (from a box of its constructor) makes no second one.
 #pragma once
 
 class QWidget;

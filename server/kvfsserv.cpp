@@ -2,6 +2,7 @@
 
 #include "app/catalogue/db_obj_verw.h"
 #include "app/core/cad/acad_ole_error.h"
+#include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -66,6 +67,12 @@ KVFSSERV::KVFSSERV(QStringList arguments, QString programPath)
     REGISTERCOMPONENT();
     if (!PROCESSCOMMANDLINE())
         return;
+    // A second start serves nothing: it ends before its start-up writes into the running
+    // server's request log or shows a box of its own.
+    if (platform::com::bindRunning(QLatin1String(kKvfsProgId))) {
+        anotherInstance_ = true;
+        return;
+    }
     server_ = std::make_unique<platform::com::LocalServer>(arguments_);
     component_ = std::make_unique<ComComponentObject>(server_.get(), nullptr);
     if (server_->interactive())

@@ -8,8 +8,10 @@
 // then starts the local server. The class object is claimed on the bus only after the
 // start-up work (POSTINIT: work directory, request log, designation table), so that no
 // request runs before it is done; a client that creates the server meanwhile waits for the
-// bus name. When another instance owns the bus name already, this one serves nothing and
-// ends (anotherInstanceRuns()), and its clients reach the running one.
+// bus name. When another instance runs already, this one serves nothing and ends
+// (anotherInstanceRuns()), and its clients reach the running one: it looks before its
+// start-up (no log line, no box, no table), and once more when it claims the name, for two
+// that started together.
 //
 // The work directory is the directory of the program file (upper case, trailing "\"): the
 // settings file korvalin.ini, the profile tables, KV_CODE and the request log lie there.
@@ -112,7 +114,11 @@ public:
     QString SHOWPOPUP();
     QString HIDEPOPUP();
     void REFRESHOBJLIST();
+    // Drops the popup: the window is hidden and deleted once the calls on its stack returned.
     void CLEARPOPUPWIN();
+    // The popup's window tells that it is being destroyed; the owner forgets it when it is the
+    // current one.
+    void popupDestroyed(DesignationPopup* popup);
     QString POPUPSTATUS() const;
     bool popupVisible() const { return popupVisible_; }
     void setPopupVisible(bool on) { popupVisible_ = on; }
@@ -149,6 +155,7 @@ private:
     QPointer<QObject> popupObject_;
     DesignationPopup* popup_ = nullptr;
     bool popupVisible_ = false;
+    bool makingPopup_ = false;
     std::unique_ptr<DBCODEUPDATE> codeTable_;
     std::unique_ptr<MV_LogFile> log_;
     bool loggingOn_ = false;

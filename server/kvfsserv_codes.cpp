@@ -42,7 +42,14 @@ QString lookUp(KVFSSERV& app, std::unique_ptr<DBCODEUPDATE>& table, const CodeLo
     if (table) {
         table->SetOrder(QLatin1String(how.order));
         const platform::xbase::Value key(cCode.trimmed().toUpper());
-        found = !cCode.trimmed().isEmpty() && (how.wholeCode ? table->SeekExact(key) : table->Seek(key));
+        if (cCode.trimmed().isEmpty()) {
+            // Nothing is sought: the empty row behind the last one is current, as after a
+            // search that found nothing, so that CODE_MRV and CODE_14 answer it.
+            table->GoBottom();
+            table->Skip(1);
+        } else {
+            found = how.wholeCode ? table->SeekExact(key) : table->Seek(key);
+        }
         if (found)
             result = table->FieldGetTrim(QString::fromLatin1(how.answerField)).trimmed();
     }

@@ -174,6 +174,14 @@ QString KVFSSERV::caption() {
     return caption_;
 }
 
+namespace {
+
+// The boxes a client asks for while it waits: the server has no window of its own, so they
+// come forward above the CAD program's window.
+constexpr unsigned kInFront = gui::MB_TOPMOST | gui::MB_SETFOREGROUND;
+
+}  // namespace
+
 void KVFSSERV::SHOWMESSAGE(const QString& cType, const QString& cText) {
     const QString type = cType.trimmed().toUpper();
     unsigned icon = 0;
@@ -187,20 +195,18 @@ void KVFSSERV::SHOWMESSAGE(const QString& cType, const QString& cText) {
         gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Programmfehler"),
                                               QStringLiteral("Messagebox vom Typ ") + type +
                                                   QStringLiteral(" nicht verfügbar!"),
-                                              gui::MB_OK | gui::MB_ICONINFORMATION);
+                                              gui::MB_OK | gui::MB_ICONINFORMATION | kInFront);
         return;
     }
     QString text = cText;
     text.replace(u'|', QStringLiteral("\r\n"));
-    gui::ModalSeam::instance().messageBox(nullptr, caption(), text, gui::MB_OK | icon);
+    gui::ModalSeam::instance().messageBox(nullptr, caption(), text, gui::MB_OK | icon | kInFront);
 }
 
 void KVFSSERV::SHOWSERVER() {
-    if (table_)
-        gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Server"), table_->FullPath(), gui::MB_OK);
-    else
-        gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Server"), QStringLiteral("Kein Server offen"),
-                                              gui::MB_OK);
+    gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Server"),
+                                          table_ ? table_->FullPath() : QStringLiteral("Kein Server offen"),
+                                          gui::MB_OK | kInFront);
 }
 
 // --- The popup ---------------------------------------------------------------------------------
@@ -209,17 +215,29 @@ DesignationPopup* KVFSSERV::popup() const { return popupObject_ ? popup_ : nullp
 
 QString KVFSSERV::SHOWPOPUP() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: ShowPopup"));
-    if (!popup() && popupFactory()) {
-        popup_ = popupFactory()(*this);
-        popupObject_ = popup_ ? popup_->window() : nullptr;
-    }
     QString result = QStringLiteral("1");
-    if (DesignationPopup* p = popup()) {
+    if (makingPopup_) {
+        // Asked again from the box of the popup's own making: the window on its way is the
+        // one, and it shows when it is made.
         popupVisible_ = true;
-        p->SHOW();
     } else {
-        lastMessage_ = QStringLiteral("Objektliste ist nicht verfügbar");
-        result = QStringLiteral("0");
+        popupVisible_ = true;
+        if (!popup() && popupFactory()) {
+            // Its making may show a box whose loop serves other calls; what they ask for the
+            // popup (show, hide) holds when it is made.
+            makingPopup_ = true;
+            DesignationPopup* made = popupFactory()(*this);
+            makingPopup_ = false;
+            popup_ = made;
+            popupObject_ = made ? made->window() : nullptr;
+        }
+        if (DesignationPopup* p = popup()) {
+            if (popupVisible_)
+                p->SHOW();
+        } else {
+            lastMessage_ = QStringLiteral("Objektliste ist nicht verfügbar");
+            result = QStringLiteral("0");
+        }
     }
     LOGGING(QStringLiteral("ActiveX-Anfrage: ShowPopup Ergebnis: ") + result);
     return result;
@@ -229,6 +247,10 @@ QString KVFSSERV::HIDEPOPUP() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: HidePopup"));
     if (DesignationPopup* p = popup()) {
         p->HIDE();
+        lastMessage_.clear();
+        popupVisible_ = false;
+    } else if (makingPopup_) {
+        // The popup on its way stays hidden when it is made.
         lastMessage_.clear();
         popupVisible_ = false;
     } else {
@@ -245,8 +267,26 @@ void KVFSSERV::REFRESHOBJLIST() {
 }
 
 void KVFSSERV::CLEARPOPUPWIN() {
+    // A window forgotten but left alive would be a second popup beside the next one: it goes
+    // with it, once the calls on its stack have returned.
+    if (QObject* window = popupObject_.data()) {
+        if (auto* widget = qobject_cast<QWidget*>(window))
+            widget->hide();
+        window->deleteLater();
+    }
     popup_ = nullptr;
     popupObject_ = nullptr;
+    popupVisible_ = false;
+}
+
+void KVFSSERV::popupDestroyed(DesignationPopup* popup) {
+    // Only the popup of record is forgotten: a window that was dropped before leaves the one
+    // shown now alone.
+    if (popup != popup_)
+        return;
+    popup_ = nullptr;
+    popupObject_ = nullptr;
+    popupVisible_ = false;
 }
 
 QString KVFSSERV::POPUPSTATUS() const {

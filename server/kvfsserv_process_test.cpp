@@ -14,6 +14,7 @@
 #include "server/kvfs_test_tables.h"
 #include "server/kvfsserv.h"
 #include "server/server_registration.h"
+#include "tools/acadsim/sim_drawing_file.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,10 @@ TEST_F(KvfsProcessTest, ASecondStartLeavesTheRunningServerToItsClients) {
     ASSERT_TRUE(testing_env::processEnded(second));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(testing_env::busNameOwnerPid(busName_), pid_);
+    // The second start found the running server before its own start-up: nothing of it is in
+    // the shared request log.
+    EXPECT_EQ(logLines().count(QStringLiteral("Starte Protokoll...")), 1) << qPrintable(logLines().join(u'\n'));
+    EXPECT_EQ(logLines().count(QStringLiteral("KVFSSERV initialisiert!")), 1);
     // A second create binds the running one.
     Result<AutomationClient> again = createInstance(QLatin1String(kKvfsProgId));
     ASSERT_TRUE(again.ok());
@@ -251,7 +256,7 @@ protected:
         KvfsProcessTest::SetUp();
         simLog_ = testing_env::scratchDir() + QStringLiteral("/acadsim.log");
         const QString symbols = testing_env::freshDir(QStringLiteral("Symbole"));
-        ASSERT_TRUE(testing_env::writeFile(symbols + QStringLiteral("/Baum.dwg"), "AC1015"));
+        ASSERT_TRUE(testing_env::writeFile(symbols + QStringLiteral("/Baum.dwg"), acadsim::drawingFileBytes("Baum")));
         QProcess install;
         install.start(testing_env::programDir() + QStringLiteral("/acadsim"),
                       {QStringLiteral("--install"), QStringLiteral("--answer-log"), simLog_, QStringLiteral("--support-path"),

@@ -480,6 +480,13 @@ TEST_F(KvfsServTest, CodeMembersSearchConvertAndKeepTheRow) {
         {"SEARCH_CODE_14", "6.", "6.1", "03100", "6.1"},
         {"SEARCH_CODE_14", "9", "", "", ""},
         {"CODEMRVTO14", "", "", "", ""},
+        // An empty code finds nothing, also after a row was found: the empty row is current.
+        {"SEARCH_CODE_MRV", "011", "01100", "01100", "1.1"},
+        {"SEARCH_CODE_MRV", "", "", "", ""},
+        {"CODE14TOMRV", "6.1", "03100", "03100", "6.1"},
+        {"SEARCH_CODE_14", "  ", "", "", ""},
+        {"CODEMRVTO14", "01120", "1.1.2", "01120", "1.1.2"},
+        {"CODE14TOMRV", " ", "", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.member) + " " + c.code);
@@ -554,6 +561,8 @@ TEST_F(KvfsServTest, ShowMessageChoosesItsIconByType) {
         EXPECT_EQ(boxes[i].text, QString::fromUtf8(expected[i].text));
         EXPECT_EQ(boxes[i].style & gui::kIconMask, expected[i].icon);
         EXPECT_FALSE(boxes[i].hadOwner);
+        // Above the CAD program's window, and in the foreground, while the caller waits.
+        EXPECT_EQ(boxes[i].style & (gui::MB_TOPMOST | gui::MB_SETFOREGROUND), gui::MB_TOPMOST | gui::MB_SETFOREGROUND);
     }
 }
 
@@ -567,6 +576,7 @@ TEST_F(KvfsServTest, ShowServerNamesTheOpenTable) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Server"));
     EXPECT_TRUE(boxes[0].text.toUpper().endsWith(QStringLiteral("KVNT0000.DBF"))) << qPrintable(boxes[0].text);
+    EXPECT_EQ(boxes[0].style & (gui::MB_TOPMOST | gui::MB_SETFOREGROUND), gui::MB_TOPMOST | gui::MB_SETFOREGROUND);
 }
 
 TEST_F(KvfsServTest, StandardProperties) {

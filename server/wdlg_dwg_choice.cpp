@@ -158,11 +158,15 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
         group_ = group.text();
         caption = QStringLiteral("Symbolbibliothek Ebene ") + group_;
     }
-    // The group's point designations, in code order.
+    // The group's point designations, in code order. The box of a group that is not there
+    // comes after the scan: its loop serves other clients, and an OPENSERVER there replaces
+    // the table this scan ran over.
+    bool groupFound = false;
     if (dbObjVerw* t = owner_.server()) {
         t->GoTop();
         t->TurboEin();
-        if (!group_.isEmpty() && t->Seek(platform::xbase::Value(group_.toUpper()))) {
+        groupFound = !group_.isEmpty() && t->Seek(platform::xbase::Value(group_.toUpper()));
+        if (groupFound) {
             auto inGroup = [&] { return t->FieldGet(QStringLiteral("CODE_NR")).textValue().left(2).toUpper() == group_.toUpper(); };
             for (RecordWalk walk(*t); walk.more() && inGroup(); walk.next()) {
                 const QString code = t->FieldGet(QStringLiteral("CODE_NR")).textValue();
@@ -173,14 +177,14 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
                     symbols_ << SymbolRecord{code, (t->FieldGetTrim(QStringLiteral("SYMB")).trimmed() + QStringLiteral(".dwg")).toUpper(),
                                              typus};
             }
-        } else {
+        }
+        t->TurboAus();
+        if (!groupFound)
             platform::gui::ModalSeam::instance().messageBox(
                 nullptr, QStringLiteral("Symbolbibliothek"),
                 QStringLiteral("Ich habe im aktuellen Objektprofil") + profilePart + QStringLiteral("die Ebene >") + group_ +
                     QStringLiteral("< nicht gefunden!"),
                 platform::gui::MB_OK);
-        }
-        t->TurboAus();
     }
     setWindowTitle(caption);
 

@@ -8,9 +8,11 @@
 #include "platform/com/automation_object.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
+#include "platform/mvserver/my_server.h"
 #include "server/kvfs_test_tables.h"
 #include "server/kvfsserv.h"
 #include "server/wdlg_new_symbol.h"
+#include "tools/acadsim/sim_drawing_file.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +83,7 @@ protected:
         const QString a = testing_env::freshDir(QStringLiteral("Symbole A"));
         const QString b = testing_env::freshDir(QStringLiteral("SymboleB"));
         for (const QString& f : {a + "/Baum.dwg", a + "/Strauch.DWG", a + "/Anderes.dwg", b + "/BAUM.DWG", b + "/Nadel.dwg"})
-            ASSERT_TRUE(testing_env::writeFile(f, "AC1015"));
+            ASSERT_TRUE(testing_env::writeFile(f, acadsim::drawingFileBytes(QFileInfo(f).fileName())));
         dirA_ = platform::fs::windowsPath(a);
         dirB_ = platform::fs::windowsPath(b);
         acad_.supportPath = dirA_ + u';' + u';' + dirB_ + QStringLiteral(";Z:\\GIBTSNICHT");
@@ -350,6 +352,103 @@ TEST_F(SymbolLibraryTest, NewFromTheLibraryOpensTheUserSymbolDialogAndComesBack)
     EXPECT_TRUE(sawIt);
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(acad_.commands.isEmpty());
+}
+
+// --- Calls served from the boxes; failures that must not pass for success --------------------------
+
+TEST_F(SymbolLibraryTest, AnOpenServerServedFromTheMissingGroupsBoxLeavesTheLibraryOnTheNewTable) {
+    // Marovelion changes the object profile while the box is open: the table the scan ran
+    // over is replaced, and nothing of it may be touched afterwards.
+    gui::ModalScript script;
+    bool reopened = false;
+    script.push(gui::ModalAnswer::button(gui::IDOK, [&] {
+        reopened = app_->dispatch(QStringLiteral("OPENSERVER"), CallKind::Method, {}).ok();
+    }));
+    auto d = open("09");
+    ASSERT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(reopened);
+    ASSERT_NE(app_->server(), nullptr);
+    EXPECT_FALSE(app_->server()->Turbo());
+    EXPECT_TRUE(d->symbols().isEmpty());
+    EXPECT_TRUE(app_->server()->SeekCode(QStringLiteral("04110")));
+}
+
+TEST_F(SymbolLibraryTest, ADamagedDrawingGoesToTheErrorHandlerAndItsCellIsEmptied) {
+    const QString a = platform::fs::nativePath(dirA_).value();
+    ASSERT_TRUE(testing_env::writeFile(a + "/Strauch.DWG", acadsim::drawingFileBytes("Strauch").left(0x30)));
+    gui::ModalScript script;
+    auto d = open("04");
+    const auto boxes = script.requests(gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Systemmeldung"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Ungültiges Dateiformat\r\nIch kann die Voransicht nicht anzeigen!"));
+    // The cell of the damaged drawing was emptied; the others show theirs.
+    EXPECT_EQ(d->cellFile(6), QString());
+    EXPECT_EQ(d->cellFile(5), dirB_ + QStringLiteral("\\BAUM.DWG"));
+}
+
+TEST_F(SymbolLibraryTest, ARecordThatCannotBeStoredIsReportedAndNothingIsSentOrDeleted) {
+    const QString usr = QFileInfo(dir_).path() + QStringLiteral("/USR");
+    const QString table = platform::fs::windowsPath(dir_) + QStringLiteral("\\KVNT0000");
+    const struct {
+        const char* what;
+        QString typus;
+        bool lockTable;  // another user holds the table: the record cannot be written
+        const char* reason;
+    } cases[] = {
+        {"too long", QString(60, u'x'), false, "ist zu lang für das Feld TYPUS (höchstens 40 Zeichen)."},
+        {"table locked", QStringLiteral("Eigener Baum"), true, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(testing_env::writeFile(usr + QStringLiteral("/Baum1.dwg"), "alt"));
+        MyServer other(table);
+        ASSERT_TRUE(other.Used());
+        if (k.lockTable)
+            ASSERT_TRUE(other.FLock());
+        const int before = static_cast<int>(app_->server()->RecCount());
+        gui::ModalScript script;
+        script.pushButton(gui::IDYES);  // replace the user's file
+        wdlgNewSymbol d(*app_, QStringLiteral("04"));
+        NewSymbolFixture c = controls(d);
+        c.code->setText(QStringLiteral("04160"));
+        c.typus->setText(k.typus);
+        c.block->setText(QStringLiteral("Baum1"));
+        d.PBOK();
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].caption, QStringLiteral("Benutzerdefiniertes Symbol"));
+        const QString lead = QStringLiteral("Ich konnte das Symbol nicht speichern:\r\n");
+        EXPECT_TRUE(boxes[1].text.startsWith(lead)) << qPrintable(boxes[1].text);
+        EXPECT_GT(boxes[1].text.size(), lead.size());
+        EXPECT_TRUE(boxes[1].text.endsWith(QString::fromUtf8(k.reason))) << qPrintable(boxes[1].text);
+        EXPECT_EQ(d.Result(), 0);  // still open
+        EXPECT_TRUE(QFile::exists(usr + QStringLiteral("/Baum1.dwg")));
+        EXPECT_TRUE(acad_.commands.isEmpty());
+        EXPECT_FALSE(app_->server()->Changed());  // no appended record left in the shared buffer
+        other.Unlock();
+        EXPECT_EQ(static_cast<int>(app_->server()->RecCount()), before);
+        EXPECT_FALSE(app_->server()->SeekCode(QStringLiteral("04160")));
+    }
+}
+
+TEST_F(SymbolLibraryTest, AProfileChangeServedFromTheOverwriteBoxStoresTheSymbolInTheNewTable) {
+    const QString usr = QFileInfo(dir_).path() + QStringLiteral("/USR");
+    ASSERT_TRUE(testing_env::writeFile(usr + QStringLiteral("/Baum1.dwg"), "alt"));
+    gui::ModalScript script;
+    script.push(gui::ModalAnswer::button(gui::IDYES, [&] {
+        EXPECT_TRUE(app_->dispatch(QStringLiteral("OPENSERVER"), CallKind::Method, {}).ok());
+    }));
+    wdlgNewSymbol d(*app_, QStringLiteral("04"));
+    NewSymbolFixture c = controls(d);
+    c.code->setText(QStringLiteral("04160"));
+    c.typus->setText(QStringLiteral("Eigener Baum"));
+    c.block->setText(QStringLiteral("Baum1"));
+    d.PBOK();
+    EXPECT_EQ(d.Result(), 1);
+    EXPECT_FALSE(QFile::exists(usr + QStringLiteral("/Baum1.dwg")));
+    ASSERT_TRUE(app_->server()->SeekCode(QStringLiteral("04160")));
+    EXPECT_EQ(app_->server()->FieldGetTrim("TYPUS"), QStringLiteral("Eigener Baum"));
 }
 
 }  // namespace

@@ -92,39 +92,87 @@ void wdlgNewSymbol::EDITCHANGE(QLineEdit* edit) {
                     !block.contains(u'/') && !block.contains(u':'));
 }
 
-void wdlgNewSymbol::PBOK() {
-    const QString key = code_->text();
-    const QString block = block_->text();
-    const QString file = userSymbolFile(block);
-    if (platform::fs::exists(file)) {
-        const int answer = platform::gui::ModalSeam::instance().messageBox(
-            this, QStringLiteral("Benutzerdefiniertes Symbol"),
-            QStringLiteral("Die Datei ") + file.left(file.size() - 4) + QStringLiteral(".DWG ist bereits vorhanden!\r\n"
-                                                                                       "Soll ich die Datei überschreiben?"),
-            platform::gui::MB_YESNO | platform::gui::MB_ICONERROR);
-        if (answer != platform::gui::IDYES)
-            return;
-        if (!platform::fs::deleteFile(file))
-            return;
-    }
-    dbObjVerw* t = application_.server();
-    if (!t || !t->Append())
-        return;
+namespace {
+
+// Appends the point designation and writes it; a failure leaves no record behind, not even in
+// the shared table's buffer, and answers the table's text.
+platform::Status appendSymbol(dbObjVerw& t, const QString& key, const QString& typus, const QString& block) {
     const struct {
         const char* field;
         Value value;
     } values[] = {
-        {"CODE_NR", Value(key)},          {"TYPUS", Value(typus_->text())},   {"FLAECHE", Value(3)},
+        {"CODE_NR", Value(key)},          {"TYPUS", Value(typus)},            {"FLAECHE", Value(3)},
         {"SYMB", Value(block)},           {"L_N_NAM", Value("bn-symbol")},    {"L_N_FAR", Value("255")},
         {"L_N_LTP", Value("continuous")}, {"L_N_LSTARK", Value(25)},          {"L_N_PLOT", Value(1)},
         {"S_WIN", Value("0")},            {"S_X_FACT", Value("1")},           {"S_Y_FACT", Value("1")},
         {"M_SCAL", Value("0")},           {"LTSCALE_N", Value("1.0")},
     };
+    // A text longer than its field is refused before anything is written, never stored cut.
+    const platform::xbase::Structure structure = t.DbStruct();
+    for (const auto& v : values) {
+        if (!v.value.isText())
+            continue;
+        for (const platform::xbase::FieldDef& def : structure)
+            if (def.type == 'C' && def.name.compare(QLatin1String(v.field), Qt::CaseInsensitive) == 0 &&
+                v.value.textValue().size() > def.length)
+                return platform::Status::failure(QStringLiteral("Der Text \"%1\" ist zu lang für das Feld %2 (höchstens %3 Zeichen).")
+                                                     .arg(v.value.textValue(), def.name, QString::number(def.length)));
+    }
+    if (!t.Append())
+        return platform::Status::failure(t.ErrorText());
+    bool written = true;
     for (const auto& v : values)
-        if (t->FieldPos(QString::fromLatin1(v.field)) > 0)
-            t->FieldPut(QString::fromLatin1(v.field), v.value);
-    if (!t->SaveRecord())
-        application_.LOGGING(QStringLiteral("Benutzersymbol nicht gespeichert: ") + t->ErrorText());
+        if (t.FieldPos(QString::fromLatin1(v.field)) > 0 && !t.FieldPut(QString::fromLatin1(v.field), v.value)) {
+            written = false;
+            break;
+        }
+    if (written && t.SaveRecord())
+        return platform::Status();
+    const QString reason = t.ErrorText();
+    (void)t.Refresh();
+    return platform::Status::failure(reason);
+}
+
+}  // namespace
+
+void wdlgNewSymbol::PBOK() {
+    const QString key = code_->text();
+    const QString block = block_->text();
+    const QString file = userSymbolFile(block);
+    const QString caption = QStringLiteral("Benutzerdefiniertes Symbol");
+    const bool replace = platform::fs::exists(file);
+    if (replace) {
+        const int answer = platform::gui::ModalSeam::instance().messageBox(
+            this, caption,
+            QStringLiteral("Die Datei ") + file.left(file.size() - 4) + QStringLiteral(".DWG ist bereits vorhanden!\r\n"
+                                                                                       "Soll ich die Datei überschreiben?"),
+            platform::gui::MB_YESNO | platform::gui::MB_ICONERROR);
+        if (answer != platform::gui::IDYES)
+            return;
+        // The box served other calls: the table may be another one now, and the key taken.
+        EDITCHANGE(code_);
+        if (!ok_->isEnabled())
+            return;
+    }
+    dbObjVerw* t = application_.server();
+    const platform::Status saved =
+        t ? appendSymbol(*t, key, typus_->text(), block) : platform::Status::failure(QStringLiteral("Kein Server offen"));
+    if (!saved) {
+        application_.LOGGING(QStringLiteral("Benutzersymbol nicht gespeichert: ") + saved.message());
+        platform::gui::ErrorBox(this, caption,
+                                QStringLiteral("Ich konnte das Symbol nicht speichern:\r\n") + saved.message());
+        return;
+    }
+    // The user's old drawing goes only once its designation is stored.
+    if (replace)
+        if (const platform::Status gone = platform::fs::deleteFile(file); !gone) {
+            platform::gui::ErrorBox(this, caption,
+                                    QStringLiteral("Das Symbol ist gespeichert, aber die Datei ") + file +
+                                        QStringLiteral(" konnte nicht gelöscht werden:\r\n") + gone.message());
+            application_.REFRESHOBJLIST();
+            EndDialog(2);
+            return;
+        }
     hide();
     platform::Result<QString> command = LispCall(QStringLiteral("F:KV_UserSymbol")).string(key).string(block).text();
     if (!command) {

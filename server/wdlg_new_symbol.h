@@ -2,10 +2,12 @@
 // The user enters a new key (at least five characters, not found by a seek of the table's
 // code order, so also no beginning of an existing code), a description and a block name
 // (no "\", "/" or ":", so that the user-symbol file lies in the user-symbol directory: the work
-// directory with "DBK" as "USR"). "&OK" frees that file (asking before it deletes one),
-// appends the record with the fixed point defaults, sends (F:KV_UserSymbol "key" "block") to
-// the CAD program with both as escaped LISP strings, refreshes the popup and ends with 1;
-// "&Abbrechen", Esc and the close box end with 2 and write nothing.
+// directory with "DBK" as "USR"). "&OK" asks before it replaces an existing file of that name,
+// appends and stores the record with the fixed point defaults, deletes the old file only once
+// the record is stored, sends (F:KV_UserSymbol "key" "block") to the CAD program with both as
+// escaped LISP strings, refreshes the popup and ends with 1. A record that cannot be stored
+// shows the table's text and leaves the dialog open, the table's buffer and the old file as
+// they were, and sends nothing. "&Abbrechen", Esc and the close box end with 2 and write nothing.
 #pragma once
 
 #include "lib/my_dialog_window.h"

@@ -2,6 +2,7 @@
 
 #include "app/catalogue/db_obj_verw.h"
 #include "app/core/cad/acad_lisp.h"
+#include "app/core/common/catalogue_icons.h"
 #include "lib/registry_functions.h"
 #include "platform/com/server_lookup.h"
 #include "platform/gui/list_view.h"
@@ -14,8 +15,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QSplitter>
 #include <QThread>
 
@@ -46,33 +45,12 @@ Result<AutomationClient> findServer(const QString& progId) {
 
 const QString kRoot = QStringLiteral("KVNTROOT");
 
-// The icon classes of the designation tree, in the order of its image list. They are drawn
-// here: a square in the group's colour with its short name.
+// The icon resources of the designation tree, in the order of its image list: the catalogue's.
 const char* const kIconClasses[] = {
     "ICOFS2",      "ICOPLANZV01", "ICOPLANZV02", "ICOPLANZV03",  "ICOPLANZV04",   "ICOPLANZV05", "ICOPLANZV06",
     "ICOPLANZV07", "ICOPLANZV08", "ICOPLANZV09", "ICOPLANZV10",  "ICOPLANZV11",   "ICOPLANZV12", "ICOPLANZV13",
     "ICOPLANZV14", "ICOPLANZV15", "ICOMAROV",    "ICOHAUS",      "ICOBAUM",       "ICOAUTO",     "ICOLEUCHTE",
     "ICOMOEBEL",   "ICOMENSCH",   "ICOSCHLEPPKURVE", "ICOWENDEANLAGE"};
-
-QIcon iconOf(int index) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor::fromHsv((index * 37) % 360, 160, 220));
-    p.setPen(QColor(60, 60, 60));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-    QFont f;
-    f.setPixelSize(8);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    const QString name = QString::fromLatin1(kIconClasses[index]);
-    const QString label = name.startsWith(QLatin1String("ICOPLANZV")) ? name.right(2) : name.mid(3, 2);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, label);
-    p.end();
-    QIcon icon(pixmap);
-    return icon;
-}
 
 int levelOf(const QString& code) {
     if (code.mid(2, 3) == u"000")
@@ -137,8 +115,7 @@ WEXPLFSTOP::~WEXPLFSTOP() {
     setWindowTitle(QString());
     selected_.clear();
     acad_ = AutomationClient();
-    application_.setPopupVisible(false);
-    application_.CLEARPOPUPWIN();
+    application_.popupDestroyed(this);
 }
 
 dbObjVerw* WEXPLFSTOP::table() const { return application_.server(); }
@@ -148,8 +125,8 @@ void WEXPLFSTOP::INITTREEVIEW() {
     Tree()->setHeaderHidden(true);
     Tree()->setIconSize(QSize(16, 16));
     QList<QIcon> images;
-    for (int i = 0; i < 25; ++i)
-        images << iconOf(i);
+    for (const char* name : kIconClasses)
+        images << catalogueIcon(QLatin1String(name));
     Tree()->SetImageList(images);
     Tree()->SelectionChanged = [this](QTreeWidgetItem* item) { TREEVIEWSELECTIONCHANGED(item); };
     connect(Tree(), &QTreeWidget::itemDoubleClicked, this,
@@ -266,6 +243,9 @@ Result<QString> WEXPLFSTOP::drawingCommand() const {
 
 void WEXPLFSTOP::ACADCMD() {
     const qint64 start = now();
+    // The wait serves other calls; a CLEARPOPUPWIN among them drops this window, and its
+    // command with it.
+    const QPointer<WEXPLFSTOP> alive(this);
     for (;;) {
         dbObjVerw* t = table();
         if (selected_.isEmpty())
@@ -290,6 +270,8 @@ void WEXPLFSTOP::ACADCMD() {
             return;
         QThread::msleep(100);
         QCoreApplication::processEvents();
+        if (!alive || application_.popup() != this)
+            return;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "server/wexplfstop.h"
 
 #include "app/catalogue/db_obj_verw.h"
+#include "app/core/common/catalogue_icons.h"
 #include "lib/class_registry.h"
 #include "platform/com/automation_object.h"
 #include "platform/gui/modal_seam.h"
@@ -184,6 +185,21 @@ TEST_F(WexplfstopTest, GroupNumbersChooseTheImages) {
         EXPECT_EQ(WEXPLFSTOP::imageOfCode(QString::fromUtf8(c.code)), c.image) << c.code;
 }
 
+TEST_F(WexplfstopTest, TheTreeShowsTheCataloguesIcons) {
+    start();
+    const struct {
+        const char* code;
+        const char* icon;
+    } cases[] = {{"00100", "ICOFS2"}, {"01100", "ICOPLANZV01"}, {"02110", "ICOPLANZV02"}, {"04110", "ICOPLANZV04"}};
+    for (const auto& c : cases) {
+        QTreeWidgetItem* item = popup()->Tree()->GetItem(QString::fromUtf8(c.code));
+        ASSERT_NE(item, nullptr) << c.code;
+        const QImage shown = item->icon(0).pixmap(16, 16).toImage();
+        EXPECT_FALSE(shown.isNull()) << c.code;
+        EXPECT_EQ(shown, catalogueIcon(QString::fromUtf8(c.icon)).pixmap(16, 16).toImage()) << c.code;
+    }
+}
+
 TEST_F(WexplfstopTest, TheCaptionNamesTheCurrentProfile) {
     start();
     EXPECT_EQ(popup()->windowTitle(), QStringLiteral("Korvalin Festsetzungen"));
@@ -335,6 +351,84 @@ TEST_F(WexplfstopTest, DestroyingThePopupTellsTheApplication) {
     EXPECT_EQ(app_->POPUPSTATUS(), QString());
     EXPECT_EQ(app_->SHOWPOPUP(), QStringLiteral("1"));
     EXPECT_NE(app_->popup(), nullptr);
+}
+
+// --- One popup, whatever arrives from the boxes it shows ------------------------------------------
+
+int popupWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += qobject_cast<WEXPLFSTOP*>(w) != nullptr;
+    return n;
+}
+
+TEST_F(WexplfstopTest, CallsServedFromTheBoxOfThePopupsMakingMakeNoSecondPopup) {
+    // The box that says the CAD program is missing serves other clients; what they ask of the
+    // popup holds for the one on its way.
+    acadThere_ = false;
+    start();
+    const struct {
+        const char* member;
+        bool visible;
+    } cases[] = {{"SHOWPOPUP", true}, {"HIDEPOPUP", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        gui::ModalScript script;
+        QString nested;
+        script.push(gui::ModalAnswer::button(gui::IDOK, [&] {
+            Result<Variant> r = app_->dispatch(QString::fromUtf8(c.member), CallKind::Method, {});
+            nested = r.ok() ? r.value().text() : r.message();
+        }));
+        EXPECT_EQ(app_->SHOWPOPUP(), QStringLiteral("1"));
+        EXPECT_EQ(nested, QStringLiteral("1"));
+        ASSERT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u);
+        EXPECT_EQ(popupWindows(), 1);
+        ASSERT_NE(app_->popup(), nullptr);
+        EXPECT_EQ(app_->popup()->window()->isVisible(), c.visible);
+        EXPECT_EQ(app_->popupVisible(), c.visible);
+        app_->CLEARPOPUPWIN();
+        EXPECT_EQ(popupWindows(), 0);
+    }
+}
+
+TEST_F(WexplfstopTest, ClearPopupWinDropsTheWindowAndAnOlderOneLeavesTheCurrentAlone) {
+    start();
+    WEXPLFSTOP* first = popup();
+    ASSERT_TRUE(app_->dispatch(QStringLiteral("CLEARPOPUPWIN"), CallKind::Method, {}).ok());
+    EXPECT_EQ(app_->popup(), nullptr);
+    EXPECT_FALSE(app_->popupVisible());
+    EXPECT_EQ(popupWindows(), 0);  // not left behind beside the next one
+    EXPECT_EQ(app_->SHOWPOPUP(), QStringLiteral("1"));
+    WEXPLFSTOP* current = static_cast<WEXPLFSTOP*>(app_->popup());
+    ASSERT_NE(current, nullptr);
+    (void)first;
+    // A window that is not the popup of record goes without taking the current one along.
+    delete new WEXPLFSTOP(*app_);
+    EXPECT_EQ(app_->popup(), current);
+    EXPECT_TRUE(app_->popupVisible());
+    EXPECT_EQ(popupWindows(), 1);
+}
+
+TEST_F(WexplfstopTest, AClearPopupWinServedWhileTheDrawingCommandWaitsEndsTheWait) {
+    start();
+    select(QStringLiteral("01110"));
+    app_->server()->Close();
+    QFile::rename(dir_ + QStringLiteral("/KVNT0000.DBF"), dir_ + QStringLiteral("/KVNT0000.BAK"));
+    gui::ModalScript script;
+    app_->OPENSERVER();
+    ASSERT_EQ(app_->server(), nullptr);
+    // The wait serves other calls: one of them drops the window whose command waits.
+    int asked = 0;
+    WEXPLFSTOP::setClock([&] {
+        if (++asked == 2)
+            app_->CLEARPOPUPWIN();
+        return qint64(asked) * 1000;
+    });
+    popup()->ACADCMD();
+    EXPECT_LE(asked, 3);
+    EXPECT_EQ(popupWindows(), 0);
+    EXPECT_TRUE(acad_.document.commands.isEmpty());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The tree of the catalogue window, stepping through the catalogue and the two searches.
-#include "app/catalogue/catalogue_icons.h"
+#include "app/core/common/catalogue_icons.h"
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/wdta_obj_verw.h"
 

@@ -1,4 +1,4 @@
-#include "app/catalogue/catalogue_icons.h"
+#include "app/core/common/catalogue_icons.h"
 #include "app/catalogue/control_enabling.h"
 #include "app/catalogue/my_tab_control.h"
 

@@ -1,6 +1,6 @@
 #include "app/catalogue/wdta_obj_verw.h"
 
-#include "app/catalogue/catalogue_icons.h"
+#include "app/core/common/catalogue_icons.h"
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_obj_prof.h"
 #include "app/catalogue/pages/line_types.h"

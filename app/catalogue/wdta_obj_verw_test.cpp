@@ -1,6 +1,6 @@
 #include "app/catalogue/wdta_obj_verw.h"
 
-#include "app/catalogue/catalogue_icons.h"
+#include "app/core/common/catalogue_icons.h"
 #include "app/catalogue/catalogue_window_test_support.h"
 
 #include "app/core/common/program_log.h"

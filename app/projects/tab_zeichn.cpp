@@ -326,7 +326,8 @@ void TAB_ZEICHN::REFRESHDWGINFO() {
 
 void TAB_ZEICHN::setPreviewFile(const QString& file) {
     if (auto* thumb = qobject_cast<DwgThumbnailControl*>(preview_.data())) {
-        thumb->setDwgFileName(file);
+        // An unreadable drawing shows the placeholder; the list says what the file is.
+        (void)thumb->setDwgFileName(file);
         thumb->Refresh();
     }
 }

@@ -110,6 +110,13 @@ int runMessageBox(QWidget* owner, const QString& caption, const QString& text, u
         box.setDefaultButton(made[def].first);
     if (buttons.size() == 1 || (style & kButtonMask) != MB_YESNO)
         box.setEscapeButton(made.back().first);
+    if (style & MB_TOPMOST)
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (style & MB_SETFOREGROUND)
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
     box.exec();
     for (auto& [button, code] : made)
         if (box.clickedButton() == button)
@@ -158,6 +165,11 @@ ModalAnswer ModalAnswer::button(int code) {
     ModalAnswer a;
     a.kind = ModalKind::MessageBox;
     a.code = code;
+    return a;
+}
+ModalAnswer ModalAnswer::button(int code, std::function<void()> meanwhile) {
+    ModalAnswer a = button(code);
+    a.drive = [meanwhile = std::move(meanwhile)](QDialog*) { meanwhile(); };
     return a;
 }
 ModalAnswer ModalAnswer::input(QString text) {

@@ -45,6 +45,9 @@ enum MessageBoxStyle : unsigned {
     MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40,
     MB_ICONINFORMATION = 0x40,
     MB_DEFBUTTON1 = 0x000, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200,
+    // A box of a program without a window of its own: it comes to the foreground and stays
+    // above other programs' windows (the CAD program's) while it is open.
+    MB_SETFOREGROUND = 0x10000, MB_TOPMOST = 0x40000,
 };
 constexpr unsigned kButtonMask = 0x0F;
 constexpr unsigned kIconMask = 0xF0;
@@ -87,6 +90,8 @@ struct ModalAnswer {
     std::function<void(QDialog*)> drive;
 
     static ModalAnswer button(int code);
+    // A box during which something arrives (a call another client makes meanwhile).
+    static ModalAnswer button(int code, std::function<void()> meanwhile);
     static ModalAnswer input(QString text);
     static ModalAnswer cancelled(ModalKind kind);
     static ModalAnswer folder(QString windowsPath);

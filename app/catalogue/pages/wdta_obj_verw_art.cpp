@@ -1,6 +1,6 @@
 #include "app/catalogue/pages/wdta_obj_verw_art.h"
 
-#include "app/catalogue/catalogue_icons.h"
+#include "app/core/common/catalogue_icons.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/pages/page_support.h"
 

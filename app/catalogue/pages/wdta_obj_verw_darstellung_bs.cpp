@@ -100,7 +100,7 @@ void wdtaObjVerwDarstellungBS::SHOWVORANSICHT(const QString& version) {
     while (name.endsWith(u' ')) name.chop(1);
     const QString file = name.isEmpty() ? QString() : blockFilePath(Host().State().SUPPORTPATH(), name);
     // Without a control in its place the preview does nothing.
-    if (DwgThumbnailControl* preview = sw ? previewSW_ : previewF_) preview->setDwgFileName(file);
+    if (DwgThumbnailControl* preview = sw ? previewSW_ : previewF_) (void)preview->setDwgFileName(file);
     if (isVisible()) oDCRS_BLK->setFocus();
 }
 

@@ -193,7 +193,8 @@ void wdtaObjVerwInfo::SHOWVORANSICHT() {
     QString name = oDCSLEBLOCK->text();
     while (!name.isEmpty() && name.back() == u' ') name.chop(1);
     const QString path = blockFilePath(Host().State().SUPPORTPATH(), name);
-    preview_->setDwgFileName(path);
+    // An unreadable drawing shows the placeholder; the page has nothing else to say of it.
+    (void)preview_->setDwgFileName(path);
     if (!path.isEmpty()) oDCSLEBLOCK->setFocus();
 }
 

@@ -175,8 +175,8 @@ void wdtaObjVerwSymbole::SHOWVORANSICHT() {
     if (!preview_) return;
     QString name = oDCSLESYMB->text();
     while (!name.isEmpty() && name.back() == u' ') name.chop(1);
-    // Setting the file name cannot fail here; an unreadable drawing shows the placeholder.
-    preview_->setDwgFileName(blockFilePath(Host().State().SUPPORTPATH(), name));
+    // An unreadable drawing shows the placeholder; the page has nothing else to say of it.
+    (void)preview_->setDwgFileName(blockFilePath(Host().State().SUPPORTPATH(), name));
     if (!preview_->DwgFileName().isEmpty()) oDCSLESYMB->setFocus();
 }
 

@@ -93,7 +93,8 @@ void wdtaSubStellplatz::SHOWVORANSICHT() {
     QString name = oDCST_BLK->text();
     while (name.endsWith(u' ')) name.chop(1);
     const QString path = name.isEmpty() ? QString() : blockFilePath(Host().State().SUPPORTPATH(), name);
-    preview_->setDwgFileName(path);
+    // An unreadable drawing shows the placeholder; the page has nothing else to say of it.
+    (void)preview_->setDwgFileName(path);
     if (!path.isEmpty() && isVisible()) oDCST_BLK->setFocus();
 }
 

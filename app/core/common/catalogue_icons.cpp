@@ -1,4 +1,4 @@
-#include "app/catalogue/catalogue_icons.h"
+#include "app/core/common/catalogue_icons.h"
 
 #include <QHash>
 #include <QPainter>
