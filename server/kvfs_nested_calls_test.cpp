@@ -186,14 +186,18 @@ TEST_P(NestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreedInUseAn
         conflict.call(*this);
         served = true;
     }));
-    if (QLatin1String(member.member) == QLatin1String("KV_USERLIB")) {
-        // The library answers when it closes: the user cancels it once it shows.
-        QTimer::singleShot(0, [] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<wdlgDWGChoice*>(w); d && d->isVisible())
-                    d->PBAbbruch();
-        });
-    }
+    // The library answers when it closes: the user cancels it once it shows.
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&closer] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<wdlgDWGChoice*>(w); d && d->isVisible()) {
+                closer.stop();
+                d->PBAbbruch();
+            }
+    });
+    if (QLatin1String(member.member) == QLatin1String("KV_USERLIB"))
+        closer.start();
     Result<Variant> answer = app->dispatch(QString::fromUtf8(member.member), CallKind::Method, member.args);
     EXPECT_TRUE(answer.ok()) << qPrintable(answer.message());
     EXPECT_TRUE(served) << "the member showed no box";

@@ -221,6 +221,7 @@ QString KVFSSERV::SHOWPOPUP() {
         // one, and it shows when it is made.
         popupVisible_ = true;
     } else {
+        const bool wasVisible = popupVisible_;
         popupVisible_ = true;
         if (!popup() && popupFactory()) {
             // Its making may show a box whose loop serves other calls; what they ask for the
@@ -235,6 +236,7 @@ QString KVFSSERV::SHOWPOPUP() {
             if (popupVisible_)
                 p->SHOW();
         } else {
+            popupVisible_ = wasVisible;
             lastMessage_ = QStringLiteral("Objektliste ist nicht verfügbar");
             result = QStringLiteral("0");
         }
