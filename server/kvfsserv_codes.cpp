@@ -2,6 +2,7 @@
 #include "server/kvfsserv.h"
 
 #include "server/kvfs_code_table.h"
+#include "platform/xbase/seek_key.h"
 
 namespace marovelion {
 
@@ -41,7 +42,7 @@ QString lookUp(KVFSSERV& app, std::unique_ptr<DBCODEUPDATE>& table, const CodeLo
     bool found = false;
     if (table) {
         table->SetOrder(QLatin1String(how.order));
-        const platform::xbase::Value key(cCode.trimmed().toUpper());
+        const platform::xbase::Value key(platform::xbase::SeekKey(cCode.trimmed()));
         if (cCode.trimmed().isEmpty()) {
             // Nothing is sought: the empty row behind the last one is current, as after a
             // search that found nothing, so that CODE_MRV and CODE_14 answer it.

@@ -10,6 +10,7 @@
 #include "platform/mvserver/record_walk.h"
 #include "server/designation_popup.h"
 #include "server/wdlg_dwg_choice.h"
+#include "platform/xbase/seek_key.h"
 
 #include <QWidget>
 
@@ -103,7 +104,7 @@ QString KVFSSERV::FIELDGET(const QString& field) {
 
 QString KVFSSERV::SEEK(const QString& cKey) {
     LOGGING(QStringLiteral("ActiveX-Anfrage: Seek ") + cKey);
-    const QString key = cKey.trimmed().toUpper();
+    const QString key = platform::xbase::SeekKey(cKey.trimmed());
     QString result = QStringLiteral("0");
     if (key.isEmpty()) {
         lastMessage_ = QStringLiteral("Leerer Suchstring");
@@ -121,7 +122,7 @@ QString KVFSSERV::SEEK(const QString& cKey) {
 
 QString KVFSSERV::SEEKALTCODE(const QString& cCode) {
     LOGGING(QStringLiteral("ActiveX-Anfrage: SeekAltCode ") + cCode);
-    const QString code = cCode.trimmed().toUpper();
+    const QString code = platform::xbase::SeekKey(cCode.trimmed());
     QString result = QStringLiteral("0");
     if (code.isEmpty()) {
         lastMessage_ = QStringLiteral("Leerer Suchstring");
@@ -144,7 +145,7 @@ QString KVFSSERV::SEEKALTCODE(const QString& cCode) {
 
 QString KVFSSERV::GETKEYS(const QString& field, const QString& cValue, const QString& cSep) {
     const QString separator = cSep.isEmpty() ? QStringLiteral("#") : cSep;
-    const QString value = cValue.toUpper();
+    const QString value = platform::xbase::Upper(cValue);
     if (!table_ || field.isEmpty() || value.isEmpty() || table_->FieldPos(field) <= 0)
         return {};
     QString result;
@@ -153,7 +154,7 @@ QString KVFSSERV::GETKEYS(const QString& field, const QString& cValue, const QSt
     table_->GoTop();
     table_->TurboEin();
     for (RecordWalk walk(*table_); walk.more(); walk.next())
-        if (table_->FieldGetTrim(field).trimmed().toUpper() == value)
+        if (platform::xbase::Upper(table_->FieldGetTrim(field).trimmed()) == value)
             result += table_->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed() + separator;
     if (atEnd)
         table_->GoBottom(), table_->Skip(1);

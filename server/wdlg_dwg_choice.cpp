@@ -13,6 +13,7 @@
 #include "platform/std/my_dir.h"
 #include "server/kvfsserv.h"
 #include "server/wdlg_new_symbol.h"
+#include "platform/xbase/seek_key.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -165,9 +166,12 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
     if (dbObjVerw* t = owner_.server()) {
         t->GoTop();
         t->TurboEin();
-        groupFound = !group_.isEmpty() && t->Seek(platform::xbase::Value(group_.toUpper()));
+        const QString groupKey = platform::xbase::SeekKey(group_);
+        groupFound = !group_.isEmpty() && t->Seek(platform::xbase::Value(groupKey));
         if (groupFound) {
-            auto inGroup = [&] { return t->FieldGet(QStringLiteral("CODE_NR")).textValue().left(2).toUpper() == group_.toUpper(); };
+            auto inGroup = [&] {
+                return platform::xbase::SeekKey(t->FieldGet(QStringLiteral("CODE_NR")).textValue().left(2)) == groupKey;
+            };
             for (RecordWalk walk(*t); walk.more() && inGroup(); walk.next()) {
                 const QString code = t->FieldGet(QStringLiteral("CODE_NR")).textValue();
                 const QString typus = t->FieldGetTrim(QStringLiteral("TYPUS")).trimmed();

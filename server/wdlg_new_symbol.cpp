@@ -6,6 +6,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "server/kvfsserv.h"
+#include "platform/xbase/seek_key.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -82,7 +83,7 @@ void wdlgNewSymbol::EDITCHANGE(QLineEdit* edit) {
         const QString key = code_->text();
         dbObjVerw* t = application_.server();
         // The tag holds upper-cased codes: the key is sought as the index holds it.
-        keyAccepted_ = key.size() >= 5 && t && !t->Seek(Value(key.toUpper()));
+        keyAccepted_ = key.size() >= 5 && t && !t->Seek(Value(platform::xbase::SeekKey(key)));
         hint_->setText(keyAccepted_ ? QString()
                                     : QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen "
                                                      "anderen Wert ein!"));

@@ -1,6 +1,7 @@
 #include "app/catalogue/catalogue_record.h"
 
 #include "platform/xbase/value.h"
+#include "platform/xbase/seek_key.h"
 
 namespace marovelion {
 
@@ -33,7 +34,7 @@ bool isSubHeading(const QString& code) {
 }
 
 QString lookupCode(const QString& code) {
-    return code.trimmed().toUpper();
+    return platform::xbase::SeekKey(code.trimmed());
 }
 
 const std::vector<RecordField>& recordFields() {

@@ -12,6 +12,7 @@
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/value.h"
+#include "platform/xbase/seek_key.h"
 
 #include <algorithm>
 #include <memory>
@@ -201,7 +202,7 @@ void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, U
             const QString oldCode = codes.OldCode(code);
             if (!oldCode.isEmpty() && hasAltCode) {
                 profile->SetOrder(QStringLiteral("alt_code"));
-                found = profile->SeekExact(Value(oldCode.toUpper()));
+                found = profile->SeekExact(Value(platform::xbase::SeekKey(oldCode)));
                 const std::uint32_t rec = profile->RecNo();
                 profile->SetOrder(catalogue::kCodeNr);
                 if (found)

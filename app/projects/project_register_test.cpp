@@ -16,6 +16,7 @@
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/testing/test_env.h"
+#include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
 #include <gtest/gtest.h>
@@ -265,3 +266,42 @@ TEST_F(ShellProjects, NewProjectAndDeleteDialog) {
     EXPECT_TRUE(shell->PROJEKTCHANGED());
     EXPECT_FALSE(ProjectNames().contains(QStringLiteral("G")));
 }
+
+struct SharpSCase {
+    const char* name;
+    const char* typed;
+    bool opens;
+    const char* openAsked;  // ISOPENPROJEKT afterwards answers TRUE for this name
+};
+
+void PrintTo(const SharpSCase& c, std::ostream* os) { *os << c.name; }
+
+class ShellProjectsSharpS : public ShellProjects, public ::testing::WithParamInterface<SharpSCase> {};
+
+// The order PROJEKTE files "Hauptstraße" as "HAUPTSTRAßE": the engine's Upper keeps the "ß".
+TEST_P(ShellProjectsSharpS, ANameWithSharpSIsSoughtAsTheIndexFilesIt) {
+    const SharpSCase& c = GetParam();
+    ASSERT_TRUE(marovelion::testing::addProject(50, QStringLiteral("Hauptstraße")));
+    platform::gui::ModalScript script;
+    shell->DATEIPROJEKTBEARBEITEN(QString::fromUtf8(c.typed));
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    if (c.opens) {
+        EXPECT_TRUE(boxes.empty());
+        ASSERT_EQ(shell->PROJEKTLISTE().size(), 1);
+        EXPECT_EQ(shell->PROJEKTLISTE()[0].name, QStringLiteral("Hauptstraße"));
+        EXPECT_TRUE(shell->ISOPENPROJEKT(QString::fromUtf8(c.openAsked)));
+        EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("  Hauptstraße")));
+        EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("HAUPTSTRASSE")));
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, platform::xbase::Upper(QString::fromUtf8(c.typed)) + QStringLiteral(" nicht gefunden!"));
+        EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellProjectsSharpS,
+                         ::testing::Values(SharpSCase{"AsStored", "Hauptstraße", true, "hauptstraße"},
+                                           SharpSCase{"UpperCase", "HAUPTSTRAßE", true, "Hauptstraße "},
+                                           SharpSCase{"LowerCaseWithTrailingBlanks", "hauptstraße  ", true, "HAUPTSTRAßE"},
+                                           SharpSCase{"DoubleSIsAnotherName", "Hauptstrasse", false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -9,6 +9,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
+#include "platform/xbase/seek_key.h"
 
 #include <QFile>
 
@@ -274,16 +275,36 @@ void CHKDBFESTSETZ() {
     table.Close();
 }
 
+namespace {
+
+void goPastTheEnd(MyServer& table) {
+    table.GoBottom();
+    table.Skip();
+}
+
+}  // namespace
+
 bool findProject(MyServer& table, const QString& name) {
-    const QString key = name.toUpper();
+    const QString key = platform::xbase::SeekKey(name);
     if (key.trimmed().isEmpty()) {
-        table.GoBottom();
-        table.Skip();
+        goPastTheEnd(table);
         return false;
     }
     if (table.OrderName().compare(QStringLiteral("PROJEKTE"), Qt::CaseInsensitive) != 0)
         table.SetOrder(QStringLiteral("PROJEKTE"));
     return table.SeekExact(Value(key));
+}
+
+bool findProject(MyServer& table, const QString& name, qint64 number) {
+    if (!findProject(table, name)) return false;
+    // Records of one name follow each other in the name order; the one of this number is meant.
+    const QString key = platform::xbase::SeekKey(platform::xbase::Trim(name));
+    for (; !table.EoF(); table.Skip()) {
+        if (platform::xbase::SeekKey(table.FieldGetTrim(QStringLiteral("P_NAME"))) != key) break;
+        if (static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()) == number) return true;
+    }
+    goPastTheEnd(table);
+    return false;
 }
 
 QStringList ProjectNames() {

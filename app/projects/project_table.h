@@ -175,10 +175,14 @@ bool CHKZEICHNUNGSDB();
 // Opens and closes the designation table so that it exists.
 void CHKDBFESTSETZ();
 
-// The project the table's order PROJEKTE holds under exactly this name (compared upper-cased,
-// trailing blanks ignored) becomes current; FALSE (pointer at the end) for none, and for a
+// The project the table's order PROJEKTE holds under exactly this name (compared upper-cased
+// by the engine's Upper as the order's keys are, trailing blanks ignored) becomes current; FALSE (pointer at the end) for none, and for a
 // record whose name merely begins with `name`.
 bool findProject(MyServer& table, const QString& name);
+// The project of this number under this name becomes current: a tree item or list row names
+// the record the user chose, and another project of the same name is not it. FALSE (pointer at
+// the end) when no record holds both, as after a deletion or a renaming elsewhere.
+bool findProject(MyServer& table, const QString& name, qint64 number);
 // A new project number from the counter key "P_NR" (the application's counter object, else
 // the counter table of the current directory); one no earlier call answered, in any process
 // sharing the data directory. 0 when none could be taken.

@@ -319,12 +319,14 @@ TEST_F(ProjectTable, ATableHeldElsewhereStillCountsAsPresent) {
 TEST_F(ProjectTable, FindingAProjectComparesTheWholeName) {
     ASSERT_TRUE(CHKPROJEKTDB());
     addProjects({{1000, QStringLiteral("Nordost")}, {1001, QStringLiteral(" Nord")}, {1002, QStringLiteral("Süd")},
-                 {1003, QStringLiteral("Au")}});
+                 {1003, QStringLiteral("Au")}, {1004, QStringLiteral("Hauptstraße")}});
     struct Case {
         const char* sought;
         int number;  // 0: not found
-    } cases[] = {{"NORD", 0}, {"nordost", 1000}, {"NORDOST ", 1000}, {"NORDO", 0}, {" nord", 1001},
-                 {"süd", 1002}, {"SÜ", 0}, {"A", 0}, {"", 0}, {"   ", 0}};
+    } cases[] = {{"NORD", 0},        {"nordost", 1000},     {"NORDOST ", 1000},    {"NORDO", 0},
+                 {" nord", 1001},    {"süd", 1002},         {"SÜ", 0},             {"A", 0},
+                 {"", 0},            {"   ", 0},            {"Hauptstraße", 1004}, {"HAUPTSTRAßE", 1004},
+                 {"HAUPTSTRASSE", 0}, {"hauptstrasse", 0}};
     PM_DB table;
     ASSERT_TRUE(table.Used());
     for (const Case& c : cases) {
@@ -334,6 +336,31 @@ TEST_F(ProjectTable, FindingAProjectComparesTheWholeName) {
             EXPECT_EQ(table.FieldGet(QStringLiteral("P_NR")).numberValue(), c.number) << c.sought;
         else
             EXPECT_TRUE(table.EoF()) << c.sought;
+    }
+}
+
+TEST_F(ProjectTable, FindingAProjectByNumberTakesThatRecordOfTheName) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    // Two wizards at once, or a re-import: one name, two projects.
+    addProjects({{1000, QStringLiteral("Weiher")}, {1001, QStringLiteral("Weiher")}, {1002, QStringLiteral("  Weiher")},
+                 {1003, QStringLiteral("Weiherweg")}, {1004, QStringLiteral("Straße")}});
+    struct Case {
+        const char* sought;
+        int number;
+        bool found;
+    } cases[] = {{"Weiher", 1000, true},   {"Weiher", 1001, true},  {"weiher ", 1001, true},
+                 {"  Weiher", 1002, true}, {"Weiher", 1002, false}, {"  Weiher", 1000, false},
+                 {"Weiher", 1003, false},  {"Weiher", 4711, false}, {"STRAßE", 1004, true},
+                 {"STRASSE", 1004, false}, {"", 1000, false}};
+    PM_DB table;
+    ASSERT_TRUE(table.Used());
+    for (const Case& c : cases) {
+        const QString sought = QString::fromUtf8(c.sought);
+        EXPECT_EQ(findProject(table, sought, c.number), c.found) << c.sought << " " << c.number;
+        if (c.found)
+            EXPECT_EQ(table.FieldGet(QStringLiteral("P_NR")).numberValue(), c.number) << c.sought;
+        else
+            EXPECT_TRUE(table.EoF()) << c.sought << " " << c.number;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
+#include "platform/xbase/seek_key.h"
 #include "platform/xbase/value.h"
 
 #include <QDate>
@@ -62,10 +63,19 @@ Status exportRegisterArchive(const QString& dataDir, const QString& target, cons
     return writeProjectArchive(*archive, files, progress);
 }
 
-Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly, const ArchiveProgress& progress) {
+Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly, const ArchiveProgress& progress,
+                       bool replace) {
     const auto nativeTarget = platform::fs::nativePath(target);
     const auto nativeMemo = platform::fs::nativePath(memoFileOf(target));
     if (!nativeTarget.ok() || !nativeMemo.ok()) return Status::failure(writeFailed(target));
+    if (!replace) {
+        const QString existing = QFileInfo::exists(*nativeTarget) ? target
+                                 : QFileInfo::exists(*nativeMemo) ? memoFileOf(target)
+                                                                  : QString();
+        if (!existing.isEmpty())
+            return Status::failure(
+                QStringLiteral("Die Datei %1 ist bereits vorhanden und wird nicht ersetzt.").arg(existing));
+    }
     // A name of our own beside the target; the copy writes its memo under the same base name.
     const QString directory = platform::fs::directoryPart(target);
     const QString base =
@@ -166,7 +176,11 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
     std::vector<Row> rows;
     const QString suffix =
         QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
-    QSet<QString> taken;  // the names this import adds, upper-cased
+    QSet<QString> taken;  // the names this import adds, as the order PROJEKTE keys them
+    const auto keyOf = [](const QString& name) { return platform::xbase::SeekKey(name.trimmed()); };
+    const auto held = [&](const QString& name) {
+        return taken.contains(keyOf(name)) || findProject(registerTable, name.trimmed());
+    };
     (void)registerTable.SetOrder(QStringLiteral("PROJEKTE"));
     const std::uint32_t total = source.RecCount();
     std::uint32_t seen = 0;
@@ -176,7 +190,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         const QString n = source.FieldGet(nameField).textValue().trimmed();
         Row row;
         row.name = n;
-        bool duplicate = taken.contains(n.toUpper());
+        bool duplicate = taken.contains(keyOf(n));
         QString registerDir;
         if (!duplicate && findProject(registerTable, n)) {
             duplicate = true;
@@ -188,12 +202,16 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
                 ++result.outcome.skipped;
                 continue;
             }
+            // The suffixed name may be held too (a second re-import on one day): it gets a
+            // running number, so that no two projects of this import share a name.
             row.name = n + suffix;
+            for (int i = 2; held(row.name); ++i)
+                row.name = n + suffix.chopped(1) + QStringLiteral(", ") + QString::number(i) + u')';
         } else if (nameField == QLatin1String("P_NAME")) {
             row.name = source.FieldGet(nameField).textValue();  // a table copy's name as it was
         }
         for (const QString& f : fields) row.values[f] = source.FieldGet(f);
-        taken.insert(row.name.toUpper());
+        taken.insert(keyOf(row.name));
         rows.push_back(std::move(row));
     }
     source.Close();

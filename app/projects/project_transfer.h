@@ -7,7 +7,8 @@
 // - exportTableCopy(): a table copy "<name>.PED" with its memo "<name>.FPT" beside it, of all
 //   visible rows of `table` or of its current record only. Both files are written under
 //   temporary names in the target's directory and renamed when complete; an existing pair is
-//   replaced only by a complete one.
+//   replaced only by a complete one, and only when `replace` says the user agreed: otherwise
+//   an existing table or memo of either name (an unrelated table's memo, say) is refused.
 //
 // Import (importProjects()):
 // - A ZIP export archive is recognised by its content, checked and unpacked into a temporary
@@ -39,7 +40,7 @@ platform::Status exportRegisterArchive(const QString& dataDir, const QString& ta
                                        const ArchiveProgress& progress = {});
 
 platform::Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
-                                 const ArchiveProgress& progress = {});
+                                 const ArchiveProgress& progress = {}, bool replace = false);
 
 // The name of the memo beside a table copy: `target` with its extension replaced by ".FPT".
 QString memoFileOf(const QString& target);

@@ -205,3 +205,115 @@ TEST_F(ProjectTransfer, ARefusedImportLeavesTheRegisterAsItWas) {
         EXPECT_TRUE(rows().empty());
     }
 }
+
+// Rows of one import file that share a name are asked about like a name the register holds,
+// and a suffixed name is checked again: no two projects of an import share a name.
+struct SharedNameCase {
+    const char* name;
+    std::vector<const char*> inFile;
+    std::vector<const char*> inRegister;  // "%d" stands for today's date
+    int questions;
+    std::vector<const char*> after;       // the register's names afterwards, sorted
+};
+
+void PrintTo(const SharedNameCase& c, std::ostream* os) { *os << c.name; }
+
+class ProjectTransferSharedNames : public ProjectTransfer, public ::testing::WithParamInterface<SharedNameCase> {};
+
+TEST_P(ProjectTransferSharedNames, EveryRowOfAHeldNameIsAskedAboutAndGetsAFreeName) {
+    const SharedNameCase& c = GetParam();
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    const auto named = [&](const char* n) { return QString::fromUtf8(n).replace(QStringLiteral("%d"), today); };
+    for (const char* n : c.inFile) add(named(n), QString(), QStringLiteral("Z:\\IMPORT"));
+    const QString copy = windowsOut + QStringLiteral("ALLE.PED");
+    {
+        PM_DB reg;
+        ASSERT_TRUE(exportTableCopy(reg, copy, false));
+    }
+    for (const Row& r : rows()) remove(r.name);
+    ASSERT_TRUE(rows().empty());
+    for (const char* n : c.inRegister) add(named(n), QString(), QStringLiteral("Z:\\HIER"));
+
+    int asked = 0;
+    PM_DB reg;
+    const ImportResult r = importProjects(reg, copy, [&](const QString&, const QString&, const QString&) {
+        ++asked;
+        return true;
+    });
+    reg.Close();
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(asked, c.questions);
+    QStringList names;
+    for (const Row& row : rows()) names << row.name;
+    names.sort();
+    QStringList expected;
+    for (const char* n : c.after) expected << named(n);
+    expected.sort();
+    EXPECT_EQ(names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectTransferSharedNames,
+    ::testing::Values(
+        SharedNameCase{"TwoRowsOfOneName", {"Weiher", "Weiher"}, {}, 1, {"Weiher", "Weiher (%d)"}},
+        SharedNameCase{"TwoRowsInOtherCase", {"Weiher", "WEIHER"}, {}, 1, {"Weiher", "WEIHER (%d)"}},
+        SharedNameCase{"ThreeRowsOfOneName",
+                       {"Weiher", "Weiher", "Weiher"},
+                       {},
+                       2,
+                       {"Weiher", "Weiher (%d)", "Weiher (%d, 2)"}},
+        SharedNameCase{"TheSuffixedNameIsHeldToo",
+                       {"Weiher"},
+                       {"Weiher", "Weiher (%d)"},
+                       1,
+                       {"Weiher", "Weiher (%d)", "Weiher (%d, 2)"}},
+        SharedNameCase{"SharpS", {"Straße", "STRAßE"}, {}, 1, {"Straße", "STRAßE (%d)"}},
+        SharedNameCase{"DistinctNamesAreNotAsked", {"Weiher", "Teich"}, {}, 0, {"Teich", "Weiher"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The table copy writes "<f>.FPT" beside "<f>.PED": an existing file of either name is
+// replaced only when the caller says the user agreed.
+struct ReplaceCase {
+    const char* name;
+    bool tableThere;
+    bool memoThere;
+    bool replace;
+    bool written;
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class ProjectTransferReplace : public ProjectTransfer, public ::testing::WithParamInterface<ReplaceCase> {};
+
+TEST_P(ProjectTransferReplace, AnExistingTableOrMemoIsReplacedOnlyWhenAgreed) {
+    const ReplaceCase& c = GetParam();
+    add(QStringLiteral("Nordhang"), QStringLiteral("Notiz"), QStringLiteral("Z:\\PLAN\\NORD"));
+    const QByteArray foreign("das Memo einer anderen Tabelle");
+    if (c.tableThere) ASSERT_TRUE(testing_env::writeFile(outDir + QStringLiteral("/EIN.PED"), foreign));
+    if (c.memoThere) ASSERT_TRUE(testing_env::writeFile(outDir + QStringLiteral("/EIN.FPT"), foreign));
+    PM_DB reg;
+    const platform::Status s = exportTableCopy(reg, windowsOut + QStringLiteral("EIN.PED"), false, {}, c.replace);
+    EXPECT_EQ(s.ok(), c.written) << s.message().toStdString();
+    const auto content = [&](const char* file) {
+        QFile f(outDir + u'/' + QLatin1String(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    if (c.written) {
+        EXPECT_NE(content("EIN.FPT"), foreign);
+        EXPECT_NE(content("EIN.PED"), foreign);
+    } else {
+        EXPECT_TRUE(s.message().contains(QStringLiteral("bereits vorhanden"))) << s.message().toStdString();
+        if (c.memoThere) EXPECT_EQ(content("EIN.FPT"), foreign);
+        if (c.tableThere) EXPECT_EQ(content("EIN.PED"), foreign);
+        // No temporary file stays behind.
+        for (const QString& f : filesIn(outDir)) EXPECT_FALSE(f.startsWith(u'~')) << f.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectTransferReplace,
+                         ::testing::Values(ReplaceCase{"NothingThere", false, false, false, true},
+                                           ReplaceCase{"AForeignMemoStays", false, true, false, false},
+                                           ReplaceCase{"ATableStays", true, false, false, false},
+                                           ReplaceCase{"AgreedReplacesBoth", true, true, true, true},
+                                           ReplaceCase{"AgreedReplacesTheMemo", false, true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });

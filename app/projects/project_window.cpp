@@ -86,13 +86,17 @@ QSize WDTAPM_Gen::sizeHint() const { return QSize(Units().x(428), Units().y(270)
 
 WDTAPM_Gen::~WDTAPM_Gen() { Use(nullptr); }
 
-WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startPage, const QString& startFile)
+WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startPage, const QString& startFile,
+               qint64 number)
     : WDTAPM_Gen(owner, 0, nullptr, QString()), shell_(shellOf(owner)) {
     LOGGING(QStringLiteral("Öffnen von ") + projectName);
     setWindowIcon(ICOPROJEKTOPEN());
     // The caller found the project; the exact search keeps a prefix from standing in for it.
     MyServer& table = ProjectServer();
-    findProject(table, projectName.toUpper());
+    if (number > 0)
+        findProject(table, projectName, number);
+    else
+        findProject(table, projectName);
     RefreshControls();
     projectName_ = table.FieldGetTrim(QStringLiteral("P_NAME"));
 
@@ -214,14 +218,14 @@ void WDTAPM::Closing() {
 void RegisterProjectWindow() {
     setTopobaseLink({kv_tb::wdlgTBExport, kv_tb::CreateTBDWT});
     MYSHELLWINDOW::setProjectWindowFactory([](MYSHELLWINDOW& shell, const QString& key, const QString& page,
-                                              const QString& file) -> MYSHELLWINDOW::OpenedProject {
+                                              const QString& file, qint64 number) -> MYSHELLWINDOW::OpenedProject {
         CHKZEICHNUNGSDB();
         // The shell asks first so that no window registers for a name the register lacks.
         {
             PM_DB lookup;
-            if (!lookup.Used() || !findProject(lookup, key)) return {};
+            if (!lookup.Used() || !(number > 0 ? findProject(lookup, key, number) : findProject(lookup, key))) return {};
         }
-        auto* window = new WDTAPM(&shell, key, page, file);
+        auto* window = new WDTAPM(&shell, key, page, file, number);
         return {window, window->ProjectName()};
     });
 }

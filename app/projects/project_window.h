@@ -78,7 +78,9 @@ class WDTAPM : public WDTAPM_Gen {
 public:
     // `projectName` as the shell found it (trimmed, upper case); `startPage` and `startFile`
     // empty when not given.
-    WDTAPM(QWidget* owner, const QString& projectName, const QString& startPage = {}, const QString& startFile = {});
+    // `number` above 0: the project of that P_NR under that name, not the first of the name.
+    WDTAPM(QWidget* owner, const QString& projectName, const QString& startPage = {}, const QString& startFile = {},
+           qint64 number = 0);
     ~WDTAPM() override;
 
     // The project table object, on the project's record.

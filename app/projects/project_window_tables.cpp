@@ -18,6 +18,7 @@
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/field_fit.h"
 #include "platform/xbase/value.h"
+#include "platform/xbase/seek_key.h"
 
 namespace marovelion {
 
@@ -130,7 +131,7 @@ QString WDTAPM::WRITEDB(const WriteArguments& row) {
     }
     t.SetOrder(kObject);
     // The row of exactly this identifier: "2F" must not overwrite the row of "2F0A".
-    if (!t.SeekExact(Value(row.objectId.toUpper())))
+    if (!t.SeekExact(Value(platform::xbase::SeekKey(row.objectId))))
         if (!t.Append()) {
             t.SetOrder(kCode);
             LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + t.ErrorText());
@@ -146,7 +147,7 @@ QString WDTAPM::WRITEDB(const WriteArguments& row) {
         if (row.values[i])
             v = *row.values[i];
         else if (designations_ && designations_->Used())
-            v = designations_->SeekExact(Value(row.code.toUpper()))
+            v = designations_->SeekExact(Value(platform::xbase::SeekKey(row.code)))
                     ? designations_->FieldGet(QString::fromLatin1(values[i])).numberValue()
                     : -1;
         put = t.FieldPut(QString::fromLatin1(values[i]), Value::number(v, 0));

@@ -74,6 +74,16 @@ QString pageOfCaption(const QString& caption) {
 // A number as the xBase runtime writes it without blanks ("1000", "12").
 QString numberText(double n) { return QString::number(static_cast<qint64>(n)); }
 
+// A row of the project list carries the P_NR of its record: a click acts on that project, and a
+// file that happens to bear a project's name is no project.
+constexpr int kProjectNumberRole = Qt::UserRole + 100;
+
+// The P_NR a project item's name carries ("P_1000"); 0 for none.
+qint64 numberOfItem(const QTreeWidgetItem* item) {
+    const QString name = TreeView::ItemName(item);
+    return name.size() > 2 ? name.mid(2).toLongLong() : 0;
+}
+
 QString dataDirectory() {
     return gcDBKPath.isEmpty() ? platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) : gcDBKPath;
 }
@@ -147,10 +157,12 @@ void PROJTREEVIEW::mousePressEvent(QMouseEvent* event) {
 void PROJTREEVIEW::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     if (!item) return;  // nothing, the base's handling included
-    if (onMouseButtonDoubleClick)
-        onMouseButtonDoubleClick(item);
-    else
-        TreeView::mouseDoubleClickEvent(event);
+    // The base's handling first (it expands or collapses a project), then the explorer's; the
+    // item may be gone after the base's handling.
+    QPointer<PROJTREEVIEW> self(this);
+    TreeView::mouseDoubleClickEvent(event);
+    item = self ? itemAt(event->position().toPoint()) : nullptr;
+    if (item && onMouseButtonDoubleClick) onMouseButtonDoubleClick(item);
 }
 
 void PROJTREEVIEW::mouseMoveEvent(QMouseEvent* event) {
@@ -329,8 +341,14 @@ void PROJEKTEXPLORER::OPENSERVER() {
     oProjekte_->SetOrder(QStringLiteral("PROJEKTE"));
 }
 
-bool PROJEKTEXPLORER::seekProject(const QString& name) {
-    return oProjekte_ && findProject(*oProjekte_, name.toUpper());
+bool PROJEKTEXPLORER::seekProject(const QTreeWidgetItem* projectItem) {
+    cProjekt_ = projectItem->text(0);
+    cProjektNr_ = numberOfItem(projectItem);
+    return seekCurrentProject();
+}
+
+bool PROJEKTEXPLORER::seekCurrentProject() {
+    return oProjekte_ && findProject(*oProjekte_, cProjekt_, cProjektNr_);
 }
 
 void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
@@ -472,6 +490,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListMode mode, const QString& category)
         row->SetValue(list, QStringLiteral("Uhrzeit"), time);
         for (int column : {2, 3, 4}) row->setTextAlignment(column - 1, Qt::AlignRight | Qt::AlignVCenter);
         if (image >= 1 && image <= images.size()) row->setIcon(0, images.at(image - 1));
+        return row;
     };
     oDCLISTLABEL->setText(oDCPROJTREEVIEW->SelectedItem() ? oDCPROJTREEVIEW->SelectedItem()->text(0) : QString());
     if (!oProjekte_ || !oProjekte_->Used()) return;
@@ -485,7 +504,9 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListMode mode, const QString& category)
             QString name = t.FieldGet(QStringLiteral("P_NAME")).textValue();
             while (name.endsWith(u' ')) name.chop(1);
             addRow(name, QVariant(), t.FieldGet(QStringLiteral("LASTWRITE")).dateValue(),
-                   t.FieldGetTrim(QStringLiteral("LASTTIME")), 7);
+                   t.FieldGetTrim(QStringLiteral("LASTTIME")), 7)
+                ->setData(0, kProjectNumberRole,
+                          static_cast<qlonglong>(t.FieldGet(QStringLiteral("P_NR")).numberValue()));
             list->setColumnWidth(sizeColumn - 1, 0);
         }
         t.GoTo(at);
@@ -515,15 +536,13 @@ void PROJEKTEXPLORER::AUTOSIZE() { oDCPROJLISTVIEW->AutoSize(); }
 
 void PROJEKTEXPLORER::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
     if (isProjectItem(item)) {
-        cProjekt_ = item->text(0);
-        seekProject(cProjekt_);
+        seekProject(item);
         DELETELISTVIEWITEMS();
         BUILDLISTVIEWITEMS(ListMode::Projekt);
     } else if (isRootItem(item)) {
         BUILDLISTVIEWITEMS(ListMode::Root);
     } else if (isCategoryItem(item)) {
-        cProjekt_ = item->parent()->text(0);
-        seekProject(cProjekt_);
+        seekProject(item->parent());
         BUILDLISTVIEWITEMS(ListMode::SubItem, item->text(0));
     }
     AUTOSIZE();
@@ -533,17 +552,16 @@ void PROJEKTEXPLORER::TREEVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* item) {
     const QStringList acting{QStringLiteral("PROJEKTOEFFNEN"), QStringLiteral("PROJEKTLOESCHEN"),
                              QStringLiteral("EXPORTCURRENTPROJECT")};
     if (isProjectItem(item)) {
-        cProjekt_ = item->text(0);
-        seekProject(cProjekt_);
+        seekProject(item);
         DELETELISTVIEWITEMS();
         BUILDLISTVIEWITEMS(ListMode::Projekt);
     } else if (isRootItem(item)) {
         BUILDLISTVIEWITEMS(ListMode::Root);
         cProjekt_.clear();
+        cProjektNr_ = 0;
         setMenuItems(acting, false);
     } else if (isCategoryItem(item)) {
-        cProjekt_ = item->parent()->text(0);
-        seekProject(cProjekt_);
+        seekProject(item->parent());
         BUILDLISTVIEWITEMS(ListMode::SubItem, item->text(0));
         setMenuItems(acting, true);
     }
@@ -560,7 +578,8 @@ void PROJEKTEXPLORER::LISTVIEWMOUSEBUTTONDOWN(ListViewItem* item) {
     if (!oProjekte_) return;
     const std::uint32_t at = oProjekte_->RecNo();
     if (!item) return;
-    if (seekProject(item->text(0))) {
+    const QVariant number = item->data(0, kProjectNumberRole);
+    if (number.isValid() && findProject(*oProjekte_, item->text(0), number.toLongLong())) {
         const QString name =
             QStringLiteral("P_") + numberText(oProjekte_->FieldGet(QStringLiteral("P_NR")).numberValue());
         oDCPROJTREEVIEW->SelectItem(name);
@@ -619,16 +638,17 @@ void PROJEKTEXPLORER::runMenuCommand(const QString& name) {
 
 void PROJEKTEXPLORER::PROJEKTOEFFNEN(const QString& page, const QString& file) {
     if (cProjekt_.isEmpty() || !shell_) return;
-    shell_->DATEIPROJEKTBEARBEITEN(cProjekt_, page, file);
+    shell_->DATEIPROJEKTBEARBEITEN(cProjekt_, page, file, cProjektNr_);
 }
 
 void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
-    const QString name = cProjekt_.trimmed();
-    if (name.isEmpty() || !shell_) return;
+    // The name as the tree shows it: leading blanks belong to it ("  Weiher" is not "Weiher").
+    const QString name = cProjekt_;
+    if (name.trimmed().isEmpty() || !shell_) return;
     Busy busy(*this);
     QPointer<PROJEKTEXPLORER> self(this);
     const QString caption = QStringLiteral("Projekt löschen");
-    if (shell_->ISOPENPROJEKT(name.toUpper())) {
+    if (shell_->ISOPENPROJEKT(name)) {
         ModalSeam::instance().messageBox(this, caption,
                                          QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
                                          MB_OK | MB_ICONEXCLAMATION);
@@ -638,7 +658,8 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
                                  QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" ") +
                                      QStringLiteral("wirklich löschen?"))
                            .Show();
-    if (!self || answer != IDYES || !seekProject(name)) return;
+    // Deleted or renamed elsewhere since the tree was built: no other record of the name is touched.
+    if (!self || answer != IDYES || !seekCurrentProject()) return;
     PM_DB& t = *oProjekte_;
     if (!t.RLock()) {
         // The row is not deleted without its lock; the user learns why nothing happened.
@@ -670,7 +691,9 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
     ModalSeam& seam = ModalSeam::instance();
     QString f;
     int fileType = 1;
+    bool replaceAgreed = false;
     for (;;) {
+        replaceAgreed = false;
         const FileDialogResult chosen =
             seam.saveFile(this, kExportCaption, QStringLiteral("KV_PROJEKTE.PED"), filters, 1);
         if (!chosen.accepted || chosen.files.isEmpty() || chosen.files.first().isEmpty()) {
@@ -685,10 +708,19 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
             break;
         }
         const auto target = platform::fs::nativePath(f);
+        // A table copy writes its memo beside it: a memo of that name (another table's, say)
+        // is replaced only after the same question.
+        QString existing;
         if (target.ok() && QFileInfo::exists(*target)) {
+            existing = f;
+        } else if (!(all && fileType == 1)) {
+            const auto memo = platform::fs::nativePath(memoFileOf(f));
+            if (memo.ok() && QFileInfo::exists(*memo)) existing = memoFileOf(f);
+        }
+        if (!existing.isEmpty()) {
             const int answer = seam.messageBox(this, kExportCaption,
-                                               QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + f +
-                                                   QStringLiteral(".") + kLineBreak +
+                                               QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") +
+                                                   existing + QStringLiteral(".") + kLineBreak +
                                                    QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
                                                MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION);
             if (answer == IDNO) continue;
@@ -696,6 +728,7 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
                 f.clear();
                 break;
             }
+            replaceAgreed = true;
         }
         const QStorageInfo volume(target.ok() ? QFileInfo(*target).absolutePath() : QString());
         if (volume.isValid() && volume.bytesAvailable() < tableInfo.size()) {
@@ -722,8 +755,13 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
             }
         } else {
             PM_DB projects;
-            const bool found = all || (!cProjekt_.isEmpty() && findProject(projects, cProjekt_));
-            if (found && exportTableCopy(projects, f, !all, progress.reporter()).ok()) {
+            const bool found = all || (!cProjekt_.isEmpty() && findProject(projects, cProjekt_, cProjektNr_));
+            const platform::Status written =
+                found ? exportTableCopy(projects, f, !all, progress.reporter(), replaceAgreed) : platform::Status{};
+            if (found && !written.ok()) {
+                progress.close();
+                seam.messageBox(this, kExportCaption, written.message(), MB_OK | MB_ICONEXCLAMATION);
+            } else if (found) {
                 progress.close();
                 seam.messageBox(this, kExportCaption,
                                 QStringLiteral("Ich habe die Datei ") + f + QStringLiteral(" erstellt.") + kLineBreak +

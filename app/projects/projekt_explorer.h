@@ -168,13 +168,16 @@ private:
     // Rebuilds the tree and selects again the item that was selected, without refilling the list.
     void rebuildTreeKeepingSelection();
     void setMenuItems(const QStringList& names, bool enabled);
-    // Seeks the project upper-cased in oProjekte; false (at the end) when it is not there.
-    bool seekProject(const QString& name);
+    // The project of a tree item becomes current (cProjekt, its number) and is sought in
+    // oProjekte by its number and name; false (at the end) when it is not there any more.
+    bool seekProject(const QTreeWidgetItem* projectItem);
+    bool seekCurrentProject();
     void runMenuCommand(const QString& name);
 
     QPointer<MYSHELLWINDOW> shell_;
     std::unique_ptr<PM_DB> oProjekte_;
     QString cProjekt_;
+    qint64 cProjektNr_ = 0;  // the P_NR of cProjekt_'s record
     std::unique_ptr<MNUPROJEKTEXPLORER> menu_;
     std::unique_ptr<MNUPROJEKTEXPLORER> retiredMenu_;
     QPointer<QMenu> popup_;

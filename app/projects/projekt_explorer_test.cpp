@@ -14,9 +14,12 @@
 #include "platform/gui/screenshots.h"
 #include "platform/sys/computer_name.h"
 #include "platform/testing/test_env.h"
+#include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -47,10 +50,11 @@ const std::pair<const char*, const char*> kFolders[] = {{"Z_PFAD", "CAD"},      
 
 struct Opened {
     QString key, page, file;
+    qint64 number = 0;  // the P_NR the shell passed on; 0 for none
     bool operator==(const Opened&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Opened& o) {
-    return os << o.key.toStdString() << "|" << o.page.toStdString() << "|" << o.file.toStdString();
+    return os << o.key.toStdString() << "|" << o.page.toStdString() << "|" << o.file.toStdString() << "|" << o.number;
 }
 
 class ExplorerTest : public ::testing::Test {
@@ -60,8 +64,8 @@ protected:
         opened_.clear();
         // The project window stands in as a plain window that records how it was asked for.
         MYSHELLWINDOW::setProjectWindowFactory(
-            [this](MYSHELLWINDOW&, const QString& key, const QString& page, const QString& file) {
-                opened_.push_back({key, page, file});
+            [this](MYSHELLWINDOW&, const QString& key, const QString& page, const QString& file, qint64 number) {
+                opened_.push_back({key, page, file, number});
                 return MYSHELLWINDOW::OpenedProject{new QWidget, key};
             });
         ASSERT_TRUE(data_.create().ok());
@@ -363,14 +367,14 @@ TEST_P(ExplorerOpens, ADoubleClickOpensTheProjectWindowOnTheMappedPage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExplorerOpens,
     ::testing::Values(
-        OpenCase{"RasterItemOpensPageRaster", "Rasterdaten", false, nullptr, {{"BAHNHOF", "Raster", ""}}},
-        OpenCase{"DrawingsItemOpensItsPage", "Zeichnungen", false, nullptr, {{"BAHNHOF", "Zeichnungen", ""}}},
+        OpenCase{"RasterItemOpensPageRaster", "Rasterdaten", false, nullptr, {{"BAHNHOF", "Raster", "", 1000}}},
+        OpenCase{"DrawingsItemOpensItsPage", "Zeichnungen", false, nullptr, {{"BAHNHOF", "Zeichnungen", "", 1000}}},
         OpenCase{"ProjectItemOpensNothing", "project", false, nullptr, {}},
         OpenCase{"RootOpensNothing", "root", false, nullptr, {}},
         OpenCase{
-            "RasterFileStartsOnItsPage", "Rasterdaten", true, "luftbild.tif", {{"BAHNHOF", "Raster", "luftbild.tif"}}},
-        OpenCase{"EmptyPlaceInACategoryOpensThePage", "Rasterdaten", true, nullptr, {{"BAHNHOF", "Raster", ""}}},
-        OpenCase{"ProjectListOpensTheInformationPage", "project", true, nullptr, {{"BAHNHOF", "TAB_INFO", ""}}},
+            "RasterFileStartsOnItsPage", "Rasterdaten", true, "luftbild.tif", {{"BAHNHOF", "Raster", "luftbild.tif", 1000}}},
+        OpenCase{"EmptyPlaceInACategoryOpensThePage", "Rasterdaten", true, nullptr, {{"BAHNHOF", "Raster", "", 1000}}},
+        OpenCase{"ProjectListOpensTheInformationPage", "project", true, nullptr, {{"BAHNHOF", "TAB_INFO", "", 1000}}},
         OpenCase{"RootWithoutProjectOpensNothing", "root", true, nullptr, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -384,7 +388,7 @@ TEST_F(ExplorerTest, AProjectNamedLikeACategoryIsNoCategory) {
     e->TREEVIEWMOUSEBUTTONDOUBLECLICK(project);
     EXPECT_TRUE(opened_.empty());
     e->LISTVIEWMOUSEBUTTONDOUBLECLICK(nullptr);
-    EXPECT_EQ(opened_, (std::vector<Opened>{{"TEXTE", "TAB_INFO", ""}}));
+    EXPECT_EQ(opened_, (std::vector<Opened>{{"TEXTE", "TAB_INFO", "", 1000}}));
 }
 
 TEST_F(ExplorerTest, MouseOnTheTreeSetsTheCurrentProjectAndTheMenuItemsAsTheItemKindSays) {
@@ -453,7 +457,7 @@ TEST_F(ExplorerTest, ClickingAProjectRowSelectsAndExpandsItInTheTree) {
     EXPECT_EQ(e->List()->ItemCount(), 0);
     EXPECT_EQ(e->CurrentProject(), QStringLiteral("Nordost"));
     // The double click after the press opens the project at its information page.
-    EXPECT_EQ(opened_, (std::vector<Opened>{{"NORDOST", "TAB_INFO", ""}}));
+    EXPECT_EQ(opened_, (std::vector<Opened>{{"NORDOST", "TAB_INFO", "", 1001}}));
 }
 
 TEST_F(ExplorerTest, ACategoryOfAProjectDeletedElsewhereListsNothing) {
@@ -766,3 +770,254 @@ TEST_F(ExplorerTest, ADamagedArchiveIsRefusedWithAMessageAndLeavesTheRegister) {
     EXPECT_EQ(children(e->Tree()->topLevelItem(0)), QStringList{"Bahnhof"});
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kaputt.PED")});
 }
+
+namespace {
+
+// The project item of a number ("P_1001"), whatever its caption.
+QTreeWidgetItem* projectItemOf(PROJEKTEXPLORER* e, qint64 number) {
+    QTreeWidgetItem* root = e->Tree()->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (platform::gui::TreeView::ItemName(root->child(i)) == QStringLiteral("P_") + QString::number(number))
+            return root->child(i);
+    return nullptr;
+}
+
+// The P_NR of every record of the register that is not deleted, in record order.
+std::vector<int> numbersInRegister() {
+    std::vector<int> out;
+    PM_DB table;
+    for (table.GoTop(); !table.EoF(); table.Skip())
+        out.push_back(static_cast<int>(table.FieldGet(QStringLiteral("P_NR")).numberValue()));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+// Two projects of one name (two wizards at once, a re-import): each item acts on its own record.
+enum class Act { Show, Open, Export, Delete, ListClick };
+
+struct IdentityCase {
+    const char* name;
+    const char* projectName;
+    Act act;
+};
+
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
+
+class ExplorerIdentity : public ExplorerTest, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(ExplorerIdentity, AnItemActsOnTheRecordOfItsNumberNotTheFirstOfItsName) {
+    const IdentityCase& c = GetParam();
+    const QString name = QString::fromUtf8(c.projectName);
+    addProject(1000, name);
+    addProject(1001, name);
+    addProject(1002, QStringLiteral("Zeche"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    QTreeWidgetItem* second = projectItemOf(e, 1001);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->text(0), name);
+    ModalScript script;
+    const QString copy =
+        platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("copy"))) + QStringLiteral("\\EIN.PED");
+    if (c.act == Act::ListClick) {
+        e->Tree()->setCurrentItem(e->Tree()->topLevelItem(0));
+        ListViewItem* row = nullptr;
+        for (int i = 0; i < e->List()->ItemCount(); ++i)
+            if (e->List()->Item(i)->data(0, Qt::DisplayRole).toString() == name && !row) row = e->List()->Item(i);
+        ASSERT_NE(row, nullptr);
+        // The second of the two rows of the name.
+        const int at = e->List()->indexOfTopLevelItem(row);
+        ASSERT_EQ(e->List()->Item(at + 1)->text(0), name);
+        const qint64 chosen = e->List()->Item(at + 1)->data(0, Qt::UserRole + 100).toLongLong();
+        ASSERT_EQ(chosen, 1001);
+        e->LISTVIEWMOUSEBUTTONDOWN(e->List()->Item(at + 1));
+        EXPECT_EQ(e->Tree()->SelectedItem(), projectItemOf(e, chosen));
+        EXPECT_EQ(e->Projekte()->FieldGet(QStringLiteral("P_NR")).numberValue(), chosen);
+        return;
+    }
+    e->Tree()->setCurrentItem(second->child(3));  // its "Texte"
+    switch (c.act) {
+    case Act::Show:
+        EXPECT_EQ(e->CurrentProject(), name);
+        EXPECT_EQ(e->Projekte()->FieldGet(QStringLiteral("P_NR")).numberValue(), 1001);
+        e->TREEVIEWMOUSEBUTTONDOWN(second);
+        EXPECT_EQ(e->Projekte()->FieldGet(QStringLiteral("P_NR")).numberValue(), 1001);
+        break;
+    case Act::Open:
+        e->PROJEKTOEFFNEN();
+        ASSERT_EQ(opened_.size(), 1u);
+        EXPECT_EQ(opened_[0].number, 1001);
+        EXPECT_EQ(opened_[0].key, platform::xbase::Upper(name));
+        break;
+    case Act::Export: {
+        script.push(ModalAnswer::file(copy, 1));
+        script.pushButton(IDOK);
+        e->EXPORTCURRENTPROJECT();
+        MyServer exported(copy);
+        ASSERT_TRUE(exported.Used());
+        ASSERT_EQ(exported.RecCount(), 1u);
+        EXPECT_EQ(exported.FieldGet(QStringLiteral("P_NR")).numberValue(), 1001);
+        break;
+    }
+    case Act::Delete:
+        script.pushButton(IDYES);
+        e->PROJEKTLOESCHEN();
+        EXPECT_EQ(numbersInRegister(), (std::vector<int>{1000, 1002}));
+        EXPECT_EQ(projectItemOf(e, 1001), nullptr);
+        EXPECT_NE(projectItemOf(e, 1000), nullptr);
+        break;
+    case Act::ListClick: break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplorerIdentity,
+                         ::testing::Values(IdentityCase{"Shows", "Weiher", Act::Show},
+                                           IdentityCase{"Opens", "Weiher", Act::Open},
+                                           IdentityCase{"Exports", "Weiher", Act::Export},
+                                           IdentityCase{"Deletes", "Weiher", Act::Delete},
+                                           IdentityCase{"ListRowSelectsItsProject", "Weiher", Act::ListClick},
+                                           IdentityCase{"ShowsWithSharpS", "Hauptstraße", Act::Show},
+                                           IdentityCase{"DeletesWithSharpS", "Hauptstraße", Act::Delete}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExplorerTest, AnItemWhoseRecordWentElsewhereDeletesNoOtherProjectOfItsName) {
+    addProject(1000, QStringLiteral("Weiher"));
+    addProject(1001, QStringLiteral("Teich"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    e->Tree()->setCurrentItem(projectItemOf(e, 1000)->child(0));
+    // Meanwhile elsewhere: Weiher deleted, and a new Weiher made by another wizard.
+    ASSERT_TRUE(marovelion::testing::deleteProject(QStringLiteral("Weiher")));
+    addProject(1002, QStringLiteral("Weiher"));
+    ModalScript script;
+    script.pushButton(IDYES);
+    e->PROJEKTLOESCHEN();
+    EXPECT_EQ(numbersInRegister(), (std::vector<int>{1001, 1002}));
+}
+
+// Leading blanks belong to a name: "  Weiher" is not "Weiher".
+struct BlankCase {
+    const char* name;
+    bool withPlainTwin;  // "Weiher" in the register beside "  Weiher"
+    bool openInWindow;   // "  Weiher" open in a project window
+    std::vector<int> left;
+    const char* box;
+};
+
+void PrintTo(const BlankCase& c, std::ostream* os) { *os << c.name; }
+
+class ExplorerLeadingBlanks : public ExplorerTest, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(ExplorerLeadingBlanks, DeletingKeepsTheBlanksOfTheName) {
+    const BlankCase& c = GetParam();
+    addProject(1000, QStringLiteral("  Weiher"));
+    if (c.withPlainTwin) addProject(1001, QStringLiteral("Weiher"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    if (c.openInWindow) shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("  Weiher"));
+    QTreeWidgetItem* blank = projectItemOf(e, 1000);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->text(0), QStringLiteral("  Weiher"));
+    e->Tree()->setCurrentItem(blank->child(0));
+    ModalScript script;
+    script.pushButton(IDYES);
+    e->PROJEKTLOESCHEN();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.box));
+    EXPECT_EQ(numbersInRegister(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExplorerLeadingBlanks,
+    ::testing::Values(
+        BlankCase{"AloneIsDeleted", false, false, {}, "Wollen Sie das Projekt   Weiher wirklich löschen?"},
+        BlankCase{"BesideItsPlainTwinOnlyItGoes", true, false, {1001},
+                  "Wollen Sie das Projekt   Weiher wirklich löschen?"},
+        BlankCase{"OpenIsRefused", true, true, {1000, 1001}, "Ein geöffnetes Projekt kann nicht gelöscht werden!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A double click on a project expands or collapses it, as the tree's own handling does, and
+// still opens nothing; on a category it opens the page.
+struct DoubleClickCase {
+    const char* name;
+    bool onCategory;
+    bool expandedBefore;
+    bool expandedAfter;
+    size_t opened;
+};
+
+void PrintTo(const DoubleClickCase& c, std::ostream* os) { *os << c.name; }
+
+class ExplorerDoubleClick : public ExplorerTest, public ::testing::WithParamInterface<DoubleClickCase> {};
+
+TEST_P(ExplorerDoubleClick, TheTreesOwnHandlingRunsBeforeTheExplorers) {
+    const DoubleClickCase& c = GetParam();
+    addProject(1000, QStringLiteral("Bahnhof"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    showLarge(e);
+    e->show();
+    QApplication::processEvents();
+    QTreeWidgetItem* project = projectItemOf(e, 1000);
+    ASSERT_NE(project, nullptr);
+    project->setExpanded(c.expandedBefore);
+    QApplication::processEvents();
+    QTreeWidgetItem* target = c.onCategory ? project->child(1) : project;
+    const QPoint at = centreOf(e->Tree(), target);
+    QTest::mouseDClick(e->Tree()->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(project->isExpanded(), c.expandedAfter);
+    EXPECT_EQ(opened_.size(), c.opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplorerDoubleClick,
+                         ::testing::Values(DoubleClickCase{"CollapsedProjectExpands", false, false, true, 0},
+                                           DoubleClickCase{"ExpandedProjectCollapses", false, true, false, 0},
+                                           DoubleClickCase{"CategoryOpensItsPage", true, true, true, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The table copy of the marked project writes "<f>.FPT" beside "<f>.PED": a memo of that name
+// (an unrelated table's) is replaced only after the question, which names it.
+struct MemoCase {
+    const char* name;
+    int answer;  // to the question
+    bool replaced;
+};
+
+void PrintTo(const MemoCase& c, std::ostream* os) { *os << c.name; }
+
+class ExplorerExportMemo : public ExplorerTest, public ::testing::WithParamInterface<MemoCase> {};
+
+TEST_P(ExplorerExportMemo, AForeignMemoBesideTheTargetIsAskedAbout) {
+    const MemoCase& c = GetParam();
+    addProject(1000, QStringLiteral("Bahnhof"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    e->Tree()->setCurrentItem(projectItemOf(e, 1000)->child(0));
+    const QString dir = testing_env::freshDir(QStringLiteral("copy"));
+    const QByteArray foreign("das Memo einer anderen Tabelle");
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/EIN.FPT"), foreign));
+    const QString copy = platform::fs::windowsPath(dir) + QStringLiteral("\\EIN.PED");
+    ModalScript script;
+    script.push(ModalAnswer::file(copy, 1));
+    script.pushButton(c.answer);
+    script.pushButton(IDOK);
+    e->EXPORTCURRENTPROJECT();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") +
+                                 platform::fs::windowsPath(dir) +
+                                 QStringLiteral("\\EIN.FPT.\r\nSoll die vorhandene Datei ersetzt werden?"));
+    QFile memo(dir + QStringLiteral("/EIN.FPT"));
+    ASSERT_TRUE(memo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(memo.readAll() != foreign, c.replaced);
+    EXPECT_EQ(QFileInfo::exists(dir + QStringLiteral("/EIN.PED")), c.replaced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExplorerExportMemo,
+                         ::testing::Values(MemoCase{"YesReplacesIt", IDYES, true},
+                                           MemoCase{"NoKeepsIt", IDNO, false},
+                                           MemoCase{"CancelKeepsIt", platform::gui::IDCANCEL, false}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -8,6 +8,7 @@
 #include "platform/com/server_lookup.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/xbase/seek_key.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -23,7 +24,7 @@ namespace gui = platform::gui;
 
 namespace {
 
-QString normalised(const QString& text) { return text.trimmed().toUpper(); }
+QString normalised(const QString& text) { return platform::xbase::SeekKey(text.trimmed()); }
 
 const QString kCaption = QStringLiteral("Korvalin Marovelion 5");
 

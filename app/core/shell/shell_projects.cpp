@@ -9,6 +9,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/xbase/seek_key.h"
 
 #include <QCoreApplication>
 #include <QMdiSubWindow>
@@ -57,21 +58,23 @@ QString MYSHELLWINDOW::ProjectKey(const QString& name) {
     return STRNOUMLAUT(name).replace(QLatin1Char(' '), QLatin1Char('_')).toUpper();
 }
 
-MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& page, const QString& file) {
+MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& page, const QString& file,
+                                                     qint64 number) {
     marovelion::WriteRecentProjects(marovelion::RotateRecentProjects(marovelion::ReadRecentProjects(), name));
 
     // A stored name keeps its leading blanks, so only trailing ones are dropped; a name typed
     // with blanks in front still reaches a project stored without them.
     qsizetype end = name.size();
     while (end > 0 && name.at(end - 1).isSpace()) --end;
-    const QString lookup = name.left(end).toUpper();
+    const QString lookup = platform::xbase::SeekKey(name.left(end));
     QStringList keys{lookup};
-    if (lookup.trimmed() != lookup) keys << lookup.trimmed();
+    // The record chosen by its number is that one name; a typed name may stand for another.
+    if (number <= 0 && lookup.trimmed() != lookup) keys << lookup.trimmed();
     bool done = false;
     for (const QString& key : keys) {
         const ProjektEintrag* open = nullptr;
         for (const ProjektEintrag& e : projektListe_)
-            if (e.name.toUpper() == key) {
+            if (platform::xbase::SeekKey(e.name) == key) {
                 open = &e;
                 break;
             }
@@ -80,7 +83,7 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const 
             done = true;
             break;
         }
-        const OpenedProject opened = openProjectWindow(key, page, file);
+        const OpenedProject opened = openProjectWindow(key, page, file, number);
         if (QWidget* window = opened.window) {
             window->setWindowTitle(opened.name);
             ADDPROJEKT({opened.name, WindowHandle(window)});
@@ -139,9 +142,10 @@ int MYSHELLWINDOW::REMOVEPROJEKT(const QString& name) {
 }
 
 bool MYSHELLWINDOW::ISOPENPROJEKT(const QString& name) const {
-    const QString upper = name.toUpper();
+    // Leading blanks belong to a name ("  Weiher" is not "Weiher"); trailing ones do not.
+    const QString upper = platform::xbase::SeekKey(platform::xbase::Trim(name));
     for (const ProjektEintrag& e : projektListe_)
-        if (e.name.toUpper() == upper)
+        if (platform::xbase::SeekKey(platform::xbase::Trim(e.name)) == upper)
             return true;
     return false;
 }

@@ -300,8 +300,9 @@ MYSHELLWINDOW::ProjectWindowFactory& projectWindowFactory() {
 
 void MYSHELLWINDOW::setProjectWindowFactory(ProjectWindowFactory factory) { projectWindowFactory() = std::move(factory); }
 
-MYSHELLWINDOW::OpenedProject MYSHELLWINDOW::openProjectWindow(const QString& key, const QString& page, const QString& file) {
-    return projectWindowFactory() ? projectWindowFactory()(*this, key, page, file) : OpenedProject{};
+MYSHELLWINDOW::OpenedProject MYSHELLWINDOW::openProjectWindow(const QString& key, const QString& page, const QString& file,
+                                                              qint64 number) {
+    return projectWindowFactory() ? projectWindowFactory()(*this, key, page, file, number) : OpenedProject{};
 }
 
 namespace {

@@ -87,17 +87,19 @@ public:
     // A window of a registered class with this shell as its owner; none for an unknown class.
     QWidget* createWindowOfClass(const QString& name);
     // The project window comes from the projects subsystem: its factory opens the window of
-    // the project `key` (trimmed, upper case) on `page`, and answers it with the project's
-    // name from the register; or no window, having cleaned up, when the register has no
-    // such project.
+    // the project `key` (trailing blanks dropped, upper case by the engine's Upper) on `page`,
+    // and answers it with the project's name from the register; or no window, having cleaned
+    // up, when the register has no such project. A `number` above 0 is the record the user
+    // chose (its P_NR): another project of the same name is not opened in its place.
     struct OpenedProject {
         QWidget* window = nullptr;
         QString name;
     };
     using ProjectWindowFactory =
-        std::function<OpenedProject(MYSHELLWINDOW& shell, const QString& key, const QString& page, const QString& file)>;
+        std::function<OpenedProject(MYSHELLWINDOW& shell, const QString& key, const QString& page, const QString& file,
+                                    qint64 number)>;
     static void setProjectWindowFactory(ProjectWindowFactory factory);
-    OpenedProject openProjectWindow(const QString& key, const QString& page, const QString& file);
+    OpenedProject openProjectWindow(const QString& key, const QString& page, const QString& file, qint64 number = 0);
     // The object catalogue comes from the catalogue subsystem: its opener opens the catalogue
     // window on `page` (empty: the window's default page) and selects the designation `code`
     // when that is not empty. The menu reaches it without arguments through the command of
@@ -130,8 +132,10 @@ public:
     void ENDWINDOW();
 
     // --- Projects (shell_projects.cpp) ---------------------------------------------------
+    // Opens (or focuses) the project window of `name`; `number`, when above 0, is the P_NR of
+    // the record the user chose.
     MYSHELLWINDOW& DATEIPROJEKTBEARBEITEN(const QString& name, const QString& page = QStringLiteral("TAB_INFO"),
-                                          const QString& file = {});
+                                          const QString& file = {}, qint64 number = 0);
     MYSHELLWINDOW& DATEIPROJEKTEXPLORER();
     MYSHELLWINDOW& DATEIPROJEKTOEFFNEN();
     MYSHELLWINDOW& ADDPROJEKT(const ProjektEintrag& entry);

@@ -8,6 +8,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/seek_key.h"
 
 namespace marovelion {
 
@@ -75,7 +76,7 @@ Value defaultValue(const FieldDef& field, const QString& text) {
 }
 
 QString upperTrim(const QString& s) {
-    return s.trimmed().toUpper();
+    return platform::xbase::SeekKey(s.trimmed());
 }
 
 }  // namespace
