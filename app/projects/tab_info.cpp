@@ -2,6 +2,7 @@
 
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/shell/shell_window.h"
+#include "app/projects/project_name_check.h"
 #include "lib/my_server_data_source.h"
 #include "lib/sle_standard.h"
 #include "lib/wdlg_auswahl.h"
@@ -222,8 +223,20 @@ void TAB_INFO::PB_CHANGEINFO() {
     if (saveUnderLock({QStringLiteral("INFO")})) oCCPB_CHANGEINFO->setEnabled(false);
 }
 
+bool TAB_INFO::renamingAllowed() {
+    const QString typed = oDCP_NAME->text();
+    if (trimRight(typed) == trimRight(table_->FieldGetByName(QStringLiteral("P_NAME")).toString())) return true;
+    MyServer* server = record();
+    const qint64 own = server ? static_cast<qint64>(server->FieldGet(QStringLiteral("P_NR")).numberValue()) : 0;
+    const platform::Status s = checkProjectNameForRegister(typed, own);
+    if (!s.ok()) platform::gui::WarningBox(this, kCaption, s.message());
+    return s.ok();
+}
+
 void TAB_INFO::PB_CHANGE() {
     if (!table_) return;
+    // A renaming meets the wizard's rules; the edits stay for another try.
+    if (!renamingAllowed()) return;
     const int answer = platform::gui::QuestionBox(
         this, kCaption,
         QStringLiteral("Eine Änderung der Projektverzeichnisse führt möglicherweise dazu, daß Ihre bisher erzeugten "

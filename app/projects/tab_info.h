@@ -119,6 +119,8 @@ private:
     // Writes the fields into the record under its lock and saves; false (after telling the
     // user) when the lock is held elsewhere or the save failed.
     bool saveUnderLock(const QStringList& fields);
+    // A changed name that the wizard would refuse is refused here too, with its message.
+    bool renamingAllowed();
     void changeAllDirectories(const std::function<QString(const QString&)>& change);
     sleStandard* directoryEdit(const QString& field) const;
     MyServer* record() const;

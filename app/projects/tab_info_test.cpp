@@ -258,3 +258,52 @@ TEST_F(InfoPageTest, ShowingThePageLeavesTheNameUnselected) {
 }
 
 }  // namespace
+
+// A renaming is checked as the wizard checks a new name, before anything is asked or saved.
+struct RenameCase {
+    const char* name;
+    QString typed;
+    const char* refusal;  // the start of the warning; null: saved
+};
+
+void PrintTo(const RenameCase& c, std::ostream* os) { *os << c.name; }
+
+class InfoPageRenaming : public InfoPageTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(InfoPageRenaming, ANameTheWizardRefusesIsNotSaved) {
+    const RenameCase& c = GetParam();
+    edit("P_NAME")->setText(c.typed);
+    if (!c.refusal) {
+        script.pushButton(platform::gui::IDYES);
+        script.pushButton(platform::gui::IDNO);
+    }
+    page->PB_CHANGE();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_FALSE(boxes.empty());
+    if (c.refusal) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projektänderungen"));
+        EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.refusal))) << boxes[0].text.toStdString();
+        // Nothing stored; the edit keeps the text for another try.
+        EXPECT_EQ(stored("P_NAME"), QStringLiteral("Plan Nord"));
+        EXPECT_EQ(edit("P_NAME")->text(), c.typed);
+        EXPECT_TRUE(page->ChangeSaveEnabled());
+    } else {
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(stored("P_NAME", c.typed), c.typed.trimmed());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InfoPageRenaming,
+    ::testing::Values(
+        RenameCase{"Empty", QString(), "Bitte geben Sie einen Projektnamen ein!"},
+        RenameCase{"Blanks", QStringLiteral("   "), "Bitte geben Sie einen Projektnamen ein!"},
+        RenameCase{"AnotherProjectsName", QStringLiteral("Müller Weg"), "Das Projekt >Müller Weg< existiert bereits!"},
+        RenameCase{"AnotherProjectsNameInOtherCase", QStringLiteral("MÜLLER WEG "),
+                   "Das Projekt >MÜLLER WEG< existiert bereits!"},
+        RenameCase{"NoDirectoryName", QStringLiteral("Plan/Nord"), "Der Projektname \"Plan/Nord\""},
+        RenameCase{"LongerThanTheField", QString(201, u'x'), "Der Projektname darf höchstens 200 Zeichen"},
+        RenameCase{"ItsOwnNameInOtherCase", QStringLiteral("PLAN NORD"), nullptr},
+        RenameCase{"ANewName", QStringLiteral("Plan Straße"), nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });

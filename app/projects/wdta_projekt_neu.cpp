@@ -4,6 +4,7 @@
 #include "app/core/common/path_functions.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
+#include "app/projects/project_name_check.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/wsdta_neues_projekt_bild.h"
 #include "lib/sle_standard.h"
@@ -150,14 +151,7 @@ void WDTAPROJEKTNEU::PB_WEITER() {
                         platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
     };
     if (page_ == 1) {
-        const QString name = withoutTrailingBlanks(t);
-        if (table_->Used() && findProject(*table_, name)) {
-            refuse(QStringLiteral("Das Projekt >") + name +
-                   QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder geben ") +
-                   QStringLiteral("Sie einen anderen Projektnamen ein!"));
-            return;
-        }
-        if (platform::Status s = checkProjectName(t); !s.ok()) {
+        if (platform::Status s = checkProjectNameForRegister(t); !s.ok()) {
             refuse(s.message());
             return;
         }

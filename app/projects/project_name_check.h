@@ -1,0 +1,20 @@
+// Whether a name may become a project's name in the register: the check the new-project wizard
+// makes before it takes a name and the information page before it saves a renaming.
+//
+// Refused, each with its German text: an empty name; a name longer than the field P_NAME; a name
+// another project of the register holds already (compared as the order PROJEKTE compares, by
+// the engine's Upper, trailing blanks ignored, leading ones kept); a name that cannot be a
+// directory name (checkProjectName). The project `ownNumber` (its P_NR) may keep its own name
+// in another case; 0 for a new project. The register is read through a handle of its own, so
+// no caller's record pointer moves.
+#pragma once
+
+#include "platform/base/result.h"
+
+#include <QString>
+
+namespace marovelion {
+
+platform::Status checkProjectNameForRegister(const QString& name, qint64 ownNumber = 0);
+
+}  // namespace marovelion
