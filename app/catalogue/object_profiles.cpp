@@ -181,6 +181,14 @@ Status copyTable(const QString& sourcePath, const QString& dataDir, const QStrin
     return {};
 }
 
+bool tableHeldOpen(const QString& dataDir, const QString& base) {
+    if (!platform::fs::isFile(dataDir + base + QStringLiteral(".DBF"))) return false;
+    MyServer probe(dataDir + base, false, true);
+    const bool held = !probe.Used();
+    probe.Close();
+    return held;
+}
+
 void eraseTable(const QString& dataDir, const QString& base) {
     if (!isGeneratedTableName(base) || base.compare(QStringLiteral("KVNT0000"), Qt::CaseInsensitive) == 0) return;
     for (const char* ext : kTableExtensions) (void)platform::fs::deleteFile(dataDir + base + QLatin1String(ext));

@@ -67,6 +67,10 @@ platform::Status copyTable(const QString& sourcePath, const QString& dataDir, co
 // Whether a visible row names the table `base` (keeps the list's position).
 bool tableNamedByRow(dbObjProf& list, const QString& base);
 
+// Whether another work area, of this process or another, holds the table `base` of `dataDir`
+// open (it cannot be had exclusively); a table that does not exist is held by nobody.
+bool tableHeldOpen(const QString& dataDir, const QString& base);
+
 // Erases the table files (DBF, FPT, CDX, NTX) of a deleted profile when `base` is a generated
 // table name; any other name (the built-in KVNT0000, the master KVNT, an edited path) stays.
 void eraseTable(const QString& dataDir, const QString& base);

@@ -27,7 +27,31 @@ QString withoutExtension(const QString& path) {
     return dot > sep ? path.left(dot) : path;
 }
 
+// The directory a Windows path resolves to, as the file system names it.
+QString canonicalDirectory(const QString& windowsDirectory) {
+    const auto native = platform::fs::nativePath(windowsDirectory);
+    return native.ok() ? QFileInfo(*native).canonicalFilePath() : QString();
+}
+
 }  // namespace
+
+Status checkProfileExportTarget(const QString& dataDir, const QString& target, bool tableCopy) {
+    static const QStringList tableExtensions{QStringLiteral("DBF"), QStringLiteral("FPT"), QStringLiteral("CDX"),
+                                             QStringLiteral("NTX"), QStringLiteral("DBT")};
+    const QString data = canonicalDirectory(dataDir);
+    QStringList files{target};
+    if (tableCopy) files << profileMemoFileOf(target);
+    for (const QString& file : files) {
+        const QString extension = platform::fs::extensionPart(file);
+        if (!tableExtensions.contains(extension, Qt::CaseInsensitive)) continue;
+        const QString directory = canonicalDirectory(platform::fs::directoryPart(file));
+        if (data.isEmpty() || directory.isEmpty() || directory == data)
+            return Status::failure(
+                QStringLiteral("Die Datei %1 gehört zu den Tabellen des Datenverzeichnisses und wird nicht ersetzt.")
+                    .arg(file));
+    }
+    return {};
+}
 
 platform::zip::ArchiveKind profileArchiveKind() { return {QStringLiteral("Profilarchiv"), QStringLiteral("oed")}; }
 
@@ -40,6 +64,7 @@ QString importedProfileName(const QString& chosen) {
 }
 
 Status exportProfileArchive(const QString& dataDir, const QString& base, const QString& target) {
+    if (Status s = checkProfileExportTarget(dataDir, target, false); !s) return s;
     QStringList files;
     for (const QString& ext : {QStringLiteral(".DBF"), QStringLiteral(".FPT")}) {
         const auto native = platform::fs::nativePath(dataDir + base + ext);
@@ -53,6 +78,7 @@ Status exportProfileArchive(const QString& dataDir, const QString& base, const Q
 }
 
 Status exportProfileTableCopy(const QString& dataDir, const QString& base, const QString& target) {
+    if (Status s = checkProfileExportTarget(dataDir, target, true); !s) return s;
     const QString memo = profileMemoFileOf(target);
     // The memo of a table beside the target (the profile's own, or any other) stays as it is.
     if (platform::fs::isFile(withoutExtension(target) + QStringLiteral(".DBF")))

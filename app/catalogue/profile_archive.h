@@ -11,6 +11,8 @@
 //   "Format 2000i" and copied, with its memo when there is one beside it, into a directory of
 //   our own before it is opened, so that nothing is written beside the chosen file. The table
 //   then becomes the new profile table `targetBase` of the data directory (object_profiles.h).
+// - No export writes a table, memo or index file (DBF, FPT, CDX, NTX, DBT) of the data
+//   directory, whatever the user typed or agreed to replace (checkProfileExportTarget()).
 // - Paths are Windows paths; every failure carries a German text for the user.
 #pragma once
 
@@ -23,6 +25,10 @@ namespace marovelion {
 
 // The archive as its messages name it.
 platform::zip::ArchiveKind profileArchiveKind();
+
+// Refuses a target (and, for a table copy, its memo) that would be a table, memo or index file of
+// the data directory: the live tables are never replaced by an export.
+platform::Status checkProfileExportTarget(const QString& dataDir, const QString& target, bool tableCopy);
 
 platform::Status exportProfileArchive(const QString& dataDir, const QString& base, const QString& target);
 platform::Status exportProfileTableCopy(const QString& dataDir, const QString& base, const QString& target);

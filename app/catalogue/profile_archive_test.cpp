@@ -311,3 +311,109 @@ TEST_F(ProfileArchives, CancellingTheImportDoesNothing) {
     EXPECT_EQ(tableFiles(), before);
     EXPECT_EQ(w.StatusText(), QString());
 }
+
+// Deleting a profile: the one stored as current (by another manager window, say) is protected
+// as the window's own current one is, and a table that another work area holds open stays.
+struct ProfileDeleteCase {
+    const char* name;
+    bool storedAsCurrentElsewhere;
+    bool tableHeldOpen;
+    bool deleted;
+    const char* box;  // the box after the question, or null
+};
+
+void PrintTo(const ProfileDeleteCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileDeletion : public ProfileArchives, public ::testing::WithParamInterface<ProfileDeleteCase> {};
+
+TEST_P(ProfileDeletion, NeitherTheStoredCurrentProfileNorATableInUseIsDeleted) {
+    const ProfileDeleteCase& c = GetParam();
+    withPlan();
+    ModalScript script;
+    script.pushButton(IDYES);
+    WDTAOBJEKTPROFIL w(nullptr);
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan")));
+    std::unique_ptr<MyServer> holder;
+    if (c.storedAsCurrentElsewhere) {
+        ASSERT_TRUE(profiles::storeCurrentProfile(QStringLiteral("Plan")).ok());
+        w.CHKPBLOESCHEN();
+    }
+    if (c.tableHeldOpen) {
+        holder = std::make_unique<MyServer>(winDir() + QStringLiteral("KVNT0001"));
+        ASSERT_TRUE(holder->Used());
+    }
+    w.PBLOESCHEN();
+    EXPECT_EQ(!profileRow(QStringLiteral("Plan")).has_value(), c.deleted);
+    EXPECT_EQ(!onDisk(QStringLiteral("KVNT0001.DBF")), c.deleted);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    // The question is asked unless the protection stopped the call at once.
+    const std::size_t questions = c.storedAsCurrentElsewhere ? 0 : 1;
+    ASSERT_EQ(boxes.size(), questions + (c.box ? 1 : 0));
+    if (c.box) EXPECT_EQ(boxes.back().text, QString::fromUtf8(c.box));
+    if (holder) {
+        // The holder's table is whole.
+        EXPECT_GT(holder->RecCount(), 10u);
+        holder->Close();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileDeletion,
+    ::testing::Values(ProfileDeleteCase{"AnOrdinaryProfileGoes", false, false, true, nullptr},
+                      ProfileDeleteCase{"StoredAsCurrentElsewhereStays", true, false, false, nullptr},
+                      ProfileDeleteCase{"HeldOpenStays", false, true, false,
+                                        "Das Profil Plan wird gerade verwendet und kann nicht gelöscht werden!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// No export writes over a table, memo or index of the data directory, whatever was typed.
+struct ExportTargetCase {
+    const char* name;
+    const char* file;  // in the data directory unless it starts with '>' (the exchange folder)
+    int format;
+    bool refused;
+};
+
+void PrintTo(const ExportTargetCase& c, std::ostream* os) { *os << c.name; }
+
+class ProfileExportTarget : public ProfileArchives, public ::testing::WithParamInterface<ExportTargetCase> {};
+
+TEST_P(ProfileExportTarget, ALiveTableOfTheDataDirectoryIsNoExportTarget) {
+    const ExportTargetCase& c = GetParam();
+    withPlan();
+    const QString name = QString::fromLatin1(c.file);
+    const bool outside = name.startsWith(u'>');
+    const QString target = outside ? winOut(name.mid(1)) : winDir() + name;
+    const QString native = outside ? out(name.mid(1)) : path(name);
+    const QByteArray before = readFile(native);
+    const QStringList live{QStringLiteral("KVNT0001.DBF"), QStringLiteral("KVNT0001.FPT"), QStringLiteral("OBJPROF.DBF"),
+                           QStringLiteral("KVNT.DBF")};
+    QList<QByteArray> liveBefore;
+    for (const QString& f : live) liveBefore << fileHash(f);
+    const auto boxes = exportProfile(QStringLiteral("Plan"), target, c.format, {IDYES});
+    ASSERT_FALSE(boxes.empty());
+    if (c.refused) {
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Die Datei ") + winDir())) << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.endsWith(
+            QStringLiteral(" gehört zu den Tabellen des Datenverzeichnisses und wird nicht ersetzt.")));
+        EXPECT_EQ(readFile(native), before);
+        for (int i = 0; i < live.size(); ++i) EXPECT_EQ(fileHash(live[i]), liveBefore[i]) << live[i].toStdString();
+        EXPECT_TRUE(temporaryFiles().isEmpty());
+    } else {
+        EXPECT_NE(readFile(native), before);
+    }
+    // The functions refuse on their own as well, whoever calls them.
+    const platform::Status direct = c.format == 2 ? exportProfileTableCopy(winDir(), QStringLiteral("KVNT0001"), target)
+                                                  : exportProfileArchive(winDir(), QStringLiteral("KVNT0001"), target);
+    EXPECT_EQ(!direct.ok(), c.refused) << direct.message().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileExportTarget,
+                         ::testing::Values(ExportTargetCase{"ProfileTable", "KVNT0001.DBF", 1, true},
+                                           ExportTargetCase{"ProfileList", "OBJPROF.DBF", 1, true},
+                                           ExportTargetCase{"MasterCatalogue", "KVNT.DBF", 1, true},
+                                           ExportTargetCase{"AMemo", "KVNT0001.FPT", 1, true},
+                                           ExportTargetCase{"AnIndexInLowerCase", "objprof.cdx", 1, true},
+                                           ExportTargetCase{"ATableCopyWhoseMemoIsLive", "KVNT0001.OED", 2, true},
+                                           ExportTargetCase{"AnArchiveBesideTheTables", "Plan.OED", 1, false},
+                                           ExportTargetCase{"ADbfNameElsewhere", ">KVNT0001.DBF", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -220,12 +220,16 @@ void WDTAOBJEKTPROFIL::REFRESHINFOS() {
     showInfoOfCurrentRow();
 }
 
-void WDTAOBJEKTPROFIL::CHKPBLOESCHEN() {
-    const QString item = selectedText();
-    const bool protectedItem = item.isEmpty() || profiles::nameMatches(item, currentName_) ||
-                               profiles::nameMatches(item.toUpper(), QStringLiteral("STANDARD"));
-    oCCPBLOESCHEN->setEnabled(!protectedItem);
+bool WDTAOBJEKTPROFIL::undeletable(const QString& item) const {
+    if (item.isEmpty() || profiles::nameMatches(item, currentName_) ||
+        profiles::nameMatches(item.toUpper(), QStringLiteral("STANDARD")))
+        return true;
+    // Another manager window may have made another profile current since this one looked.
+    const QString stored = profiles::readCurrentProfile().name.trimmed();
+    return !stored.isEmpty() && profiles::nameMatches(item, stored);
 }
+
+void WDTAOBJEKTPROFIL::CHKPBLOESCHEN() { oCCPBLOESCHEN->setEnabled(!undeletable(selectedText())); }
 
 void WDTAOBJEKTPROFIL::LISTBOXSELECT() {
     CHKPBLOESCHEN();
@@ -329,13 +333,25 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
     const QString item = selectedText();
     if (item.isEmpty()) return;
     // The button is off for these; a call by name is refused all the same.
-    if (profiles::nameMatches(item, currentName_) || profiles::nameMatches(item.toUpper(), QStringLiteral("STANDARD")))
-        return;
+    if (undeletable(item)) return;
     const int answer = ModalSeam::instance().messageBox(
         this, QStringLiteral("Profil löschen"),
         QStringLiteral("Wollen Sie das Profil ") + item.trimmed() + kLineBreak + QStringLiteral("wirklich löschen?"),
         MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
     if (answer != IDYES) return;
+    // The question's loop let other calls in: the stored current profile is looked at again.
+    if (undeletable(item)) {
+        CHKPBLOESCHEN();
+        return;
+    }
+    if (profiles::locateByName(*list_, item) &&
+        profiles::tableHeldOpen(profiles::dataDirectory(), list_->FieldGetTrim("DATEI"))) {
+        // Its table is in use (a catalogue window, another program): neither row nor table go.
+        WarningBox(this, QStringLiteral("Profil löschen"),
+                   QStringLiteral("Das Profil ") + item.trimmed() +
+                       QStringLiteral(" wird gerade verwendet und kann nicht gelöscht werden!"));
+        return;
+    }
     if (profiles::locateByName(*list_, item) && list_->RLock()) {
         const QString base = list_->FieldGetTrim("DATEI");
         const bool deleted = list_->Delete() && list_->Commit();
@@ -409,6 +425,11 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
         if (f.isEmpty() || !fileExists(table)) return;
         format = chosen.filterIndex;
         if (platform::fs::extensionPart(f).isEmpty()) f += QStringLiteral(".OED");
+        // A live table, memo or index of the data directory is no export target, asked or not.
+        if (const platform::Status s = checkProfileExportTarget(dataDir, f, format == 2); !s) {
+            seam.messageBox(this, kExportCaption, s.message(), MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
         if (fileExists(f)) {
             const int answer = seam.messageBox(this, kExportCaption,
                                                QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + f +

@@ -104,6 +104,8 @@ private:
     void showInfoOfCurrentRow();
     void status(const QString& text);
     QString selectedText() const;
+    // Empty, "Standard", the profile this window made current, or the one stored as current.
+    bool undeletable(const QString& item) const;
 
     std::unique_ptr<dbObjProf> list_;
     QString currentName_;
