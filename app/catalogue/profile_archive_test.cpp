@@ -3,6 +3,7 @@
 // as outside input.
 #include "app/catalogue/profile_archive.h"
 
+#include "app/catalogue/object_profiles.h"
 #include "app/catalogue/profile_test_support.h"
 #include "app/catalogue/wdta_objekt_profil.h"
 #include "platform/gui/modal_seam.h"

@@ -24,6 +24,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
@@ -966,8 +967,16 @@ TEST_P(ExplorerDoubleClick, TheTreesOwnHandlingRunsBeforeTheExplorers) {
     project->setExpanded(c.expandedBefore);
     QApplication::processEvents();
     QTreeWidgetItem* target = c.onCategory ? project->child(1) : project;
-    const QPoint at = centreOf(e->Tree(), target);
-    QTest::mouseDClick(e->Tree()->viewport(), Qt::LeftButton, {}, at);
+    // On the item's icon, inside the viewport (a long caption's centre may lie beyond it).
+    const QRect rect = e->Tree()->visualItemRect(target);
+    const QPoint at(rect.left() + 4, rect.center().y());
+    ASSERT_TRUE(e->Tree()->viewport()->rect().contains(at));
+    // A double click as the window system delivers it: a click, then the second press as a double click.
+    QWidget* port = e->Tree()->viewport();
+    QTest::mouseClick(port, Qt::LeftButton, {}, at);
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), port->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(port, &second);
     EXPECT_EQ(project->isExpanded(), c.expandedAfter);
     EXPECT_EQ(opened_.size(), c.opened);
 }

@@ -243,3 +243,20 @@ TEST_F(ProjectDialogs, TheListDialogOpensExactlyTheChosenProject) {
 }
 
 }  // namespace
+
+// The order PROJEKTE keys "Hauptstraße" as "HAUPTSTRAßE": the click finds it, OK deletes it.
+TEST_F(ProjectDialogs, ANameWithSharpSIsFoundAndDeletedFromTheDialog) {
+    add(1000, QStringLiteral("Hauptstraße"), QStringLiteral("Ortsmitte"));
+    add(1001, QStringLiteral("Hauptstrasse"));
+    ModalScript script;
+    script.pushButton(IDYES);
+    runDeleteDialog(script, [&](WDLGPROJEKTLOESCHEN* dlg) {
+        dlg->ListViewMouseButtonDown(item(dlg, QStringLiteral("Hauptstraße")));
+        EXPECT_EQ(dlg->MLE_INFO()->toPlainText(), QStringLiteral("Ortsmitte"));
+        dlg->PB_OK();
+    });
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Wollen Sie das Projekt Hauptstraße wirklich löschen?"));
+    EXPECT_EQ(ProjectNames(), QStringList{QStringLiteral("Hauptstrasse")});
+}

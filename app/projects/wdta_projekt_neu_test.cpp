@@ -148,13 +148,14 @@ TEST_F(NewProjectWizard, TheDefaultsMakeTheProjectWithACounterNumberItsDirectori
 TEST_F(NewProjectWizard, AHeldNameIsRefusedButOneThatOnlyBeginsLikeAnotherIsNot) {
     add(1, QStringLiteral("Nordost"));
     add(2, QStringLiteral("Süd"));
+    add(3, QStringLiteral("Hauptstraße"));
     ModalScript script;
     QPointer<WDTAPROJEKTNEU> w = open();
     ASSERT_TRUE(w);
     const struct {
         const char* name;
         bool refused;
-    } cases[] = {{"nordost ", true}, {"SÜD", true}, {"Nord", false}};
+    } cases[] = {{"nordost ", true}, {"SÜD", true}, {"HAUPTSTRAßE", true}, {"Nord", false}};
     for (const auto& c : cases) {
         script.clearRequests();
         w->setSLE_NEU(QString::fromUtf8(c.name));
