@@ -210,6 +210,15 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
     const QByteArray before = f.readAll();
     f.close();
     EXPECT_FALSE(before.contains("Wort"));
+    // The probe installed there, as the program is: it takes the machine's hive from beside
+    // itself, whatever folder of their own the ordinary user names in the environment.
+    const QString probe = install.path() + QStringLiteral("/catalogue_password_probe");
+    ASSERT_TRUE(QFile::copy(testing_env::programDir() + QStringLiteral("/catalogue_password_probe"), probe));
+    const QString own = install.path() + QStringLiteral("/own");
+    ASSERT_TRUE(QDir().mkpath(own + QStringLiteral("/registry")));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(own + QStringLiteral("/registry")).constData(), 0777), 0);
+    qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(own + QStringLiteral("/registry")));
     // Run as an ordinary user: as "nobody" when we are the administrator, else as ourselves with
     // the installation handed over to nobody's rights (read and enter only).
     const auto run = [&](const QStringList& args) {
@@ -227,6 +236,7 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
         return p.exitCode();
     };
     if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(install.path()).constData(), 0555), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(machine).constData(), 0555), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(hive).constData(), 0444), 0);
     }
@@ -246,8 +256,11 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
     EXPECT_EQ(run({QStringLiteral("store"), QString()}), 1);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
-    EXPECT_TRUE(catalogue::passwordMatches(QStringLiteral("Wort"), stored()));
+    EXPECT_FALSE(QFile::exists(own + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg")));
+    ::chmod(QFile::encodeName(install.path()).constData(), 0755);
     ::chmod(QFile::encodeName(machine).constData(), 0755);
+    qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(machine));
+    EXPECT_TRUE(catalogue::passwordMatches(QStringLiteral("Wort"), stored()));
     qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
 }
 

@@ -327,14 +327,36 @@ QString registryDirectory() {
     return config + QStringLiteral("/korvalin/registry");
 }
 
+namespace {
+
+// Also before (or without) an application object, from the running program itself.
+QString programDirectory() {
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+// Whoever may write the program's directory may put any machine hive beside it, so for such a
+// program (a build tree, the demo's layout) the environment may name another. An installation
+// that belongs to the administrator keeps its own, or any user would escape the machine's
+// settings (the catalogue password) by pointing the environment at a folder of their own.
+bool environmentMayMoveMachineHive(const QString& programDir) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(programDir).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
 QString machineRegistryDirectory() {
-    QString dir = qEnvironmentVariable("KORVALIN_MACHINE_REGISTRY_DIR");
-    if (!dir.isEmpty())
-        return dir;
-    // A registry directory named for the process (tests, the demo) holds every hive.
-    if (!qEnvironmentVariableIsEmpty("KORVALIN_REGISTRY_DIR") || !QCoreApplication::instance())
-        return registryDirectory();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/registry");
+    const QString programDir = programDirectory();
+    if (environmentMayMoveMachineHive(programDir)) {
+        const QString dir = qEnvironmentVariable("KORVALIN_MACHINE_REGISTRY_DIR");
+        if (!dir.isEmpty())
+            return dir;
+        // A registry directory named for the process (tests, the demo) holds every hive.
+        if (!qEnvironmentVariableIsEmpty("KORVALIN_REGISTRY_DIR"))
+            return registryDirectory();
+    }
+    return programDir + QStringLiteral("/registry");
 }
 
 QString hiveFilePath(Root root) {

@@ -5,12 +5,13 @@
 // and so on), in the registry export format (see hive.h). A missing file is an empty hive.
 //
 // HKEY_LOCAL_MACHINE is the machine's, not the user's: its hive lives beside the installation,
-// in "registry" below the directory of the running program (KORVALIN_MACHINE_REGISTRY_DIR names
-// another). The installation makes that directory and the hive belong to the administrator, so
-// that every user reads the machine's settings and only the administrator changes them; a write
-// without the right answers kCantWrite. A new machine hive is readable by all (0644), every
-// other new hive is private to its user (0600). While KORVALIN_REGISTRY_DIR is set (tests, the
-// demo) and KORVALIN_MACHINE_REGISTRY_DIR is not, the machine's hive lies there too.
+// in "registry" below the directory of the running program. The installation makes that
+// directory and the hive belong to the administrator, so that every user reads the machine's
+// settings and only the administrator changes them; a write without the right answers
+// kCantWrite. A new machine hive is readable by all (0644), every other new hive is private to
+// its user (0600). Only a program whose directory its user may write (a build tree, the demo's
+// layout) takes the machine's hive from KORVALIN_MACHINE_REGISTRY_DIR, else, while
+// KORVALIN_REGISTRY_DIR is set, from there; an installation ignores both for it.
 //
 // Every operation answers a Windows result code (kSuccess, kFileNotFound, ...). Reads see
 // what other processes wrote: a hive is read again whenever its file changed. Every change
