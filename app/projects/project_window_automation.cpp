@@ -7,6 +7,7 @@
 #include "platform/com/automation_object.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QVariant>
 
 namespace marovelion {
@@ -166,6 +167,23 @@ void WDTAPM::buildAutomation() {
     a->addMethod(
         QStringLiteral("CREATETBPROTOTYP"), [this](CallContext&) { return answer(Variant(CREATETBPROTOTYP())); }, 0,
         any);
+
+    // The record commands every data window answers (its menu's "&Neu", "Löschen", "&Kopieren",
+    // "&Tabelle", "&Formular"), by name, each answering the window.
+    for (const char* command : {"DS_NEU", "DS_DELETE", "DS_COPY", "VIEWTABLE", "VIEWFORM", "SAVERECORD"}) {
+        const QString name = QString::fromLatin1(command);
+        a->addMethod(
+            name,
+            [this, name](CallContext&) {
+                // "Löschen" asks in a box whose loop serves other calls: the window may be gone after it.
+                const QPointer<AutomationObject> object(automation_);
+                const QPointer<WDTAPM> window(this);
+                const QString member = name;
+                window->InvokeMember(member);
+                return answer(window && object ? Variant(object.data()) : Variant());
+            },
+            0, any);
+    }
     offerAutomationObject(this, a);
 }
 

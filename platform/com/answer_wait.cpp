@@ -1,6 +1,7 @@
 #include "platform/com/answer_wait.h"
 
-#include <QCoreApplication>
+#include "platform/com/event_serving.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -17,7 +18,7 @@ void AnswerWait::run(const std::function<bool()>& answered, const std::function<
     });
     timer.start(1000);
     while (!answered() && !looked)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        serveEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     if (!answered()) {
         QEventLoop loop;
         running_ = &loop;

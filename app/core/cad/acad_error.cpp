@@ -1,5 +1,7 @@
 #include "app/core/cad/acad_error.h"
 
+#include "platform/com/event_serving.h"
+
 #include <QThread>
 
 #include <vector>
@@ -11,16 +13,23 @@ ErrorHandler& handlerSlot() {
     static ErrorHandler handler;
     return handler;
 }
-// The event-loop level each open recovery point was opened at, innermost last. A modal box
-// inside a guarded block runs a nested event loop: an error raised from a slot there must not
-// unwind through that loop to the recovery point outside it.
-std::vector<int>& recoveryLevels() {
-    static std::vector<int> levels;
+// Where each open recovery point was opened, innermost last: the event-loop level and the
+// servings of events (the answer wait's processEvents) open then. A modal box inside a guarded
+// block runs a nested event loop, a call waiting for its answer serves events without one: an
+// error raised from a slot run by either must not unwind through Qt's event dispatch to the
+// recovery point outside it.
+struct EventLevel {
+    int loops = 0;
+    int servings = 0;
+    bool operator==(const EventLevel&) const = default;
+};
+std::vector<EventLevel>& recoveryLevels() {
+    static std::vector<EventLevel> levels;
     return levels;
 }
-int eventLoopLevel() {
+EventLevel eventLoopLevel() {
     QThread* thread = QThread::currentThread();
-    return thread ? thread->loopLevel() : 0;
+    return {thread ? thread->loopLevel() : 0, platform::com::eventServingDepth()};
 }
 bool& abandonedOutside() {
     static bool flag = false;

@@ -10,7 +10,8 @@
 // Abandoning is a C++ exception that never leaves guarded(): with no recovery point open,
 // abandonOperation() returns instead, so nothing crosses a Qt slot or a library boundary. A
 // recovery point counts only within the event loop it was opened in: from a slot that a
-// nested loop (a modal box) runs, abandoning returns as well.
+// nested loop (a modal box) or a serving of events (platform/com/event_serving.h, as a call
+// waiting for its answer does) runs, abandoning returns as well.
 // Single-threaded (the GUI thread).
 #pragma once
 

@@ -5,6 +5,7 @@
 #include "app/core/cad/acad_names.h"
 #include "app/core/cad/acad_retry.h"
 #include "app/core/cad/acad_support_path.h"
+#include "platform/com/event_serving.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,35 @@ TEST(AcadErrorHandling, AnErrorInASlotOfAModalLoopDoesNotUnwindThroughTheLoop) {
     EXPECT_TRUE(innerRecovered);
     EXPECT_TRUE(afterLoop);
     // Back in the guarded block's own loop, abandoning unwinds to it again.
+    bool after = false;
+    EXPECT_TRUE(guarded([&] { raiseError({"X", 1, "", ""}); after = true; }).has_value());
+    EXPECT_FALSE(after);
+}
+
+// A call that waits for its answer serves the thread's events without a loop of its own: an
+// error raised from a slot it runs returns there, the guarded work goes on, and nothing crosses
+// Qt's event dispatch.
+TEST(AcadErrorHandling, AnErrorInASlotServedWhileACallWaitsDoesNotUnwindThroughTheDispatch) {
+    ScopedErrorHandler abandon(ACADERROR);
+    bool abandonedInSlot = false, slotGoesOn = false, innerRecovered = false, afterServing = false;
+    bool slotRan = false;
+    const auto outer = guarded([&] {
+        QTimer::singleShot(0, [&] {
+            slotRan = true;
+            abandonedInSlot = raiseError({"OLE Automation Client", 1, "beim Warten", ""});
+            slotGoesOn = true;
+            innerRecovered = guarded([&] { raiseError({"X", 1, "innen", ""}); }).has_value();
+        });
+        while (!slotRan)
+            platform::com::serveEvents(QEventLoop::WaitForMoreEvents);
+        afterServing = true;
+    });
+    EXPECT_FALSE(outer.has_value());
+    EXPECT_TRUE(abandonedInSlot);
+    EXPECT_TRUE(slotGoesOn);
+    EXPECT_TRUE(innerRecovered);
+    EXPECT_TRUE(afterServing);
+    EXPECT_EQ(platform::com::eventServingDepth(), 0);
     bool after = false;
     EXPECT_TRUE(guarded([&] { raiseError({"X", 1, "", ""}); after = true; }).has_value());
     EXPECT_FALSE(after);

@@ -11,6 +11,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
+#include "platform/mvserver/my_server.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -432,7 +433,15 @@ void MYSHELLWINDOW::dropEvent(QDropEvent* event) {
 }
 
 void MYSHELLWINDOW::openTableWindow(const QString& windowsPath) {
-    auto* w = new STDDATAWINDOW(*this, windowsPath);
+    // A table that is locked or damaged gets its reason, not an empty window.
+    auto table = std::make_unique<MyServer>(windowsPath);
+    if (!table->Used()) {
+        platform::gui::ErrorBox(this, QStringLiteral("Fehler"),
+                                QStringLiteral("Ich kann die Datenbank %1 nicht öffnen!\r\n%2")
+                                    .arg(windowsPath, table->ErrorText()));
+        return;
+    }
+    auto* w = new STDDATAWINDOW(*this, windowsPath, std::move(table));
     AddChild(w)->show();
 }
 

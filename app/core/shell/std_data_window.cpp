@@ -44,10 +44,10 @@ QIcon stockImage(int image) {
 
 }  // namespace
 
-STDDATAWINDOW::STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file)
+STDDATAWINDOW::STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file, std::unique_ptr<MyServer> table)
     : MyDataWindow(&shell, QStringLiteral("STDDATAWINDOW")),
       shell_(shell),
-      server_(std::make_unique<MyServer>(file)),
+      server_(std::move(table)),
       source_(std::make_unique<MyServerDataSource>(*server_)),
       menu_(BuildStandardShellMenu()) {
     setObjectName(QStringLiteral("STDDATAWINDOW"));
@@ -69,6 +69,9 @@ STDDATAWINDOW::STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file)
         Use(source_.get());
     VIEWFORM(*this);
 }
+
+STDDATAWINDOW::STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file)
+    : STDDATAWINDOW(shell, file, std::make_unique<MyServer>(file)) {}
 
 STDDATAWINDOW::~STDDATAWINDOW() {
     Use(nullptr);

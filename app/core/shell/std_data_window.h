@@ -26,6 +26,10 @@ class MYSHELLWINDOW;
 class STDDATAWINDOW : public MyDataWindow {
     Q_OBJECT
 public:
+    // Over a table the caller opened (Used()): one that cannot be opened gets no window.
+    STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file, std::unique_ptr<MyServer> table);
+    // Opens the table itself (shared, read-write); a table that cannot be opened leaves the
+    // window without one.
     STDDATAWINDOW(MYSHELLWINDOW& shell, const QString& file);
     ~STDDATAWINDOW() override;
 

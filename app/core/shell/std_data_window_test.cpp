@@ -135,3 +135,59 @@ TEST_F(StdDataWindowTest, MenuAndToolbarMoveSwitchViewsAndRunTheRecordCommands) 
     t.GoTo(4);
     EXPECT_EQ(t.FieldGetTrim("NAME"), "Dorsten");
 }
+
+// The menu's "Löschen" asks first and deletes only on Yes; "&Kopieren" appends a copy of every
+// field and stands on it.
+TEST_F(StdDataWindowTest, TheMenusDeleteAsksAndItsCopyStandsOnTheNewRecord) {
+    platform::gui::ModalScript script;
+    MYSHELLWINDOW shell;
+    STDDATAWINDOW* w = drop(shell);
+    ASSERT_NE(w, nullptr);
+    w->Menu().Action(15212)->trigger();  // onto "Aachen"
+    w->Menu().Action(15208)->trigger();  // "&Kopieren"
+    EXPECT_EQ(w->Server().RecCount(), 4u);
+    EXPECT_EQ(w->Server().RecNo(), 4u);
+    EXPECT_EQ(name(w), "Aachen");
+    EXPECT_EQ(w->Server().FieldGet("PLZ").numberValue(), 52062);
+    EXPECT_TRUE(w->Server().FieldGet("AKTIV").logicalValue());
+
+    script.pushButton(platform::gui::IDNO).pushButton(platform::gui::IDYES);
+    w->Menu().Action(15207)->trigger();  // "Löschen", answered No
+    EXPECT_FALSE(w->Server().Deleted());
+    w->Menu().Action(15207)->trigger();  // and Yes
+    EXPECT_TRUE(w->Server().Deleted());
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Datensatz löschen"));
+    w->Server().Commit();
+    MyServer t(platform::fs::windowsPath(native_));
+    EXPECT_EQ(t.RecCount(), 4u);
+    t.GoTo(4);
+    EXPECT_EQ(t.FieldGetTrim("NAME"), "Aachen");
+}
+
+// A table that cannot be opened, locked by another work area or damaged, shows its reason and
+// opens no window.
+TEST_F(StdDataWindowTest, ADroppedTableThatCannotBeOpenedSaysWhyAndOpensNothing) {
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "locked");
+        std::unique_ptr<platform::xbase::Table> holder;
+        if (damaged) {
+            ASSERT_TRUE(testing_env::writeFile(native_, QByteArray("kein dBASE")));
+        } else {
+            platform::xbase::OpenOptions exclusive;
+            exclusive.shared = false;
+            auto opened = platform::xbase::Table::open(native_, exclusive);
+            ASSERT_TRUE(opened.ok()) << qPrintable(opened.message());
+            holder = std::move(opened.value());
+        }
+        platform::gui::ModalScript script;
+        MYSHELLWINDOW shell;
+        EXPECT_EQ(drop(shell), nullptr);
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        const QString head = QStringLiteral("Ich kann die Datenbank %1 nicht öffnen!\r\n").arg(platform::fs::windowsPath(native_));
+        EXPECT_TRUE(boxes[0].text.startsWith(head)) << qPrintable(boxes[0].text);
+        EXPECT_GT(boxes[0].text.size(), head.size()) << "the reason follows";
+    }
+}

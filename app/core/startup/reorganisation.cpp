@@ -73,20 +73,26 @@ void CHKREORG() {
     if (!platform::fs::exists(projects))
         return;
     // The request has usually just deleted PROJEKTE.CDX, so the number order may be gone: the
-    // highest number comes from a pass over the records, which needs no index.
+    // highest number comes from a pass over the records, which needs no index. A project only
+    // marked deleted keeps its number (its drawing rows stay), so every record counts.
     double lastNumber = 0;
     {
         MyServer table(projects, true, false, QStringLiteral("DBFCDX"));
         if (!table.Used())
             return;
         table.SetOrder(0);
-        for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next())
+        const std::uint32_t count = table.RecCount();
+        for (std::uint32_t recno = 1; recno <= count && table.GoTo(recno) && !table.EoF(); ++recno)
             lastNumber = std::max(lastNumber, table.FieldGet("P_NR").numberValue());
         table.Close();
     }
     dbAutoInc counter(WorkDir() + QStringLiteral("AUTOINC.DBF"));
     if (counter.Used() && counter.SeekExact(platform::xbase::Value(QStringLiteral("P_NR"))) && counter.RLock()) {
-        counter.FieldPut("COUNTER", platform::xbase::Value(static_cast<qint64>(lastNumber) + 1));
+        // The counter never goes back: a number it gave out may belong to a project that is gone
+        // from the table but not from the drawings and result tables that carry it.
+        const qint64 next = std::max(static_cast<qint64>(counter.FieldGet("COUNTER").numberValue()),
+                                     static_cast<qint64>(lastNumber) + 1);
+        counter.FieldPut("COUNTER", platform::xbase::Value(next));
         counter.SaveRecord();
         counter.Commit();
         counter.Unlock();

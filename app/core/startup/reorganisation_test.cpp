@@ -4,6 +4,8 @@
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/xbase/table.h"
 #include "platform/testing/test_env.h"
 #include "tools/dbfbuild/table_builder.h"
 
@@ -33,12 +35,12 @@ protected:
         f.write(content);
     }
     // AUTOINC with a P_NR row of 1000, as the start leaves it.
-    void makeCounter() {
+    void makeCounter(double value = 1000) {
         dbAutoInc counter(WorkDir() + QStringLiteral("AUTOINC.DBF"));
         ASSERT_TRUE(counter.Used());
         ASSERT_TRUE(counter.Append());
         counter.FieldPut("SEARCHKEY", Value("P_NR"));
-        counter.FieldPut("COUNTER", Value(1000));
+        counter.FieldPut("COUNTER", Value(value));
         ASSERT_TRUE(counter.SaveRecord());
     }
     double counterValue() {
@@ -75,21 +77,29 @@ TEST_F(Reorganisation, WithoutARequestNothingHappens) {
 }
 
 TEST_F(Reorganisation, TheProjectCounterFollowsTheLastProjectNumber) {
-    struct Case { const char* rows; bool table; const char* request; double expected; };
+    // deleted: the record number (1-based) marked deleted, 0 for none.
+    struct Case { const char* rows; bool table; const char* request; double counter; int deleted; double expected; };
     const Case cases[] = {
-        {"1003\n1017\n1009\n", true, "; nichts\r\n", 1018},
+        {"1003\n1017\n1009\n", true, "; nichts\r\n", 1000, 0, 1018},
         // The usual request deletes every index first, PROJEKTE.CDX among them: the highest
         // number still wins, not the last record.
-        {"1003\n1017\n1009\n", true, "DBK\\*.NTX\r\nDBK\\*.CDX\r\n", 1018},
-        {"", true, "DBK\\*.CDX\r\n", 1},
-        {"", true, "; nichts\r\n", 1},
-        {"", false, "; nichts\r\n", 1000},
+        {"1003\n1017\n1009\n", true, "DBK\\*.NTX\r\nDBK\\*.CDX\r\n", 1000, 0, 1018},
+        // A project only marked deleted keeps its number: its drawing rows still carry it.
+        {"1003\n1017\n1009\n", true, "DBK\\*.CDX\r\n", 1010, 2, 1018},
+        {"1017\n1003\n", true, "; nichts\r\n", 1004, 1, 1018},
+        // The counter never goes back below a number it gave out.
+        {"1003\n1017\n1009\n", true, "DBK\\*.CDX\r\n", 2000, 0, 2000},
+        {"", true, "DBK\\*.CDX\r\n", 1000, 0, 1000},
+        {"", true, "; nichts\r\n", 1, 0, 1},
+        {"", false, "; nichts\r\n", 1000, 0, 1000},
     };
+    const bool hidden = platform::xbase::Table::hideDeleted();
+    platform::xbase::Table::setHideDeleted(true);  // as the program runs
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.rows) + " / " + c.request);
+        SCOPED_TRACE(std::string(c.rows) + " / " + c.request + " / " + std::to_string(c.deleted));
         for (const char* f : {"AUTOINC.DBF", "AUTOINC.CDX", "PROJEKTE.DBF", "PROJEKTE.CDX"})
             QFile::remove(dbk_ + "/" + f);
-        makeCounter();
+        makeCounter(c.counter);
         if (c.table) {
             const platform::Status s = dbfbuild::buildFromText(
                 QStringLiteral("TABLE PROJEKTE\nFIELD P_NR N 8\nTAG PROJ_NR STR(P_NR,8)\nCOLUMNS P_NR\nROWS\n") +
@@ -97,10 +107,18 @@ TEST_F(Reorganisation, TheProjectCounterFollowsTheLastProjectNumber) {
                 dbk_);
             ASSERT_TRUE(s.ok()) << s.message().toStdString();
         }
+        if (c.deleted) {
+            MyServer projects(dbk_ + QStringLiteral("/PROJEKTE.DBF"), false, false, QStringLiteral("DBFCDX"));
+            ASSERT_TRUE(projects.Used());
+            ASSERT_TRUE(projects.GoTo(std::uint32_t(c.deleted)));
+            ASSERT_TRUE(projects.Delete());
+            ASSERT_TRUE(projects.Commit());
+        }
         touch(dbk_ + "/REORG.TXT", c.request);
         CHKREORG();
         EXPECT_EQ(counterValue(), c.expected);
     }
+    platform::xbase::Table::setHideDeleted(hidden);
 }
 
 TEST_F(Reorganisation, TheCommandAsksDeletesTheIndexesAndLeavesTheTwoLines) {
