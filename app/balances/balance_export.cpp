@@ -1,5 +1,6 @@
 #include "app/balances/balance_export.h"
 
+#include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
@@ -254,7 +255,16 @@ QString exportBalanceWorkbook(QWidget* owner, const QString& flTablePath, std::v
         {{QStringLiteral("Excel-Arbeitsmappe (*.xlsx)"), QStringLiteral("*.xlsx")}});
     if (!chosen.accepted || chosen.files.isEmpty()) return {};
     QString file = chosen.files.first();
-    if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) file += QStringLiteral(".xlsx");
+    // The dialog adds the suffix itself and asks about an existing file; a name that still
+    // lacks it gets it here, and the question with it.
+    if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
+        file += QStringLiteral(".xlsx");
+        if (platform::fs::exists(file) &&
+            platform::gui::QuestionBox(owner, QStringLiteral("Bilanz als Arbeitsmappe speichern"),
+                                       QStringLiteral("Die Datei %1 existiert bereits.\r\nWollen Sie sie ersetzen?")
+                                           .arg(file)) != platform::gui::IDYES)
+            return {};
+    }
     QProgressDialog dialog(QStringLiteral("Exportiere die Bilanz..."), QStringLiteral("&Abbrechen"), 0, 100, owner);
     dialog.setWindowTitle(QStringLiteral("Bilanz"));
     dialog.setMinimumDuration(500);

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace marovelion;
 using marovelion::testing::ResultRow;
 using marovelion::testing::writeResultTable;
@@ -179,6 +183,29 @@ TEST_F(BalanceExport, ACancelledOrRefusedExportLeavesNoFile) {
     EXPECT_EQ(script.requests(platform::gui::ModalKind::MessageBox)[0].caption, QStringLiteral("Bilanz"));
 }
 
+// A name given without ".xlsx" that names an existing workbook with it: the question comes
+// before anything is replaced.
+TEST_F(BalanceExport, AnExistingWorkbookIsReplacedOnlyAfterTheQuestion) {
+    writeResultTable(dir_, "FL", "PLAN", 0, {{"01000", "Wohnen", 10, "X"}});
+    wdtaFlBil w(nullptr, fl(), true);
+    const QString target = native_ + QStringLiteral("/Alt.xlsx");
+    ASSERT_TRUE(testing_env::writeFile(target, QByteArray("alt")));
+    struct Case { int answer; bool replaced; };
+    for (const Case c : {Case{platform::gui::IDNO, false}, Case{platform::gui::IDYES, true}}) {
+        SCOPED_TRACE(c.answer);
+        platform::gui::ModalScript script;
+        script.push(platform::gui::ModalAnswer::file(dir_ + QStringLiteral("Alt"))).pushButton(c.answer);
+        w.PBEXCEL();
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Die Datei %1Alt.xlsx existiert bereits.\r\nWollen Sie sie ersetzen?").arg(dir_));
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll() != "alt", c.replaced);
+        EXPECT_EQ(w.LastExport(), c.replaced ? dir_ + QStringLiteral("Alt.xlsx") : QString());
+    }
+}
+
 TEST_F(BalanceExport, EachPagePrintsItsRowsAndTheSumsPerCode) {
     std::vector<ResultRow> many;
     for (int i = 0; i < 130; ++i) many.push_back({i < 70 ? "01000" : "02000", i < 70 ? "Wohnen" : "Grün", 10.5, QStringLiteral("A%1").arg(i), i + 1});
@@ -212,6 +239,26 @@ TEST_F(BalanceExport, EachPagePrintsItsRowsAndTheSumsPerCode) {
         print.reset();
         EXPECT_FALSE(platform::fs::exists(table)) << "the print table goes with the print";
     }
+}
+
+// A print table that cannot grow (a full disk, here a limit on the size of files): the print
+// ends with the reason instead of putting the rows that did not come into the row before.
+TEST_F(BalanceExport, APrintWhoseTableCannotGrowSaysWhy) {
+    writeResultTable(dir_, "FL", "PLAN", 0, std::vector<ResultRow>(600, ResultRow{"01000", "Wohnen", 1, "X"}));
+    wdtaFlBil w(nullptr, fl(), true);
+    wdtaFlBilTable* page = w.Pages().at(0);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::unique_ptr<BalancePrint> print = BalancePrint::forTablePage(page, *page->Table(), BalanceKind::Areas);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(print->IsValid());
+    EXPECT_FALSE(print->ErrorText().isEmpty());
+    EXPECT_EQ(page->Table()->RecNo(), 1u) << "the page's table back on its first row";
 }
 
 TEST_F(BalanceExport, ACancelledPrintLeavesNothingBehind) {

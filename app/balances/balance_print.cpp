@@ -72,35 +72,44 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
     }
     {
         MyServer out(file, false);
+        if (!out.Used()) {
+            print->error_ = out.ErrorText();
+            return print;
+        }
         const int pos = table.FieldPos(QStringLiteral("FLAECHE"));
         const int d = pos > 0 ? table.DbStruct()[static_cast<size_t>(pos - 1)].decimals : 0;
         const double divisor = kind == BalanceKind::Areas ? 10000.0 : kind == BalanceKind::Lengths ? 1000.0 : 0.0;
         auto put = [&out](const char* field, const QString& text) { out.FieldPut(field, Value(text)); };
         auto trimmed = [&table](const char* field) { return table.FieldGetTrim(QString::fromLatin1(field)).trimmed(); };
+        // The page's table back on its first row, as every end of the print leaves it.
+        auto giveUp = [&](const QString& reason) {
+            table.GoTop();
+            table.ResetNotification();
+            print->error_ = reason;
+            return std::move(print);
+        };
+        // A row that cannot be added (a full disk) ends the print: the values meant for it
+        // would otherwise go into the row before.
+        auto appended = [&out] { return out.Append(); };
+        auto saved = [&out] { return out.SaveRecord(); };
         table.SuspendNotification();
         const int total = static_cast<int>(table.RecCount());
         int done = 0;
         for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) {
-            if (progress && ++done % 200 == 0 && !progress(done, total)) {
-                table.GoTop();
-                table.ResetNotification();
-                print->error_ = QStringLiteral("Der Druck wurde abgebrochen.");
-                return print;
-            }
-            out.Append();
+            if (progress && ++done % 200 == 0 && !progress(done, total))
+                return giveUp(QStringLiteral("Der Druck wurde abgebrochen."));
+            if (!appended()) return giveUp(out.ErrorText());
             put("CODE_NR", trimmed("CODE_NR"));
             put("BEZEICHN", trimmed("BEZEICHN"));
             put("FLAECHE", trimmed("FLAECHE"));
             if (divisor > 0) put("FLAECHE2", numberText(table.FieldGet("FLAECHE").numberValue() / divisor, 2));
             put("OBJ_ID", trimmed("OBJ_ID"));
             for (const char* f : {"LFD_NUM", "WERT1", "WERT2", "WERT3", "TYPUS", "ANZAHL"}) put(f, trimmed(f));
-            out.SaveRecord();
+            if (!saved()) return giveUp(out.ErrorText());
         }
-        out.Append();
-        out.SaveRecord();
-        out.Append();
+        if (!appended() || !saved() || !appended()) return giveUp(out.ErrorText());
         put("BEZEICHN", QString::fromUtf8(sumHeadingOf(kind)));
-        out.SaveRecord();
+        if (!saved()) return giveUp(out.ErrorText());
         RecordWalk walk(table, RecordWalk::FromTop);
         while (walk.more()) {
             const QString code = AllTrim(table.FieldGet("CODE_NR").textValue());
@@ -110,12 +119,12 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
                 sum += table.FieldGet("FLAECHE").numberValue();
                 walk.next();
             }
-            out.Append();
+            if (!appended()) return giveUp(out.ErrorText());
             put("CODE_NR", code);
             put("BEZEICHN", name);
             put("FLAECHE", numberText(sum, d));
             if (divisor > 0) put("FLAECHE2", numberText(sum / divisor, 2));
-            out.SaveRecord();
+            if (!saved()) return giveUp(out.ErrorText());
         }
         table.GoTop();
         table.ResetNotification();

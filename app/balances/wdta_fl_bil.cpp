@@ -145,7 +145,11 @@ void wdtaFlBil::PBEXCEL() { lastExport_ = exportBalanceWorkbook(this, file_, She
 
 std::vector<WorkbookSheet> wdtaFlBil::Sheets() {
     std::vector<WorkbookSheet> sheets;
-    if (schema_) sheets.push_back(schema_->Sheet());
+    // The schema's sheet only when the schema lists something.
+    if (schema_) {
+        WorkbookSheet schema = schema_->Sheet();
+        if (!schema.cells.empty()) sheets.push_back(std::move(schema));
+    }
     for (wdtaFlBilTable* page : Pages()) sheets.push_back(page->Sheet());
     return sheets;
 }

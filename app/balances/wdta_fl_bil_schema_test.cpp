@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,10 @@ TEST_F(SchemaPage, WithoutASchemaEveryRowIsMissing) {
         EXPECT_EQ(w.SchemaPage()->Info(), QStringLiteral("3 Flächen vorhanden, 3 Flächen nicht im Schema enthalten!"));
         EXPECT_TRUE(w.SchemaPage()->PrintTableLines().isEmpty());
         EXPECT_TRUE(w.SchemaPage()->Sheet().cells.empty());
+        // Nor does the workbook get the schema's sheet.
+        const std::vector<WorkbookSheet> sheets = w.Sheets();
+        EXPECT_FALSE(sheets.empty());
+        for (const WorkbookSheet& sheet : sheets) EXPECT_NE(sheet.number, 4) << qPrintable(sheet.name);
     }
 }
 
@@ -237,6 +242,22 @@ TEST_F(SchemaPage, PrintAndWorksheetListTheSchemaDepthFirst) {
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* t : {"Flächenbilanz", "SUMME (130.00 m²)", "ALLGEMEIN (100.0 m²)", "Wohnbau (100.0 m²)", "Grün (30.0 m²)"})
         EXPECT_TRUE(text.simplified().contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    // Each line stands indented by its level: where its first word begins on the page.
+    QProcess boxes;
+    boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(boxes.waitForFinished(60000));
+    const QString words = QString::fromUtf8(boxes.readAllStandardOutput());
+    const auto left = [&](const char* word) {
+        const QRegularExpression re(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>%1</word>")
+                                        .arg(QRegularExpression::escape(QString::fromUtf8(word))));
+        const QRegularExpressionMatch m = re.match(words);
+        EXPECT_TRUE(m.hasMatch()) << word << "\n" << words.toStdString();
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    const double level[] = {left("SUMME"), left("BAULAND"), left("WOHNEN"), left("ALLGEMEIN"), left("Wohnbau")};
+    for (int i = 1; i < 5; ++i)
+        EXPECT_NEAR(level[i] - level[i - 1], 17.0, 1.0) << "level " << i;  // 6 mm a level, in points
+    EXPECT_NEAR(left("Grün"), level[2], 0.5);
 
     const WorkbookSheet sheet = page->Sheet();
     EXPECT_EQ(sheet.number, 4);

@@ -83,7 +83,7 @@ QString WDTAPM::CREATEDB(const QString& name, const QString& decimals, const QSt
         return QStringLiteral("0");
     }
     // The balance window shows the area table that is about to be replaced.
-    if (type == QLatin1String("FL") && balanceWindow_) {
+    if (type.trimmed().toUpper() == QLatin1String("FL") && balanceWindow_) {
         balanceWindow_->close();
         balanceWindow_->deleteLater();
         balanceWindow_ = nullptr;

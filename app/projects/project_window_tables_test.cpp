@@ -320,7 +320,7 @@ TEST_F(ResultTableTest, AFailedCreationKeepsTheOldTable) {
 }
 
 // SHOWFLBIL opens the balance window on the FL_ path whichever of the tables exists, replaces
-// its own earlier one, and is ended by CREATEDB of the kind "FL" only.
+// its own earlier one, and is ended by CREATEDB of the kind "FL" only (in any letter case).
 TEST_F(ResultTableTest, TheBalanceWindowFollowsTheRequests) {
     ASSERT_EQ(text("CREATEDB", {"Plan1", "2", "ME"}), QStringLiteral("1"));
     write("1010", "O1");
@@ -341,9 +341,10 @@ TEST_F(ResultTableTest, TheBalanceWindowFollowsTheRequests) {
     call("REFRESHFLBIL");
     EXPECT_TRUE(second->isVisible());
 
-    ASSERT_EQ(text("CREATEDB", {"Plan1", "2", "fl"}), QStringLiteral("1"));
+    ASSERT_EQ(text("CREATEDB", {"Plan1", "2", "ME"}), QStringLiteral("1"));
     EXPECT_EQ(window->BalanceWindow(), second.data());
-    ASSERT_EQ(text("CREATEDB", {"Plan1", "2", "FL"}), QStringLiteral("1"));
+    // The kind in whatever letter case: the window lets go of the area table it replaces.
+    ASSERT_EQ(text("CREATEDB", {"Plan1", "2", "fl"}), QStringLiteral("1"));
     EXPECT_EQ(window->BalanceWindow(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second.isNull());

@@ -1,8 +1,13 @@
 #include "platform/gui/modal_seam.h"
 
+#include "platform/testing/test_env.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QTimer>
 #include <QWidget>
 
 using namespace platform::gui;
@@ -73,4 +78,30 @@ TEST(ModalSeam, BeepsAreRecorded) {
     ModalSeam::instance().beep(MB_ICONWARNING);
     ASSERT_EQ(script.requests(ModalKind::Beep).size(), 1u);
     EXPECT_EQ(script.requests(ModalKind::Beep)[0].style, unsigned(MB_ICONWARNING));
+}
+
+// A save dialog gives a name typed without its suffix the chosen type's suffix (so that its
+// question about an existing file is about the file written); a type of several masks adds none.
+TEST(ModalSeam, ASaveDialogAddsTheSuffixOfTheChosenType) {
+    const std::vector<FileFilter> filters = {{"Excel-Arbeitsmappe (*.xlsx)", "*.xlsx"},
+                                             {"Datenbank (*.dbf)", "*.dbf;*.DBF"}};
+    struct Case { int filterIndex; const char* suffix; const char* file; };
+    const Case cases[] = {{1, "xlsx", "plan.xlsx"}, {2, "", "plan"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filterIndex);
+        QString seen = "-";
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = dialog->defaultSuffix();
+            dialog->selectFile(testing_env::scratchDir() + "/plan");
+            dialog->accept();
+        });
+        const FileDialogResult r = ModalSeam::instance().saveFile(nullptr, "Speichern", testing_env::scratchDir(), filters,
+                                                                  c.filterIndex);
+        EXPECT_EQ(seen, c.suffix);
+        ASSERT_TRUE(r.accepted);
+        ASSERT_EQ(r.files.size(), 1);
+        EXPECT_TRUE(r.files[0].endsWith(QString("\\") + c.file, Qt::CaseInsensitive)) << qPrintable(r.files[0]);
+    }
 }

@@ -14,11 +14,29 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
+#include <algorithm>
+
 namespace marovelion {
 
 namespace {
 
 constexpr double kMarginMm = 15;
+// How far one leading tab of a cell indents its text.
+constexpr double kTabIndentMm = 6;
+
+int leadingTabs(const QString& text) {
+    int tabs = 0;
+    while (tabs < text.size() && text[tabs] == u'\t')
+        ++tabs;
+    return tabs;
+}
+
+// A cell as printed: the blanks around its text go, its leading tabs stay (they indent it, as
+// the levels of the balance schema's lines do).
+QString cellText(const QString& stored) {
+    const int tabs = leadingTabs(stored);
+    return QString(tabs, u'\t') + stored.mid(tabs).trimmed();
+}
 
 QMap<QString, QMap<QString, QString>> readIni(const QByteArray& bytes) {
     QMap<QString, QMap<QString, QString>> sections;
@@ -133,7 +151,7 @@ struct RpReport::Impl {
             QStringList row;
             for (const RpColumn& c : layout.columns) {
                 const auto value = table->fieldGet(c.field);
-                row << (value.ok() ? value.value().toDisplayText().trimmed() : QString());
+                row << (value.ok() ? cellText(value.value().toDisplayText()) : QString());
             }
             result.push_back(row);
             if (!table->skip(1).ok())
@@ -183,9 +201,11 @@ struct RpReport::Impl {
                     const double w = layout.columns[static_cast<size_t>(i)].widthMm * mm * scale;
                     const QRectF cell(x, y, w, rowHeight);
                     painter.drawRect(cell);
+                    const int tabs = leadingTabs(cells.value(i));
+                    const double indent = std::min(tabs * kTabIndentMm * mm, std::max(0.0, w - 3 * mm));
                     const QString text = QFontMetricsF(painter.font(), device)
-                                             .elidedText(cells.value(i), Qt::ElideRight, w - 2 * mm);
-                    painter.drawText(cell.adjusted(1 * mm, 0, -1 * mm, 0),
+                                             .elidedText(cells.value(i).mid(tabs), Qt::ElideRight, w - 2 * mm - indent);
+                    painter.drawText(cell.adjusted(1 * mm + indent, 0, -1 * mm, 0),
                                      layout.columns[static_cast<size_t>(i)].align | Qt::AlignVCenter, text);
                     x += w;
                 }

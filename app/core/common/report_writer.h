@@ -6,6 +6,7 @@
 //             Order (a tag), Orientation (Portrait/Landscape)
 //   [Column1] ... [ColumnN]  Field, Heading, Width (millimetres), Align (Left/Right/Center)
 //   [Footer]  Text, where {PAGE} and {PAGES} stand for the page number and count
+// A cell prints its field's text without the blanks around it; each leading tab indents it.
 // A report is valid when its layout reads, names a bound table and at least one column, and
 // every column's field exists in that table.
 #pragma once

@@ -6,7 +6,6 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
-#include "platform/mvserver/record_walk.h"
 #include "platform/std/my_dir.h"
 
 #include <QFile>
