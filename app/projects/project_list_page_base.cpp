@@ -2,6 +2,7 @@
 
 #include "app/core/startup/globals.h"
 #include "app/projects/pm_menu.h"
+#include "app/projects/project_window_icons.h"
 
 #include "lib/my_list_view.h"
 #include "lib/registry_functions.h"
@@ -164,7 +165,7 @@ void ProjectListPageBase::restoreView(bool detailsOtherwise) {
 }
 
 QIcon ProjectListPageBase::itemIcon() const {
-    return iconIndex_ >= 0 && iconIndex_ < images_.size() ? images_[iconIndex_] : QIcon();
+    return projectWindowImage(images_, iconIndex_);
 }
 
 void ProjectListPageBase::listFiles(const QStringList& columns) {

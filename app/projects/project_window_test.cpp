@@ -134,6 +134,33 @@ TEST_F(ProjectWindowTest, TheWindowHasItsSevenPagesConfiguredFromTheRecord) {
     EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("FIRSTWRITE"))->text(), QStringLiteral("04.03.2026"));
 }
 
+// Each list page's items show its own image (image numbers count from 1).
+TEST_F(ProjectWindowTest, EachListPagesItemsShowThePagesImage) {
+    const QString base = testing_env::scratchDir() + QStringLiteral("/P3");
+    addProject(3, QStringLiteral("Dateien"), platform::fs::windowsPath(base) + QLatin1Char('\\'));
+    struct Page { const char* tab; const char* file; QIcon icon; };
+    const Page pages[] = {
+        {"ZEICHNUNGEN", "CAD/a.DWG", ICOACADMAP()},       {"RASTER", "RASTER/b.TIF", ICOPM_RASTER()},
+        {"SACHDATEN", "SACHDAT/c.DBF", ICOPM_SACHDATEN()}, {"TEXTE", "TEXTE/d.DOC", ICOPM_TEXTE()},
+        {"TABELLEN", "TABELLEN/e.XLS", ICOPM_TABELLEN()},  {"MULTIMEDIA", "MEDIEN/f.AVI", ICOPM_MULTIMEDIA()},
+    };
+    for (const Page& p : pages)
+        ASSERT_TRUE(testing_env::writeFile(base + u'/' + QString::fromLatin1(p.file), QByteArray("x")));
+    WDTAPM* window = open(QStringLiteral("Dateien"));
+    ASSERT_NE(window, nullptr);
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.tab);
+        window->Tabs()->SelectTab(QString::fromLatin1(p.tab));
+        QApplication::processEvents();
+        QWidget* page = window->Tabs()->GetPage(QString::fromLatin1(p.tab));
+        ASSERT_NE(page, nullptr);
+        auto* list = page->findChild<MyListView*>(QStringLiteral("LV_DATEIEN"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->ItemCount(), 1);
+        EXPECT_EQ(list->Item(0)->icon(0).pixmap(16).toImage(), p.icon.pixmap(16).toImage());
+    }
+}
+
 // The start page is a tab name without regard to case; a start file goes to that page only
 // when the page lists files.
 TEST_F(ProjectWindowTest, TheStartPageAndFileOpenOnlyOnAListPageThatExists) {
@@ -202,6 +229,40 @@ TEST_F(ProjectWindowTest, TheShellHandsOutTheOpenedWindowAsActiveDocument) {
     EXPECT_TRUE(get(automation, QStringLiteral("ACTIVEDOCUMENT")).isNothing());
     mueller->windowActivated();
     EXPECT_EQ(get(automation, QStringLiteral("ACTIVEDOCUMENT")).object().local(), mueller->Automation());
+}
+
+// Automation clients that hold a project window call the record commands of its menu by name;
+// each answers the window and works on the window's project table.
+TEST_F(ProjectWindowTest, TheRecordCommandsAnswerByNameOnTheWindowsAutomationObject) {
+    WDTAPM* window = open(QStringLiteral("Plan Nord"));
+    ASSERT_TRUE(window);
+    AutomationObject* document = window->Automation();
+    MyServer& table = window->ProjectServer();
+    const auto call = [&](const char* member) {
+        const platform::Result<Variant> r = document->dispatch(QString::fromLatin1(member), CallKind::Method, {});
+        EXPECT_TRUE(r.ok()) << member << ": " << qPrintable(r.message());
+        EXPECT_TRUE(r.ok() && r.value().isObject() && r.value().object().local() == document) << member;
+    };
+    const std::uint32_t before = table.RecCount();
+    call("VIEWTABLE");
+    EXPECT_EQ(window->CurrentView(), platform::gui::DataView::Browse);
+    call("viewform");
+    EXPECT_EQ(window->CurrentView(), platform::gui::DataView::Form);
+    call("DS_COPY");
+    EXPECT_EQ(table.RecCount(), before + 1);
+    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("Plan Nord"));
+    EXPECT_EQ(table.RecNo(), before + 1);
+    call("SAVERECORD");
+    script.pushButton(platform::gui::IDNO).pushButton(platform::gui::IDYES);
+    call("DS_DELETE");
+    EXPECT_FALSE(table.Deleted());
+    call("DS_DELETE");
+    EXPECT_TRUE(table.Deleted());
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].caption, QString::fromUtf8("Datensatz löschen"));
+    call("DS_NEU");
+    EXPECT_EQ(table.RecCount(), before + 2);
 }
 
 // The activation of the window's frame in the shell's window area is the window's activation.
