@@ -90,6 +90,8 @@ public:
     // The list page of a tab name, null for TAB_INFO and names that are no tab.
     ProjectListPage* ListPage(const QString& tabName) const;
     platform::com::AutomationObject* Automation() const { return automation_; }
+    // The shell the window belongs to (null without one).
+    MYSHELLWINDOW* Shell() const { return shell_; }
     // The project's name as the record held it when the window opened (a rename on the
     // information page takes effect at the next opening, like new directories).
     QString ProjectName() const { return projectName_; }

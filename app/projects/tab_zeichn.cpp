@@ -6,6 +6,7 @@
 #include "app/core/common/language_texts.h"
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_menu.h"
+#include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/projects/drawing_commands.h"
 #include "app/projects/project_files.h"
@@ -370,7 +371,9 @@ void TAB_ZEICHN::PBFLAECHE() {
     if (!hasSelection_) return;
     QString name = platform::xbase::Upper(selectedName_);
     name.replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
-    if (QWidget* balance = openBalanceWindow(window_.parentWidget(), sPfad_ + QStringLiteral("FL_") + name)) balance->show();
+    // Owned by the shell, so that the balance stays open when the project window closes.
+    QWidget* owner = window_.Shell() ? static_cast<QWidget*>(window_.Shell()) : window_.parentWidget();
+    if (QWidget* balance = openBalanceWindow(owner, sPfad_ + QStringLiteral("FL_") + name)) balance->show();
 }
 
 void TAB_ZEICHN::PB_LOESCHEN() {

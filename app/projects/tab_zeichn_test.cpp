@@ -153,8 +153,10 @@ TEST_F(ListPages, SelectingADrawingShowsItsPreviewHistoryAndBalanceButton) {
     drawing("Bestand.dwg");
     ASSERT_TRUE(testing_env::writeFile(root_ + "/P/SACHDAT/FL_PLAN1.DBF", "x"));
     QStringList opened;
-    setBalanceWindowOpener([&](QWidget*, const QString& path) {
+    QList<QWidget*> owners;
+    setBalanceWindowOpener([&](QWidget* owner, const QString& path) {
         opened << path;
+        owners << owner;
         return nullptr;
     });
     TAB_ZEICHN* page = drawingsPage();
@@ -174,6 +176,7 @@ TEST_F(ListPages, SelectingADrawingShowsItsPreviewHistoryAndBalanceButton) {
     EXPECT_EQ(history->Item(0)->text(0), "03.03.2002");
     QTest::mouseClick(button(page, "PBFLAECHE"), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList({dir("SACHDAT") + "FL_PLAN1.DBF"}));
+    EXPECT_EQ(owners, QList<QWidget*>({shell_.get()})) << "the shell owns the balance, not the project window";
     platform::gui::saveScreenshot(shell_.get(), QStringLiteral("Zeichnungen"));
 
     press(list(page), rowOf(page, "Bestand.dwg"));

@@ -66,7 +66,8 @@ QString WDLGACADSTART::PROTOTYP(const QString& templatePath) {
 }
 
 void WDLGACADSTART::EDITCHANGE(QWidget* edit) {
-    if (edit == oDCSLE_ZEICHNUNGSNAME) oCCPB_OK->setEnabled(!ZEICHNUNGSNAME().isEmpty());
+    // A name of blanks would make a hidden ".DWG" that the drawings page never lists.
+    if (edit == oDCSLE_ZEICHNUNGSNAME) oCCPB_OK->setEnabled(!ZEICHNUNGSNAME().trimmed().isEmpty());
     else if (edit == oDCSLE_PROTOTYP) oDCCHKB_PROTOTYP->setEnabled(!PROTOTYP().isEmpty());
 }
 
@@ -84,6 +85,7 @@ void WDLGACADSTART::PB_PROTOTYP() {
 }
 
 void WDLGACADSTART::PB_OK() {
+    if (ZEICHNUNGSNAME().trimmed().isEmpty()) return;  // also when run by name
     const bool useTemplate = !oDCCHKB_PROTOTYP->isChecked();
     if (ownerValues_) {
         ownerValues_->CZEICHNUNG = ZEICHNUNGSNAME();

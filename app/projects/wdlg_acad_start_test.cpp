@@ -72,6 +72,12 @@ TEST_F(NewDrawingDialog, TheNameEnablesOkAndTheTemplateTextEnablesIgnoring) {
     auto* name = child<sleStandard>(&dlg, "SLE_ZEICHNUNGSNAME");
     name->clear();
     EXPECT_FALSE(ok->isEnabled());
+    // Blanks are no name: OK stays off, and run by name it ends nothing.
+    QTest::keyClicks(name, "   ");
+    EXPECT_FALSE(ok->isEnabled());
+    dlg.PB_OK();
+    EXPECT_EQ(dlg.result(), 0);
+    name->clear();
     QTest::keyClicks(name, "P");
     EXPECT_TRUE(ok->isEnabled());
 

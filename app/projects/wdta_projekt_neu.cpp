@@ -2,6 +2,7 @@
 
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/common/path_functions.h"
+#include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/projects/project_name_check.h"
@@ -68,6 +69,7 @@ WDTAPROJEKTNEU_Gen::WDTAPROJEKTNEU_Gen(QWidget* owner)
     : MyDialogWindow(owner, QStringLiteral("wdtaProjektNeu_Gen"), false) {
     setLayoutSize(276, 193);
     setWindowTitle(QStringLiteral("Korvalin Marovelion - Projektassistent"));
+    setWindowIcon(ICONEU_Gen());
     oDCFT_PROJEKTNAME =
         place(new QLabel(QStringLiteral("Projektname"), this), 108, QStringLiteral("FT_PROJEKTNAME"), 7, 5, 262, 20);
     oSFNEUESPROJEKTBILD =
@@ -211,7 +213,16 @@ void WDTAPROJEKTNEU::PB_SUCHEN() {
 }
 
 void WDTAPROJEKTNEU::PB_FERTIG() {
-    if (ended_ || page_ != 8 || !table_->Used()) return;
+    if (ended_ || page_ != 8) return;
+    const auto refuse = [this](const QString& reason) {
+        platform::gui::ModalSeam::instance().messageBox(
+            this, QStringLiteral("Neues Projekt"), QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n") + reason,
+            platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+    };
+    if (!table_->Used()) {
+        refuse(table_->ErrorText());
+        return;
+    }
     description_ = MLE_INFO();
     // The fields in the order the record takes them; index into confirmed_.
     const std::pair<const char*, int> paths[] = {{"Z_PFAD", 1}, {"T_PFAD", 4}, {"S_PFAD", 3},
@@ -227,10 +238,7 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
     }
     const qint64 number = nextProjectNumber();
     if (number <= 0 || !table_->Append()) {
-        platform::gui::ModalSeam::instance().messageBox(
-            this, QStringLiteral("Neues Projekt"),
-            QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n") + table_->ErrorText(),
-            platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+        refuse(table_->ErrorText());
         return;
     }
     const QTime now = QTime::currentTime();
@@ -246,7 +254,15 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
     table_->FieldPut(QStringLiteral("LASTTIME"), time);
     table_->FieldPut(QStringLiteral("LASTWRITE"), platform::xbase::Value(today));
     (void)MAKEPROJEKTPATHS(full);  // a directory that cannot be made is no reason to stop
-    table_->Commit();
+    if (!table_->Commit()) {
+        // Nothing is announced or opened; the row the append began goes again where it can.
+        const QString reason = table_->ErrorText();
+        (void)table_->Delete();
+        (void)table_->Commit();
+        table_->Unlock();
+        refuse(reason);
+        return;
+    }
     table_->Unlock();
     table_->Close();
     shell_->setPROJEKTCHANGED(true);

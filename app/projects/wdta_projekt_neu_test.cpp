@@ -2,6 +2,7 @@
 #include "app/projects/wdta_projekt_neu.h"
 
 #include "app/core/shell/shell_projects.h"
+#include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
@@ -100,6 +101,8 @@ TEST_F(NewProjectWizard, TheDefaultsMakeTheProjectWithACounterNumberItsDirectori
     QPointer<WDTAPROJEKTNEU> w = open();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Korvalin Marovelion 5 Projekt-Assistent"));
+    EXPECT_FALSE(w->windowIcon().isNull());
+    EXPECT_EQ(w->windowIcon().pixmap(16).toImage(), ICONEU_Gen().pixmap(16).toImage());
     EXPECT_EQ(control<QLabel>(w, "FT_PROJEKTNAME")->text(), QStringLiteral("Namenlos"));
     EXPECT_EQ(control<QGroupBox>(w, "GB_PROJEKTNEU")->title(), QStringLiteral("Projektname"));
     EXPECT_FALSE(control<QPushButton>(w, "PB_WEITER")->isEnabled());
@@ -428,3 +431,34 @@ TEST_F(NewProjectWizard, TwoProcessesCreatingProjectsAtOnceNeverShareANumber) {
     ASSERT_TRUE(t.ok());
     EXPECT_TRUE((*t)->verifyIndexes().ok());
 }
+
+namespace {
+
+// The project table held by another work area: "&Fertig" says why, makes no directory, announces
+// and opens nothing, and the wizard stays for another try.
+TEST_F(NewProjectWizard, FinishingWithoutTheProjectTableSaysWhyAndOpensNothing) {
+    platform::xbase::OpenOptions exclusive;
+    exclusive.shared = false;
+    auto held = platform::xbase::Table::open(data.dataDir() + QStringLiteral("/PROJEKTE.DBF"), exclusive);
+    ASSERT_TRUE(held.ok()) << qPrintable(held.message());
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    for (int page = 1; page <= 7; ++page) w->PB_WEITER();
+    ASSERT_EQ(w->Page(), 8);
+    w->PB_FERTIG();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString head = QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n");
+    EXPECT_TRUE(boxes[0].text.startsWith(head)) << qPrintable(boxes[0].text);
+    EXPECT_GT(boxes[0].text.size(), head.size()) << "the reason follows";
+    EXPECT_TRUE(tree().isEmpty());
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+    EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("NORD")));
+    if (w) w->PB_ABBRUCH();
+}
+
+}  // namespace
