@@ -745,23 +745,30 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
     if (!f.isEmpty()) {
         ProgressWindow progress(this, kExportCaption, kExportCaption);
         progress.open();
+        // A failed export says why; what it began is gone again (the writers leave nothing).
+        const auto failed = [&](const platform::Status& st) {
+            progress.close();
+            seam.messageBox(this, kExportCaption,
+                            QStringLiteral("Ich kann die Projektinformationen nicht exportieren!") + kLineBreak + st.message(),
+                            MB_OK | MB_ICONEXCLAMATION);
+        };
         if (all && fileType == 1) {
-            if (exportRegisterArchive(dataDir, f, progress.reporter()).ok()) {
+            if (const platform::Status st = exportRegisterArchive(dataDir, f, progress.reporter()); st.ok()) {
                 progress.close();
                 seam.messageBox(this, kExportCaption,
                                 QStringLiteral("Ich habe die Projektinformationen in die Datei ") + f +
                                     QStringLiteral(" exportiert."),
                                 MB_OK | MB_ICONEXCLAMATION);
+            } else {
+                failed(st);
             }
         } else {
             PM_DB projects;
             const bool found = all || (!cProjekt_.isEmpty() && findProject(projects, cProjekt_, cProjektNr_));
-            const platform::Status written =
-                found ? exportTableCopy(projects, f, !all, progress.reporter(), replaceAgreed) : platform::Status{};
-            if (found && !written.ok()) {
-                progress.close();
-                seam.messageBox(this, kExportCaption, written.message(), MB_OK | MB_ICONEXCLAMATION);
-            } else if (found) {
+            const platform::Status st =
+                found ? exportTableCopy(projects, f, !all, progress.reporter(), replaceAgreed)
+                      : platform::Status::failure(QStringLiteral("Das Projekt %1 steht nicht im Projektregister.").arg(cProjekt_));
+            if (st.ok()) {
                 progress.close();
                 seam.messageBox(this, kExportCaption,
                                 QStringLiteral("Ich habe die Datei ") + f + QStringLiteral(" erstellt.") + kLineBreak +
@@ -770,6 +777,8 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
                                     QStringLiteral("Projektinformationen folgende Dateien berücksichtigen müssen:") +
                                     kLineBreak + kLineBreak + f + QStringLiteral(" und ") + kLineBreak + memoFileOf(f),
                                 MB_OK | MB_ICONEXCLAMATION);
+            } else {
+                failed(st);
             }
         }
     }

@@ -709,6 +709,27 @@ TEST_F(ExplorerTest, ClosingForgetsTheTableAndTheShellsHandle) {
 
 // --- Export and import from the context menu -------------------------------------------------
 
+// An export into a folder that does not exist says why, in either format, and leaves nothing.
+TEST_F(ExplorerTest, AFailedExportSaysWhy) {
+    addProject(1, QStringLiteral("Projekt 1"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    const QString missing = platform::fs::windowsPath(testing_env::scratchDir()) + QStringLiteral("\\FEHLT\\X.PED");
+    for (const int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        ModalScript script;
+        script.push(ModalAnswer::file(missing, type));
+        script.pushButton(IDOK);
+        e->EXPORTALLPROJECTS();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        const QString head = QStringLiteral("Ich kann die Projektinformationen nicht exportieren!\r\n");
+        EXPECT_TRUE(boxes[0].text.startsWith(head)) << qPrintable(boxes[0].text);
+        EXPECT_GT(boxes[0].text.size(), head.size()) << "the reason follows";
+        EXPECT_FALSE(QFileInfo::exists(testing_env::scratchDir() + QStringLiteral("/FEHLT")));
+    }
+}
+
 TEST_F(ExplorerTest, ExportsAllProjectsAsAnArchiveAndImportsItBackWithTheQuestionForHeldNames) {
     for (int i = 0; i < 4; ++i) addProject(i + 1, QStringLiteral("Projekt %1").arg(i));
     PROJEKTEXPLORER* e = openExplorer();
