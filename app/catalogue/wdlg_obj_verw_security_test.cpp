@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,7 +202,8 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
     ASSERT_TRUE(QDir().mkpath(program));
     const QString probe = probeCopiedTo(program);
     ASSERT_FALSE(probe.isEmpty()) << "cannot copy the probe to " << qPrintable(program);
-    const QString machine = install.path() + QStringLiteral("/registry");
+    // The machine's hive beside the program, as the installation lays it out.
+    const QString machine = program + QStringLiteral("/registry");
     qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(machine));
     ASSERT_TRUE(catalogue::storePassword(QStringLiteral("Wort")).ok());
     const QString hive = machine + QStringLiteral("/HKEY_LOCAL_MACHINE.reg");
@@ -210,10 +212,8 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
     const QByteArray before = f.readAll();
     f.close();
     EXPECT_FALSE(before.contains("Wort"));
-    // The probe installed there, as the program is: it takes the machine's hive from beside
-    // itself, whatever folder of their own the ordinary user names in the environment.
-    const QString probe = install.path() + QStringLiteral("/catalogue_password_probe");
-    ASSERT_TRUE(QFile::copy(testing_env::programDir() + QStringLiteral("/catalogue_password_probe"), probe));
+    // Installed there, the probe takes the machine's hive from beside itself, whatever folder of
+    // their own the ordinary user names in the environment.
     const QString own = install.path() + QStringLiteral("/own");
     ASSERT_TRUE(QDir().mkpath(own + QStringLiteral("/registry")));
     ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
@@ -236,7 +236,7 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
         return p.exitCode();
     };
     if (::geteuid() != 0) {
-        ASSERT_EQ(::chmod(QFile::encodeName(install.path()).constData(), 0555), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0555), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(machine).constData(), 0555), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(hive).constData(), 0444), 0);
     }
@@ -244,6 +244,7 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
     // it there (a temporary directory of ours alone).
     const int reached = run({});
     if (reached == 126 || reached == 127) {
+        ::chmod(QFile::encodeName(program).constData(), 0755);
         ::chmod(QFile::encodeName(machine).constData(), 0755);
         qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
         GTEST_SKIP() << "the ordinary user cannot start a program below " << qPrintable(QDir::tempPath())
@@ -257,7 +258,7 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_FALSE(QFile::exists(own + QStringLiteral("/registry/HKEY_LOCAL_MACHINE.reg")));
-    ::chmod(QFile::encodeName(install.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(program).constData(), 0755);
     ::chmod(QFile::encodeName(machine).constData(), 0755);
     qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(machine));
     EXPECT_TRUE(catalogue::passwordMatches(QStringLiteral("Wort"), stored()));

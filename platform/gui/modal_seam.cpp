@@ -155,7 +155,7 @@ FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& ca
             const qsizetype i = names.indexOf(chosen);
             const QString pattern = i >= 0 && size_t(i) < filters.size() ? filters[size_t(i)].pattern : QString();
             const bool single = pattern.startsWith(QLatin1String("*.")) && !pattern.contains(u';') &&
-                                !pattern.contains(u'*', 1) && !pattern.contains(u'?');
+                                pattern.indexOf(u'*', 1) < 0 && !pattern.contains(u'?');
             dialog.setDefaultSuffix(single ? pattern.mid(2) : QString());
         };
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);

@@ -95,7 +95,7 @@ TEST(ModalSeam, ASaveDialogAddsTheSuffixOfTheChosenType) {
             ASSERT_NE(dialog, nullptr);
             seen = dialog->defaultSuffix();
             dialog->selectFile(testing_env::scratchDir() + "/plan");
-            dialog->accept();
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         const FileDialogResult r = ModalSeam::instance().saveFile(nullptr, "Speichern", testing_env::scratchDir(), filters,
                                                                   c.filterIndex);

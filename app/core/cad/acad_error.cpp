@@ -46,7 +46,7 @@ ErrorHandler installErrorHandler(ErrorHandler handler) {
 }
 
 bool inRecoveryPoint() {
-    const std::vector<int>& levels = recoveryLevels();
+    const auto& levels = recoveryLevels();
     return !levels.empty() && levels.back() == eventLoopLevel();
 }
 
