@@ -1,6 +1,7 @@
 #include "platform/gui/modal_seam.h"
 
 #include "platform/gui/class_name.h"
+#include "platform/gui/save_dialog_suffix.h"
 #include "platform/gui/screenshots.h"
 
 #include <QApplication>
@@ -148,19 +149,8 @@ FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& ca
         dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     }
     const QStringList names = dialog.nameFilters();
-    if (kind == ModalKind::SaveFile) {
-        // A name typed without its type's suffix gets it before the dialog asks whether an
-        // existing file is to be replaced, so that the question comes for the file written.
-        const auto followFilter = [&dialog, &filters, names](const QString& chosen) {
-            const qsizetype i = names.indexOf(chosen);
-            const QString pattern = i >= 0 && size_t(i) < filters.size() ? filters[size_t(i)].pattern : QString();
-            const bool single = pattern.startsWith(QLatin1String("*.")) && !pattern.contains(u';') &&
-                                pattern.indexOf(u'*', 1) < 0 && !pattern.contains(u'?');
-            dialog.setDefaultSuffix(single ? pattern.mid(2) : QString());
-        };
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
-        followFilter(names.value(filterIndex >= 1 && filterIndex <= names.size() ? filterIndex - 1 : 0));
-    }
+    if (kind == ModalKind::SaveFile)
+        followTypeSuffix(dialog, filters, filterIndex);
     if (filterIndex >= 1 && filterIndex <= names.size())
         dialog.selectNameFilter(names.at(filterIndex - 1));
     result.accepted = dialog.exec() == QDialog::Accepted;

@@ -1,4 +1,5 @@
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/save_dialog_suffix.h"
 
 #include "platform/testing/test_env.h"
 
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QTimer>
 #include <QWidget>
 
 using namespace platform::gui;
@@ -82,26 +82,21 @@ TEST(ModalSeam, BeepsAreRecorded) {
 
 // A save dialog gives a name typed without its suffix the chosen type's suffix (so that its
 // question about an existing file is about the file written); a type of several masks adds none.
-TEST(ModalSeam, ASaveDialogAddsTheSuffixOfTheChosenType) {
-    const std::vector<FileFilter> filters = {{"Excel-Arbeitsmappe (*.xlsx)", "*.xlsx"},
-                                             {"Datenbank (*.dbf)", "*.dbf;*.DBF"}};
-    struct Case { int filterIndex; const char* suffix; const char* file; };
-    const Case cases[] = {{1, "xlsx", "plan.xlsx"}, {2, "", "plan"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.filterIndex);
-        QString seen = "-";
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            seen = dialog->defaultSuffix();
-            dialog->selectFile(testing_env::scratchDir() + "/plan");
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        const FileDialogResult r = ModalSeam::instance().saveFile(nullptr, "Speichern", testing_env::scratchDir(), filters,
-                                                                  c.filterIndex);
-        EXPECT_EQ(seen, c.suffix);
-        ASSERT_TRUE(r.accepted);
-        ASSERT_EQ(r.files.size(), 1);
-        EXPECT_TRUE(r.files[0].endsWith(QString("\\") + c.file, Qt::CaseInsensitive)) << qPrintable(r.files[0]);
-    }
+TEST(SaveDialogSuffix, FollowsTheChosenTypeOfASingleMask) {
+    const std::vector<FileFilter> filters = {{"Excel-Arbeitsmappe", "*.xlsx"}, {"Datenbank", "*.dbf;*.DBF"},
+                                             {"Alle", "*.*"}};
+    QFileDialog dialog(nullptr, "Speichern", testing_env::scratchDir());
+    dialog.setNameFilters({"Excel-Arbeitsmappe (*.xlsx)", "Datenbank (*.dbf *.DBF)", "Alle (*.*)"});
+    followTypeSuffix(dialog, filters, 1);
+    EXPECT_EQ(dialog.defaultSuffix(), "xlsx");
+    emit dialog.filterSelected(dialog.nameFilters()[1]);
+    EXPECT_EQ(dialog.defaultSuffix(), "");
+    emit dialog.filterSelected(dialog.nameFilters()[2]);
+    EXPECT_EQ(dialog.defaultSuffix(), "");
+    emit dialog.filterSelected(dialog.nameFilters()[0]);
+    EXPECT_EQ(dialog.defaultSuffix(), "xlsx");
+    QFileDialog second(nullptr, "Speichern", testing_env::scratchDir());
+    second.setNameFilters({"Excel-Arbeitsmappe (*.xlsx)", "Datenbank (*.dbf *.DBF)"});
+    followTypeSuffix(second, filters, 2);
+    EXPECT_EQ(second.defaultSuffix(), "");
 }
