@@ -1,6 +1,7 @@
 #include "app/catalogue/catalogue_entry_points.h"
 
 #include "app/catalogue/catalogue_password.h"
+#include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/wdta_obj_verw.h"
 
 #include "app/core/shell/shell_window.h"
@@ -50,6 +51,15 @@ wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, cons
         }
     }
     RESTOREWORKPATH();
+    // A profile whose table cannot be opened (missing, locked, damaged) gets its reason, not an
+    // empty catalogue.
+    if (const dbObjVerw table; !table.Used()) {
+        platform::gui::ModalSeam::instance().messageBox(
+            &shell, QStringLiteral("Objektverwaltung starten"),
+            QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\n") + table.ErrorText(),
+            platform::gui::MB_OK | platform::gui::MB_ICONWARNING);
+        return nullptr;
+    }
     wdtaObjVerw* window = nullptr;
     try {
         window = new wdtaObjVerw(&shell, code, tab);

@@ -153,6 +153,21 @@ TEST(CataloguePassword, AMachineHiveThatCannotBeReadKeepsTheCatalogueShut) {
     EXPECT_FALSE(catalogue::storePassword(QStringLiteral("Neu")).ok());
 }
 
+// Past the password, a profile whose table cannot be opened (here: no profile list at all)
+// gets its reason and opens no catalogue.
+TEST(CataloguePassword, AProfileTableThatCannotBeOpenedSaysWhyAndOpensNothing) {
+    storeRaw(QString());
+    MYSHELLWINDOW shell;
+    ModalScript script;
+    EXPECT_EQ(openObjectCatalogue(shell, QString(), QString()), nullptr);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString head = QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\n");
+    EXPECT_TRUE(boxes[0].text.startsWith(head)) << qPrintable(boxes[0].text);
+    EXPECT_GT(boxes[0].text.size(), head.size()) << "the reason follows";
+    EXPECT_TRUE(shell.findChildren<QWidget*>(QStringLiteral("WDTAOBJVERW")).isEmpty());
+}
+
 TEST(CataloguePassword, AKnownAnswerOfTheStandardHash) {
     // PBKDF2-HMAC-SHA-256 of "passwd" with salt "salt" and one iteration (RFC 7914, first 32 bytes).
     const QString known = QStringLiteral("PBKDF2-SHA256$1$c2FsdA==$VawEblbjCJ/sFpHCJUS2BflBhSFt3gRl5oudV8INrLw=");
