@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QDir>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 
@@ -434,7 +435,8 @@ void CatalogueRecordCommands::PBIMPORT(wdtaObjVerw& window) {
     if (file.isEmpty() || !platform::fs::isFile(file)) return;
     const auto native = platform::fs::nativePath(file);
     if (!native.ok()) return;
-    const qint64 free = freeBytes(keeper.directory());
+    // The archive is unpacked into the temporary directory before anything reaches the tables.
+    const qint64 free = freeBytes(platform::fs::windowsPath(QDir::tempPath()));
     if (free >= 0 && free < QFileInfo(*native).size()) {
         ModalSeam::instance().messageBox(&window, QStringLiteral("Objektdaten importieren"),
                                          QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),

@@ -605,6 +605,32 @@ TEST_F(DesignationArchive, AnExportedDesignationComesBackAfterItWasDeleted) {
     EXPECT_EQ(h.onDisk("01111", "MODE"), QStringLiteral("HA_FL"));
 }
 
+// The archive is unpacked into the temporary directory: its volume's free space decides (here
+// a file system with none).
+TEST_F(DesignationArchive, TheImportMeasuresTheTemporaryDirectorysVolume) {
+    h.open();
+    h.go(QStringLiteral("01110"));
+    {
+        ModalScript script;
+        script.push(ModalAnswer::file(target(QStringLiteral("01110.FED"))));
+        h.window->PBEXPORT();
+    }
+    const std::uint32_t before = h.recordsOnDisk();
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/proc");
+    ModalScript script;
+    script.push(ModalAnswer::file(target(QStringLiteral("01110.FED"))));
+    h.window->PBIMPORT();
+    if (saved.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."));
+    EXPECT_EQ(h.recordsOnDisk(), before);
+}
+
 TEST_F(DesignationArchive, DamagedAndForeignArchivesAreRefusedWithAGermanMessage) {
     h.open();
     const std::uint32_t before = h.recordsOnDisk();
