@@ -106,8 +106,8 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
     EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("PBEXCEL"))->text(), QStringLiteral("&Excel..."));
     EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("PBEXCEL"))->isHidden());
     const Workbook b = exportTo(w, QStringLiteral("Bilanz.xlsx"));
-    EXPECT_EQ(b.sheets, (QStringList{"Flächenbilanz", "Längenbilanz", "Mengenbilanz*", "Flächenbilanzschema"}));
-    EXPECT_EQ(b.count(QStringLiteral("Flächenbilanzschema")), 0) << "no schema: nothing to list";
+    // No schema lists anything: no sheet 4.
+    EXPECT_EQ(b.sheets, (QStringList{"Flächenbilanz", "Längenbilanz", "Mengenbilanz*"}));
     EXPECT_EQ(opened_, QStringList{native_ + QStringLiteral("/Bilanz.xlsx")});
 
     const QString a = QStringLiteral("Flächenbilanz");

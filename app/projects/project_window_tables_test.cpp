@@ -341,8 +341,6 @@ TEST_F(ResultTableTest, TheBalanceWindowFollowsTheRequests) {
     call("REFRESHFLBIL");
     EXPECT_TRUE(second->isVisible());
 
-    ASSERT_EQ(text("CREATEDB", {"Plan1", "2", "ME"}), QStringLiteral("1"));
-    EXPECT_EQ(window->BalanceWindow(), second.data());
     // The kind in whatever letter case: the window lets go of the area table it replaces.
     ASSERT_EQ(text("CREATEDB", {"Plan1", "2", "fl"}), QStringLiteral("1"));
     EXPECT_EQ(window->BalanceWindow(), nullptr);

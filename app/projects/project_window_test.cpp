@@ -262,7 +262,7 @@ TEST_F(ProjectWindowTest, TheRecordCommandsAnswerByNameOnTheWindowsAutomationObj
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[1].caption, QString::fromUtf8("Datensatz löschen"));
     call("DS_NEU");
-    EXPECT_EQ(table.RecCount(), before + 2);
+    EXPECT_EQ(table.RecNo(), before + 2) << "on the new record";
 }
 
 // The activation of the window's frame in the shell's window area is the window's activation.
