@@ -146,7 +146,9 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
         std::vector<int> positions;
         for (const QString& name : fieldNames_)
             positions.push_back(t->FieldPos(name));
-        while (!t->EoF()) {
+        // A damaged index can lead a skip back or let it fail in place: the walk ends at a
+        // failed skip and after as many steps as the table has records.
+        for (int steps = 0, bound = t->RecCount(); !t->EoF() && steps <= bound; ++steps) {
             if (!t->Deleted()) {
                 QString line;
                 for (int pos : positions)
@@ -155,7 +157,8 @@ void wdlgAuswahl::Auswahl(const AuswahlSource& source) {
                 if (!line.isEmpty())
                     entries.push_back({line, t->RecNo()});
             }
-            t->Skip(1);
+            if (!t->Skip(1))
+                break;
         }
         if (t->HasActiveOrder()) {
             const int bottom = oDCCHKSORT->geometry().bottom();

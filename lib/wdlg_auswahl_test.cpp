@@ -69,6 +69,17 @@ TEST(wdlgAuswahl, AnActiveOrderHidesTheSortBoxAndStretchesTheList) {
     EXPECT_EQ(d.List()->geometry().bottom(), d.SortBox()->geometry().bottom());
 }
 
+TEST(wdlgAuswahl, AnOrderThatLeadsBackIsWalkedNoFurtherThanTheTableHasRecords) {
+    // A damaged index whose pages lead back to earlier keys: a walk until the end alone would
+    // list the same records over and over.
+    FakeDataServer t = designations();
+    for (int i = 0; i < 40; ++i)
+        t.order.push_back(i % 2 == 0 ? 1 : 5);
+    wdlgAuswahl d(nullptr, "Bezeichnung", &t, QString("KURZ"));
+    EXPECT_LE(d.List()->count(), t.RecCount() + 1);
+    EXPECT_GE(d.List()->count(), 2);
+}
+
 TEST(wdlgAuswahl, IncrementalSearchSelectsTheFirstMatchAndBeepsOtherwise) {
     ModalScript script;
     FakeDataServer t = designations();
