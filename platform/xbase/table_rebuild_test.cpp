@@ -4,6 +4,7 @@
 // an unreadable index is not deleted from under another work area.
 #include "platform/xbase/table.h"
 
+#include "platform/testing/assert_ok.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@
 
 namespace platform::xbase {
 namespace {
-
-#define ASSERT_OK(expr)                                           \
-    do {                                                          \
-        const auto& kv_r_ = (expr);                               \
-        ASSERT_TRUE(kv_r_.ok()) << kv_r_.message().toStdString(); \
-    } while (0)
 
 constexpr int kRows = 3000;
 

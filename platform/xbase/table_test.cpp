@@ -3,6 +3,7 @@
 
 #include "platform/base/byte_order.h"
 #include "platform/fs/open_files.h"
+#include "platform/testing/assert_ok.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/fpt_file.h"
@@ -16,12 +17,6 @@
 
 namespace platform::xbase {
 namespace {
-
-#define ASSERT_OK(expr)                                                   \
-    do {                                                                  \
-        const auto& kv_r_ = (expr);                                       \
-        ASSERT_TRUE(kv_r_.ok()) << kv_r_.message().toStdString();         \
-    } while (0)
 
 class TableTest : public ::testing::Test {
 protected:
