@@ -20,12 +20,10 @@
 #include "platform/sys/computer_name.h"
 
 #include <QApplication>
-#include <QDragMoveEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QSplitter>
 #include <QStorageInfo>
 #include <QTimer>
@@ -129,114 +127,6 @@ private:
 };
 
 }  // namespace
-
-// --- Panes ---------------------------------------------------------------------------------
-
-PROJTREEVIEW::PROJTREEVIEW(QWidget* owner, int id) : TreeView(owner, id) {
-    // The framework's drag of tree items stays on; the explorer only highlights drop targets.
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDefaultDropAction(Qt::IgnoreAction);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-}
-
-void PROJTREEVIEW::SetDropTarget(QTreeWidgetItem* item) {
-    if (dropTarget_ == item) return;
-    if (dropTarget_) dropTarget_->setData(0, Qt::BackgroundRole, QVariant());
-    dropTarget_ = item;
-    if (dropTarget_) dropTarget_->setBackground(0, palette().brush(QPalette::Highlight));
-}
-
-void PROJTREEVIEW::mousePressEvent(QMouseEvent* event) {
-    QTreeWidgetItem* item = itemAt(event->position().toPoint());
-    TreeView::mousePressEvent(event);
-    if (item && onMouseButtonDown) onMouseButtonDown(item);
-}
-
-void PROJTREEVIEW::mouseDoubleClickEvent(QMouseEvent* event) {
-    QTreeWidgetItem* item = itemAt(event->position().toPoint());
-    if (!item) return;  // nothing, the base's handling included
-    // The base's handling first (it expands or collapses a project), then the explorer's; the
-    // item may be gone after the base's handling.
-    QPointer<PROJTREEVIEW> self(this);
-    TreeView::mouseDoubleClickEvent(event);
-    item = self ? itemAt(event->position().toPoint()) : nullptr;
-    if (item && onMouseButtonDoubleClick) onMouseButtonDoubleClick(item);
-}
-
-void PROJTREEVIEW::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() != Qt::NoButton && onMouseDrag) onMouseDrag(event->position().toPoint(), false);
-    TreeView::mouseMoveEvent(event);
-}
-
-void PROJTREEVIEW::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->source() == this)
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void PROJTREEVIEW::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->source() != this) {
-        event->ignore();
-        return;
-    }
-    if (onMouseDrag) onMouseDrag(event->position().toPoint(), true);
-    event->acceptProposedAction();
-}
-
-void PROJTREEVIEW::dragLeaveEvent(QDragLeaveEvent* event) {
-    SetDropTarget(nullptr);
-    event->accept();
-}
-
-void PROJTREEVIEW::dropEvent(QDropEvent* event) {
-    // A drop changes nothing.
-    SetDropTarget(nullptr);
-    event->setDropAction(Qt::IgnoreAction);
-    event->ignore();
-}
-
-PROJLISTVIEW::PROJLISTVIEW(QWidget* owner, int id) : MyListView(owner, id) {
-    setRootIsDecorated(false);
-    setDragEnabled(false);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-}
-
-void PROJLISTVIEW::mousePressEvent(QMouseEvent* event) {
-    auto* item = static_cast<ListViewItem*>(itemAt(event->position().toPoint()));
-    QPointer<PROJLISTVIEW> self(this);
-    if (onMouseButtonDown) onMouseButtonDown(item);
-    if (self) MyListView::mousePressEvent(event);
-}
-
-void PROJLISTVIEW::mouseDoubleClickEvent(QMouseEvent* event) {
-    auto* item = static_cast<ListViewItem*>(itemAt(event->position().toPoint()));
-    QPointer<PROJLISTVIEW> self(this);
-    if (onMouseButtonDoubleClick) onMouseButtonDoubleClick(item);
-    if (self) MyListView::mouseDoubleClickEvent(event);
-}
-
-// --- Menu ----------------------------------------------------------------------------------
-
-MNUPROJEKTEXPLORER::MNUPROJEKTEXPLORER() {
-    const QString exports = GETRESSTRING(QStringLiteral("Projekte e&xportieren"), 5015);
-    AddItem({}, 6235, QStringLiteral("PROJEKTOEFFNEN"), GETRESSTRING(QStringLiteral("Projekt &öffnen"), 5011),
-            QStringLiteral("Markiertes Projekt öffnen"));
-    AddItem({}, 6236, QStringLiteral("DATEIPROJEKTNEU"), GETRESSTRING(QStringLiteral("Projekt &neu"), 5013),
-            QStringLiteral("Neues Projekt erstellen"));
-    AddSeparator({});
-    AddPopup({}, exports);
-    AddItem(exports, 6239, QStringLiteral("EXPORTALLPROJECTS"),
-            GETRESSTRING(QStringLiteral("&Alle Projekte..."), 5017));
-    AddItem(exports, 6240, QStringLiteral("EXPORTCURRENTPROJECT"),
-            GETRESSTRING(QStringLiteral("&Markiertes Projekt..."), 5019));
-    AddItem({}, 6241, QStringLiteral("IMPORTPROJECTS"), GETRESSTRING(QStringLiteral("Projekte &importieren..."), 5021));
-    AddSeparator({});
-    AddItem({}, 6243, QStringLiteral("PROJEKTLOESCHEN"), GETRESSTRING(QStringLiteral("Projekt &löschen"), 5023),
-            QStringLiteral("Markiertes Projekt löschen"));
-}
 
 // --- Layout --------------------------------------------------------------------------------
 

@@ -17,19 +17,19 @@
 // file dialogs open): the flag then stays set for a later tick. Every rebuild of the tree keeps
 // the selected item selected while it still exists, without refilling the list.
 //
-// Closing closes the table and clears the shell's NPROJEKTLADEN.
+// Closing closes the table and clears the shell's NPROJEKTLADEN. The panes (proj_tree_view.h,
+// proj_list_view.h) and the context menu (mnu_projekt_explorer.h) are classes of their own.
 #pragma once
 
+#include "app/projects/mnu_projekt_explorer.h"
+#include "app/projects/proj_list_view.h"
+#include "app/projects/proj_tree_view.h"
 #include "app/projects/project_table.h"
 #include "lib/my_data_window.h"
-#include "lib/my_list_view.h"
-#include "platform/gui/menu.h"
-#include "platform/gui/tree_view.h"
 
 #include <QMenu>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -40,55 +40,6 @@ class QTreeWidgetItem;
 namespace marovelion {
 
 class MYSHELLWINDOW;
-
-// The explorer's tree pane. It passes mouse presses, double clicks and drag moves on to its
-// explorer (after its own handling of a press); a drop changes nothing.
-class PROJTREEVIEW : public platform::gui::TreeView {
-    Q_OBJECT
-public:
-    explicit PROJTREEVIEW(QWidget* owner, int id = 0);
-
-    std::function<void(QTreeWidgetItem*)> onMouseButtonDown;
-    std::function<void(QTreeWidgetItem*)> onMouseButtonDoubleClick;
-    std::function<void(const QPoint&, bool dragging)> onMouseDrag;
-
-    // The item shown as drop target during a drag; none otherwise.
-    QTreeWidgetItem* DropTarget() const { return dropTarget_; }
-    void SetDropTarget(QTreeWidgetItem* item);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    QTreeWidgetItem* dropTarget_ = nullptr;
-};
-
-// The explorer's list pane; passes mouse presses (before its own handling) and double clicks on.
-class PROJLISTVIEW : public MyListView {
-    Q_OBJECT
-public:
-    explicit PROJLISTVIEW(QWidget* owner, int id = 0);
-
-    std::function<void(platform::gui::ListViewItem*)> onMouseButtonDown;
-    std::function<void(platform::gui::ListViewItem*)> onMouseButtonDoubleClick;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-};
-
-// The tree's context menu from the resource "mnuProjektExplorer"; captions from the language
-// library by text number, the German caption as default.
-class MNUPROJEKTEXPLORER : public platform::gui::Menu {
-public:
-    MNUPROJEKTEXPLORER();
-};
 
 class PROJEKTEXPLORER_Gen : public MyDataWindow {
     Q_OBJECT
