@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace marovelion {
@@ -30,67 +31,79 @@ wdlgNewSymbol::AcadLookup& acadLookup() {
 
 void wdlgNewSymbol::setAcadLookup(AcadLookup lookup) { acadLookup() = std::move(lookup); }
 
-wdlgNewSymbol::wdlgNewSymbol(KVFSSERV& application, const QString& group)
-    : MyDialogWindow(nullptr, QStringLiteral("wdlgNewSymbol"), true), application_(application) {
+wdlgNewSymbol_Gen::wdlgNewSymbol_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgNewSymbol"), true) {
     setLayoutSize(262, 103);
     setWindowTitle(QStringLiteral("Benutzerdefiniertes Symbol erstellen"));
-    auto* cancel = place(new QPushButton(QStringLiteral("&Abbrechen"), this), 100, QStringLiteral("PBCANCEL"), 201, 87, 53, 12);
-    ok_ = place(new QPushButton(QStringLiteral("&OK"), this), 101, QStringLiteral("PBOK"), 142, 87, 54, 12);
-    auto* codeLabel = place(new QLabel(QStringLiteral("&Schlüsselnummer"), this), 102, QStringLiteral("FTCODE"), 6, 9, 66, 12);
-    code_ = place(new QLineEdit(this), 103, QStringLiteral("SLECODE"), 75, 8, 53, 12);
-    auto* typusLabel = place(new QLabel(QStringLiteral("&Beschreibung"), this), 104, QStringLiteral("FTBESCHREIBUNG"), 6, 51, 53, 13);
-    typus_ = place(new QLineEdit(this), 105, QStringLiteral("SLETYPUS"), 74, 49, 181, 13);
-    auto* blockLabel = place(new QLabel(QStringLiteral("Block&name"), this), 106, QStringLiteral("FTBLOCKNAME"), 6, 69, 53, 12);
-    block_ = place(new QLineEdit(this), 107, QStringLiteral("SLEBLOCKNAME"), 74, 68, 181, 12);
+    oCCPBCANCEL =
+        place(new QPushButton(QStringLiteral("&Abbrechen"), this), 100, QStringLiteral("PBCANCEL"), 201, 87, 53, 12);
+    oCCPBOK = place(new QPushButton(QStringLiteral("&OK"), this), 101, QStringLiteral("PBOK"), 142, 87, 54, 12);
+    oDCFTCODE =
+        place(new QLabel(QStringLiteral("&Schlüsselnummer"), this), 102, QStringLiteral("FTCODE"), 6, 9, 66, 12);
+    oDCSLECODE = place(new QLineEdit(this), 103, QStringLiteral("SLECODE"), 75, 8, 53, 12);
+    oDCFTBESCHREIBUNG =
+        place(new QLabel(QStringLiteral("&Beschreibung"), this), 104, QStringLiteral("FTBESCHREIBUNG"), 6, 51, 53, 13);
+    oDCSLETYPUS = place(new QLineEdit(this), 105, QStringLiteral("SLETYPUS"), 74, 49, 181, 13);
+    oDCFTBLOCKNAME =
+        place(new QLabel(QStringLiteral("Block&name"), this), 106, QStringLiteral("FTBLOCKNAME"), 6, 69, 53, 12);
+    oDCSLEBLOCKNAME = place(new QLineEdit(this), 107, QStringLiteral("SLEBLOCKNAME"), 74, 68, 181, 12);
     // The "&" of a label marks the key that reaches its field.
-    codeLabel->setBuddy(code_);
-    typusLabel->setBuddy(typus_);
-    blockLabel->setBuddy(block_);
-    hint_ = place(new QLabel(QStringLiteral("Schlüsselnummer"), this), 108, QStringLiteral("FTCODEEXISTS"), 75, 24, 183, 23);
-    hint_->setWordWrap(true);
+    oDCFTCODE->setBuddy(oDCSLECODE);
+    oDCFTBESCHREIBUNG->setBuddy(oDCSLETYPUS);
+    oDCFTBLOCKNAME->setBuddy(oDCSLEBLOCKNAME);
+    oDCFTCODEEXISTS = place(new QLabel(QStringLiteral("Schlüsselnummer"), this), 108, QStringLiteral("FTCODEEXISTS"),
+                            75, 24, 183, 23);
+    oDCFTCODEEXISTS->setWordWrap(true);
+    for (QLineEdit* e : {oDCSLECODE, oDCSLETYPUS, oDCSLEBLOCKNAME})
+        connect(e, &QLineEdit::textChanged, this, [this, e] { EditChange(e); });
+    connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
+    connect(oCCPBCANCEL, &QPushButton::clicked, this, [this] { PBAbbruch(); });
+}
 
-    code_->setText(group);
-    code_->setFocus();
-    code_->setCursorPosition(std::min<int>(3, static_cast<int>(group.size())));
-    ok_->setEnabled(false);
-    hint_->setText(QStringLiteral("Bitte geben Sie eine fünfstellige Schlüsselnummer ein!"));
-    for (QLineEdit* e : {code_, typus_, block_})
-        connect(e, &QLineEdit::textChanged, this, [this, e] { EDITCHANGE(e); });
-    connect(ok_, &QPushButton::clicked, this, &wdlgNewSymbol::PBOK);
-    connect(cancel, &QPushButton::clicked, this, [this] { PBAbbruch(); });
+wdlgNewSymbol::wdlgNewSymbol(KVFSSERV& application, const QString& group)
+    : wdlgNewSymbol_Gen(nullptr), application_(application) {
+    {
+        // The group is no edit: the key is checked once the user types.
+        const QSignalBlocker quiet(oDCSLECODE);
+        oDCSLECODE->setText(group);
+    }
+    oDCSLECODE->setFocus();
+    oDCSLECODE->setCursorPosition(std::min<int>(3, static_cast<int>(group.size())));
+    oCCPBOK->setEnabled(false);
+    oDCFTCODEEXISTS->setText(QStringLiteral("Bitte geben Sie eine fünfstellige Schlüsselnummer ein!"));
 }
 
 void wdlgNewSymbol::showEvent(QShowEvent* event) {
-    MyDialogWindow::showEvent(event);
+    wdlgNewSymbol_Gen::showEvent(event);
     // The focus selects the field's text; the group stays as typed, the caret behind it.
     // After the activation's focus event, which selects it all.
     QTimer::singleShot(0, this, [this] {
-        code_->setFocus();
-        code_->deselect();
-        code_->setCursorPosition(std::min<int>(3, static_cast<int>(code_->text().size())));
+        oDCSLECODE->setFocus();
+        oDCSLECODE->deselect();
+        oDCSLECODE->setCursorPosition(std::min<int>(3, static_cast<int>(oDCSLECODE->text().size())));
     });
 }
 
-QString wdlgNewSymbol::hint() const { return hint_->text(); }
+QString wdlgNewSymbol::hint() const { return oDCFTCODEEXISTS->text(); }
 
 QString wdlgNewSymbol::userSymbolFile(const QString& block) const {
     return application_.workDir().toUpper().replace(QStringLiteral("DBK"), QStringLiteral("USR")) + block +
            QStringLiteral(".dwg");
 }
 
-void wdlgNewSymbol::EDITCHANGE(QLineEdit* edit) {
-    if (edit == code_) {
-        const QString key = code_->text();
+void wdlgNewSymbol::EditChange(QLineEdit* edit) {
+    if (edit == oDCSLECODE) {
+        const QString key = oDCSLECODE->text();
         dbObjVerw* t = application_.server();
         // The tag holds upper-cased codes: the key is sought as the index holds it.
         keyAccepted_ = key.size() >= 5 && t && !t->Seek(Value(platform::xbase::SeekKey(key)));
-        hint_->setText(keyAccepted_ ? QString()
-                                    : QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen "
-                                                     "anderen Wert ein!"));
+        oDCFTCODEEXISTS->setText(
+            keyAccepted_ ? QString()
+                         : QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen "
+                                          "anderen Wert ein!"));
     }
-    const QString block = block_->text();
-    ok_->setEnabled(keyAccepted_ && !typus_->text().isEmpty() && !block.isEmpty() && !block.contains(u'\\') &&
-                    !block.contains(u'/') && !block.contains(u':'));
+    const QString block = oDCSLEBLOCKNAME->text();
+    oCCPBOK->setEnabled(keyAccepted_ && !oDCSLETYPUS->text().isEmpty() && !block.isEmpty() && !block.contains(u'\\') &&
+                        !block.contains(u'/') && !block.contains(u':'));
 }
 
 namespace {
@@ -137,8 +150,8 @@ platform::Status appendSymbol(dbObjVerw& t, const QString& key, const QString& t
 }  // namespace
 
 void wdlgNewSymbol::PBOK() {
-    const QString key = code_->text();
-    const QString block = block_->text();
+    const QString key = oDCSLECODE->text();
+    const QString block = oDCSLEBLOCKNAME->text();
     const QString file = userSymbolFile(block);
     const QString caption = QStringLiteral("Benutzerdefiniertes Symbol");
     const bool replace = platform::fs::exists(file);
@@ -151,13 +164,12 @@ void wdlgNewSymbol::PBOK() {
         if (answer != platform::gui::IDYES)
             return;
         // The box served other calls: the table may be another one now, and the key taken.
-        EDITCHANGE(code_);
-        if (!ok_->isEnabled())
-            return;
+        EditChange(oDCSLECODE);
+        if (!oCCPBOK->isEnabled()) return;
     }
     dbObjVerw* t = application_.server();
-    const platform::Status saved =
-        t ? appendSymbol(*t, key, typus_->text(), block) : platform::Status::failure(QStringLiteral("Kein Server offen"));
+    const platform::Status saved = t ? appendSymbol(*t, key, oDCSLETYPUS->text(), block)
+                                     : platform::Status::failure(QStringLiteral("Kein Server offen"));
     if (!saved) {
         application_.LOGGING(QStringLiteral("Benutzersymbol nicht gespeichert: ") + saved.message());
         platform::gui::ErrorBox(this, caption,

@@ -23,7 +23,29 @@ namespace marovelion {
 
 class KVFSSERV;
 
-class wdlgNewSymbol : public MyDialogWindow {
+// The layout: the dialog's controls and their hooks.
+class wdlgNewSymbol_Gen : public MyDialogWindow {
+    Q_OBJECT
+public:
+    explicit wdlgNewSymbol_Gen(QWidget* owner);
+
+protected:
+    virtual void PBOK() {}
+    // An edit's text changed, by the user or by the program.
+    virtual void EditChange(QLineEdit* /*edit*/) {}
+
+    QPushButton* oCCPBCANCEL;
+    QPushButton* oCCPBOK;
+    QLabel* oDCFTCODE;
+    QLineEdit* oDCSLECODE;
+    QLabel* oDCFTBESCHREIBUNG;
+    QLineEdit* oDCSLETYPUS;
+    QLabel* oDCFTBLOCKNAME;
+    QLineEdit* oDCSLEBLOCKNAME;
+    QLabel* oDCFTCODEEXISTS;
+};
+
+class wdlgNewSymbol : public wdlgNewSymbol_Gen {
     Q_OBJECT
 public:
     using AcadLookup = std::function<platform::Result<platform::com::AutomationClient>()>;
@@ -36,22 +58,16 @@ public:
     bool keyAccepted() const { return keyAccepted_; }
     QString hint() const;
 
-    void PBOK();
+    void PBOK() override;
     int PBAbbruch() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void EditChange(QLineEdit* edit) override;
 
 private:
-    void EDITCHANGE(QLineEdit* edit);
-
     KVFSSERV& application_;
     bool keyAccepted_ = false;
-    QLineEdit* code_ = nullptr;
-    QLineEdit* typus_ = nullptr;
-    QLineEdit* block_ = nullptr;
-    QLabel* hint_ = nullptr;
-    QPushButton* ok_ = nullptr;
 };
 
 }  // namespace marovelion

@@ -80,12 +80,18 @@ int WEXPLFSTOP::imageOfCode(const QString& code) {
     return 0;
 }
 
-WEXPLFSTOP::WEXPLFSTOP(KVFSSERV& application) : ExplorerWindow(nullptr), application_(application) {
+WEXPLFSTOP_Gen::WEXPLFSTOP_Gen(QWidget* owner) : MyExplorer(owner) {
     setObjectName(QStringLiteral("WEXPLFSTOP"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     List()->hide();
-    setGeometry(origin_.x(), origin_.y(), 300, 500);
+    setGeometry(10, 10, 300, 500);
     setWindowTitle(QStringLiteral("Korvalin Festsetzungen"));
+    Tree()->SelectionChanged = [this](QTreeWidgetItem* item) { TREEVIEWSELECTIONCHANGED(item); };
+    connect(Tree(), &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { TREEVIEWMOUSEBUTTONDOUBLECLICK(item); });
+}
+
+WEXPLFSTOP::WEXPLFSTOP(KVFSSERV& application) : WEXPLFSTOP_Gen(nullptr), application_(application) {
     Result<AutomationClient> acad = findServer(QStringLiteral("autocad.application.15"));
     if (!acad) {
         platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Systemfehler"),
@@ -128,9 +134,6 @@ void WEXPLFSTOP::INITTREEVIEW() {
     for (const char* name : kIconClasses)
         images << catalogueIcon(QLatin1String(name));
     Tree()->SetImageList(images);
-    Tree()->SelectionChanged = [this](QTreeWidgetItem* item) { TREEVIEWSELECTIONCHANGED(item); };
-    connect(Tree(), &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item, int) { TREEVIEWMOUSEBUTTONDOUBLECLICK(item); });
 }
 
 void WEXPLFSTOP::INITDATA() {
@@ -211,14 +214,13 @@ void WEXPLFSTOP::AUSBLENDEN() {
     visible_ = false;
 }
 
+// Without the CAD program the tree only shows the designations: a click chooses none.
 void WEXPLFSTOP::TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) {
-    if (item)
-        selected_ = platform::gui::TreeView::ItemName(item);
+    if (item && hasAcad()) selected_ = platform::gui::TreeView::ItemName(item);
 }
 
 void WEXPLFSTOP::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
-    if (!item)
-        return;
+    if (!item || !hasAcad()) return;
     selected_ = platform::gui::TreeView::ItemName(item);
     ACADCMD();
 }

@@ -21,8 +21,8 @@
 // is sent once, and a failure of the CAD program drops it.
 #pragma once
 
+#include "lib/my_data_window.h"
 #include "platform/com/automation_client.h"
-#include "platform/gui/explorer_window.h"
 #include "server/designation_popup.h"
 
 #include <QPoint>
@@ -38,7 +38,18 @@ namespace marovelion {
 class KVFSSERV;
 class dbObjVerw;
 
-class WEXPLFSTOP : public platform::gui::ExplorerWindow, public DesignationPopup {
+// The layout: the floating explorer window, its tree pane alone, and the tree's hooks.
+class WEXPLFSTOP_Gen : public MyExplorer {
+    Q_OBJECT
+public:
+    explicit WEXPLFSTOP_Gen(QWidget* owner);
+
+protected:
+    virtual void TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* /*item*/) {}
+    virtual void TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* /*item*/) {}
+};
+
+class WEXPLFSTOP : public WEXPLFSTOP_Gen, public DesignationPopup {
     Q_OBJECT
 public:
     // How the window finds a program's application object by ProgID (the running instance,
@@ -75,11 +86,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // QUERYCLOSE
+    void TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item) override;
+    void TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) override;
 
 private:
-    void TREEVIEWSELECTIONCHANGED(QTreeWidgetItem* item);
-    void TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item);
-
     // The table is always the application object's current one: OPENSERVER replaces it.
     dbObjVerw* table() const;
 
