@@ -45,7 +45,7 @@ wdlgObjProfJoin::wdlgObjProfJoin(QWidget* owner, MyServer& profiles) : wdlgObjPr
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
     connect(oCCPBCANCEL, &QPushButton::clicked, this, [this] { PBCANCEL(); });
     for (QListWidget* list : {oDCLSTQUELLPROFIL, oDCLSTZIELPROFIL})
-        connect(list, &QListWidget::itemSelectionChanged, this, [this] { LISTBOXSELECT(); });
+        connect(list, &QListWidget::itemSelectionChanged, this, [this] { ListBoxSelect(); });
 }
 
 void wdlgObjProfJoin::INIT() {
@@ -64,7 +64,7 @@ void wdlgObjProfJoin::INITLISTBOX() {
     profiles_.GoTop();
 }
 
-void wdlgObjProfJoin::LISTBOXSELECT() {
+void wdlgObjProfJoin::ListBoxSelect() {
     const QListWidgetItem* source = oDCLSTQUELLPROFIL->currentItem();
     const QListWidgetItem* target = oDCLSTZIELPROFIL->currentItem();
     const bool selected = source && target && source->isSelected() && target->isSelected();
@@ -85,7 +85,7 @@ void wdlgObjProfJoin::PBOK() {
     if (!joined.ok()) {
         platform::gui::ModalSeam::instance().messageBox(this, windowTitle(), joined.message(),
                                                         platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
-        LISTBOXSELECT();
+        ListBoxSelect();
         return;
     }
     oDCLSTQUELLPROFIL->clear();

@@ -55,7 +55,7 @@ public:
     void PBOK();
     void INIT() override;
     void INITLISTBOX();
-    void LISTBOXSELECT();
+    void ListBoxSelect();
 
 private:
     MyServer& profiles_;

@@ -36,12 +36,12 @@ wdlgObjVerwSecurity::wdlgObjVerwSecurity(QWidget* owner) : wdlgObjVerwSecurity_G
     if (catalogue::passwordIsSet(stored_)) DISABLECONTROLS();
     oCCPBSAVE->setEnabled(false);
     for (QLineEdit* e : {oDCSLEPWOLD, oDCSLEPWNEW, oDCSLEPWNEWCONFIRM})
-        connect(e, &QLineEdit::textChanged, this, [this, e] { EDITCHANGE(e); });
+        connect(e, &QLineEdit::textChanged, this, [this, e] { EditChange(e); });
     connect(oCCPBSAVE, &QPushButton::clicked, this, [this] { PBSAVE(); });
     connect(oCCPBCANCEL, &QPushButton::clicked, this, [this] { PBCANCEL(); });
 }
 
-void wdlgObjVerwSecurity::EDITCHANGE(QLineEdit* edit) {
+void wdlgObjVerwSecurity::EditChange(QLineEdit* edit) {
     if (edit == oDCSLEPWOLD) {
         if (catalogue::passwordMatches(oDCSLEPWOLD->text(), stored_)) ENABLECONTROLS();
         else DISABLECONTROLS();

@@ -38,7 +38,7 @@ class wdlgObjVerwSecurity : public wdlgObjVerwSecurity_Gen {
 public:
     explicit wdlgObjVerwSecurity(QWidget* owner);
 
-    void EDITCHANGE(QLineEdit* edit);
+    void EditChange(QLineEdit* edit);
     void PBSAVE();
     void PBCANCEL();
     void DISABLECONTROLS();

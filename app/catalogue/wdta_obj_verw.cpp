@@ -100,8 +100,8 @@ wdtaObjVerw_Gen::wdtaObjVerw_Gen(QWidget* owner) : MyDataWindow(owner, QStringLi
 
     for (QPushButton* b : s->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
         connect(b, &QPushButton::clicked, this, [this, b] { ButtonClick(b); });
-    connect(oDCCODE_NR, &QLineEdit::textEdited, this, [this] { EDITCHANGE(oDCCODE_NR); });
-    connect(oDCTYPUS, &QLineEdit::textEdited, this, [this] { EDITCHANGE(oDCTYPUS); });
+    connect(oDCCODE_NR, &QLineEdit::textEdited, this, [this] { EditChange(oDCCODE_NR); });
+    connect(oDCTYPUS, &QLineEdit::textEdited, this, [this] { EditChange(oDCTYPUS); });
     connect(oDCTABOBJVERW, &QTabWidget::currentChanged, this, [this] { TABSELECT(); });
 }
 
@@ -431,7 +431,7 @@ void wdtaObjVerw::ButtonClick(QPushButton* b) {
         }
 }
 
-void wdtaObjVerw::EDITCHANGE(QWidget* control) {
+void wdtaObjVerw::EditChange(QWidget* control) {
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         source_->FieldPutByName(edit->objectName(), edit->text());
     if (control == oDCTYPUS)

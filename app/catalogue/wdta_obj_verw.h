@@ -55,7 +55,7 @@ public:
 
 protected:
     virtual void ButtonClick(QPushButton* /*button*/) {}
-    virtual void EDITCHANGE(QWidget* /*control*/) {}
+    virtual void EditChange(QWidget* /*control*/) {}
     virtual void TABSELECT() {}
 
     platform::gui::TreeView* oDCTVFESTSETZ;
@@ -189,7 +189,7 @@ public:
 
 protected:
     void ButtonClick(QPushButton* button) override;
-    void EDITCHANGE(QWidget* control) override;
+    void EditChange(QWidget* control) override;
     void TABSELECT() override;
     void closeEvent(QCloseEvent* event) override;
 

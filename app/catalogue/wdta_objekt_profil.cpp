@@ -121,8 +121,8 @@ WDTAOBJEKTPROFIL_Gen::WDTAOBJEKTPROFIL_Gen(QWidget* owner, int controlId)
     connect(oCCPBIMPORT, &QPushButton::clicked, this, [this] { PBIMPORT(); });
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
     connect(oCCPBJOIN, &QPushButton::clicked, this, [this] { PBJOIN(); });
-    connect(oDCLSTPROFILE, &QListWidget::currentRowChanged, this, [this](int) { LISTBOXSELECT(); });
-    connect(oDCLSTPROFILE, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { LISTBOXCLICK(); });
+    connect(oDCLSTPROFILE, &QListWidget::currentRowChanged, this, [this](int) { ListBoxSelect(); });
+    connect(oDCLSTPROFILE, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { ListBoxClick(); });
 }
 
 QString WDTAOBJEKTPROFIL_Gen::LSTPROFILE() const {
@@ -189,7 +189,7 @@ bool WDTAOBJEKTPROFIL::selectProfile(const QString& name) {
     for (int i = 0; i < oDCLSTPROFILE->count(); ++i)
         if (oDCLSTPROFILE->item(i)->text() == name || oDCLSTPROFILE->item(i)->text().trimmed() == name) {
             oDCLSTPROFILE->setCurrentRow(i);
-            LISTBOXSELECT();
+            ListBoxSelect();
             return true;
         }
     return false;
@@ -231,14 +231,14 @@ bool WDTAOBJEKTPROFIL::undeletable(const QString& item) const {
 
 void WDTAOBJEKTPROFIL::CHKPBLOESCHEN() { oCCPBLOESCHEN->setEnabled(!undeletable(selectedText())); }
 
-void WDTAOBJEKTPROFIL::LISTBOXSELECT() {
+void WDTAOBJEKTPROFIL::ListBoxSelect() {
     CHKPBLOESCHEN();
     const QString item = selectedText();
     if (item.isEmpty()) return;
     if (profiles::locateByName(*list_, item)) showInfoOfCurrentRow();
 }
 
-void WDTAOBJEKTPROFIL::LISTBOXCLICK() { PBAKTUELL(); }
+void WDTAOBJEKTPROFIL::ListBoxClick() { PBAKTUELL(); }
 
 void WDTAOBJEKTPROFIL::REFRESHVIEW() {
     const std::uint32_t kept = list_->RecNo();

@@ -50,8 +50,8 @@ protected:
     virtual void PBEXPORT() {}
     virtual void PBIMPORT() {}
     virtual void PBJOIN() {}
-    virtual void LISTBOXSELECT() {}
-    virtual void LISTBOXCLICK() {}
+    virtual void ListBoxSelect() {}
+    virtual void ListBoxClick() {}
 
     QLabel* oDCFTAKTPROFIL;
     QListWidget* oDCLSTPROFILE;
@@ -83,8 +83,8 @@ public:
     void PBEXPORT() override;
     void PBIMPORT() override;
     void PBJOIN() override;
-    void LISTBOXSELECT() override;
-    void LISTBOXCLICK() override;
+    void ListBoxSelect() override;
+    void ListBoxClick() override;
     // Adds a pending row under a name no row begins with (digits appended on a clash, the user
     // told); answers its DATEI, empty when no row could be added (the user told why).
     QString APPENDPROFILE(QString cName, const QString& cInfo);

@@ -262,7 +262,7 @@ TEST_F(ObjectProfiles, MakingAProfileCurrentStoresItInBothPlacesAndTellsTheServe
         WDTAOBJEKTPROFIL w(nullptr);
         ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan")));
         EXPECT_TRUE(deleteEnabled(w));
-        w.LISTBOXCLICK();  // the double click
+        w.ListBoxClick();  // the double click
         EXPECT_EQ(iniValue(QStringLiteral("Profil")), QStringLiteral("Plan"));
         EXPECT_EQ(registryValue(), QStringLiteral("Plan"));
         EXPECT_EQ(w.CurrentName().trimmed(), QStringLiteral("Plan"));

@@ -44,7 +44,7 @@ QString trimRight(QString text) {
 }  // namespace
 
 TAB_INFO_Gen::TAB_INFO_Gen(QWidget* owner, int controlId)
-    : platform::gui::DataWindow(owner, QStringLiteral("TAB_INFO"), controlId) {
+    : MySubDataWindow(owner, QStringLiteral("TAB_INFO"), controlId) {
     setLayoutSize(420, 250);
     QWidget* s = Surface();
     auto label = [&](int id, const char* name, const char* text, int l, int t, int w) {
@@ -144,8 +144,8 @@ TAB_INFO_Gen::TAB_INFO_Gen(QWidget* owner, int controlId)
     connect(oCCPBSUCHEK_PFAD, &QPushButton::clicked, this, [this] { PBSUCHEK_PFAD(); });
     connect(oCCPBSUCHEM_PFAD, &QPushButton::clicked, this, [this] { PBSUCHEM_PFAD(); });
     for (sleStandard* e : {oDCP_NAME, oDCZ_PFAD, oDCR_PFAD, oDCS_PFAD, oDCT_PFAD, oDCK_PFAD, oDCM_PFAD})
-        connect(e, &QLineEdit::textChanged, this, [this, e] { EDITCHANGE(e); });
-    connect(oDCINFO, &QPlainTextEdit::textChanged, this, [this] { EDITCHANGE(oDCINFO); });
+        connect(e, &QLineEdit::textChanged, this, [this, e] { EditChange(e); });
+    connect(oDCINFO, &QPlainTextEdit::textChanged, this, [this] { EditChange(oDCINFO); });
 }
 
 TAB_INFO::TAB_INFO(QWidget* owner, int controlId, platform::gui::DataServer* table, const QString&)
@@ -166,7 +166,7 @@ MyServer* TAB_INFO::record() const {
     return source ? &source->Server() : nullptr;
 }
 
-void TAB_INFO::EDITCHANGE(QWidget* edit) {
+void TAB_INFO::EditChange(QWidget* edit) {
     if (!table_ || filling_) return;
     // Showing the record puts the stored value into the edit; only a text that differs from
     // the record is a change.
@@ -265,7 +265,7 @@ void TAB_INFO::pickDirectory(sleStandard* edit) {
     const QString chosen = GETPFAD(kPickCaption);
     if (chosen.isEmpty()) return;
     edit->setText(chosen);
-    EDITCHANGE(edit);
+    EditChange(edit);
     QString stored = chosen;
     if (!stored.endsWith(QLatin1Char('\\'))) stored += QLatin1Char('\\');
     if (table_) table_->FieldPutByName(edit->objectName(), stored);

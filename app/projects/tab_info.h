@@ -14,7 +14,7 @@
 // drive letter, a colon and a backslash as it is.
 #pragma once
 
-#include "platform/gui/data_window.h"
+#include "lib/my_data_window.h"
 
 #include <QStringList>
 
@@ -29,7 +29,7 @@ class sleStandard;
 
 namespace marovelion {
 
-class TAB_INFO_Gen : public platform::gui::DataWindow {
+class TAB_INFO_Gen : public MySubDataWindow {
     Q_OBJECT
 public:
     TAB_INFO_Gen(QWidget* owner, int controlId = 0);
@@ -46,7 +46,7 @@ protected:
     virtual void PBSUCHEK_PFAD() {}
     virtual void PBSUCHEM_PFAD() {}
     // An edit's text changed, typed or set by the program.
-    virtual void EDITCHANGE(QWidget* /*edit*/) {}
+    virtual void EditChange(QWidget* /*edit*/) {}
 
     QGroupBox* oDCGB_VERZEICHNISSE;
     sleStandard* oDCP_NAME;
@@ -108,7 +108,7 @@ public:
     static QString pathBelowBase(const QString& path, const QString& base);
 
 protected:
-    void EDITCHANGE(QWidget* edit) override;
+    void EditChange(QWidget* edit) override;
     bool OwnMember(const QString& upperName) override;
     void showEvent(QShowEvent* event) override;
 

@@ -34,9 +34,9 @@ WDLGACADSTART_Gen::WDLGACADSTART_Gen(QWidget* owner)
     connect(oCCPB_OK, &QPushButton::clicked, this, [this] { PB_OK(); });
     connect(oCCPB_ABBRUCH, &QPushButton::clicked, this, [this] { PB_ABBRUCH(); });
     connect(oCCPB_PROTOTYP, &QPushButton::clicked, this, [this] { PB_PROTOTYP(); });
-    connect(oDCCHKB_PROTOTYP, &QCheckBox::clicked, this, [this] { BUTTONCLICK(oDCCHKB_PROTOTYP); });
-    connect(oDCSLE_ZEICHNUNGSNAME, &QLineEdit::textChanged, this, [this] { EDITCHANGE(oDCSLE_ZEICHNUNGSNAME); });
-    connect(oDCSLE_PROTOTYP, &QLineEdit::textChanged, this, [this] { EDITCHANGE(oDCSLE_PROTOTYP); });
+    connect(oDCCHKB_PROTOTYP, &QCheckBox::clicked, this, [this] { ButtonClick(oDCCHKB_PROTOTYP); });
+    connect(oDCSLE_ZEICHNUNGSNAME, &QLineEdit::textChanged, this, [this] { EditChange(oDCSLE_ZEICHNUNGSNAME); });
+    connect(oDCSLE_PROTOTYP, &QLineEdit::textChanged, this, [this] { EditChange(oDCSLE_PROTOTYP); });
 }
 
 namespace {
@@ -65,13 +65,13 @@ QString WDLGACADSTART::PROTOTYP(const QString& templatePath) {
     return oDCSLE_PROTOTYP->text();
 }
 
-void WDLGACADSTART::EDITCHANGE(QWidget* edit) {
+void WDLGACADSTART::EditChange(QWidget* edit) {
     // A name of blanks would make a hidden ".DWG" that the drawings page never lists.
     if (edit == oDCSLE_ZEICHNUNGSNAME) oCCPB_OK->setEnabled(!ZEICHNUNGSNAME().trimmed().isEmpty());
     else if (edit == oDCSLE_PROTOTYP) oDCCHKB_PROTOTYP->setEnabled(!PROTOTYP().isEmpty());
 }
 
-void WDLGACADSTART::BUTTONCLICK(QWidget* button) {
+void WDLGACADSTART::ButtonClick(QWidget* button) {
     if (button != oDCCHKB_PROTOTYP) return;
     const bool ignore = oDCCHKB_PROTOTYP->isChecked();
     oDCSLE_PROTOTYP->setEnabled(!ignore);

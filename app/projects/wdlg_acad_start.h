@@ -38,8 +38,8 @@ protected:
     virtual void PB_OK() {}
     virtual void PB_ABBRUCH() {}
     virtual void PB_PROTOTYP() {}
-    virtual void EDITCHANGE(QWidget*) {}
-    virtual void BUTTONCLICK(QWidget*) {}
+    virtual void EditChange(QWidget*) {}
+    virtual void ButtonClick(QWidget*) {}
 
     QGroupBox* oDCGRB1;
     QLabel* oDCFT_NAME;
@@ -68,8 +68,8 @@ public:
     void PB_PROTOTYP() override;
 
 protected:
-    void EDITCHANGE(QWidget* edit) override;
-    void BUTTONCLICK(QWidget* button) override;
+    void EditChange(QWidget* edit) override;
+    void ButtonClick(QWidget* button) override;
 
 private:
     NewDrawingOwnerValues* ownerValues_;

@@ -121,7 +121,7 @@ wdtaObjVerwDarstellungLin_Gen::wdtaObjVerwDarstellungLin_Gen(CataloguePageHost& 
 
 wdtaObjVerwDarstellungLin::wdtaObjVerwDarstellungLin(CataloguePageHost& host, QWidget* parent)
     : wdtaObjVerwDarstellungLin_Gen(host, parent) {
-    for (QRadioButton* b : oDCFORM) connect(b, &QAbstractButton::clicked, this, [this, b] { BUTTONCLICK(b); });
+    for (QRadioButton* b : oDCFORM) connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
     for (int i = 0; i < 7; ++i) previews_[i] = linearPreviewPicture(QString::fromLatin1(kPictures[i]));
     // The record's form and its preview, as far as the table has a record yet.
     const dbObjVerw& t = Host().Table();
@@ -190,7 +190,7 @@ void wdtaObjVerwDarstellungLin::CHKSUBSTELLPLATZ() {
     }
 }
 
-void wdtaObjVerwDarstellungLin::BUTTONCLICK(QAbstractButton* control) {
+void wdtaObjVerwDarstellungLin::ButtonClick(QAbstractButton* control) {
     const QString chosen = pages::groupText(oDCRBGSW);
     if (std::find(oDCFORM.begin(), oDCFORM.end(), control) != oDCFORM.end()) {
         pages::putField(*this, QStringLiteral("MODE"), chosen);

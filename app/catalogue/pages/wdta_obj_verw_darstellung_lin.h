@@ -49,7 +49,7 @@ public:
     wdtaObjVerwDarstellungLin(CataloguePageHost& host, QWidget* parent);
 
     void NOTIFY(int code) override;
-    void BUTTONCLICK(QAbstractButton* control);
+    void ButtonClick(QAbstractButton* control);
     void CHKCONTROLS();
     void CHKSUBSTELLPLATZ();
     void SHOWBMP(const QString& version, const QString& code, double side);

@@ -85,7 +85,7 @@ wdtaObjVerwInfo_Gen::wdtaObjVerwInfo_Gen(CataloguePageHost& host, QWidget* paren
     oDCFTWERTE->setBuddy(oDCWERT1);
     oDCFTINFO->setBuddy(oDCBESCHR);
     for (QCheckBox* c : {oDCCHKSATZUNG, oDCCHKBLOCK})
-        connect(c, &QCheckBox::clicked, this, [this, c] { BUTTONCLICK(c); });
+        connect(c, &QCheckBox::clicked, this, [this, c] { ButtonClick(c); });
     connect(oCCPBBLOCK, &QPushButton::clicked, this, [this] { PBBLOCK(); });
 }
 
@@ -166,7 +166,7 @@ void wdtaObjVerwInfo::LoadFromRecord() {
     SHOWVORANSICHT();
 }
 
-void wdtaObjVerwInfo::BUTTONCLICK(QAbstractButton* button) {
+void wdtaObjVerwInfo::ButtonClick(QAbstractButton* button) {
     if (button == oDCCHKBLOCK) {
         const bool on = oDCCHKBLOCK->isChecked();
         PutFormValue(QStringLiteral("LEGPUTBLK"), on ? QStringLiteral("1") : QStringLiteral("0"));

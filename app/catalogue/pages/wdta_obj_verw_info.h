@@ -52,7 +52,7 @@ public:
     wdtaObjVerwInfo_Gen(CataloguePageHost& host, QWidget* parent);
 
 protected:
-    virtual void BUTTONCLICK(QAbstractButton* /*button*/) {}
+    virtual void ButtonClick(QAbstractButton* /*button*/) {}
     virtual void PBBLOCK() {}
 
     QLabel* oDCTXTRECHT;
@@ -93,7 +93,7 @@ public:
 protected:
     void LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
-    void BUTTONCLICK(QAbstractButton* button) override;
+    void ButtonClick(QAbstractButton* button) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -106,17 +106,16 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
         // stays whole.
         set.faktor->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d?(\\.\\d{0,2})?")), set.faktor));
-        const catalogue::RecordField* factorField = catalogue::recordField(u(n.faktor));
-        set.faktor->setMaxLength(factorField ? factorField->length : 10);
         set.txtStaerke =
             place(new QLabel(QStringLiteral("Linienstärke:"), s), id++, u(n.txtStaerke), left + 5, 108, 63, 9);
         set.staerke = place(new QComboBox(s), id++, u(n.staerke), left + 5, 118, 63, 12);
         set.plot = place(new QCheckBox(QStringLiteral("Plotten"), s), id++, u(n.plot), left + 5, 136, 63, 11);
-        set.nameField = u(n.name);
-        set.farbeField = u(n.farbe);
-        set.linieField = u(n.linie);
-        set.staerkeField = u(n.staerkeField);
-        set.plotField = u(n.plotField);
+        const auto index = static_cast<SetIndex>(i);
+        connect(set.name, &QLineEdit::textEdited, this, [this, edit = set.name] { EditChange(edit); });
+        connect(set.staerke, &QComboBox::activated, this, [this, index] { ListBoxSelect(index); });
+        connect(set.plot, &QCheckBox::clicked, this, [this, index] { ButtonClick(index); });
+        connect(set.pbLinie, &QPushButton::clicked, this, [this, index] { PBSUCHELTP(index); });
+        connect(set.pbFarbe, &QPushButton::clicked, this, [this, index] { PBLAYERCLR(index); });
     }
     sets_[NEUTRAL].staerke->setToolTip(QStringLiteral("Linienstärke auf neutralem Layer"));
     oDCCHKDUMMY = place(new QCheckBox(QStringLiteral("CheckBox"), s), id, QStringLiteral("CHKDUMMY"), 4, 159, 60, 9);
@@ -127,19 +126,20 @@ wdtaObjVerwLayer::wdtaObjVerwLayer(CataloguePageHost& host, QWidget* parent) : w
     oDCCHKDUMMY->hide();
     oDCCHKDUMMY->setEnabled(false);
     for (int i = 0; i < 4; ++i) {
+        const SetNames& n = kSets[i];
         LayerSet& set = sets_[static_cast<std::size_t>(i)];
-        const auto index = static_cast<SetIndex>(i);
+        fields_[static_cast<std::size_t>(i)] = {QString::fromLatin1(n.name), QString::fromLatin1(n.farbe),
+                                                QString::fromLatin1(n.linie), QString::fromLatin1(n.staerkeField),
+                                                QString::fromLatin1(n.plotField)};
+        // The factor edit holds as many characters as its field.
+        const catalogue::RecordField* factorField = catalogue::recordField(QString::fromLatin1(n.faktor));
+        set.faktor->setMaxLength(factorField ? factorField->length : 10);
         for (const LineWeight& w : lineWeights()) set.staerke->addItem(QString::fromLatin1(w.text), w.value);
         set.staerke->setCurrentIndex(-1);
         if (release14) {
             set.staerke->hide();
             set.plot->hide();
         }
-        connect(set.name, &QLineEdit::textEdited, this, [this, edit = set.name] { EDITCHANGE(edit); });
-        connect(set.staerke, &QComboBox::activated, this, [this, index] { LISTBOXSELECT(index); });
-        connect(set.plot, &QCheckBox::clicked, this, [this, index] { BUTTONCLICK(index); });
-        connect(set.pbLinie, &QPushButton::clicked, this, [this, index] { PBSUCHELTP(index); });
-        connect(set.pbFarbe, &QPushButton::clicked, this, [this, index] { PBLAYERCLR(index); });
     }
 }
 
@@ -147,11 +147,11 @@ void wdtaObjVerwLayer::LoadFromRecord() {
     dbObjVerw& table = *BoundTable();
     for (SetIndex i : {SW, FARBE, NEUTRAL, GRENZEN}) {
         LayerSet& set = sets_[i];
-        const int weight = static_cast<int>(table.FieldGet(set.staerkeField).numberValue());
+        const int weight = static_cast<int>(table.FieldGet(fields_[i].staerke).numberValue());
         set.staerke->setCurrentIndex(set.staerke->findData(weight));
     }
     for (SetIndex i : {SW, FARBE, NEUTRAL, GRENZEN})
-        sets_[i].plot->setChecked(table.FieldGet(sets_[i].plotField).numberValue() == 1);
+        sets_[i].plot->setChecked(table.FieldGet(fields_[i].plot).numberValue() == 1);
 }
 
 void wdtaObjVerwLayer::enableSet(SetIndex index, bool on) {
@@ -195,7 +195,7 @@ void wdtaObjVerwLayer::CHKCONTROLS() {
     }
 }
 
-void wdtaObjVerwLayer::EDITCHANGE(sleStandard* edit) {
+void wdtaObjVerwLayer::EditChange(sleStandard* edit) {
     // Each pass reports and removes the first forbidden character in the set's order, until
     // the name is clean, as the edit's own change notice would run the check again.
     for (;;) {
@@ -218,13 +218,13 @@ void wdtaObjVerwLayer::EDITCHANGE(sleStandard* edit) {
     }
 }
 
-void wdtaObjVerwLayer::LISTBOXSELECT(SetIndex index) {
+void wdtaObjVerwLayer::ListBoxSelect(SetIndex index) {
     const QVariant v = sets_[index].staerke->currentData();
-    if (v.isValid()) pages::putField(*this, sets_[index].staerkeField, v.toInt());
+    if (v.isValid()) pages::putField(*this, fields_[index].staerke, v.toInt());
 }
 
-void wdtaObjVerwLayer::BUTTONCLICK(SetIndex index) {
-    pages::putField(*this, sets_[index].plotField, sets_[index].plot->isChecked() ? 1 : 0);
+void wdtaObjVerwLayer::ButtonClick(SetIndex index) {
+    pages::putField(*this, fields_[index].plot, sets_[index].plot->isChecked() ? 1 : 0);
 }
 
 void wdtaObjVerwLayer::PBSUCHELTP(SetIndex index) {
@@ -233,7 +233,7 @@ void wdtaObjVerwLayer::PBSUCHELTP(SetIndex index) {
     const QString chosen = dialog.Auswahl().trimmed();
     if (chosen.size() <= 1) return;
     sets_[index].linie->setText(dialog.Auswahl());
-    pages::putField(*this, sets_[index].linieField, dialog.Auswahl());
+    pages::putField(*this, fields_[index].linie, dialog.Auswahl());
 }
 
 void wdtaObjVerwLayer::PBLAYERCLR(SetIndex index) {
@@ -241,7 +241,7 @@ void wdtaObjVerwLayer::PBLAYERCLR(SetIndex index) {
     const int colour = GETACADCOLOR(leadingNumber(set.farbe->text()), this);
     if (colour < 0) return;
     set.farbe->setText(QString::number(colour));
-    pages::putField(*this, set.farbeField, QString::number(colour).rightJustified(3, u' '));
+    pages::putField(*this, fields_[index].farbe, QString::number(colour).rightJustified(3, u' '));
 }
 
 void wdtaObjVerwLayer::showEvent(QShowEvent* event) {

@@ -45,6 +45,14 @@ public:
     enum SetIndex { GRENZEN = 0, SW = 1, FARBE = 2, NEUTRAL = 3 };
 
 protected:
+    // The hooks of a set's controls.
+    virtual void EditChange(sleStandard* /*edit*/) {}
+    virtual void ListBoxSelect(SetIndex /*set*/) {}
+    virtual void ButtonClick(SetIndex /*set*/) {}
+    virtual void PBSUCHELTP(SetIndex /*set*/) {}
+    virtual void PBLAYERCLR(SetIndex /*set*/) {}
+
+    // The controls of one set.
     struct LayerSet {
         QGroupBox* group;
         QLabel* txtName;
@@ -60,8 +68,6 @@ protected:
         QComboBox* staerke;
         QLabel* txtStaerke;
         QCheckBox* plot;
-        // The record fields of the set.
-        QString nameField, farbeField, linieField, staerkeField, plotField;
     };
     std::array<LayerSet, 4> sets_{};
     QCheckBox* oDCCHKDUMMY;
@@ -76,19 +82,26 @@ public:
     // Whether a set applies (its group box is enabled).
     bool SetEnabled(SetIndex set) const { return sets_[set].group->isEnabled(); }
 
-    void PBSUCHELTP(SetIndex set);
-    void PBLAYERCLR(SetIndex set);
+    void PBSUCHELTP(SetIndex set) override;
+    void PBLAYERCLR(SetIndex set) override;
 
 protected:
     void LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void showEvent(QShowEvent* event) override;
+    void EditChange(sleStandard* edit) override;
+    void ListBoxSelect(SetIndex set) override;
+    void ButtonClick(SetIndex set) override;
 
 private:
+    // The record fields of a set.
+    struct SetFields {
+        QString name, farbe, linie, staerke, plot;
+    };
+
     void enableSet(SetIndex set, bool on);
-    void EDITCHANGE(sleStandard* edit);
-    void LISTBOXSELECT(SetIndex set);
-    void BUTTONCLICK(SetIndex set);
+
+    std::array<SetFields, 4> fields_{};
 };
 
 }  // namespace marovelion

@@ -156,7 +156,7 @@ wdtaObjVerwRS::wdtaObjVerwRS(CataloguePageHost& host, QWidget* parent) : wdtaObj
     oDCCHKDUMMY->hide();
     for (const Column* c : {&sw_, &f_}) {
         for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{c->geschlossen, c->offen, c->ohneEck, c->dreh})
-            connect(b, &QAbstractButton::clicked, this, [this, b] { BUTTONCLICK(b); });
+            connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
     }
     connect(sw_.sucheDwg, &QPushButton::clicked, this, [this] { PBSUCHEDWGSW(); });
     connect(f_.sucheDwg, &QPushButton::clicked, this, [this] { PBSUCHEDWGF(); });
@@ -226,7 +226,7 @@ void wdtaObjVerwRS::CHKECKCONTROLS() {
     }
 }
 
-void wdtaObjVerwRS::BUTTONCLICK(QAbstractButton* control) {
+void wdtaObjVerwRS::ButtonClick(QAbstractButton* control) {
     struct Write {
         QAbstractButton* button;
         const char* closedField;

@@ -71,7 +71,7 @@ class wdtaObjVerwRS : public wdtaObjVerwRS_Gen {
 public:
     wdtaObjVerwRS(CataloguePageHost& host, QWidget* parent);
 
-    void BUTTONCLICK(QAbstractButton* control);
+    void ButtonClick(QAbstractButton* control);
     void CHKCONTROLS();
     void CHKECKCONTROLS();
     void CHKRADIO();

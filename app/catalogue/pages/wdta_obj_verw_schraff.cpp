@@ -148,18 +148,18 @@ wdtaObjVerwSchraff_Gen::wdtaObjVerwSchraff_Gen(CataloguePageHost& host, QWidget*
     connect(oCCPBCOLOR, &QPushButton::clicked, this, [this] { PBCOLOR(); });
     connect(oCCPBCOLOR_F, &QPushButton::clicked, this, [this] { PBCOLOR_F(); });
     connect(oCCPBKVGEN, &QPushButton::clicked, this, [this] { PBKVGEN(); });
-    connect(oDCLSTFILES, &QListWidget::itemSelectionChanged, this, [this] { LISTBOXSELECT(oDCLSTFILES); });
-    connect(oDCLSTMUSTER, &QListWidget::itemSelectionChanged, this, [this] { LISTBOXSELECT(oDCLSTMUSTER); });
-    connect(oDCLSTFILES, &QListWidget::itemActivated, this, [this] { LISTBOXCLICK(oDCLSTFILES); });
-    connect(oDCLSTMUSTER, &QListWidget::itemActivated, this, [this] { LISTBOXCLICK(oDCLSTMUSTER); });
+    connect(oDCLSTFILES, &QListWidget::itemSelectionChanged, this, [this] { ListBoxSelect(oDCLSTFILES); });
+    connect(oDCLSTMUSTER, &QListWidget::itemSelectionChanged, this, [this] { ListBoxSelect(oDCLSTMUSTER); });
+    connect(oDCLSTFILES, &QListWidget::itemActivated, this, [this] { ListBoxClick(oDCLSTFILES); });
+    connect(oDCLSTMUSTER, &QListWidget::itemActivated, this, [this] { ListBoxClick(oDCLSTMUSTER); });
     for (QRadioButton* r : {oDCRDBSW, oDCRDBFARBE, oDCRDBIGNORE, oDCRDBAUSSEN, oDCRDBNORMAL, oDCRDBIGNORE_F,
                             oDCRDBAUSSEN_F, oDCRDBNORMAL_F})
-        connect(r, &QRadioButton::clicked, this, [this, r] { BUTTONCLICK(r); });
+        connect(r, &QRadioButton::clicked, this, [this, r] { ButtonClick(r); });
     for (sleStandard* e : {oDCHPSCALE, oDCHPSCALE_F})
-        connect(e, &QLineEdit::textEdited, this, [this, e] { EDITCHANGE(e); });
+        connect(e, &QLineEdit::textEdited, this, [this, e] { EditChange(e); });
     for (WINKELCOMBO* b : {oDCHPANG, oDCHPANG_F}) {
-        connect(b->lineEdit(), &QLineEdit::textEdited, this, [this, b] { EDITCHANGE(b); });
-        connect(b, &QComboBox::activated, this, [this, b] { EDITCHANGE(b); });
+        connect(b->lineEdit(), &QLineEdit::textEdited, this, [this, b] { EditChange(b); });
+        connect(b, &QComboBox::activated, this, [this, b] { EditChange(b); });
     }
 }
 
@@ -261,7 +261,7 @@ void wdtaObjVerwSchraff::READSCHRAFFMUSTER(const QString& file) {
     }
 }
 
-void wdtaObjVerwSchraff::LISTBOXSELECT(QListWidget* list) {
+void wdtaObjVerwSchraff::ListBoxSelect(QListWidget* list) {
     if (list != oDCLSTFILES) return;
     QListWidgetItem* item = oDCLSTFILES->currentItem();
     if (!item) return;
@@ -269,7 +269,7 @@ void wdtaObjVerwSchraff::LISTBOXSELECT(QListWidget* list) {
     READSCHRAFFMUSTER(chosenFile_);
 }
 
-void wdtaObjVerwSchraff::LISTBOXCLICK(QListWidget* list) {
+void wdtaObjVerwSchraff::ListBoxClick(QListWidget* list) {
     if (list != oDCLSTMUSTER) return;
     QListWidgetItem* item = oDCLSTMUSTER->currentItem();
     if (!item) return;
@@ -304,7 +304,7 @@ void wdtaObjVerwSchraff::LISTBOXCLICK(QListWidget* list) {
     }
 }
 
-void wdtaObjVerwSchraff::BUTTONCLICK(QAbstractButton* button) {
+void wdtaObjVerwSchraff::ButtonClick(QAbstractButton* button) {
     struct Radio {
         QRadioButton* button;
         sleStandard* edit;
@@ -328,7 +328,7 @@ void wdtaObjVerwSchraff::BUTTONCLICK(QAbstractButton* button) {
     }
 }
 
-void wdtaObjVerwSchraff::EDITCHANGE(QWidget* control) {
+void wdtaObjVerwSchraff::EditChange(QWidget* control) {
     if (control == oDCHPANG || control == oDCHPANG_F) WriteField(control);
     showPreviewScale(control == oDCHPANG_F || control == oDCHPSCALE_F);
 }

@@ -48,13 +48,13 @@ public:
 
 protected:
     virtual void PBLISTE() {}
-    virtual void LISTBOXSELECT(QListWidget* /*list*/) {}
-    virtual void LISTBOXCLICK(QListWidget* /*list*/) {}
-    virtual void BUTTONCLICK(QAbstractButton* /*button*/) {}
+    virtual void ListBoxSelect(QListWidget* /*list*/) {}
+    virtual void ListBoxClick(QListWidget* /*list*/) {}
+    virtual void ButtonClick(QAbstractButton* /*button*/) {}
     virtual void PBCOLOR() {}
     virtual void PBCOLOR_F() {}
     virtual void PBKVGEN() {}
-    virtual void EDITCHANGE(QWidget* /*control*/) {}
+    virtual void EditChange(QWidget* /*control*/) {}
 
     platform::gui::RadioButtonGroup* oDCRBGMUSTER;
     QRadioButton* oDCRDBSW;
@@ -134,10 +134,10 @@ public:
 protected:
     void LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
-    void LISTBOXSELECT(QListWidget* list) override;
-    void LISTBOXCLICK(QListWidget* list) override;
-    void BUTTONCLICK(QAbstractButton* button) override;
-    void EDITCHANGE(QWidget* control) override;
+    void ListBoxSelect(QListWidget* list) override;
+    void ListBoxClick(QListWidget* list) override;
+    void ButtonClick(QAbstractButton* button) override;
+    void EditChange(QWidget* control) override;
 
 private:
     void setStyleRadios(bool colour, char style);

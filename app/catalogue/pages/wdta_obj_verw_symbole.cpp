@@ -48,11 +48,11 @@ wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget*
     oDCRBGSKALIERUNG->AddButton(oDCRDBBILDSCHIRM, QStringLiteral("2"));
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{oDCCHKEINFUEGEN, oDCCHKTEXT, oDCCHKGUMMI,
                                                                       oDCRDBNUMERISCH, oDCRDBMASSSTAB, oDCRDBBILDSCHIRM})
-        connect(b, &QAbstractButton::clicked, this, [this, b] { BUTTONCLICK(b); });
+        connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
     connect(oCCPBSUCHEDWG, &QPushButton::clicked, this, [this] { PBSUCHEDWG(); });
-    connect(oDCCMBWINKEL, &QComboBox::activated, this, [this](int i) { LISTBOXSELECT(i); });
-    connect(oDCCMBWINKEL->lineEdit(), &QLineEdit::textEdited, this, [this] { EDITCHANGE(oDCCMBWINKEL); });
-    connect(oDCSLESYMB, &QLineEdit::textEdited, this, [this] { EDITCHANGE(oDCSLESYMB); });
+    connect(oDCCMBWINKEL, &QComboBox::activated, this, [this](int i) { ListBoxSelect(i); });
+    connect(oDCCMBWINKEL->lineEdit(), &QLineEdit::textEdited, this, [this] { EditChange(oDCCMBWINKEL); });
+    connect(oDCSLESYMB, &QLineEdit::textEdited, this, [this] { EditChange(oDCSLESYMB); });
 }
 
 wdtaObjVerwSymbole::wdtaObjVerwSymbole(CataloguePageHost& host, QWidget* parent) : wdtaObjVerwSymbole_Gen(host, parent) {
@@ -127,7 +127,7 @@ void wdtaObjVerwSymbole::TOGGLECONTROLS() {
     setFactorsEnabled(oDCRBGSKALIERUNG->Value().toString() == QLatin1String("0"));
 }
 
-void wdtaObjVerwSymbole::BUTTONCLICK(QAbstractButton* button) {
+void wdtaObjVerwSymbole::ButtonClick(QAbstractButton* button) {
     if (button == oDCCHKEINFUEGEN) {
         PutFormValue(QStringLiteral("MITDLG"), oDCCHKEINFUEGEN->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
     } else if (button == oDCCHKTEXT) {
@@ -146,12 +146,12 @@ void wdtaObjVerwSymbole::BUTTONCLICK(QAbstractButton* button) {
     }
 }
 
-void wdtaObjVerwSymbole::LISTBOXSELECT(int index) {
+void wdtaObjVerwSymbole::ListBoxSelect(int index) {
     if (index < 0) return;
     PutFormValue(QStringLiteral("S_WIN"), oDCCMBWINKEL->itemText(index).trimmed());
 }
 
-void wdtaObjVerwSymbole::EDITCHANGE(QWidget* control) {
+void wdtaObjVerwSymbole::EditChange(QWidget* control) {
     if (control == oDCCMBWINKEL) {
         PutFormValue(QStringLiteral("S_WIN"), oDCCMBWINKEL->currentText().trimmed());
     } else if (control == oDCSLESYMB) {

@@ -35,9 +35,9 @@ public:
     wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget* parent);
 
 protected:
-    virtual void BUTTONCLICK(QAbstractButton* /*button*/) {}
-    virtual void LISTBOXSELECT(int /*index*/) {}
-    virtual void EDITCHANGE(QWidget* /*control*/) {}
+    virtual void ButtonClick(QAbstractButton* /*button*/) {}
+    virtual void ListBoxSelect(int /*index*/) {}
+    virtual void EditChange(QWidget* /*control*/) {}
     virtual void PBSUCHEDWG() {}
 
     QCheckBox* oDCCHKSYMBOL;
@@ -78,9 +78,9 @@ public:
 protected:
     void LoadFromRecord() override;
     void ControlCheck() override { TOGGLECONTROLS(); }
-    void BUTTONCLICK(QAbstractButton* button) override;
-    void LISTBOXSELECT(int index) override;
-    void EDITCHANGE(QWidget* control) override;
+    void ButtonClick(QAbstractButton* button) override;
+    void ListBoxSelect(int index) override;
+    void EditChange(QWidget* control) override;
 
 private:
     void setFactorsEnabled(bool on);

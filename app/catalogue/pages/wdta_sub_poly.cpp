@@ -88,11 +88,11 @@ wdtaSubPolyline_Gen::wdtaSubPolyline_Gen(CataloguePageHost& host, QWidget* paren
 
 void wdtaSubPolyline::start() {
     for (QRadioButton* b : {oDCRDBVERSRECHTS, oDCRDBVERSLINKS})
-        connect(b, &QAbstractButton::clicked, this, [this, b] { BUTTONCLICK(b); });
+        connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
     bindForGood();
 }
 
-void wdtaSubPolyline::BUTTONCLICK(QAbstractButton* control) {
+void wdtaSubPolyline::ButtonClick(QAbstractButton* control) {
     int side = -1;
     if (control == oDCRDBVERSLINKS) side = 0;
     else if (control == oDCRDBVERSRECHTS) side = 1;

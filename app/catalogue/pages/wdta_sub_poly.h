@@ -60,7 +60,7 @@ class wdtaSubPolyline : public wdtaSubPolyline_Gen {
     Q_OBJECT
 public:
     using wdtaSubPolyline_Gen::wdtaSubPolyline_Gen;
-    void BUTTONCLICK(QAbstractButton* control);
+    void ButtonClick(QAbstractButton* control);
 
 protected:
     void RecordShown() override;

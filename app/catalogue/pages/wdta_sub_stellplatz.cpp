@@ -62,7 +62,7 @@ wdtaSubStellplatz::wdtaSubStellplatz(CataloguePageHost& host, QWidget* parent) :
         }
     }
     for (QRadioButton* b : {oDCRDBOPTIMAL, oDCRDBIDEAL})
-        connect(b, &QAbstractButton::clicked, this, [this, b] { BUTTONCLICK(b); });
+        connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
     connect(oCCPBSUCHEDWG, &QPushButton::clicked, this, [this] { PBSUCHEDWG(); });
     connect(oCCPBSUCHEDWGBAUM, &QPushButton::clicked, this, [this] { PBSUCHEDWGBAUM(); });
     bindForGood();
@@ -98,7 +98,7 @@ void wdtaSubStellplatz::SHOWVORANSICHT() {
     if (!path.isEmpty() && isVisible()) oDCST_BLK->setFocus();
 }
 
-void wdtaSubStellplatz::BUTTONCLICK(QAbstractButton* control) {
+void wdtaSubStellplatz::ButtonClick(QAbstractButton* control) {
     QString variant;
     if (control == oDCRDBOPTIMAL) variant = QStringLiteral("1");
     else if (control == oDCRDBIDEAL) variant = QStringLiteral("0");

@@ -41,7 +41,7 @@ public:
     wdtaSubStellplatz(CataloguePageHost& host, QWidget* parent);
 
     void SHOWVORANSICHT();
-    void BUTTONCLICK(QAbstractButton* control);
+    void ButtonClick(QAbstractButton* control);
     void PBSUCHEDWG();
     void PBSUCHEDWGBAUM();
     // The thumbnail control; none when it could not be made.
