@@ -1,9 +1,13 @@
 // The table engine (platform/xbase) against SQLite on the same data, in the same run.
 //
-//   build/bin/xbase_bench [--rows=N] [--seeks=N] [--shared_seeks=N] [--commit_ops=N] [--dir=PATH]
+//   build/bin/xbase_bench [--rows=N,N,...] [--seeks=N] [--shared_seeks=N] [--commit_ops=N] [--dir=PATH]
 //                         [--reuse] [benchmark flags]
 //
-// Data: N rows (default 1,000,000) of ID C(10) (unique, in no particular order), NAME C(20)
+// Every case runs at each size of the list (default 10,000, 100,000 and 1,000,000 rows), one
+// size after the other; a table of ratios follows each size, and at the end one table holds
+// the ratios of every case at every size.
+//
+// Data: N rows of ID C(10) (unique, in no particular order), NAME C(20)
 // (random letters) and AMOUNT N(12,2); the DBF gets the tags ID and NAME, the SQLite table
 // (a rowid table) the indexes on id and name. Every case runs once per engine on the same
 // rows; the time of each is kept and a table of ratios (SQLite time / engine time, so above 1
@@ -48,8 +52,12 @@ namespace {
 
 // --- Settings --------------------------------------------------------------------------------
 
-std::uint32_t gRows = 1000000;
+std::uint32_t gRows = 1000000;  // the size being run
+std::vector<std::uint32_t> gSizes{10000, 100000, 1000000};
 std::uint32_t gSeeks = 1000000;
+// At most this many operations, and at most a tenth of the rows, so that the appends of the
+// commit loop do not make a small table a larger one.
+std::uint32_t gCommitOpsLimit = 100000;
 std::uint32_t gCommitOps = 100000;
 std::uint32_t gSharedSeeks = 200000;
 std::string gDir;
@@ -674,6 +682,10 @@ long probe(const std::string& probeId, std::uint32_t rows) {
     return kb;
 }
 
+// Ratios by case and size, for the table at the end.
+std::map<std::string, std::map<std::uint32_t, double>> gRatios;
+std::vector<std::string> gRatioOrder;
+
 void printSummary() {
     std::printf("\nxbase_bench: %u rows; ratio = SQLite time / engine time (above 1: the engine is faster)\n", gRows);
     std::printf("%-32s %12s %12s %12s %12s %8s\n", "case", "ops", "engine s", "sqlite s", "engine op/s", "ratio");
@@ -682,6 +694,8 @@ void printSummary() {
         if (p.xbase <= 0 || p.sqlite <= 0) continue;
         std::printf("%-32s %12llu %12.3f %12.3f %12.0f %8.2f\n", name.c_str(), static_cast<unsigned long long>(p.ops),
                     p.xbase, p.sqlite, p.ops / p.xbase, p.sqlite / p.xbase);
+        if (!gRatios.count(name)) gRatioOrder.push_back(name);
+        gRatios[name][gRows] = p.sqlite / p.xbase;
     }
     if (std::getenv("XBENCH_NO_RSS")) return;
     const std::uint32_t small = std::max<std::uint32_t>(gRows / 10, 1000);
@@ -693,6 +707,38 @@ void printSummary() {
         for (std::uint32_t rows : {small, gRows})
             std::printf("%-8s %10u %10ld %10ld %10ld\n", engine, rows, probe(std::string(engine) + ":open", rows),
                         probe(std::string(engine) + ":seek", rows), probe(std::string(engine) + ":scan", rows));
+}
+
+// One row a case, one column a size.
+void printCurve() {
+    if (gSizes.size() < 2) return;
+    std::printf("\nxbase_bench: ratio = SQLite time / engine time by size (rows)\n%-36s", "case");
+    for (std::uint32_t rows : gSizes) std::printf(" %10u", rows);
+    std::printf("\n");
+    for (const std::string& name : gRatioOrder) {
+        std::printf("%-36s", name.c_str());
+        for (std::uint32_t rows : gSizes) {
+            auto it = gRatios[name].find(rows);
+            if (it == gRatios[name].end()) std::printf(" %10s", "-");
+            else std::printf(" %10.2f", it->second);
+        }
+        std::printf("\n");
+    }
+}
+
+std::vector<std::uint32_t> sizeList(const std::string& text) {
+    std::vector<std::uint32_t> sizes;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string item = text.substr(from, comma - from);
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || n == 0 || n > 100000000ul) die("--rows: \"" + item + "\" is no row count");
+        sizes.push_back(static_cast<std::uint32_t>(n));
+        from = comma + 1;
+    }
+    return sizes;
 }
 
 bool takeFlag(const char* arg, const char* name, std::string* value) {
@@ -720,10 +766,10 @@ int main(int argc, char** argv) {
     std::string writer, probeSpec, v;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
-        if (takeFlag(argv[i], "--rows", &v)) gRows = static_cast<std::uint32_t>(std::stoul(v));
+        if (takeFlag(argv[i], "--rows", &v)) gSizes = sizeList(v);
         else if (takeFlag(argv[i], "--seeks", &v)) gSeeks = static_cast<std::uint32_t>(std::stoul(v));
         else if (takeFlag(argv[i], "--shared_seeks", &v)) gSharedSeeks = static_cast<std::uint32_t>(std::stoul(v));
-        else if (takeFlag(argv[i], "--commit_ops", &v)) gCommitOps = static_cast<std::uint32_t>(std::stoul(v));
+        else if (takeFlag(argv[i], "--commit_ops", &v)) gCommitOpsLimit = static_cast<std::uint32_t>(std::stoul(v));
         else if (takeFlag(argv[i], "--dir", &v)) gDir = v;
         else if (std::strcmp(argv[i], "--reuse") == 0) gReuse = true;
         else if (takeFlag(argv[i], "--xbench-writer", &v)) writer = v;
@@ -733,14 +779,25 @@ int main(int argc, char** argv) {
     const bool ownDir = gDir.empty();
     if (ownDir) gDir = QDir::tempPath().toStdString() + "/xbase_bench." + std::to_string(getpid());
     QDir().mkpath(QString::fromStdString(gDir));
+    gRows = gSizes.front();
     if (!writer.empty()) return runWriter(writer, gRows);
     if (!probeSpec.empty()) return runProbe(probeSpec, gRows);
 
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
+    for (std::uint32_t rows : gSizes) {
+        gRows = rows;
+        gCommitOps = std::max<std::uint32_t>(1, std::min(gCommitOpsLimit, rows / 10));
+        gResults.clear();
+        gOrder.clear();
+        std::printf("\n=== %u rows ===\n", rows);
+        std::fflush(stdout);
+        benchmark::RunSpecifiedBenchmarks();
+        printSummary();
+        std::fflush(stdout);
+    }
     benchmark::Shutdown();
-    printSummary();
+    printCurve();
     if (ownDir) QDir(QString::fromStdString(gDir)).removeRecursively();
     return 0;
 }
