@@ -4,6 +4,7 @@
 #include "platform/xbase/cdx_internal.h"
 #include "platform/xbase/cdx_leaf_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::xbase {
@@ -82,6 +83,7 @@ Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
         return n;
     }
     std::vector<Entry>& es = n.entries;
+    es.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), kPageSize));  // the walk checks the count
     auto walked = walkLeaf(offset, p, t, [&](int, const char* key, std::uint32_t recno) {
         es.push_back(Entry{QByteArray(key, kl), recno, 0});
         return false;

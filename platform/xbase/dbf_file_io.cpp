@@ -17,12 +17,15 @@ DbfFileIo::DbfFileIo(int fd, QString path, bool exclusive)
     : fd_(fd), path_(std::move(path)), exclusive_(exclusive), sync_(fd, path_, false) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0) diskSize_ = st.st_size;
-    if (exclusive_) {
+    // A file below the size at which the cache would ask for huge pages is read through a
+    // mapping like a shared one: its pages are the kernel's, read without a system call and
+    // without a copy into slots, which for such a file cost more than the reads they save.
+    if (exclusive_ && (diskSize_ >= kHugePagesFrom || !remap())) {
         slots_.resize(kCacheBlocks);
         recent_.resize(kSets);
         return;
     }
-    (void)remap();
+    if (!exclusive_) (void)remap();
 }
 
 DbfFileIo::~DbfFileIo() {
@@ -144,15 +147,18 @@ Status DbfFileIo::readPastCache(std::int64_t offset, char* out, std::int64_t len
 
 Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {
     *got = 0;
-    if (!exclusive_) {
+    if (map_) {
         // Through the mapping, which shows what other processes wrote at once; a read past what
-        // the file held when last looked at looks again first.
-        if (map_ && offset + length > mapLength_) (void)remap();
-        if (!map_) return readFile(offset, out, length, got);
+        // the file held when last looked at looks again first. Appends still pending (only
+        // while exclusive) go to the file before a read reaches them.
+        if (!pending_.isEmpty() && offset + length > pendingStart_)
+            if (Status st = flush(); !st.ok()) return st;
+        if (offset + length > mapLength_) (void)remap();
         *got = std::clamp<std::int64_t>(mapLength_ - offset, 0, length);
         if (*got > 0) std::memcpy(out, map_ + offset, static_cast<size_t>(*got));
         return Status::success();
     }
+    if (!exclusive_) return readFile(offset, out, length, got);
     // What is still pending must reach the file before the blocks that hold it are read.
     if (!pending_.isEmpty() && offset + length + kReadAheadBlocks * kBlockSize > pendingStart_)
         if (Status st = flush(); !st.ok()) return st;
@@ -185,6 +191,7 @@ Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std:
 }
 
 void DbfFileIo::store(std::int64_t offset, const char* data, std::int64_t length) {
+    if (slots_.empty()) return;  // read through the mapping
     for (std::int64_t pos = offset; pos < offset + length;) {
         const std::int64_t block = pos / kBlockSize;
         const std::int64_t in = pos - block * kBlockSize;
@@ -251,6 +258,7 @@ Status DbfFileIo::truncate(std::int64_t length) {
         return ioError(QStringLiteral("Die Datei kann nicht gekürzt werden:"), errno);
     sync_.lengthChanged();
     diskSize_ = length;
+    mapLength_ = std::min(mapLength_, length);  // the pages past the end are gone
     for (Slot& s : slots_) s.block = -1;
     lastFilled_ = -2;
     return Status::success();

@@ -4,7 +4,8 @@
 // cached: reads go through a read-only mapping of the file, which shows another process's
 // write at once and costs no system call (a read past the end the file had when last looked
 // at looks again; without a mapping, reads go to the file). A table
-// opened exclusively has no other writer: its blocks stay in a bounded cache (two-way
+// opened exclusively has no other writer: one below kHugePagesFrom is read through the same
+// mapping (the kernel's pages, no copy of its own), a larger one's blocks stay in a bounded cache (two-way
 // set-associative, at most kCacheBlocks of kBlockSize bytes whatever the size of the file:
 // a scan by a tag visits the records in scattered order and would otherwise read one block
 // a record), a run of reads in file order reads ahead, and writes that extend the file
@@ -121,7 +122,7 @@ private:
     int fd_;
     QString path_;
     bool exclusive_;
-    std::vector<Slot> slots_;        // exclusive only: kSets sets of two ways
+    std::vector<Slot> slots_;        // exclusive and not mapped only: kSets sets of two ways
     char* arena_ = nullptr;          // exclusive only: the slots' bytes, once a block was read
     std::vector<std::uint8_t> recent_;  // per set: the way used last
     std::int64_t diskSize_ = 0;      // exclusive only: what the file holds
@@ -129,7 +130,7 @@ private:
     std::int64_t pendingStart_ = 0;
     QByteArray pending_;
     FileSync sync_;
-    // Shared only: the file mapped read-only.
+    // Shared, or exclusive below kHugePagesFrom: the file mapped read-only.
     bool remap();
     const unsigned char* map_ = nullptr;
     std::int64_t mapLength_ = 0;

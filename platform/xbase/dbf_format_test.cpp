@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 
 namespace platform::xbase {
 namespace {
@@ -177,6 +178,32 @@ TEST(DbfRecord, LogicalAndNumberReadersAreLenient) {
     for (const char* c : {"?", " ", "N"}) EXPECT_FALSE(decodeField(l, (QByteArray(" ") + c).constData()).logicalValue());
     DbfField n{{"N", 'N', 6, 1}, 1};
     EXPECT_EQ(decodeField(n, "  -3.5 ").numberValue(), -3.5);
+}
+
+TEST(DbfRecord, NumberTextsReadAlikeInPlaceOrByTheGeneralParse) {
+    DbfField n{{"N", 'N', 10, 2}, 1};
+    auto read = [&](const char* text) { return decodeField(n, (QByteArray(" ") + text).constData()); };
+    const std::vector<std::pair<const char*, double>> cases = {
+        {"   1234.56", 1234.56}, {"     -0.50", -0.5}, {"        .5", 0.5}, {"5.        ", 5},
+        {"0000000042", 42},     {"   1e3    ", 1000}, {"        +3", 3},
+        {"     -    ", 0},      {"   .      ", 0},
+    };
+    for (const auto& [text, expected] : cases) {
+        const Value v = read(text);
+        EXPECT_EQ(v.numberValue(), expected) << text;
+        EXPECT_EQ(v.decimals(), 2) << text;
+    }
+    // Every text a number field holds reads to the double the general parse gives, bit for bit.
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const double x = static_cast<double>(static_cast<std::int64_t>(rng() % 2000000000u) - 1000000000) / 100.0;
+        const QByteArray text = QByteArray::number(x, 'f', 2).rightJustified(10, ' ').right(10);
+        bool ok = false;
+        const double general = text.trimmed().toDouble(&ok);
+        ASSERT_TRUE(ok) << text.constData();
+        const double got = read(text.constData()).numberValue();
+        ASSERT_EQ(std::memcmp(&got, &general, sizeof got), 0) << text.constData();
+    }
 }
 
 TEST(DbfRecord, MemoBlockNumbers) {

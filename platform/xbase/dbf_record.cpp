@@ -4,7 +4,9 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/functions.h"
 
+#include <charconv>
 #include <cstring>
+#include <system_error>
 
 namespace platform::xbase {
 namespace {
@@ -13,6 +15,24 @@ bool allBlank(const char* p, int n) {
     for (int i = 0; i < n; ++i)
         if (p[i] != ' ' && p[i] != '\0') return false;
     return true;
+}
+
+// A number field's usual text, blanks around [-]digits[.digits], read in place; false for
+// anything else, which the general parse reads.
+bool plainDecimal(const char* p, int n, double* out) {
+    const char* b = p;
+    const char* e = p + n;
+    while (b < e && *b == ' ') ++b;
+    while (e > b && e[-1] == ' ') --e;
+    bool digits = false, point = false;
+    for (const char* c = b < e && *b == '-' ? b + 1 : b; c < e; ++c) {
+        if (*c >= '0' && *c <= '9') digits = true;
+        else if (*c == '.' && !point) point = true;
+        else return false;
+    }
+    if (!digits) return false;
+    const std::from_chars_result r = std::from_chars(b, e, *out);
+    return r.ec == std::errc() && r.ptr == e;
 }
 
 Status mismatch(const DbfField& field, const Value& value) {
@@ -44,6 +64,7 @@ Value decodeField(const DbfField& field, const char* record) {
     case 'N':
     case 'F': {
         if (allBlank(p, n)) return Value::number(0.0, field.def.decimals);
+        if (double v = 0; plainDecimal(p, n, &v)) return Value::number(v, field.def.decimals);
         const QByteArray text = QByteArray(p, n).trimmed();
         bool ok = false;
         double v = text.toDouble(&ok);
