@@ -7,7 +7,8 @@
 // for the kind (modulo 3), a byte for the number of arguments (modulo 6), then the arguments,
 // each a type byte and its data (text: length byte and bytes; integer: 8 bytes; number: 8
 // bytes; logical, date: bytes; array: a count and nested arguments up to depth 3). KV_USERLIB,
-// which opens a dialog for a person, is left out.
+// which opens a dialog for a person, is left out, and the members that redo the start-up are
+// served once a process (below).
 #include "server/kvfs_test_tables.h"
 #include "server/kvfsserv.h"
 
@@ -66,6 +67,22 @@ Variant argument(Reader& in, int depth) {
     }
 }
 
+// The members that redo the server's start-up (its registration, its table reopened) take no arguments and
+// a thousand times as long as any other member: served in every input that names one, they were most of the
+// time of a run. Each is served the first time an input of the process names it, so that its code counts as
+// reached and an input that fails in it fails again when run alone; afterwards it is left out.
+bool firstStartUp(const QString& member) {
+    static QStringList served;
+    for (const char* name : {"OPENSERVER", "POSTINIT", "REGISTERCOMPONENT", "UNREGISTERCOMPONENT"}) {
+        if (member.compare(QLatin1String(name), Qt::CaseInsensitive) != 0)
+            continue;
+        if (served.contains(QLatin1String(name)))
+            return false;
+        served << QLatin1String(name);
+    }
+    return true;
+}
+
 marovelion::KVFSSERV* gServer = nullptr;
 QStringList gMembers;
 
@@ -102,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The symbol library waits for a person to close it.
         if (member.compare(QLatin1String("KV_USERLIB"), Qt::CaseInsensitive) == 0)
             continue;
+        if (!firstStartUp(member))
+            continue;
         const auto kind = static_cast<CallKind>(in.byte() % 3);
         VariantList args;
         const int count = in.byte() % 6;
@@ -111,8 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();  // a failure always says why
     }
     QCoreApplication::processEvents();
-    // The server still serves: its table is open again (OPENSERVER reopens it) and a code is found.
-    gServer->OPENSERVER();
+    // The server still serves: a code is found, in a table reopened by OPENSERVER where a request left none
+    // open. The table stays open from one input to the next, as for a server's clients: reopening it for every
+    // input took most of the time of a run. The seek leaves it where each input starts.
+    if (!gServer->server())
+        gServer->OPENSERVER();
     if (gServer->SEEK(QStringLiteral("01100")) != QLatin1String("1"))
         std::abort();
     return 0;
