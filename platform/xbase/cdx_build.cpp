@@ -67,6 +67,8 @@ struct ItemLess {
 // as scratch. Keys of a tag come in record order from a table, so a stable radix sort on the
 // head does nearly all the work; only runs of equal heads of keys longer than eight bytes are
 // sorted further. Input in any other order takes a comparison sort.
+void radixBucket(const cdx::FlatKeys& keys, SortItem* a, SortItem* scratch, std::size_t n);
+
 void sortRun(const cdx::FlatKeys& keys, SortItem* items, SortItem* other, std::size_t from, std::size_t to) {
     const int kl = keys.keyLength;
     const std::size_t n = to - from;
@@ -81,6 +83,11 @@ void sortRun(const cdx::FlatKeys& keys, SortItem* items, SortItem* other, std::s
     if (n == 0) return;
     if (!recnoOrdered || n < 256) {
         std::sort(a, a + n, less);
+        return;
+    }
+    // Below 65,536 keys the counters of sixteen-bit digits (a MiB) cost more than the keys.
+    if (n < 65536) {
+        radixBucket(keys, a, b, n);
         return;
     }
     // Four stable passes of sixteen bits, least significant first; a pass in which every item

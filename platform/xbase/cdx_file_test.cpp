@@ -322,7 +322,7 @@ TEST(CdxFile, UniqueTagKeepsTheFirstRecordOfAKey) {
     expectConsistent(*f);
 }
 
-// Bulk builds sort large inputs by buckets of the first key bits in which the keys differ
+// Bulk builds sort small inputs by a radix sort of eight-bit digits, large inputs by buckets of the first key bits in which the keys differ
 // (inputs whose first eight bytes are all alike by a radix pass and merges) and write the
 // leaves straight to the end of a file without free pages, or page by page where freed pages
 // are taken again. Every shape of input must come out in (key, record) order with the
@@ -415,6 +415,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CdxBulkBuild,
                                            BulkCase{"long_unique", 20, true, true, 2, 12},
                                            BulkCase{"shuffled", 12, false, false, 3, 12},
                                            BulkCase{"shuffled_unique", 12, true, false, 2, 10},
+                                           BulkCase{"mid_record_order", 20, false, true, 2, 20, 60000},
+                                           BulkCase{"mid_same_first_eight", 12, true, true, 3, 4, 65535, false, "ABCDEFGH"},
                                            BulkCase{"large_record_order", 10, false, true, 26, 10, 300000},
                                            BulkCase{"large_unique_three_slices", 20, true, true, 3, 14, 200000},
                                            BulkCase{"large_shuffled_twice", 10, false, false, 4, 10, 270000, true},
