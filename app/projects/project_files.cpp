@@ -5,7 +5,6 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
-#include "platform/std/start_extern.h"
 #include "platform/xbase/functions.h"
 
 #include <QDir>
@@ -154,29 +153,17 @@ QStringList listedApplications(const QString& file, const QString& group, const 
     return found;
 }
 
-// The program of a desktop file's Exec line: its first word (quotes taken off), found on the
-// search path when it has no directory.
-QString programOfDesktopFile(const QString& id) {
+// The desktop entry of an application id ("writer.desktop"), from the first applications
+// directory that holds it and can start it.
+Result<platform::xdg::DesktopEntry> entryOfDesktopFile(const QString& id) {
+    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1String("..")) return Status::failure(QString());
     for (const QString& dir : applicationDirs()) {
-        QFile f(dir + QLatin1Char('/') + id);
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-        bool entry = false;
-        while (!f.atEnd()) {
-            const QString line = QString::fromUtf8(f.readLine()).trimmed();
-            if (line.startsWith(QLatin1Char('['))) {
-                entry = line == QLatin1String("[Desktop Entry]");
-                continue;
-            }
-            if (!entry || !line.startsWith(QLatin1String("Exec="))) continue;
-            QString exec = line.mid(5).trimmed();
-            QString word;
-            if (exec.startsWith(QLatin1Char('"'))) word = exec.mid(1).section(QLatin1Char('"'), 0, 0);
-            else word = exec.section(QLatin1Char(' '), 0, 0);
-            if (word.isEmpty()) return {};
-            return word.contains(QLatin1Char('/')) ? word : QStandardPaths::findExecutable(word);
-        }
+        const QString file = dir + QLatin1Char('/') + id;
+        if (!QFileInfo(file).isFile()) continue;
+        Result<platform::xdg::DesktopEntry> entry = platform::xdg::DesktopEntry::load(file);
+        if (entry && !entry->program().isEmpty()) return entry;
     }
-    return {};
+    return Status::failure(QString());
 }
 
 bool liesIn(const QString& canonicalFile, const QString& windowsDirectory) {
@@ -188,11 +175,11 @@ bool liesIn(const QString& canonicalFile, const QString& windowsDirectory) {
 
 }  // namespace
 
-Result<QString> associatedProgram(const QString& fileName) {
+Result<platform::xdg::DesktopEntry> associatedApplication(const QString& fileName) {
+    const QString none = QStringLiteral("Für Dateien dieses Typs ist kein Programm eingetragen.");
     const QMimeDatabase db;
     const QMimeType mime = db.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    if (!mime.isValid() || mime.isDefault())
-        return Result<QString>::failure(QStringLiteral("Für Dateien dieses Typs ist kein Programm eingetragen."));
+    if (!mime.isValid() || mime.isDefault()) return Result<platform::xdg::DesktopEntry>::failure(none);
     QStringList names{mime.name()};
     names << mime.aliases();
     QStringList candidates;
@@ -202,15 +189,13 @@ Result<QString> associatedProgram(const QString& fileName) {
         candidates << listedApplications(dir + QStringLiteral("/mimeapps.list"), QStringLiteral("Default Applications"), names);
         candidates << listedApplications(dir + QStringLiteral("/mimeinfo.cache"), QStringLiteral("MIME Cache"), names);
     }
-    for (const QString& id : candidates) {
-        const QString program = programOfDesktopFile(id.trimmed());
-        if (!program.isEmpty() && QFileInfo(program).isExecutable()) return QFileInfo(program).canonicalFilePath();
-    }
-    return Result<QString>::failure(QStringLiteral("Für Dateien dieses Typs ist kein Programm eingetragen."));
+    for (const QString& id : candidates)
+        if (Result<platform::xdg::DesktopEntry> entry = entryOfDesktopFile(id.trimmed())) return entry;
+    return Result<platform::xdg::DesktopEntry>::failure(none);
 }
 
 bool newFileWithAssociatedProgram(const QString& directory, const QString& sampleName, const QString& mask,
-                                  const QStringList& projectDirectories, const ProgramStarter& starter) {
+                                  const QStringList& projectDirectories, const ApplicationStarter& starter) {
     // The sample only tells the file type: a listed file is not opened, and a made-up one
     // lies in a directory of its own outside the project.
     QString typeName;
@@ -226,15 +211,18 @@ bool newFileWithAssociatedProgram(const QString& directory, const QString& sampl
         if (!f.open(QIODevice::WriteOnly)) return false;
         f.close();
     }
-    const Result<QString> program = associatedProgram(madeSample.isEmpty() ? typeName : madeSample);
+    const Result<platform::xdg::DesktopEntry> application =
+        associatedApplication(madeSample.isEmpty() ? typeName : madeSample);
     bool started = false;
-    if (program) {
-        bool safe = *program != QFileInfo(madeSample).canonicalFilePath();
-        for (const QString& dir : projectDirectories) safe = safe && !liesIn(*program, dir);
+    if (application) {
+        const QString program = application->program();
+        bool safe = program != QFileInfo(madeSample).canonicalFilePath();
+        for (const QString& dir : projectDirectories) safe = safe && !liesIn(program, dir);
         if (safe) {
-            const QString windowsProgram = platform::fs::windowsPath(*program);
-            const QString workDir = platform::fs::windowsPath(QFileInfo(*program).absolutePath());
-            started = starter ? starter(windowsProgram, workDir, {}) : StartExtern(windowsProgram, workDir, QStringList());
+            // The program's own directory, unless the entry names one (GIO then takes that).
+            const QString workDir = QFileInfo(program).absolutePath();
+            const Status s = starter ? starter(*application, workDir) : application->launch({}, workDir);
+            started = s.ok();
         }
     }
     if (!madeSample.isEmpty()) QFile::remove(madeSample);

@@ -9,13 +9,15 @@
 // newFileWithAssociatedProgram stands for "&Neu erstellen" of a file page: it starts the
 // desktop's program for the page's file type empty, so the user saves the new file from there.
 // The program is found by the file type alone (the shared MIME database and the desktop's
-// default applications); no file of the project is run or read, the sample file
+// default applications) and started as its desktop entry says (its whole Exec line, through
+// GIO, platform/xdg); no file of the project is run or read, the sample file
 // "DUMMY.<extension>" is made in a temporary directory and removed again, and a program that
 // is the sample itself or lies in one of the project's directories is not started.
 #pragma once
 
 #include "platform/base/result.h"
 #include "platform/std/my_dir.h"
+#include "platform/xdg/desktop_entry.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,14 +58,17 @@ OverwriteQuestion overwriteQuestion(const QString& targetName, const MyDirEntry&
 // icon, owned by `owner`) before replacing a file. Answers how many were copied.
 int importFiles(QWidget* owner, const QString& directory, const QStringList& sourceWindowsPaths);
 
-// The desktop's program for files named like `fileName` (its native path), or a failure.
-platform::Result<QString> associatedProgram(const QString& fileName);
+// The desktop's application for files named like `fileName` (its native path): the first
+// default application of its type whose entry loads and whose program is found, or a failure.
+platform::Result<platform::xdg::DesktopEntry> associatedApplication(const QString& fileName);
 
-using ProgramStarter = std::function<bool(const QString& program, const QString& workingDirectory, const QStringList& arguments)>;
+// Starts an application empty in a working directory (native).
+using ApplicationStarter =
+    std::function<platform::Status(const platform::xdg::DesktopEntry& application, const QString& workingDirectory)>;
 // "&Neu erstellen": `sampleName` is the first file of the list (or empty), `mask` the page's
 // file type ("*.DOC"), `projectDirectories` the six directories of the project. Answers whether
-// a program was started; `starter` defaults to StartExtern.
+// a program was started; `starter` defaults to the entry's own launch.
 bool newFileWithAssociatedProgram(const QString& directory, const QString& sampleName, const QString& mask,
-                                  const QStringList& projectDirectories, const ProgramStarter& starter = {});
+                                  const QStringList& projectDirectories, const ApplicationStarter& starter = {});
 
 }  // namespace marovelion

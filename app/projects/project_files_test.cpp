@@ -3,6 +3,7 @@
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -132,9 +133,9 @@ TEST_F(AssociatedProgram, NewFileStartsTheTypesProgramWithoutRunningAProjectFile
     const QString program = root_ + "/bin/writer";
     associate("application/msword", program);
     ASSERT_TRUE(testing_env::writeFile(project_ + "/TEXTE/Brief.doc", "#!/bin/sh\necho nie\n"));
-    const auto found = associatedProgram("DUMMY.DOC");
+    const auto found = associatedApplication("DUMMY.DOC");
     ASSERT_TRUE(found.ok()) << qPrintable(found.message());
-    EXPECT_EQ(*found, QFileInfo(program).canonicalFilePath());
+    EXPECT_EQ(found->program(), QFileInfo(program).canonicalFilePath());
     struct Case {
         const char* what;
         QString sample;
@@ -144,14 +145,13 @@ TEST_F(AssociatedProgram, NewFileStartsTheTypesProgramWithoutRunningAProjectFile
         QStringList dirAtStart;
         const bool ok = newFileWithAssociatedProgram(
             winDir(project_ + "/TEXTE"), c.sample, "*.DOC", projectDirs(),
-            [&](const QString& p, const QString& dir, const QStringList& args) {
-                started << p << dir << args;
+            [&](const platform::xdg::DesktopEntry& application, const QString& dir) {
+                started << application.program() << dir;
                 dirAtStart = QDir(project_ + "/TEXTE").entryList(QDir::Files);
-                return true;
+                return platform::Status::success();
             });
         EXPECT_TRUE(ok) << c.what;
-        EXPECT_EQ(started, QStringList({win(QFileInfo(program).canonicalFilePath()),
-                                        win(QFileInfo(program).canonicalPath())}))
+        EXPECT_EQ(started, QStringList({QFileInfo(program).canonicalFilePath(), QFileInfo(program).canonicalPath()}))
             << c.what;
         EXPECT_EQ(dirAtStart, QStringList({"Brief.doc"})) << c.what;  // no sample in the project
         EXPECT_EQ(QDir(project_ + "/TEXTE").entryList(QDir::Files), QStringList({"Brief.doc"})) << c.what;
@@ -172,14 +172,31 @@ TEST_F(AssociatedProgram, NoProgramIsStartedFromTheProjectOrForAnUnknownType) {
         associate("application/msword", c.program);
         bool started = false;
         EXPECT_FALSE(newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", c.mask, projectDirs(),
-                                                  [&](const QString&, const QString&, const QStringList&) {
+                                                  [&](const platform::xdg::DesktopEntry&, const QString&) {
                                                       started = true;
-                                                      return true;
+                                                      return platform::Status::success();
                                                   }))
             << c.what;
         EXPECT_FALSE(started) << c.what;
     }
-    EXPECT_FALSE(associatedProgram("DUMMY.*").ok());
+    EXPECT_FALSE(associatedApplication("DUMMY.*").ok());
+}
+
+// The type's desktop entry starts a command of several words (a packaged program is started as
+// "flatpak run …"): the whole Exec line runs, with no file for its field code, and the new
+// file is the user's to save. The command writes a marker, which the case waits for.
+TEST_F(AssociatedProgram, NewFileRunsTheWholeCommandOfTheDesktopEntry) {
+    const QString marker = root_ + "/gestartet";
+    const QString exec = "sh -c \"echo \\\\$# > '" + marker + ".neu'; mv '" + marker + ".neu' '" + marker +
+                         "'\" sh %U";
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/data/applications/writer.desktop",
+                                       ("[Desktop Entry]\nType=Application\nName=Writer\nExec=" + exec + "\n").toUtf8()));
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/config/mimeapps.list",
+                                       "[Default Applications]\napplication/msword=writer.desktop;\n"));
+    EXPECT_TRUE(newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", "*.DOC", projectDirs()));
+    ASSERT_TRUE(testing_env::waitFor([&] { return QFileInfo::exists(marker); }));
+    EXPECT_EQ(contentOf(marker), "0\n");  // started with no file
+    EXPECT_TRUE(QDir(project_ + "/TEXTE").entryList(QDir::Files).isEmpty());  // the sample is gone again
 }
 
 }  // namespace
