@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QTime>
 
+#include <utility>
+#include <vector>
+
 namespace marovelion {
 
 namespace {
@@ -237,22 +240,36 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
         }
     }
     const qint64 number = nextProjectNumber();
-    if (number <= 0 || !table_->Append()) {
+    if (number <= 0) {
+        refuse(QStringLiteral("Die Zählertabelle gibt keine neue Projektnummer her."));
+        return;
+    }
+    if (!table_->Append()) {
         refuse(table_->ErrorText());
         return;
     }
     const QTime now = QTime::currentTime();
     const QString time = now.toString(QStringLiteral("HH:mm:ss"));
     const QDate today = QDate::currentDate();
-    table_->FieldPut(QStringLiteral("P_NAME"), confirmed_[0]);
-    table_->FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(number));
-    for (int i = 0; i < 6; ++i) table_->FieldPut(QString::fromLatin1(paths[i].first), full[i]);
-    table_->FieldPut(QStringLiteral("ERZEUGER"), ComputerName().left(20));
-    table_->FieldPut(QStringLiteral("INFO"), description_);
-    table_->FieldPut(QStringLiteral("FIRSTTIME"), time);
-    table_->FieldPut(QStringLiteral("FIRSTWRITE"), platform::xbase::Value(today));
-    table_->FieldPut(QStringLiteral("LASTTIME"), time);
-    table_->FieldPut(QStringLiteral("LASTWRITE"), platform::xbase::Value(today));
+    std::vector<std::pair<QString, platform::xbase::Value>> values{
+        {QStringLiteral("P_NAME"), confirmed_[0]}, {QStringLiteral("P_NR"), platform::xbase::Value(number)}};
+    for (int i = 0; i < 6; ++i) values.emplace_back(QString::fromLatin1(paths[i].first), full[i]);
+    // The computer's name is cut to its field on purpose: it only tells who made the project.
+    values.emplace_back(QStringLiteral("ERZEUGER"), ComputerName().left(20));
+    values.emplace_back(QStringLiteral("INFO"), description_);
+    values.emplace_back(QStringLiteral("FIRSTTIME"), time);
+    values.emplace_back(QStringLiteral("FIRSTWRITE"), platform::xbase::Value(today));
+    values.emplace_back(QStringLiteral("LASTTIME"), time);
+    values.emplace_back(QStringLiteral("LASTWRITE"), platform::xbase::Value(today));
+    for (const auto& [field, value] : values) {
+        if (table_->FieldPut(field, value)) continue;
+        // A value the record does not take (a path longer than its field): the row that was
+        // begun is dropped before anything is written, and no directory is made.
+        const QString reason = table_->ErrorText();
+        (void)table_->Delete();
+        refuse(reason);
+        return;
+    }
     (void)MAKEPROJEKTPATHS(full);  // a directory that cannot be made is no reason to stop
     if (!table_->Commit()) {
         // Nothing is announced or opened; the row the append began goes again where it can.

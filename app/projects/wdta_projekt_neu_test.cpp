@@ -34,6 +34,10 @@
 
 #include <set>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 using namespace marovelion;
 using platform::gui::ModalKind;
 using platform::gui::ModalScript;
@@ -226,7 +230,9 @@ TEST_F(NewProjectWizard, ConfirmedValuesSurviveGoingBackAndTheDescriptionToo) {
     w->PB_WEITER();  // the confirmed drawings directory keeps the old name
     EXPECT_EQ(w->SLE_NEU(), QStringLiteral("Q:\\Anders\\cad"));
     for (int page = 2; page <= 7; ++page) w->PB_WEITER();
-    ASSERT_EQ(w->Page(), 8);
+    ASSERT_EQ(w->Page(), 8) << (script.requests(ModalKind::MessageBox).empty()
+                                    ? std::string()
+                                    : script.requests(ModalKind::MessageBox).front().text.toStdString());
     w->setMLE_INFO(QStringLiteral("erst so"));
     w->PB_BACK();
     EXPECT_EQ(w->Page(), 7);
@@ -459,6 +465,91 @@ TEST_F(NewProjectWizard, FinishingWithoutTheProjectTableSaysWhyAndOpensNothing) 
     EXPECT_FALSE(shell->PROJEKTCHANGED());
     EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("NORD")));
     if (w) w->PB_ABBRUCH();
+}
+
+// Every file the process writes may grow no further than the project table is now: the commit
+// of the new row fails as on a full disk. "&Fertig" says why, the register holds no row of it,
+// nothing is announced or opened, and the wizard stays; once the files may grow again the same
+// wizard makes the project.
+TEST_F(NewProjectWizard, ACommitThatFailsIsReportedAndOpensNothing) {
+    // The project table grows past every file the counter rewrites in place.
+    for (int i = 1; i <= 8; ++i) add(i, QStringLiteral("Alt %1").arg(i));
+    const qint64 tableSize = QFileInfo(data.dataDir() + QStringLiteral("/PROJEKTE.DBF")).size();
+    for (const char* counterFile : {"AUTOINC.DBF", "AUTOINC.CDX"})
+        ASSERT_LT(QFileInfo(data.dataDir() + QLatin1Char('/') + QLatin1String(counterFile)).size(), tableSize);
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    for (int page = 1; page <= 7; ++page) w->PB_WEITER();
+    ASSERT_EQ(w->Page(), 8);
+    w->setMLE_INFO(QStringLiteral("Ein Gebiet im Norden"));
+    {
+        // The counter is taken (it rewrites a row in place) and the row of the project goes
+        // nowhere.
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = before;
+        limit.rlim_cur = static_cast<rlim_t>(tableSize);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        w->PB_FERTIG();
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(w);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Neues Projekt"));
+    const QString head = QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n");
+    EXPECT_TRUE(boxes[0].text.startsWith(head)) << qPrintable(boxes[0].text);
+    EXPECT_GT(boxes[0].text.size(), head.size()) << "the reason follows";
+    EXPECT_EQ(recordCount(), 8);
+    PM_DB table;
+    EXPECT_FALSE(findProject(table, QStringLiteral("Nord")));
+    table.Close();
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+    EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("NORD")));
+
+    w->PB_FERTIG();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    PM_DB again;
+    ASSERT_TRUE(findProject(again, QStringLiteral("Nord")));
+    EXPECT_EQ(again.FieldGet(QStringLiteral("INFO")).textValue(), QStringLiteral("Ein Gebiet im Norden"));
+    EXPECT_EQ(recordCount(), 9);
+    EXPECT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("NORD")));
+}
+
+// A directory longer than the record's field (200 characters) is not stored cut or left out:
+// "&Fertig" names the field, writes no row and makes no directory.
+TEST_F(NewProjectWizard, APathLongerThanItsFieldIsRefusedAndNothingIsMade) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    w->PB_WEITER();
+    QString longPath = base + QStringLiteral("Nord");
+    while (longPath.size() <= 200) longPath += QStringLiteral("\\Ebene");
+    w->setSLE_NEU(longPath);
+    for (int page = 2; page <= 7; ++page) w->PB_WEITER();
+    ASSERT_EQ(w->Page(), 8) << (script.requests(ModalKind::MessageBox).empty()
+                                    ? std::string()
+                                    : script.requests(ModalKind::MessageBox).front().text.toStdString());
+    w->PB_FERTIG();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(w);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n")))
+        << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Z_PFAD"))) << qPrintable(boxes[0].text);
+    EXPECT_EQ(recordCount(), 0);
+    EXPECT_TRUE(tree().isEmpty());
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+    w->PB_ABBRUCH();
 }
 
 }  // namespace
