@@ -6,6 +6,7 @@
 
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/value_controls.h"
 #include "platform/testing/test_env.h"
 #include "tools/acadsim/sim_drawing_file.h"
 
@@ -123,29 +124,53 @@ TEST_F(EdgeSignaturePage, LoadsTheContourAndTheRotation) {
     EXPECT_FALSE(window->Table().Changed());
 }
 
+// Each contour radio writes the pair of its own column (closed "T"/"F", corner element 1/0) and
+// nothing of the other column; the group shows the choice, the minimum spacing is open for a
+// closed contour only and the corner group for an open contour with corner element only. Each
+// click writes a pair that differs from what the record held before it.
 TEST_F(EdgeSignaturePage, TheContourChoiceWritesItsPairAndSwitchesSpacingAndCorner) {
-    select(QStringLiteral("01110"));
     const struct {
+        const char* code;  // b/w edge signature (01110) or colour wide/narrow (01130)
         const char* button;
         const char* closed;
         double corner;
+        const char* group;
         bool min, cornerGroup;
     } cases[] = {
-        {"RDBKONTUROFFENSW", "F", 1, false, true},
-        {"RDBOHNEECKELEMENTSW", "F", 0, false, false},
-        {"RDBKONTURGESCHLOSSENSW", "T", 0, true, false},
-        {"RDBKONTUROFFENSW", "F", 1, false, true},
+        {"01110", "RDBKONTUROFFENSW", "F", 1, "2", false, true},
+        {"01110", "RDBOHNEECKELEMENTSW", "F", 0, "3", false, false},
+        {"01110", "RDBKONTURGESCHLOSSENSW", "T", 0, "1", true, false},
+        {"01110", "RDBKONTUROFFENSW", "F", 1, "2", false, true},
+        {"01130", "RDBKONTURGESCHLOSSENF", "T", 0, "1", true, false},
+        {"01130", "RDBOHNEECKELEMENTF", "F", 0, "3", false, false},
+        {"01130", "RDBKONTUROFFENF", "F", 1, "2", false, true},
     };
+    QString shown;
     for (const auto& c : cases) {
+        if (shown != QString::fromLatin1(c.code)) {
+            shown = QString::fromLatin1(c.code);
+            select(shown);
+        }
+        const bool colour = shown == u"01130";
+        const char* closedField = colour ? "RS_ABST0_F" : "RS_ABST0";
+        const char* cornerField = colour ? "RSNB1ECKEF" : "RSNB1ECKE";
+        const char* otherClosed = colour ? "RS_ABST0" : "RS_ABST0_F";
+        const char* otherCorner = colour ? "RSNB1ECKE" : "RSNB1ECKEF";
+        const QString otherClosedBefore = field(otherClosed);
+        const double otherCornerBefore = number(otherCorner);
         click(QString::fromLatin1(c.button));
-        EXPECT_EQ(field("RS_ABST0"), QString::fromLatin1(c.closed)) << c.button;
-        EXPECT_EQ(number("RSNB1ECKE"), c.corner) << c.button;
-        EXPECT_EQ(enabled("RS_MIN"), c.min) << c.button;
-        EXPECT_EQ(enabled("FTABSTZWISW"), c.min) << c.button;
-        all(kSwCorner, std::size(kSwCorner), c.cornerGroup, c.button);
+        EXPECT_EQ(field(closedField), QString::fromLatin1(c.closed)) << c.button;
+        EXPECT_EQ(number(cornerField), c.corner) << c.button;
+        EXPECT_EQ(control<platform::gui::RadioButtonGroup>(QString::fromLatin1(colour ? "RDBF" : "RDBSW"))->Value().toString(),
+                  QString::fromLatin1(c.group))
+            << c.button;
+        EXPECT_EQ(enabled(QString::fromLatin1(colour ? "RS_MIN_F" : "RS_MIN")), c.min) << c.button;
+        EXPECT_EQ(enabled(QString::fromLatin1(colour ? "TXTABSTZWI" : "FTABSTZWISW")), c.min) << c.button;
+        if (colour) all(kFCorner, std::size(kFCorner), c.cornerGroup, c.button);
+        else all(kSwCorner, std::size(kSwCorner), c.cornerGroup, c.button);
+        EXPECT_EQ(field(otherClosed), otherClosedBefore) << c.button;
+        EXPECT_EQ(number(otherCorner), otherCornerBefore) << c.button;
     }
-    // The colour column of this area is not active: its contour is written all the same.
-    EXPECT_EQ(field("RS_ABST0_F"), QStringLiteral("F"));
 }
 
 TEST_F(EdgeSignaturePage, TheRotationIsTOrOneBlank) {
