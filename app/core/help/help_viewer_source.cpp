@@ -8,6 +8,8 @@
 
 #include <chm_lib.h>
 
+#include <algorithm>
+
 namespace marovelion {
 
 namespace {
@@ -64,30 +66,92 @@ private:
     QString folder_;
 };
 
+quint32 le32(const QByteArray& bytes, qsizetype at) {
+    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16 |
+           quint32(quint8(bytes[at + 3])) << 24;
+}
+
+// Whether the chain of listing chunks (PMGL) of a compiled help file's directory ends: chmlib follows each
+// chunk's successor until there is none, and a chain that leads back to a chunk it passed lists its
+// entries for ever. A chain ends when it takes no more steps than the directory has chunks in the file.
+bool listingEnds(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const QByteArray header = file.read(0x58);
+    if (header.size() < 0x58)
+        return false;
+    const qint64 directory = qint64(le32(header, 0x48)) | qint64(le32(header, 0x4C)) << 32;
+    if (directory < 0 || directory > size || !file.seek(directory))
+        return false;
+    const QByteArray itsp = file.read(0x30);
+    if (itsp.size() < 0x30 || !itsp.startsWith("ITSP"))
+        return false;
+    const qint64 chunks = directory + le32(itsp, 0x08);
+    const qint64 chunkSize = le32(itsp, 0x10);
+    const quint32 count = le32(itsp, 0x2C);
+    if (chunkSize < 0x14 || chunks > size)
+        return false;
+    const qint64 held = std::min<qint64>(count, (size - chunks) / chunkSize);
+    qint64 steps = 0;
+    for (quint32 chunk = le32(itsp, 0x20); chunk != 0xFFFFFFFFu;) {
+        const qint64 at = chunks + qint64(chunk) * chunkSize + 0x10;
+        if (chunk >= held || ++steps > held || !file.seek(at))
+            return false;
+        const QByteArray next = file.read(4);
+        if (next.size() < 4)
+            return false;
+        chunk = le32(next, 0);
+    }
+    return true;
+}
+
+// The largest page, image or style sheet a compiled help file gives: far above any real one, and an
+// object that claims more is refused rather than read in part.
+constexpr qint64 kMaxChmObject = 16 * 1024 * 1024;
+
 class ChmSource : public HelpSource {
 public:
     static std::unique_ptr<ChmSource> open(const QString& path) {
+        if (!listingEnds(path))
+            return nullptr;
         chmFile* file = chm_open(QFile::encodeName(path).constData());
         if (!file)
             return nullptr;
-        return std::unique_ptr<ChmSource>(new ChmSource(file));
+        return std::unique_ptr<ChmSource>(new ChmSource(file, QFileInfo(path).size()));
     }
     ~ChmSource() override { chm_close(file_); }
+    // The length of an object is what the file's directory declares, which a damaged or made-up file sets
+    // to anything: an uncompressed object is no longer than the file, and the bytes are read in steps, so
+    // that what is allocated is what the object really gives, never what it claims.
     QByteArray read(const QString& storedName) const override {
         chmUnitInfo info;
         const QByteArray path = "/" + storedName.toUtf8();
         if (chm_resolve_object(file_, path.constData(), &info) != CHM_RESOLVE_SUCCESS)
             return {};
-        QByteArray bytes(static_cast<qsizetype>(info.length), Qt::Uninitialized);
-        const LONGINT64 got = chm_retrieve_object(file_, &info,
-                                                  reinterpret_cast<unsigned char*>(bytes.data()), 0,
-                                                  static_cast<LONGINT64>(info.length));
-        bytes.truncate(got > 0 ? static_cast<qsizetype>(got) : 0);
+        LONGUINT64 length = info.length;
+        if (info.space == CHM_UNCOMPRESSED)
+            length = std::min<LONGUINT64>(length, LONGUINT64(fileSize_));
+        if (length > LONGUINT64(kMaxChmObject))
+            return {};
+        constexpr qsizetype kStep = 64 * 1024;
+        QByteArray bytes;
+        while (LONGUINT64(bytes.size()) < length) {
+            const qsizetype at = bytes.size();
+            const qsizetype step = qsizetype(std::min<LONGUINT64>(kStep, length - LONGUINT64(at)));
+            bytes.resize(at + step);
+            const LONGINT64 got = chm_retrieve_object(file_, &info, reinterpret_cast<unsigned char*>(bytes.data() + at),
+                                                      LONGUINT64(at), step);
+            bytes.truncate(at + (got > 0 ? qsizetype(got) : 0));
+            if (got < step)
+                break;
+        }
         return bytes;
     }
 
 private:
-    explicit ChmSource(chmFile* file) : file_(file) {
+    ChmSource(chmFile* file, qint64 fileSize) : file_(file), fileSize_(fileSize) {
         chm_enumerate(file_, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, collect, this);
         names_.sort();
         load();
@@ -101,6 +165,7 @@ private:
         return CHM_ENUMERATOR_CONTINUE;
     }
     chmFile* file_;
+    qint64 fileSize_;
 };
 
 }  // namespace

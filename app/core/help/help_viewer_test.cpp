@@ -211,3 +211,22 @@ TEST(HelpSitemap, NestingAndKeywords) {
 }
 
 }  // namespace
+
+// Compiled help files from elsewhere: the shipped help compiled (the fuzz seeds) opens with its pages; one
+// whose directory's listing chain leads back to its own chunk is refused at once instead of being listed for
+// ever.
+TEST(HelpCompiledFile, AFileFromElsewhereOpensOrIsRefused) {
+    const QString corpus = testing_env::sourceDir() + QStringLiteral("/app/core/help/fuzz/help_file_corpus/");
+    const QString file = testing_env::scratchDir() + QStringLiteral("/HILFE.chm");
+    ASSERT_TRUE(QFile::copy(corpus + QStringLiteral("chm_marov5_mv"), file));
+    const std::unique_ptr<HelpSource> good = HelpSource::open(file);
+    ASSERT_NE(good, nullptr);
+    const QString start = good->defaultPage();
+    ASSERT_FALSE(start.isEmpty());
+    EXPECT_TRUE(good->read(start).contains("<"));
+    EXPECT_FALSE(good->contents().empty());
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(corpus + QStringLiteral("chm_listing_loop"), file));
+    EXPECT_EQ(HelpSource::open(file), nullptr);
+}
