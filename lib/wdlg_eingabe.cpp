@@ -12,9 +12,9 @@ wdlgEingabe_Gen::wdlgEingabe_Gen(QWidget* owner) : MyDialogWindow(owner, QString
     oDCTXTINFO->setWordWrap(true);
     oDCTXTINFO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     oDCSLEEINGABE = place(new sleStandard(this, 103), 103, QStringLiteral("SLEEINGABE"), 10, 44, 163, 12);
-    oDCICON = place(new QLabel(this), 104, QStringLiteral("icoQuestionMark"), 10, 9, 22, 19);
-    oDCICON->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
-    oDCICON->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    oDCicoQuestionMark = place(new QLabel(this), 104, QStringLiteral("icoQuestionMark"), 10, 9, 22, 19);
+    oDCicoQuestionMark->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    oDCicoQuestionMark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     oDCSLEEINGABEPW = place(new sleStandard(this, 105), 105, QStringLiteral("SLEEINGABEPW"), 10, 44, 163, 12);
     oDCSLEEINGABEPW->SetPassword(true);
     setWindowTitle(QStringLiteral("Eingabe..."));

@@ -25,7 +25,7 @@ protected:
     QPushButton* oCCPBAbbruch;
     QLabel* oDCTXTINFO;
     sleStandard* oDCSLEEINGABE;
-    QLabel* oDCICON;
+    QLabel* oDCicoQuestionMark;
     sleStandard* oDCSLEEINGABEPW;
 };
 

@@ -61,34 +61,27 @@ void showStatus(MYSHELLWINDOW* shell, const QString& text) {
 
 }  // namespace
 
-WDTAPM_Gen::WDTAPM_Gen(QWidget* owner, int controlId, platform::gui::DataServer* table, const QString&)
-    : MyDataWindow(owner, QStringLiteral("wdtaPM_Gen"), controlId) {
+WDTAPM_Gen::WDTAPM_Gen(QWidget* owner, int controlId) : MyDataWindow(owner, QStringLiteral("wdtaPM_Gen"), controlId) {
     setLayoutSize(428, 270);
     oDCTAB_PROJEKTE =
         place(new platform::gui::TabControl(Surface(), 100), 100, QStringLiteral("TAB_PROJEKTE"), 2, 2, 424, 266);
     DynAlignMent(oDCTAB_PROJEKTE, QStringLiteral("WIDTH_AND_HEIGHT"));
     setWindowTitle(QStringLiteral("Projektmanager"));
     setWindowIcon(ICOPROJEKTLADEN_Gen());
-    if (table) {
-        Use(table);
-    } else {
-        projectTable_ = std::make_unique<PM_DB>();
-        projectSource_ = std::make_unique<MyServerDataSource>(*projectTable_);
-        Use(projectSource_.get());
-    }
-    // After the binding: the page binds itself to the window's table.
-    oDCTAB_INFO = new TAB_INFO(this, 0);
-    oDCTAB_PROJEKTE->AppendTab(QStringLiteral("TAB_INFO"), QStringLiteral("&Projektinformationen"), oDCTAB_INFO);
-    oDCTAB_PROJEKTE->SelectTab(QStringLiteral("TAB_INFO"));
 }
 
 QSize WDTAPM_Gen::sizeHint() const { return QSize(Units().x(428), Units().y(270)); }
 
-WDTAPM_Gen::~WDTAPM_Gen() { Use(nullptr); }
-
 WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startPage, const QString& startFile,
                qint64 number)
-    : WDTAPM_Gen(owner, 0, nullptr, QString()), shell_(shellOf(owner)) {
+    : WDTAPM_Gen(owner, 0), shell_(shellOf(owner)) {
+    projectTable_ = std::make_unique<PM_DB>();
+    projectSource_ = std::make_unique<MyServerDataSource>(*projectTable_);
+    Use(projectSource_.get());
+    // The window gives its page the record it binds (lib/WINDOWS.md).
+    info_ = new TAB_INFO(this, 0, projectSource_.get());
+    oDCTAB_PROJEKTE->AppendTab(QStringLiteral("TAB_INFO"), QStringLiteral("&Projektinformationen"), info_);
+    oDCTAB_PROJEKTE->SelectTab(QStringLiteral("TAB_INFO"));
     LOGGING(QStringLiteral("Öffnen von ") + projectName);
     setWindowIcon(ICOPROJEKTOPEN());
     // The caller found the project; the exact search keeps a prefix from standing in for it.
@@ -160,9 +153,10 @@ WDTAPM::~WDTAPM() {
     closeResultTable();
     if (objectList_) objectList_->close();
     // The balance window belongs to the application and stays open.
+    Use(nullptr);
 }
 
-MyServer& WDTAPM::ProjectServer() const { return *OwnProjectTable(); }
+MyServer& WDTAPM::ProjectServer() const { return *projectTable_; }
 
 QString WDTAPM::Directory(const QString& field) const { return ProjectServer().FieldGetTrim(field.toUpper()); }
 

@@ -54,23 +54,13 @@ bool isPlainDrawingName(const QString& name);
 class WDTAPM_Gen : public MyDataWindow {
     Q_OBJECT
 public:
-    // `table` null: a project table object of the window's own.
-    WDTAPM_Gen(QWidget* owner, int controlId = 0, platform::gui::DataServer* table = nullptr,
-               const QString& extra = {});
-    ~WDTAPM_Gen() override;
+    explicit WDTAPM_Gen(QWidget* owner, int controlId = 0);
 
-    // The project table object the window opened (null when it was given a table).
-    PM_DB* OwnProjectTable() const { return projectTable_.get(); }
     // The layout's size, which the shell's window area gives the window when it opens.
     QSize sizeHint() const override;
 
 protected:
     platform::gui::TabControl* oDCTAB_PROJEKTE;
-    TAB_INFO* oDCTAB_INFO;
-
-private:
-    std::unique_ptr<PM_DB> projectTable_;
-    std::unique_ptr<MyServerDataSource> projectSource_;
 };
 
 class WDTAPM : public WDTAPM_Gen {
@@ -86,7 +76,7 @@ public:
     // The project table object, on the project's record.
     MyServer& ProjectServer() const;
     platform::gui::TabControl* Tabs() const { return oDCTAB_PROJEKTE; }
-    TAB_INFO* InfoPage() const { return oDCTAB_INFO; }
+    TAB_INFO* InfoPage() const { return info_; }
     // The list page of a tab name, null for TAB_INFO and names that are no tab.
     ProjectListPage* ListPage(const QString& tabName) const;
     platform::com::AutomationObject* Automation() const { return automation_; }
@@ -150,6 +140,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The project table object the window opened, first so that it outlives what uses it.
+    std::unique_ptr<PM_DB> projectTable_;
+    std::unique_ptr<MyServerDataSource> projectSource_;
+    TAB_INFO* info_ = nullptr;
+
     void createListPages();
     void openStartPage(const QString& page, const QString& file);
     void buildAutomation();

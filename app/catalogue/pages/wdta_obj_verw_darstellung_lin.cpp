@@ -110,12 +110,13 @@ wdtaObjVerwDarstellungLin_Gen::wdtaObjVerwDarstellungLin_Gen(CataloguePageHost& 
     oDCBMPSW->setAlignment(Qt::AlignCenter);
     oDCBMPSW->raise();
     // The sub pages in their order of creation; the double polyline above the triple one.
-    oDCSUBSTELLPLATZ = place(new wdtaSubStellplatz(host, s), 126, QStringLiteral("wdtaSubStellplatz"), 156, 2, 150, 196);
-    oDCSUBAEBLOCK = place(new wdtaSubAEBlock(host, s), 127, QStringLiteral("wdtaSubAEBlock"), 156, 2, 150, 80);
-    oDCSUBDOPPOLY = place(new wdtaSubDopPoly(host, s), 128, QStringLiteral("wdtaSubDopPoly"), 156, 2, 150, 62);
-    oDCSUBDREIPOLY = place(new wdtaSubDreiPoly(host, s), 129, QStringLiteral("wdtaSubDreiPoly"), 156, 66, 150, 62);
-    for (QWidget* sub :
-         std::initializer_list<QWidget*>{oDCSUBSTELLPLATZ, oDCSUBAEBLOCK, oDCSUBDOPPOLY, oDCSUBDREIPOLY})
+    oSFwdtaSubStellplatz =
+        place(new wdtaSubStellplatz(host, s), 126, QStringLiteral("wdtaSubStellplatz"), 156, 2, 150, 196);
+    oSFwdtaSubAEBlock = place(new wdtaSubAEBlock(host, s), 127, QStringLiteral("wdtaSubAEBlock"), 156, 2, 150, 80);
+    oSFwdtaSubDopPoly = place(new wdtaSubDopPoly(host, s), 128, QStringLiteral("wdtaSubDopPoly"), 156, 2, 150, 62);
+    oSFwdtaSubDreiPoly = place(new wdtaSubDreiPoly(host, s), 129, QStringLiteral("wdtaSubDreiPoly"), 156, 66, 150, 62);
+    for (QWidget* sub : std::initializer_list<QWidget*>{oSFwdtaSubStellplatz, oSFwdtaSubAEBlock, oSFwdtaSubDopPoly,
+                                                        oSFwdtaSubDreiPoly})
         sub->show();
 }
 
@@ -172,7 +173,7 @@ void wdtaObjVerwDarstellungLin::CHKCONTROLS() {
     // The sub pages show what the stored form needs whatever the kind, but they apply to a line
     // only: enabled, they would keep the tab of an area or a point green.
     if (kind != 2)
-        pages::setEnabledEach({oDCSUBSTELLPLATZ, oDCSUBAEBLOCK, oDCSUBDOPPOLY, oDCSUBDREIPOLY}, false);
+        pages::setEnabledEach({oSFwdtaSubStellplatz, oSFwdtaSubAEBlock, oSFwdtaSubDopPoly, oSFwdtaSubDreiPoly}, false);
 }
 
 void wdtaObjVerwDarstellungLin::CHKSUBSTELLPLATZ() {
@@ -181,8 +182,10 @@ void wdtaObjVerwDarstellungLin::CHKSUBSTELLPLATZ() {
     const bool aeBlock = form == u"MARKI3";
     const bool dopPoly = form == u"MARKI2" || form == u"MARKI9";
     const bool dreiPoly = form == u"MARKI9";
-    const std::pair<QWidget*, bool> rule[4] = {
-        {oDCSUBSTELLPLATZ, stellplatz}, {oDCSUBAEBLOCK, aeBlock}, {oDCSUBDOPPOLY, dopPoly}, {oDCSUBDREIPOLY, dreiPoly}};
+    const std::pair<QWidget*, bool> rule[4] = {{oSFwdtaSubStellplatz, stellplatz},
+                                               {oSFwdtaSubAEBlock, aeBlock},
+                                               {oSFwdtaSubDopPoly, dopPoly},
+                                               {oSFwdtaSubDreiPoly, dreiPoly}};
     for (const auto& [sub, shown] : rule) {
         // A hidden sub page keeps its enabled state and what was typed into it.
         sub->setVisible(shown);

@@ -37,10 +37,10 @@ protected:
     platform::gui::RadioButtonGroup* oDCRBGSW;
     std::array<QRadioButton*, 6> oDCFORM{};
     QLabel* oDCBMPSW;
-    wdtaSubStellplatz* oDCSUBSTELLPLATZ;
-    wdtaSubAEBlock* oDCSUBAEBLOCK;
-    wdtaSubDopPoly* oDCSUBDOPPOLY;
-    wdtaSubDreiPoly* oDCSUBDREIPOLY;
+    wdtaSubStellplatz* oSFwdtaSubStellplatz;
+    wdtaSubAEBlock* oSFwdtaSubAEBlock;
+    wdtaSubDopPoly* oSFwdtaSubDopPoly;
+    wdtaSubDreiPoly* oSFwdtaSubDreiPoly;
 };
 
 class wdtaObjVerwDarstellungLin : public wdtaObjVerwDarstellungLin_Gen {

@@ -20,7 +20,7 @@ namespace marovelion {
 
 // --- About window -------------------------------------------------------------------------
 
-wdtaInfo_Gen::wdtaInfo_Gen(QWidget* owner) : DataWindow(owner, QStringLiteral("wdtaInfo_Gen")) {
+wdtaInfo_Gen::wdtaInfo_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral("wdtaInfo_Gen")) {
     setWindowFlag(Qt::Window);
     setWindowTitle(QStringLiteral("Über..."));
     setLayoutSize(392, 181);

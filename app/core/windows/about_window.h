@@ -1,7 +1,7 @@
 // The about window wdtaInfo.
 #pragma once
 
-#include "platform/gui/data_window.h"
+#include "lib/my_data_window.h"
 
 #include <QPointer>
 
@@ -12,7 +12,7 @@ namespace marovelion {
 
 class AnimationControl;
 
-class wdtaInfo_Gen : public platform::gui::DataWindow {
+class wdtaInfo_Gen : public MyDataWindow {
     Q_OBJECT
 public:
     explicit wdtaInfo_Gen(QWidget* owner);

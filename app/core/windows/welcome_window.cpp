@@ -46,7 +46,7 @@ protected:
 
 // --- Sub-windows ----------------------------------------------------------------------------
 
-wsdtaLogo::wsdtaLogo(QWidget* owner) : DataWindow(owner, QStringLiteral("wsdtaLogo")) {
+wsdtaLogo::wsdtaLogo(QWidget* owner) : MySubDataWindow(owner, QStringLiteral("wsdtaLogo")) {
     setLayoutSize(212, 50);
     Surface()->installEventFilter(this);
 }
@@ -65,14 +65,14 @@ bool wsdtaLogo::eventFilter(QObject* watched, QEvent* event) {
     return DataWindow::eventFilter(watched, event);
 }
 
-wsdtaWelcomeBitmap::wsdtaWelcomeBitmap(QWidget* owner) : DataWindow(owner, QStringLiteral("wsdtaWelcomeBitmap")) {
+wsdtaWelcomeBitmap::wsdtaWelcomeBitmap(QWidget* owner) : MySubDataWindow(owner, QStringLiteral("wsdtaWelcomeBitmap")) {
     setLayoutSize(132, 121);
     Surface()->setStyleSheet(QStringLiteral("border: 1px solid black;"));
 }
 
 // --- Layout -------------------------------------------------------------------------------
 
-wdtaWelcome_Gen::wdtaWelcome_Gen(QObject* /*owner*/) : DataWindow(nullptr, QStringLiteral("wdtaWelcome_Gen")) {
+wdtaWelcome_Gen::wdtaWelcome_Gen(QObject* /*owner*/) : MyDataWindow(nullptr, QStringLiteral("wdtaWelcome_Gen")) {
     setWindowTitle(QStringLiteral("Programmstart..."));
     setLayoutSize(452, 230);
     QPalette pal = palette();

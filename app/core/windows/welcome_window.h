@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/core/windows/animation_control.h"
-#include "platform/gui/data_window.h"
+#include "lib/my_data_window.h"
 
 #include <QLine>
 #include <QPointer>
@@ -17,7 +17,7 @@ class QTimer;
 namespace marovelion {
 
 // The logo: "mrv.bmp" from the current directory, stretched over the whole sub-window.
-class wsdtaLogo : public platform::gui::DataWindow {
+class wsdtaLogo : public MySubDataWindow {
     Q_OBJECT
 public:
     explicit wsdtaLogo(QWidget* owner);
@@ -32,13 +32,13 @@ private:
 };
 
 // The area of the animation: an empty sub-window with a plain border.
-class wsdtaWelcomeBitmap : public platform::gui::DataWindow {
+class wsdtaWelcomeBitmap : public MySubDataWindow {
     Q_OBJECT
 public:
     explicit wsdtaWelcomeBitmap(QWidget* owner);
 };
 
-class wdtaWelcome_Gen : public platform::gui::DataWindow {
+class wdtaWelcome_Gen : public MyDataWindow {
     Q_OBJECT
 public:
     explicit wdtaWelcome_Gen(QObject* owner);
