@@ -30,6 +30,9 @@ LAYERS = {
     "topobase/": CORE + ["topobase/"],
     "prefs/": CORE + ["prefs/"],
     "app/": CORE + ["app/testing/", "app/subsystems.h"],  # the entry and the composition root
+    # The window template's test builds every layout class of the tree.
+    "app/window_template_test.cpp": CORE + ["app/projects/", "app/catalogue/", "app/balances/", "server/",
+                                            "topobase/", "prefs/"],
     "tools/": PLATFORM + ["tools/"],
     "bench/": CORE + ["topobase/"],
 }

@@ -1,0 +1,386 @@
+// The window template (lib/WINDOWS.md), checked on every layout class of the tree: each
+// `<Name>_Gen` is built on the base its kind of window takes, and every control its layout
+// places carries a name, unique in the window, inside the window's surface. The sources are
+// read too: a control member `oDC<NAME>` (`oCC`, `oSF`) is placed under the name `<NAME>`, and a
+// layout class that the table below does not name fails, so that a new window is checked from
+// its first day. The worked example of the template is lib/tab_page_template_test.cpp.
+#include "app/catalogue/catalogue_page.h"
+#include "app/catalogue/db_obj_verw.h"
+#include "app/catalogue/pages/wdlg_acad_clr_wahl.h"
+#include "app/catalogue/pages/wdta_obj_verw_art.h"
+#include "app/catalogue/pages/wdta_obj_verw_darst_rs_poly.h"
+#include "app/catalogue/pages/wdta_obj_verw_darstellung.h"
+#include "app/catalogue/pages/wdta_obj_verw_darstellung_bs.h"
+#include "app/catalogue/pages/wdta_obj_verw_darstellung_lin.h"
+#include "app/catalogue/pages/wdta_obj_verw_info.h"
+#include "app/catalogue/pages/wdta_obj_verw_layer.h"
+#include "app/catalogue/pages/wdta_obj_verw_rs.h"
+#include "app/catalogue/pages/wdta_obj_verw_schraff.h"
+#include "app/catalogue/pages/wdta_obj_verw_symbole.h"
+#include "app/catalogue/pages/wdta_obj_verw_vp.h"
+#include "app/catalogue/pages/wdta_sub_poly.h"
+#include "app/catalogue/pages/wdta_sub_stellplatz.h"
+#include "app/catalogue/wdlg_dwg_choice.h"
+#include "app/catalogue/wdlg_neues_profil.h"
+#include "app/catalogue/wdlg_obj_prof_join.h"
+#include "app/catalogue/wdlg_obj_verw_security.h"
+#include "app/catalogue/wdta_obj_verw.h"
+#include "app/catalogue/wdta_objekt_profil.h"
+#include "app/core/online/service_pack_dialog.h"
+#include "app/core/shell/commands/shell_commands_licence.h"
+#include "app/core/startup/wdlg_update_objekt_dbs.h"
+#include "app/core/windows/about_window.h"
+#include "app/core/windows/wdlg_animation.h"
+#include "app/core/windows/welcome_window.h"
+#include "app/projects/project_window.h"
+#include "app/projects/projekt_explorer.h"
+#include "app/projects/tab_info.h"
+#include "app/projects/wdlg_acad_start.h"
+#include "app/projects/wdlg_projekt_laden.h"
+#include "app/projects/wdta_projekt_neu.h"
+#include "lib/my_data_window.h"
+#include "lib/my_dialog_window.h"
+#include "lib/wdlg_auswahl.h"
+#include "lib/wdlg_eingabe.h"
+#include "platform/testing/test_env.h"
+#include "prefs/wdlg_extras.h"
+#include "prefs/wdlg_extras_acad.h"
+#include "prefs/wdlg_extras_allgemein.h"
+#include "prefs/wdlg_extras_online.h"
+#include "prefs/wdlg_extras_topobase.h"
+#include "prefs/wdlg_extras_verzeichnisse.h"
+#include "prefs/wdlg_extras_zusatz.h"
+#include "server/wdlg_new_symbol.h"
+#include "server/wexplfstop.h"
+#include "topobase/wdlg_tb_export.h"
+#include "topobase/wdlg_tb_options.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+
+namespace marovelion {
+namespace {
+
+// The kinds of window of lib/WINDOWS.md and the base each takes.
+enum class Kind { Dialog, DataWindow, TabPage, Explorer };
+
+const char* baseOf(Kind kind) {
+    switch (kind) {
+    case Kind::Dialog: return "MyDialogWindow";
+    case Kind::DataWindow: return "MyDataWindow";
+    case Kind::TabPage: return "MySubDataWindow";
+    case Kind::Explorer: return "MyExplorer";
+    }
+    return "";
+}
+
+bool derivesFromItsBase(QWidget* w, Kind kind) {
+    switch (kind) {
+    case Kind::Dialog: return dynamic_cast<MyDialogWindow*>(w) != nullptr;
+    case Kind::DataWindow: return dynamic_cast<MyDataWindow*>(w) != nullptr;
+    case Kind::TabPage: return dynamic_cast<MySubDataWindow*>(w) != nullptr;
+    case Kind::Explorer: return dynamic_cast<MyExplorer*>(w) != nullptr;
+    }
+    return false;
+}
+
+// The widget the layout's controls are children of: a data window's and a page's surface.
+QWidget* surfaceOf(QWidget* w) {
+    if (auto* data = dynamic_cast<platform::gui::DataWindow*>(w)) return data->Surface();
+    return w;
+}
+
+// A window built for the check: what is deleted afterwards, and the layout in it.
+struct Built {
+    std::unique_ptr<QWidget> window;
+    QWidget* layout = nullptr;
+};
+
+template <class W, class... Args>
+Built alone(Args&&... args) {
+    auto* w = new W(std::forward<Args>(args)...);
+    return {std::unique_ptr<QWidget>(w), w};
+}
+
+// A page that lives inside its host only: the host's behaviour is built and the page found.
+template <class Page, class Host>
+Built inside() {
+    auto host = std::make_unique<Host>(nullptr);
+    Page* page = host->template findChild<Page*>();
+    return {std::move(host), page};
+}
+
+// What a catalogue page's layout may ask of its window: nothing, while it is built.
+class NoHost : public CataloguePageHost {
+public:
+    CatalogueWindowState& State() override { return state_; }
+    dbObjVerw& Table() override { return table_; }
+    platform::gui::DataServer* TableSource() const override { return nullptr; }
+    CataloguePage* Page(int) const override { return nullptr; }
+    int PageCount() const override { return 0; }
+    MyTabControl* TABCONTROL() const override { return nullptr; }
+    QWidget* HostWindow() override { return nullptr; }
+
+private:
+    CatalogueWindowState state_;
+    dbObjVerw table_;
+};
+
+NoHost& noHost() {
+    static NoHost host;
+    return host;
+}
+
+template <class Page>
+Built page() {
+    return alone<Page>(noHost(), nullptr);
+}
+
+struct Layout {
+    const char* name;
+    Kind kind;
+    std::function<Built()> build;
+};
+
+// Every layout class of the tree with its kind of window.
+const std::vector<Layout>& layouts() {
+    static const std::vector<Layout> table = {
+        // lib
+        {"wdlgAuswahl_Gen", Kind::Dialog, [] { return alone<wdlgAuswahl_Gen>(nullptr, LanguageLibrary::Handle()); }},
+        {"wdlgEingabe_Gen", Kind::Dialog, [] { return alone<wdlgEingabe_Gen>(nullptr); }},
+        // app/core
+        {"wdlgUpdateObjektDBs_Gen", Kind::Dialog, [] { return alone<wdlgUpdateObjektDBs_Gen>(nullptr); }},
+        {"wdlgLizenz_Gen", Kind::Dialog, [] { return alone<wdlgLizenz_Gen>(nullptr); }},
+        {"wdlgMyFTP_Gen", Kind::Dialog, [] { return alone<wdlgMyFTP_Gen>(nullptr); }},
+        {"WDLGANIMATION_Gen", Kind::Dialog, [] { return alone<WDLGANIMATION_Gen>(nullptr); }},
+        {"wdtaInfo_Gen", Kind::DataWindow, [] { return alone<wdtaInfo_Gen>(nullptr); }},
+        {"wdtaWelcome_Gen", Kind::DataWindow, [] { return alone<wdtaWelcome_Gen>(nullptr); }},
+        // app/projects
+        {"TAB_INFO_Gen", Kind::TabPage, [] { return alone<TAB_INFO_Gen>(nullptr); }},
+        {"WDTAPROJEKTNEU_Gen", Kind::Dialog, [] { return alone<WDTAPROJEKTNEU_Gen>(nullptr); }},
+        {"WDLGACADSTART_Gen", Kind::Dialog, [] { return alone<WDLGACADSTART_Gen>(nullptr); }},
+        {"WDLGPROJEKTLADEN_Gen", Kind::Dialog, [] { return alone<WDLGPROJEKTLADEN_Gen>(nullptr); }},
+        {"PROJEKTEXPLORER_Gen", Kind::DataWindow, [] { return alone<PROJEKTEXPLORER_Gen>(nullptr); }},
+        {"WDTAPM_Gen", Kind::DataWindow, [] { return alone<WDTAPM_Gen>(nullptr); }},
+        // app/catalogue
+        {"wdtaObjVerw_Gen", Kind::DataWindow, [] { return alone<wdtaObjVerw_Gen>(nullptr); }},
+        {"WDTAOBJEKTPROFIL_Gen", Kind::DataWindow, [] { return alone<WDTAOBJEKTPROFIL_Gen>(nullptr); }},
+        {"WDLGDWGCHOICE_Gen", Kind::Dialog, [] { return alone<WDLGDWGCHOICE_Gen>(nullptr); }},
+        {"wdlgObjProfJoin_Gen", Kind::Dialog, [] { return alone<wdlgObjProfJoin_Gen>(nullptr); }},
+        {"wdlgObjVerwSecurity_Gen", Kind::Dialog, [] { return alone<wdlgObjVerwSecurity_Gen>(nullptr); }},
+        {"WDLGNEUESPROFIL_Gen", Kind::Dialog, [] { return alone<WDLGNEUESPROFIL_Gen>(nullptr, 1); }},
+        {"wdlgAcadClrWahl_Gen", Kind::Dialog, [] { return alone<wdlgAcadClrWahl_Gen>(nullptr); }},
+        {"wdtaObjVerwArt_Gen", Kind::TabPage, page<wdtaObjVerwArt_Gen>},
+        {"wdtaObjVerwDarstellung_Gen", Kind::TabPage, page<wdtaObjVerwDarstellung_Gen>},
+        {"wdtaObjVerwDarstellungLin_Gen", Kind::TabPage, page<wdtaObjVerwDarstellungLin_Gen>},
+        {"wdtaObjVerwSymbole_Gen", Kind::TabPage, page<wdtaObjVerwSymbole_Gen>},
+        {"wdtaObjVerwSchraff_Gen", Kind::TabPage, page<wdtaObjVerwSchraff_Gen>},
+        {"wdtaObjVerwRS_Gen", Kind::TabPage, page<wdtaObjVerwRS_Gen>},
+        {"wdtaObjVerwVP_Gen", Kind::TabPage, page<wdtaObjVerwVP_Gen>},
+        {"wdtaObjVerwDarstellungBS_Gen", Kind::TabPage, page<wdtaObjVerwDarstellungBS_Gen>},
+        {"wdtaObjVerwDarstRSPoly_Gen", Kind::TabPage, page<wdtaObjVerwDarstRSPoly_Gen>},
+        {"wdtaObjVerwLayer_Gen", Kind::TabPage, page<wdtaObjVerwLayer_Gen>},
+        {"wdtaObjVerwInfo_Gen", Kind::TabPage, page<wdtaObjVerwInfo_Gen>},
+        {"wdtaSubAEBlock_Gen", Kind::TabPage, page<wdtaSubAEBlock_Gen>},
+        {"wdtaSubStellplatz_Gen", Kind::TabPage, page<wdtaSubStellplatz_Gen>},
+        {"wdtaSubPolyline_Gen", Kind::TabPage,
+         [] {
+             return alone<wdtaSubPolyline_Gen>(noHost(), nullptr, QStringLiteral("wdtaSubDopPoly_Gen"), QString(),
+                                               QStringLiteral("Doppelte Polyline (Farbdarstellung)"),
+                                               QStringLiteral("RSFP1ABR"), QStringLiteral("RSFP1BREIT"),
+                                               QStringLiteral("RSFP1VSZ"));
+         }},
+        // server
+        {"wdlgNewSymbol_Gen", Kind::Dialog, [] { return alone<wdlgNewSymbol_Gen>(nullptr); }},
+        {"WEXPLFSTOP_Gen", Kind::Explorer, [] { return alone<WEXPLFSTOP_Gen>(nullptr); }},
+        // topobase
+        {"wdlgTBOptions_Gen", Kind::Dialog, [] { return alone<wdlgTBOptions_Gen>(nullptr); }},
+        {"wdlgTBExport_Gen", Kind::Dialog, [] { return alone<wdlgTBExport_Gen>(nullptr, true); }},
+        // prefs: the pages are the preferences dialog's own child dialogs
+        {"wdlgExtras_Gen", Kind::Dialog, [] { return alone<wdlgExtras_Gen>(nullptr); }},
+        {"wdlgExtrasAllgemein_Gen", Kind::Dialog, inside<wdlgExtrasAllgemein_Gen, wdlgExtras>},
+        {"wdlgExtrasACAD_Gen", Kind::Dialog, inside<wdlgExtrasACAD_Gen, wdlgExtras>},
+        {"wdlgExtrasZusatz_Gen", Kind::Dialog, inside<wdlgExtrasZusatz_Gen, wdlgExtras>},
+        {"wdlgExtrasVerzeichnisse_Gen", Kind::Dialog, inside<wdlgExtrasVerzeichnisse_Gen, wdlgExtras>},
+        {"wdlgExtrasOnline_Gen", Kind::Dialog, inside<wdlgExtrasOnline_Gen, wdlgExtras>},
+        {"wdlgExtrasTopobase_Gen", Kind::Dialog, inside<wdlgExtrasTopobase_Gen, wdlgExtras>},
+    };
+    return table;
+}
+
+// Classes named `_Gen` that are no window: a table's generated class and two icons.
+const QSet<QString> kNoWindows = {QStringLiteral("PM_DB_Gen"), QStringLiteral("ICOPROJEKTLADEN_Gen"),
+                                  QStringLiteral("ICONEU_Gen")};
+
+// Layouts not yet on the template, each with what it still lacks; a row moves to the table
+// above when its window is mended.
+const QMap<QString, const char*> kNotYetOnTheTemplate = {
+    {QStringLiteral("wdtaFlBilData_Gen"), "a balance page on MyDataWindow"},
+    {QStringLiteral("wdtaFlBilDef_Gen"), "a balance page on MyDataWindow"},
+    {QStringLiteral("wdtaFlBilTable_Gen"), "a balance page on MyDataWindow"},
+    {QStringLiteral("wdtaFlBilSchema_Gen"), "a balance page on MyDataWindow"},
+    {QStringLiteral("wdlgTBDA_Gen"), "a dialog on the window layer's DialogWindow"},
+};
+
+QString unqualified(const char* className) {
+    const QString name = QString::fromLatin1(className);
+    return name.mid(name.lastIndexOf(u':') + 1);
+}
+
+// Whether the widget is of the layout class (itself or its behaviour), which declares Q_OBJECT.
+bool isOfClass(const QWidget* w, const QString& name) {
+    for (const QMetaObject* m = w->metaObject(); m; m = m->superClass())
+        if (unqualified(m->className()) == name) return true;
+    return false;
+}
+
+class WindowTemplate : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(WindowTemplate, TheLayoutHasTheBaseOfItsKindAndNamesEveryControlItPlaces) {
+    const Layout& row = GetParam();
+    Built built = row.build();
+    QWidget* w = built.layout;
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(isOfClass(w, QString::fromLatin1(row.name)))
+        << unqualified(w->metaObject()->className()).toStdString() << " is no " << row.name << " or it lacks Q_OBJECT";
+    EXPECT_TRUE(derivesFromItsBase(w, row.kind)) << row.name << " derives from " << baseOf(row.kind);
+
+    QWidget* surface = surfaceOf(w);
+    static const QRegularExpression kName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    QSet<QString> names;
+    int placed = 0;
+    for (QWidget* control : w->findChildren<QWidget*>()) {
+        if (platform::gui::controlId(control) == 0) continue;
+        // A control of a sub-window belongs to that window's layout.
+        bool nested = false;
+        for (QWidget* p = control->parentWidget(); p && p != w; p = p->parentWidget())
+            if (dynamic_cast<platform::gui::DataWindow*>(p) || dynamic_cast<platform::gui::DialogWindow*>(p))
+                nested = true;
+        if (nested) continue;
+        ++placed;
+        const QString name = control->objectName();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(kName.match(name).hasMatch()) << "a placed control carries its layout's name";
+        EXPECT_FALSE(names.contains(name)) << "two controls of one window share a name";
+        names.insert(name);
+        EXPECT_TRUE(surface->isAncestorOf(control)) << "the control lies on the window's surface";
+    }
+    if (row.kind != Kind::Explorer) {
+        EXPECT_GT(placed, 0) << "a layout places its controls";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, WindowTemplate, ::testing::ValuesIn(layouts()),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+// The sources of the windows, tests left out.
+QStringList windowSources() {
+    QStringList files;
+    for (const char* folder : {"lib", "app", "server", "topobase", "prefs"}) {
+        QDirIterator it(testing_env::sourceDir() + u'/' + QLatin1String(folder),
+                        {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!file.contains(QLatin1String("_test")) && !file.contains(QLatin1String("/testing/"))) files << file;
+        }
+    }
+    files.sort();
+    return files;
+}
+
+QString readSource(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(WindowTemplateSources, EveryLayoutClassOfTheTreeIsInTheTable) {
+    QSet<QString> inTable;
+    for (const Layout& row : layouts()) inTable.insert(QString::fromLatin1(row.name));
+    static const QRegularExpression kClass(QStringLiteral("\\bclass\\s+(\\w+_Gen)\\s*(?:final\\s*)?:"));
+    const QStringList files = windowSources();
+    ASSERT_FALSE(files.isEmpty());
+    QStringList missing;
+    QSet<QString> seen;
+    for (const QString& file : files) {
+        auto it = kClass.globalMatch(readSource(file));
+        while (it.hasNext()) {
+            const QString name = it.next().captured(1);
+            seen.insert(name);
+            if (!inTable.contains(name) && !kNoWindows.contains(name) && !kNotYetOnTheTemplate.contains(name))
+                missing << name + QStringLiteral(" (") + file.mid(testing_env::sourceDir().size() + 1) + u')';
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+    // A row of a class that is gone, or an exemption no longer needed, is found as well.
+    for (const QString& name : inTable) EXPECT_TRUE(seen.contains(name)) << name.toStdString();
+    for (auto it = kNotYetOnTheTemplate.begin(); it != kNotYetOnTheTemplate.end(); ++it)
+        EXPECT_TRUE(seen.contains(it.key()) && !inTable.contains(it.key())) << it.key().toStdString();
+}
+
+// The arguments of the call whose "(" is at `open`, split at their top-level commas.
+QStringList argumentsAt(const QString& text, qsizetype open) {
+    QStringList args;
+    QString current;
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inString) {
+            current += c;
+            if (c == u'\\' && i + 1 < text.size())
+                current += text[++i];
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        if (c == u'"') inString = true;
+        if (c == u'(') {
+            if (depth++ == 0) continue;
+        } else if (c == u')') {
+            if (--depth == 0) {
+                args << current.trimmed();
+                return args;
+            }
+        } else if (c == u',' && depth == 1) {
+            args << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    return {};
+}
+
+TEST(WindowTemplateSources, AControlMemberIsPlacedUnderTheNameItCarries) {
+    static const QRegularExpression kPlace(QStringLiteral("\\bo(?:DC|CC|SF)(\\w+)\\s*=\\s*place\\s*\\("));
+    static const QRegularExpression kLiteral(QStringLiteral("^QStringLiteral\\(\"(\\w+)\"\\)$"));
+    int checked = 0;
+    QStringList wrong;
+    for (const QString& file : windowSources()) {
+        const QString text = readSource(file);
+        auto it = kPlace.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QStringList args = argumentsAt(text, m.capturedEnd(0) - 1);
+            if (args.size() != 7) continue;
+            const QRegularExpressionMatch literal = kLiteral.match(args[2]);
+            if (!literal.hasMatch()) continue;  // a name the layout computes
+            ++checked;
+            if (literal.captured(1) != m.captured(1))
+                wrong << m.captured(0) + QStringLiteral(" ... \"") + literal.captured(1) + QStringLiteral("\" in ") +
+                             file.mid(testing_env::sourceDir().size() + 1);
+        }
+    }
+    EXPECT_GT(checked, 100);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n")).toStdString();
+}
+
+}  // namespace
+}  // namespace marovelion
