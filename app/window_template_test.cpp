@@ -1,9 +1,10 @@
 // The window template (lib/WINDOWS.md), checked on every layout class of the tree: each
 // `<Name>_Gen` is built on the base its kind of window takes, and every control its layout
 // places carries a name, unique in the window, inside the window's surface. The sources are
-// read too: a control member `oDC<NAME>` (`oCC`, `oSF`) is placed under the name `<NAME>`, and a
-// layout class that the table below does not name fails, so that a new window is checked from
-// its first day. The worked example of the template is lib/tab_page_template_test.cpp.
+// read too: a control member `oDC<NAME>` (`oCC`, `oSF`) is placed under the name `<NAME>`; a
+// layout class that the table below does not name fails, and so does a window class without a
+// layout class that is no base and not listed with its reason, so that a new window is checked
+// from its first day. The worked example of the template is lib/tab_page_template_test.cpp.
 #include "app/catalogue/catalogue_page.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/pages/wdlg_acad_clr_wahl.h"
@@ -229,6 +230,34 @@ const QMap<QString, const char*> kNotYetOnTheTemplate = {
     {QStringLiteral("wdlgTBDA_Gen"), "a dialog on the window layer's DialogWindow"},
 };
 
+// Windows without a layout class of their own, and why they need none: bases under the layouts,
+// windows whose controls are made at run time, and windows that hold no control.
+const QMap<QString, const char*> kWithoutLayoutClass = {
+    {QStringLiteral("MyDialogWindow"), "the dialogs' base"},
+    {QStringLiteral("MyDataWindow"), "the data windows' base"},
+    {QStringLiteral("MySubDataWindow"), "the tab pages' base"},
+    {QStringLiteral("MyExplorer"), "the explorer windows' base"},
+    {QStringLiteral("CataloguePage"), "the catalogue pages' base"},
+    {QStringLiteral("LinearSubPage"), "the base of the linear page's sub-pages"},
+    {QStringLiteral("ExtrasPage"), "the preferences pages' base"},
+    {QStringLiteral("ProjectListPageBase"), "the project window's list pages' base"},
+    {QStringLiteral("PlaceholderPage"), "names its tab and holds no control"},
+    {QStringLiteral("STDDATAWINDOW"), "its form is made from the fields of the table it shows"},
+    {QStringLiteral("KVDATAWINDOW"), "its form is made from the fields of the table it shows"},
+    {QStringLiteral("wsdtaLogo"), "draws the logo and holds no control"},
+    {QStringLiteral("wsdtaWelcomeBitmap"), "draws the picture and holds no control"},
+};
+
+// Windows still laid out in their behaviour class.
+const QMap<QString, const char*> kLayoutNotYetOfItsOwn = {
+    {QStringLiteral("TAB_ZEICHNUNGEN"), "a tab page on MyDataWindow, laid out in its behaviour class"},
+    {QStringLiteral("TAB_PROJEKTE_DATEIEN"), "a tab page on MyDataWindow, laid out in its behaviour class"},
+    {QStringLiteral("WSDTA_NEUESPROJEKTBILD"), "laid out in its behaviour class"},
+    {QStringLiteral("WEXPLOBJTOP"), "laid out in its behaviour class"},
+    {QStringLiteral("wdlgDWGChoice"), "laid out in its behaviour class"},
+    {QStringLiteral("SelectDir"), "a dialog on the window layer's DialogWindow, laid out in its behaviour class"},
+};
+
 QString unqualified(const char* className) {
     const QString name = QString::fromLatin1(className);
     return name.mid(name.lastIndexOf(u':') + 1);
@@ -322,6 +351,30 @@ TEST(WindowTemplateSources, EveryLayoutClassOfTheTreeIsInTheTable) {
     for (const QString& name : inTable) EXPECT_TRUE(seen.contains(name)) << name.toStdString();
     for (auto it = kNotYetOnTheTemplate.begin(); it != kNotYetOnTheTemplate.end(); ++it)
         EXPECT_TRUE(seen.contains(it.key()) && !inTable.contains(it.key())) << it.key().toStdString();
+}
+
+TEST(WindowTemplateSources, AWindowWithoutALayoutClassIsABaseOrKnown) {
+    static const QRegularExpression kWindow(QStringLiteral(
+        "\\bclass\\s+(\\w+)\\s*(?:final\\s*)?:\\s*public\\s+(?:platform::gui::)?(MyDialogWindow|MyDataWindow|"
+        "MySubDataWindow|MyExplorer|DataWindow|DialogWindow|ExplorerWindow|CataloguePage|LinearSubPage|ExtrasPage|"
+        "ProjectListPageBase|STDDATAWINDOW)\\b"));
+    QStringList unknown;
+    QSet<QString> seen;
+    for (const QString& file : windowSources()) {
+        if (file.contains(QLatin1String("/platform/"))) continue;
+        auto it = kWindow.globalMatch(readSource(file));
+        while (it.hasNext()) {
+            const QString name = it.next().captured(1);
+            if (name.endsWith(QLatin1String("_Gen"))) continue;
+            seen.insert(name);
+            if (!kWithoutLayoutClass.contains(name) && !kLayoutNotYetOfItsOwn.contains(name))
+                unknown << name + QStringLiteral(" (") + file.mid(testing_env::sourceDir().size() + 1) + u')';
+        }
+    }
+    EXPECT_TRUE(unknown.isEmpty()) << "windows without a layout class: "
+                                   << unknown.join(QStringLiteral(", ")).toStdString();
+    for (auto it = kLayoutNotYetOfItsOwn.begin(); it != kLayoutNotYetOfItsOwn.end(); ++it)
+        EXPECT_TRUE(seen.contains(it.key())) << it.key().toStdString() << " has its layout class now: strike it";
 }
 
 // The arguments of the call whose "(" is at `open`, split at their top-level commas.
