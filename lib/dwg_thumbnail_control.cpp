@@ -171,6 +171,19 @@ void warnDwgThumbnailMissing(QWidget* owner, const QString& dbkPath) {
                            "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte Korvalin neu"));
 }
 
+platform::Result<platform::com::EmbeddedControl> embedDwgThumbnail(QWidget* parent, QWidget* warningOwner,
+                                                                  const QString& dbkPath, bool* registered) {
+    const QString progId = QString::fromLatin1(kDwgThumbnailProgId);
+    platform::Result<platform::com::EmbeddedControl> control = platform::com::createControl(progId, parent);
+    if (registered) *registered = !control.ok();
+    if (control.ok()) return control;
+    // The control's library is MV_Class, loaded with the program: registering needs no file.
+    (void)registerDwgThumbnailControl();
+    control = platform::com::createControl(progId, parent);
+    if (!control.ok()) warnDwgThumbnailMissing(warningOwner, dbkPath);
+    return control;
+}
+
 namespace {
 // The library announces its control when it is loaded, as a control library does when the
 // system loads it; registration in the classes root stays a separate step.

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/base/result.h"
+#include "platform/com/control_factory.h"
 
 #include <QImage>
 #include <QString>
@@ -65,3 +66,10 @@ platform::Status registerDwgThumbnailControl();
 // The warning of a window that cannot embed the control even after registering it: how to
 // register it by hand in the program directory `dbkPath`.
 void warnDwgThumbnailMissing(QWidget* owner, const QString& dbkPath);
+// Embeds the control in `parent` as every window that shows drawings does: made by the control
+// factory; when that fails, registered (registerDwgThumbnailControl) and made once more; when
+// that fails too, the warning of warnDwgThumbnailMissing(warningOwner, dbkPath) is shown and
+// the failure answered. `registered`, when given, tells whether the first attempt failed (some
+// windows then end even though the second one worked). The caller places the widget.
+platform::Result<platform::com::EmbeddedControl> embedDwgThumbnail(QWidget* parent, QWidget* warningOwner,
+                                                                  const QString& dbkPath, bool* registered = nullptr);

@@ -12,7 +12,7 @@
 #include "platform/sys/computer_name.h"
 #include "platform/xbase/table.h"
 #include "server/designation_popup.h"
-#include "server/kvfs_code_table.h"
+#include "app/catalogue/db_code_update.h"
 #include "server/server_registration.h"
 
 #include <QCoreApplication>

@@ -38,7 +38,7 @@ class MV_LogFile;
 
 namespace marovelion {
 
-class DBCODEUPDATE;
+class dbCodeUpdate;
 class dbObjVerw;
 class DesignationPopup;
 
@@ -77,6 +77,8 @@ public:
     bool interactive() const;
 
     QString workDir() const { return workDir_; }
+    // The directory of the server program (WORKINGDIRECTORY).
+    QString workingDirectory() const { return workingDirectory_; }
     // The same directory as the program path spells it: files are opened through it, so
     // that no directory on the way is searched for a name in another case.
     QString fileDir() const { return fullNameDirectory(); }
@@ -105,7 +107,7 @@ public:
     QString CODEMRVTO14(const QString& code);
     QString CODE_MRV();
     QString CODE_14();
-    DBCODEUPDATE* codeTable() const { return codeTable_.get(); }
+    dbCodeUpdate* codeTable() const { return codeTable_.get(); }
 
     // --- The popup -----------------------------------------------------------------------------
     // How the popup tree is made; set by the program (the window lives in its own unit).
@@ -156,7 +158,7 @@ private:
     DesignationPopup* popup_ = nullptr;
     bool popupVisible_ = false;
     bool makingPopup_ = false;
-    std::unique_ptr<DBCODEUPDATE> codeTable_;
+    std::unique_ptr<dbCodeUpdate> codeTable_;
     std::unique_ptr<MV_LogFile> log_;
     bool loggingOn_ = false;
     QString computerName_;

@@ -1,7 +1,7 @@
 // The members of KVFSSERV over the code conversion table KV_CODE.
 #include "server/kvfsserv.h"
 
-#include "server/kvfs_code_table.h"
+#include "app/catalogue/db_code_update.h"
 #include "platform/xbase/seek_key.h"
 
 namespace marovelion {
@@ -29,11 +29,12 @@ constexpr CodeLookup kCodeMrvTo14{"CodeMrvTo14", "CODE_MRV", "CODE_14", true, fa
 
 namespace {
 
-QString lookUp(KVFSSERV& app, std::unique_ptr<DBCODEUPDATE>& table, const CodeLookup& how, const QString& cCode) {
+QString lookUp(KVFSSERV& app, std::unique_ptr<dbCodeUpdate>& table, const CodeLookup& how, const QString& cCode) {
     const QString request = QStringLiteral("ActiveX-Anfrage: ") + QLatin1String(how.requestName) + u' ' + cCode;
     app.LOGGING(request);
     if (!table) {
-        auto opened = std::make_unique<DBCODEUPDATE>(app);
+        auto opened = std::make_unique<dbCodeUpdate>(app.fileDir(), [&app](const QString& line) { app.LOGGING(line); },
+                                                     app.workDir());
         // Without KV_CODE.DBF there is nothing to keep; a later call looks again.
         if (opened->Used())
             table = std::move(opened);
@@ -56,7 +57,7 @@ QString lookUp(KVFSSERV& app, std::unique_ptr<DBCODEUPDATE>& table, const CodeLo
     }
     QString line = request + QStringLiteral(" Ergebnis: ") + result;
     if (!found && how.logIndexWhenMissing)
-        line += QStringLiteral("nicht gefunden!Index: ") + (table ? table->activeKeyExpression() : QString());
+        line += QStringLiteral("nicht gefunden!Index: ") + (table ? table->ActiveKeyExpression() : QString());
     app.LOGGING(line);
     return result;
 }
@@ -70,7 +71,7 @@ QString KVFSSERV::CODEMRVTO14(const QString& code) { return lookUp(*this, codeTa
 
 namespace {
 
-QString currentCode(KVFSSERV& app, DBCODEUPDATE* table, const QString& name, const QString& field) {
+QString currentCode(KVFSSERV& app, dbCodeUpdate* table, const QString& name, const QString& field) {
     app.LOGGING(QStringLiteral("ActiveX-Anfrage: ") + name);
     QString result = QStringLiteral("0");
     if (table)

@@ -14,7 +14,7 @@
 #include "platform/registry/registry.h"
 #include "platform/sys/computer_name.h"
 #include "platform/xbase/table.h"
-#include "server/kvfs_code_table.h"
+#include "app/catalogue/db_code_update.h"
 #include "server/kvfs_test_tables.h"
 #include "server/server_registration.h"
 

@@ -1,6 +1,7 @@
 #include "server/wdlg_dwg_choice.h"
 
 #include "app/catalogue/db_obj_verw.h"
+#include "app/catalogue/designation_draw_command.h"
 #include "app/core/cad/acad_error.h"
 #include "app/core/cad/acad_lisp.h"
 #include "app/core/cad/acad_ole_error.h"
@@ -217,13 +218,12 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
 
     // The nine thumbnail controls; the control library is registered on the first need.
     for (int k = 0; k < 9; ++k) {
-        platform::Result<platform::com::EmbeddedControl> control = platform::com::createControl(QLatin1String(kDwgThumbnailProgId), this);
-        if (!control && k == 0) {
-            (void)platform::com::registerControlLibrary(QStringLiteral("dwgthumbnail.ocx"));
-            control = platform::com::createControl(QLatin1String(kDwgThumbnailProgId), this);
-        }
+        platform::Result<platform::com::EmbeddedControl> control =
+            k == 0 ? embedDwgThumbnail(this, nullptr, owner_.workingDirectory())
+                   : platform::com::createControl(QLatin1String(kDwgThumbnailProgId), this);
         if (!control) {
-            warnDwgThumbnailMissing(nullptr, owner_.dispatch(QStringLiteral("WORKINGDIRECTORY"), CallKind::Get, {}).value().text());
+            if (k > 0)
+                warnDwgThumbnailMissing(nullptr, owner_.workingDirectory());
             usable_ = false;
             return;
         }
@@ -369,11 +369,14 @@ platform::Result<QString> wdlgDWGChoice::insertCommand() {
         return QString();
     dbObjVerw* t = owner_.server();
     const QString code = record->code.trimmed();
-    // The record of exactly that code: its own function, if it has one.
-    if (t && t->SeekCode(code) && t->FieldPos(QStringLiteral("OBJBEF")) > 0 &&
-        t->FieldGetTrim(QStringLiteral("OBJBEF")).trimmed() == u"1")
-        return LispCall(t->FieldGetTrim(QStringLiteral("BEFEHL")).trimmed()).string(t->FieldGetTrim("CODE_NR").trimmed()).text();
-    if (distance_) {
+    // The record of exactly that code draws by its own function, if it has one. What the
+    // library places is a point symbol, whatever kind the record has come to have meanwhile.
+    DesignationDrawing designation{code, 3};
+    if (t && t->SeekCode(code)) {
+        designation = designationDrawing(*t);
+        designation.kind = 3;
+    }
+    if (distance_ && !designation.ownFunction) {
         QString d = edit_->text().replace(u',', u'.').trimmed();
         if (!d.contains(u'.'))
             d += QStringLiteral(".0");
@@ -385,10 +388,7 @@ platform::Result<QString> wdlgDWGChoice::insertCommand() {
             return quoted;
         return QStringLiteral("(c:kv-punkt2 ") + quoted.value() + u' ' + d + QStringLiteral(") ");
     }
-    platform::Result<QString> argument = commandArgument(code);
-    if (!argument)
-        return argument;
-    return QStringLiteral("kv-punkt ") + argument.value() + u' ';
+    return designationDrawCommand(designation);
 }
 
 void wdlgDWGChoice::PBOK() {

@@ -6,11 +6,11 @@
 // click on a cell) sends one command that places the chosen designation's symbol, then the
 // dialog closes; "Abbrechen", Esc and the close box send nothing.
 //
-// The command: a designation drawn by its own function (OBJBEF "1") gets (BEFEHL "code");
-// with a distance, (c:kv-punkt2 "code" distance), the distance the edit's text with "," as
-// ".", ".0" appended when it has no "."; else "kv-punkt " + code + " ". The code is an escaped
-// LISP string or a command argument; a function name that is no LISP symbol, a distance that
-// is no number, or a code no quoting keeps harmless is refused: nothing is sent.
+// The command: the catalogue's drawing command (app/catalogue/designation_draw_command.h) of
+// the chosen designation as a point symbol; with a distance, unless the designation draws by
+// its own function, (c:kv-punkt2 "code" distance), the distance the edit's text with "," as
+// ".", ".0" appended when it has no ".". What that command refuses, a distance that is no
+// number, or a code no quoting keeps harmless sends nothing.
 //
 // The dialog is modeless to the event loop and modal to the user: the automation call that
 // opened it answers when it closes (finished()), and other clients are served meanwhile.

@@ -4,6 +4,7 @@
 #include "server/wdlg_dwg_choice.h"
 
 #include "app/catalogue/db_obj_verw.h"
+#include "app/catalogue/designation_draw_command_test_cases.h"
 #include "lib/dwg_thumbnail_control.h"
 #include "platform/com/automation_object.h"
 #include "platform/gui/modal_seam.h"
@@ -200,6 +201,40 @@ TEST_F(SymbolLibraryTest, InsertSendsTheCommandOfTheChosenSymbol) {
         EXPECT_EQ(acad_.commands, expected);
         EXPECT_EQ(d->Result(), 1);
     }
+}
+
+TEST_F(SymbolLibraryTest, EveryPointCaseOfTheDrawingCommandIsInsertedAsTheCatalogueBuildsIt) {
+    app_.reset();  // the server of the case's own table follows
+    ASSERT_TRUE(marovelion::testing::writeDrawCommandCases(dir_).ok());
+    const QString symbols = testing_env::freshDir(QStringLiteral("Symbole Fälle"));
+    int n = 0, points = 0;
+    for (const auto& c : marovelion::testing::kDrawCommandCases) {
+        const QString file = QStringLiteral("SYM%1.dwg").arg(++n);
+        ASSERT_TRUE(testing_env::writeFile(symbols + u'/' + file, acadsim::drawingFileBytes(file)));
+        points += c.kind == 3 && QByteArray(c.code).startsWith("04");
+    }
+    acad_.supportPath = platform::fs::windowsPath(symbols);
+    app_ = std::make_unique<KVFSSERV>(QStringList{kvfs_testing::programIn(dir_)}, kvfs_testing::programIn(dir_));
+    int inserted = 0;
+    for (const auto& c : marovelion::testing::kDrawCommandCases) {
+        if (c.kind != 3 || !QByteArray(c.code).startsWith("04"))
+            continue;
+        SCOPED_TRACE(c.code);
+        acad_.commands.clear();
+        auto d = open("04");
+        ASSERT_EQ(d->entries().size(), std::max(points, 9));
+        int cell = 0;
+        for (int i = 0; i < d->entries().size() && !cell; ++i)
+            if (d->entries()[i].code.trimmed() == QString::fromUtf8(c.code))
+                cell = i + 1;
+        ASSERT_GT(cell, 0);
+        d->OCXDWGDBLCLICK(cell);
+        const QStringList expected = c.sent ? QStringList{QString::fromUtf8(c.sent)} : QStringList{};
+        EXPECT_EQ(acad_.commands, expected);
+        ++inserted;
+    }
+    EXPECT_EQ(inserted, points);
+    EXPECT_GE(points, 5);
 }
 
 TEST_F(SymbolLibraryTest, AGroupThatIsNotThereOpensAnEmptyLibrary) {

@@ -1,7 +1,7 @@
 #include "server/wexplfstop.h"
 
 #include "app/catalogue/db_obj_verw.h"
-#include "app/core/cad/acad_lisp.h"
+#include "app/catalogue/designation_draw_command.h"
 #include "app/core/common/catalogue_icons.h"
 #include "lib/registry_functions.h"
 #include "platform/com/server_lookup.h"
@@ -225,24 +225,6 @@ void WEXPLFSTOP::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
     ACADCMD();
 }
 
-Result<QString> WEXPLFSTOP::drawingCommand() const {
-    dbObjVerw* t = table();
-    const QString code = t->FieldGetTrim(QStringLiteral("CODE_NR")).trimmed();
-    if (t->FieldPos(QStringLiteral("OBJBEF")) > 0 && t->FieldGetTrim(QStringLiteral("OBJBEF")).trimmed() == u"1")
-        return LispCall(t->FieldGetTrim(QStringLiteral("BEFEHL")).trimmed()).string(code).text();
-    QString word;
-    switch (static_cast<int>(t->FieldGet(QStringLiteral("FLAECHE")).numberValue())) {
-    case 1: word = QStringLiteral("kv-fläche "); break;
-    case 2: word = QStringLiteral("kv-markierung "); break;
-    case 3: word = QStringLiteral("kv-punkt "); break;
-    default: break;
-    }
-    Result<QString> argument = commandArgument(code);
-    if (!argument)
-        return argument;
-    return word + argument.value() + u' ';
-}
-
 void WEXPLFSTOP::ACADCMD() {
     const qint64 start = now();
     // The wait serves other calls; a CLEARPOPUPWIN among them drops this window, and its
@@ -257,7 +239,7 @@ void WEXPLFSTOP::ACADCMD() {
         if (t && t->Used()) {
             if (!t->SeekCode(selected_))
                 return;
-            Result<QString> command = drawingCommand();
+            Result<QString> command = designationDrawCommand(*t);
             if (!command) {
                 application_.LOGGING(QStringLiteral("Zeichenbefehl verweigert: ") + command.message());
                 return;

@@ -12,13 +12,10 @@
 // of the table's code order without letting requests run in between, so that no request can
 // move the table's record under the pass.
 //
-// Drawing command. A designation drawn by its own function (OBJBEF "1") sends the LISP call
-// (BEFEHL "code") with the code as an escaped LISP string; any other sends the command word of
-// its kind ("kv-fläche ", "kv-markierung ", "kv-punkt ", none for another kind) followed by
-// the code as a command argument and a blank. A BEFEHL that is no plain LISP symbol, or a code
-// no quoting keeps harmless, is refused: nothing is sent. Finding the record is retried while a
-// table error lasts, for at most 15 seconds on the window's clock, then given up; the command
-// is sent once, and a failure of the CAD program drops it.
+// Drawing command: the catalogue's (app/catalogue/designation_draw_command.h) for the record of
+// the selected code; one it refuses is logged and nothing is sent. Finding the record is
+// retried while a table error lasts, for at most 15 seconds on the window's clock, then given
+// up; the command is sent once, and a failure of the CAD program drops it.
 #pragma once
 
 #include "lib/my_data_window.h"
@@ -73,9 +70,6 @@ public:
     void ACADCMD();
     void STARTOBJVERW();
 
-    // The command ACADCMD would send for the record under the table's pointer, or the reason
-    // it refuses (for the log and the tests).
-    platform::Result<QString> drawingCommand() const;
     QString selectedKey() const { return selected_; }
     QMenu* contextMenu() const { return menu_; }
     bool hasAcad() const { return !acad_.isNull(); }

@@ -5,6 +5,7 @@
 #include "server/wexplfstop.h"
 
 #include "app/catalogue/db_obj_verw.h"
+#include "app/catalogue/designation_draw_command_test_cases.h"
 #include "app/core/common/catalogue_icons.h"
 #include "lib/class_registry.h"
 #include "platform/com/automation_object.h"
@@ -221,8 +222,8 @@ TEST_F(WexplfstopTest, ADoubleClickSendsTheDrawingCommandOfTheDesignation) {
         {"01000", "01000 "},                     // no kind: the code alone
         {"04110", "(kv_baum \"04110\") "},       // its own function, the code a LISP string
         {"04120", ""},                           // a function name that is no symbol is refused
-        {"0413 5", "kv-fläche \"0413 5\" "},     // a code with a blank stays one argument
-        {"0414\"x", ""},                         // no quoting keeps a double quote harmless
+        {"0413 5", "(command \"kv-fläche\" \"0413 5\") "},  // the code travels as a LISP string
+        {"0414\"x", "(command \"kv-markierung\" \"0414\\\"x\") "},
         {"KVNTROOT", ""},                        // the root is no designation
     };
     for (const auto& c : cases) {
@@ -234,6 +235,20 @@ TEST_F(WexplfstopTest, ADoubleClickSendsTheDrawingCommandOfTheDesignation) {
         const QStringList expected = *c.command ? QStringList{QString::fromUtf8(c.command)} : QStringList{};
         EXPECT_EQ(acad_.document.commands, expected);
         EXPECT_EQ(popup()->selectedKey(), QString::fromUtf8(c.code));
+    }
+}
+
+TEST_F(WexplfstopTest, EveryCaseOfTheDrawingCommandIsSentAsTheCatalogueBuildsIt) {
+    ASSERT_TRUE(marovelion::testing::writeDrawCommandCases(dir_).ok());
+    start();
+    for (const auto& c : marovelion::testing::kDrawCommandCases) {
+        SCOPED_TRACE(c.code);
+        acad_.document.commands.clear();
+        QTreeWidgetItem* item = popup()->Tree()->GetItem(QString::fromUtf8(c.code));
+        ASSERT_NE(item, nullptr);
+        emit popup()->Tree()->itemDoubleClicked(item, 0);
+        const QStringList expected = c.sent ? QStringList{QString::fromUtf8(c.sent)} : QStringList{};
+        EXPECT_EQ(acad_.document.commands, expected);
     }
 }
 

@@ -20,20 +20,29 @@ void debugOutput(const QString& text) { qDebug().noquote() << text; }
 QString prepareTBDM() {
     const QString dbf = marovelion::WorkDir() + QStringLiteral("TBDM.DBF");
     if (!QFileInfo::exists(native(dbf))) dbTBDM::CreateDBF();
-    if (!QFileInfo::exists(native(marovelion::WorkDir() + QStringLiteral("TBDM.CDX")))) {
-        MyServer table(marovelion::WorkDir() + QStringLiteral("TBDM"), false, false);
-        if (table.Used()) table.CreateOrder(QStringLiteral("TBDM"), marovelion::WorkDir() + QStringLiteral("TBDM"),
-                                            QStringLiteral("UPPER(TB_USER)+UPPER(MODEL_NAME)"));
-        table.Close();
-    }
     return marovelion::WorkDir() + QStringLiteral("tbdm");
 }
+
+// Opened shared; the tag a table relies on is built on open when its index lacks it.
+platform::xbase::OpenOptions sharedWithOrder(const QString& name, const QString& keyExpression) {
+    platform::xbase::OpenOptions options;
+    options.requiredOrders = {{name, keyExpression, {}, false, false}};
+    return options;
+}
+
+// TBDSPLP, shared, with its tag.
+class dbTBDSPLP : public MyServer {
+public:
+    explicit dbTBDSPLP(const QString& file)
+        : MyServer(file, sharedWithOrder(QStringLiteral("TBDSPLP"), QStringLiteral("STR(MODEL_ID)+UPPER(FEATURECLS)"))) {}
+};
 
 }  // namespace
 
 QString dbTBDM::fileName() { return marovelion::WorkDir() + QStringLiteral("TBDM.DBF"); }
 
-dbTBDM::dbTBDM() : MyServer(prepareTBDM(), true, false) { SetOrder(QStringLiteral("TBDM")); }
+dbTBDM::dbTBDM()
+    : MyServer(prepareTBDM(), sharedWithOrder(QStringLiteral("TBDM"), QStringLiteral("UPPER(TB_USER)+UPPER(MODEL_NAME)"))) {}
 
 void dbTBDM::CreateDBF() {
     (void)platform::xbase::Table::create(native(fileName()), {{QStringLiteral("MODEL_ID"), 'N', 4, 0},
@@ -57,15 +66,8 @@ std::unique_ptr<MyServer> recreateTBDSPLP() {
         if (QFileInfo::exists(native(f)) && !QFile::remove(native(f))) debugOutput(QStringLiteral("Couldn't erase ") + f);
     if (!platform::xbase::Table::create(native(dbf), {{QStringLiteral("FEATURECLS"), 'C', 100, 0}, {QStringLiteral("MODEL_ID"), 'N', 5, 0}}))
         debugOutput(QStringLiteral("Fehler beim Erzeugen"));
-    {
-        MyServer table(dbf, false, false);
-        if (!table.Used() ||
-            !table.CreateOrder(QStringLiteral("TBDSPLP"), QStringLiteral("TBDSPLP.CDX"), QStringLiteral("STR(MODEL_ID)+UPPER(FEATURECLS)")))
-            debugOutput(QStringLiteral("Fehler beim Indizieren"));
-        table.Close();
-    }
-    auto table = std::make_unique<MyServer>(dbf, true, false);
-    table->SetOrder(QStringLiteral("TBDSPLP"));
+    auto table = std::make_unique<dbTBDSPLP>(dbf);
+    if (!table->Used()) debugOutput(QStringLiteral("Fehler beim Indizieren"));
     return table;
 }
 

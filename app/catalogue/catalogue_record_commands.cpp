@@ -1,32 +1,19 @@
 #include "app/catalogue/catalogue_record_commands.h"
 
+#include "app/catalogue/designation_archive.h"
+#include "app/catalogue/designation_draw_command.h"
+#include "app/catalogue/designation_server_notifier.h"
 #include "app/catalogue/wdta_obj_verw.h"
 #include "app/core/cad/acad_link.h"
-#include "app/core/cad/acad_lisp.h"
 #include "app/core/common/general_functions.h"
-#include "app/core/common/language_texts.h"
 #include "app/core/help/help_viewer.h"
 #include "app/core/startup/globals.h"
-#include "app/core/windows/wdlg_animation.h"
 #include "lib/wdlg_eingabe.h"
-#include "platform/com/server_lookup.h"
-#include "platform/fs/current_dir.h"
-#include "platform/fs/file_ops.h"
-#include "platform/fs/path_map.h"
-#include "platform/fs/win_path.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
-#include "platform/mvserver/record_walk.h"
-#include "platform/xbase/table.h"
-#include "platform/zip/table_archive.h"
 #include "topobase/kv_tb.h"
 
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QDir>
-#include <QStorageInfo>
-#include <QTemporaryDir>
 
 namespace marovelion {
 
@@ -37,12 +24,6 @@ namespace {
 const QString kCaption = QStringLiteral("Objektverwaltung");
 const QString kNewCaption = QStringLiteral("Neues Korvalin Marovelion 5 - Objekt");
 const QString kCodePrompt = QStringLiteral("Bitte neue Schlüsselnummer eingeben");
-const QString kExportCaption = QStringLiteral("Festsetzung exportieren");
-const QString kImportCaption = QStringLiteral("Festsetzung importieren");
-
-platform::zip::ArchiveKind designationArchiveKind() { return {QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")}; }
-
-std::vector<FileFilter> archiveFilters() { return {{QStringLiteral("Festsetzungs-Export-Datei"), QStringLiteral("*.FED")}}; }
 
 // The input dialog's answer: what was typed, "" when cancelled.
 QString askInput(QWidget* owner, const QString& prompt) {
@@ -51,68 +32,9 @@ QString askInput(QWidget* owner, const QString& prompt) {
     return dialog.Eingabe();
 }
 
-// Leaves the process's current drive and directory as they were found.
-class CurrentDirectoryKeeper {
-public:
-    CurrentDirectoryKeeper() : dir_(platform::fs::currentDirectory()) {}
-    ~CurrentDirectoryKeeper() { static_cast<void>(platform::fs::setCurrentDirectory(dir_)); }
-    const QString& directory() const { return dir_; }
-
-private:
-    QString dir_;
-};
-
-QString withoutExtension(const QString& path) {
-    const int dot = path.lastIndexOf(u'.');
-    const int sep = path.lastIndexOf(u'\\');
-    return dot > sep ? path.left(dot) : path;
-}
-
-QString fileNameOf(const QString& windowsPath) { return windowsPath.mid(windowsPath.lastIndexOf(u'\\') + 1); }
-
-qint64 freeBytes(const QString& windowsPath) {
-    const auto native = platform::fs::nativePath(windowsPath);
-    if (!native.ok()) return -1;
-    QFileInfo info(*native);
-    QStorageInfo storage(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
-    return storage.isValid() ? storage.bytesAvailable() : -1;
-}
-
-// A code that the command line reads as one plain word: letters, digits and "_ . - + /", nothing
-// that a prompt could read otherwise ("!" reads a LISP variable, "'" starts a command).
-bool plainCommandWord(const QString& code) {
-    static const QRegularExpression plain(QStringLiteral("^[\\w.+\\-/]*$"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    return plain.match(code).hasMatch();
-}
-
 }  // namespace
 
 // --- Drawing ---------------------------------------------------------------------------------
-
-platform::Result<QString> designationDrawCommand(const MyServer& table) {
-    const QString code = table.FieldGetTrim("CODE_NR").trimmed();
-    if (dbObjVerw::IsYes(table.FieldGetTrim("OBJBEF"))) {
-        const QString function = table.FieldGetTrim("BEFEHL").trimmed();
-        if (!lispSymbol(function).ok())
-            return platform::Result<QString>::failure(
-                QStringLiteral("Der Zeichenbefehl \"%1\" der Festsetzung ist kein gültiger LISP-Name.").arg(function));
-        return LispCall(function).string(code).text();
-    }
-    QString word;
-    switch (table.FieldGetTrim("FLAECHE").trimmed().toInt()) {
-    case 1: word = QStringLiteral("kv-fläche"); break;
-    case 2: word = QStringLiteral("kv-markierung"); break;
-    case 3: word = QStringLiteral("kv-punkt"); break;
-    default: break;
-    }
-    if (plainCommandWord(code))
-        return word.isEmpty() ? code + u' ' : word + u' ' + code + u' ';
-    // The code travels as a LISP string: nothing in it can start an expression or end the input.
-    LispCall call(QStringLiteral("command"));
-    if (!word.isEmpty()) call.string(word);
-    return call.string(code).text();
-}
 
 CatalogueRecordCommands::CatalogueRecordCommands(AcadLink* link, QString serverProgId)
     : link_(link), serverProgId_(std::move(serverProgId)) {}
@@ -145,22 +67,6 @@ void CatalogueRecordCommands::PBDRAW(wdtaObjVerw& window) {
     link.ACADSETPROPERTY(AcadProperty::VISIBLE, platform::com::Variant(true));
     link.ACADCMD(*command);
     link.ACADSHOW();
-}
-
-// --- Designation server ----------------------------------------------------------------------
-
-void CatalogueRecordCommands::CHKKVFSSERV(const QString& request) {
-    platform::Result<platform::com::AutomationClient> server = platform::com::bindRunning(serverProgId_);
-    if (!server.ok()) {
-        // Only a registered server is started; without one there is nothing to wait for.
-        if (!platform::com::localServerCommand(serverProgId_).ok()) return;
-        server = platform::com::createInstance(serverProgId_, 20000);
-        if (!server.ok()) return;
-    }
-    if (request == QLatin1String("REFRESHLIST"))
-        static_cast<void>(server->call(QStringLiteral("REFRESHOBJLIST")));
-    else if (request == QLatin1String("RECORDCHANGE"))
-        static_cast<void>(server->call(QStringLiteral("NOTIFY"), 10));
 }
 
 // --- Save ------------------------------------------------------------------------------------
@@ -360,123 +266,15 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
     if (auto* typus = window.findChild<QLineEdit*>(QStringLiteral("TYPUS"))) typus->setFocus();
 }
 
-// --- Archives --------------------------------------------------------------------------------
+// --- Archives, designation server ----------------------------------------------------------
 
-void CatalogueRecordCommands::PBEXPORT(wdtaObjVerw& window) {
-    dbObjVerw& table = window.Table();
-    const QString code = table.FieldGetTrim("CODE_NR").trimmed();
-    const QString caption = GETRESSTRING(kExportCaption, 5027);
-    CurrentDirectoryKeeper keeper;
-    QString target;
-    for (;;) {
-        const FileDialogResult chosen = ModalSeam::instance().saveFile(&window, caption, code + QStringLiteral(".FED"), archiveFilters());
-        target = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
-        if (target.isEmpty()) return;
-        if (!target.right(4).toUpper().endsWith(QLatin1String(".FED"))) target += QStringLiteral(".FED");
-        if (platform::fs::exists(target)) {
-            const int answer = ModalSeam::instance().messageBox(
-                &window, kExportCaption,
-                QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + target +
-                    QStringLiteral(".\nSoll die vorhandene Datei ersetzt werden?"),
-                MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION);
-            if (answer == IDCANCEL) return;
-            if (answer != IDYES) continue;
-        }
-        const qint64 free = freeBytes(platform::fs::directoryPart(target));
-        if (free >= 0 && free < 1000) {
-            if (ModalSeam::instance().messageBox(&window, kExportCaption,
-                                                 QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur "
-                                                                "Verfügung.\nWollen Sie einen anderen Datenträger wählen?"),
-                                                 MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
-                continue;
-            return;
-        }
-        break;
-    }
-    WDLGANIMATION progress(&window, kExportCaption);
-    progress.INFO(QStringLiteral("Festsetzung ") + code);
-    progress.SHOW();
-    // The one-record table is built where no live table can stand: a directory of our own.
-    QTemporaryDir work;
-    platform::Status status;
-    const QString base = fileNameOf(withoutExtension(target));
-    const QString tablePath = work.path() + u'/' + base + QStringLiteral(".DBF");
-    const QString memoPath = work.path() + u'/' + base + QStringLiteral(".FPT");
-    if (!work.isValid()) {
-        status = platform::Status::failure(QStringLiteral("Ich kann kein temporäres Verzeichnis anlegen."));
-    } else if (status = platform::xbase::Table::create(platform::fs::windowsPath(tablePath), table.DbStruct()); status.ok()) {
-        MyServer copy(platform::fs::windowsPath(tablePath), false, false);
-        bool copied = copy.Used() && copy.Append();
-        for (int n = 1; copied && n <= table.FCount(); ++n) copied = copy.FieldPut(table.FieldName(n), table.FieldGet(n));
-        copied = copied && copy.SaveRecord();
-        if (!copied) status = platform::Status::failure(copy.ErrorText());
-        copy.Close();
-    }
-    if (status.ok()) {
-        const auto archive = platform::fs::nativePath(target);
-        status = archive.ok() ? platform::zip::writeArchive(designationArchiveKind(), *archive, {tablePath, memoPath})
-                              : archive.status();
-    }
-    progress.ENDDIALOG();
-    if (!status.ok()) {
-        WarningBox(&window, kExportCaption, QStringLiteral("Ich konnte die Festsetzung nicht exportieren!\n(") + status.message() + u')');
-        return;
-    }
-    ModalSeam::instance().messageBox(&window, kExportCaption,
-                                     QStringLiteral("Ich habe die Festsetzung in die Datei ") + target + QStringLiteral(" exportiert."),
-                                     MB_OK | MB_ICONEXCLAMATION);
-}
+void CatalogueRecordCommands::PBEXPORT(wdtaObjVerw& window) { exportDesignation(window); }
 
 void CatalogueRecordCommands::PBIMPORT(wdtaObjVerw& window) {
-    CurrentDirectoryKeeper keeper;
-    const FileDialogResult chosen =
-        ModalSeam::instance().openFile(&window, kImportCaption, QStringLiteral("*.FED"), archiveFilters());
-    const QString file = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
-    if (file.isEmpty() || !platform::fs::isFile(file)) return;
-    const auto native = platform::fs::nativePath(file);
-    if (!native.ok()) return;
-    // The archive is unpacked into the temporary directory before anything reaches the tables.
-    const qint64 free = freeBytes(platform::fs::windowsPath(QDir::tempPath()));
-    if (free >= 0 && free < QFileInfo(*native).size()) {
-        ModalSeam::instance().messageBox(&window, QStringLiteral("Objektdaten importieren"),
-                                         QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),
-                                         MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    WDLGANIMATION progress(&window, kImportCaption);
-    progress.INFO(QStringLiteral("Festsetzung ") + fileNameOf(file).remove(QStringLiteral(".FED")));
-    progress.SHOW();
-    QTemporaryDir work;
-    const auto extracted = work.isValid() ? platform::zip::extractArchive(designationArchiveKind(), *native, work.path())
-                                          : platform::Result<platform::zip::ExtractedArchive>::failure(
-                                                QStringLiteral("Ich kann kein temporäres Verzeichnis anlegen."));
-    if (!extracted.ok()) {
-        progress.ENDDIALOG();
-        WarningBox(&window, kImportCaption, QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
-                                                extracted.message() + u')');
-        return;
-    }
-    MyServer archive(platform::fs::windowsPath(extracted->tablePath), true, true);
-    if (!archive.Used()) {
-        progress.ENDDIALOG();
-        WarningBox(&window, kImportCaption, QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
-                                                archive.ErrorText() + u')');
-        return;
-    }
-    dbObjVerw& table = window.Table();
-    for (RecordWalk walk(archive, RecordWalk::FromTop); walk.more(); walk.next()) {
-        const QString code = archive.FieldGetTrim("CODE_NR").trimmed();
-        std::vector<platform::xbase::Value>& buffer = window.CopyBuffer();
-        buffer.clear();
-        for (int n = 1; n <= table.FCount(); ++n) {
-            const int at = archive.FieldPos(table.FieldName(n));
-            buffer.push_back(at > 0 ? archive.FieldGet(at) : platform::xbase::Value::nil());
-        }
-        PBNEU(window, code);
-    }
-    archive.Close();
-    progress.ENDDIALOG();
+    importDesignations(window, [this, &window](const QString& code) { PBNEU(window, code); });
 }
+
+void CatalogueRecordCommands::CHKKVFSSERV(const QString& request) { notifyDesignationServer(serverProgId_, request); }
 
 void registerCatalogueRecordCommands() {
     setCatalogueWindowCommands([] { return std::make_unique<CatalogueRecordCommands>(); });

@@ -8,17 +8,10 @@
 //   record buffer and the modified flag stay as they are).
 // - A save that fails (a lock held elsewhere, a full disk) keeps the edits, says so in a box
 //   and answers FALSE to the save question, so that no move drops them.
-// - Every text that reaches AutoCAD with data in it is built by acad_lisp.h: a designation's own
-//   drawing function must be a LISP symbol, else nothing is sent and a box says why; a code
-//   that is more than letters, digits and "_ . - + /" (blanks, quotes, parentheses, ";", "!",
-//   "'", ...), which a prompt could read as something else, is handed to the add-on command
-//   through (command ...) as a LISP string.
-// - The archive's table is written in a private temporary directory, never beside the archive
-//   (where a live table of the same name could stand); the import extracts into a private
-//   directory of its own, not into TEMP, and a damaged or foreign archive is refused with the
-//   reader's German message.
-// - KVFSServ: the running instance, else a new one only when one is registered; no server
-//   means no message and no waiting.
+// - The drawing command is designation_draw_command.h's, which the designation server sends
+//   too; one it refuses sends nothing, and a box says why.
+// - The archives are designation_archive.h's, the messages to KVFSServ
+//   designation_server_notifier.h's.
 #pragma once
 
 #include "app/catalogue/catalogue_window_commands.h"
@@ -31,10 +24,6 @@ class MyServer;
 namespace marovelion {
 
 class AcadLink;
-
-// The text that draws the current designation of `table` in AutoCAD, or the German reason why
-// none can be sent.
-platform::Result<QString> designationDrawCommand(const MyServer& table);
 
 class CatalogueRecordCommands : public CatalogueWindowCommands {
 public:

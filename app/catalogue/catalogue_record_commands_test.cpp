@@ -1,6 +1,7 @@
 #include "app/catalogue/catalogue_record_commands.h"
 
 #include "app/catalogue/catalogue_window_test_support.h"
+#include "app/catalogue/designation_draw_command_test_cases.h"
 #include "app/catalogue/wdta_obj_verw.h"
 
 #include "app/core/cad/acad_sim_test_support.h"
@@ -337,58 +338,6 @@ TEST_F(RecordCommands, ChangingTheCodeRefusesEmptyAndTakenCodes) {
     }
 }
 
-// --- The command text for AutoCAD -----------------------------------------------------------
-
-TEST(DesignationDrawCommand, EveryKindAndEveryCodeReachesAutoCadAsData) {
-    struct Case {
-        const char* code;
-        int flaeche;
-        const char* objbef;
-        const char* befehl;
-        const char* sent;  // nullptr: refused
-    } cases[] = {
-        {"05110", 1, "0", "", "kv-fläche 05110 "},
-        {"01120", 2, "0", "", "kv-markierung 01120 "},
-        {"02010", 3, "", "", "kv-punkt 02010 "},
-        {"01100", 0, "0", "", "01100 "},
-        {"  02010 ", 3, "1", "  C:ZEICHNE ", "(C:ZEICHNE \"02010\") "},
-        // Data that the command line would read as more than a word travel as LISP strings.
-        {"A B", 1, "0", "", "(command \"kv-fläche\" \"A B\") "},
-        {"X\"(princ)", 3, "0", "", "(command \"kv-punkt\" \"X\\\"(princ)\") "},
-        {"1;2", 0, "0", "", "(command \"1;2\") "},
-        {"!x", 2, "0", "", "(command \"kv-markierung\" \"!x\") "},
-        {"'_erase", 3, "0", "", "(command \"kv-punkt\" \"'_erase\") "},
-        {"ÄÖ-1.2/3", 1, "0", "", "kv-fläche ÄÖ-1.2/3 "},
-        {"7\"", 1, "1", "zeichne", "(zeichne \"7\\\"\") "},
-        // A drawing function that is no LISP symbol is refused.
-        {"05110", 1, "1", "x) (command \"_erase\" \"_all\" \"\"", nullptr},
-        {"05110", 1, "1", "", nullptr},
-        {"05110", 1, "1", "123", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        SCOPED_TRACE(c.befehl);
-        marovelion::testing::DataDirFixture data;
-        ASSERT_TRUE(data.create().ok());
-        ASSERT_TRUE(data.buildTables({catalogueSource(QStringLiteral("KVNT0000"), kColumns, {})}).ok());
-        MyServer t(platform::fs::windowsPath(data.dataDir() + QStringLiteral("/KVNT0000.DBF")));
-        ASSERT_TRUE(t.Append());
-        t.FieldPut("CODE_NR", QString::fromUtf8(c.code));
-        t.FieldPut("FLAECHE", platform::xbase::Value::number(c.flaeche, 0));
-        t.FieldPut("OBJBEF", QString::fromUtf8(c.objbef));
-        t.FieldPut("BEFEHL", QString::fromUtf8(c.befehl));
-        ASSERT_TRUE(t.SaveRecord());
-        const platform::Result<QString> sent = designationDrawCommand(t);
-        if (c.sent) {
-            ASSERT_TRUE(sent.ok()) << qPrintable(sent.message());
-            EXPECT_EQ(*sent, QString::fromUtf8(c.sent));
-        } else {
-            EXPECT_FALSE(sent.ok()) << qPrintable(*sent);
-            EXPECT_FALSE(sent.message().isEmpty());
-        }
-    }
-}
-
 // --- Drawing through the CAD simulator -------------------------------------------------------
 
 class DrawInAcad : public marovelion::testing::SimulatedAcad {
@@ -427,6 +376,26 @@ TEST_F(DrawInAcad, TheDesignationIsSentAsDataAndARefusedFunctionSendsNothing) {
     const QStringList expected = {QStringLiteral("kv-fläche 05110 "), QStringLiteral("(C:KV-ZEICHNE \"5 \\\"1\\\" (10)\") ")};
     EXPECT_EQ(commands(), expected);
     EXPECT_GE(calls(QStringLiteral("Application.Visible")).size(), 2);
+}
+
+TEST_F(DrawInAcad, EveryCaseOfTheDrawingCommandIsSentAsTheCatalogueBuildsIt) {
+    attach();
+    h.open(&link_);
+    h.go(QStringLiteral("05110"));
+    QStringList expected;
+    for (const auto& c : marovelion::testing::kDrawCommandCases) {
+        SCOPED_TRACE(c.code);
+        dbObjVerw& t = h.window->Table();
+        ASSERT_TRUE(t.FieldPut("CODE_NR", QString::fromUtf8(c.code)));
+        ASSERT_TRUE(t.FieldPut("FLAECHE", platform::xbase::Value::number(c.kind, 0)));
+        ASSERT_TRUE(t.FieldPut("OBJBEF", QString::fromUtf8(c.objbef)));
+        ASSERT_TRUE(t.FieldPut("BEFEHL", QString::fromUtf8(c.befehl)));
+        ModalScript script;
+        h.window->PBDRAW();
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), c.sent ? 0u : 1u);
+        if (c.sent) expected << QString::fromUtf8(c.sent);
+    }
+    EXPECT_EQ(commands(), expected);
 }
 
 // --- The designation server ------------------------------------------------------------------

@@ -5,22 +5,58 @@
 
 namespace marovelion {
 
-dbCodeUpdate::dbCodeUpdate() : MyServer(prepareIndex(), true, false, QStringLiteral("DBFCDX")) {
-    if (Used())
-        SetOrder(QStringLiteral("CODE_14"));
+namespace {
+
+platform::xbase::OpenOptions sharedWithOrders() {
+    platform::xbase::OpenOptions options;
+    options.requiredOrders = dbCodeUpdate::orders();
+    return options;
 }
 
-QString dbCodeUpdate::prepareIndex() {
-    const QString name = QStringLiteral("KV_CODE");
-    if (platform::fs::exists(name + QStringLiteral(".DBF")) && !platform::fs::exists(name + QStringLiteral(".CDX"))) {
-        MyServer exclusive(name, false, false, QStringLiteral("DBFCDX"));
-        if (exclusive.Used()) {
-            exclusive.CreateOrder(QStringLiteral("CODE_MRV"), name, QStringLiteral("UPPER(CODE_MRV)"));
-            exclusive.CreateOrder(QStringLiteral("CODE_14"), name, QStringLiteral("UPPER(CODE_14)"));
-            exclusive.Close();
+}  // namespace
+
+// What the opening found before the table was opened, and whom it tells.
+struct dbCodeUpdate::Opening {
+    QString path;
+    QString shown;
+    Log log;
+    bool buildsIndex = false;
+
+    Opening(const QString& directory, const Log& l, const QString& shownDirectory)
+        : path(directory + QStringLiteral("KV_CODE")), shown(shownDirectory.isEmpty() ? directory : shownDirectory),
+          log(l) {
+        // A table that is not there is no news.
+        if (!log || !platform::fs::exists(path + QStringLiteral(".DBF"))) {
+            log = {};
+            return;
         }
+        buildsIndex = !platform::fs::exists(path + QStringLiteral(".CDX"));
+        log(buildsIndex ? QStringLiteral("Erstelle ") + shown + QStringLiteral("KV_CODE.CDX")
+                        : shown + QStringLiteral("KV_CODE.CDX vorhanden!"));
     }
-    return name;
+};
+
+std::vector<platform::xbase::OrderDefinition> dbCodeUpdate::orders() {
+    return {{QStringLiteral("CODE_MRV"), QStringLiteral("UPPER(CODE_MRV)"), {}, false, false},
+            {QStringLiteral("CODE_14"), QStringLiteral("UPPER(CODE_14)"), {}, false, false}};
+}
+
+dbCodeUpdate::dbCodeUpdate(const QString& directory, const Log& log, const QString& shownDirectory)
+    : dbCodeUpdate(Opening(directory, log, shownDirectory)) {}
+
+dbCodeUpdate::dbCodeUpdate(const Opening& opening) : MyServer(opening.path, sharedWithOrders(), QStringLiteral("DBFCDX")) {
+    if (opening.log && opening.buildsIndex) {
+        const QStringList tags = Used() ? table()->orderNames() : QStringList();
+        for (const platform::xbase::OrderDefinition& order : orders())
+            opening.log(QStringLiteral("KV_CODE.CDX - ") + order.name +
+                        (tags.contains(order.name, Qt::CaseInsensitive) ? QStringLiteral(" ok")
+                                                                        : QStringLiteral(" fehlgeschlagen")));
+    }
+    if (!Used())
+        return;
+    if (opening.log)
+        opening.log(opening.shown + QStringLiteral("KV_CODE geöffnet, aktiver Index: ") + ActiveKeyExpression());
+    SetOrder(QStringLiteral("CODE_14"));
 }
 
 QString dbCodeUpdate::OldCode(const QString& code) {
@@ -29,6 +65,11 @@ QString dbCodeUpdate::OldCode(const QString& code) {
     if (!SeekExact(platform::xbase::Value(catalogue::lookupCode(code))))
         return {};
     return FieldGetTrim("CODE_14");
+}
+
+QString dbCodeUpdate::ActiveKeyExpression() const {
+    const std::optional<platform::xbase::OrderInfo> info = OrderInfo();
+    return info ? info->keyExpression : QString();
 }
 
 }  // namespace marovelion

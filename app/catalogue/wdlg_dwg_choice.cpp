@@ -110,9 +110,15 @@ WDLGDWGCHOICE::WDLGDWGCHOICE(QWidget* owner, const QStringList& directories) : W
 WDLGDWGCHOICE::~WDLGDWGCHOICE() = default;
 
 bool WDLGDWGCHOICE::embedThumbnails() {
-    auto embed = [this](int n) {
-        auto control = platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), oDCOCXDWG[size_t(n)]);
-        if (!control) return false;
+    for (int n = 0; n < 9; ++n) {
+        // The first cell tells whether the control can be made at all. One that had to be
+        // registered first ends the dialog even when the second attempt worked: the next
+        // opening shows the grid.
+        bool registered = false;
+        auto control = n == 0 ? embedDwgThumbnail(oDCOCXDWG[0], this, gcDBKPath, &registered)
+                              : platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), oDCOCXDWG[size_t(n)]);
+        if (n == 0 && (!control || registered)) return false;
+        if (!control) continue;
         oDCOCXDWG[size_t(n)]->layout()->addWidget(control->widget);
         thumbnails_[size_t(n)].widget = control->widget;
         thumbnails_[size_t(n)].object = control->object;
@@ -120,17 +126,7 @@ bool WDLGDWGCHOICE::embedThumbnails() {
             connect(thumb, &DwgThumbnailControl::clicked, this, [this, n] { OCXDWGCLICK(n + 1); });
             connect(thumb, &DwgThumbnailControl::doubleClicked, this, [this, n] { OCXDWGDBLCLICK(n + 1); });
         }
-        return true;
-    };
-    if (!embed(0)) {
-        // The control's library is MV_Class, loaded with the program: registering needs no file.
-        (void)registerDwgThumbnailControl();
-        if (!embed(0)) {
-            warnDwgThumbnailMissing(this, gcDBKPath);
-        }
-        return false;
     }
-    for (int n = 1; n < 9; ++n) (void)embed(n);
     return true;
 }
 

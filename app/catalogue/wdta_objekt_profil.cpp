@@ -6,6 +6,7 @@
 #include "app/catalogue/object_profiles.h"
 #include "app/catalogue/profile_archive.h"
 #include "app/catalogue/wdlg_neues_profil.h"
+#include "app/core/common/export_target.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/windows/wdlg_animation.h"
 #include "lib/global_store.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QStorageInfo>
 
 namespace marovelion {
 
@@ -70,15 +70,6 @@ qint64 fileSize(const QString& windowsPath) {
 }
 
 bool fileExists(const QString& windowsPath) { return platform::fs::isFile(windowsPath); }
-
-// Free bytes of the volume holding `windowsPath` (or its directory); -1 when unknown.
-qint64 freeBytes(const QString& windowsPath) {
-    const auto native = platform::fs::nativePath(windowsPath);
-    if (!native.ok()) return -1;
-    QFileInfo info(*native);
-    const QStorageInfo volume(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
-    return volume.isValid() ? volume.bytesAvailable() : -1;
-}
 
 }  // namespace
 
@@ -416,41 +407,26 @@ void WDTAOBJEKTPROFIL::PBEXPORT() {
         {QStringLiteral("Objektprofil-Export-Datei"), QStringLiteral("*.OED")},
         {QStringLiteral("Objektprofil-Export-Datei (Format 2000i)"), QStringLiteral("*.OED")}};
     ModalSeam& seam = ModalSeam::instance();
-    QString f;
-    int format = 1;
-    for (;;) {
-        const FileDialogResult chosen =
-            seam.saveFile(this, QStringLiteral("Objekprofil exportieren"), pname + QStringLiteral(".OED"), filters, 1);
-        f = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
-        if (f.isEmpty() || !fileExists(table)) return;
-        format = chosen.filterIndex;
-        if (platform::fs::extensionPart(f).isEmpty()) f += QStringLiteral(".OED");
-        // A live table, memo or index of the data directory is no export target, asked or not.
-        if (const platform::Status s = checkProfileExportTarget(dataDir, f, format == 2); !s) {
-            seam.messageBox(this, kExportCaption, s.message(), MB_OK | MB_ICONEXCLAMATION);
-            continue;
-        }
-        if (fileExists(f)) {
-            const int answer = seam.messageBox(this, kExportCaption,
-                                               QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") + f +
-                                                   QStringLiteral(".") + kLineBreak +
-                                                   QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
-                                               MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2);
-            if (answer == IDNO) continue;
-            if (answer != IDYES) return;
-        }
-        const qint64 free = freeBytes(f);
-        if (free >= 0 && free < fileSize(table)) {
-            const int answer = seam.messageBox(
-                this, QStringLiteral("Objekprofil exportieren"),
-                QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.") +
-                    kLineBreak + QStringLiteral("Wollen Sie einen anderen Datenträger wählen?"),
-                MB_YESNO | MB_ICONEXCLAMATION);
-            if (answer == IDYES) continue;
-            return;
-        }
-        break;
-    }
+    ExportTargetChoice choice;
+    choice.owner = this;
+    choice.dialogCaption = choice.spaceCaption = QStringLiteral("Objekprofil exportieren");
+    choice.questionCaption = kExportCaption;
+    choice.proposedName = pname + QStringLiteral(".OED");
+    choice.filters = filters;
+    choice.neededBytes = fileSize(table);
+    choice.sourceExists = [&table] { return fileExists(table); };
+    choice.withSuffix = [](const QString& chosen) {
+        return platform::fs::extensionPart(chosen).isEmpty() ? chosen + QStringLiteral(".OED") : chosen;
+    };
+    // A live table, memo or index of the data directory is no export target, asked or not.
+    choice.refusal = [&dataDir](const QString& file, int format) {
+        return checkProfileExportTarget(dataDir, file, format == 2);
+    };
+    choice.existingFile = [](const QString& file, int) { return fileExists(file) ? file : QString(); };
+    const ExportTarget target = chooseExportTarget(choice);
+    const QString f = target.file;
+    const int format = target.filterIndex;
+    if (f.isEmpty()) return;
     Animation animation(this, QStringLiteral("Objekprofil exportieren"), QStringLiteral("Objektprofil ") + pname);
     if (format == 2) {
         const platform::Status written = exportProfileTableCopy(dataDir, base, f);
@@ -483,8 +459,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
                       {{QStringLiteral("Objektdaten-Export-Datei"), QStringLiteral("*.OED")}}, 1);
     const QString f = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
     if (f.isEmpty() || !fileExists(f)) return;
-    const qint64 free = freeBytes(dataDir);
-    if (free >= 0 && free < fileSize(f)) {
+    if (!hasRoomFor(dataDir, fileSize(f))) {
         seam.messageBox(
             this, kImportCaption,
             QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),

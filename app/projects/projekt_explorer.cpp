@@ -3,6 +3,7 @@
 #include "app/projects/project_icons.h"
 #include "app/projects/project_transfer.h"
 
+#include "app/core/common/export_target.h"
 #include "app/core/common/language_texts.h"
 #include "app/core/common/path_functions.h"
 #include "app/core/shell/my_warning.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
-#include <QStorageInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -579,59 +579,31 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
     const auto table = platform::fs::nativePath(dataDir + QStringLiteral("PROJEKTE.DBF"));
     const QFileInfo tableInfo(table.ok() ? *table : QString());
     ModalSeam& seam = ModalSeam::instance();
-    QString f;
-    int fileType = 1;
-    bool replaceAgreed = false;
-    for (;;) {
-        replaceAgreed = false;
-        const FileDialogResult chosen =
-            seam.saveFile(this, kExportCaption, QStringLiteral("KV_PROJEKTE.PED"), filters, 1);
-        if (!chosen.accepted || chosen.files.isEmpty() || chosen.files.first().isEmpty()) {
-            f.clear();
-            break;
+    ExportTargetChoice choice;
+    choice.owner = this;
+    choice.dialogCaption = choice.questionCaption = choice.spaceCaption = kExportCaption;
+    choice.proposedName = QStringLiteral("KV_PROJEKTE.PED");
+    choice.filters = filters;
+    choice.neededBytes = tableInfo.size();
+    choice.sourceExists = [&tableInfo] { return tableInfo.isFile(); };
+    choice.withSuffix = [](const QString& chosen) {
+        return chosen.endsWith(QLatin1String(".PED")) ? chosen : chosen + QStringLiteral(".PED");
+    };
+    // A table copy writes its memo beside it: a memo of that name (another table's, say) is
+    // replaced only after the same question.
+    choice.existingFile = [all](const QString& file, int fileType) {
+        const auto target = platform::fs::nativePath(file);
+        if (target.ok() && QFileInfo::exists(*target)) return file;
+        if (!(all && fileType == 1)) {
+            const auto memo = platform::fs::nativePath(memoFileOf(file));
+            if (memo.ok() && QFileInfo::exists(*memo)) return memoFileOf(file);
         }
-        f = chosen.files.first();
-        fileType = chosen.filterIndex;
-        if (!f.endsWith(QLatin1String(".PED"))) f += QStringLiteral(".PED");
-        if (!tableInfo.isFile()) {
-            f.clear();
-            break;
-        }
-        const auto target = platform::fs::nativePath(f);
-        // A table copy writes its memo beside it: a memo of that name (another table's, say)
-        // is replaced only after the same question.
-        QString existing;
-        if (target.ok() && QFileInfo::exists(*target)) {
-            existing = f;
-        } else if (!(all && fileType == 1)) {
-            const auto memo = platform::fs::nativePath(memoFileOf(f));
-            if (memo.ok() && QFileInfo::exists(*memo)) existing = memoFileOf(f);
-        }
-        if (!existing.isEmpty()) {
-            const int answer = seam.messageBox(this, kExportCaption,
-                                               QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") +
-                                                   existing + QStringLiteral(".") + kLineBreak +
-                                                   QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
-                                               MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION);
-            if (answer == IDNO) continue;
-            if (answer != IDYES) {
-                f.clear();
-                break;
-            }
-            replaceAgreed = true;
-        }
-        const QStorageInfo volume(target.ok() ? QFileInfo(*target).absolutePath() : QString());
-        if (volume.isValid() && volume.bytesAvailable() < tableInfo.size()) {
-            const int answer = seam.messageBox(
-                this, kExportCaption,
-                QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.") +
-                    kLineBreak + QStringLiteral("Wollen Sie einen anderen Datenträger wählen?"),
-                MB_YESNO | MB_ICONEXCLAMATION);
-            if (answer == IDYES) continue;
-            f.clear();
-        }
-        break;
-    }
+        return QString();
+    };
+    const ExportTarget target = chooseExportTarget(choice);
+    const QString f = target.file;
+    const int fileType = target.filterIndex;
+    const bool replaceAgreed = target.replaceAgreed;
     if (!f.isEmpty()) {
         ProgressWindow progress(this, kExportCaption, kExportCaption);
         progress.open();

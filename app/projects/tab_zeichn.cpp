@@ -76,20 +76,11 @@ TAB_ZEICHN::TAB_ZEICHN(WDTAPM& window)
     SETPATHS();
     auto* holder = new QVBoxLayout(oDCOCXPREVIEW);
     holder->setContentsMargins(1, 1, 1, 1);
-    auto embed = [this, holder] {
-        auto control = platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), oDCOCXPREVIEW);
-        if (!control) return false;
+    auto control = embedDwgThumbnail(oDCOCXPREVIEW, this, gcDBKPath);
+    previewAvailable_ = control.ok();
+    if (previewAvailable_) {
         holder->addWidget(control->widget);
         preview_ = control->widget;
-        return true;
-    };
-    previewAvailable_ = embed();
-    if (!previewAvailable_) {
-        // The control's library is MV_Class, loaded with the program: registering needs no file.
-        (void)registerDwgThumbnailControl();
-        previewAvailable_ = embed();
-        if (!previewAvailable_)
-            warnDwgThumbnailMissing(this, gcDBKPath);
     }
     oDCCB_TYP->addItems({QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"), QStringLiteral("*.*")});
     RBG_ANSICHT(QStringLiteral("1"));

@@ -60,15 +60,13 @@ wdtaObjVerwDarstellungBS::wdtaObjVerwDarstellungBS(CataloguePageHost& host, QWid
     : wdtaObjVerwDarstellungBS_Gen(host, parent) {
     oDCCHKDUMMY->setEnabled(false);
     oDCCHKDUMMY->hide();
-    previewSW_ = embedPreview(oDCOCXSW);
-    if (previewSW_) {
+    // A control that had to be registered first shows no preview on this page until the
+    // control check enables its half again.
+    bool registered = false;
+    previewSW_ = embedPreview(oDCOCXSW, &registered);
+    if (!registered) {
         previewF_ = embedPreview(oDCOCXF);
     } else {
-        // The control's library is MV_Class, loaded with the program: registering needs no file.
-        (void)registerDwgThumbnailControl();
-        previewSW_ = embedPreview(oDCOCXSW);
-        if (!previewSW_)
-            warnDwgThumbnailMissing(this, gcDBKPath);
         oDCOCXSW->setEnabled(false);
         oDCOCXF->setEnabled(false);
     }
@@ -78,8 +76,9 @@ wdtaObjVerwDarstellungBS::wdtaObjVerwDarstellungBS(CataloguePageHost& host, QWid
     connect(oCCPBSUCHELTP_F, &QPushButton::clicked, this, [this] { PBSUCHELTP_F(); });
 }
 
-DwgThumbnailControl* wdtaObjVerwDarstellungBS::embedPreview(QWidget* holder) {
-    auto made = platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), holder);
+DwgThumbnailControl* wdtaObjVerwDarstellungBS::embedPreview(QWidget* holder, bool* registered) {
+    auto made = registered ? embedDwgThumbnail(holder, this, gcDBKPath, registered)
+                           : platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), holder);
     if (!made.ok()) return nullptr;
     auto* preview = qobject_cast<DwgThumbnailControl*>(made.value().widget);
     if (!preview) return nullptr;

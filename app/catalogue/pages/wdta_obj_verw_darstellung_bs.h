@@ -66,7 +66,8 @@ protected:
 private:
     void chooseBlock(bool sw);
     void chooseLineType(bool sw);
-    DwgThumbnailControl* embedPreview(QWidget* holder);
+    // With `registered`: embedDwgThumbnail, registering the control when it must.
+    DwgThumbnailControl* embedPreview(QWidget* holder, bool* registered = nullptr);
 
     DwgThumbnailControl* previewSW_ = nullptr;
     DwgThumbnailControl* previewF_ = nullptr;

@@ -1,0 +1,73 @@
+#include "app/core/common/export_target.h"
+
+#include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
+
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace marovelion {
+
+using namespace platform::gui;
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\r\n");
+
+}  // namespace
+
+qint64 freeBytes(const QString& windowsPath) {
+    const auto native = platform::fs::nativePath(windowsPath);
+    if (!native.ok()) return -1;
+    const QFileInfo info(*native);
+    const QStorageInfo volume(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    return volume.isValid() ? volume.bytesAvailable() : -1;
+}
+
+bool hasRoomFor(const QString& windowsPath, qint64 bytes) {
+    const qint64 free = freeBytes(windowsPath);
+    return free < 0 || free >= bytes;
+}
+
+ExportTarget chooseExportTarget(const ExportTargetChoice& choice) {
+    ModalSeam& seam = ModalSeam::instance();
+    for (;;) {
+        const FileDialogResult chosen =
+            seam.saveFile(choice.owner, choice.dialogCaption, choice.proposedName, choice.filters, choice.filterIndex);
+        QString file = chosen.accepted && !chosen.files.isEmpty() ? chosen.files.first() : QString();
+        if (file.isEmpty() || (choice.sourceExists && !choice.sourceExists())) return {};
+        ExportTarget target{choice.withSuffix ? choice.withSuffix(file) : file, chosen.filterIndex, false};
+        if (choice.refusal) {
+            if (const platform::Status refused = choice.refusal(target.file, target.filterIndex); !refused.ok()) {
+                seam.messageBox(choice.owner, choice.questionCaption, refused.message(), MB_OK | MB_ICONEXCLAMATION);
+                continue;
+            }
+        }
+        const QString existing = choice.existingFile ? choice.existingFile(target.file, target.filterIndex)
+                                 : platform::fs::exists(target.file) ? target.file
+                                                                     : QString();
+        if (!existing.isEmpty()) {
+            const int answer = seam.messageBox(choice.owner, choice.questionCaption,
+                                               QStringLiteral("Dieser Ordner enthält bereits eine Datei namens ") +
+                                                   existing + QStringLiteral(".") + kLineBreak +
+                                                   QStringLiteral("Soll die vorhandene Datei ersetzt werden?"),
+                                               MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONEXCLAMATION);
+            if (answer == IDNO) continue;
+            if (answer != IDYES) return {};
+            target.replaceAgreed = true;
+        }
+        if (!hasRoomFor(platform::fs::directoryPart(target.file), choice.neededBytes)) {
+            const int answer = seam.messageBox(
+                choice.owner, choice.spaceCaption,
+                QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung.") +
+                    kLineBreak + QStringLiteral("Wollen Sie einen anderen Datenträger wählen?"),
+                MB_YESNO | MB_ICONEXCLAMATION);
+            if (answer == IDYES) continue;
+            return {};
+        }
+        return target;
+    }
+}
+
+}  // namespace marovelion
