@@ -42,6 +42,7 @@ PUBLISHED = [
     "app/projects/projects.h",
     "app/catalogue/catalogue.h",
     "app/catalogue/db_obj_verw.h",  # the catalogue table, which the designation server opens
+    "app/catalogue/db_code_update.h",  # the code table KV_CODE, which the designation server opens
     "app/catalogue/designation_draw_command.h",  # the drawing command the server sends too
     "app/catalogue/designation_draw_command_test_cases.h",  # the cases every sender is tested on
     "app/balances/balances.h",
