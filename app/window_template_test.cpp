@@ -246,13 +246,13 @@ const QMap<QString, const char*> kWithoutLayoutClass = {
     {QStringLiteral("KVDATAWINDOW"), "its form is made from the fields of the table it shows"},
     {QStringLiteral("wsdtaLogo"), "draws the logo and holds no control"},
     {QStringLiteral("wsdtaWelcomeBitmap"), "draws the picture and holds no control"},
+    {QStringLiteral("WSDTA_NEUESPROJEKTBILD"), "draws the wizard's picture and holds no control"},
 };
 
 // Windows still laid out in their behaviour class.
 const QMap<QString, const char*> kLayoutNotYetOfItsOwn = {
     {QStringLiteral("TAB_ZEICHNUNGEN"), "a tab page on MyDataWindow, laid out in its behaviour class"},
     {QStringLiteral("TAB_PROJEKTE_DATEIEN"), "a tab page on MyDataWindow, laid out in its behaviour class"},
-    {QStringLiteral("WSDTA_NEUESPROJEKTBILD"), "laid out in its behaviour class"},
     {QStringLiteral("WEXPLOBJTOP"), "laid out in its behaviour class"},
     {QStringLiteral("wdlgDWGChoice"), "laid out in its behaviour class"},
     {QStringLiteral("SelectDir"), "a dialog on the window layer's DialogWindow, laid out in its behaviour class"},
