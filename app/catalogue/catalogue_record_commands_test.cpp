@@ -12,6 +12,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/registry/registry.h"
 #include "platform/testing/process_harness.h"
+#include "platform/testing/fuzz_seed.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 #include "platform/zip/table_archive.h"
@@ -516,6 +517,7 @@ TEST_F(DesignationArchive, ExportProposesTheCodeAndWritesTwoPlainEntries) {
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
     const auto image = platform::zip::readArchiveImage({QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")}, archive.readAll());
     ASSERT_TRUE(image.ok()) << qPrintable(image.message());
+    EXPECT_TRUE(testing_env::keepFuzzSeed(archive.fileName(), QStringLiteral("fed_archive")));
     EXPECT_EQ(image->tableName, QStringLiteral("Wohnen.DBF"));
     EXPECT_EQ(image->memoName, QStringLiteral("Wohnen.FPT"));
     QFile liveFile(live);

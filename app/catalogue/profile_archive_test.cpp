@@ -7,6 +7,7 @@
 #include "app/catalogue/profile_test_support.h"
 #include "app/catalogue/wdta_objekt_profil.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/testing/fuzz_seed.h"
 #include "platform/testing/test_env.h"
 #include "platform/zip/zipfile_fixture.h"
 
@@ -112,6 +113,7 @@ TEST_F(ProfileArchives, TheZipExportHoldsTheProfilesTableUnderItsOwnNamesAndPyth
     EXPECT_EQ(entries[1].first, QStringLiteral("KVNT0001.FPT"));
     EXPECT_EQ(entries[0].second, readFile(path(QStringLiteral("KVNT0001.DBF"))));
     EXPECT_EQ(entries[1].second, readFile(path(QStringLiteral("KVNT0001.FPT"))));
+    EXPECT_TRUE(testing_env::keepFuzzSeed(out(QStringLiteral("Plan.OED")), QStringLiteral("oed_archive")));
     // Nothing is left beside the archive.
     EXPECT_EQ(QDir(outDir_).entryList(QDir::Files | QDir::Hidden), QStringList{"Plan.OED"});
 

@@ -7,6 +7,7 @@
 #include "app/projects/project_table.h"
 #include "app/projects/register_test_support.h"
 #include "platform/fs/path_map.h"
+#include "platform/testing/fuzz_seed.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 
@@ -75,6 +76,7 @@ TEST_F(ProjectTransfer, TheZipExportIsReadBackWithItsMemoAndANewNumber) {
     const QString archive = windowsOut + QStringLiteral("KV_PROJEKTE.PED");
     ASSERT_TRUE(exportRegisterArchive(data.windowsDataDir(), archive));
     EXPECT_EQ(filesIn(outDir), QStringList{QStringLiteral("KV_PROJEKTE.PED")});
+    EXPECT_TRUE(testing_env::keepFuzzSeed(outDir + QStringLiteral("/KV_PROJEKTE.PED"), QStringLiteral("ped_archive")));
     remove(QStringLiteral("Nordhang"));
     ASSERT_EQ(find(rows(), QStringLiteral("Nordhang")), nullptr);
 
@@ -149,6 +151,7 @@ TEST_F(ProjectTransfer, AllRowsAsATableCopyAreReadBackOnAnEmptyRegister) {
         PM_DB reg;
         ASSERT_TRUE(exportTableCopy(reg, copy, false));
     }
+    EXPECT_TRUE(testing_env::keepFuzzSeed(outDir + QStringLiteral("/ALLE.PED"), QStringLiteral("ped_table_copy")));
     remove(QStringLiteral("Nordhang"));
     remove(QStringLiteral("Westpark"));
     PM_DB reg;

@@ -4,10 +4,9 @@
 // extraction from a file agrees with it and leaves the two files, or nothing.
 //
 // The seeds are archives of every kind the program writes (ped_archive, oed_archive,
-// fed_archive: written by the archive writer over small genuine tables of the table engine,
-// under the names each export gives its entries), the table copies of the "(Format 2000i)"
-// exports, which an import tells from an archive by its first bytes, and hand-made archives
-// that break the rules.
+// fed_archive: written by the exports themselves, kept by their tests under KORVALIN_FUZZ_SEEDS,
+// platform/testing/fuzz_seed.h), the table copies of the "(Format 2000i)" exports, which an
+// import tells from an archive by its first bytes, and hand-made archives that break the rules.
 #include "platform/zip/table_archive.h"
 
 #include <QDir>
