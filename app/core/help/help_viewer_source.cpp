@@ -107,6 +107,38 @@ bool listingEnds(const QString& path) {
     return true;
 }
 
+// Whether chmlib can read the compressed section: it divides by the section's block length (its reset
+// table) and by the blocks between two resets (its control data), both as the file declares them, and a
+// zero in either ends the process.
+bool compressedReadable(chmFile* file) {
+    chmUnitInfo info;
+    QByteArray table(0x28, '\0');
+    if (chm_resolve_object(file,
+                           "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/"
+                           "InstanceData/ResetTable",
+                           &info) != CHM_RESOLVE_SUCCESS ||
+        info.space != CHM_UNCOMPRESSED ||
+        chm_retrieve_object(file, &info, reinterpret_cast<unsigned char*>(table.data()), 0, table.size()) !=
+            table.size())
+        return false;
+    if (le32(table, 0x20) == 0 && le32(table, 0x24) == 0)
+        return false;
+    QByteArray control(0x18, '\0');
+    if (chm_resolve_object(file, "::DataSpace/Storage/MSCompressed/ControlData", &info) != CHM_RESOLVE_SUCCESS ||
+        info.space != CHM_UNCOMPRESSED ||
+        chm_retrieve_object(file, &info, reinterpret_cast<unsigned char*>(control.data()), 0, control.size()) !=
+            control.size() ||
+        control.mid(4, 4) != "LZXC")
+        return false;
+    quint32 resetInterval = le32(control, 0x0C);
+    quint32 windowSize = le32(control, 0x10);
+    if (le32(control, 0x08) == 2) {
+        resetInterval *= 0x8000;
+        windowSize *= 0x8000;
+    }
+    return windowSize / 2 != 0 && resetInterval / (windowSize / 2) * le32(control, 0x14) != 0;
+}
+
 // The largest page, image or style sheet a compiled help file gives: far above any real one, and an
 // object that claims more is refused rather than read in part.
 constexpr qint64 kMaxChmObject = 16 * 1024 * 1024;
@@ -130,6 +162,8 @@ public:
         const QByteArray path = "/" + storedName.toUtf8();
         if (chm_resolve_object(file_, path.constData(), &info) != CHM_RESOLVE_SUCCESS)
             return {};
+        if (info.space == CHM_COMPRESSED && !compressed_)
+            return {};
         LONGUINT64 length = info.length;
         if (info.space == CHM_UNCOMPRESSED)
             length = std::min<LONGUINT64>(length, LONGUINT64(fileSize_));
@@ -151,7 +185,8 @@ public:
     }
 
 private:
-    ChmSource(chmFile* file, qint64 fileSize) : file_(file), fileSize_(fileSize) {
+    ChmSource(chmFile* file, qint64 fileSize)
+        : file_(file), fileSize_(fileSize), compressed_(compressedReadable(file)) {
         chm_enumerate(file_, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, collect, this);
         names_.sort();
         load();
@@ -166,6 +201,7 @@ private:
     }
     chmFile* file_;
     qint64 fileSize_;
+    bool compressed_;
 };
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST(HelpSitemap, NestingAndKeywords) {
 
 // Compiled help files from elsewhere: the shipped help compiled (the fuzz seeds) opens with its pages; one
 // whose directory's listing chain leads back to its own chunk is refused at once instead of being listed for
-// ever.
+// ever, and one that chmlib cannot decompress gives no page instead of ending the program.
 TEST(HelpCompiledFile, AFileFromElsewhereOpensOrIsRefused) {
     const QString corpus = testing_env::sourceDir() + QStringLiteral("/app/core/help/fuzz/help_file_corpus/");
     const QString file = testing_env::scratchDir() + QStringLiteral("/HILFE.chm");
@@ -229,4 +229,12 @@ TEST(HelpCompiledFile, AFileFromElsewhereOpensOrIsRefused) {
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QFile::copy(corpus + QStringLiteral("chm_listing_loop"), file));
     EXPECT_EQ(HelpSource::open(file), nullptr);
+
+    // A compressed section of block length zero, which chmlib would divide by: its pages read as missing.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::copy(corpus + QStringLiteral("chm_zero_block_length"), file));
+    const std::unique_ptr<HelpSource> zero = HelpSource::open(file);
+    ASSERT_NE(zero, nullptr);
+    ASSERT_FALSE(zero->defaultPage().isEmpty());
+    EXPECT_TRUE(zero->read(zero->defaultPage()).isEmpty());
 }
