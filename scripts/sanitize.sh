@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the tests of the designation server KVFSServ, the automation server whose boxes serve
-# other clients from their nested loop, with AddressSanitizer and UndefinedBehaviorSanitizer
-# (-DKORVALIN_SANITIZE=ON) in a build directory of their own, only the targets they need, and
-# runs each test program whole on a private session bus (scripts/run_test_programs_whole.sh).
+# Builds the tests of the automation servers whose boxes serve other clients from their nested
+# loop (the designation server KVFSServ, and Marovelion's members that show a box) with
+# AddressSanitizer and UndefinedBehaviorSanitizer (-DKORVALIN_SANITIZE=ON) in a build directory
+# of their own, only the targets they need, and runs each test program whole on a private
+# session bus (scripts/run_test_programs_whole.sh).
 # A finding stops the program (freed memory used), so the run fails on it.
 #
 #   scripts/sanitize.sh                CI: the tests below
@@ -16,7 +17,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${KORVALIN_SANITIZE_BUILD_DIR:-$here/build-sanitize}
-read -r -a tests <<<"${SANITIZE_TESTS:-kvfs_nested_calls_test kvfs_popup_test kvfs_symbol_library_test kvfsserv_test kvfsserv_process_test}"
+default_tests="kvfs_nested_calls_test kvfs_popup_test kvfs_symbol_library_test kvfsserv_test kvfsserv_process_test"
+default_tests+=" marovelion_nested_calls_test"
+read -r -a tests <<<"${SANITIZE_TESTS:-$default_tests}"
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -41,6 +41,8 @@ void AddKvfsTestProbe(KVFSSERV& application) {
             d->OCXDWGCLICK(rest.toInt());
         else if (verb == u"distance")
             d->setDistanceText(rest);
+        else if (verb == u"open")
+            ;  // only whether one is open
         else if (verb == u"ok")
             QTimer::singleShot(0, d, [d] { d->PBOK(); });
         else if (verb == u"cancel")

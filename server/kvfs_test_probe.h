@@ -3,7 +3,8 @@
 //
 // AddKvfsTestProbe enters two members into the application object:
 //   KVTESTUSERLIB (action): acts on the open symbol library: "dblclick <cell>", "click <cell>",
-//     "distance <text>", "ok", "cancel"; TRUE when a library was open and the action known.
+//     "distance <text>", "ok", "cancel", "open" (nothing done); TRUE when a library was open and
+//     the action known.
 //   KVTESTPOPUP (action): acts on the popup: "dblclick <code>", "state" (answers
 //     "<visible 0/1> <x> <y> <width> <height>").
 #pragma once

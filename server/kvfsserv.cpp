@@ -14,8 +14,9 @@
 #include "server/designation_popup.h"
 #include "app/catalogue/db_code_update.h"
 #include "server/server_registration.h"
+#include "server/wdlg_dwg_choice.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTimer>
 #include <QWidget>
@@ -81,6 +82,7 @@ KVFSSERV::KVFSSERV(QStringList arguments, QString programPath)
 }
 
 KVFSSERV::~KVFSSERV() {
+    closeWindows();
     if (server_)
         server_->shutdown();
     if (popupObject_)
@@ -178,6 +180,14 @@ void KVFSSERV::CLOSELOG() {
 void KVFSSERV::QUIT() {
     // After the answer of this call has left.
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+}
+
+void KVFSSERV::closeWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* library = qobject_cast<wdlgDWGChoice*>(w)) {
+            library->PBAbbruch();
+            delete library;
+        }
 }
 
 bool KVFSSERV::setVisible(const Variant& value) {

@@ -68,8 +68,12 @@ public:
     void POSTINIT();
     void LOGGING(const QString& text);
     void CLOSELOG();
-    // Ends the message loop (after the answer of the current call has left).
+    // Ends the message loop (after the answer of the current call has left), and with it the
+    // loop of every box open now: each closes as one closed without a choice.
     void QUIT();
+    // Once the loop has ended: the windows a caller still waits for (the symbol library) close
+    // as cancelled, so that their callers get their answers before the server ends.
+    void closeWindows();
 
     bool registrationExit() const { return registrationExit_; }
     bool anotherInstanceRuns() const { return anotherInstance_; }

@@ -323,4 +323,72 @@ TEST_F(KvfsCadProcessTest, ThePopupsDoubleClickDrawsInTheCadProgram) {
     EXPECT_EQ(call("POPUPVISIBLE", {}, CallKind::Get), QStringLiteral("0"));
 }
 
+// QUIT from another client while a member's box or the symbol library is open: the program's
+// loops end as QUIT ends them, the box closes as one closed without a choice and the library as
+// cancelled, the member's caller gets its answer, and the server ends with 0 (under the
+// sanitizer run a use of freed memory on the way out would end it otherwise).
+TEST_F(KvfsCadProcessTest, AQuitFromInsideABoxEndsTheServerAndAnswersTheWaitingCaller) {
+    struct QuitCase {
+        const char* name;
+        const char* call;                       // a line of mrv_test_client.py
+        std::function<void(const QString& dir)> prepare;  // after the start
+        const char* box;                        // the caption of the box held open; none: the library
+    };
+    const std::vector<QuitCase> cases = {
+        {"SHOWMESSAGE", "/ SHOWMESSAGE 0 s:INFO s:Hallo", {}, "Korvalin"},
+        {"SHOWMESSAGE_unknown_type", "/ SHOWMESSAGE 0 s:GIBTS s:Hallo", {}, "Programmfehler"},
+        {"SHOWSERVER", "/ SHOWSERVER 0", {}, "Server"},
+        {"OPENSERVER_missing_table", "/ OPENSERVER 0 m:",
+         [](const QString& dir) { ASSERT_TRUE(QFile::remove(dir + QStringLiteral("/KVNT0000.DBF"))); },
+         "Systeminitialisierung"},
+        {"KV_USERLIB", "/ KV_USERLIB 0 s:03 m: m:", {}, nullptr},
+    };
+    ASSERT_EQ(run({QStringLiteral("-RegServer")}), 0);
+    const QString script = testing_env::scratchDir() + QStringLiteral("/answers.txt");
+    ASSERT_TRUE(testing_env::writeFile(script, "hold\n"));
+    qputenv("KORVALIN_MODAL_SCRIPT", script.toLocal8Bit());
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testing_env::busNameFreed(busName_));
+        ASSERT_TRUE(kvfs_testing::makeWorkDir(dir_).isEmpty());
+        QFile::remove(record_);
+        QProcess server;
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(program_, {});
+        ASSERT_TRUE(waitFor([this] { return testing_env::busNameOwned(busName_); }));
+        harness_.adopt(server.processId());
+        if (c.prepare)
+            c.prepare(dir_);
+        // The caller waits for its answer while the box is open.
+        QProcess caller;
+        caller.start(QStringLiteral("/usr/bin/python3"),
+                     {testing_env::sourceDir() + QStringLiteral("/app/mrv_test_client.py"), busName_});
+        ASSERT_TRUE(caller.waitForStarted());
+        caller.write(QByteArray(c.call) + '\n');
+        caller.closeWriteChannel();
+        if (c.box) {
+            const QString shown = QStringLiteral("messagebox\t") + QLatin1String(c.box) + u'\t';
+            ASSERT_TRUE(waitFor([&] { return testing_env::readTextFile(record_).contains(shown); }))
+                << qPrintable(testing_env::readTextFile(record_));
+        } else {
+            ASSERT_TRUE(waitFor([this] {
+                return gdbus(QStringLiteral("KVTESTUSERLIB"), 0, QStringLiteral("[<'open'>]")) == u"(<true>,)";
+            }));
+        }
+        EXPECT_EQ(caller.state(), QProcess::Running);
+        int rc = -1;
+        testing_env::gdbusInvoke(busName_, QStringLiteral("/"), QStringLiteral("QUIT"), 0, QStringLiteral("[]"), &rc);
+        EXPECT_EQ(rc, 0);
+        ASSERT_TRUE(testing_env::processEnded(server)) << "the server did not end";
+        const QString output = QString::fromLocal8Bit(server.readAll());
+        EXPECT_EQ(server.exitStatus(), QProcess::NormalExit) << qPrintable(output);
+        EXPECT_EQ(server.exitCode(), 0) << qPrintable(output);
+        ASSERT_TRUE(testing_env::processEnded(caller)) << "the caller still waits";
+        const QString answer = QString::fromUtf8(caller.readAllStandardOutput()).trimmed();
+        EXPECT_FALSE(answer.isEmpty());
+        EXPECT_FALSE(answer.startsWith(QLatin1String("error:"))) << qPrintable(answer);
+    }
+    qunsetenv("KORVALIN_MODAL_SCRIPT");
+}
+
 }  // namespace

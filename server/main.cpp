@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
                 window = std::make_unique<DebugWindow>();
             rc = app.exec();
         }
+        application.closeWindows();
         if (application.comComponent())
             application.comComponent()->shutdown();
     }

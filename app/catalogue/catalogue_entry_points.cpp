@@ -10,6 +10,7 @@
 #include "platform/gui/modal_seam.h"
 
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <exception>
 
@@ -60,11 +61,14 @@ wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, cons
             platform::gui::MB_OK | platform::gui::MB_ICONWARNING);
         return nullptr;
     }
-    wdtaObjVerw* window = nullptr;
+    // The box of a failed start runs a loop in which other calls are served: one that closes the
+    // catalogue windows takes this one with it.
+    QPointer<wdtaObjVerw> window;
+    QPointer<QMdiSubWindow> frame;
     try {
         window = new wdtaObjVerw(&shell, code, tab);
         window->setObjectName(QStringLiteral("WDTAOBJVERW"));
-        QMdiSubWindow* frame = shell.AddChild(window);
+        frame = shell.AddChild(window);
         // The frame takes the size of the window's layout (plus its title bar and border).
         const QSize layout = window->size();
         frame->show();
@@ -73,7 +77,11 @@ wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, cons
         window->SELECTOBJECT(code);
     } catch (const std::exception& e) {
         startFailed(shell, QString::fromLocal8Bit(e.what()));
-        delete window;
+        // The frame, when the window got one, goes with it: no empty frame stays in the shell.
+        if (frame)
+            delete frame.data();
+        else
+            delete window.data();
         return nullptr;
     }
     return window;

@@ -4,6 +4,7 @@
 #include "platform/gui/modal_seam.h"
 
 #include <QDialog>
+#include <QEventLoop>
 
 #include <QFile>
 #include <QTextStream>
@@ -46,6 +47,14 @@ std::unique_ptr<ModalTestHook> ModalTestHook::fromEnvironment() {
             else if (word == QLatin1String("file"))  // "file <Windows path>|<file type>"
                 hook->d_->script.push(gui::ModalAnswer::file(
                     rest.section(u'|', 0, 0), rest.section(u'|', 1).isEmpty() ? 1 : rest.section(u'|', 1).toInt()));
+            else if (word == QLatin1String("hold"))
+                hook->d_->script.push(gui::ModalAnswer::button(gui::IDCANCEL, [self = hook.get()] {
+                    // The test learns that the box is open, then it stays open as a person's
+                    // would: its loop serves the calls that arrive until the program quits.
+                    self->flush();
+                    QEventLoop open;
+                    open.exec();
+                }));
             else if (word == QLatin1String("dialog"))
                 hook->d_->script.pushDialog([actions = rest.split(QStringLiteral(" | "))](QDialog* d) {
                     driveWidget(d, actions);

@@ -1,0 +1,301 @@
+// Every automation member of Marovelion that shows a box or runs a nested loop serves other
+// calls from inside it: the application object's SHOWMESSAGE, IMPORTPOINTSFROMDB and STARTOBJVW
+// (the catalogue's password prompt, its refusal, a profile whose table cannot be opened, a
+// window that fails while it opens), and the shell's commands that show a box. Each is called,
+// and from inside its box a call arrives that closes or replaces what the box's owner holds: the
+// catalogue windows closed, another object profile made current, a second STARTOBJVW, QUIT.
+// Afterwards every catalogue window open is alive and reads its table, one call opened one window
+// at most, and a catalogue opened after the box is on the profile current now. What is freed
+// meanwhile and still used, AddressSanitizer finds (CI runs these cases in its sanitizer build).
+#include "app/catalogue/catalogue.h"
+#include "app/catalogue/catalogue_entry_points.h"
+#include "app/catalogue/catalogue_page.h"
+#include "app/catalogue/catalogue_password.h"
+#include "app/catalogue/catalogue_window_test_support.h"
+#include "app/catalogue/object_profiles.h"
+#include "app/catalogue/wdta_obj_verw.h"
+#include "app/core/application/application.h"
+#include "app/core/shell/commands/shell_commands.h"
+#include "app/core/shell/shell_window.h"
+#include "lib/registry_functions.h"
+#include "lib/wdlg_eingabe.h"
+#include "platform/com/local_server.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/testing/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace marovelion;
+using namespace marovelion::catalogue_testing;
+using platform::com::CallKind;
+using platform::com::Variant;
+using platform::com::VariantList;
+namespace gui = platform::gui;
+
+namespace {
+
+const char kProfiles[] = R"(TABLE OBJPROF
+FIELD NR N 4
+FIELD PNAME C 40
+FIELD INFO M
+FIELD DATEI C 12
+TAG NR STR(NR)
+TAG PNAME UPPER(PNAME)
+COLUMNS NR|PNAME|DATEI
+ROWS
+0|Standard|KVNT0000
+1|Zweites|KVNT0001
+2|Fehlt|KVNT0009
+)";
+
+const QString kColumns = QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE");
+const QStringList kStandardRows = {"01000|Art der baulichen Nutzung||", "01110|Wohnbauflächen|1|HF_HF",
+                                   "01120|gemischte Bauflächen|2|MARKI6"};
+const QStringList kSecondRows = {"07000|Zweites Profil||", "07100|Nur hier|1|FL_FL"};
+
+// A kind page that fails to load one designation: the window then fails while it opens, after
+// it became the shell's child.
+class FailingPage : public CataloguePage {
+public:
+    FailingPage(CataloguePageHost& host, QWidget* parent) : CataloguePage(host, parent, QStringLiteral("FailingPage")) {
+        setLayoutSize(200, 40);
+    }
+
+protected:
+    void LoadFromRecord() override {
+        if (BoundTable()->FieldGetTrim("CODE_NR").trimmed() == u"01120")
+            throw std::runtime_error("Die Seite kann 01120 nicht laden");
+    }
+};
+
+class NestedCallTest;
+
+// A member that shows a box: what makes it show one, and the call.
+struct BoxMember {
+    const char* name;
+    std::function<void(NestedCallTest&)> prepare;
+    bool onShell;  // a member of the shell (APPLICATIONWINDOW), else of the application object
+    const char* member;
+    VariantList args;
+    // The box is our own dialog (the password prompt), not a message box.
+    bool dialog = false;
+};
+
+// A call that closes or replaces what the box's owner holds.
+struct Conflict {
+    const char* name;
+    std::function<void(NestedCallTest&)> call;
+};
+
+class NestedCallTest : public ::testing::TestWithParam<std::tuple<int, int>> {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(data_.create().ok());
+        ASSERT_TRUE(data_
+                        .buildTables({QString::fromUtf8(kProfiles),
+                                      catalogueSource(QStringLiteral("KVNT0000"), kColumns, kStandardRows),
+                                      catalogueSource(QStringLiteral("KVNT0001"), kColumns, kSecondRows)})
+                        .ok());
+        ASSERT_TRUE(testing_env::writeFile(data_.dataDir() + QStringLiteral("/korvalin.ini"),
+                                           "[System]\r\nACADVersion=15\r\nProfil=Standard\r\n"));
+        ASSERT_TRUE(profiles::storeCurrentProfile(QStringLiteral("Standard")).ok());
+        RegisterCatalogue();
+        RegisterShellCommands();
+        app =
+            std::make_unique<MRV2000>(QStringList{"Marovelion"}, data_.windowsDataDir() + QStringLiteral("Marovelion"));
+        shell = new MYSHELLWINDOW(app.get());
+        app->setApplicationWindow(shell);
+    }
+    void TearDown() override {
+        // The program's end after its loop: the application object takes the shell and its
+        // windows with it.
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setCataloguePageFactory(QStringLiteral("ART"), {});
+        if (quit) {
+            // QUIT told every event loop to end; a loop run to its end lets the next case run
+            // loops of its own.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+    }
+
+    void setPassword() {
+        ASSERT_TRUE(RegistryWrite(QStringLiteral("LM"), catalogue::kPasswordKey, catalogue::kPasswordValue,
+                                  catalogue::passwordStoredForm(QStringLiteral("Wort"))));
+    }
+    void makeCurrent(const QString& profile) { ASSERT_TRUE(profiles::storeCurrentProfile(profile).ok()); }
+    Variant dispatch(const QString& member, const VariantList& args = {}, bool onShell = false) {
+        platform::com::AutomationObject* target = onShell ? shell->Automation() : app.get();
+        platform::Result<Variant> r = target->dispatch(member, CallKind::Method, args);
+        EXPECT_TRUE(r.ok()) << qPrintable(member) << ": " << qPrintable(r.message());
+        return r.ok() ? r.value() : Variant();
+    }
+    // The catalogue windows the shell holds; deferred deletions are done first, as the loop
+    // of a box does them.
+    QList<wdtaObjVerw*> catalogues() const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<wdtaObjVerw*> found;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* c = qobject_cast<wdtaObjVerw*>(w)) found << c;
+        return found;
+    }
+    void closeCatalogues() {
+        for (QMdiSubWindow* frame : shell->findChildren<QMdiSubWindow*>())
+            if (qobject_cast<wdtaObjVerw*>(frame->widget())) frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The password prompt answered with `typed` (OK).
+    static gui::ModalAnswer prompt(const QString& typed, std::function<void()> meanwhile = {}) {
+        return gui::ModalAnswer::dialog([typed, meanwhile](QDialog* d) {
+            if (meanwhile) meanwhile();
+            if (auto* p = qobject_cast<wdlgEingabe*>(d)) {
+                p->InputField()->setText(typed);
+                p->PBOk();
+            }
+        });
+    }
+
+    std::unique_ptr<MRV2000> app;
+    MYSHELLWINDOW* shell = nullptr;
+    bool quit = false;
+    int startObjVwCalls = 0;
+
+private:
+    marovelion::testing::DataDirFixture data_;
+};
+
+const std::vector<BoxMember>& boxMembers() {
+    static const std::vector<BoxMember> members = {
+        {"SHOWMESSAGE", {}, false, "SHOWMESSAGE", {"INFO", "Hallo"}},
+        {"SHOWMESSAGE_unknown_type", {}, false, "SHOWMESSAGE", {"GIBTS", "Hallo"}},
+        {"IMPORTPOINTSFROMDB_without_program", {}, false, "IMPORTPOINTSFROMDB", {}},
+        {"STARTOBJVW_password_prompt",
+         [](NestedCallTest& t) { t.setPassword(); },
+         false,
+         "STARTOBJVW",
+         {"01110"},
+         true},
+        {"STARTOBJVW_wrong_password", [](NestedCallTest& t) { t.setPassword(); }, false, "STARTOBJVW", {"01110"}},
+        {"STARTOBJVW_profile_without_table",
+         [](NestedCallTest& t) { t.makeCurrent(QStringLiteral("Fehlt")); },
+         false,
+         "STARTOBJVW",
+         {"01110"}},
+        {"STARTOBJVW_window_fails_while_opening",
+         [](NestedCallTest&) {
+             setCataloguePageFactory(QStringLiteral("ART"),
+                                     [](CataloguePageHost& h, QWidget* p) { return new FailingPage(h, p); });
+         },
+         false,
+         "STARTOBJVW",
+         {"01120"}},
+        {"SHOWMEMORY", {}, true, "SHOWMEMORY", {}},
+        {"ANWENDUNGEN_EDBS", {}, true, "ANWENDUNGEN_EDBS", {}},
+        {"PUNKTIMPORT_without_program", {}, true, "PUNKTIMPORT", {}},
+        {"GESETZEBAUNVO_without_its_text", {}, true, "GESETZEBAUNVO", {}},
+        {"KVNTDDEHLP_without_its_help", {}, true, "KVNTDDEHLP", {}},
+        {"OBJVERWSECURITY", {}, true, "OBJVERWSECURITY", {}, true},
+        {"EXTRASOBJEKTVERWALTUNG_wrong_password",
+         [](NestedCallTest& t) { t.setPassword(); },
+         true,
+         "EXTRASOBJEKTVERWALTUNG",
+         {"01110"}},
+    };
+    return members;
+}
+
+const std::vector<Conflict>& conflicts() {
+    static const std::vector<Conflict> calls = {
+        {"closing_the_catalogue", [](NestedCallTest& t) { t.closeCatalogues(); }},
+        {"profile_change", [](NestedCallTest& t) { t.makeCurrent(QStringLiteral("Zweites")); }},
+        {"second_STARTOBJVW",
+         [](NestedCallTest& t) {
+             ++t.startObjVwCalls;
+             t.dispatch(QStringLiteral("STARTOBJVW"), {"07100"});
+         }},
+        {"QUIT",
+         [](NestedCallTest& t) {
+             t.quit = true;
+             t.dispatch(QStringLiteral("QUIT"));
+         }},
+    };
+    return calls;
+}
+
+TEST_P(NestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreedInUseAndOneWindowPerCall) {
+    const BoxMember& member = boxMembers()[static_cast<size_t>(std::get<0>(GetParam()))];
+    const Conflict& conflict = conflicts()[static_cast<size_t>(std::get<1>(GetParam()))];
+    // A catalogue window is open beforehand, so that the calls have one to close or replace.
+    gui::ModalScript script;
+    ASSERT_TRUE(openObjectCatalogue(*shell, QStringLiteral("01000"), QString()));
+    if (member.prepare) member.prepare(*this);
+    bool served = false;
+    auto meanwhile = [&] {
+        conflict.call(*this);
+        // The box's loop does what was left for it: windows closed meanwhile are deleted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        served = true;
+    };
+    // The password prompt, where one comes first: typed right, or wrong when the box after it
+    // is the one.
+    const bool prompted = QLatin1String(member.name).contains(QLatin1String("password"));
+    if (member.dialog)
+        script.push(prompt(QStringLiteral("Wort"), meanwhile));
+    else if (prompted)
+        script.push(prompt(QStringLiteral("falsch")));
+    if (!member.dialog) script.push(gui::ModalAnswer::button(gui::IDOK, meanwhile));
+    const qsizetype before = catalogues().size();
+    if (QLatin1String(member.member).startsWith(QLatin1String("STARTOBJVW")) ||
+        QLatin1String(member.member) == QLatin1String("EXTRASOBJEKTVERWALTUNG"))
+        ++startObjVwCalls;
+    platform::Result<Variant> answer =
+        (member.onShell ? shell->Automation() : static_cast<platform::com::AutomationObject*>(app.get()))
+            ->dispatch(QString::fromUtf8(member.member), CallKind::Method, member.args);
+    EXPECT_TRUE(answer.ok()) << qPrintable(answer.message());
+    EXPECT_TRUE(served) << "the member showed no box";
+    // One window per call at most, and every one that is open is alive on a table it reads.
+    const QList<wdtaObjVerw*> open = catalogues();
+    EXPECT_LE(open.size(), before + startObjVwCalls);
+    for (wdtaObjVerw* w : open) {
+        ASSERT_TRUE(w->Table().Used());
+        EXPECT_FALSE(w->Table().CurrentCode().isEmpty());
+    }
+    // A window that failed while it opened left no empty frame behind.
+    for (QMdiSubWindow* frame : shell->findChildren<QMdiSubWindow*>())
+        EXPECT_NE(frame->widget(), nullptr) << "an empty frame in the shell";
+    if (quit) {
+        // The program ends: the name is given back; no catalogue opens any more.
+        EXPECT_FALSE(app->comComponent()->ownsName(QStringLiteral("Marovelion2000.Application")));
+        return;
+    }
+    // A catalogue opened now is on the profile current now.
+    setCataloguePageFactory(QStringLiteral("ART"), {});
+    script.push(prompt(QStringLiteral("Wort")));
+    makeCurrent(QStringLiteral("Zweites"));
+    wdtaObjVerw* fresh = openObjectCatalogue(*shell, QStringLiteral("07100"), QString());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->Table().FullPath().section(u'\\', -1).toUpper(), QStringLiteral("KVNT0001.DBF"));
+    EXPECT_EQ(fresh->Table().CurrentCode(), QStringLiteral("07100"));
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+    return std::string(boxMembers()[static_cast<size_t>(std::get<0>(info.param))].name) + "_during_" +
+           conflicts()[static_cast<size_t>(std::get<1>(info.param))].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBoxEveryConflict, NestedCallTest,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(boxMembers().size())),
+                                            ::testing::Range(0, static_cast<int>(conflicts().size()))),
+                         caseName);
+
+}  // namespace
