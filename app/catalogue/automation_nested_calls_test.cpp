@@ -204,6 +204,7 @@ const std::vector<BoxMember>& boxMembers() {
         {"PUNKTIMPORT_without_program", {}, true, "PUNKTIMPORT", {}},
         {"GESETZEBAUNVO_without_its_text", {}, true, "GESETZEBAUNVO", {}},
         {"KVNTDDEHLP_without_its_help", {}, true, "KVNTDDEHLP", {}},
+        {"SHOWLIZENZ_without_its_file", {}, true, "SHOWLIZENZ", {}},
         {"OBJVERWSECURITY", {}, true, "OBJVERWSECURITY", {}, true},
         {"EXTRASOBJEKTVERWALTUNG_wrong_password",
          [](NestedCallTest& t) { t.setPassword(); },
