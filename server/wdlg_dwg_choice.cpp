@@ -5,6 +5,7 @@
 #include "app/core/cad/acad_error.h"
 #include "app/core/cad/acad_lisp.h"
 #include "app/core/cad/acad_ole_error.h"
+#include "app/core/common/path_functions.h"
 #include "lib/dwg_thumbnail_control.h"
 #include "lib/registry_functions.h"
 #include "platform/com/control_factory.h"
@@ -63,13 +64,6 @@ QString supportPath() {
         return {};
     platform::Result<Variant> path = f->get(QStringLiteral("SupportPath"));
     return path ? path.value().text() : QString();
-}
-
-// A directory of the support path as a prefix a mask can follow.
-QString fullPathName(const QString& directory) {
-    if (directory.isEmpty() || directory.endsWith(u'\\') || directory.endsWith(u':'))
-        return directory;
-    return directory + u'\\';
 }
 
 // The cell layout: position of cells 1..9 and of their frames, in dialog units.
@@ -197,7 +191,7 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
     for (const QString& directory : directories) {
         if (directory.trimmed().isEmpty())
             continue;
-        for (const MyDirEntry& file : MyDir(fullPathName(directory) + QStringLiteral("*.DWG")))
+        for (const MyDirEntry& file : MyDir(MAKEFULLPATHNAME(directory) + QStringLiteral("*.DWG")))
             for (const SymbolRecord& s : std::as_const(symbols_))
                 if (file.name.toUpper() == s.file)
                     entries_ << Entry{file.name, directory, s.code, s.text};
