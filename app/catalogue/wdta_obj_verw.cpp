@@ -60,7 +60,7 @@ constexpr int kPageSteps = 33;
 
 wdtaObjVerw_Gen::wdtaObjVerw_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral("wdtaObjVerw_Gen")) {
     setWindowTitle(QStringLiteral("Objektverwaltung"));
-    setLayoutSize(470, 300);
+    setLayoutSize(494, 300);
     QWidget* s = Surface();
     oDCTVFESTSETZ = place(new platform::gui::TreeView(s, 100), 100, QStringLiteral("TVFESTSETZ"), 4, 4, 150, 274);
     oDCTVFESTSETZ->setToolTip(QStringLiteral("Liste aller Festsetzungsmöglichkeiten"));
@@ -71,21 +71,22 @@ wdtaObjVerw_Gen::wdtaObjVerw_Gen(QWidget* owner) : MyDataWindow(owner, QStringLi
     oCCPBNEU = place(new QPushButton(QStringLiteral("Neu..."), s), 101, QStringLiteral("PBNEU"), 142, 282, 42, 14);
     oCCPBLOESCHEN = place(new QPushButton(QStringLiteral("Löschen"), s), 102, QStringLiteral("PBLOESCHEN"), 188, 282, 42, 14);
     oCCPBDRAW = place(new QPushButton(QStringLiteral("&Zeichnen"), s), 103, QStringLiteral("PBDRAW"), 234, 282, 42, 14);
-    oCCPBZURUECK = place(new QPushButton(QStringLiteral("< &Vorherige"), s), 107, QStringLiteral("PBZURUECK"), 280, 282, 44, 14);
-    oCCPBVOR = place(new QPushButton(QStringLiteral("&Nächste >"), s), 108, QStringLiteral("PBVOR"), 328, 282, 44, 14);
-    oCCPBSAVE = place(new QPushButton(QStringLiteral("Übernehmen"), s), 113, QStringLiteral("PBSAVE"), 376, 282, 44, 14);
+    oCCPBZURUECK = place(new QPushButton(QStringLiteral("< &Vorherige"), s), 107, QStringLiteral("PBZURUECK"), 304, 282, 44, 14);
+    oCCPBVOR = place(new QPushButton(QStringLiteral("&Nächste >"), s), 108, QStringLiteral("PBVOR"), 352, 282, 44, 14);
+    oCCPBSAVE = place(new QPushButton(QStringLiteral("Übernehmen"), s), 113, QStringLiteral("PBSAVE"), 400, 282, 44, 14);
     oCCPBSAVE->setToolTip(QStringLiteral("Änderungen speichern"));
-    oCCPBABBRUCH = place(new QPushButton(QStringLiteral("&Beenden"), s), 114, QStringLiteral("PBABBRUCH"), 424, 282, 42, 14);
+    oCCPBABBRUCH = place(new QPushButton(QStringLiteral("&Beenden"), s), 114, QStringLiteral("PBABBRUCH"), 448, 282, 42, 14);
     oDCTXTCODENR = place(new QLabel(QStringLiteral("Schlüsselnummer:"), s), 104, QStringLiteral("TXTCODENR"), 160, 6, 60, 10);
     oDCCODE_NR = place(new sleStandard(s, 105), 105, QStringLiteral("CODE_NR"), 222, 4, 80, 12);
     oCCPBSUCHEN = place(new QPushButton(QStringLiteral("..."), s), 106, QStringLiteral("PBSUCHEN"), 304, 4, 14, 12);
     oCCPBSUCHEN->setToolTip(QStringLiteral("Schlüsselnummer suchen..."));
     oCCPBCHANGECODE = place(new QPushButton(QStringLiteral("Ändern..."), s), 117, QStringLiteral("PBCHANGECODE"), 322, 4, 44, 12);
     oDCTXTTYPUS = place(new QLabel(QStringLiteral("Festsetzung:"), s), 109, QStringLiteral("TXTTYPUS"), 160, 22, 60, 10);
-    oDCTYPUS = place(new sleStandard(s, 110), 110, QStringLiteral("TYPUS"), 222, 20, 226, 12);
-    oCCPBSUCHENAME = place(new QPushButton(QStringLiteral("..."), s), 111, QStringLiteral("PBSUCHENAME"), 452, 20, 14, 12);
+    oDCTYPUS = place(new sleStandard(s, 110), 110, QStringLiteral("TYPUS"), 222, 20, 250, 12);
+    oCCPBSUCHENAME = place(new QPushButton(QStringLiteral("..."), s), 111, QStringLiteral("PBSUCHENAME"), 476, 20, 14, 12);
     oCCPBSUCHENAME->setToolTip(QStringLiteral("Beschreibung suchen..."));
-    oDCTABOBJVERW = place(new MyTabControl(s, 112), 112, QStringLiteral("TABOBJVERW"), 160, 38, 306, 240);
+    // The pages are laid out 320 units wide and more: the tab control's page area holds them whole.
+    oDCTABOBJVERW = place(new MyTabControl(s, 112), 112, QStringLiteral("TABOBJVERW"), 160, 38, 330, 240);
 
     RegisterDynControl(oDCTVFESTSETZ, QStringLiteral("WIDTH_AND_HEIGHT"));
     for (QWidget* w : {static_cast<QWidget*>(oCCPBNEU), static_cast<QWidget*>(oCCPBLOESCHEN), static_cast<QWidget*>(oCCPBDRAW),

@@ -11,6 +11,7 @@
 #include "platform/com/local_server.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
+#include "platform/testing/layout_check.h"
 #include "platform/gui/status_bar.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/cdx_check.h"
@@ -700,6 +701,7 @@ TEST_F(CatalogueWindow, ScreenshotWithTheTree) {
     window->TVFESTSETZ()->expandAll();
     window->TimerTick();
     QApplication::processEvents();
+    EXPECT_LAYOUT_FITS(window.get());  // every page in turn
     if (!platform::gui::screenshotDir().isEmpty()) {
         EXPECT_FALSE(platform::gui::saveScreenshot(&shell, QStringLiteral("Objektverwaltung")).isEmpty());
     }

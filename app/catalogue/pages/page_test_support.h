@@ -9,6 +9,7 @@
 
 #include "app/core/shell/shell_window.h"
 #include "platform/gui/screenshots.h"
+#include "platform/testing/layout_check.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -78,9 +79,13 @@ protected:
     // The tab image of a page after the poll: 1 red, 2 green.
     int tabImage(const QString& symbol) const { return window->TABCONTROL()->TabImage(symbol); }
 
+    // What the user sees of the page under test: every control inside the page, its text
+    // fitting it; then, when a screenshot folder is set, a picture of the window.
     void screenshot(const QString& name) {
+        shell.show();  // the window lies in the shell: shown, it is laid out as a user sees it
         window->show();
         QApplication::processEvents();
+        EXPECT_LAYOUT_FITS(window->TABCONTROL()->currentWidget());
         if (!platform::gui::screenshotDir().isEmpty())
             EXPECT_FALSE(platform::gui::saveScreenshot(window.get(), name).isEmpty());
     }

@@ -77,8 +77,11 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
         const SetNames& n = kSets[i];
         LayerSet& set = sets_[static_cast<std::size_t>(i)];
         const QString suffix = u(n.suffix);
-        const int left = 4 + i * 75;
-        set.group = place(new QGroupBox(u(n.caption), s), id++, QStringLiteral("GRB") + suffix, left, 4, 73, 154);
+        // Each group as wide as its title needs (the b/w one the widest), two units apart.
+        static constexpr int kLefts[4] = {4, 83, 177, 252};
+        static constexpr int kWidths[4] = {77, 92, 73, 73};
+        const int left = kLefts[i];
+        set.group = place(new QGroupBox(u(n.caption), s), id++, QStringLiteral("GRB") + suffix, left, 4, kWidths[i], 154);
         set.txtName = place(new QLabel(QStringLiteral("Name:"), s), id++, QStringLiteral("TXTNAME") + suffix, left + 5,
                             16, 63, 9);
         set.name = place(new sleStandard(s, id), id, u(n.name), left + 5, 26, 63, 12);

@@ -22,7 +22,7 @@ wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget*
     setLayoutSize(310, 198);
     QWidget* s = Surface();
     oDCCHKSYMBOL = place(new QCheckBox(QStringLiteral("Symbol vorhanden"), s), 100, QStringLiteral("CHKSYMBOL"), 4, 186, 80, 10);
-    oDCGBOPTION = place(new QGroupBox(QStringLiteral("Einfügeoptionen"), s), 114, QStringLiteral("GBOPTION"), 154, 2, 152, 40);
+    oDCGBOPTION = place(new QGroupBox(QStringLiteral("Einfügeoptionen"), s), 114, QStringLiteral("GBOPTION"), 154, 2, 168, 40);
     oDCCHKEINFUEGEN = place(new QCheckBox(QStringLiteral("Symbol ohne Abfrage einfügen"), s), 101, QStringLiteral("CHKEINFUEGEN"), 160, 14, 140, 10);
     oDCCHKTEXT = place(new QCheckBox(QStringLiteral("zusätzliche Texteingabe ermöglichen"), s), 102, QStringLiteral("CHKTEXT"), 160, 27, 144, 10);
     oDCTXTSYMBOL = place(new QLabel(QStringLiteral("Name:"), s), 103, QStringLiteral("TXTSYMBOL"), 4, 8, 24, 10);
@@ -30,12 +30,12 @@ wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget*
     oCCPBSUCHEDWG = place(new QPushButton(QStringLiteral("..."), s), 112, QStringLiteral("PBSUCHEDWG"), 132, 6, 14, 12);
     oDCOCXPREVIEW = place(new QWidget(s), 115, QStringLiteral("OCXPREVIEW"), 30, 22, 116, 80);
     oDCFTBILD = place(new QLabel(QStringLiteral("Datei"), s), 116, QStringLiteral("FTBILD"), 4, 22, 24, 10);
-    oDCGBWINKEL = place(new QGroupBox(QStringLiteral("Einfügewinkel"), s), 113, QStringLiteral("GBWINKEL"), 154, 46, 152, 30);
+    oDCGBWINKEL = place(new QGroupBox(QStringLiteral("Einfügewinkel"), s), 113, QStringLiteral("GBWINKEL"), 154, 46, 168, 30);
     oDCTXTWINKEL = place(new QLabel(QStringLiteral("Grad:"), s), 109, QStringLiteral("TXTWINKEL"), 160, 60, 20, 10);
     oDCCMBWINKEL = place(new WINKELCOMBO(s), 110, QStringLiteral("CMBWINKEL"), 182, 58, 36, 12);
-    oDCCHKGUMMI = place(new QCheckBox(QStringLiteral("am Bildschirm bestimmen"), s), 111, QStringLiteral("CHKGUMMI"), 222, 60, 80, 10);
+    oDCCHKGUMMI = place(new QCheckBox(QStringLiteral("am Bildschirm bestimmen"), s), 111, QStringLiteral("CHKGUMMI"), 222, 60, 98, 10);
     oDCRBGSKALIERUNG = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("Skalierung"), 117), 117,
-                             QStringLiteral("RBGSKALIERUNG"), 154, 80, 152, 70);
+                             QStringLiteral("RBGSKALIERUNG"), 154, 80, 168, 70);
     oDCRDBNUMERISCH = place(new QRadioButton(QStringLiteral("numerisch"), s), 118, QStringLiteral("RDBNUMERISCH"), 6, 12, 70, 10);
     oDCRDBMASSSTAB = place(new QRadioButton(QStringLiteral("maßstabsabhängig"), s), 119, QStringLiteral("RDBMASSSTAB"), 6, 24, 90, 10);
     oDCRDBBILDSCHIRM = place(new QRadioButton(QStringLiteral("am Bildschirm bestimmen"), s), 120, QStringLiteral("RDBBILDSCHIRM"), 6, 36, 100, 10);

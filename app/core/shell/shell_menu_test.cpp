@@ -3,6 +3,7 @@
 #include "app/core/shell/shell_window.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,7 @@ TEST(ShellMenu, Screenshot) {
         qputenv("KORVALIN_SCREENSHOT_DIR", before);
     else
         qunsetenv("KORVALIN_SCREENSHOT_DIR");
+    EXPECT_LAYOUT_FITS(&shell);
     for (const auto& [file, widget] : {std::pair<QString, QWidget*>{frame, &shell}, {popup, datei}}) {
         ASSERT_FALSE(file.isEmpty());
         EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(dir).absoluteFilePath());

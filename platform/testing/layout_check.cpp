@@ -1,0 +1,152 @@
+#include "platform/testing/layout_check.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+
+namespace testing_env {
+
+namespace {
+
+QString nameOf(const QWidget* w) {
+    const QString name = w->objectName().isEmpty() ? QStringLiteral("(ohne Namen)") : w->objectName();
+    return QStringLiteral("%1 (%2)").arg(name, QString::fromLatin1(w->metaObject()->className()));
+}
+
+// The caption as drawn: without the mnemonic marks.
+QString shownText(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}
+
+// Where the control's text does not fit it, or empty.
+QString textFault(const QWidget* w) {
+    const QSize have = w->size();
+    auto tooSmall = [&](const QSize& need) -> QString {
+        if (need.width() <= have.width() && need.height() <= have.height()) return {};
+        return QStringLiteral("needs %1 x %2 for its text, has %3 x %4")
+            .arg(need.width())
+            .arg(need.height())
+            .arg(have.width())
+            .arg(have.height());
+    };
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        // A separator line keeps its resource text unseen.
+        if (label->frameShape() == QFrame::HLine || label->frameShape() == QFrame::VLine) return {};
+        if (label->text().isEmpty() || label->pixmap().isNull() == false) return {};
+        if (label->wordWrap()) {
+            // The longest word must fit the width, and the wrapped lines the height.
+            const int width = qMax(have.width(), label->minimumSizeHint().width());
+            return tooSmall(QSize(label->minimumSizeHint().width(), label->heightForWidth(width)));
+        }
+        return tooSmall(QSize(label->sizeHint().width(), QFontMetrics(label->font()).height()));
+    }
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+        // The hint's width: box or circle, gap and text; its height holds the style's margins
+        // around the indicator, of which a one-line control needs only the text's line.
+        const auto* button = static_cast<const QAbstractButton*>(w);
+        if (button->text().isEmpty()) return {};
+        return tooSmall(QSize(button->sizeHint().width(), QFontMetrics(button->font()).height()));
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        if (button->text().isEmpty()) return {};
+        const QFontMetrics fm(button->font());
+        QSize content(fm.horizontalAdvance(shownText(button->text())), fm.height());
+        if (!button->icon().isNull()) {
+            content.rwidth() += button->iconSize().width() + 4;
+            content.setHeight(qMax(content.height(), button->iconSize().height()));
+        }
+        const int frame = 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        return tooSmall(content + QSize(frame, frame));
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
+        if (group->title().isEmpty()) return {};
+        const QFontMetrics fm(group->font());
+        return tooSmall(QSize(fm.horizontalAdvance(shownText(group->title())) + fm.averageCharWidth() * 2, fm.height()));
+    }
+    return {};
+}
+
+void checkChildren(const QWidget* parent, const QString& where, QStringList& faults) {
+    const QRect inside(QPoint(0, 0), parent->size());
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || !w->isVisible()) continue;
+        const QRect g = w->geometry();
+        if (!inside.contains(g)) {
+            QStringList edges;
+            if (g.left() < 0) edges << QStringLiteral("begins at x %1 before the left edge").arg(g.left());
+            if (g.top() < 0) edges << QStringLiteral("begins at y %1 above the top edge").arg(g.top());
+            if (g.right() > inside.right())
+                edges << QStringLiteral("ends at x %1 past the right edge %2").arg(g.right()).arg(inside.right());
+            if (g.bottom() > inside.bottom())
+                edges << QStringLiteral("ends at y %1 below the bottom edge %2").arg(g.bottom()).arg(inside.bottom());
+            faults << QStringLiteral("%1: %2 %3 of %4").arg(where, nameOf(w), edges.join(QStringLiteral(", ")), nameOf(parent));
+        }
+        if (const QString t = textFault(w); !t.isEmpty()) faults << QStringLiteral("%1: %2 %3").arg(where, nameOf(w), t);
+        // The pages of a tab control are checked one by one (checkWindow); what a scroll area
+        // holds may reach past it by design.
+        if (!qobject_cast<QTabWidget*>(w) && !qobject_cast<QAbstractScrollArea*>(w)) checkChildren(w, where, faults);
+    }
+}
+
+void checkWindow(QWidget* root, const QString& where, QStringList& faults) {
+    checkChildren(root, where, faults);
+    for (QTabWidget* tabs : root->findChildren<QTabWidget*>()) {
+        // A tab control on a page of another one is checked from that page.
+        bool nested = false;
+        for (QWidget* p = tabs->parentWidget(); p && p != root; p = p->parentWidget())
+            nested = nested || qobject_cast<QTabWidget*>(p);
+        if (nested || !tabs->isVisible()) continue;
+        const int current = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i)) continue;
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            QWidget* page = tabs->widget(i);
+            const QString name = QStringLiteral("%1, page %2").arg(where, shownText(tabs->tabText(i)));
+            // The page itself within the tab control's page area, then what it holds.
+            checkChildren(page->parentWidget(), name, faults);
+            checkWindow(page, name, faults);
+        }
+        tabs->setCurrentIndex(current);
+        QApplication::processEvents();
+    }
+}
+
+}  // namespace
+
+QStringList layoutFaults(QWidget* window) {
+    QStringList faults;
+    QApplication::processEvents();
+    const QString where = window->windowTitle().isEmpty() || !window->isWindow() ? nameOf(window) : window->windowTitle();
+    // A page asked for by itself: first that it lies inside what holds it.
+    if (!window->isWindow() && window->parentWidget()) {
+        const QRect inside(QPoint(0, 0), window->parentWidget()->size());
+        if (!inside.contains(window->geometry()))
+            faults << QStringLiteral("%1 (%2 x %3 at %4, %5) reaches past %6 (%7 x %8)")
+                          .arg(where)
+                          .arg(window->width())
+                          .arg(window->height())
+                          .arg(window->x())
+                          .arg(window->y())
+                          .arg(nameOf(window->parentWidget()))
+                          .arg(inside.width())
+                          .arg(inside.height());
+    }
+    checkWindow(window, where, faults);
+    faults.removeDuplicates();
+    return faults;
+}
+
+}  // namespace testing_env
