@@ -8,7 +8,9 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
 
+#include <QAction>
 #include <QMdiSubWindow>
+#include <QToolBar>
 
 namespace marovelion {
 
@@ -18,7 +20,19 @@ WDTAFESTSETZ::WDTAFESTSETZ(MYSHELLWINDOW& shell, CommandSink sink)
     : KVDATAWINDOW(shell, catalogue::kMasterTable), sink_(std::move(sink)) {
     setObjectName(QStringLiteral("WDTAFESTSETZ"));
     setWindowTitle(QStringLiteral("Korvalin Marovelion 5 - Objekte vewalten"));
+    // A master table without OBJ_ID has nothing to show in the drawing: the command is offered
+    // greyed, and its tooltip says why.
+    if (!HasObjectIds()) {
+        (void)Menu().DisableItem(kShowElementsItem);
+        for (QAction* a : ToolBar()->actions())
+            if (a->objectName() == QString::number(kShowElementsItem)) {
+                a->setEnabled(false);
+                a->setToolTip(a->toolTip() + QStringLiteral(" (die Tabelle hat kein Feld OBJ_ID)"));
+            }
+    }
 }
+
+bool WDTAFESTSETZ::HasObjectIds() const { return Server().Used() && Server().FieldPos(QStringLiteral("OBJ_ID")) != 0; }
 
 void WDTAFESTSETZ::saveCurrentRow() {
     MyServer& table = Server();
@@ -52,7 +66,7 @@ bool WDTAFESTSETZ::QUERYCLOSE() {
 
 WDTAFESTSETZ& WDTAFESTSETZ::DDEOBJZEIG() {
     MyServer& table = Server();
-    if (!table.Used() || table.FieldPos(QStringLiteral("OBJ_ID")) == 0) return *this;
+    if (!HasObjectIds()) return *this;
     const QString id = table.FieldGetTrim("OBJ_ID").trimmed();
     const LispCall call = LispCall(QStringLiteral("C:OBZEIG")).string(id);
     const auto text = call.text();

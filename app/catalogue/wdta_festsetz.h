@@ -10,8 +10,9 @@
 //
 // DDEOBJZEIG ("&Elemente anzeigen") sends the CAD program the LISP call (C:OBZEIG "<id>") with
 // the current row's OBJ_ID, trimmed, as an escaped LISP string. An identifier that no quoting
-// keeps harmless (control characters) is refused and logged; a table without OBJ_ID sends
-// nothing.
+// keeps harmless (control characters) is refused and logged. On a table without OBJ_ID (the
+// shipped master table has none) the menu item and its toolbar button are greyed, the button's
+// tooltip names the missing field, and the command sends nothing.
 #pragma once
 
 #include "app/core/shell/std_data_window.h"
@@ -37,6 +38,11 @@ public:
     WDTAFESTSETZ& VIEWAS(platform::gui::DataView view);
     bool QUERYCLOSE();
     WDTAFESTSETZ& DDEOBJZEIG();
+
+    // The menu item (and toolbar button) "&Elemente anzeigen".
+    static constexpr int kShowElementsItem = 15215;
+    // The table has the field OBJ_ID that "&Elemente anzeigen" sends.
+    bool HasObjectIds() const;
 
     // The record this window holds locked since its last save; 0 for none.
     std::uint32_t LockedRecord() const { return locked_; }

@@ -10,10 +10,12 @@
 #include "platform/mvserver/my_server.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -164,9 +166,30 @@ TEST_F(DesignationTable, ShowingTheElementsSendsTheTrimmedIdentifierAsAnEscapedL
     EXPECT_EQ(sent_, QStringList{"(C:OBZEIG \"MI-7\") "});
 }
 
-TEST_F(DesignationTable, ATableWithoutTheIdentifierFieldSendsNothing) {
-    freshData({}, {"KVNT"});
-    auto w = open();
-    w->DDEOBJZEIG();
-    EXPECT_TRUE(sent_.isEmpty());
+// The shipped master table has no OBJ_ID: "&Elemente anzeigen" is greyed in the menu and on the
+// toolbar (whose tooltip says why) and sends nothing; a table with the field offers it.
+TEST_F(DesignationTable, ShowingTheElementsIsOfferedOnlyOnATableWithTheIdentifierField) {
+    struct Case {
+        const char* name;
+        bool shipped;
+        bool offered;
+    } cases[] = {{"a table with OBJ_ID", false, true}, {"the shipped master table", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.shipped) freshData({}, {"KVNT"});
+        sent_.clear();
+        auto w = open();
+        EXPECT_EQ(w->HasObjectIds(), c.offered);
+        const int state = w->Menu().GetState(WDTAFESTSETZ::kShowElementsItem);
+        ASSERT_NE(state, -1);
+        EXPECT_EQ((state & platform::gui::MF_GRAYED) == 0, c.offered);
+        QAction* button = nullptr;
+        for (QAction* a : w->ToolBar()->actions())
+            if (a->objectName() == QStringLiteral("15215")) button = a;
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isEnabled(), c.offered);
+        EXPECT_EQ(button->toolTip().contains(QStringLiteral("OBJ_ID")), !c.offered) << qPrintable(button->toolTip());
+        w->MenuCommand(QStringLiteral("DDEOBJZEIG"));
+        EXPECT_EQ(sent_.size(), c.offered ? 1 : 0);
+    }
 }
