@@ -226,17 +226,33 @@ Result<DwgPreview> readDwgPreview(QIODevice& device) {
         const unsigned char* e = bytesOf(table) + 9 * i;
         entries.push_back({e[0], qint64(readLe32(e + 1)), qint64(readLe32(e + 5))});
     }
-    bool metafile = false;
-    for (unsigned char wanted : {kPng, kBitmap}) {
-        for (const ImageEntry& e : entries) {
-            if (e.code != wanted) continue;
-            QByteArray bytes = imageBytes(device, e, base);
-            if (bytes.isEmpty()) return Result<DwgPreview>::failure(damaged());
-            preview.kind = wanted == kPng ? DwgPreviewKind::Png : DwgPreviewKind::Bitmap;
+    const auto first = [&entries](unsigned char code) -> const ImageEntry* {
+        for (const ImageEntry& e : entries)
+            if (e.code == code) return &e;
+        return nullptr;
+    };
+    const ImageEntry* png = first(kPng);
+    const ImageEntry* bitmap = first(kBitmap);
+    // The bitmap is kept for a picture that turns out damaged; one that cannot be read does not
+    // spoil a sound picture.
+    QByteArray bitmapBytes = bitmap ? imageBytes(device, *bitmap, base) : QByteArray();
+    if (png) {
+        QByteArray bytes = imageBytes(device, *png, base);
+        if (!bytes.isEmpty()) {
+            preview.kind = DwgPreviewKind::Png;
             preview.data = std::move(bytes);
+            preview.fallbackBitmap = std::move(bitmapBytes);
             return preview;
         }
+        if (bitmapBytes.isEmpty()) return Result<DwgPreview>::failure(damaged());
     }
+    if (bitmap) {
+        if (bitmapBytes.isEmpty()) return Result<DwgPreview>::failure(damaged());
+        preview.kind = DwgPreviewKind::Bitmap;
+        preview.data = std::move(bitmapBytes);
+        return preview;
+    }
+    bool metafile = false;
     for (const ImageEntry& e : entries) metafile = metafile || e.code == kMetafile;
     if (metafile) preview.kind = DwgPreviewKind::Metafile;
     return preview;
@@ -251,7 +267,12 @@ Result<DwgPreview> readDwgPreview(const QByteArray& file) {
 
 Result<QImage> decodeDwgPreview(const DwgPreview& preview) {
     switch (preview.kind) {
-    case DwgPreviewKind::Png: return decodePng(preview.data);
+    case DwgPreviewKind::Png: {
+        Result<QImage> picture = decodePng(preview.data);
+        if (picture.ok() || preview.fallbackBitmap.isEmpty()) return picture;
+        Result<QImage> bitmap = decodeBitmap(preview.fallbackBitmap);
+        return bitmap.ok() ? bitmap : picture;
+    }
     case DwgPreviewKind::Bitmap: return decodeBitmap(preview.data);
     case DwgPreviewKind::Metafile:
     case DwgPreviewKind::None: break;

@@ -12,7 +12,9 @@
 // against fixed limits before it is used, images larger than the limits are refused, and a
 // damaged file gives a failure with a German text, never a crash or a long loop.
 // readDwgPreview picks the PNG picture when there is one, else the bitmap; a file whose only
-// image is a metafile has no preview that can be shown.
+// image is a metafile has no preview that can be shown. A file with both keeps the bitmap
+// beside the PNG picture, and the decoder falls back to it when the picture is damaged (as it
+// does when the picture's bytes lie outside the file).
 #pragma once
 
 #include "platform/base/result.h"
@@ -29,6 +31,7 @@ struct DwgPreview {
     QString version;  // "AC1015"
     DwgPreviewKind kind = DwgPreviewKind::None;
     QByteArray data;  // the image as the file holds it
+    QByteArray fallbackBitmap;  // beside a PNG picture: the bitmap the file also carries
 };
 
 namespace dwg_preview {
@@ -46,7 +49,8 @@ platform::Result<DwgPreview> readDwgPreview(QIODevice& device);
 platform::Result<DwgPreview> readDwgPreview(const QByteArray& file);
 
 // Turns the image into a picture: bitmaps of 1, 4, 8, 24 and 32 bits (uncompressed or RLE8)
-// and PNG pictures; fails for a metafile, no image or damaged image data.
+// and PNG pictures, a damaged PNG picture's fallback bitmap; fails for a metafile, no image or
+// damaged image data (with the PNG picture's reason when the fallback fails too).
 platform::Result<QImage> decodeDwgPreview(const DwgPreview& preview);
 
 // The first step for a file given by its Windows path (the form the system computes with):

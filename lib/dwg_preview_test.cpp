@@ -134,6 +134,37 @@ TEST(DwgPreview, PrefersThePngPictureOfLaterReleases) {
     EXPECT_EQ(image->pixel(2, 0) & 0xFFFFFF, kBlue & 0xFFFFFF);
 }
 
+// A drawing that carries both pictures shows its bitmap when the PNG picture is damaged or its
+// bytes lie outside the file; when both are damaged the PNG picture's reason is given.
+TEST(DwgPreview, ADamagedPngPictureFallsBackToTheBitmap) {
+    const QByteArray cut = pngBytes(kBlue).left(40);  // a sound header, the picture cut off
+    const QByteArray noHeader("\x89PNG\r\n\x1a\n", 8);
+    QByteArray outside = drawing("AC1032", {{2, bitmap8()}, {6, pngBytes(kBlue)}});
+    putLe32(outside, 0x60 + 21 + 9 + 1, 0x7FFFFF00u);  // the picture's start, past the end
+    struct Case {
+        const char* what;
+        QByteArray file;
+        bool shown;
+    } cases[] = {
+        {"picture cut off", drawing("AC1032", {{6, cut}, {2, bitmap8()}}), true},
+        {"picture without header", drawing("AC1032", {{2, bitmap8()}, {6, noHeader}}), true},
+        {"picture outside the file", outside, true},
+        {"both damaged", drawing("AC1032", {{2, QByteArray("kaputt")}, {6, cut}}), false},
+        {"no bitmap", drawing("AC1032", {{6, cut}}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto preview = readDwgPreview(c.file);
+        ASSERT_TRUE(preview.ok()) << qPrintable(preview.message());
+        const auto image = decodeDwgPreview(*preview);
+        ASSERT_EQ(image.ok(), c.shown) << qPrintable(image.message());
+        if (c.shown)
+            expectQuadrants(*image);
+        else
+            EXPECT_EQ(image.message(), QStringLiteral("Die Voransicht der Zeichnung ist beschädigt."));
+    }
+}
+
 TEST(DwgPreview, DecodesTheBitmapDepthsAndRowOrders) {
     struct Case {
         const char* what;
@@ -295,6 +326,9 @@ TEST_F(DwgThumbnailControlTest, ShowsBlankPreviewOrPlaceholderAndFailsForWhatItC
         {"no preview", drawingFile("B.DWG", drawing("AC1015", {})), S::Placeholder, false},
         {"damaged", drawingFile("C.DWG", drawing("AC1015", {{2, bitmap8()}}).left(0x70)), S::Placeholder, true},
         {"damaged picture", drawingFile("E.DWG", drawing("AC1015", {{2, QByteArray("kaputt")}})), S::Placeholder, true},
+        {"damaged PNG, sound bitmap",
+         drawingFile("F.DWG", drawing("AC1032", {{6, QByteArray("\x89PNG\r\n\x1a\n", 8)}, {2, bitmap8()}})), S::Preview,
+         false},
         {"no drawing", drawingFile("D.DWG", "plain text"), S::Placeholder, true},
         {"missing file", QStringLiteral("Z:\\NO\\SUCH\\FILE.DWG"), S::Placeholder, true},
         {"fifo", platform::fs::windowsPath(fifo), S::Placeholder, true},

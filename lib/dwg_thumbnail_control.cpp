@@ -5,15 +5,12 @@
 #include "platform/com/automation_object.h"
 #include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/regular_file.h"
 #include "platform/gui/modal_seam.h"
 
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using platform::Result;
 using platform::com::CallContext;
@@ -23,18 +20,12 @@ platform::Result<DwgPreview> readDwgPreviewFile(const QString& windowsPath) {
     const Result<QString> native = platform::fs::nativePath(windowsPath);
     if (!native) return Result<DwgPreview>::failure(native.message());
     const QString unreadable = QStringLiteral("Die Zeichnung %1 kann nicht gelesen werden.").arg(windowsPath);
-    // Without waiting: a FIFO or device of a drawing's name would block the open for ever.
-    const int fd = ::open(QFile::encodeName(native.value()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Result<DwgPreview>::failure(unreadable);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return Result<DwgPreview>::failure(QStringLiteral("%1 ist keine Zeichnungsdatei.").arg(windowsPath));
-    }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Result<DwgPreview>::failure(unreadable);
+    switch (platform::fs::openRegularFile(file, native.value())) {
+    case platform::fs::RegularFileError::None: break;
+    case platform::fs::RegularFileError::NotRegular:
+        return Result<DwgPreview>::failure(QStringLiteral("%1 ist keine Zeichnungsdatei.").arg(windowsPath));
+    default: return Result<DwgPreview>::failure(unreadable);
     }
     return readDwgPreview(file);
 }

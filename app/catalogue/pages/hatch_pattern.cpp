@@ -144,6 +144,8 @@ HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double an
     if (!(scale > 0) || !std::isfinite(scale) || !std::isfinite(angleDegrees) || area.isEmpty()) return g;
     const QPointF corners[4] = {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()};
     const double rot = qDegreesToRadians(angleDegrees);
+    // No line crosses the area over a longer stretch than its diagonal.
+    const double reach = std::hypot(area.width(), area.height());
     // Work is bounded as well as output: a pattern of gaps only emits nothing however long it runs.
     long steps = 0;
     auto tired = [&] {
@@ -174,15 +176,30 @@ HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double an
             nMin = std::min(nMin, d);
             nMax = std::max(nMax, d);
         }
-        double kFirst = std::ceil(std::min(nMin / spacing, nMax / spacing));
-        double kLast = std::floor(std::max(nMin / spacing, nMax / spacing));
+        const double kFirst = std::ceil(std::min(nMin / spacing, nMax / spacing));
+        const double kLast = std::floor(std::max(nMin / spacing, nMax / spacing));
         if (!std::isfinite(kFirst) || !std::isfinite(kLast)) continue;
-        if (kLast - kFirst > limits.segments) {
-            g.truncated = true;
-            kLast = kFirst + limits.segments;
-        }
         double patternLength = 0;
         for (double d : f.dashes) patternLength += std::fabs(d) * scale;
+        // Dashes of no length at all would repeat without moving on.
+        if (!f.dashes.empty() && !(patternLength > 1e-9)) continue;
+        // What the family costs at most, before any of it is drawn: a family too dense for what
+        // is left of the bounds is left out whole, and the families after it are still drawn.
+        const double lines = kLast - kFirst + 1;
+        double stepsPerLine = 1;
+        double segmentsPerLine = 1;
+        if (!f.dashes.empty()) {
+            const double periods = reach / patternLength + 2;
+            const auto drawn = std::count_if(f.dashes.begin(), f.dashes.end(), [](double d) { return d >= 0; });
+            stepsPerLine += periods * double(f.dashes.size());
+            segmentsPerLine = periods * double(drawn);
+        }
+        const double segmentsLeft = double(limits.segments) - double(g.segments.size());
+        const double stepsLeft = double(limits.steps) - double(steps);
+        if (lines * segmentsPerLine > segmentsLeft || lines * stepsPerLine > stepsLeft) {
+            g.truncated = true;
+            continue;
+        }
         for (double k = kFirst; k <= kLast; k += 1) {
             if (tired()) return g;
             const QPointF base = origin + step * k;
@@ -195,12 +212,6 @@ HatchGeometry hatchSegments(const HatchPattern& pattern, double scale, double an
             if (f.dashes.empty()) {
                 if (!add(base + u * tMin, base + u * tMax)) return g;
                 continue;
-            }
-            // Dashes of no length at all would repeat without moving on.
-            if (!(patternLength > 1e-9)) continue;
-            if ((tMax - tMin) / patternLength > limits.segments) {
-                g.truncated = true;
-                return g;
             }
             for (double t = std::floor(tMin / patternLength) * patternLength; t <= tMax;) {
                 for (double d : f.dashes) {

@@ -12,9 +12,14 @@
 // rotated by the hatch angle and scaled by the factor, its lines repeated every delta-y across
 // and shifted by delta-x along, dashes from the family's origin. The number of segments is
 // bounded (kMaxHatchSegments), and so is the work (kMaxHatchSteps), so a pattern scaled down to
-// nothing cannot make a fill endless; `truncated` says that a bound cut it. The bounds are those
-// of HatchLimits, whose defaults the control uses; the fuzz target takes smaller ones, which
-// reach every bound at a fraction of the work.
+// nothing cannot make a fill endless: a family whose lines and dashes would exceed what is left
+// of either bound is left out whole before any of it is drawn, and the families after it are
+// drawn; `truncated` says that a family was left out (or, as a last guard, a bound cut the
+// fill). The bounds are those of HatchLimits, whose defaults the control uses; the fuzz target
+// takes smaller ones, which reach every bound at a fraction of the work.
+//
+// A pattern file is read only when it is a regular file of at most HatchLimits::fileBytes
+// (kMaxHatchFileBytes); real pattern files are a few hundred kilobytes at most.
 #pragma once
 
 #include <QByteArray>
@@ -49,10 +54,12 @@ inline constexpr int kMaxHatchFamilies = 64;
 inline constexpr int kMaxHatchDashes = 32;
 inline constexpr int kMaxHatchSegments = 20000;
 inline constexpr long kMaxHatchSteps = 400000;  // lines and dashes looked at in one fill
+inline constexpr qint64 kMaxHatchFileBytes = 4 * 1024 * 1024;
 
 struct HatchLimits {
     int segments = kMaxHatchSegments;
     long steps = kMaxHatchSteps;
+    qint64 fileBytes = kMaxHatchFileBytes;  // the largest pattern file read
 };
 
 HatchPatternFile readHatchPatterns(const QByteArray& fileBytes);

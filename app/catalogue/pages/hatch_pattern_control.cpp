@@ -7,8 +7,8 @@
 #include "platform/com/automation_object.h"
 #include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/regular_file.h"
 
-#include <QFile>
 #include <QPainter>
 
 #include <cmath>
@@ -18,14 +18,26 @@ namespace marovelion {
 using platform::com::CallContext;
 using platform::com::Variant;
 
-platform::Result<HatchPatternFile> loadHatchPatternFile(const QString& windowsPath) {
+platform::Result<HatchPatternFile> loadHatchPatternFile(const QString& windowsPath, const HatchLimits& limits) {
     auto native = platform::fs::nativePath(windowsPath);
     if (!native.ok())
         return platform::Status::failure(QStringLiteral("Die Schraffurmusterdatei %1 ist nicht erreichbar.").arg(windowsPath));
-    QFile f(native.value());
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    switch (platform::fs::readRegularFile(native.value(), limits.fileBytes, &bytes)) {
+    case platform::fs::RegularFileError::None: break;
+    case platform::fs::RegularFileError::TooLarge: {
+        const QString why = QStringLiteral("Die Schraffurmusterdatei %1 ist größer als %2 KB und wird nicht gelesen.")
+                                .arg(windowsPath)
+                                .arg(limits.fileBytes / 1024);
+        LOGGING(why);
+        return platform::Status::failure(why);
+    }
+    case platform::fs::RegularFileError::NotRegular:
+        return platform::Status::failure(QStringLiteral("%1 ist keine Schraffurmusterdatei.").arg(windowsPath));
+    case platform::fs::RegularFileError::CannotOpen:
         return platform::Status::failure(QStringLiteral("Die Schraffurmusterdatei %1 kann nicht gelesen werden.").arg(windowsPath));
-    HatchPatternFile file = readHatchPatterns(f.readAll());
+    }
+    HatchPatternFile file = readHatchPatterns(bytes);
     for (const QString& s : file.skipped)
         LOGGING(QStringLiteral("Schraffurmusterdatei ") + windowsPath + QStringLiteral(": ") + s);
     return file;

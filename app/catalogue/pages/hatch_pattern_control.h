@@ -60,8 +60,9 @@ private:
 
 inline constexpr const char* kHatchPatternProgId = "AutoCAD.HatchpatternCtrl.1";
 
-// Reads a pattern file named by a Windows path and logs the lines left out.
-platform::Result<HatchPatternFile> loadHatchPatternFile(const QString& windowsPath);
+// Reads a pattern file named by a Windows path, a regular file of at most `limits.fileBytes`
+// (a larger one is refused and logged), and logs the lines left out.
+platform::Result<HatchPatternFile> loadHatchPatternFile(const QString& windowsPath, const HatchLimits& limits = {});
 
 void announceHatchPatternControl();
 platform::Status registerHatchPatternControl();

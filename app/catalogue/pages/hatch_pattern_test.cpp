@@ -15,6 +15,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace marovelion {
 namespace {
 
@@ -169,11 +171,10 @@ TEST(HatchGeometryTest, DashesAndDotsRepeatAlongTheLine) {
 TEST(HatchGeometryTest, SmallerLimitsCutTheFillWhereTheySay) {
     const HatchPattern lines = pattern("0,0,0,0,3\n");
     const HatchLimits few{50, 1000};
-    // Lines across: cut at the segment bound.
+    // Lines across, more than the segment bound holds: the family is left out whole.
     HatchGeometry g = hatchSegments(lines, 1e-3, 0, QRectF(0, 0, 100, 100), few);
     EXPECT_TRUE(g.truncated);
-    EXPECT_LE(int(g.segments.size()), few.segments);
-    EXPECT_GE(int(g.segments.size()), few.segments - 1);
+    EXPECT_TRUE(g.segments.empty());
     // Gaps only: no segment at all, cut at the step bound.
     g = hatchSegments(pattern("0,0,0,0,0.5,-0.01,-0.01\n"), 1, 0, QRectF(0, 0, 100, 100), few);
     EXPECT_TRUE(g.segments.empty());
@@ -183,6 +184,38 @@ TEST(HatchGeometryTest, SmallerLimitsCutTheFillWhereTheySay) {
     g = hatchSegments(lines, 1, 0, QRectF(0, 0, 30, 30), few);
     EXPECT_FALSE(g.truncated);
     EXPECT_EQ(g.segments, whole.segments);
+}
+
+// A family too dense for the bounds is left out alone: the families before and after it are
+// drawn as without it, whichever bound it would break and wherever it stands.
+TEST(HatchGeometryTest, AFamilyTooDenseIsLeftOutAndTheOthersAreDrawn) {
+    const QRectF area(0, 0, 30, 10);
+    const HatchGeometry horizontal = hatchSegments(pattern("0,0,0,0,3\n"), 1, 0, area);
+    const HatchGeometry vertical = hatchSegments(pattern("90,0,0,0,3\n"), 1, 0, area);
+    ASSERT_EQ(horizontal.segments.size(), 4u);
+    ASSERT_EQ(vertical.segments.size(), 11u);
+    struct Case {
+        const char* what;
+        const char* dense;
+    } cases[] = {
+        {"lines", "45,0,0,0,0.00001\n"},
+        {"dashes", "45,0,0,0,1,0.00001,-0.00001\n"},
+        {"gaps only", "45,0,0,0,0.01,-0.00001,-0.00001\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = std::string("0,0,0,0,3\n") + c.dense + "90,0,0,0,3\n";
+        const HatchGeometry g = hatchSegments(pattern(text.c_str()), 1, 0, area);
+        EXPECT_TRUE(g.truncated);
+        std::vector<QLineF> expected = horizontal.segments;
+        expected.insert(expected.end(), vertical.segments.begin(), vertical.segments.end());
+        EXPECT_EQ(g.segments, expected);
+    }
+    // With little left of a bound, a family that no longer fits is left out, one that fits drawn.
+    const HatchGeometry g =
+        hatchSegments(pattern("0,0,0,0,3\n90,0,0,0,1\n90,0,0,0,3\n"), 1, 0, area, HatchLimits{20, 1000});
+    EXPECT_TRUE(g.truncated);
+    EXPECT_EQ(g.segments.size(), 15u);  // 4 + 11; the 31 lines of the second family do not fit
 }
 
 TEST(HatchGeometryTest, AFillThatWouldNeverEndIsCutAndNonsenseGivesNothing) {
@@ -307,6 +340,36 @@ TEST_F(HatchControl, LinesItCannotReadAreLogged) {
     EXPECT_TRUE(text.contains(QStringLiteral("Schraffurmusterdatei ") + pat + QStringLiteral(": Zeile 3: kein Zahlenwert")))
         << text.toStdString();
     EXPECT_FALSE(loadHatchPatternFile(QStringLiteral("Z:\\NIRGENDS\\X.PAT")).ok());
+}
+
+// A pattern file is read only when it is a regular file within the size bound; a larger one is
+// refused (and logged) without being read, a FIFO of the file's name without waiting.
+TEST_F(HatchControl, OnlyARegularPatternFileWithinItsSizeBoundIsRead) {
+    marovelion::testing::DataDirFixture data;
+    ASSERT_TRUE(data.create().ok());
+    gcComputerName = QStringLiteral("PC07");
+    OpenProgramLog(true);
+    const QByteArray text = "*GUT,g\n0,0,0,0,3\n";
+    const QString pat = file(text);
+    HatchLimits small;
+    small.fileBytes = text.size();
+    EXPECT_TRUE(loadHatchPatternFile(pat, small).ok());
+    small.fileBytes = text.size() - 1;
+    const auto tooLarge = loadHatchPatternFile(pat, small);
+    ASSERT_FALSE(tooLarge.ok());
+    EXPECT_TRUE(tooLarge.message().contains(QStringLiteral("größer als"))) << tooLarge.message().toStdString();
+    const QString fifo = testing_env::scratchDir() + "/WARTE.PAT";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(loadHatchPatternFile(platform::fs::windowsPath(fifo)).ok());
+    CloseProgramLog();
+    QFile log(data.dataDir() + QStringLiteral("/PC07.LOG"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(tooLarge.message()));
+    // The control shows such a file as one it cannot read.
+    HatchPatternControl* c = make();
+    ASSERT_NE(c, nullptr);
+    c->setPattern(platform::fs::windowsPath(fifo) + QStringLiteral("(GUT)"));
+    EXPECT_EQ(c->showing(), HatchPatternControl::Showing::Unknown);
 }
 
 }  // namespace
