@@ -198,15 +198,80 @@ TEST_F(CatalogueTable, ANewRecordTakesTheDefaultsAndOtherProgramsReadIt) {
     }
     dbObjVerw table;
     ASSERT_TRUE(table.SeekCode(QStringLiteral("99010")));
-    for (const catalogue::FieldDefault& d : catalogue::newRecordDefaults()) {
-        if (d.value.isNumber())
-            EXPECT_DOUBLE_EQ(table.FieldGet(d.field).numberValue(), d.value.numberValue()) << d.field.toStdString();
-        else
-            EXPECT_EQ(table.FieldGet(d.field).textValue().trimmed(), d.value.textValue().trimmed()) << d.field.toStdString();
+    // The values of a new record, in the order they are written, as the system defines them
+    // (not as our own table source or code states them).
+    struct Default {
+        const char* field;
+        const char* text;  // a text field's stored value, its blanks included
+        double number;     // a number field's
+    };
+    const Default expected[] = {
+        {"L_N_NAM", "bn-", 0},
+        {"L_S_NAM", "bs-", 0},
+        {"L_F_NAM", "bf-", 0},
+        {"L_G_NAM", "bg-", 0},
+        {"L_N_LTP", "continuous", 0},
+        {"L_S_LTP", "continuous", 0},
+        {"L_F_LTP", "continuous", 0},
+        {"L_G_LTP", "continuous", 0},
+        {"LTSCALE", "1", 0},
+        {"LTSCALE_S", "1", 0},
+        {"LTSCALE_F", "1", 0},
+        {"LTSCALE_N", "1", 0},
+        {"L_N_FAR", "  7", 0},
+        {"L_S_FAR", "  7", 0},
+        {"L_F_FAR", "  7", 0},
+        {"L_G_FAR", "  7", 0},
+        {"S_X_FACT", "1", 0},
+        {"S_Y_FACT", "1", 0},
+        {"S_WIN", "0", 0},
+        {"RS_EINH", "2", 0},
+        {"RS_MIN", "1", 0},
+        {"RS_VSZ", "1", 0},
+        {"RS_EINH_F", "2", 0},
+        {"RS_MIN_F", "1", 0},
+        {"RS_VSZ_F", "1", 0},
+        {"HPANG", "0", 0},
+        {"HPANG_F", "0", 0},
+        {"HPSCALE", "1.0", 0},
+        {"HPSCALE_F", "1.0", 0},
+        {"MODE", "MARKI", 0},
+        {"ST_MINBR", nullptr, 2.3},
+        {"ST_MAXBR", nullptr, 2.5},
+        {"ST_IDLBR", nullptr, 2.5},
+        {"ST_ANPASS", "1", 0},
+    };
+    ASSERT_EQ(catalogue::newRecordDefaults().size(), std::size(expected));
+    QStringList written;
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Default& d = expected[i];
+        SCOPED_TRACE(d.field);
+        EXPECT_EQ(catalogue::newRecordDefaults()[i].field, QString::fromLatin1(d.field));  // the order of writing
+        written << QString::fromLatin1(d.field);
+        if (d.text) {
+            QString stored = table.FieldGet(d.field).textValue();
+            while (stored.endsWith(u' ')) stored.chop(1);  // the field's padding, not the value's blanks
+            EXPECT_EQ(stored, QString::fromLatin1(d.text));
+        } else {
+            EXPECT_DOUBLE_EQ(table.FieldGet(d.field).numberValue(), d.number);
+        }
     }
-    EXPECT_EQ(table.FieldGet("L_G_FAR").textValue(), QStringLiteral("  7"));
-    EXPECT_EQ(table.FieldGetTrim("MITSYMB"), QString());
-    EXPECT_EQ(table.FieldGetTrim("HPNAME"), QString());
+    // Every other field but the code stays blank: the kind, lineweights, plot flags, hatch
+    // names and colours, blocks and yes/no fields. A blank number reads as 0, a blank logical
+    // as false (the other program below sees FLAECHE as blank).
+    for (int n = 1; n <= table.FCount(); ++n) {
+        const QString name = table.FieldName(n);
+        if (written.contains(name, Qt::CaseInsensitive) ||
+            name.compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) == 0)
+            continue;
+        const Value v = table.FieldGet(name);
+        if (v.isNumber())
+            EXPECT_EQ(v.numberValue(), 0) << name.toStdString();
+        else if (v.isLogical())
+            EXPECT_FALSE(v.logicalValue()) << name.toStdString();
+        else
+            EXPECT_EQ(table.FieldGetTrim(name), QString()) << name.toStdString();
+    }
     const std::uint32_t recno = table.RecNo();
     table.Close();
 
