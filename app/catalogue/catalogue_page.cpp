@@ -5,10 +5,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <map>
 
 namespace marovelion {
@@ -43,8 +45,31 @@ void CataloguePage::NOTIFY(int code) {
     }
 }
 
+namespace {
+
+// The notifications after which the binding shows the record anew.
+bool refreshesControls(int code) {
+    switch (code) {
+    case platform::gui::NOTIFYCOMPLETION:
+    case platform::gui::NOTIFYRECORDCHANGE:
+    case platform::gui::NOTIFYGOBOTTOM:
+    case platform::gui::NOTIFYGOTOP:
+    case platform::gui::NOTIFYDELETE:
+    case platform::gui::NOTIFYAPPEND:
+    case platform::gui::NOTIFYFILECHANGE: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 void CataloguePage::Notify(int code) {
+    // What was typed for the record still current goes into it before the controls are
+    // filled again; typing meant for a record that is no longer current is dropped.
+    if (refreshesControls(code)) WritePendingEdits();
+    loading_ = true;
     MySubDataWindow::Notify(code);
+    loading_ = false;
     for (QLineEdit* edit : Surface()->findChildren<QLineEdit*>())
         if (!edit->hasFocus() && edit->cursorPosition() != 0)
             edit->setCursorPosition(0);
@@ -53,7 +78,60 @@ void CataloguePage::Notify(int code) {
 void CataloguePage::Link(platform::gui::DataServer* source) {
     if (source == Server())
         return;
+    WritePendingEdits();
+    pending_.clear();
+    loading_ = true;
     Use(source);
+    loading_ = false;
+}
+
+namespace {
+
+// A memo's text as the edit and the record both hold it: line breaks in one form.
+QString lines(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+}  // namespace
+
+void CataloguePage::noteMemoEdit(QPlainTextEdit* memo) {
+    platform::gui::DataServer* server = Server();
+    if (loading_ || !server || ReadOnly()) return;
+    const auto entry =
+        std::find_if(pending_.begin(), pending_.end(), [memo](const PendingMemo& p) { return p.memo == memo; });
+    // The window's binding fills the page's controls too: a text that is the record's own is
+    // no typing (and typing undone leaves nothing to write).
+    const int pos = server->FieldPos(memo->objectName());
+    if (pos == 0 || lines(memo->toPlainText()) == lines(server->FieldGet(pos).toString())) {
+        if (entry != pending_.end()) pending_.erase(entry);
+        return;
+    }
+    if (entry != pending_.end())
+        entry->recno = server->RecNo();
+    else
+        pending_.push_back({memo, server->RecNo()});
+}
+
+bool CataloguePage::WritePendingEdits() {
+    std::vector<PendingMemo> pending;
+    pending.swap(pending_);  // a write notifies; nothing is written twice
+    bool wrote = false;
+    platform::gui::DataServer* server = Server();
+    for (const PendingMemo& p : pending) {
+        if (!p.memo || !server || server->RecNo() != p.recno) continue;
+        WriteField(p.memo);
+        wrote = true;
+    }
+    return wrote;
+}
+
+bool CataloguePage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && qobject_cast<QPlainTextEdit*>(watched)) WritePendingEdits();
+    return MySubDataWindow::eventFilter(watched, event);
 }
 
 dbObjVerw* CataloguePage::BoundTable() const {
@@ -102,9 +180,10 @@ void CataloguePage::ConnectFieldEdits() {
             continue;
         if (auto* e = qobject_cast<QLineEdit*>(w))
             connect(e, &QLineEdit::textEdited, this, [this, e] { WriteField(e); });
-        else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
-            connect(t, &QPlainTextEdit::textChanged, this, [this, t] { if (t->hasFocus()) WriteField(t); });
-        else if (auto* c = qobject_cast<QCheckBox*>(w))
+        else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
+            connect(t, &QPlainTextEdit::textChanged, this, [this, t] { noteMemoEdit(t); });
+            t->installEventFilter(this);
+        } else if (auto* c = qobject_cast<QCheckBox*>(w))
             connect(c, &QCheckBox::clicked, this, [this, c] { WriteField(c); });
         else if (auto* b = qobject_cast<QComboBox*>(w))
             connect(b, &QComboBox::activated, this, [this, b] { WriteField(b); });

@@ -32,7 +32,10 @@
 // from BoundTable() in LoadFromRecord and written by its own handlers with BoundTable()->FieldPut.
 // A yes/no field ("1"/"0", only "1" is yes) is best shown by a check box of another name that
 // LoadFromRecord sets with dbObjVerw::IsYes: the binding by name reads a blank as checked. A
-// check box named like a text field writes "1" or "0".
+// check box named like a text field writes "1" or "0". A memo (a multi-line edit named like a
+// field) is written when the focus leaves it, when the window saves, asks or moves
+// (WritePendingEdits) and at its poll, always into the record it was typed for: what the
+// binding shows of another record is never taken for typing.
 //
 // Protocol. The window calls NOTIFY(code):
 //   3     the current record changed: a bound page runs LoadFromRecord and then ControlCheck;
@@ -51,9 +54,13 @@
 
 #include "lib/my_data_window.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <vector>
+
+class QPlainTextEdit;
 
 namespace marovelion {
 
@@ -101,6 +108,10 @@ public:
     // page is bound; the window runs it once after the page is built.
     void ConnectFieldEdits();
 
+    // Writes what was typed into a memo and is not written yet into the record buffer, when the
+    // record it was typed for is still current (else it is dropped). Answers whether it wrote.
+    bool WritePendingEdits();
+
     // The table's notification: the data window's handling, and the field edits show the
     // beginning of their text, not the trailing blanks of the field.
     void Notify(int code) override;
@@ -119,9 +130,19 @@ protected:
     // Puts a value into a field of the bound form, as an edit of the user would; nothing when
     // the page is unbound or read-only, or the table has no such field.
     void PutFormValue(const QString& field, const QString& value);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void noteMemoEdit(QPlainTextEdit* memo);
+
+    // A memo typed into and not yet written, with the record it was typed for.
+    struct PendingMemo {
+        QPointer<QPlainTextEdit> memo;
+        int recno = 0;
+    };
     CataloguePageHost& host_;
+    std::vector<PendingMemo> pending_;
+    bool loading_ = false;  // the binding fills the controls
 };
 
 // A page that stands in for one that is not built: it names its tab and answers the protocol

@@ -91,7 +91,10 @@ bool CatalogueRecordCommands::SAVERECORD(wdtaObjVerw& window) {
     const int answer = ModalSeam::instance().messageBox(&window, kCaption, QStringLiteral("Soll ich die geänderten Daten speichern?"),
                                                         MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return false;  // the edits stay in the window
-    if (answer == IDYES && !saveBuffer(window, true)) return false;
+    // "Ja" saves as "Übernehmen" does: the tree follows a changed name, the server hears of it.
+    // The question may come from the tree's own change of selection, whose nodes must stay: a
+    // name (the only change that sets the rebuild flag before a question) is renamed in place.
+    if (answer == IDYES && !saveAndTell(window, true, TreeFollows::NodeText)) return false;
     if (answer == IDNO) window.setModified(false);
     dbObjVerw& table = window.Table();
     if (table.Used()) {
@@ -106,19 +109,25 @@ bool CatalogueRecordCommands::SAVERECORD(wdtaObjVerw& window) {
     return false;
 }
 
-void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) {
+bool CatalogueRecordCommands::saveAndTell(wdtaObjVerw& window, bool markUserChange, TreeFollows tree) {
     CatalogueWindowState& state = window.State();
     state.setBusy(true);
     const int topo = state.NTOPO();
     window.UNLINKALLTABS();
     dbObjVerw& table = window.Table();
-    const bool saved = saveBuffer(window, table.Changed());
+    const bool saved = saveBuffer(window, markUserChange || table.Changed());
     if (saved) {
-        const QString code = table.FieldGetTrim("CODE_NR").trimmed();
-        if (window.TreeRebuild()) {
+        if (window.TreeRebuild() && tree == TreeFollows::NodeText) {
+            window.renameCurrentNode();
+            window.setTreeRebuild(false);
+            CHKKVFSSERV(QStringLiteral("REFRESHLIST"));
+        } else if (window.TreeRebuild()) {
+            // The rebuild walks the table; the saved record is found again by its number.
+            const std::uint32_t recno = table.RecNo();
             state.setNTOPO(99);
             window.INITDATA();
-            window.SELECTOBJECT(code);
+            table.GoTo(recno);
+            window.selectCurrentNode();
             window.setTreeRebuild(false);
             CHKKVFSSERV(QStringLiteral("REFRESHLIST"));
         } else {
@@ -128,7 +137,10 @@ void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) {
     window.LINKCURRENTTAB();
     state.setBusy(false);
     state.setNTOPO(topo);
+    return saved;
 }
+
+void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) { (void)saveAndTell(window, false, TreeFollows::Rebuild); }
 
 // --- New, copy ------------------------------------------------------------------------------
 

@@ -12,6 +12,11 @@
 //   too; one it refuses sends nothing, and a box says why.
 // - The archives are designation_archive.h's, the messages to KVFSServ
 //   designation_server_notifier.h's.
+// - "Ja" at the save question saves as "Übernehmen" does: the designation server hears of it,
+//   and a changed name reaches the tree at once (its node renamed in place; the question may
+//   come from the tree's own change of selection).
+// - After a rebuild the saved record is current again by its record number; the window is not
+//   marked as opened for a designation by it.
 #pragma once
 
 #include "app/catalogue/catalogue_window_commands.h"
@@ -55,6 +60,14 @@ public:
 private:
     // The save itself; FALSE (edits kept, box shown) when the table refused it.
     bool saveBuffer(wdtaObjVerw& window, bool markUserChange);
+    // How the tree follows a save that set the rebuild flag: rebuilt (the saved record current
+    // again), or only the current node renamed.
+    enum class TreeFollows { Rebuild, NodeText };
+    // A save of "Übernehmen" and of "Ja" at the save question: the pages unbound meanwhile, the
+    // tree following a changed name or code, the designation server told ("REFRESHLIST" after
+    // such a change, else "RECORDCHANGE"). `markUserChange`: USERMOD also when the buffer
+    // reports no change.
+    bool saveAndTell(wdtaObjVerw& window, bool markUserChange, TreeFollows tree);
     // The code question of PBNEU; "" when the user gave up.
     QString askNewCode(wdtaObjVerw& window, QString code);
 

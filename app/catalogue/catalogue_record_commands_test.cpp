@@ -18,6 +18,7 @@
 #include "platform/zip/table_archive.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -234,6 +235,8 @@ TEST_F(RecordCommands, NewAsksForAFreeCodeAndWritesTheDefaults) {
     EXPECT_FALSE(h.window->TreeRebuild());
     EXPECT_NE(h.window->TVFESTSETZ()->GetItem(QStringLiteral("07001")), nullptr);
     EXPECT_EQ(h.window->State().CURRENTTAB(), 1);
+    // The rebuild finds the new record again; it does not mark the window as opened for it.
+    EXPECT_FALSE(h.window->OpenedForDesignation());
 }
 
 TEST_F(RecordCommands, NewWithAnExistingCodeAndNoAppendsNothingAndStaysOnIt) {
@@ -468,6 +471,59 @@ TEST_F(DesignationServer, TheRunningServerHearsEveryChangeInOrder) {
     }
     const QStringList expected = {QStringLiteral("NOTIFY\t10"), QStringLiteral("REFRESHOBJLIST"), QStringLiteral("REFRESHOBJLIST")};
     EXPECT_EQ(calls(), expected);
+}
+
+// "Ja" at the save question saves as "Übernehmen" does: the server hears of the change, and a
+// name typed into the name edit reaches the tree at once, whichever move asked.
+TEST_F(DesignationServer, YesAtTheSaveQuestionTellsTheServerAndTheTreeShowsTheNewName) {
+    startServer();
+    h.open();
+    struct Case {
+        const char* move;
+        const char* typed;  // into the name edit; nullptr: another field changes
+        std::function<void()> run;
+        const char* heard;
+        const char* landsOn;
+    };
+    const Case cases[] = {
+        {"Nächste >", " neu", [this] { h.window->PBVOR(); }, "REFRESHOBJLIST", nullptr},
+        {"a click on another node", " (A)",
+         [this] { h.window->TVFESTSETZ()->setCurrentItem(h.window->TVFESTSETZ()->GetItem(QStringLiteral("01110"))); },
+         "REFRESHOBJLIST", "01110"},
+        {"another field, Nächste >", nullptr, [this] { h.window->PBVOR(); }, "NOTIFY\t10", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        h.go(QStringLiteral("05110"));
+        const QString before = h.window->Table().FieldGetTrim("TYPUS");
+        const qsizetype heardBefore = calls().size();
+        if (c.typed) {
+            auto* name = h.window->findChild<QLineEdit*>(QStringLiteral("TYPUS"));
+            ASSERT_NE(name, nullptr);
+            name->setCursorPosition(name->text().trimmed().size());
+            QTest::keyClicks(name, QString::fromUtf8(c.typed));
+            EXPECT_TRUE(h.window->TreeRebuild());
+        } else {
+            h.window->Table().FieldPut("BEFEHL", QStringLiteral("C:ANDERS"));
+        }
+        h.window->CHKPBSAVE();  // the poll sees the change
+        ModalScript script;
+        script.pushButton(gui::IDYES);
+        c.run();
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        const QString expectedName = c.typed ? before + QString::fromUtf8(c.typed) : before;
+        EXPECT_EQ(h.onDisk("05110", "TYPUS"), expectedName);
+        EXPECT_EQ(h.onDisk("05110", "USERMOD"), QStringLiteral(".T."));
+        EXPECT_FALSE(h.window->TreeRebuild());
+        EXPECT_EQ(h.window->TVFESTSETZ()->GetItem(QStringLiteral("05110"))->text(0),
+                  QStringLiteral("05110 ") + expectedName);
+        EXPECT_EQ(calls().mid(heardBefore), QStringList{QString::fromUtf8(c.heard)});
+        if (c.landsOn) {
+            EXPECT_EQ(h.window->Table().CurrentCode(), QString::fromUtf8(c.landsOn));
+            EXPECT_EQ(platform::gui::TreeView::ItemName(h.window->TVFESTSETZ()->currentItem()),
+                      QString::fromUtf8(c.landsOn));
+        }
+    }
 }
 
 TEST_F(DesignationServer, ARegisteredServerThatDoesNotRunIsStartedAndKeepsRunning) {

@@ -39,6 +39,11 @@ int groupNumber(const QString& code) {
     return n;
 }
 
+// A node shows the code, a blank and the description.
+QString nodeText(const QString& code, const dbObjVerw& table) {
+    return code + QLatin1Char(' ') + table.FieldGetTrim(catalogue::kTypus).trimmed();
+}
+
 }  // namespace
 
 int wdtaObjVerw::groupImage(const QString& code) {
@@ -119,7 +124,7 @@ void wdtaObjVerw::INITDATA() {
             continue;
         }
         const int level = levelOf(code);
-        const QString text = code + QLatin1Char(' ') + table_->FieldGetTrim(catalogue::kTypus).trimmed();
+        const QString text = nodeText(code, *table_);
         const int image = groupImage(code);
         QString parent;
         bool atTop = false;
@@ -158,6 +163,7 @@ void wdtaObjVerw::SELECTOBJECT(const QString& code) {
     openedForDesignation_ = true;
     if (!table_->Used())
         return;
+    writePendingEdits();  // what was typed belongs to the record left now
     table_->GoTop();
     bool found = table_->SeekExact(platform::xbase::Value(code));
     if (!found) {
@@ -185,6 +191,13 @@ void wdtaObjVerw::selectCurrentNode() {
         oDCTVFESTSETZ->setCurrentItem(item);
         oDCTVFESTSETZ->scrollToItem(item);
     }
+}
+
+void wdtaObjVerw::renameCurrentNode() {
+    const QString code =
+        table_->Used() && !table_->EoF() ? table_->FieldGetTrim(catalogue::kCodeNr).trimmed() : QString();
+    if (QTreeWidgetItem* item = code.isEmpty() ? nullptr : oDCTVFESTSETZ->GetItem(code))
+        item->setText(0, nodeText(code, *table_));
 }
 
 void wdtaObjVerw::treeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {

@@ -349,6 +349,7 @@ void wdtaObjVerw::CHKPBSAVE() {
         return;
     polling_ = true;
     ++pollCount_;
+    writePendingEdits();
     modified_ = modified_ || (table_->Used() && table_->Changed());
     oCCPBSAVE->setEnabled(modified_);
     CHKIMAGES();
@@ -439,18 +440,32 @@ void wdtaObjVerw::EditChange(QWidget* control) {
         treeRebuild_ = true;
 }
 
-bool wdtaObjVerw::SAVERECORD() { return commands_->SAVERECORD(*this); }
-void wdtaObjVerw::PBNEU() { commands_->PBNEU(*this); }
-void wdtaObjVerw::PBCOPY() { commands_->PBCOPY(*this); }
-void wdtaObjVerw::PBLOESCHEN() { commands_->PBLOESCHEN(*this); }
-void wdtaObjVerw::PBSAVE() { commands_->PBSAVE(*this); }
-void wdtaObjVerw::PBCHANGECODE() { commands_->PBCHANGECODE(*this); }
-void wdtaObjVerw::PBDRAW() { commands_->PBDRAW(*this); }
-void wdtaObjVerw::PBEXPORT() { commands_->PBEXPORT(*this); }
-void wdtaObjVerw::PBIMPORT() { commands_->PBIMPORT(*this); }
-void wdtaObjVerw::PBTOPOBASE() { commands_->PBTOPOBASE(*this); }
-void wdtaObjVerw::PBHELP() { commands_->PBHELP(*this); }
-void wdtaObjVerw::PBABBRUCH() { commands_->PBABBRUCH(*this); }
+bool wdtaObjVerw::writePendingEdits() {
+    bool wrote = false;
+    for (const QPointer<CataloguePage>& page : pages_)
+        if (page && page->WritePendingEdits()) wrote = true;
+    return wrote;
+}
+
+CatalogueWindowCommands& wdtaObjVerw::commands() {
+    // A command sees what was typed into the record it works on (a shortcut leaves the focus
+    // in the memo), and the save question asks about it, poll or no poll.
+    if (writePendingEdits()) modified_ = true;
+    return *commands_;
+}
+
+bool wdtaObjVerw::SAVERECORD() { return commands().SAVERECORD(*this); }
+void wdtaObjVerw::PBNEU() { commands().PBNEU(*this); }
+void wdtaObjVerw::PBCOPY() { commands().PBCOPY(*this); }
+void wdtaObjVerw::PBLOESCHEN() { commands().PBLOESCHEN(*this); }
+void wdtaObjVerw::PBSAVE() { commands().PBSAVE(*this); }
+void wdtaObjVerw::PBCHANGECODE() { commands().PBCHANGECODE(*this); }
+void wdtaObjVerw::PBDRAW() { commands().PBDRAW(*this); }
+void wdtaObjVerw::PBEXPORT() { commands().PBEXPORT(*this); }
+void wdtaObjVerw::PBIMPORT() { commands().PBIMPORT(*this); }
+void wdtaObjVerw::PBTOPOBASE() { commands().PBTOPOBASE(*this); }
+void wdtaObjVerw::PBHELP() { commands().PBHELP(*this); }
+void wdtaObjVerw::PBABBRUCH() { commands().PBABBRUCH(*this); }
 
 // --- Commands' defaults --------------------------------------------------------------------
 

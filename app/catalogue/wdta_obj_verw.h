@@ -128,6 +128,11 @@ public:
     void TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item);
     platform::gui::TreeView* TVFESTSETZ() const { return oDCTVFESTSETZ; }
     QTreeWidgetItem* CurrentTreeItem() const { return currentTreeItem_; }
+    // Selects the node of the current record's code (a selection the tree reports as the
+    // user's); nothing when the tree has no such node.
+    void selectCurrentNode();
+    // The node of the current record shows its description as the record holds it now.
+    void renameCurrentNode();
     // The image position (1-based) of a code's group in the tree's image list.
     static int groupImage(const QString& code);
 
@@ -198,10 +203,14 @@ private:
     void readSupportPath();
     void deriveState();
     void updateDrawButton();
-    void selectCurrentNode();
     void treeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void search(const QStringList& fields, bool withLanguage);
     void destroyWindow();
+    // The pages' memos typed into, written into the record they were typed for.
+    bool writePendingEdits();
+    // The record commands, once the pages' pending edits are written (which sets the modified
+    // flag).
+    CatalogueWindowCommands& commands();
 
     std::unique_ptr<dbObjVerw> table_;
     std::unique_ptr<MyServerDataSource> source_;

@@ -2,10 +2,14 @@
 
 #include "app/catalogue/pages/representation_page_fixture.h"
 
+#include "app/catalogue/catalogue_record_commands.h"
+
 #include "platform/gui/modal_seam.h"
 #include "tools/acadsim/sim_drawing_file.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -215,6 +219,89 @@ TEST_F(LegendPage, ValuesThatDoNotFitAreRefusedWithAMessageAndNotWritten) {
         else
             EXPECT_EQ(field(c.control).trimmed(), c.stored);
     }
+}
+
+// The statute text is written into the record it was typed for: when the focus leaves it, at
+// the poll, at a save and before a move. What the page shows of the next record, the focus
+// still in the memo, is no typing: that record stays unchanged and no later save marks it.
+TEST_F(LegendPage, TheStatuteTextGoesIntoTheRecordItWasTypedForAndNoOther) {
+    setCatalogueWindowCommands([] {
+        return std::make_unique<CatalogueRecordCommands>(
+            nullptr, QStringLiteral("KVFSServ.Nirgends%1").arg(QCoreApplication::applicationPid()));
+    });
+    openPage({"1001|1|||1||", "1002|1|||1||", "1003|1|||1||"});
+    const auto onDisk = [this](const QString& code, const char* field) {
+        MyServer t(window->Table().FullPath(), true, true);
+        return t.Locate([&code](MyServer& s) { return s.FieldGetTrim("CODE_NR").trimmed() == code; })
+                   ? t.FieldGetTrim(field)
+                   : QStringLiteral("<none>");
+    };
+    select("1001");
+    auto* memo = control<QPlainTextEdit>("LEGSATZUNG");
+    ASSERT_TRUE(memo->isEnabled());
+    focus(memo);
+    QTest::keyClicks(memo, QStringLiteral("Satz A"));
+    // The focus goes to another edit: the text is in the record at once.
+    focus(control<QLineEdit>("RECHT"));
+    EXPECT_EQ(field("LEGSATZUNG"), QStringLiteral("Satz A"));
+    // Typing on, the poll sees it, and "Übernehmen" saves it with the focus still in the memo.
+    focus(memo);
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, QStringLiteral(" und mehr"));
+    window->CHKPBSAVE();
+    EXPECT_TRUE(window->Modified());
+    EXPECT_TRUE(window->PBSAVEButton()->isEnabled());
+    window->PBSAVE();
+    EXPECT_EQ(onDisk("1001", "LEGSATZUNG"), QStringLiteral("Satz A und mehr"));
+    EXPECT_EQ(onDisk("1001", "USERMOD"), QStringLiteral(".T."));
+    // "&Nächste >" (its shortcut leaves the focus where it is): the memo shows the next record,
+    // which stays unchanged; the poll finds nothing and the next move asks nothing.
+    ASSERT_TRUE(memo->hasFocus());
+    {
+        ModalScript script;
+        window->PBVOR();
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    }
+    ASSERT_TRUE(memo->hasFocus());
+    EXPECT_EQ(window->Table().CurrentCode(), QStringLiteral("1002"));
+    EXPECT_EQ(memo->toPlainText(), QString());
+    EXPECT_FALSE(window->Table().Changed());
+    window->CHKPBSAVE();
+    EXPECT_FALSE(window->Modified());
+    {
+        ModalScript script;
+        window->PBVOR();
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    }
+    EXPECT_NE(onDisk("1002", "USERMOD"), QStringLiteral(".T."));
+    EXPECT_EQ(onDisk("1002", "LEGSATZUNG"), QString());
+    // Typed and left at once, before any poll: the move asks about it and "Ja" saves it into
+    // the record it was typed for.
+    ASSERT_EQ(window->Table().CurrentCode(), QStringLiteral("1003"));
+    focus(memo);
+    QTest::keyClicks(memo, QStringLiteral("Satz B"));
+    {
+        ModalScript script;
+        script.pushButton(platform::gui::IDYES);
+        window->PBZURUECK();
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    }
+    EXPECT_EQ(window->Table().CurrentCode(), QStringLiteral("1002"));
+    EXPECT_EQ(onDisk("1003", "LEGSATZUNG"), QStringLiteral("Satz B"));
+    EXPECT_EQ(onDisk("1003", "USERMOD"), QStringLiteral(".T."));
+    EXPECT_FALSE(window->Table().Changed());
+    // A move from outside (the CAD side's SELECTOBJECT) asks nothing: the typing goes with the
+    // record it was typed for, and the record shown next stays as it is.
+    focus(memo);
+    QTest::keyClicks(memo, QStringLiteral("Satz C"));
+    window->SELECTOBJECT(QStringLiteral("1003"));
+    EXPECT_EQ(window->Table().CurrentCode(), QStringLiteral("1003"));
+    EXPECT_FALSE(window->Table().Changed());
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("Satz B"));
+    EXPECT_EQ(onDisk("1002", "LEGSATZUNG"), QStringLiteral("Satz C"));
+    EXPECT_EQ(onDisk("1003", "LEGSATZUNG"), QStringLiteral("Satz B"));
+    window.reset();
+    setCatalogueWindowCommands({});
 }
 
 TEST_F(LegendPage, Screenshot) {
