@@ -10,9 +10,6 @@
 
 namespace marovelion {
 
-QString ExtrasKey() { return kRegistryRoot + QStringLiteral("\\Extras"); }
-QString ExtrasFontsKey() { return kRegistryRoot + QStringLiteral("\\Extras\\Fonts"); }
-
 wdlgExtras_Gen::wdlgExtras_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgExtras_Gen"), true) {
     setLayoutSize(209, 158);
     setWindowTitle(QStringLiteral("My Dialog Caption"));

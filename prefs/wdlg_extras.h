@@ -26,11 +26,6 @@ class wdlgExtrasVerzeichnisse;
 class wdlgExtrasOnline;
 class wdlgExtrasTopobase;
 
-// The registry key of every preference, below HKEY_CURRENT_USER.
-QString ExtrasKey();
-// The key below which the custom edit font is recorded.
-QString ExtrasFontsKey();
-
 class wdlgExtras_Gen : public MyDialogWindow {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "prefs/wdlg_extras_acad.h"
 
 #include "app/core/startup/globals.h"
+#include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/gui/modal_seam.h"
 
@@ -47,7 +48,7 @@ wdlgExtrasACAD_Gen::wdlgExtrasACAD_Gen(wdlgExtras* owner) : ExtrasPage(owner, QS
 
 wdlgExtrasACAD::wdlgExtrasACAD(wdlgExtras* owner, int /*unused*/) : wdlgExtrasACAD_Gen(owner) {
     Class_HKCU* reg = owner->Registry();
-    const QString key = ExtrasKey();
+    const QString key = kExtrasKey;
     oDCSLEPROTOTYP->setText(reg->GetString(key, kPrototyp));
     oDCSLEPROFIL->setText(reg->GetString(key, kProfil));
     if (reg->GetString(key, kMaximize).isEmpty()) reg->WriteString(key, kMaximize, QStringLiteral("1"));
@@ -62,7 +63,7 @@ wdlgExtrasACAD::wdlgExtrasACAD(wdlgExtras* owner, int /*unused*/) : wdlgExtrasAC
 
 void wdlgExtrasACAD::Save() {
     Class_HKCU* reg = Dialog()->Registry();
-    const QString key = ExtrasKey();
+    const QString key = kExtrasKey;
     reg->WriteString(key, kPrototyp, oDCSLEPROTOTYP->text());
     reg->WriteString(key, kProfil, oDCSLEPROFIL->text());
     reg->WriteString(key, kMaximize, oDCCHKBMAXIMIZEACAD->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));

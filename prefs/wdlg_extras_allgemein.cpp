@@ -1,5 +1,6 @@
 #include "prefs/wdlg_extras_allgemein.h"
 
+#include "app/core/startup/settings_keys.h"
 #include "platform/gui/modal_seam.h"
 
 #include <algorithm>
@@ -84,7 +85,7 @@ wdlgExtrasAllgemein_Gen::wdlgExtrasAllgemein_Gen(wdlgExtras* owner)
 
 wdlgExtrasAllgemein::wdlgExtrasAllgemein(wdlgExtras* owner, int /*unused*/) : wdlgExtrasAllgemein_Gen(owner) {
     Class_HKCU* reg = owner->Registry();
-    const QString key = ExtrasKey();
+    const QString key = kExtrasKey;
     const QString editFont = reg->GetString(key, kEditFont);
     oDCCHKB_CONFIRMCLOSE->setChecked(reg->GetInt(key, kBeenden) == 1);
     oDCCHKB_SIZE->setChecked(reg->GetInt(key, kGroesse) == 1);
@@ -100,7 +101,7 @@ wdlgExtrasAllgemein::wdlgExtrasAllgemein(wdlgExtras* owner, int /*unused*/) : wd
         setFontChoice(atLeastOne(ini->GetString(kSection, QStringLiteral("EditFont"))));
     }
     customFont_ = std::make_unique<Font>();
-    customFont_->GetReg(reg, ExtrasFontsKey(), QStringLiteral("EditFont"));
+    customFont_->GetReg(reg, kExtrasFontsKey, QStringLiteral("EditFont"));
     Font courier;
     courier.Family(1);
     courier.FaceName(QStringLiteral("Courier"));
@@ -147,14 +148,14 @@ void wdlgExtrasAllgemein::PBFont() {
     if (!platform::gui::ModalSeam::instance().chooseFont(this, chosen)) return;
     auto font = std::make_unique<Font>(platform::gui::Font::FromQFont(chosen).Description());
     // The record is written now, not at saving: the font stays even when the dialog is cancelled.
-    font->WriteReg(Dialog()->Registry(), ExtrasFontsKey(), QStringLiteral("EditFont"), QStringLiteral("CustomerFont"));
+    font->WriteReg(Dialog()->Registry(), kExtrasFontsKey, QStringLiteral("EditFont"), QStringLiteral("CustomerFont"));
     oDCSLEANDERE->setFont(font->ToQFont());
     customFont_ = std::move(font);
 }
 
 void wdlgExtrasAllgemein::Save() {
     Class_HKCU* reg = Dialog()->Registry();
-    const QString key = ExtrasKey();
+    const QString key = kExtrasKey;
     reg->WriteInt(key, kBeenden, oDCCHKB_CONFIRMCLOSE->isChecked() ? 1 : 0);
     reg->WriteInt(key, kGroesse, oDCCHKB_SIZE->isChecked() ? 1 : 0);
     reg->WriteInt(key, kAcadEnde, oDCCHKCLOSEACAD->isChecked() ? 1 : 0);

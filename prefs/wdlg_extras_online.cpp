@@ -1,5 +1,7 @@
 #include "prefs/wdlg_extras_online.h"
 
+#include "app/core/startup/settings_keys.h"
+
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
@@ -46,13 +48,13 @@ wdlgExtrasOnline_Gen::wdlgExtrasOnline_Gen(wdlgExtras* owner)
 
 wdlgExtrasOnline::wdlgExtrasOnline(wdlgExtras* owner, int /*unused*/) : wdlgExtrasOnline_Gen(owner) {
     Class_HKCU* reg = owner->Registry();
-    if (reg->GetString(ExtrasKey(), kOnlineUpdate).isEmpty())
-        reg->WriteString(ExtrasKey(), kOnlineUpdate, QStringLiteral("1"));
-    oDCCHKONLINE->setChecked(reg->GetString(ExtrasKey(), kOnlineUpdate) == u"1");
+    if (reg->GetString(kExtrasKey, kOnlineUpdate).isEmpty())
+        reg->WriteString(kExtrasKey, kOnlineUpdate, QStringLiteral("1"));
+    oDCCHKONLINE->setChecked(reg->GetString(kExtrasKey, kOnlineUpdate) == u"1");
 }
 
 void wdlgExtrasOnline::Save() {
-    Dialog()->Registry()->WriteString(ExtrasKey(), kOnlineUpdate,
+    Dialog()->Registry()->WriteString(kExtrasKey, kOnlineUpdate,
                                       oDCCHKONLINE->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

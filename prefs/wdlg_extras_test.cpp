@@ -1,30 +1,21 @@
 #include "prefs/wdlg_extras.h"
 
 #include "app/core/shell/shell_window.h"
-#include "app/core/startup/globals.h"
+#include "app/core/startup/settings_keys.h"
 #include "app/core/startup/startup.h"
-#include "lib/class_registry.h"
 #include "lib/registry_functions.h"
-#include "platform/fs/current_dir.h"
 #include "platform/fs/file_ops.h"
-#include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
-#include "platform/testing/test_env.h"
 #include "prefs/preferences.h"
-#include "prefs/wdlg_extras_acad.h"
-#include "prefs/wdlg_extras_allgemein.h"
+#include "prefs/preferences_test_support.h"
 #include "prefs/wdlg_extras_topobase.h"
-#include "prefs/wdlg_extras_verzeichnisse.h"
-#include "prefs/wdlg_extras_zusatz.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,48 +25,8 @@
 namespace marovelion {
 namespace {
 
-using platform::gui::ModalAnswer;
 using platform::gui::ModalKind;
 using platform::gui::ModalScript;
-
-// Every case works in a scratch directory of its own, which holds the settings file and is
-// the working directory ("...\DBK\" so that the system directory differs from it).
-class Preferences : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previousWorkDir_ = WorkDir();
-        previousCurrent_ = platform::fs::currentDirectory();
-        const QString dir = testing_env::freshDir(QStringLiteral("DBK"));
-        ASSERT_FALSE(dir.isEmpty());
-        dbk_ = platform::fs::windowsPath(dir);
-        ASSERT_TRUE(platform::fs::setCurrentDirectory(dbk_).ok());
-        SetWorkDir(dbk_ + u'\\');
-        iniPath_ = dir + QStringLiteral("/Korvalin.INI");
-    }
-    void TearDown() override {
-        SetWorkDir(previousWorkDir_);
-        static_cast<void>(platform::fs::setCurrentDirectory(previousCurrent_));
-    }
-    void writeIni(const QByteArray& text) { ASSERT_TRUE(testing_env::writeFile(iniPath_, text)); }
-    static QString key() { return ExtrasKey(); }
-    static QString str(const QString& name) { return Class_HKCU().GetString(ExtrasKey(), name); }
-    static int num(const QString& name) { return Class_HKCU().GetInt(ExtrasKey(), name); }
-    // Whether the value exists at all (a missing value leaves "not found" behind).
-    static bool present(const QString& name) {
-        Class_HKCU reg;
-        reg.GetString(ExtrasKey(), name);
-        return reg.LastError() != 2;
-    }
-    template <class W>
-    static W* find(wdlgExtras& d, const char* name) {
-        W* w = d.findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    static QPushButton* saveButton(wdlgExtras& d) { return find<QPushButton>(d, "PBSAVE"); }
-
-    QString previousWorkDir_, previousCurrent_, dbk_, iniPath_;
-};
 
 TEST_F(Preferences, TheDialogHasItsCaptionButtonsAndSixPagesInTabOrder) {
     wdlgExtras d(nullptr);
@@ -269,32 +220,6 @@ TEST_F(Preferences, EveryValueWrittenByTheDialogIsFoundByItsReader) {
     EXPECT_EQ(num(QStringLiteral("OnlineUpdate")), 0);
 }
 
-// The shell window's closing reads the general page's numbers: checked, it asks before the
-// program ends and keeps the window's place; unchecked, it does neither.
-TEST_F(Preferences, TheGeneralPagesNumbersReachTheShellsClosing) {
-    for (bool checked : {true, false}) {
-        SCOPED_TRACE(checked);
-        Class_HKCU().DeleteSubKey(kRegistryRoot + QStringLiteral("\\Fenster"));
-        {
-            ModalScript script;
-            wdlgExtras d(nullptr);
-            find<QCheckBox>(d, "CHKB_CONFIRMCLOSE")->setChecked(checked);
-            find<QCheckBox>(d, "CHKB_SIZE")->setChecked(checked);
-            d.PBOk();
-        }
-        ModalScript script;
-        script.pushButton(platform::gui::IDYES);
-        MYSHELLWINDOW shell;
-        shell.resize(700, 500);
-        EXPECT_TRUE(ShellQueryClose(shell, StartupServices{}));
-        const auto asked = script.requests(ModalKind::MessageBox);
-        ASSERT_EQ(asked.size(), checked ? 1u : 0u);
-        if (checked) EXPECT_EQ(asked[0].text, QStringLiteral("Das Programm wird beendet!"));
-        EXPECT_EQ(Class_HKCU().GetInt(kRegistryRoot + QStringLiteral("\\Fenster"), QStringLiteral("Breite")),
-                  checked ? 700 : 0);
-    }
-}
-
 // Both menu commands open the dialog modally with the shell window as owner; the
 // directories command first makes the working directory current.
 TEST_F(Preferences, TheShellsCommandsOpenTheDialog) {
@@ -303,7 +228,7 @@ TEST_F(Preferences, TheShellsCommandsOpenTheDialog) {
     const QString elsewhere = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("anderswo")));
     for (const char* command : {"EXTRASVOREINSTELLUNGEN", "EXTRASVERZEICHNISSE"}) {
         SCOPED_TRACE(command);
-        Class_HKCU().DeleteValue(ExtrasKey(), QStringLiteral("TB-NAME"));
+        Class_HKCU().DeleteValue(kExtrasKey, QStringLiteral("TB-NAME"));
         ASSERT_TRUE(platform::fs::setCurrentDirectory(elsewhere).ok());
         ModalScript script;
         QString currentWhenOpen;
@@ -391,24 +316,6 @@ TEST_F(Preferences, EscAndTheCloseBoxEndTheDialogWithoutSaving) {
     }
 }
 
-TEST_F(Preferences, StoredZeroesStayAndShowUnchecked) {
-    Class_HKCU reg;
-    reg.WriteString(key(), QStringLiteral("OnlineUpdate"), QStringLiteral("0"));
-    reg.WriteString(key(), QStringLiteral("MaximizeACADonStartup"), QStringLiteral("0"));
-    ModalScript script;
-    wdlgExtras d(nullptr);
-    EXPECT_FALSE(find<QCheckBox>(d, "CHKONLINE")->isChecked());
-    EXPECT_FALSE(find<QCheckBox>(d, "CHKBMAXIMIZEACAD")->isChecked());
-    EXPECT_EQ(str(QStringLiteral("OnlineUpdate")), QStringLiteral("0"));
-    // A click on the second line of the check box's text counts as a click on the box.
-    d.show();
-    d.Tabs()->SelectTab(QStringLiteral("ONLINE"));
-    auto* online = find<QCheckBox>(d, "CHKONLINE");
-    QTest::mouseClick(online, Qt::LeftButton, {}, QPoint(online->width() / 2, online->fontMetrics().height() * 3 / 2));
-    EXPECT_TRUE(online->isChecked());
-    EXPECT_TRUE(saveButton(d)->isEnabled());
-}
-
 // The settings file counts for a page only while the page's leading value is empty, and it is
 // never written.
 TEST_F(Preferences, TheOldSettingsFileIsReadOnlyWhileTheLeadingValueIsEmpty) {
@@ -446,233 +353,6 @@ TEST_F(Preferences, TheOldSettingsFileIsReadOnlyWhileTheLeadingValueIsEmpty) {
     EXPECT_TRUE(find<QRadioButton>(d, "RDBKORVALIN")->isChecked());
     EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\ALT\\ALT.DWT"));
     EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Altprofil"));
-}
-
-TEST_F(Preferences, TheFontChoiceIsAtLeastWindowsStandardAndDotsOnlyServeAndere) {
-    struct Case {
-        const char* ini;
-        const char* checked;
-        bool dots;
-    };
-    const Case cases[] = {
-        {"", "RDBWINDOWS", false}, {"0", "RDBWINDOWS", false}, {"2", "RDBKORVALIN", false}, {"3", "RDBANDERE", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.ini);
-        writeIni(QByteArray("[Allgemein]\r\nEditFont=") + c.ini + "\r\n");
-        ModalScript script;
-        wdlgExtras d(nullptr);
-        EXPECT_TRUE(find<QRadioButton>(d, c.checked)->isChecked());
-        EXPECT_EQ(find<QPushButton>(d, "PBFONT")->isEnabled(), c.dots);
-    }
-    ModalScript script;
-    wdlgExtras d(nullptr);
-    find<QRadioButton>(d, "RDBANDERE")->click();
-    EXPECT_TRUE(find<QPushButton>(d, "PBFONT")->isEnabled());
-    EXPECT_TRUE(saveButton(d)->isEnabled());
-    find<QRadioButton>(d, "RDBWINDOWS")->click();
-    EXPECT_FALSE(find<QPushButton>(d, "PBFONT")->isEnabled());
-}
-
-TEST_F(Preferences, TheSamplesShowCourierAndTheRecordedFontOrAnEmptyRecordsFont) {
-    ModalScript script;
-    wdlgExtras d(nullptr);
-    // What the record leaves open comes from the page, as a field's font always does.
-    const QFont empty = Font().ToQFont().resolve(d.Allgemein()->font());
-    const QFont shown = find<QLineEdit>(d, "SLEANDERE")->font();
-    EXPECT_EQ(shown.family(), empty.family());
-    EXPECT_EQ(shown.pointSize(), empty.pointSize());
-    EXPECT_EQ(shown.pixelSize(), empty.pixelSize());
-    Font courier;
-    courier.Family(1);
-    courier.FaceName(QStringLiteral("Courier"));
-    courier.Width(10);
-    courier.Height(10);
-    EXPECT_EQ(find<QLineEdit>(d, "SLEKORVALIN")->font().family(), courier.ToQFont().family());
-    EXPECT_EQ(find<QLineEdit>(d, "SLEKORVALIN")->font().pixelSize(), courier.ToQFont().pixelSize());
-    for (const char* sample : {"SLEWINDOWS", "SLEKORVALIN", "SLEANDERE"}) {
-        EXPECT_EQ(find<QLineEdit>(d, sample)->text(), QStringLiteral("Beispieltext")) << sample;
-        EXPECT_TRUE(find<QLineEdit>(d, sample)->isReadOnly()) << sample;
-    }
-}
-
-TEST_F(Preferences, AChosenFontIsRecordedAtOnceAndStaysWhenTheDialogIsCancelled) {
-    Class_HKCU reg;
-    reg.WriteString(key(), QStringLiteral("Allgemein-EditFont"), QStringLiteral("3"));
-    {
-        ModalScript script;
-        ModalAnswer answer;
-        answer.kind = ModalKind::Font;
-        answer.font = QFont(QStringLiteral("DejaVu Sans Mono"), 11);
-        script.push(answer);
-        wdlgExtras d(nullptr);
-        find<QPushButton>(d, "PBFONT")->click();
-        EXPECT_EQ(find<QLineEdit>(d, "SLEANDERE")->font().family(), QStringLiteral("DejaVu Sans Mono"));
-        d.PBAbbruch();
-    }
-    const QString record = reg.GetString(ExtrasFontsKey(), QStringLiteral("EditFont"));
-    EXPECT_EQ(record, ExtrasFontsKey() + QStringLiteral("\\CustomerFont"));
-    EXPECT_EQ(reg.GetString(record, QStringLiteral("Name")), QStringLiteral("DejaVu Sans Mono"));
-    EXPECT_EQ(reg.GetInt(record, QStringLiteral("Point")), 11);
-    // Opened again, the sample shows the recorded font; a cancelled font dialog changes nothing.
-    ModalScript script;
-    wdlgExtras d(nullptr);
-    EXPECT_EQ(find<QLineEdit>(d, "SLEANDERE")->font().family(), QStringLiteral("DejaVu Sans Mono"));
-    find<QPushButton>(d, "PBFONT")->click();
-    EXPECT_EQ(reg.GetString(record, QStringLiteral("Name")), QStringLiteral("DejaVu Sans Mono"));
-}
-
-TEST_F(Preferences, StandardAndTheTemplateChoiceOfTheAutoCadPage) {
-    Class_HKCU reg;
-    reg.WriteString(kRegistryRoot, QStringLiteral("WorkDir"), QStringLiteral("c:\\planung\\dbk\\"));
-    ModalScript script;
-    script.push(ModalAnswer::file(QStringLiteral("C:\\VORLAGEN\\Plan.dwt")));
-    wdlgExtras d(nullptr);
-    find<QPushButton>(d, "PBSTANDARD")->click();
-    EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\PLANUNG\\SYS\\Marovelion.DWT"));
-    EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Korvalin Marovelion"));
-    EXPECT_FALSE(present(QStringLiteral("ACAD-Prototyp")));  // nothing is written before saving
-    reg.WriteString(kRegistryRoot, QStringLiteral("StandardProfile"), QStringLiteral("Korvalin_Marovelion_5"));
-    find<QPushButton>(d, "PBSTANDARD")->click();
-    EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Korvalin_Marovelion_5"));
-    find<QPushButton>(d, "PB_PROTOTYP")->click();
-    EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\VORLAGEN\\Plan.dwt"));
-    const auto asked = script.requests(ModalKind::OpenFile);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].caption, QStringLiteral("Zeichnungsvorlagendatei suchen..."));
-    EXPECT_EQ(asked[0].initialPath, SystemDirectoryOfWorkDir() + QStringLiteral("*.DWT"));
-    EXPECT_TRUE(SystemDirectoryOfWorkDir().endsWith(QStringLiteral("\\SYS\\")));
-    ASSERT_EQ(asked[0].filters.size(), 1u);
-    EXPECT_EQ(asked[0].filters[0].pattern, QStringLiteral("*.DWT"));
-    // A cancelled dialog changes nothing.
-    find<QPushButton>(d, "PB_PROTOTYP")->click();
-    EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\VORLAGEN\\Plan.dwt"));
-}
-
-TEST_F(Preferences, EachRasterProgramKeepsItsOwnFile) {
-    Class_HKCU reg;
-    reg.WriteString(key(), QStringLiteral("Zusatz-Rasterprogramm"), QStringLiteral("Autodesk (CAD Overlay)"));
-    reg.WriteString(key(), QStringLiteral("Zusatz-CADRaster"), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
-    reg.WriteString(key(), QStringLiteral("Zusatz-CADOverlay"), QStringLiteral("C:\\OVERLAY\\OVL.ARX"));
-    ModalScript script;
-    wdlgExtras d(nullptr);
-    auto* list = find<QComboBox>(d, "CBRASTER");
-    auto* path = find<QLineEdit>(d, "SLERASTER");
-    EXPECT_EQ(list->currentIndex(), 1);
-    EXPECT_EQ(path->text(), QStringLiteral("C:\\OVERLAY\\OVL.ARX"));
-    path->setText(QStringLiteral("getippt"));
-    list->setCurrentIndex(0);
-    emit list->activated(0);
-    EXPECT_EQ(path->text(), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
-    list->setCurrentIndex(1);
-    emit list->activated(1);
-    EXPECT_EQ(path->text(), QStringLiteral("C:\\OVERLAY\\OVL.ARX"));
-    path->setText(QStringLiteral("C:\\NEU\\OVL.ARX"));
-    d.PBOk();
-    EXPECT_EQ(str(QStringLiteral("Zusatz-CADOverlay")), QStringLiteral("C:\\NEU\\OVL.ARX"));
-    EXPECT_EQ(str(QStringLiteral("Zusatz-CADRaster")), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
-}
-
-TEST_F(Preferences, AnUnknownRasterProgramLeavesNoChoiceAndNoPath) {
-    Class_HKCU reg;
-    reg.WriteString(key(), QStringLiteral("Zusatz-Rasterprogramm"), QStringLiteral("tessel (cad raster pro)"));
-    reg.WriteString(key(), QStringLiteral("Zusatz-CADRaster"), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
-    ModalScript script;
-    wdlgExtras d(nullptr);
-    EXPECT_EQ(find<QComboBox>(d, "CBRASTER")->currentIndex(), -1);
-    EXPECT_TRUE(find<QLineEdit>(d, "SLERASTER")->text().isEmpty());
-    d.PBOk();
-    EXPECT_EQ(str(QStringLiteral("Zusatz-Rasterprogramm")), QString());
-    EXPECT_TRUE(present(QStringLiteral("Zusatz-Rasterprogramm")));
-    EXPECT_EQ(str(QStringLiteral("Zusatz-CADRaster")), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
-}
-
-TEST_F(Preferences, TheProgramChoicesOfferTheirFiltersAnswerUpperCaseAndRestoreTheWorkingDirectory) {
-    const QString elsewhere = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("anderswo")));
-    ModalScript script;
-    script.push(ModalAnswer::file(QStringLiteral("c:\\raster\\craster.arx")));
-    script.push(ModalAnswer::file(QStringLiteral("c:\\sicad\\konv.exe")));
-    wdlgExtras d(nullptr);
-    ASSERT_TRUE(platform::fs::setCurrentDirectory(elsewhere).ok());
-    find<QPushButton>(d, "PBRASTER")->click();
-    EXPECT_EQ(find<QLineEdit>(d, "SLERASTER")->text(), QStringLiteral("C:\\RASTER\\CRASTER.ARX"));
-    EXPECT_EQ(platform::fs::currentDirectory().toUpper(), dbk_.toUpper());
-    ASSERT_TRUE(platform::fs::setCurrentDirectory(elsewhere).ok());
-    find<QPushButton>(d, "PBSICAD")->click();
-    EXPECT_EQ(find<QLineEdit>(d, "SLESICAD")->text(), QStringLiteral("C:\\SICAD\\KONV.EXE"));
-    EXPECT_EQ(platform::fs::currentDirectory().toUpper(), dbk_.toUpper());
-    const auto asked = script.requests(ModalKind::OpenFile);
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0].caption, QStringLiteral("CAD Raster suchen..."));
-    EXPECT_EQ(asked[0].text + asked[0].initialPath, QStringLiteral("*.ARX"));
-    ASSERT_EQ(asked[0].filters.size(), 1u);
-    EXPECT_EQ(asked[0].filters[0].name, QStringLiteral("ARX-Datei"));
-    EXPECT_EQ(asked[1].caption, QStringLiteral("SICAD-Konvertierungsprogramm suchen..."));
-    QStringList patterns;
-    for (const auto& f : asked[1].filters) patterns << f.pattern;
-    EXPECT_EQ(patterns, (QStringList{"*.EXE", "*.BAT", "*.COM", "*.*"}));
-    // Cancelled: the field keeps its text.
-    find<QPushButton>(d, "PBSICAD")->click();
-    EXPECT_EQ(find<QLineEdit>(d, "SLESICAD")->text(), QStringLiteral("C:\\SICAD\\KONV.EXE"));
-}
-
-TEST_F(Preferences, TheProjectBaseEndsInABackslash) {
-    const struct {
-        const char *typed, *stored;
-    } cases[] = {{"c:\\projekte", "c:\\projekte\\"}, {"c:\\projekte\\", "c:\\projekte\\"}, {"", "\\"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ProjectBaseAsStored(QString::fromLatin1(c.typed)), QString::fromLatin1(c.stored)) << c.typed;
-}
-
-TEST_F(Preferences, AChosenFolderIsStoredWithItsBackslash) {
-    const QString folder = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("daten")));
-    ModalScript script;
-    script.push(ModalAnswer::folder(folder));
-    wdlgExtras d(nullptr);
-    find<QPushButton>(d, "PBZPFAD")->click();
-    EXPECT_TRUE(saveButton(d)->isEnabled());
-    const auto asked = script.requests(ModalKind::Folder);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].caption + asked[0].text, QStringLiteral("Standardverzeichnis für Projektdaten"));
-    EXPECT_FALSE(asked[0].hadOwner);
-    d.PBOk();
-    EXPECT_EQ(str(QStringLiteral("PROJEKT_PFAD")), folder + u'\\');
-    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
-}
-
-// A typed base directory that does not exist is offered for creation; either way the value
-// is stored as typed.
-TEST_F(Preferences, AMissingProjectBaseIsCreatedWhenTheUserAgrees) {
-    const QString root = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("basis")));
-    for (int answer : {platform::gui::IDNO, platform::gui::IDYES}) {
-        SCOPED_TRACE(answer);
-        const QString missing = root + QStringLiteral("\\neu") + QString::number(answer) + QStringLiteral("\\projekte");
-        ModalScript script;
-        script.pushButton(answer);
-        wdlgExtras d(nullptr);
-        find<QLineEdit>(d, "SLEZPFAD")->setText(missing);
-        d.PBOk();
-        const auto asked = script.requests(ModalKind::MessageBox);
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_TRUE(asked[0].text.contains(missing + u'\\'));
-        EXPECT_EQ(platform::fs::isDirectory(missing), answer == platform::gui::IDYES);
-        EXPECT_EQ(str(QStringLiteral("PROJEKT_PFAD")), missing + u'\\');
-    }
-}
-
-TEST_F(Preferences, TheTopobaseTemplateChoiceStartsInTheSystemDirectory) {
-    ModalScript script;
-    script.push(ModalAnswer::file(QStringLiteral("C:\\TB\\KVTOPOBASE.DWG")));
-    wdlgExtras d(nullptr);
-    find<QPushButton>(d, "PBPROTOTYP")->click();
-    EXPECT_EQ(find<QLineEdit>(d, "SLETBPROTOTYP")->text(), QStringLiteral("C:\\TB\\KVTOPOBASE.DWG"));
-    const auto asked = script.requests(ModalKind::OpenFile);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].caption, QStringLiteral("Zeichnungsvorlagendatei suchen..."));
-    EXPECT_EQ(asked[0].initialPath, SystemDirectoryOfWorkDir() + QStringLiteral("KVTOPOBASE.DWG"));
-    ASSERT_EQ(asked[0].filters.size(), 1u);
-    EXPECT_EQ(asked[0].filters[0].name, QStringLiteral("Zeichnungsdatei"));
-    find<QPushButton>(d, "PBPROTOTYP")->click();  // cancelled
-    EXPECT_EQ(find<QLineEdit>(d, "SLETBPROTOTYP")->text(), QStringLiteral("C:\\TB\\KVTOPOBASE.DWG"));
 }
 
 TEST_F(Preferences, ScreenshotsOfEveryPage) {

@@ -1,5 +1,6 @@
 #include "prefs/wdlg_extras_topobase.h"
 
+#include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/gui/modal_seam.h"
 #include "prefs/wdlg_extras_acad.h"
@@ -38,18 +39,18 @@ wdlgExtrasTopobase_Gen::wdlgExtrasTopobase_Gen(wdlgExtras* owner)
 
 wdlgExtrasTopobase::wdlgExtrasTopobase(wdlgExtras* owner, int /*unused*/) : wdlgExtrasTopobase_Gen(owner) {
     const QString cu = QStringLiteral("CU");
-    oDCSLETBNAME->setText(RegistryReadString(cu, ExtrasKey(), kName));
-    oDCSLETBDIENST->setText(RegistryReadString(cu, ExtrasKey(), kDienst));
-    oDCSLETBPROTOTYP->setText(RegistryReadString(cu, ExtrasKey(), kPrototyp));
-    oDCCHKTBBASIS->setChecked(RegistryReadString(cu, ExtrasKey(), kUnload) == u"1");
+    oDCSLETBNAME->setText(RegistryReadString(cu, kExtrasKey, kName));
+    oDCSLETBDIENST->setText(RegistryReadString(cu, kExtrasKey, kDienst));
+    oDCSLETBPROTOTYP->setText(RegistryReadString(cu, kExtrasKey, kPrototyp));
+    oDCCHKTBBASIS->setChecked(RegistryReadString(cu, kExtrasKey, kUnload) == u"1");
 }
 
 void wdlgExtrasTopobase::Save() {
     Class_HKCU* reg = Dialog()->Registry();
-    reg->WriteString(ExtrasKey(), kName, oDCSLETBNAME->text());
-    reg->WriteString(ExtrasKey(), kDienst, oDCSLETBDIENST->text());
-    reg->WriteString(ExtrasKey(), kPrototyp, oDCSLETBPROTOTYP->text());
-    reg->WriteString(ExtrasKey(), kUnload, oDCCHKTBBASIS->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    reg->WriteString(kExtrasKey, kName, oDCSLETBNAME->text());
+    reg->WriteString(kExtrasKey, kDienst, oDCSLETBDIENST->text());
+    reg->WriteString(kExtrasKey, kPrototyp, oDCSLETBPROTOTYP->text());
+    reg->WriteString(kExtrasKey, kUnload, oDCCHKTBBASIS->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void wdlgExtrasTopobase::PBPrototyp() {

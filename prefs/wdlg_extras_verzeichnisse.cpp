@@ -1,5 +1,6 @@
 #include "prefs/wdlg_extras_verzeichnisse.h"
 
+#include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
@@ -58,13 +59,13 @@ wdlgExtrasVerzeichnisse_Gen::wdlgExtrasVerzeichnisse_Gen(wdlgExtras* owner)
 
 wdlgExtrasVerzeichnisse::wdlgExtrasVerzeichnisse(wdlgExtras* owner, int /*unused*/)
     : wdlgExtrasVerzeichnisse_Gen(owner) {
-    oDCSLEZPFAD->setText(RegistryReadString(QStringLiteral("CU"), ExtrasKey(), kProjektPfad));
+    oDCSLEZPFAD->setText(RegistryReadString(QStringLiteral("CU"), kExtrasKey, kProjektPfad));
 }
 
 void wdlgExtrasVerzeichnisse::Save() {
     const QString stored = ProjectBaseAsStored(oDCSLEZPFAD->text());
     offerToCreate(this, stored);
-    RegistryWrite(QStringLiteral("CU"), ExtrasKey(), kProjektPfad, stored);
+    RegistryWrite(QStringLiteral("CU"), kExtrasKey, kProjektPfad, stored);
 }
 
 void wdlgExtrasVerzeichnisse::pbZPfad() {

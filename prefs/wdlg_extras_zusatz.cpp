@@ -1,6 +1,7 @@
 #include "prefs/wdlg_extras_zusatz.h"
 
 #include "app/core/startup/globals.h"
+#include "app/core/startup/settings_keys.h"
 #include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
 
@@ -75,7 +76,7 @@ wdlgExtrasZusatz_Gen::wdlgExtrasZusatz_Gen(wdlgExtras* owner)
 
 wdlgExtrasZusatz::wdlgExtrasZusatz(wdlgExtras* owner, int /*unused*/) : wdlgExtrasZusatz_Gen(owner) {
     Class_HKCU* reg = owner->Registry();
-    const QString key = ExtrasKey();
+    const QString key = kExtrasKey;
     oDCCBRASTER->addItem(QStringLiteral("Tessel (CAD Raster PRO)"));
     oDCCBRASTER->addItem(QStringLiteral("Autodesk (CAD Overlay)"));
     oDCCBRASTER->setCurrentIndex(
@@ -90,7 +91,7 @@ wdlgExtrasZusatz::wdlgExtrasZusatz(wdlgExtras* owner, int /*unused*/) : wdlgExtr
 
 void wdlgExtrasZusatz::Save() {
     Class_HKCU* reg = Dialog()->Registry();
-    const QString key = ExtrasKey();
+    const QString key = kExtrasKey;
     const int chosen = oDCCBRASTER->currentIndex();
     reg->WriteString(key, kProgramm, chosen >= 0 ? oDCCBRASTER->currentText() : QString());
     if (chosen == 0)
@@ -106,9 +107,9 @@ void wdlgExtrasZusatz::ListBoxSelect() {
     // Each product keeps its own file: a choice shows the stored one, dropping what was typed.
     Class_HKCU* reg = Dialog()->Registry();
     if (oDCCBRASTER->currentIndex() == 0)
-        oDCSLERASTER->setText(reg->GetString(ExtrasKey(), kCadRaster));
+        oDCSLERASTER->setText(reg->GetString(kExtrasKey, kCadRaster));
     else if (oDCCBRASTER->currentIndex() == 1)
-        oDCSLERASTER->setText(reg->GetString(ExtrasKey(), kCadOverlay));
+        oDCSLERASTER->setText(reg->GetString(kExtrasKey, kCadOverlay));
 }
 
 void wdlgExtrasZusatz::ButtonClick() { Dialog()->ChkSave(true); }

@@ -2,6 +2,7 @@
 
 #include "app/core/common/path_functions.h"
 #include "app/core/startup/globals.h"
+#include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
 

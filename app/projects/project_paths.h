@@ -10,6 +10,7 @@
 // register creates directories only where the paths plainly say.
 #pragma once
 
+#include "app/core/startup/settings_keys.h"
 #include "platform/base/result.h"
 
 #include <QString>
@@ -17,8 +18,7 @@
 
 namespace marovelion {
 
-// The registry key of the preferences the wizard reads (HKEY_CURRENT_USER).
-inline const QString kExtrasKey = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras");
+// The preferences the wizard reads are those below kExtrasKey (HKEY_CURRENT_USER).
 
 // PROJEKT_PFAD of the preferences as a full path with a trailing backslash; the start drive
 // when it is missing or empty.

@@ -2,6 +2,7 @@
 #include "app/projects/project_paths.h"
 
 #include "app/core/startup/globals.h"
+#include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/test_env.h"

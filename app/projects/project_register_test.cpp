@@ -1,6 +1,7 @@
 #include "app/projects/project_register.h"
-#include "app/projects/wdta_projekt_neu.h"
+#include "app/core/startup/settings_keys.h"
 #include "app/projects/project_paths.h"
+#include "app/projects/wdta_projekt_neu.h"
 #include "lib/registry_functions.h"
 
 #include "app/core/shell/shell_projects.h"

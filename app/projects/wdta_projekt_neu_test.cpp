@@ -1,10 +1,11 @@
 // The new-project wizard: pages, proposals, the refusals, and what "&Fertig" writes and makes.
 #include "app/projects/wdta_projekt_neu.h"
 
-#include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_menu.h"
+#include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
+#include "app/core/startup/settings_keys.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/projects.h"

@@ -4,6 +4,7 @@
 #include "app/core/common/path_functions.h"
 #include "app/core/common/program_log.h"
 #include "app/core/startup/counter_table.h"
+#include "app/core/startup/settings_keys.h"
 #include "lib/brush.h"
 #include "lib/class_registry.h"
 #include "lib/font.h"
@@ -123,7 +124,7 @@ void INITGLOBALS() {
         SetGlobal(QStringLiteral("EDITFONT"), objectValue(font));
     } else if (editFont == u"3") {
         auto font = std::make_shared<Font>();
-        font->GetReg(&registry, kRegistryRoot + QStringLiteral("\\Extras\\Fonts"), QStringLiteral("EditFont"));
+        font->GetReg(&registry, kExtrasFontsKey, QStringLiteral("EditFont"));
         SetGlobal(QStringLiteral("EDITFONT"), objectValue(font));
     }
 }
