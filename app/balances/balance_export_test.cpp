@@ -5,6 +5,7 @@
 #include "app/balances/wdta_fl_bil_table.h"
 
 #include "app/core/startup/globals.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/process_harness.h"
 #include "platform/xbase/table.h"
@@ -67,15 +68,15 @@ QString pdfText(const QString& pdf) {
 class BalanceExport : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(data_.create());
         dir_ = marovelion::testing::makeAttributeDirectory(QStringLiteral("P/S"));
         native_ = testing_env::scratchDir() + QStringLiteral("/P/S");
         setDesktopOpenerForTest([this](const QString& path) { opened_ << path; });
         // The layouts lie in the data directory.
-        const QString dbk = data_.native();
+        const QString dbk = data_.dataDir();
         for (const char* layout : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"})
             ASSERT_TRUE(QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/") + QString::fromLatin1(layout),
                                     dbk + QLatin1Char('/') + QString::fromLatin1(layout)));
-        SetWorkDir(platform::fs::windowsPath(dbk) + QLatin1Char('\\'));
     }
     void TearDown() override { setDesktopOpenerForTest({}); }
     QString fl() const { return dir_ + QStringLiteral("FL_PLAN.DBF"); }
@@ -92,7 +93,7 @@ protected:
         return readWorkbook(native_ + u'/' + name);
     }
 
-    marovelion::testing::DataDirectory data_;
+    marovelion::testing::DataDirFixture data_;
     QString dir_, native_;
     QStringList opened_;
 };

@@ -1,5 +1,7 @@
 // Test support: result tables of a drawing written as the project window's write request
 // writes them (FLSERVER, a row per object, saved), in a scratch attribute-data directory.
+// The data directory of a case (where the schema tables and the layouts lie) is a DataDirFixture
+// (app/core/testing/data_dir_fixture.h).
 #pragma once
 
 #include "app/balances/balance_tables.h"
@@ -32,23 +34,6 @@ inline QString makeAttributeDirectory(const QString& name = QStringLiteral("Sach
     QDir().mkpath(native);
     return platform::fs::windowsPath(native) + QLatin1Char('\\');
 }
-
-// Makes the case's data directory (where the schema tables lie) the current directory until
-// the object goes.
-class DataDirectory {
-public:
-    DataDirectory() : saved_(platform::fs::currentDirectory()) {
-        native_ = testing_env::scratchDir() + QStringLiteral("/DBK");
-        QDir().mkpath(native_);
-        EXPECT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(native_)).ok());
-    }
-    ~DataDirectory() { (void)platform::fs::setCurrentDirectory(saved_); }
-    const QString& native() const { return native_; }
-
-private:
-    QString saved_;
-    QString native_;
-};
 
 inline void writeResultTable(const QString& directory, const QString& type, const QString& drawing, int decimals,
                              const std::vector<ResultRow>& rows) {

@@ -15,6 +15,8 @@
 
 #include "app/core/application/server_registration.h"
 #include "app/core/startup/globals.h"
+#include "app/core/startup/settings_keys.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "lib/my_list_view.h"
 #include "platform/com/server_lookup.h"
 #include "platform/gui/modal_seam.h"
@@ -44,6 +46,7 @@ using ObjectList = class marovelion::WEXPLOBJTOP;
 class BalancesProcess : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(data_.create());
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "tests need a session bus (dbus-run-session)";
         busName_ = busNameForProgId(QLatin1String(kMrvProgId)).value();
         // The program an earlier case of this test program started for automation ends on its
@@ -95,7 +98,7 @@ protected:
         return testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/mrv_test_client.py"), {busName_}, lines);
     }
 
-    marovelion::testing::DataDirectory data_;
+    marovelion::testing::DataDirFixture data_;
     QString busName_, dbk_, program_;
     AutomationClient app_;
     testing_env::ProcessHarness harness_;
@@ -199,10 +202,10 @@ protected:
         qunsetenv("LD_LIBRARY_PATH");
         const QString ini = platform::fs::windowsPath(dbk_ + QStringLiteral("/Korvalin.INI"));
         ASSERT_TRUE(platform::ini::writeString(ini, "System", "ACADVERSION", scope_).ok());
-        ASSERT_EQ(platform::registry::setString(platform::registry::Root::CurrentUser,
-                                                QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras"),
-                                                "PROJEKT_PFAD", platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\")),
-                  platform::registry::kSuccess);
+        ASSERT_EQ(
+            platform::registry::setString(platform::registry::Root::CurrentUser, marovelion::kExtrasKey, "PROJEKT_PFAD",
+                                          platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\")),
+            platform::registry::kSuccess);
         workbook_ = platform::fs::windowsPath(testing_env::scratchDir()) + QStringLiteral("\\Bilanz Nord.xlsx");
         const QString script = testing_env::scratchDir() + QStringLiteral("/answers.txt");
         QFile answers(script);

@@ -1,6 +1,7 @@
 #include "app/balances/wdta_fl_bil.h"
 
 #include "app/balances/balance_export.h"
+#include "app/balances/balance_settings.h"
 #include "app/balances/wdta_fl_bil_schema.h"
 #include "app/balances/wdta_fl_bil_table.h"
 
@@ -26,8 +27,6 @@ void setBalanceFlag(bool open) {
 }
 
 }  // namespace
-
-QString balanceSettingsKey() { return QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Projekt"); }
 
 // --- Layout -------------------------------------------------------------------------------
 

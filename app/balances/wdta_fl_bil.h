@@ -96,7 +96,4 @@ private:
     QString lastExport_;
 };
 
-// The registry key of the balance window's settings, below HKEY_CURRENT_USER.
-QString balanceSettingsKey();
-
 }  // namespace marovelion

@@ -1,16 +1,18 @@
+#include "app/balances/wdta_fl_bil_schema.h"
 #include "app/balances/balance_cad.h"
 #include "app/balances/balance_export.h"
 #include "app/balances/balance_print.h"
+#include "app/balances/balance_settings.h"
 #include "app/balances/balance_test_support.h"
 #include "app/balances/wdta_fl_bil.h"
-#include "app/balances/wdta_fl_bil_schema.h"
 #include "app/balances/wdta_fl_bil_table.h"
 
 #include "app/core/startup/globals.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "lib/class_registry.h"
 #include "lib/my_list_view.h"
-#include "platform/gui/tab_control.h"
 #include "platform/gui/screenshots.h"
+#include "platform/gui/tab_control.h"
 #include "platform/gui/tree_view.h"
 #include "platform/testing/process_harness.h"
 
@@ -78,11 +80,11 @@ QTreeWidgetItem* findItem(const QTreeWidget* tree, const QString& text) {
 class SchemaPage : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(data_.create());
         dir_ = marovelion::testing::makeAttributeDirectory(QStringLiteral("FL_DATEN"));
         setCadCommandSinkForTest([this](const QString& c) { sent_ << c; });
-        SetWorkDir(platform::fs::windowsPath(data_.native()) + QLatin1Char('\\'));
         ASSERT_TRUE(QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/FlBilSch.rpt"),
-                                data_.native() + QStringLiteral("/FlBilSch.rpt")));
+                                data_.dataDir() + QStringLiteral("/FlBilSch.rpt")));
     }
     void TearDown() override { setCadCommandSinkForTest({}); }
     QString fl() const { return dir_ + QStringLiteral("FL_PLAN.DBF"); }
@@ -100,7 +102,7 @@ protected:
                      {1, "1.10 Weg", "1.10", "SUMME"}});
     }
 
-    marovelion::testing::DataDirectory data_;
+    marovelion::testing::DataDirFixture data_;
     QString dir_;
     QStringList sent_;
 };

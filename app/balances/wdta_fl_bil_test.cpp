@@ -1,10 +1,12 @@
-#include "app/balances/balance_cad.h"
-#include "app/balances/balance_test_support.h"
 #include "app/balances/wdta_fl_bil.h"
+#include "app/balances/balance_cad.h"
+#include "app/balances/balance_settings.h"
+#include "app/balances/balance_test_support.h"
 #include "app/balances/wdta_fl_bil_table.h"
 
 #include "app/core/application/application.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "lib/class_registry.h"
 #include "lib/my_list_view.h"
 #include "platform/gui/modal_seam.h"
@@ -36,6 +38,7 @@ QString tabTexts(const wdtaFlBil& w) {
 class BalanceWindow : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(data_.create());
         dir_ = marovelion::testing::makeAttributeDirectory();
         setCadCommandSinkForTest([this](const QString& c) { sent_ << c; });
     }
@@ -54,7 +57,7 @@ protected:
     }
     static QPushButton* button(QWidget* w, const char* name) { return w->findChild<QPushButton*>(QString::fromLatin1(name)); }
 
-    marovelion::testing::DataDirectory data_;
+    marovelion::testing::DataDirFixture data_;
     QString dir_;
     QStringList sent_;
 };
@@ -342,7 +345,7 @@ class BalanceFlag : public BalanceWindow {
 protected:
     void SetUp() override {
         BalanceWindow::SetUp();
-        const QString dbk = data_.native();
+        const QString dbk = data_.dataDir();
         app_ = std::make_unique<MRV2000>(QStringList{"Marovelion"}, platform::fs::windowsPath(dbk) + QStringLiteral("\\Marovelion"));
         RegisterBalances();
     }
