@@ -67,6 +67,13 @@ wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, cons
     QPointer<QMdiSubWindow> frame;
     try {
         window = new wdtaObjVerw(&shell, code, tab);
+        // A table the window could not open itself (gone, locked or damaged since the check
+        // above) is told like any other failed start.
+        if (const platform::Status started = window->Started(); !started) {
+            startFailed(shell, started.message());
+            delete window.data();
+            return nullptr;
+        }
         window->setObjectName(QStringLiteral("WDTAOBJVERW"));
         frame = shell.AddChild(window);
         // The frame takes the size of the window's layout (plus its title bar and border).

@@ -122,6 +122,7 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
     dbObjProf profiles;
 
     table_ = std::make_unique<dbObjVerw>();
+    if (!table_->Used()) started_ = platform::Status::failure(table_->ErrorText());
     table_->setOwner(this);
     source_ = std::make_unique<MyServerDataSource>(*table_);
     commands_ = makeCatalogueWindowCommands();

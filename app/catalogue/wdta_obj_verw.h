@@ -29,6 +29,7 @@
 #include "lib/my_data_window.h"
 #include "lib/my_server_data_source.h"
 #include "lib/sle_standard.h"
+#include "platform/base/result.h"
 #include "platform/gui/tree_view.h"
 #include "platform/xbase/value.h"
 
@@ -86,6 +87,9 @@ public:
     // not used here: the caller shows the window and then calls SELECTOBJECT.
     wdtaObjVerw(QWidget* owner, const QString& code = {}, const QString& tab = {});
     ~wdtaObjVerw() override;
+    // Whether the window came up over its table; a failure carries the table's reason (gone,
+    // locked or damaged since the opener looked), and the window then shows no data.
+    const platform::Status& Started() const { return started_; }
 
     // --- Page host ----------------------------------------------------------------------
     CatalogueWindowState& State() override { return state_; }
@@ -231,6 +235,7 @@ private:
     int pollCount_ = 0;
     QTreeWidgetItem* currentTreeItem_ = nullptr;
     std::vector<platform::xbase::Value> copyBuffer_;
+    platform::Status started_;
 };
 
 }  // namespace marovelion

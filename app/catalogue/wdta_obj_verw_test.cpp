@@ -18,10 +18,11 @@
 #include "platform/xbase/cdx_file.h"
 
 #include <QApplication>
-#include <QKeyEvent>
+#include <QDir>
 #include <QFile>
-#include <QMenu>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTest>
@@ -338,6 +339,22 @@ TEST_F(CatalogueWindow, AnEmptyCatalogueHasTheRootAlone) {
     EXPECT_TRUE(node(QStringLiteral("KVNTROOT"))->isExpanded());
     EXPECT_EQ(shell.ShellStatusBar()->Message(), QStringLiteral("Ich habe 0 Objekte geladen!"));
     EXPECT_EQ(window->State().NTOPO(), 99u);
+}
+
+// The opener shows the reason of a window that came up without its table (gone, locked or
+// damaged since the opener looked) and destroys it.
+TEST_F(CatalogueWindow, AWindowWhoseTableCannotBeOpenedHasItsReason) {
+    open();
+    EXPECT_TRUE(window->Started()) << window->Started().message().toStdString();
+    window.reset();
+    const QDir dir(data.dataDir());
+    const QStringList files = dir.entryList({QStringLiteral("KVNT0000.*")}, QDir::Files | QDir::CaseSensitive) +
+                              dir.entryList({QStringLiteral("kvnt0000.*")}, QDir::Files | QDir::CaseSensitive);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& f : files) ASSERT_TRUE(QFile::remove(dir.filePath(f)));
+    open();
+    EXPECT_FALSE(window->Started());
+    EXPECT_FALSE(window->Started().message().isEmpty());
 }
 
 TEST_F(CatalogueWindow, SelectingANodeMovesTheTableAndTheStateFollows) {

@@ -2,7 +2,9 @@
 
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/pages/page_support.h"
-#include "app/catalogue/pages/wdta_sub_poly.h"
+#include "app/catalogue/pages/wdta_sub_ae_block.h"
+#include "app/catalogue/pages/wdta_sub_dop_poly.h"
+#include "app/catalogue/pages/wdta_sub_drei_poly.h"
 #include "app/catalogue/pages/wdta_sub_stellplatz.h"
 
 #include <QPainter>

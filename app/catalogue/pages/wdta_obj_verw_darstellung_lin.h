@@ -1,6 +1,6 @@
 // The linear page (tab DARSTELL_LIN): the line form of a line designation, one choice for both
 // versions, stored as its code in MODE, with a preview picture, and the sub pages of the three
-// forms that need more parameters (wdta_sub_poly.h, wdta_sub_stellplatz.h).
+// forms that need more parameters (linear_sub_page.h and its sub pages).
 //
 // The page keeps LINIENTYP (the form's position in "MARKI", "MARKI2", "MARKI3", "MARKI6",
 // "MARKI9", "MARK10", 0 for none) and LSWRS (the edge-signature form was chosen) of the window

@@ -1,7 +1,9 @@
 // The linear page (DARSTELL_LIN) and its four sub pages, which stay bound to the window's table
 // while the window binds and unbinds its pages.
 #include "app/catalogue/pages/wdta_obj_verw_darstellung_lin.h"
-#include "app/catalogue/pages/wdta_sub_poly.h"
+#include "app/catalogue/pages/wdta_sub_ae_block.h"
+#include "app/catalogue/pages/wdta_sub_dop_poly.h"
+#include "app/catalogue/pages/wdta_sub_drei_poly.h"
 #include "app/catalogue/pages/wdta_sub_stellplatz.h"
 
 #include "app/catalogue/db_obj_verw.h"

@@ -2,6 +2,7 @@
 
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_obj_verw.h"
+#include "app/catalogue/pages/line_weights.h"
 #include "app/catalogue/pages/page_support.h"
 #include "app/catalogue/pages/wdlg_acad_clr_wahl.h"
 
@@ -13,17 +14,6 @@
 #include <QShowEvent>
 
 namespace marovelion {
-
-const std::array<LineWeight, 25>& lineWeights() {
-    static const std::array<LineWeight, 25> weights = {{
-        {"Vorgabe", -1},  {"0.00 mm", 0},   {"0.05 mm", 5},   {"0.09 mm", 9},   {"0.13 mm", 13},
-        {"0.15 mm", 15},  {"0.18 mm", 18},  {"0.20 mm", 20},  {"0.25 mm", 25},  {"0.30 mm", 30},
-        {"0.35 mm", 35},  {"0.40 mm", 40},  {"0.50 mm", 50},  {"0.53 mm", 53},  {"0.60 mm", 60},
-        {"0.70 mm", 70},  {"0.80 mm", 80},  {"0.90 mm", 90},  {"1.00 mm", 100}, {"1.06 mm", 106},
-        {"1.20 mm", 120}, {"1.40 mm", 140}, {"1.58 mm", 158}, {"2.00 mm", 200}, {"2.11 mm", 210},
-    }};
-    return weights;
-}
 
 const QString& forbiddenLayerCharacters() {
     static const QString set = QStringLiteral(" äöüÄÖÜß<>|,;.:#'+*~`´^°!§$%&/()=²³{[]}\\@€\"");

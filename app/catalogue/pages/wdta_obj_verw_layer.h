@@ -28,12 +28,6 @@
 
 namespace marovelion {
 
-struct LineWeight {
-    const char* text;
-    int value;
-};
-// The 25 entries of the lineweight lists, "Vorgabe" (-1) first.
-const std::array<LineWeight, 25>& lineWeights();
 // The 43 characters a layer name must not hold, in the order they are reported.
 const QString& forbiddenLayerCharacters();
 

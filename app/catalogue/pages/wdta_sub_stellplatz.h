@@ -1,10 +1,18 @@
 // The parking-space sub page of the linear page: the block of one parking space with its
 // thumbnail, the minimum, maximum and ideal width, the variant that decides which widths apply
 // ("1" fitted between minimum and maximum, "0" the fixed ideal width) and the tree-disc block.
-// Bound for good to the window's table like the polyline sub pages (wdta_sub_poly.h).
+// Bound for good to the window's table like the other sub pages (linear_sub_page.h).
 #pragma once
 
-#include "app/catalogue/pages/wdta_sub_poly.h"
+#include "app/catalogue/pages/linear_sub_page.h"
+
+#include "lib/sle_standard.h"
+#include "platform/gui/value_controls.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 
 class DwgThumbnailControl;
 
