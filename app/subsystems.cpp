@@ -14,7 +14,7 @@ void registerSubsystems() {
     RegisterCatalogue();
     RegisterBalances();
     RegisterPreferences();
-    kv_tb::RegisterTopobase();
+    RegisterTopobase();
 }
 
 }  // namespace marovelion

@@ -9,6 +9,7 @@
 // and runs the export dialog's Start to the end, every call to the CAD program going over the
 // session bus. Items per second = entities per second.
 #include "app/core/cad/acad_link.h"
+#include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/com/automation_object.h"
 #include "platform/com/server_lookup.h"
@@ -96,21 +97,21 @@ void writeListing(const QString& path) {
 
 void BM_ExportToGeoPackage(benchmark::State& state) {
     Designations designations;
-    kv_tb::setDesignationServerSource([&] { return AutomationClient::fromVariant(Variant(&designations)); });
+    marovelion::setDesignationServerSource([&] { return AutomationClient::fromVariant(Variant(&designations)); });
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString file = gDir + QStringLiteral("/export%1.gpkg").arg(++run);
         const QString service = platform::fs::windowsPath(file);
         {
-            (void)kv_tb::TopobaseStore::createGeoPackage(service);
-            kv_tb::TopobaseStore admin;
+            (void)marovelion::TopobaseStore::createGeoPackage(service);
+            marovelion::TopobaseStore admin;
             (void)admin.openForAdministration(service);
             (void)admin.addUser("anna", "bench");
-            (void)kv_tb::createTextLabelClasses(admin);
+            (void)marovelion::createTextLabelClasses(admin);
         }
-        RegistryCUWrite("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras", "TB-NAME", "anna");
-        RegistryCUWrite("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras", "TB-Dienst", service);
+        RegistryCUWrite(marovelion::kExtrasKey, "TB-NAME", "anna");
+        RegistryCUWrite(marovelion::kExtrasKey, "TB-Dienst", service);
         platform::gui::ModalScript script;
         script.pushButton(platform::gui::IDOK);
         marovelion::wdlgTBExport dialog(nullptr, "bench", {}, false);
@@ -121,7 +122,7 @@ void BM_ExportToGeoPackage(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * gEntities);
-    kv_tb::setDesignationServerSource({});
+    marovelion::setDesignationServerSource({});
 }
 
 }  // namespace
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     marovelion::acadLink().OACAD = *acad;
-    if (auto s = kv_tb::registerTopobaseControl(); !s) return 1;
+    if (auto s = marovelion::registerTopobaseControl(); !s) return 1;
     int n = int(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RegisterBenchmark("BM_ExportToGeoPackage", BM_ExportToGeoPackage)->Unit(benchmark::kSecond)->Iterations(1);

@@ -36,7 +36,7 @@ TEST_F(TemplateDrawingBuilder, EveryDrawingOfTheFolderIsInsertedAndErasedAgain) 
     for (const char* name : {"B.DWG", "a.dwg", "notiz.txt", "Q\"uote.dwg"}) ASSERT_TRUE(testing_env::writeFile(dir_ + "/" + name, "x"));
     gui::ModalScript script;
     script.pushButton(gui::IDOK);
-    kv_tb::CreateTBDWT(folder_);  // without the closing backslash
+    CreateTBDWT(folder_);  // without the closing backslash
     const auto boxes = script.requests(gui::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "KVTOPOBASE.DWG erzeugen");
@@ -54,20 +54,21 @@ TEST_F(TemplateDrawingBuilder, CancelOrAFolderWithoutDrawingsSendsNothing) {
     {
         gui::ModalScript script;
         script.pushButton(gui::IDCANCEL);
-        kv_tb::CreateTBDWT(folder_ + "\\");
+        CreateTBDWT(folder_ + "\\");
     }
     const QString empty = testing_env::freshDir(QStringLiteral("LEER"));
     {
         gui::ModalScript script;
         script.pushButton(gui::IDOK);
-        kv_tb::CreateTBDWT(platform::fs::windowsPath(empty));
+        CreateTBDWT(platform::fs::windowsPath(empty));
         EXPECT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u);
     }
     EXPECT_TRUE(commands().isEmpty());
 }
 
 TEST(TemplateDrawingCommand, BackslashesOfThePathAreDoubled) {
-    EXPECT_EQ(kv_tb::templateInsertCommand("C:\\A\\SYM\\B.DWG"), "(command \"_insert\" \"C:\\\\A\\\\SYM\\\\B.DWG\" '(0,0,0) 1 1 0) ");
+    EXPECT_EQ(templateInsertCommand("C:\\A\\SYM\\B.DWG"),
+              "(command \"_insert\" \"C:\\\\A\\\\SYM\\\\B.DWG\" '(0,0,0) 1 1 0) ");
 }
 
 }  // namespace

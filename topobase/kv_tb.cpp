@@ -13,7 +13,7 @@
 
 #include <QDebug>
 
-namespace kv_tb {
+namespace marovelion {
 
 using platform::com::AutomationClient;
 using platform::com::Variant;
@@ -21,20 +21,20 @@ using platform::com::Variant;
 int libraryVersion() { return 25; }
 
 void RegisterTopobase() {
-    marovelion::addComponentRegistration(
-        QString::fromLatin1(kTopobaseLibrary),
-        {registerTopobaseControl,
-         [] { return platform::com::unregisterControlLibrary(QString::fromLatin1(kTopobaseLibrary)); }});
+    addComponentRegistration(QString::fromLatin1(kTopobaseLibrary),
+                             {registerTopobaseControl, [] {
+                                  return platform::com::unregisterControlLibrary(QString::fromLatin1(kTopobaseLibrary));
+                              }});
 }
 
-QWidget* wdlgTBExport(QWidget* owner, const QString& password, const QString& dataDirectory) {
-    auto* dialog = new marovelion::wdlgTBExport(owner, password, dataDirectory, false);
+QWidget* makeWdlgTBExport(QWidget* owner, const QString& password, const QString& dataDirectory) {
+    auto* dialog = new wdlgTBExport(owner, password, dataDirectory, false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     return dialog;
 }
 
-platform::gui::DialogWindow* wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString& password) {
-    return new marovelion::wdlgTBDA(owner, catalogueTable, password);
+platform::gui::DialogWindow* makeWdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString& password) {
+    return new wdlgTBDA(owner, catalogueTable, password);
 }
 
 QString templateInsertCommand(const QString& path) {
@@ -91,4 +91,4 @@ void TB_test() {
     }
 }
 
-}  // namespace kv_tb
+}  // namespace marovelion

@@ -7,7 +7,7 @@
 class QWidget;
 namespace platform::gui { class DialogWindow; }
 
-namespace kv_tb {
+namespace marovelion {
 
 int libraryVersion();
 
@@ -18,12 +18,12 @@ void RegisterTopobase();
 // The modeless dialog that exports the active drawing of the CAD program to Topobase; the
 // caller shows it and brings it to the front. `password` is the Topobase password the user
 // entered, `dataDirectory` the project's data directory.
-QWidget* wdlgTBExport(QWidget* owner, const QString& password, const QString& dataDirectory);
+QWidget* makeWdlgTBExport(QWidget* owner, const QString& password, const QString& dataDirectory);
 
 // The modal display-model dialog "TB-Darstellungsmodell" over the catalogue table of the
 // current object profile (its full path) with the Topobase password the user entered; the
 // caller runs it (platform::gui::DialogWindow::Show) and deletes it.
-platform::gui::DialogWindow* wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString& password);
+platform::gui::DialogWindow* makeWdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString& password);
 
 // After the user confirmed, inserts every drawing of `directory` into the active drawing and
 // erases the inserts again, which builds the Topobase template drawing.
@@ -40,4 +40,4 @@ double GetWinkel(const QList<double>& coordinates);
 // The insert command of the template drawing builder for one drawing file.
 QString templateInsertCommand(const QString& path);
 
-}  // namespace kv_tb
+}  // namespace marovelion

@@ -1,5 +1,6 @@
 #include "topobase/tb_admin.h"
 
+#include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
 #include "topobase/tb_export_rules.h"
@@ -12,7 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace kv_tb {
+namespace marovelion {
 
 Status createTextLabelClasses(TopobaseStore& store, const QString& topic) {
     QSqlQuery q(store.database());
@@ -23,9 +24,9 @@ Status createTextLabelClasses(TopobaseStore& store, const QString& topic) {
         if (auto s = store.createTopic(topic); !s) return s;
     for (const QString& c : textCategories()) {
         const QString cls = QStringLiteral("KV_") + c + QStringLiteral("_T");
-        const int made = store.createFeatureClass(cls, topic, PointClass);
-        if (made >= 2) return Status::failure(store.lastError());
-        if (made == 1) {
+        const ClassCreation made = store.createFeatureClass(cls, topic, PointClass);
+        if (creationFailed(made)) return Status::failure(store.lastError());
+        if (made == ClassCreation::Created) {
             for (const auto& [name, length] : {std::pair{QStringLiteral("Schluesselnummer"), 10}, std::pair{QStringLiteral("blockname"), 50},
                                                std::pair{QStringLiteral("kv_text"), 500}})
                 if (auto s = store.createFeatureClassAttribute(cls, name, 2, length, 0, true); !s) return s;
@@ -89,7 +90,7 @@ int runAdministration(const QStringList& args, QTextStream& out, QTextStream& er
         auto location = parseService(service);
         if (!location) return failed(location.message());
         const QString shown = location->kind == StoreLocation::Kind::GeoPackage ? platform::fs::windowsPath(location->file) : service;
-        const QString key = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras");
+        const QString& key = kExtrasKey;
         if (!RegistryCUWrite(key, QStringLiteral("TB-Dienst"), shown) || !RegistryCUWrite(key, QStringLiteral("TB-NAME"), args[2]))
             return failed(QStringLiteral("Die Einstellungen können nicht geschrieben werden"));
         out << "TB-Dienst = " << shown << ", TB-NAME = " << args[2] << "\n";
@@ -122,4 +123,4 @@ int runAdministration(const QStringList& args, QTextStream& out, QTextStream& er
     return 0;
 }
 
-}  // namespace kv_tb
+}  // namespace marovelion

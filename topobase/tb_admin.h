@@ -4,7 +4,7 @@
 
 #include "topobase/tb_store.h"
 
-namespace kv_tb {
+namespace marovelion {
 
 // The topic, the eight text classes with their attributes and, for each, the automatic label
 // class class + "_TBL" labelled by "select f.kv_text from <class> f where f.fid = $id". What
@@ -14,4 +14,4 @@ Status createTextLabelClasses(TopobaseStore& store, const QString& topic = QStri
 // The administration command line (tbadmin); answers the exit code, writes to out and err.
 int runAdministration(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
-}  // namespace kv_tb
+}  // namespace marovelion

@@ -1,5 +1,6 @@
 #include "topobase/tb_admin.h"
 
+#include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/com/server_lookup.h"
 #include "platform/fs/path_map.h"
@@ -11,7 +12,7 @@
 #include <QProcess>
 #include <QSqlQuery>
 
-namespace kv_tb {
+namespace marovelion {
 namespace {
 
 struct AdminRun {
@@ -56,13 +57,13 @@ TEST(TopobaseAdministration, MakesAStoreItsUsersAndTheLabelClasses) {
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 8);
     EXPECT_EQ(q.value(1).toString(), "select f.kv_text from KV_bem_text_T f where f.fid = $id");
-    EXPECT_EQ(store.createFeatureClass("KV_NUR_TEXT_T", "TB_Korvalin", PointClass), 0);
+    EXPECT_EQ(store.createFeatureClass("KV_NUR_TEXT_T", "TB_Korvalin", PointClass), ClassCreation::ExistsAlready);
 }
 
 TEST(TopobaseAdministration, NamesTheStoreInTheUsersPreferences) {
     const QString file = testing_env::scratchDir() + QStringLiteral("/amt.gpkg");
     EXPECT_EQ(tbadmin({"preferences", file, "anna"}).code, 0);
-    const QString key = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras");
+    const QString& key = kExtrasKey;
     EXPECT_EQ(RegistryReadString("CU", key, "TB-Dienst"), platform::fs::windowsPath(file));
     EXPECT_EQ(RegistryReadString("CU", key, "TB-NAME"), "anna");
 }
@@ -74,4 +75,4 @@ TEST(TopobaseAdministration, RegistersTheControlAsItsLibraryDid) {
 }
 
 }  // namespace
-}  // namespace kv_tb
+}  // namespace marovelion

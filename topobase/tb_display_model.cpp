@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace kv_tb {
+namespace marovelion {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::unique_ptr<MyServer> recreateTBDSPLP() {
     return table;
 }
 
-}  // namespace kv_tb
+}  // namespace marovelion

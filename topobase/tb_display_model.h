@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace kv_tb {
+namespace marovelion {
 
 class dbTBDM : public MyServer {
 public:
@@ -30,4 +30,4 @@ std::unique_ptr<MyServer> recreateTBDSPLP();
 // The key of TBDSPLP for a model and a class.
 QString tbdsplpKey(qint64 modelId, const QString& featureClass);
 
-}  // namespace kv_tb
+}  // namespace marovelion

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace kv_tb {
+namespace marovelion {
 
 using platform::com::Variant;
 using platform::com::VariantList;
@@ -130,4 +130,4 @@ Statement orientationStatement(const QString& cls, qint64 fid, double orientatio
     return {QStringLiteral("update %1_GEO set orientation = ? where fid = ? and seq = 0").arg(cls), {orientation, fid}};
 }
 
-}  // namespace kv_tb
+}  // namespace marovelion

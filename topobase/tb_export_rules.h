@@ -14,7 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace kv_tb {
+namespace marovelion {
 
 // The eight text categories, in the order the export creates their classes.
 const QStringList& textCategories();
@@ -55,4 +55,4 @@ Statement orientationStatement(const QString& className, qint64 fid, double orie
 // The text of an XDATA or designation value (a number without needless decimals).
 QString valueText(const platform::com::Variant& value);
 
-}  // namespace kv_tb
+}  // namespace marovelion

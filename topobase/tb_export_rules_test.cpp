@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace kv_tb {
+namespace marovelion {
 namespace {
 
 using platform::com::Variant;
@@ -117,4 +117,4 @@ TEST(TopobaseRules, ValuesStayOutOfTheStatementText) {
 }
 
 }  // namespace
-}  // namespace kv_tb
+}  // namespace marovelion

@@ -3,7 +3,7 @@
 #include "app/core/cad/acad_link.h"
 #include "platform/com/server_lookup.h"
 
-namespace kv_tb {
+namespace marovelion {
 
 using platform::Result;
 using platform::com::AutomationClient;
@@ -36,4 +36,4 @@ Result<AutomationClient> attachDesignationServer() {
 
 void setDesignationServerSource(ServerSource source) { designationSource() = std::move(source); }
 
-}  // namespace kv_tb
+}  // namespace marovelion

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace kv_tb {
+namespace marovelion {
 
 using ServerSource = std::function<platform::Result<platform::com::AutomationClient>()>;
 
@@ -19,4 +19,4 @@ platform::Result<platform::com::AutomationClient> attachAcad();
 platform::Result<platform::com::AutomationClient> attachDesignationServer();
 void setDesignationServerSource(ServerSource source);
 
-}  // namespace kv_tb
+}  // namespace marovelion

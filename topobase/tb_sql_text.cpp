@@ -2,7 +2,7 @@
 
 #include <QMetaType>
 
-namespace kv_tb {
+namespace marovelion {
 
 bool isSingleStatement(const QString& statement) {
     // Only what both databases take for blanks may follow the last ";".
@@ -114,4 +114,4 @@ QString shownStatement(const Statement& statement) {
     return out;
 }
 
-}  // namespace kv_tb
+}  // namespace marovelion

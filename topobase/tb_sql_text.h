@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
-namespace kv_tb {
+namespace marovelion {
 
 // Whether a text holds one statement: no ";" outside quoted texts and names and comments
 // (a trailing one aside), and none of the quoting forms that change where a text ends
@@ -28,4 +28,4 @@ struct Statement {
 // from left to right, so that nothing of an inserted value is read again.
 QString shownStatement(const Statement& statement);
 
-}  // namespace kv_tb
+}  // namespace marovelion

@@ -1,42 +1,23 @@
 #include "topobase/tb_store.h"
 
-#include "platform/fs/path_map.h"
+#include "topobase/tb_store_support.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUrl>
-#include <QUrlQuery>
-
-#include <sodium.h>
 
 #include <atomic>
-#include <cstring>
 
-namespace kv_tb {
+namespace marovelion {
+
+using tb_store_support::asciiLower;
+using tb_store_support::sqlErrorText;
+using tb_store_support::usableName;
 
 namespace {
-
-constexpr int kGeoPackageApplicationId = 0x47504B47;  // "GPKG"
-constexpr int kGeoPackageVersion = 10200;
-// PostgreSQL cuts longer names; refusing them keeps both databases alike.
-constexpr int kMaxNameBytes = 63;
-
-QString asciiLower(const QString& s) {
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
-    return out;
-}
-
-bool usableName(const QString& name) {
-    return !name.trimmed().isEmpty() && !name.contains(QChar(0)) && name.toUtf8().size() <= kMaxNameBytes;
-}
 
 QString geometryTypeName(int tableType) {
     switch (tableType) {
@@ -47,26 +28,6 @@ QString geometryTypeName(int tableType) {
     return {};
 }
 
-void appendLe32(QByteArray& b, quint32 v) {
-    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
-}
-void appendLeDouble(QByteArray& b, double d) {
-    quint64 v;
-    std::memcpy(&v, &d, sizeof v);
-    for (int i = 0; i < 8; ++i) b.append(char((v >> (8 * i)) & 0xFF));
-}
-
-bool sodiumReady() {
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
-
-QString sqlErrorText(const QSqlError& e) {
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty()) t = e.driverText().trimmed();
-    return t;
-}
-
 bool isControlStatement(const QString& statement, const char* word) {
     QString s = statement.trimmed();
     while (s.endsWith(QLatin1Char(';'))) s.chop(1);
@@ -74,91 +35,6 @@ bool isControlStatement(const QString& statement, const char* word) {
 }
 
 }  // namespace
-
-QByteArray wkbPoint(double x, double y) {
-    QByteArray b;
-    b.append(char(1));
-    appendLe32(b, 1);
-    appendLeDouble(b, x);
-    appendLeDouble(b, y);
-    return b;
-}
-
-QByteArray wkbLineString(const QList<QPointF>& points) {
-    QByteArray b;
-    b.append(char(1));
-    appendLe32(b, 2);
-    appendLe32(b, quint32(points.size()));
-    for (const QPointF& p : points) {
-        appendLeDouble(b, p.x());
-        appendLeDouble(b, p.y());
-    }
-    return b;
-}
-
-QByteArray wkbPolygon(const QList<QPointF>& ring) {
-    QByteArray b;
-    b.append(char(1));
-    appendLe32(b, 3);
-    appendLe32(b, 1);
-    appendLe32(b, quint32(ring.size()));
-    for (const QPointF& p : ring) {
-        appendLeDouble(b, p.x());
-        appendLeDouble(b, p.y());
-    }
-    return b;
-}
-
-QByteArray geoPackageGeometry(const QByteArray& wkb) {
-    QByteArray b("GP");
-    b.append(char(0));     // version 1
-    b.append(char(0x01));  // little endian, no envelope, not empty, standard WKB
-    appendLe32(b, quint32(-1));
-    b.append(wkb);
-    return b;
-}
-
-Result<StoreLocation> parseService(const QString& serviceText) {
-    const QString service = serviceText.trimmed();
-    StoreLocation loc;
-    if (service.isEmpty())
-        return Result<StoreLocation>::failure(QStringLiteral("Kein Topobase-Dienst angegeben"));
-    if (service.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-        service.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
-        const QUrl url(service, QUrl::StrictMode);
-        if (!url.isValid())
-            return Result<StoreLocation>::failure(QStringLiteral("Der Topobase-Dienst %1 ist keine gültige Adresse").arg(service));
-        loc.kind = StoreLocation::Kind::PostgreSql;
-        loc.host = url.host();
-        loc.port = url.port(-1);
-        loc.database = url.path().mid(1);
-        const QUrlQuery query(url);
-        for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
-            if (key == QLatin1String("host")) loc.host = value;
-            else if (key == QLatin1String("port")) loc.port = value.toInt();
-            else if (key == QLatin1String("dbname")) loc.database = value;
-            else
-                return Result<StoreLocation>::failure(
-                    QStringLiteral("Der Topobase-Dienst enthält die unbekannte Angabe %1").arg(key));
-        }
-        return loc;
-    }
-    static const QRegularExpression serviceName(QStringLiteral(R"(^[A-Za-z0-9_-]+$)"));
-    QString name = service;
-    const bool explicitService = name.startsWith(QLatin1String("service="), Qt::CaseInsensitive);
-    if (explicitService) name = name.mid(8);
-    if (serviceName.match(name).hasMatch()) {
-        loc.kind = StoreLocation::Kind::PostgreSql;
-        loc.service = name;
-        return loc;
-    }
-    if (explicitService)
-        return Result<StoreLocation>::failure(QStringLiteral("Der Dienstname %1 ist ungültig").arg(name));
-    auto native = platform::fs::nativePath(service);
-    if (!native) return native.status();
-    loc.file = *native;
-    return loc;
-}
 
 TopobaseStore::TopobaseStore() {
     static std::atomic<int> counter{0};
@@ -171,9 +47,9 @@ QSqlDatabase TopobaseStore::database() const { return QSqlDatabase::database(con
 
 bool TopobaseStore::isOpen() const { return open_ && database().isOpen(); }
 
-int TopobaseStore::failCode(const QString& message, int code) {
+ClassCreation TopobaseStore::failCreation(const QString& message, ClassCreation outcome) {
     lastError_ = message;
-    return code;
+    return outcome;
 }
 
 Status TopobaseStore::fail(const QString& message) {
@@ -223,19 +99,6 @@ Status TopobaseStore::connect(const QString& service, const QString& user, const
     }
     // A password handed to the driver is not kept in the connection's settings.
     db.setPassword(QString());
-    return Status();
-}
-
-Status TopobaseStore::checkLogin(const QString& user, const QString& password) {
-    if (!sodiumReady()) return fail(QStringLiteral("Die Kennwortprüfung (libsodium) steht nicht zur Verfügung"));
-    QVariantList row;
-    if (auto s = run(QStringLiteral("SELECT password_hash FROM tb_user WHERE lower(name) = lower(?)"), {user}, &row); !s)
-        return fail(QStringLiteral("Die Datei ist keine Topobase-Datenbank"));
-    const QByteArray stored = row.value(0).toString().toLatin1();
-    const QByteArray pw = password.toUtf8();
-    if (row.isEmpty() || stored.isEmpty() ||
-        crypto_pwhash_str_verify(stored.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) != 0)
-        return fail(QStringLiteral("Benutzername oder Kennwort ist falsch"));
     return Status();
 }
 
@@ -420,16 +283,20 @@ QByteArray TopobaseStore::geometryValue(const QByteArray& wkb) const { return is
 
 QString TopobaseStore::geometryExpression() const { return isPostgres() ? QStringLiteral("ST_GeomFromWKB(?, 0)") : QStringLiteral("?"); }
 
-int TopobaseStore::createFeatureClass(const QString& name, const QString& topic, int tableType) {
-    if (!isOpen()) return failCode(QStringLiteral("Keine Verbindung zu Topobase"), 3);
+ClassCreation TopobaseStore::createFeatureClass(const QString& name, const QString& topic, int tableType) {
+    if (!isOpen()) return failCreation(QStringLiteral("Keine Verbindung zu Topobase"), ClassCreation::DatabaseFailed);
     if (!usableName(name) || !usableName(name + QStringLiteral("_GEO")))
-        return failCode(QStringLiteral("Ungültiger Name einer Featureklasse: %1").arg(name), 2);
+        return failCreation(QStringLiteral("Ungültiger Name einer Featureklasse: %1").arg(name),
+                            ClassCreation::Refused);
     const QString type = geometryTypeName(tableType);
-    if (type.isEmpty()) return failCode(QStringLiteral("Unbekannter Tabellentyp %1").arg(tableType), 2);
-    if (tableExists(name)) return 0;
+    if (type.isEmpty())
+        return failCreation(QStringLiteral("Unbekannter Tabellentyp %1").arg(tableType), ClassCreation::Refused);
+    if (tableExists(name)) return ClassCreation::ExistsAlready;
     QVariantList row;
-    if (!run(QStringLiteral("SELECT name FROM tb_topic WHERE lower(name) = lower(?)"), {topic}, &row)) return 3;
-    if (row.isEmpty()) return failCode(QStringLiteral("Das Thema %1 existiert nicht").arg(topic), 2);
+    if (!run(QStringLiteral("SELECT name FROM tb_topic WHERE lower(name) = lower(?)"), {topic}, &row))
+        return ClassCreation::DatabaseFailed;
+    if (row.isEmpty())
+        return failCreation(QStringLiteral("Das Thema %1 existiert nicht").arg(topic), ClassCreation::Refused);
     const QString geo = name + QStringLiteral("_GEO");
     const Status s = inSavepoint([&]() -> Status {
         if (isPostgres()) {
@@ -461,7 +328,7 @@ int TopobaseStore::createFeatureClass(const QString& name, const QString& topic,
         return run(QStringLiteral("INSERT INTO tb_feature_class (name, topic, table_type) VALUES (?, ?, ?)"),
                    {tableName(name), row[0].toString(), tableType});
     });
-    return s ? 1 : 3;
+    return s ? ClassCreation::Created : ClassCreation::DatabaseFailed;
 }
 
 Status TopobaseStore::createFeatureClassAttribute(const QString& className, const QString& attribute, int dataType, int length,
@@ -627,128 +494,6 @@ Status TopobaseStore::insertAutoLabels(const QString& parentClass, qint64 fid) {
     return Status();
 }
 
-Status TopobaseStore::createMetadata() {
-    const QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_topic (name varchar(255) PRIMARY KEY)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_feature_class (name varchar(255) PRIMARY KEY, topic varchar(255) NOT NULL, "
-                       "table_type integer NOT NULL)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_label_class (name varchar(255) PRIMARY KEY, parent_class varchar(255) NOT NULL, "
-                       "label_sql text, auto_label integer NOT NULL DEFAULT 0)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model (id integer PRIMARY KEY, name varchar(255), scale integer, "
-                       "commentary varchar(2000), date_of_creation varchar(20), designer varchar(100))"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model_definition (id integer PRIMARY KEY, model_id integer NOT NULL, "
-                       "f_table_name varchar(255), file_name varchar(1000), element_name varchar(255), element_color integer, "
-                       "element_size double precision, hatch_pattern_name varchar(255), hatch_pattern_space double precision, "
-                       "hatch_pattern_linetype varchar(255), hatch_pattern_color integer, attribute_1 varchar(255), value_1 varchar(255), "
-                       "attribute_2 varchar(255), value_2 varchar(255), layer_name varchar(255))"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS tb_display_model_priority (id integer PRIMARY KEY, model_id integer NOT NULL, "
-                       "f_table_name varchar(255), priority integer, order_by varchar(255), layer_color integer)"),
-    };
-    for (const QString& sql : statements)
-        if (auto s = run(sql); !s) return s;
-    return Status();
-}
-
-Status TopobaseStore::createGeoPackage(const QString& service) {
-    auto loc = parseService(service);
-    if (!loc) return loc.status();
-    if (loc->kind != StoreLocation::Kind::GeoPackage)
-        return Status::failure(QStringLiteral("%1 ist keine GeoPackage-Datei").arg(service));
-    if (QFileInfo::exists(loc->file)) return Status::failure(QStringLiteral("Die Datei %1 existiert bereits").arg(loc->file));
-    const QString name = QStringLiteral("kv_tb_create_%1").arg(quintptr(&loc));
-    Status result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(loc->file);
-        if (!db.open()) {
-            result = Status::failure(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(loc->file, sqlErrorText(db.lastError())));
-        } else {
-            QSqlQuery q(db);
-            const QStringList statements = {
-                QStringLiteral("PRAGMA application_id = %1").arg(kGeoPackageApplicationId),
-                QStringLiteral("PRAGMA user_version = %1").arg(kGeoPackageVersion),
-                QStringLiteral("BEGIN"),
-                QStringLiteral("CREATE TABLE gpkg_spatial_ref_sys (srs_name TEXT NOT NULL, srs_id INTEGER PRIMARY KEY, organization TEXT NOT NULL, "
-                               "organization_coordsys_id INTEGER NOT NULL, definition TEXT NOT NULL, description TEXT)"),
-                QStringLiteral("INSERT INTO gpkg_spatial_ref_sys VALUES ('Undefined cartesian SRS', -1, 'NONE', -1, 'undefined', "
-                               "'undefined cartesian coordinate reference system')"),
-                QStringLiteral("INSERT INTO gpkg_spatial_ref_sys VALUES ('Undefined geographic SRS', 0, 'NONE', 0, 'undefined', "
-                               "'undefined geographic coordinate reference system')"),
-                QStringLiteral("INSERT INTO gpkg_spatial_ref_sys VALUES ('WGS 84 geodetic', 4326, 'EPSG', 4326, 'GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\","
-                               "SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],"
-                               "PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
-                               "AUTHORITY[\"EPSG\",\"4326\"]]', 'longitude/latitude coordinates in decimal degrees on the WGS 84 spheroid')"),
-                QStringLiteral("CREATE TABLE gpkg_contents (table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL, identifier TEXT UNIQUE, "
-                               "description TEXT DEFAULT '', last_change DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')), "
-                               "min_x DOUBLE, min_y DOUBLE, max_x DOUBLE, max_y DOUBLE, srs_id INTEGER, "
-                               "CONSTRAINT fk_gc_r_srs_id FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id))"),
-                QStringLiteral("CREATE TABLE gpkg_geometry_columns (table_name TEXT NOT NULL, column_name TEXT NOT NULL, "
-                               "geometry_type_name TEXT NOT NULL, srs_id INTEGER NOT NULL, z TINYINT NOT NULL, m TINYINT NOT NULL, "
-                               "CONSTRAINT pk_geom_cols PRIMARY KEY (table_name, column_name), "
-                               "CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name), "
-                               "CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id))"),
-                QStringLiteral("CREATE TABLE tb_user (name TEXT PRIMARY KEY COLLATE NOCASE, password_hash TEXT NOT NULL)"),
-                QStringLiteral("CREATE TABLE tb_topic (name TEXT PRIMARY KEY)"),
-                QStringLiteral("CREATE TABLE tb_feature_class (name TEXT PRIMARY KEY, topic TEXT NOT NULL, table_type INTEGER NOT NULL)"),
-                QStringLiteral("CREATE TABLE tb_label_class (name TEXT PRIMARY KEY, parent_class TEXT NOT NULL, label_sql TEXT, "
-                               "auto_label INTEGER NOT NULL DEFAULT 0)"),
-                QStringLiteral("CREATE TABLE tb_display_model (id INTEGER PRIMARY KEY, name TEXT, scale INTEGER, commentary TEXT, "
-                               "date_of_creation TEXT, designer TEXT)"),
-                QStringLiteral("CREATE TABLE tb_display_model_definition (id INTEGER PRIMARY KEY, model_id INTEGER NOT NULL, f_table_name TEXT, "
-                               "file_name TEXT, element_name TEXT, element_color INTEGER, element_size REAL, hatch_pattern_name TEXT, "
-                               "hatch_pattern_space REAL, hatch_pattern_linetype TEXT, hatch_pattern_color INTEGER, attribute_1 TEXT, "
-                               "value_1 TEXT, attribute_2 TEXT, value_2 TEXT, layer_name TEXT)"),
-                QStringLiteral("CREATE TABLE tb_display_model_priority (id INTEGER PRIMARY KEY, model_id INTEGER NOT NULL, f_table_name TEXT, "
-                               "priority INTEGER, order_by TEXT, layer_color INTEGER)"),
-                QStringLiteral("COMMIT"),
-            };
-            for (const QString& sql : statements)
-                if (!q.exec(sql)) {
-                    result = Status::failure(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2").arg(loc->file, sqlErrorText(q.lastError())));
-                    break;
-                }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (!result) QFile::remove(loc->file);
-    return result;
-}
-
-Status TopobaseStore::prepareServerStore() {
-    if (!isPostgres() || !database().isOpen()) return fail(QStringLiteral("Keine Verbindung zu einer PostgreSQL-Datenbank"));
-    QVariantList row;
-    if (auto s = run(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'postgis'"), {}, &row); !s) return s;
-    if (row.isEmpty())
-        if (auto s = run(QStringLiteral("CREATE EXTENSION postgis")); !s) return s;
-    return createMetadata();
-}
-
-Status TopobaseStore::addUser(const QString& user, const QString& password) {
-    if (isPostgres()) return fail(QStringLiteral("Benutzer einer PostgreSQL-Datenbank verwaltet der Datenbankserver"));
-    if (!database().isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
-    if (!usableName(user)) return fail(QStringLiteral("Ungültiger Benutzername"));
-    // An empty password would let anyone who knows the name in.
-    if (password.isEmpty()) return fail(QStringLiteral("Das Kennwort darf nicht leer sein"));
-    if (!sodiumReady()) return fail(QStringLiteral("Die Kennwortprüfung (libsodium) steht nicht zur Verfügung"));
-    const QByteArray pw = password.toUtf8();
-    char hash[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(hash, pw.constData(), static_cast<unsigned long long>(pw.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        return fail(QStringLiteral("Das Kennwort kann nicht verschlüsselt werden"));
-    return run(QStringLiteral("INSERT INTO tb_user (name, password_hash) VALUES (?, ?) "
-                              "ON CONFLICT (name) DO UPDATE SET password_hash = excluded.password_hash"),
-               {user, QString::fromLatin1(hash)});
-}
-
-Status TopobaseStore::removeUser(const QString& user) {
-    if (isPostgres()) return fail(QStringLiteral("Benutzer einer PostgreSQL-Datenbank verwaltet der Datenbankserver"));
-    QVariantList row;
-    if (auto s = run(QStringLiteral("SELECT name FROM tb_user WHERE lower(name) = lower(?)"), {user}, &row); !s) return s;
-    if (row.isEmpty()) return fail(QStringLiteral("Den Benutzer %1 gibt es nicht").arg(user));
-    return run(QStringLiteral("DELETE FROM tb_user WHERE lower(name) = lower(?)"), {user});
-}
-
 Status TopobaseStore::createLabelClass(const QString& labelClass, const QString& parentClass, const QString& selectStatement,
                                        bool autoLabel) {
     if (!database().isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
@@ -786,4 +531,4 @@ Status TopobaseStore::createLabelClass(const QString& labelClass, const QString&
     return inSavepoint(work);
 }
 
-}  // namespace kv_tb
+}  // namespace marovelion

@@ -1,10 +1,9 @@
 // The Topobase store: the spatial database behind the Topobase control.
 //
 // A store is either an OGC GeoPackage file (SQLite; GIS programs open it as it is) or a
-// PostgreSQL database with PostGIS. The service text decides (parseService): a URI
-// "postgresql://host:port/db?host=/socket/dir" (also "postgres://"), "service=NAME" or a bare
-// libpq service name without a dot or a separator name a PostgreSQL connection; anything else is
-// the file of a GeoPackage, as a path of this machine or in its Windows form (drive map).
+// PostgreSQL database with PostGIS; the service text decides (tb_service.h). tb_store.cpp holds
+// the connection, the transactions and the feature classes, tb_store_users.cpp the users and
+// their hashes, tb_store_schema.cpp the tables of a new store; tb_geometry.h the encodings.
 //
 // Login. A GeoPackage keeps its users in the table tb_user with salted password hashes
 // (libsodium's Argon2id string form); PostgreSQL applies the server's own login and rights.
@@ -30,10 +29,12 @@
 #pragma once
 
 #include "platform/base/result.h"
+#include "topobase/tb_class_creation.h"
+#include "topobase/tb_geometry.h"
+#include "topobase/tb_service.h"
 #include "topobase/tb_sql_text.h"
 
 #include <QList>
-#include <QPointF>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
@@ -41,22 +42,10 @@
 
 #include <functional>
 
-namespace kv_tb {
+namespace marovelion {
 
 using platform::Result;
 using platform::Status;
-
-struct StoreLocation {
-    enum class Kind { GeoPackage, PostgreSql };
-    Kind kind = Kind::GeoPackage;
-    QString file;      // GeoPackage: the path of this machine
-    QString host;      // PostgreSQL: host name or socket directory ("" default)
-    int port = -1;
-    QString database;
-    QString service;   // libpq service name
-};
-
-Result<StoreLocation> parseService(const QString& service);
 
 // Table types of feature classes.
 enum TableType : int { PointClass = 1, PolygonClass = 2, LineClass = 3 };
@@ -91,9 +80,8 @@ public:
     void holdCommits(bool hold);
 
     Status createTopic(const QString& topic);
-    // 1 created, 0 exists already, 2 refused (bad name, unknown topic or table type), 3 the
-    // database failed.
-    int createFeatureClass(const QString& name, const QString& topic, int tableType);
+    // Refused for a bad name, an unknown topic or table type; the text of a failure in lastError().
+    ClassCreation createFeatureClass(const QString& name, const QString& topic, int tableType);
     // Data types: 1 integer, 2 text (length = the most characters, 0 unbounded), 3 number
     // (length, precision), 4 date. Fails for an unknown class or an attribute it has already.
     Status createFeatureClassAttribute(const QString& className, const QString& attribute, int dataType, int length,
@@ -146,7 +134,7 @@ private:
     QString geometryExpression() const;
     Status insertGeoRows(const QString& className, qint64 fid, const QList<Vertex>& vertices, double orientation);
     Status fail(const QString& message);
-    int failCode(const QString& message, int code);
+    ClassCreation failCreation(const QString& message, ClassCreation outcome);
 
     StoreLocation location_;
     QString connection_;
@@ -159,10 +147,4 @@ private:
     QString lastError_;
 };
 
-// The GeoPackage binary form of a WKB geometry (no envelope, srs_id -1).
-QByteArray geoPackageGeometry(const QByteArray& wkb);
-QByteArray wkbPoint(double x, double y);
-QByteArray wkbLineString(const QList<QPointF>& points);
-QByteArray wkbPolygon(const QList<QPointF>& ring);
-
-}  // namespace kv_tb
+}  // namespace marovelion

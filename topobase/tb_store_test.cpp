@@ -2,41 +2,26 @@
 
 #include "platform/testing/test_env.h"
 #include "topobase/tb_export_rules.h"
-#include "topobase/testing/pg_cluster.h"
+#include "topobase/testing/store_test_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
 
-namespace kv_tb {
+namespace marovelion {
 namespace {
 
-enum class Backend { GeoPackage, PostgreSql };
+using testing::Backend;
 
 // One store of either kind, made as the administration makes it, with the user "anna".
 class TopobaseStoreTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        if (GetParam() == Backend::GeoPackage) {
-            service_ = testing_env::scratchDir() + QStringLiteral("/store.gpkg");
-            ASSERT_TRUE(TopobaseStore::createGeoPackage(service_));
-            TopobaseStore admin;
-            ASSERT_TRUE(admin.openForAdministration(service_));
-            ASSERT_TRUE(admin.addUser(user_, password_)) << admin.lastError().toStdString();
-            return;
-        }
-        if (const QString missing = testing::PostgresCluster::missingTool(); !missing.isEmpty()) {
-            if (testing::toolsRequired()) FAIL() << "not installed: " << missing.toStdString();
-            GTEST_SKIP() << "not installed here: " << missing.toStdString();
-        }
-        ASSERT_TRUE(cluster_.start()) << cluster_.error().toStdString();
-        ASSERT_TRUE(cluster_.createDatabase(QStringLiteral("topobase")));
-        service_ = cluster_.service(QStringLiteral("topobase"));
-        user_ = cluster_.user();
-        password_ = cluster_.password();
-        TopobaseStore admin;
-        ASSERT_TRUE(admin.openForAdministration(service_, user_, password_)) << admin.lastError().toStdString();
-        ASSERT_TRUE(admin.prepareServerStore()) << admin.lastError().toStdString();
+        store_.make(GetParam(), QStringLiteral("store.gpkg"));
+        if (HasFatalFailure() || IsSkipped()) return;
+        service_ = store_.service();
+        user_ = store_.user();
+        password_ = store_.password();
     }
 
     void login(TopobaseStore& store) {
@@ -52,10 +37,10 @@ protected:
         return q.next() ? q.value(0) : QVariant();
     }
 
-    testing::PostgresCluster cluster_;
+    testing::BackendStore store_{QStringLiteral("anna"), QStringLiteral("Sommer 2026!")};
     QString service_;
-    QString user_ = QStringLiteral("anna");
-    QString password_ = QStringLiteral("Sommer 2026!");
+    QString user_;
+    QString password_;
 };
 
 TEST_P(TopobaseStoreTest, LogsInOnlyWithTheRightPassword) {
@@ -75,8 +60,10 @@ TEST_P(TopobaseStoreTest, LogsInOnlyWithTheRightPassword) {
 TEST_P(TopobaseStoreTest, ClassesMatchWithoutRegardToCaseAndHostileNamesStayNames) {
     TopobaseStore store;
     login(store);
-    EXPECT_EQ(store.createFeatureClass(QStringLiteral("KV_NUR_TEXT_T"), QStringLiteral("TB_Korvalin"), PointClass), 1);
-    EXPECT_EQ(store.createFeatureClass(QStringLiteral("KV_nur_text_T"), QStringLiteral("tb_korvalin"), PointClass), 0);
+    EXPECT_EQ(store.createFeatureClass(QStringLiteral("KV_NUR_TEXT_T"), QStringLiteral("TB_Korvalin"), PointClass),
+              ClassCreation::Created);
+    EXPECT_EQ(store.createFeatureClass(QStringLiteral("KV_nur_text_T"), QStringLiteral("tb_korvalin"), PointClass),
+              ClassCreation::ExistsAlready);
     EXPECT_TRUE(store.tableExists(QStringLiteral("kv_nur_text_t")));
     EXPECT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_NUR_TEXT_T"), QStringLiteral("Schluesselnummer"), 2, 10, 0, true));
     EXPECT_FALSE(store.createFeatureClassAttribute(QStringLiteral("kv_nur_text_t"), QStringLiteral("SCHLUESSELNUMMER"), 2, 10, 0, true));
@@ -85,7 +72,8 @@ TEST_P(TopobaseStoreTest, ClassesMatchWithoutRegardToCaseAndHostileNamesStayName
     EXPECT_TRUE(store.executeSql(QStringLiteral("update KV_nur_text_T set schluesselnummer = 'NUR_TEXT' where fid = %1").arg(*fid)));
 
     const QString hostile = QStringLiteral("KV_x\"; DROP TABLE tb_topic; --'_L");
-    EXPECT_EQ(store.createFeatureClass(hostile, QStringLiteral("TB_Korvalin"), LineClass), 1) << store.lastError().toStdString();
+    EXPECT_EQ(store.createFeatureClass(hostile, QStringLiteral("TB_Korvalin"), LineClass), ClassCreation::Created)
+        << store.lastError().toStdString();
     EXPECT_TRUE(store.tableExists(hostile));
     EXPECT_TRUE(store.createFeatureClassAttribute(hostile, QStringLiteral("a\"b'c"), 2, 5, 0, true));
     const int h = store.newPolyline();
@@ -99,7 +87,8 @@ TEST_P(TopobaseStoreTest, ClassesMatchWithoutRegardToCaseAndHostileNamesStayName
                            {QStringLiteral("KV_A_L"), 7, QStringLiteral("TB_Korvalin")},
                            {QStringLiteral("KV_A_L"), LineClass, QStringLiteral("Unbekannt")},
                            {QString(70, QLatin1Char('A')), LineClass, QStringLiteral("TB_Korvalin")}};
-    for (const Bad& b : refused) EXPECT_EQ(store.createFeatureClass(b.name, b.topic, b.type), 2) << b.name.toStdString();
+    for (const Bad& b : refused)
+        EXPECT_EQ(store.createFeatureClass(b.name, b.topic, b.type), ClassCreation::Refused) << b.name.toStdString();
     EXPECT_FALSE(store.tableExists(QStringLiteral("KV_A_L")));
     ASSERT_TRUE(store.executeSql(QStringLiteral("commit")));
     EXPECT_EQ(scalar(QStringLiteral("select schluesselnummer from kv_nur_text_t")).toString(), "NUR_TEXT");
@@ -108,9 +97,12 @@ TEST_P(TopobaseStoreTest, ClassesMatchWithoutRegardToCaseAndHostileNamesStayName
 TEST_P(TopobaseStoreTest, GeometriesFollowTheTableTypeAndTheGeometryTable) {
     TopobaseStore store;
     login(store);
-    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_P_B"), QStringLiteral("TB_Korvalin"), PointClass), 1);
-    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_F_L"), QStringLiteral("TB_Korvalin"), PolygonClass), 1);
-    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_O_L"), QStringLiteral("TB_Korvalin"), LineClass), 1);
+    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_P_B"), QStringLiteral("TB_Korvalin"), PointClass),
+              ClassCreation::Created);
+    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_F_L"), QStringLiteral("TB_Korvalin"), PolygonClass),
+              ClassCreation::Created);
+    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_O_L"), QStringLiteral("TB_Korvalin"), LineClass),
+              ClassCreation::Created);
     auto point = store.insertPointFeature(QStringLiteral("KV_P_B"), 3500000.5, 5600000.25, 12, 50);
     ASSERT_TRUE(point);
     auto line = [&](const QString& cls, QList<QPointF> pts) {
@@ -149,7 +141,8 @@ TEST_P(TopobaseStoreTest, OnlyCommittedWorkStaysAndAFailedStatementSpoilsNothing
     {
         TopobaseStore store;
         login(store);
-        ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_A_B"), QStringLiteral("TB_Korvalin"), PointClass), 1);
+        ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_A_B"), QStringLiteral("TB_Korvalin"), PointClass),
+                  ClassCreation::Created);
         ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_A_B"), QStringLiteral("Schluesselnummer"), 2, 10, 0, true));
         ASSERT_TRUE(store.executeSql(QStringLiteral("COMMIT;")));
         auto a = store.insertPointFeature(QStringLiteral("KV_A_B"), 1, 1, 0, 0);
@@ -173,7 +166,8 @@ TEST_P(TopobaseStoreTest, OnlyCommittedWorkStaysAndAFailedStatementSpoilsNothing
 TEST_P(TopobaseStoreTest, AutomaticLabelsCarryTheTextOfTheirFeature) {
     TopobaseStore store;
     login(store);
-    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_bem_text_T"), QStringLiteral("TB_Korvalin"), PointClass), 1);
+    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_bem_text_T"), QStringLiteral("TB_Korvalin"), PointClass),
+              ClassCreation::Created);
     ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_bem_text_T"), QStringLiteral("kv_text"), 2, 500, 0, true));
     ASSERT_TRUE(store.createLabelClass(QStringLiteral("KV_bem_text_T_TBL"), QStringLiteral("kv_BEM_text_t"),
                                        QStringLiteral("select f.kv_text from KV_bem_text_T f where f.fid = $id"), true))
@@ -225,7 +219,8 @@ TEST_P(TopobaseStoreTest, HeldCommitsKeepAReplacementInOneTransaction) {
 TEST_P(TopobaseStoreTest, BoundValuesAreStoredAsTheyAre) {
     TopobaseStore store;
     login(store);
-    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_bem_text_T"), QStringLiteral("TB_Korvalin"), PointClass), 1);
+    ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_bem_text_T"), QStringLiteral("TB_Korvalin"), PointClass),
+              ClassCreation::Created);
     ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_bem_text_T"), QStringLiteral("Schluesselnummer"),
                                                   2, 10, 0, true));
     ASSERT_TRUE(
@@ -262,10 +257,7 @@ TEST_P(TopobaseStoreTest, BoundValuesAreStoredAsTheyAre) {
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from tb_topic")).toInt(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, TopobaseStoreTest, ::testing::Values(Backend::GeoPackage, Backend::PostgreSql),
-                         [](const auto& info) {
-                             return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql";
-                         });
+INSTANTIATE_TEST_SUITE_P(Stores, TopobaseStoreTest, testing::everyBackend(), testing::backendName);
 
 TEST(TopobaseService, TheServiceNamesTheKindOfStore) {
     struct Case { QString service; bool ok; StoreLocation::Kind kind; QString host, database, serviceName; int port; };
@@ -366,4 +358,4 @@ TEST(TopobaseService, PasswordsAreStoredOnlyAsSaltedHashes) {
 }
 
 }  // namespace
-}  // namespace kv_tb
+}  // namespace marovelion

@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return kv_tb::runAdministration(app.arguments().mid(1), out, err);
+    return marovelion::runAdministration(app.arguments().mid(1), out, err);
 }

@@ -3,7 +3,7 @@
 #include "platform/com/control_factory.h"
 #include "topobase/tb_store.h"
 
-namespace kv_tb {
+namespace marovelion {
 
 using platform::Result;
 using platform::com::CallContext;
@@ -57,9 +57,12 @@ public:
             return status(store_.createTopic(text(c, 0)));
         }, 1, 1);
         addMethod(QStringLiteral("CreateTopic"), [=, this](CallContext& c) -> Result<Variant> { return status(store_.createTopic(text(c, 0))); }, 1, 1);
-        addMethod(QStringLiteral("CreateFeatureClass"), [=, this](CallContext& c) -> Result<Variant> {
-            return Variant(qint64(store_.createFeatureClass(text(c, 0), text(c, 1), int(whole(c, 2)))));
-        }, 3, 4);
+        addMethod(
+            QStringLiteral("CreateFeatureClass"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                return Variant(controlCode(store_.createFeatureClass(text(c, 0), text(c, 1), int(whole(c, 2)))));
+            },
+            3, 4);
         addMethod(QStringLiteral("CreateFeatureClassAttribute"), [=, this](CallContext& c) -> Result<Variant> {
             return status(store_.createFeatureClassAttribute(text(c, 0), text(c, 1), int(whole(c, 2)), int(whole(c, 3)), int(whole(c, 4)),
                                                              whole(c, 5) != 0));
@@ -163,8 +166,10 @@ int Topobasex1::CreateTopicWithoutDialog(const QString& topic) {
     return int(call(QStringLiteral("CreateTopicWithoutDialog"), {topic}).integer());
 }
 int Topobasex1::CreateTopic(const QString& topic) { return int(call(QStringLiteral("CreateTopic"), {topic}).integer()); }
-int Topobasex1::CreateFeatureClass(const QString& className, const QString& topic, int tableType, int reserved) {
-    return int(call(QStringLiteral("CreateFeatureClass"), {className, topic, qint64(tableType), qint64(reserved)}).integer());
+ClassCreation Topobasex1::CreateFeatureClass(const QString& className, const QString& topic, int tableType,
+                                             int reserved) {
+    return classCreationOfCode(
+        call(QStringLiteral("CreateFeatureClass"), {className, topic, qint64(tableType), qint64(reserved)}).integer());
 }
 int Topobasex1::CreateFeatureClassAttribute(const QString& className, const QString& attribute, int dataType, int length,
                                             int precision, int optional) {
@@ -194,4 +199,4 @@ QString Topobasex1::LastError() {
     return answer ? answer->text() : QString();
 }
 
-}  // namespace kv_tb
+}  // namespace marovelion

@@ -12,13 +12,14 @@
 
 #include "platform/base/result.h"
 #include "platform/com/automation_object.h"
+#include "topobase/tb_class_creation.h"
 #include "topobase/tb_sql_text.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-namespace kv_tb {
+namespace marovelion {
 
 inline constexpr char kTopobaseProgId[] = "TOPOBASEX.Topobasex1Ctrl.1";
 inline constexpr char kTopobaseLibrary[] = "TOPOBASEX.OCX";
@@ -42,7 +43,7 @@ public:
     // CreateTopic where the control lacks CreateTopicWithoutDialog.
     int CreateTopicWithoutDialog(const QString& topic);
     int CreateTopic(const QString& topic);
-    int CreateFeatureClass(const QString& className, const QString& topic, int tableType, int reserved);
+    ClassCreation CreateFeatureClass(const QString& className, const QString& topic, int tableType, int reserved);
     int CreateFeatureClassAttribute(const QString& className, const QString& attribute, int dataType, int length, int precision,
                                     int optional);
     qint64 InsertPointFeature(const QString& className, double y, double x, double z, double orientation);
@@ -64,4 +65,4 @@ private:
     QPointer<QWidget> widget_;
 };
 
-}  // namespace kv_tb
+}  // namespace marovelion

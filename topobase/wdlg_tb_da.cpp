@@ -1,6 +1,7 @@
 #include "topobase/wdlg_tb_da.h"
 
 #include "app/core/startup/globals.h"
+#include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "lib/sle_standard.h"
 #include "platform/gui/modal_seam.h"
@@ -8,6 +9,7 @@
 #include "platform/std/log_file.h"
 #include "platform/xbase/functions.h"
 #include "topobase/tb_display_model.h"
+#include "topobase/tb_display_model_writer.h"
 #include "topobase/tb_export_rules.h"
 #include "topobase/wdlg_tb_options.h"
 
@@ -18,43 +20,16 @@
 
 namespace marovelion {
 
-using namespace kv_tb;
 namespace gui = platform::gui;
 namespace xb = platform::xbase;
 
 namespace {
-
-const char kExtrasKey[] = "SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras";
-
-// A number of a row as the generation writes it, with at most ten decimals.
-QVariant rowNumber(double value) {
-    if (!std::isfinite(value)) return 0.0;
-    return QString::number(value, 'f', 10).toDouble();
-}
 
 QString classOf(const QString& layer, const char* suffix) {
     QString l = layer.trimmed();
     l.replace(QLatin1Char('-'), QLatin1Char('_'));
     return QStringLiteral("KV_") + l + QString::fromLatin1(suffix);
 }
-
-// The values one definition row is written from; a step changes some and keeps the rest.
-struct Row {
-    QString featureClass, element;
-    int color = 0;
-    double size = 0;
-    QString hatchName;
-    double hatchSpace = 0;
-    QString hatchLinetype;
-    int hatchColor = 0;
-    QString block, layer;
-    void clearHatch() {
-        hatchName.clear();
-        hatchSpace = 0;
-        hatchLinetype.clear();
-        hatchColor = 0;
-    }
-};
 
 // A hatch name is cut at its first comma, unless the comma is its first character.
 QString hatchNameOf(const QString& raw) {
@@ -65,7 +40,7 @@ QString hatchNameOf(const QString& raw) {
 
 }  // namespace
 
-wdlgTBDA_Gen::wdlgTBDA_Gen(QWidget* owner) : DialogWindow(owner, true, QStringLiteral("wdlgTBDA_Gen")) {
+wdlgTBDA_Gen::wdlgTBDA_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgTBDA_Gen"), true) {
     setLayoutSize(247, 173);
     oDCgbDarstellungsmodell = place(new QGroupBox(QStringLiteral("Darstellungsmodell"), this), 100, QStringLiteral("gbDarstellungsmodell"), 6, 3, 235, 101);
     oDCftName = place(new QLabel(QStringLiteral("&Name:"), this), 101, QStringLiteral("ftName"), 14, 17, 28, 13);
@@ -118,13 +93,13 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString&
     oDCchkSW->setChecked(true);
     oDCchkFarbe->setChecked(false);
     oCCpbCancel->setEnabled(false);
-    prototype_ = RegistryReadString(QStringLiteral("CU"), QString::fromLatin1(kExtrasKey), QStringLiteral("TB-PROTOTYP"));
-    if (prototype_.isEmpty()) {
+    QString prototype = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-PROTOTYP"));
+    if (prototype.isEmpty()) {
         QString sys = WorkDir();
         sys.replace(QStringLiteral("DBK"), QStringLiteral("SYS"));
-        prototype_ = sys + QStringLiteral("KVTOPOBASE.DWG");
+        prototype = sys + QStringLiteral("KVTOPOBASE.DWG");
     }
-    tbdsplp_ = recreateTBDSPLP();
+    writer_ = std::make_unique<DisplayModelWriter>(control_, prototype);
 }
 
 wdlgTBDA::~wdlgTBDA() {
@@ -134,7 +109,7 @@ wdlgTBDA::~wdlgTBDA() {
 
 void wdlgTBDA::closeTables() {
     if (catalogue_ && catalogue_->Used()) catalogue_->Close();
-    if (tbdsplp_ && tbdsplp_->Used()) tbdsplp_->Close();
+    if (writer_) writer_->closeTable();
 }
 
 void wdlgTBDA::PBStart() {
@@ -162,56 +137,8 @@ void wdlgTBDA::PBOptions() {
     options.Show();
 }
 
-wdlgTBDA& wdlgTBDA::WriteTB(qint64 modelId, const QString& featureClass, const QString& elementName, int elementColor,
-                            double elementSize, const QString& hatchName, double hatchSpace, const QString& hatchLinetype,
-                            int hatchColor, int /*priority*/, const QString& blockName, const QString& layerName) {
-    const QString cls = xb::Upper(featureClass);
-    MV_LogFile log(QStringLiteral("KV2TBDM.LOG"), true);
-    // Identifiers come from the store, which other installations may fill too.
-    const qint64 id = control_.NewId(QStringLiteral("TB_DISPLAY_MODEL_DEFINITION"));
-    if (id <= 0) {
-        // Without an identifier no row can be written; the run ends and is not committed.
-        writing_ = false;
-        log.WriteDateTime(QStringLiteral("Keine Kennung für TB_DISPLAY_MODEL_DEFINITION: ") + control_.LastError());
-        return *this;
-    }
-    log.WriteDateTime(QStringLiteral("cSQL: Schlüsselnummer: ") + code_);
-    const Statement definition{
-        QStringLiteral("insert into TB_DISPLAY_MODEL_DEFINITION (ID, MODEL_ID, F_TABLE_NAME, FILE_NAME, ELEMENT_NAME, "
-                       "ELEMENT_COLOR, "
-                       "ELEMENT_SIZE, HATCH_PATTERN_NAME, HATCH_PATTERN_SPACE, HATCH_PATTERN_LINETYPE, "
-                       "HATCH_PATTERN_COLOR, ATTRIBUTE_1, "
-                       "VALUE_1, ATTRIBUTE_2, VALUE_2, LAYER_NAME) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "'schluesselnummer', ?, 'blockname', ?, ?)"),
-        {id, modelId, cls, prototype_, elementName, elementColor, rowNumber(elementSize), hatchName,
-         rowNumber(hatchSpace), hatchLinetype, hatchColor, code_, xb::Upper(blockName), layerName}};
-    log.WriteDateTime(QStringLiteral("display_model_definition - Sende: ") + shownStatement(definition));
-    control_.ExecuteSql(definition);
-    control_.ExecuteSql(QStringLiteral("commit"));
-
-    const QString shownId = xb::Str(xb::Value(modelId), 5, 0);
-    if (tbdsplp_ && tbdsplp_->Seek(xb::Value(tbdsplpKey(modelId, cls))) && tbdsplp_->Found()) {
-        log.WriteDateTime(cls + QStringLiteral(" ") + shownId + QStringLiteral(" schon vorhanden"));
-    } else {
-        log.WriteDateTime(cls + QStringLiteral(" ") + shownId + QStringLiteral(" nicht vorhanden"));
-        const qint64 priorityId = control_.NewId(QStringLiteral("TB_DISPLAY_MODEL_PRIORITY"));
-        const int layerColor = cls.endsWith(QLatin1String("_B")) ? 7 : 0;
-        const Statement priority{
-            QStringLiteral(
-                "insert into TB_DISPLAY_MODEL_PRIORITY (ID, MODEL_ID, F_TABLE_NAME, PRIORITY, ORDER_BY, LAYER_COLOR) "
-                "values (?, ?, ?, 1, '', ?)"),
-            {priorityId, modelId, cls, layerColor}};
-        log.WriteDateTime(QStringLiteral("display_model_priority - Sende: ") + shownStatement(priority));
-        control_.ExecuteSql(priority);
-        control_.ExecuteSql(QStringLiteral("commit"));
-        if (tbdsplp_ && tbdsplp_->Append()) {
-            tbdsplp_->FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId));
-            tbdsplp_->FieldPut(QStringLiteral("FEATURECLS"), xb::Value(cls));
-            tbdsplp_->Commit();
-        }
-        log.WriteDateTime(cls + QStringLiteral(" ") + shownId + QStringLiteral(" in DB aufgenommen"));
-    }
-    log.Close();
+wdlgTBDA& wdlgTBDA::WriteTB(qint64 modelId, const DisplayModelDefinition& definition) {
+    writer_->write(modelId, definition);
     return *this;
 }
 
@@ -230,8 +157,8 @@ void wdlgTBDA::CreateTBDA() {
     oDCftAnzahl->setText(QString::number(count));
     std::uint32_t i = 0;
 
-    const QString user = RegistryReadString(QStringLiteral("CU"), QString::fromLatin1(kExtrasKey), QStringLiteral("TB-NAME"));
-    const QString service = RegistryReadString(QStringLiteral("CU"), QString::fromLatin1(kExtrasKey), QStringLiteral("TB-Dienst"));
+    const QString user = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-NAME"));
+    const QString service = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-Dienst"));
     oCCpbStart->setEnabled(false);
     auto finish = [this] { oCCpbCancel->setEnabled(true); };
 
@@ -294,11 +221,9 @@ void wdlgTBDA::CreateTBDA() {
         {modelId, modelName, qint64(scale), description, created}});
     control_.ExecuteSql(QStringLiteral("commit"));
 
-    Row row;
+    DisplayModelDefinition row;
     auto write = [&] {
-        if (writing_)
-            WriteTB(modelId, row.featureClass, row.element, row.color, row.size, row.hatchName, row.hatchSpace, row.hatchLinetype,
-                    row.hatchColor, 0, row.block, row.layer);
+        if (writing()) WriteTB(modelId, row);
     };
     auto field = [&](const char* name) { return cat.FieldGetTrim(QString::fromLatin1(name)); };
     auto whole = [&](const char* name) { return int(xb::Val(field(name)).numberValue()); };
@@ -333,12 +258,12 @@ void wdlgTBDA::CreateTBDA() {
     };
 
     RecordWalk walk(cat);
-    while (writing_ && cat.Used() && walk.more()) {
+    while (writing() && cat.Used() && walk.more()) {
         row.clearHatch();
         ++i;
         // Without the blanks that pad the field: the features' schluesselnummer carries none,
         // and a padded value would never match them.
-        code_ = cat.FieldGetTrim(QStringLiteral("CODE_NR"));
+        setCurrentCode(cat.FieldGetTrim(QStringLiteral("CODE_NR")));
         oDCpbElems->setValue(count ? int(i * 100 / count) : 0);
         const int kind = int(cat.FieldGet(QStringLiteral("FLAECHE")).numberValue());
         const QString mode = xb::Upper(field("MODE"));
@@ -465,7 +390,7 @@ void wdlgTBDA::CreateTBDA() {
     const Fixed fixed[] = {{"KV_HAUS", "2dhaus", 7, "", 0, 0}, {"KV_DS_1", "2ddach", 1, "line", 0.6, 1},
                            {"KV_DS_0", "2ddach", 1, "line", 0.3, 1}, {"KV_DS_ROT", "2ddach", 1, "", 0, 0}};
     for (const Fixed& x : fixed) {
-        code_ = QString::fromLatin1(x.code);
+        setCurrentCode(QString::fromLatin1(x.code));
         row.layer = QString::fromLatin1(x.layer);
         row.featureClass = classOf(row.layer, "_L");
         row.element = QStringLiteral("continuous");
@@ -487,7 +412,7 @@ void wdlgTBDA::CreateTBDA() {
                                {"FS", "fs_text", "freie Eingabe"},              {"FLGR_TEXT", "flgr_text", "Flächengrößen"},
                                {"FLNUM_TEXT", "flnum_text", "Flächennummern"},  {"NUR_TEXT", "nur_text", nullptr}};
     for (const TextClass& t : texts) {
-        code_ = QString::fromLatin1(t.code);
+        setCurrentCode(QString::fromLatin1(t.code));
         row.layer = QString::fromLatin1(t.layer);
         row.featureClass = classOf(row.layer, "_T");
         row.element = QStringLiteral("kvtextpunkt");
@@ -503,7 +428,7 @@ void wdlgTBDA::CreateTBDA() {
         write();
     }
 
-    if (writing_) {
+    if (writing()) {
         control_.HoldCommits(0);
         control_.ExecuteSql(QStringLiteral("commit"));
         // TBDM names the new model only once the store holds it.

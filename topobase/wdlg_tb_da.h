@@ -9,12 +9,12 @@
 // model and its rows come from the store (Topobasex1::NewId), which other installations may fill
 // too, and the replacement deletes rows only while the model row with that identifier still
 // carries the name. The whole model is one transaction of the store: a run that ends early
-// leaves the old model as it was. WriteTB
-// writes one definition row (and the first time a class occurs, its priority row) and traces
-// it in KV2TBDM.LOG.
+// leaves the old model as it was. WriteTB writes one definition row through the model writer
+// (tb_display_model_writer.h).
 #pragma once
 
-#include "platform/gui/dialog_window.h"
+#include "lib/my_dialog_window.h"
+#include "topobase/tb_display_model_writer.h"
 #include "topobase/topobasex1.h"
 
 #include <QCheckBox>
@@ -30,7 +30,7 @@ class sleStandard;
 
 namespace marovelion {
 
-class wdlgTBDA_Gen : public platform::gui::DialogWindow {
+class wdlgTBDA_Gen : public MyDialogWindow {
     Q_OBJECT
 public:
     explicit wdlgTBDA_Gen(QWidget* owner);
@@ -73,15 +73,14 @@ public:
     void PBOptions() override;
     bool QueryClose();
     void CreateTBDA();
-    wdlgTBDA& WriteTB(qint64 modelId, const QString& featureClass, const QString& elementName, int elementColor,
-                      double elementSize, const QString& hatchName = {}, double hatchSpace = 0, const QString& hatchLinetype = {},
-                      int hatchColor = 0, int priority = 0, const QString& blockName = {}, const QString& layerName = {});
+    // One definition row of the model (tb_display_model_writer.h).
+    wdlgTBDA& WriteTB(qint64 modelId, const DisplayModelDefinition& definition);
 
-    const QString& prototypeDrawing() const { return prototype_; }
+    const QString& prototypeDrawing() const { return writer_->prototypeDrawing(); }
     // The code number WriteTB writes as the value of schluesselnummer.
-    void setCurrentCode(const QString& code) { code_ = code; }
+    void setCurrentCode(const QString& code) { writer_->setCurrentCode(code); }
     // False once a row could not be written (no identifier from the store): the run ends.
-    bool writing() const { return writing_; }
+    bool writing() const { return writer_->writing(); }
 
 protected:
     void CancelCommand() override;
@@ -89,12 +88,9 @@ protected:
 private:
     void closeTables();
     QString password_;
-    QString prototype_;
-    QString code_;
     std::unique_ptr<MyServer> catalogue_;
-    std::unique_ptr<MyServer> tbdsplp_;
-    kv_tb::Topobasex1 control_;
-    bool writing_ = true;
+    Topobasex1 control_;
+    std::unique_ptr<DisplayModelWriter> writer_;
 };
 
 }  // namespace marovelion

@@ -1,6 +1,7 @@
 #include "topobase/wdlg_tb_da.h"
 
 #include "app/core/startup/globals.h"
+#include "app/core/startup/settings_keys.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
@@ -11,7 +12,7 @@
 #include "topobase/kv_tb.h"
 #include "topobase/tb_display_model.h"
 #include "topobase/tb_store.h"
-#include "topobase/testing/pg_cluster.h"
+#include "topobase/testing/store_test_fixture.h"
 #include "topobase/topobasex1.h"
 #include "topobase/wdlg_tb_options.h"
 
@@ -28,10 +29,7 @@
 namespace marovelion {
 namespace {
 
-using kv_tb::TopobaseStore;
 namespace gui = platform::gui;
-
-const char kExtras[] = "SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras";
 
 // A small catalogue: an area HA_FL with a symbol and a comma in its hatch name, a line of a
 // mode without rows of its own, a point, an area whose hatch name begins with a comma.
@@ -76,7 +74,7 @@ O'1|2|MARK10|bn-lin|"  7"|continuous|bg-lin|bs-lin|"  7"|continuous|bf-lin|"  7"
 09100|1|HA_KO|bn-gruen|"  3"|continuous|bg-gruen|bs-gruen|"  3"|continuous|bf-gruen|"  3"|continuous|0|,KOMMA|1|
 )";
 
-enum class Backend { GeoPackage, PostgreSql };
+using testing::Backend;
 
 class DisplayModel : public ::testing::TestWithParam<Backend> {
 protected:
@@ -84,29 +82,13 @@ protected:
         ASSERT_TRUE(data_.create(QStringLiteral("PLAN"), QStringLiteral("DBK"), {QStringLiteral("SYS")}));
         ASSERT_TRUE(data_.buildTables({QString::fromUtf8(kCatalogue)}, {}));
         ASSERT_TRUE(data_.copyShippedTables({QStringLiteral("KVNT")}));
-        ASSERT_TRUE(kv_tb::registerTopobaseControl());
-        if (GetParam() == Backend::GeoPackage) {
-            service_ = platform::fs::windowsPath(testing_env::scratchDir() + QStringLiteral("/dm.gpkg"));
-            ASSERT_TRUE(TopobaseStore::createGeoPackage(service_));
-            TopobaseStore admin;
-            ASSERT_TRUE(admin.openForAdministration(service_));
-            ASSERT_TRUE(admin.addUser(user_, password_));
-        } else {
-            if (const QString missing = kv_tb::testing::PostgresCluster::missingTool(); !missing.isEmpty()) {
-                if (kv_tb::testing::toolsRequired()) FAIL() << "not installed: " << missing.toStdString();
-                GTEST_SKIP() << "not installed here: " << missing.toStdString();
-            }
-            ASSERT_TRUE(cluster_.start()) << cluster_.error().toStdString();
-            ASSERT_TRUE(cluster_.createDatabase(QStringLiteral("topobase")));
-            service_ = cluster_.service(QStringLiteral("topobase"));
-            user_ = cluster_.user();
-            password_ = cluster_.password();
-            TopobaseStore admin;
-            ASSERT_TRUE(admin.openForAdministration(service_, user_, password_));
-            ASSERT_TRUE(admin.prepareServerStore()) << admin.lastError().toStdString();
-        }
-        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-NAME"), user_);
-        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service_);
+        ASSERT_TRUE(registerTopobaseControl());
+        store_.make(GetParam(), QStringLiteral("dm.gpkg"));
+        if (HasFatalFailure() || IsSkipped()) return;
+        service_ = store_.service();
+        user_ = store_.user();
+        password_ = store_.password();
+        store_.enterInPreferences();
     }
 
     QString table(const char* name) const { return data_.windowsDataDir() + QString::fromLatin1(name); }
@@ -149,10 +131,10 @@ protected:
     }
 
     testing::DataDirFixture data_;
-    kv_tb::testing::PostgresCluster cluster_;
+    testing::BackendStore store_{QStringLiteral("anna"), QStringLiteral("Geheim'1")};
     QString service_;
-    QString user_ = QStringLiteral("anna");
-    QString password_ = QStringLiteral("Geheim'1");
+    QString user_;
+    QString password_;
 };
 
 TEST_P(DisplayModel, TheShippedCatalogueGivesAModelAndAGenerationAgainReplacesIt) {
@@ -201,7 +183,7 @@ TEST_P(DisplayModel, TheShippedCatalogueGivesAModelAndAGenerationAgainReplacesIt
     EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1").arg(secondId)).toInt(), definitions);
     EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = 9999").toInt(), 1);
     EXPECT_EQ(value("select commentary from TB_DISPLAY_MODEL where id = 9999").toString(), "fremd");
-    kv_tb::dbTBDM tbdm;
+    dbTBDM tbdm;
     EXPECT_EQ(tbdm.Count(), 1u);
     ASSERT_TRUE(tbdm.seekModel(user_.toUpper(), "KORVALIN"));
     EXPECT_EQ(tbdm.FieldGet("MODEL_ID").numberValue(), secondId);
@@ -209,7 +191,7 @@ TEST_P(DisplayModel, TheShippedCatalogueGivesAModelAndAGenerationAgainReplacesIt
 }
 
 TEST_P(DisplayModel, RowsFollowTheCatalogueInTheirOrder) {
-    RegistryCUWrite(kv_tb::textOptionsKey("Bemassung"), "Texthoehe", "0");
+    RegistryCUWrite(textOptionsKey("Bemassung"), "Texthoehe", "0");
     generate(table("KAT.DBF"), QStringLiteral("O'Plan"), [](wdlgTBDA& d) {
         d.findChild<QCheckBox*>("chkFarbe")->setChecked(true);
         d.findChild<QLineEdit*>("sleMassstab")->setText("500");
@@ -334,10 +316,7 @@ TEST_P(DisplayModel, AStoreSharedWithAnotherInstallationKeepsItsModels) {
     EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), 3 + 1 + definitions);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, DisplayModel, ::testing::Values(Backend::GeoPackage, Backend::PostgreSql),
-                         [](const auto& info) {
-                             return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql";
-                         });
+INSTANTIATE_TEST_SUITE_P(Stores, DisplayModel, testing::everyBackend(), testing::backendName);
 
 class DisplayModelDialog : public ::testing::Test {
 protected:
@@ -369,7 +348,7 @@ TEST_F(DisplayModelDialog, OpensWithItsDefaultsAndClosingLeavesNoTableOpen) {
 }
 
 TEST_F(DisplayModelDialog, TheCatalogueWindowsEntryGivesTheModalDialog) {
-    std::unique_ptr<platform::gui::DialogWindow> d(kv_tb::wdlgTBDA(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x"));
+    std::unique_ptr<platform::gui::DialogWindow> d(makeWdlgTBDA(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x"));
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->IsModalDialog());
     EXPECT_EQ(d->windowTitle(), "TB-Darstellungsmodell");
@@ -377,7 +356,7 @@ TEST_F(DisplayModelDialog, TheCatalogueWindowsEntryGivesTheModalDialog) {
 }
 
 TEST_F(DisplayModelDialog, WithoutTheControlOrTheLoginNothingIsWritten) {
-    RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), testing_env::scratchDir() + "/fehlt.gpkg");
+    RegistryCUWrite(kExtrasKey, QStringLiteral("TB-Dienst"), testing_env::scratchDir() + "/fehlt.gpkg");
     {
         gui::ModalScript script;
         wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
@@ -390,7 +369,7 @@ TEST_F(DisplayModelDialog, WithoutTheControlOrTheLoginNothingIsWritten) {
         EXPECT_TRUE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
         EXPECT_FALSE(d.findChild<QPushButton*>("pbStart")->isEnabled());
     }
-    ASSERT_TRUE(kv_tb::registerTopobaseControl());
+    ASSERT_TRUE(registerTopobaseControl());
     {
         gui::ModalScript script;
         wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
@@ -399,7 +378,7 @@ TEST_F(DisplayModelDialog, WithoutTheControlOrTheLoginNothingIsWritten) {
         EXPECT_TRUE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
     }
     EXPECT_FALSE(QFile::exists(testing_env::scratchDir() + "/fehlt.gpkg"));
-    kv_tb::dbTBDM tbdm;
+    dbTBDM tbdm;
     EXPECT_EQ(tbdm.Count(), 0u);
 }
 

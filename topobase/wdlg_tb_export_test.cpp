@@ -1,13 +1,14 @@
 #include "topobase/wdlg_tb_export.h"
 
 #include "app/core/cad/acad_sim_test_support.h"
+#include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/com/control_factory.h"
 #include "platform/gui/modal_seam.h"
 #include "topobase/kv_tb.h"
 #include "topobase/tb_admin.h"
 #include "topobase/tb_links.h"
-#include "topobase/testing/pg_cluster.h"
+#include "topobase/testing/store_test_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,11 +24,8 @@
 namespace marovelion {
 namespace {
 
-using kv_tb::TopobaseStore;
-enum class Backend { GeoPackage, PostgreSql };
+using testing::Backend;
 namespace gui = platform::gui;
-
-const char kExtras[] = "SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Extras";
 
 // The designation server as the export sees it: SEEK positions on a key, FIELDGET reads the
 // found designation.
@@ -96,17 +94,18 @@ class TopobaseExport : public testing::SimulatedAcad {
 protected:
     void SetUp() override {
         SimulatedAcad::SetUp();
-        ASSERT_TRUE(kv_tb::registerTopobaseControl());
-        kv_tb::setDesignationServerSource([this] { return platform::com::AutomationClient::fromVariant(platform::com::Variant(&server_)); });
+        ASSERT_TRUE(registerTopobaseControl());
+        setDesignationServerSource(
+            [this] { return platform::com::AutomationClient::fromVariant(platform::com::Variant(&server_)); });
         server_.rows.insert(QStringLiteral("1100"), {{"MODE", "HA FL"}, {"L_S_NAM", " FL-SW "}, {"L_F_NAM", "FL-F"},
                                                      {"HPANG", "45"}, {"HPANG_F", "90"}});
         acadLink().settings().ini = link_.settings().ini;
         workDir_ = testing_env::freshDir(QStringLiteral("work"));
         ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(workDir_)));
-        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-NAME"), QStringLiteral("anna"));
+        RegistryCUWrite(kExtrasKey, QStringLiteral("TB-NAME"), QStringLiteral("anna"));
     }
     void TearDown() override {
-        kv_tb::setDesignationServerSource({});
+        setDesignationServerSource({});
         acadLink().OACAD.release();
         SimulatedAcad::TearDown();
     }
@@ -121,38 +120,36 @@ protected:
         acadLink().OACAD = link_.OACAD;
     }
 
-    void useGeoPackage(bool labels = true) {
-        service_ = platform::fs::windowsPath(testing_env::scratchDir() + QStringLiteral("/topobase.gpkg"));
-        ASSERT_TRUE(TopobaseStore::createGeoPackage(service_));
-        TopobaseStore admin;
-        ASSERT_TRUE(admin.openForAdministration(service_));
-        ASSERT_TRUE(admin.addUser(QStringLiteral("anna"), password_));
-        if (labels) ASSERT_TRUE(kv_tb::createTextLabelClasses(admin));
-        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service_);
-    }
-
     // A store of either kind for the export's user, named in the preferences; `labels` makes the
     // text classes and their label classes as the administration does.
     void useStore(Backend backend, bool labels = true) {
-        if (backend == Backend::GeoPackage) {
-            useGeoPackage(labels);
-            return;
+        store_.make(backend, QStringLiteral("topobase.gpkg"), labels);
+        if (HasFatalFailure() || IsSkipped()) return;
+        service_ = store_.service();
+        user_ = store_.user();
+        password_ = store_.password();
+        store_.enterInPreferences();
+    }
+    void useGeoPackage(bool labels = true) { useStore(Backend::GeoPackage, labels); }
+
+    // What ogrinfo (gdal-bin) says of the GeoPackage, `more` after the file; without the tool the
+    // case is skipped (failed where the tools are required) and the answer is empty.
+    QString ogrinfo(const QStringList& more = {}) {
+        const QString tool = testing::gdalTool(QStringLiteral("ogrinfo"));
+        if (tool.isEmpty()) {
+            if (testing::toolsRequired())
+                ADD_FAILURE() << "ogrinfo (gdal-bin) is not installed";
+            else
+                [] { GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed here"; }();
+            return {};
         }
-        if (const QString missing = kv_tb::testing::PostgresCluster::missingTool(); !missing.isEmpty()) {
-            if (kv_tb::testing::toolsRequired()) FAIL() << "not installed: " << missing.toStdString();
-            GTEST_SKIP() << "not installed here: " << missing.toStdString();
-        }
-        ASSERT_TRUE(cluster_.start()) << cluster_.error().toStdString();
-        ASSERT_TRUE(cluster_.createDatabase("topobase"));
-        service_ = cluster_.service("topobase");
-        user_ = cluster_.user();
-        password_ = cluster_.password();
-        TopobaseStore admin;
-        ASSERT_TRUE(admin.openForAdministration(service_, user_, password_));
-        ASSERT_TRUE(admin.prepareServerStore()) << admin.lastError().toStdString();
-        if (labels) ASSERT_TRUE(kv_tb::createTextLabelClasses(admin)) << admin.lastError().toStdString();
-        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-NAME"), user_);
-        RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service_);
+        QProcess p;
+        p.start(tool,
+                QStringList{QStringLiteral("-ro"), QStringLiteral("-q"), platform::fs::nativePath(service_).value()} +
+                    more);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
     // tbadmin as the administrator runs it on the store, with the server's login in the
@@ -160,9 +157,9 @@ protected:
     int tbadmin(const QStringList& args, QString* output = nullptr) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (cluster_.running()) {
-            env.insert("PGUSER", cluster_.user());
-            env.insert("PGPASSWORD", cluster_.password());
+        if (store_.cluster().running()) {
+            env.insert("PGUSER", store_.cluster().user());
+            env.insert("PGPASSWORD", store_.cluster().password());
         }
         p.setProcessEnvironment(env);
         p.start(testing_env::programDir() + QStringLiteral("/tbadmin"), args);
@@ -278,11 +275,11 @@ protected:
     }
 
     DesignationDouble server_;
-    kv_tb::testing::PostgresCluster cluster_;
+    testing::BackendStore store_{QStringLiteral("anna"), QStringLiteral("Kenn'wort; 1")};
     QString workDir_;
     QString service_;
-    QString user_ = QStringLiteral("anna");
-    QString password_ = QStringLiteral("Kenn'wort; 1");
+    QString user_ = store_.user();
+    QString password_ = store_.password();
     QString caption_, entityCount_, counted_, examined_;
 };
 
@@ -323,24 +320,14 @@ TEST_F(TopobaseExport, ADrawingGoesIntoTheGeoPackageThatGisProgramsRead) {
     EXPECT_FALSE(log.contains(password_)) << "the password is never logged";
 
     // GIS programs see the feature classes with their geometry types and counts.
-    const QString ogrinfo = kv_tb::testing::gdalTool(QStringLiteral("ogrinfo"));
-    if (ogrinfo.isEmpty()) {
-        if (kv_tb::testing::toolsRequired()) FAIL() << "ogrinfo (gdal-bin) is not installed";
-        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed here";
-    }
-    QProcess p;
-    p.start(ogrinfo, {QStringLiteral("-ro"), QStringLiteral("-q"), platform::fs::nativePath(service_).value()});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString listing = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString listing = ogrinfo();
+    if (IsSkipped()) return;
+    ASSERT_FALSE(listing.isEmpty());
     for (const char* line : {"KV_ABC_DEF_L (Line String)", "KV_FLAECHE_L (Polygon)", "KV_BAUM_B (Point)", "KV_bem_text_T_TBL (Point)",
                              "KV_NUR_TEXT_T (Point)"})
         EXPECT_TRUE(listing.contains(QString::fromUtf8(line))) << line << "\n" << listing.toStdString();
-    QProcess sql;
-    sql.start(ogrinfo, {QStringLiteral("-ro"), QStringLiteral("-q"), platform::fs::nativePath(service_).value(), QStringLiteral("-sql"),
-                        QStringLiteral("select count(*) as n, ST_GeometryType(geom) as t from KV_2DDACH_L")});
-    ASSERT_TRUE(sql.waitForFinished(60000));
-    const QString counted = QString::fromUtf8(sql.readAllStandardOutput());
+    const QString counted = ogrinfo(
+        {QStringLiteral("-sql"), QStringLiteral("select count(*) as n, ST_GeometryType(geom) as t from KV_2DDACH_L")});
     EXPECT_TRUE(counted.contains("n (Integer) = 2")) << counted.toStdString();
     EXPECT_TRUE(counted.contains("t (String) = POLYGON")) << counted.toStdString();
 }
@@ -364,43 +351,23 @@ TEST_F(TopobaseExport, TheDemoPlanGoesIntoTheDemoStore) {
     EXPECT_EQ(counts.value("kv_bem_text_t_tbl"), 1);
     EXPECT_EQ(value(store, "select kv_text from KV_bem_text_T").toString(), QStringLiteral("Öffentliche Grünfläche 'Am Bach'"));
     store.close();
-    const QString ogrinfo = kv_tb::testing::gdalTool(QStringLiteral("ogrinfo"));
-    if (ogrinfo.isEmpty()) {
-        if (kv_tb::testing::toolsRequired()) FAIL() << "ogrinfo (gdal-bin) is not installed";
-        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed here";
-    }
-    QProcess p;
-    p.start(ogrinfo, {QStringLiteral("-ro"), QStringLiteral("-q"), platform::fs::nativePath(service_).value()});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QString layers = QString::fromUtf8(p.readAllStandardOutput());
+    const QString layers = ogrinfo();
+    if (IsSkipped()) return;
+    ASSERT_FALSE(layers.isEmpty());
     for (const char* line : {"KV_WA_ALLG_L (Polygon)", "KV_STRASSE_RAND_L (Line String)", "KV_BAUM_B (Point)", "KV_nutz_text_T (Point)"})
         EXPECT_TRUE(layers.contains(QString::fromUtf8(line))) << line << "\n" << layers.toStdString();
 }
 
 TEST_F(TopobaseExport, AServerStoreReceivesTheSameFeaturesAsTheGeoPackage) {
-    if (const QString missing = kv_tb::testing::PostgresCluster::missingTool(); !missing.isEmpty()) {
-        if (kv_tb::testing::toolsRequired()) FAIL() << "not installed: " << missing.toStdString();
-        GTEST_SKIP() << "not installed here: " << missing.toStdString();
-    }
-    kv_tb::testing::PostgresCluster cluster;
-    ASSERT_TRUE(cluster.start()) << cluster.error().toStdString();
-    ASSERT_TRUE(cluster.createDatabase("topobase"));
-    const QString service = cluster.service("topobase");
-    {
-        TopobaseStore admin;
-        ASSERT_TRUE(admin.openForAdministration(service, cluster.user(), cluster.password()));
-        ASSERT_TRUE(admin.prepareServerStore()) << admin.lastError().toStdString();
-        ASSERT_TRUE(kv_tb::createTextLabelClasses(admin)) << admin.lastError().toStdString();
-    }
-    RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-NAME"), cluster.user());
-    RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service);
+    ASSERT_NO_FATAL_FAILURE(useStore(Backend::PostgreSql));
+    if (IsSkipped()) return;
     startDrawing(planEntities());
     gui::ModalScript script;
-    runExport(script, cluster.password());
+    runExport(script, password_);
     EXPECT_EQ(counted_, "13");
 
     TopobaseStore store;
-    ASSERT_TRUE(store.open(cluster.user(), cluster.password(), service));
+    ASSERT_TRUE(store.open(user_, password_, service_));
     expectPlanExported(store);
     EXPECT_EQ(value(store, "select ST_GeometryType(geom) from kv_flaeche_l").toString(), "ST_Polygon");
     EXPECT_EQ(value(store, "select ST_AsText(geom) from kv_abc_def_l").toString(), "LINESTRING(0 0,5 0,5 5)");
@@ -408,14 +375,7 @@ TEST_F(TopobaseExport, AServerStoreReceivesTheSameFeaturesAsTheGeoPackage) {
 }
 
 TEST_F(TopobaseExport, AnEmptyDrawingStillPreparesTheTextClasses) {
-    service_ = platform::fs::windowsPath(testing_env::scratchDir() + QStringLiteral("/leer.gpkg"));
-    ASSERT_TRUE(TopobaseStore::createGeoPackage(service_));
-    {
-        TopobaseStore admin;
-        ASSERT_TRUE(admin.openForAdministration(service_));
-        ASSERT_TRUE(admin.addUser(QStringLiteral("anna"), password_));
-    }
-    RegistryCUWrite(QString::fromLatin1(kExtras), QStringLiteral("TB-Dienst"), service_);
+    ASSERT_NO_FATAL_FAILURE(useGeoPackage(false));
     startDrawing({});
     gui::ModalScript script;
     runExport(script, password_);
@@ -443,7 +403,7 @@ TEST_F(TopobaseExport, AWrongPasswordOrAMissingControlEndsTheRunAndLeavesFertig)
         EXPECT_TRUE(script.requests(gui::ModalKind::MessageBox).empty()) << "a refused login ends silently";
         EXPECT_EQ(counted_, "0");
     }
-    ASSERT_TRUE(platform::com::unregisterControlLibrary(QString::fromLatin1(kv_tb::kTopobaseLibrary)));
+    ASSERT_TRUE(platform::com::unregisterControlLibrary(QString::fromLatin1(kTopobaseLibrary)));
     {
         gui::ModalScript script;
         runExport(script, password_);
@@ -462,7 +422,7 @@ TEST_F(TopobaseExport, AWrongPasswordOrAMissingControlEndsTheRunAndLeavesFertig)
 TEST_F(TopobaseExport, TheProjectWindowsEntryGivesAModelessDialog) {
     useGeoPackage();
     startDrawing(planEntities());
-    QPointer<QWidget> dialog = kv_tb::wdlgTBExport(nullptr, password_, QStringLiteral("C:\\DATEN\\"));
+    QPointer<QWidget> dialog = makeWdlgTBExport(nullptr, password_, QStringLiteral("C:\\DATEN\\"));
     ASSERT_TRUE(dialog);
     auto* d = qobject_cast<platform::gui::DialogWindow*>(dialog.data());
     ASSERT_TRUE(d);
@@ -553,10 +513,7 @@ TEST_P(TopobaseExportStores, ALayerTooLongForAClassIsRefusedOnceByName) {
     EXPECT_EQ(value(s, "select count(*) from KV_KURZ_L").toInt(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, TopobaseExportStores, ::testing::Values(Backend::GeoPackage, Backend::PostgreSql),
-                         [](const auto& info) {
-                             return info.param == Backend::GeoPackage ? "GeoPackage" : "PostgreSql";
-                         });
+INSTANTIATE_TEST_SUITE_P(Stores, TopobaseExportStores, testing::everyBackend(), testing::backendName);
 
 }  // namespace
 }  // namespace marovelion

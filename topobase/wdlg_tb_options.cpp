@@ -1,12 +1,13 @@
 #include "topobase/wdlg_tb_options.h"
 
+#include "app/core/startup/globals.h"
 #include "lib/registry_functions.h"
 #include "platform/xbase/functions.h"
 
-namespace kv_tb {
+namespace marovelion {
 
 QString textOptionsKey(const QString& category) {
-    return QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\TOPOBASE\\Texte\\") + category;
+    return kRegistryRoot + QStringLiteral("\\TOPOBASE\\Texte\\") + category;
 }
 
 const QStringList& textOptionCategories() {
@@ -26,11 +27,6 @@ TextOption textOption(const QString& category) {
     return o;
 }
 
-}  // namespace kv_tb
-
-namespace marovelion {
-
-using kv_tb::textOptionsKey;
 
 wdlgTBOptions_Gen::wdlgTBOptions_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgTBOptions_Gen"), true) {
     setLayoutSize(263, 127);
@@ -53,7 +49,7 @@ wdlgTBOptions_Gen::wdlgTBOptions_Gen(QWidget* owner) : MyDialogWindow(owner, QSt
 }
 
 wdlgTBOptions::wdlgTBOptions(QWidget* owner) : wdlgTBOptions_Gen(owner) {
-    categories_ = kv_tb::textOptionCategories();
+    categories_ = textOptionCategories();
     QStringList sorted = categories_;
     std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     {

@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace kv_tb {
+namespace marovelion {
 
 // The registry key of a category.
 QString textOptionsKey(const QString& category);
@@ -29,10 +29,6 @@ struct TextOption {
 };
 // The values of a category as the display-model generation uses them (also "Bemassung").
 TextOption textOption(const QString& category);
-
-}  // namespace kv_tb
-
-namespace marovelion {
 
 class wdlgTBOptions_Gen : public MyDialogWindow {
     Q_OBJECT

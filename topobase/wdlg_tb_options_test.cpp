@@ -8,8 +8,6 @@
 namespace marovelion {
 namespace {
 
-using kv_tb::textOptionsKey;
-
 QString stored(const QString& category, const char* value) {
     return RegistryReadString(QStringLiteral("CU"), textOptionsKey(category), QString::fromLatin1(value));
 }
@@ -63,15 +61,15 @@ TEST_F(TopobaseTextOptions, OkWritesTheCategoryShownAndEarlierSwitchesWroteTheir
     EXPECT_EQ(stored("Nutzungsschablone", "Texthoehe"), "3,5") << "stored as typed";
     EXPECT_EQ(stored("freie Eingabe", "Textstil"), "Frei");
     EXPECT_FALSE(hasValue("Flächennummern", "Textstil"));
-    EXPECT_EQ(kv_tb::textOption("Nutzungsschablone").height, 3) << "a reader converts the text itself";
-    EXPECT_EQ(kv_tb::textOption("Bemassung").style, "Standard");
-    EXPECT_EQ(kv_tb::textOption("Bemassung").height, 1);
+    EXPECT_EQ(textOption("Nutzungsschablone").height, 3) << "a reader converts the text itself";
+    EXPECT_EQ(textOption("Bemassung").style, "Standard");
+    EXPECT_EQ(textOption("Bemassung").height, 1);
 }
 
 TEST_F(TopobaseTextOptions, CancelRestoresEveryCategoryAndEscKeepsWhatSwitchesWrote) {
     {
         wdlgTBOptions d(nullptr);
-        for (const QString& c : kv_tb::textOptionCategories()) {
+        for (const QString& c : textOptionCategories()) {
             choose(d, c);
             style(d)->setText("X" + c);
             height(d)->setText("9");
@@ -84,7 +82,7 @@ TEST_F(TopobaseTextOptions, CancelRestoresEveryCategoryAndEscKeepsWhatSwitchesWr
     EXPECT_EQ(stored("Legendentext", "Texthoehe"), "2.5");
     EXPECT_TRUE(hasValue("Nutzungsschablone", "Textstil")) << "a value missing before is written back empty";
     EXPECT_EQ(stored("Nutzungsschablone", "Textstil"), "");
-    EXPECT_EQ(kv_tb::textOption("Nutzungsschablone").style, "Standard");
+    EXPECT_EQ(textOption("Nutzungsschablone").style, "Standard");
     {
         wdlgTBOptions d(nullptr);
         choose(d, "Legendentext");

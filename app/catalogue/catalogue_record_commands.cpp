@@ -43,7 +43,7 @@ void CatalogueRecordCommands::WRITETOTB(wdtaObjVerw& window) {
     const QString password = GETTBPASSWORT();
     if (password.trimmed().isEmpty())
         return;
-    const std::unique_ptr<DialogWindow> dialog(kv_tb::wdlgTBDA(&window, window.Table().FullPath(), password));
+    const std::unique_ptr<DialogWindow> dialog(makeWdlgTBDA(&window, window.Table().FullPath(), password));
     if (dialog)
         dialog->Show();
 }

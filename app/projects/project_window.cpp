@@ -210,7 +210,7 @@ void WDTAPM::Closing() {
 }
 
 void RegisterProjectWindow() {
-    setTopobaseLink({kv_tb::wdlgTBExport, kv_tb::CreateTBDWT});
+    setTopobaseLink({makeWdlgTBExport, CreateTBDWT});
     MYSHELLWINDOW::setProjectWindowFactory([](MYSHELLWINDOW& shell, const QString& key, const QString& page,
                                               const QString& file, qint64 number) -> MYSHELLWINDOW::OpenedProject {
         CHKZEICHNUNGSDB();

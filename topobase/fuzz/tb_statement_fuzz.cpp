@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096) return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString text = QString::fromUtf8(bytes);
-    if (!kv_tb::isSingleStatement(text)) return 0;
+    if (!marovelion::isSingleStatement(text)) return 0;
     // Both databases take a statement text as a C string: it ends at its first NUL.
     QByteArray utf8 = text.toUtf8();
     if (const qsizetype nul = utf8.indexOf('\0'); nul >= 0) utf8.truncate(nul);

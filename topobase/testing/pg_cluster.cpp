@@ -12,7 +12,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-namespace kv_tb::testing {
+namespace marovelion::testing {
 
 namespace {
 
@@ -169,4 +169,4 @@ QString PostgresCluster::service(const QString& database) const {
     return QStringLiteral("postgresql:///%1?host=%2").arg(database, QString::fromLatin1(QUrl::toPercentEncoding(socketDir())));
 }
 
-}  // namespace kv_tb::testing
+}  // namespace marovelion::testing

@@ -16,7 +16,7 @@
 
 #include <memory>
 
-namespace kv_tb::testing {
+namespace marovelion::testing {
 
 // Whether missing tools must fail the test rather than skip it.
 bool toolsRequired();
@@ -55,4 +55,4 @@ private:
     bool running_ = false;
 };
 
-}  // namespace kv_tb::testing
+}  // namespace marovelion::testing

@@ -1,0 +1,62 @@
+// The writer of a display model's rows, as the display-model dialog's generation calls it.
+//
+// write() writes one definition row into TB_DISPLAY_MODEL_DEFINITION and, the first time a
+// feature class occurs in the model, that class's row in TB_DISPLAY_MODEL_PRIORITY, which the
+// table TBDSPLP of the work directory remembers (made anew with the writer). The rows carry
+// the prototype drawing and the current code number as the value of schluesselnummer; every
+// step is traced in KV2TBDM.LOG. Identifiers come from the store (Topobasex1::NewId), which
+// other installations may fill too: without one no row can be written, and writing() stays
+// false from then on, so that the run ends.
+#pragma once
+
+#include "topobase/topobasex1.h"
+
+#include <QString>
+
+#include <memory>
+
+class MyServer;
+
+namespace marovelion {
+
+// The values one definition row is written from; the generation changes some from one row
+// to the next and keeps the rest.
+struct DisplayModelDefinition {
+    QString featureClass;
+    QString element;
+    int color = 0;
+    double size = 0;
+    QString hatchName;
+    double hatchSpace = 0;
+    QString hatchLinetype;
+    int hatchColor = 0;
+    QString block;
+    QString layer;
+    void clearHatch();
+};
+
+class DisplayModelWriter {
+public:
+    // `control` is the open Topobase control of the dialog; it outlives the writer.
+    DisplayModelWriter(Topobasex1& control, QString prototypeDrawing);
+    ~DisplayModelWriter();
+    DisplayModelWriter(const DisplayModelWriter&) = delete;
+    DisplayModelWriter& operator=(const DisplayModelWriter&) = delete;
+
+    void write(qint64 modelId, const DisplayModelDefinition& definition);
+    bool writing() const { return writing_; }
+    // The code number written as the value of schluesselnummer.
+    void setCurrentCode(const QString& code) { code_ = code; }
+    const QString& prototypeDrawing() const { return prototype_; }
+    // Closes TBDSPLP (the dialog's end).
+    void closeTable();
+
+private:
+    Topobasex1& control_;
+    QString prototype_;
+    QString code_;
+    std::unique_ptr<MyServer> tbdsplp_;
+    bool writing_ = true;
+};
+
+}  // namespace marovelion
