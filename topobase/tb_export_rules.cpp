@@ -39,6 +39,9 @@ QString valueText(const Variant& value) {
     }
 }
 
+VariantList arrayOf(const platform::Result<Variant>& answer) { return answer ? answer->array() : VariantList(); }
+QString textOf(const platform::Result<Variant>& answer) { return answer ? valueText(*answer) : QString(); }
+
 QString designationKey(const VariantList& nt, const VariantList& tb, const VariantList& leg, const QString& className,
                        const QString& kind) {
     const QString cls = className.toUpper();

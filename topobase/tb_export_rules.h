@@ -7,6 +7,7 @@
 // it, and the caller leaves the statements out otherwise.
 #pragma once
 
+#include "platform/base/result.h"
 #include "platform/com/variant.h"
 #include "topobase/tb_sql_text.h"
 
@@ -54,5 +55,8 @@ Statement orientationStatement(const QString& className, qint64 fid, double orie
 
 // The text of an XDATA or designation value (a number without needless decimals).
 QString valueText(const platform::com::Variant& value);
+// The array and the text (valueText) of an answer of the CAD program; empty for a failed call.
+platform::com::VariantList arrayOf(const platform::Result<platform::com::Variant>& answer);
+QString textOf(const platform::Result<platform::com::Variant>& answer);
 
 }  // namespace marovelion

@@ -16,8 +16,6 @@ namespace gui = platform::gui;
 
 namespace {
 
-VariantList arrayOf(const platform::Result<Variant>& v) { return v ? v->array() : VariantList(); }
-QString textOf(const platform::Result<Variant>& v) { return v ? valueText(*v) : QString(); }
 double numberOf(const platform::Result<Variant>& v) {
     if (!v) return 0;
     return v->isText() ? platform::xbase::Val(v->text()).numberValue() : v->number();

@@ -23,9 +23,6 @@ namespace gui = platform::gui;
 
 namespace {
 
-VariantList arrayOf(const platform::Result<Variant>& v) { return v ? v->array() : VariantList(); }
-QString textOf(const platform::Result<Variant>& v) { return v ? valueText(*v) : QString(); }
-
 // The output the debugger of the Windows program showed.
 void debugOutput(const QString& text) { qDebug().noquote() << text; }
 
