@@ -297,7 +297,7 @@ TEST_F(BalanceExport, TwoPrintsAtOnceUseTablesOfTheirOwn) {
 
 TEST_F(BalanceExport, AMissingLayoutPrintsNothingAndSaysNothing) {
     writeResultTable(dir_, "FL", "PLAN", 0, {{"01000", "Wohnen", 1, "A"}});
-    ASSERT_TRUE(QFile::remove(testing_env::scratchDir() + QStringLiteral("/DBK/flbil.rpt")));
+    ASSERT_TRUE(QFile::remove(data_.dataDir() + QStringLiteral("/flbil.rpt")));
     wdtaFlBil w(nullptr, fl(), true);
     platform::gui::ModalScript script;
     w.Pages().at(0)->PBDRUCKEN();
