@@ -19,7 +19,8 @@
 #include "app/catalogue/pages/wdta_obj_verw_schraff.h"
 #include "app/catalogue/pages/wdta_obj_verw_symbole.h"
 #include "app/catalogue/pages/wdta_obj_verw_vp.h"
-#include "app/catalogue/pages/wdta_sub_poly.h"
+#include "app/catalogue/pages/wdta_sub_ae_block.h"
+#include "app/catalogue/pages/wdta_sub_polyline.h"
 #include "app/catalogue/pages/wdta_sub_stellplatz.h"
 #include "app/catalogue/wdlg_dwg_choice.h"
 #include "app/catalogue/wdlg_neues_profil.h"
@@ -53,6 +54,7 @@
 #include "prefs/wdlg_extras_zusatz.h"
 #include "server/wdlg_new_symbol.h"
 #include "server/wexplfstop.h"
+#include "topobase/wdlg_tb_da.h"
 #include "topobase/wdlg_tb_export.h"
 #include "topobase/wdlg_tb_options.h"
 
@@ -204,6 +206,7 @@ const std::vector<Layout>& layouts() {
         // topobase
         {"wdlgTBOptions_Gen", Kind::Dialog, [] { return alone<wdlgTBOptions_Gen>(nullptr); }},
         {"wdlgTBExport_Gen", Kind::Dialog, [] { return alone<wdlgTBExport_Gen>(nullptr, true); }},
+        {"wdlgTBDA_Gen", Kind::Dialog, [] { return alone<wdlgTBDA_Gen>(nullptr); }},
         // prefs: the pages are the preferences dialog's own child dialogs
         {"wdlgExtras_Gen", Kind::Dialog, [] { return alone<wdlgExtras_Gen>(nullptr); }},
         {"wdlgExtrasAllgemein_Gen", Kind::Dialog, inside<wdlgExtrasAllgemein_Gen, wdlgExtras>},
@@ -227,7 +230,6 @@ const QMap<QString, const char*> kNotYetOnTheTemplate = {
     {QStringLiteral("wdtaFlBilDef_Gen"), "a balance page on MyDataWindow"},
     {QStringLiteral("wdtaFlBilTable_Gen"), "a balance page on MyDataWindow"},
     {QStringLiteral("wdtaFlBilSchema_Gen"), "a balance page on MyDataWindow"},
-    {QStringLiteral("wdlgTBDA_Gen"), "a dialog on the window layer's DialogWindow"},
 };
 
 // Windows without a layout class of their own, and why they need none: bases under the layouts,
