@@ -147,7 +147,8 @@ protected:
 
     QString localServer32() {
         reg::QueriedValue v;
-        const QString key = QStringLiteral("CLSID\\") + QLatin1String(CLSID_MRV2000) + QStringLiteral("\\LocalServer32");
+        const QString key =
+            QStringLiteral("CLSID\\") + QLatin1String(CLSID_MRV2000) + QStringLiteral("\\LocalServer32");
         if (reg::queryValue(reg::Root::ClassesRoot, key, QString(), &v) != reg::kSuccess) return {};
         return reg::textOf(v.data);
     }
@@ -162,7 +163,8 @@ protected:
     // Without the boxes of the start that tell that no CAD program is installed (the copy
     // installation has none) or that its support path was extended (a fresh CAD profile).
     QStringList boxesBesidesTheCadCheck() {
-        static const QStringList startBoxes = {QStringLiteral("AutoCAD - Start"), QStringLiteral("AutoCAD Support-Pfad")};
+        static const QStringList startBoxes = {QStringLiteral("AutoCAD - Start"),
+                                               QStringLiteral("AutoCAD Support-Pfad")};
         QStringList shown = boxes();
         shown.removeIf([](const QString& l) { return startBoxes.contains(l.section(u'\t', 1, 1)); });
         return shown;
@@ -292,7 +294,8 @@ TEST_F(MarovelionProcessTest, OnlyTheTestVariantCarriesTheTestMembers) {
     const QString installed = testing_env::scratchDir() + QStringLiteral("/installed");
     QProcess install;
     install.setProcessChannelMode(QProcess::MergedChannels);
-    install.start(QStringLiteral("cmake"), {QStringLiteral("--install"), testing_env::binaryDir(), QStringLiteral("--prefix"), installed});
+    install.start(QStringLiteral("cmake"),
+                  {QStringLiteral("--install"), testing_env::binaryDir(), QStringLiteral("--prefix"), installed});
     ASSERT_TRUE(install.waitForFinished(120000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().constData();
     ASSERT_FALSE(QFileInfo::exists(installed + QStringLiteral("/DBK/MarovelionTestVariant")));
@@ -312,8 +315,10 @@ TEST_F(MarovelionProcessTest, OnlyTheTestVariantCarriesTheTestMembers) {
             busName_, QStringLiteral("/"), QStringLiteral("de.korvalin.Automation"), QStringLiteral("Members")));
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
         const QStringList members = reply.arguments().value(0).toStringList();
-        EXPECT_TRUE(members.contains(QStringLiteral("LFLBILOPEN"), Qt::CaseInsensitive)) << qPrintable(members.join(u' '));
-        for (const char* probe : {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT", "KVTESTCONTROL"})
+        EXPECT_TRUE(members.contains(QStringLiteral("LFLBILOPEN"), Qt::CaseInsensitive))
+            << qPrintable(members.join(u' '));
+        for (const char* probe :
+             {"KVTESTSHELLSTATE", "KVTESTSETGEOMETRY", "KVTESTDRIVE", "KVTESTSCREENSHOT", "KVTESTCONTROL"})
             EXPECT_EQ(members.contains(QLatin1String(probe), Qt::CaseInsensitive), c.probe) << probe;
         app.release();
         EXPECT_TRUE(waitFor([&] { return !running(pid); })) << "the server outlived its last client";
@@ -366,8 +371,10 @@ TEST_F(MarovelionProcessTest, RequestsThroughGdbusAndPythonAnswerLogAndShowBoxes
     QString sys = dbk;
     sys.replace(QStringLiteral("DBK"), QStringLiteral("SYS"));
 
-    EXPECT_EQ(gdbus("GetSystemInfo", 0, "[<' dbk-pfad '>]"), QStringLiteral("(<'%1'>,)").arg(QString(dbk).replace("\\", "\\\\")));
-    EXPECT_EQ(gdbus("GETSYSTEMINFO", 0, "[<'SYS-Pfad'>]"), QStringLiteral("(<'%1'>,)").arg(QString(sys).replace("\\", "\\\\")));
+    EXPECT_EQ(gdbus("GetSystemInfo", 0, "[<' dbk-pfad '>]"),
+              QStringLiteral("(<'%1'>,)").arg(QString(dbk).replace("\\", "\\\\")));
+    EXPECT_EQ(gdbus("GETSYSTEMINFO", 0, "[<'SYS-Pfad'>]"),
+              QStringLiteral("(<'%1'>,)").arg(QString(sys).replace("\\", "\\\\")));
     EXPECT_EQ(gdbus("getsysteminfo", 0, "[<'LaufWerk'>]"), QStringLiteral("(<'Z:'>,)"));
     EXPECT_EQ(gdbus("GetSystemInfo", 0, "[<'Gibt es nicht'>]"), QStringLiteral("(<''>,)"));
     EXPECT_EQ(gdbus("ShowMessage", 0, "[<'info'>, <'Zwei|Zeilen'>]"), QStringLiteral("(<('nothing', '')>,)"));
@@ -392,7 +399,8 @@ TEST_F(MarovelionProcessTest, RequestsThroughGdbusAndPythonAnswerLogAndShowBoxes
     };
     ASSERT_EQ(answers.size(), expected.size()) << qPrintable(answers.join(u'|'));
     for (qsizetype i = 0; i < expected.size(); ++i) {
-        if (expected[i] == QLatin1String("path:")) EXPECT_TRUE(answers[i].startsWith("path:/")) << i << ": " << qPrintable(answers[i]);
+        if (expected[i] == QLatin1String("path:"))
+            EXPECT_TRUE(answers[i].startsWith("path:/")) << i << ": " << qPrintable(answers[i]);
         else EXPECT_EQ(answers[i], expected[i]) << "line " << i + 1;
     }
     EXPECT_EQ(answers[12], answers[14]) << "FIELDPUT answers the table object itself";
@@ -406,7 +414,8 @@ TEST_F(MarovelionProcessTest, RequestsThroughGdbusAndPythonAnswerLogAndShowBoxes
     EXPECT_EQ(app.call("GetSystemInfo", "laufwerk").value().text(), QStringLiteral("Z:"));
     const QStringList log = logText().split(u'\n');
     auto logged = [&log](const QString& text) {
-        return std::any_of(log.begin(), log.end(), [&](const QString& l) { return QString(l).remove(u'\r').endsWith(u'\t' + text); });
+        return std::any_of(log.begin(), log.end(),
+                           [&](const QString& l) { return QString(l).remove(u'\r').endsWith(u'\t' + text); });
     };
     for (const QString& line : {
              QStringLiteral("ActiveX-Anfrage: GetSystemInfo DBK-PFAD"),
@@ -469,9 +478,9 @@ protected:
         environment.insert(QStringLiteral("KORVALIN_INSTALL_TEST_VARIANT"), QStringLiteral("1"));
         layout.setProcessEnvironment(environment);
         layout.start(QStringLiteral("/bin/bash"),
-                     {testing_env::sourceDir() + QStringLiteral("/scripts/demo_install.sh"), testing_env::binaryDir(), demo_,
-                      QStringLiteral("--progid"), QStringLiteral("AutoCAD.Application.") + scope_, QStringLiteral("--answer-log"),
-                      acadLog_});
+                     {testing_env::sourceDir() + QStringLiteral("/scripts/demo_install.sh"), testing_env::binaryDir(),
+                      demo_, QStringLiteral("--progid"), QStringLiteral("AutoCAD.Application.") + scope_,
+                      QStringLiteral("--answer-log"), acadLog_});
         ASSERT_TRUE(layout.waitForFinished(240000));
         ASSERT_EQ(layout.exitCode(), 0) << layout.readAll().constData();
         dbk_ = demo_ + QStringLiteral("/DBK");
@@ -483,7 +492,8 @@ protected:
         ASSERT_TRUE(platform::ini::writeString(ini, "System", "ACADVERSION", scope_).ok());
 
         const QString extras = kRoot + QStringLiteral("\\Extras");
-        for (const char* name : {"Allgemein-Beenden_Bestätigen", "Allgemein-Größe_Merken", "Allgemein-ACADEnde_Bestätigen"})
+        for (const char* name :
+             {"Allgemein-Beenden_Bestätigen", "Allgemein-Größe_Merken", "Allgemein-ACADEnde_Bestätigen"})
             ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, extras, QString::fromUtf8(name), 1), reg::kSuccess);
         // A window stored too small and partly off the screen.
         const QString fenster = kRoot + QStringLiteral("\\Fenster");
@@ -611,7 +621,8 @@ TEST_F(MarovelionDemoTest, StartUpRunsItsStagesInOrderAndBringsUpTheShell) {
     EXPECT_EQ(fields(shell, "visible"), QStringList{"1"});
     EXPECT_EQ(fields(shell, "geometry"), QStringList{"0\t0\t640\t480"});
     const QStringList status = fields(shell, "status");
-    EXPECT_TRUE(status.contains(QStringLiteral("PERMANENT\tKorvalin Marovelion 5 Manager"))) << qPrintable(status.join(u'|'));
+    EXPECT_TRUE(status.contains(QStringLiteral("PERMANENT\tKorvalin Marovelion 5 Manager")))
+        << qPrintable(status.join(u'|'));
     EXPECT_TRUE(status.contains(QStringLiteral("MAPVERSION\tCAD: ") + productName())) << qPrintable(status.join(u'|'));
     const QString version = readTextFile(demo_ + QStringLiteral("/SYS/VERSION.DAT")).left(50).trimmed();
     ASSERT_FALSE(version.isEmpty());
@@ -659,10 +670,13 @@ TEST_F(MarovelionDemoTest, StartObjVwFromPythonOpensTheCatalogueAtTheCodeAndPage
     EXPECT_TRUE(answers[0].startsWith(QStringLiteral("path:/"))) << qPrintable(answers[0]);
     EXPECT_EQ(control("CODE_NR").trimmed(), QStringLiteral("01130"));
     EXPECT_EQ(control("TABOBJVERW"), QStringLiteral("Symbol"));
-    EXPECT_TRUE(control("TVFESTSETZ").startsWith(QStringLiteral("01130 Allgemeine Wohngebiete"))) << qPrintable(control("TVFESTSETZ"));
-    EXPECT_EQ(fields(state(app), "message").value(0).left(9), QStringLiteral("Ich habe ")) << qPrintable(state(app).join(u'|'));
+    EXPECT_TRUE(control("TVFESTSETZ").startsWith(QStringLiteral("01130 Allgemeine Wohngebiete")))
+        << qPrintable(control("TVFESTSETZ"));
+    EXPECT_EQ(fields(state(app), "message").value(0).left(9), QStringLiteral("Ich habe "))
+        << qPrintable(state(app).join(u'|'));
     static_cast<void>(app.call("KVTESTSCREENSHOT", "marovelion-demo-catalogue"));
-    ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("wdtaObjVerw"), QStringLiteral("click PBABBRUCH")).value().logical());
+    ASSERT_TRUE(
+        app.call("KVTESTDRIVE", QStringLiteral("wdtaObjVerw"), QStringLiteral("click PBABBRUCH")).value().logical());
 
     // A code that is only the beginning of one opens at the first designation.
     answers = python({"/ STARTOBJVW 0 s:0113"});
@@ -683,7 +697,8 @@ TEST_F(MarovelionDemoTest, ADesignationIsCreatedDrawnExportedDeletedAndImportedA
     const QString archive = platform::fs::windowsPath(testing_env::scratchDir()) + QStringLiteral("\\99001.FED");
     // The start's note on the support path, the code question of "Neu...", the export's file and
     // its report, the delete question, the import's file.
-    answer({"button 1", "dialog set SLEEINGABE 99001 | click PBOk", "file " + archive, "button 1", "button 6", "file " + archive});
+    answer({"button 1", "dialog set SLEEINGABE 99001 | click PBOk", "file " + archive, "button 1", "button 6",
+            "file " + archive});
     AutomationClient app = startAndBind();
     ASSERT_FALSE(app.isNull());
     const auto drive = [&](const QString& steps) {
@@ -699,7 +714,8 @@ TEST_F(MarovelionDemoTest, ADesignationIsCreatedDrawnExportedDeletedAndImportedA
         if (!t.ok()) return QStringLiteral("<no table>");
         QString found;
         for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
-            if (!(*t)->deleted() && (*t)->fieldGet(QStringLiteral("CODE_NR"))->textValue().trimmed() == QLatin1String("99001"))
+            if (!(*t)->deleted() &&
+                (*t)->fieldGet(QStringLiteral("CODE_NR"))->textValue().trimmed() == QLatin1String("99001"))
                 found += QStringLiteral("%1;").arg((*t)->fieldGet(QStringLiteral("FLAECHE"))->numberValue());
         return found;
     };
@@ -714,7 +730,8 @@ TEST_F(MarovelionDemoTest, ADesignationIsCreatedDrawnExportedDeletedAndImportedA
     ASSERT_TRUE(drive(QStringLiteral("click PBDRAW")));
     const QList<QStringList> sent = acadLines(QStringLiteral("COMMAND")).mid(before);
     ASSERT_EQ(sent.size(), 1);
-    const QStringList words = {QStringLiteral(""), QStringLiteral("kv-fläche "), QStringLiteral("kv-markierung "), QStringLiteral("kv-punkt ")};
+    const QStringList words = {QStringLiteral(""), QStringLiteral("kv-fläche "), QStringLiteral("kv-markierung "),
+                               QStringLiteral("kv-punkt ")};
     const int flaeche = kind.chopped(1).toInt();
     EXPECT_EQ(sent[0].value(1), (flaeche >= 1 && flaeche <= 3 ? words[flaeche] : QString()) + QStringLiteral("99001 "));
 
@@ -726,8 +743,10 @@ TEST_F(MarovelionDemoTest, ADesignationIsCreatedDrawnExportedDeletedAndImportedA
     EXPECT_EQ(onDisk(), kind) << qPrintable(boxes().join(u'|'));
     EXPECT_EQ(control("CODE_NR").trimmed(), QStringLiteral("99001"));
     const QStringList shown = boxesBesidesTheCadCheck();
-    EXPECT_EQ(shown.filter(QStringLiteral("Ich habe die Festsetzung in die Datei ")).size(), 1) << qPrintable(shown.join(u'|'));
-    EXPECT_EQ(shown.filter(QStringLiteral("Korvalin Marovelion 5 Objekt löschen")).size(), 1) << qPrintable(shown.join(u'|'));
+    EXPECT_EQ(shown.filter(QStringLiteral("Ich habe die Festsetzung in die Datei ")).size(), 1)
+        << qPrintable(shown.join(u'|'));
+    EXPECT_EQ(shown.filter(QStringLiteral("Korvalin Marovelion 5 Objekt löschen")).size(), 1)
+        << qPrintable(shown.join(u'|'));
     ASSERT_TRUE(drive(QStringLiteral("click PBABBRUCH")));
     EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_EQ(programEnded(), 0);
@@ -756,7 +775,8 @@ TEST_F(MarovelionDemoTest, TheCatalogueTabsAreGreenWhereTheirPageApplies) {
         {"02001", "point", "21121111122"},
     };
     for (const auto& c : cases) {
-        const QStringList answers = python({QStringLiteral("/ STARTOBJVW 0 s:%1 s:ART").arg(QString::fromLatin1(c.code))});
+        const QStringList answers =
+            python({QStringLiteral("/ STARTOBJVW 0 s:%1 s:ART").arg(QString::fromLatin1(c.code))});
         ASSERT_EQ(answers.size(), 1);
         QString shown;
         // The check runs once a second after the window has opened.
@@ -767,8 +787,11 @@ TEST_F(MarovelionDemoTest, TheCatalogueTabsAreGreenWhereTheirPageApplies) {
             return shown == QLatin1String(c.expected);
         });
         EXPECT_EQ(shown, QString::fromLatin1(c.expected)) << c.kind << "\n" << qPrintable(images());
-        static_cast<void>(app.call("KVTESTSCREENSHOT", QStringLiteral("marovelion-demo-catalogue-tabs-%1").arg(QString::fromLatin1(c.code))));
-        ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("wdtaObjVerw"), QStringLiteral("click PBABBRUCH")).value().logical());
+        static_cast<void>(app.call(
+            "KVTESTSCREENSHOT", QStringLiteral("marovelion-demo-catalogue-tabs-%1").arg(QString::fromLatin1(c.code))));
+        ASSERT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("wdtaObjVerw"), QStringLiteral("click PBABBRUCH"))
+                        .value()
+                        .logical());
     }
     EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_EQ(programEnded(), 0);
@@ -777,7 +800,8 @@ TEST_F(MarovelionDemoTest, TheCatalogueTabsAreGreenWhereTheirPageApplies) {
 TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     // New projects below the demo; the delete dialog picks "Nord" and confirms.
     const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
-    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base), reg::kSuccess);
+    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),
+              reg::kSuccess);
     answer({"button 1", "dialog pick LV_PROJEKTE Nord | click PB_OK", "button 6"});
     AutomationClient app = startAndBind();
     ASSERT_FALSE(app.isNull());
@@ -788,8 +812,10 @@ TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
         QStringList steps{QStringLiteral("set SLE_NEU ") + QString::fromLatin1(name)};
         for (int page = 1; page <= 7; ++page)
             steps << QStringLiteral("click PB_WEITER");
-        steps << QStringLiteral("set MLE_INFO Gebiet ") + QString::fromLatin1(name) << QStringLiteral("click PB_FERTIG");
-        EXPECT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), steps.join(u'\n')).value().logical()) << name;
+        steps << QStringLiteral("set MLE_INFO Gebiet ") + QString::fromLatin1(name)
+              << QStringLiteral("click PB_FERTIG");
+        EXPECT_TRUE(app.call("KVTESTDRIVE", QStringLiteral("WDTAPROJEKTNEU"), steps.join(u'\n')).value().logical())
+            << name;
     }
     const auto visibleProjects = [&] {
         QStringList names;
@@ -811,7 +837,8 @@ TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     EXPECT_EQ(visibleProjects(), QStringList{"1000 Nordost"});
     EXPECT_TRUE(QFileInfo(demo_ + QStringLiteral("/Projekte/Nord/CAD")).isDir());
     const QStringList shown = boxesBesidesTheCadCheck();
-    EXPECT_TRUE(shown.contains(QStringLiteral("messagebox\tProjekt löschen\tWollen Sie das Projekt Nord wirklich löschen?\t34\t1")))
+    EXPECT_TRUE(shown.contains(
+        QStringLiteral("messagebox\tProjekt löschen\tWollen Sie das Projekt Nord wirklich löschen?\t34\t1")))
         << qPrintable(shown.join(u'|'));
     EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_EQ(programEnded(), 0);
@@ -969,8 +996,9 @@ TEST_F(MarovelionDemoTest, AnObjectProfileIsCopiedMadeCurrentExportedDeletedAndI
     };
     const auto currentProfile = [&] {
         reg::QueriedValue v;
-        return reg::queryValue(reg::Root::CurrentUser, kRoot, "CurrentProfile", &v) == reg::kSuccess ? reg::textOf(v.data)
-                                                                                                     : QString();
+        return reg::queryValue(reg::Root::CurrentUser, kRoot, "CurrentProfile", &v) == reg::kSuccess
+                   ? reg::textOf(v.data)
+                   : QString();
     };
     const auto drive = [&](const QString& steps) {
         return app.call("KVTESTDRIVE", QStringLiteral("WDTAOBJEKTPROFIL"), steps).value().logical();
@@ -986,7 +1014,8 @@ TEST_F(MarovelionDemoTest, AnObjectProfileIsCopiedMadeCurrentExportedDeletedAndI
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.read(4), QByteArray("PK\x03\x04"));
     // The current profile cannot go; Standard becomes current first.
-    ASSERT_TRUE(drive(QStringLiteral("pick LSTPROFILE Standard\nclick PBAKTUELL\npick LSTPROFILE Plan\nclick PBLOESCHEN")));
+    ASSERT_TRUE(
+        drive(QStringLiteral("pick LSTPROFILE Standard\nclick PBAKTUELL\npick LSTPROFILE Plan\nclick PBLOESCHEN")));
     EXPECT_EQ(currentProfile(), QStringLiteral("Standard"));
     EXPECT_EQ(profiles(), QStringList{"Standard KVNT0000"});
     EXPECT_FALSE(QFileInfo(dbk_ + QStringLiteral("/KVNT0001.DBF")).exists());
@@ -996,8 +1025,9 @@ TEST_F(MarovelionDemoTest, AnObjectProfileIsCopiedMadeCurrentExportedDeletedAndI
     EXPECT_TRUE(back[1].startsWith(QStringLiteral("Plan KVNT"))) << qPrintable(back[1]);
     EXPECT_TRUE(QFileInfo(dbk_ + u'/' + back[1].section(u' ', 1) + QStringLiteral(".DBF")).isFile());
     const QStringList shown = boxesBesidesTheCadCheck();
-    EXPECT_TRUE(shown.contains(QStringLiteral("messagebox\tObjektprofil exportieren\tIch habe das Objektprofil in die Datei ") +
-                               QString(archive).replace(u'\\', QStringLiteral("\\\\")) + QStringLiteral(" exportiert.\t30\t1")))
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("messagebox\tObjektprofil exportieren\tIch habe das Objektprofil in die Datei ") +
+                       QString(archive).replace(u'\\', QStringLiteral("\\\\")) + QStringLiteral(" exportiert.\t30\t1")))
         << qPrintable(shown.join(u'|'));
     EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_EQ(programEnded(), 0);
@@ -1051,7 +1081,8 @@ protected:
 
         // The CAD program (the one started after the support-path restart): ended or left visible.
         QList<QStringList> lines = acadLines();
-        const auto lastStart = std::find_if(lines.rbegin(), lines.rend(), [](const QStringList& l) { return l.value(0) == "START"; });
+        const auto lastStart =
+            std::find_if(lines.rbegin(), lines.rend(), [](const QStringList& l) { return l.value(0) == "START"; });
         ASSERT_NE(lastStart, lines.rend());
         lines = lines.mid(lines.rend() - lastStart);
         bool quit = false, shown = false, raisedBeforeQuit = false;
@@ -1059,7 +1090,8 @@ protected:
             if (l.value(0) == QLatin1String("WINDOW") && l.value(1) == QLatin1String("maximized") && !quit)
                 raisedBeforeQuit = true;
             if (l.value(0) == QLatin1String("QUIT")) quit = true;
-            if (l.value(0) == QLatin1String("CALL") && l.value(1).endsWith(QLatin1String(".Visible"), Qt::CaseInsensitive) &&
+            if (l.value(0) == QLatin1String("CALL") &&
+                l.value(1).endsWith(QLatin1String(".Visible"), Qt::CaseInsensitive) &&
                 l.value(2) == QLatin1String("put") && l.value(3) == QLatin1String("true"))
                 shown = true;
         }
@@ -1090,7 +1122,13 @@ TEST_F(MarovelionCloseTest, NoKeepsItRunningThenYesEndsTheCadProgramAndTheDesign
 }
 
 TEST_F(MarovelionCloseTest, NoToTheCadQuestionLeavesTheCadProgramVisible) {
-    run({"the CAD program left visible", {"button 6", "button 7"}, false, {40, 30, 900, 700}, {40, 30, 900, 700}, false, false});
+    run({"the CAD program left visible",
+         {"button 6", "button 7"},
+         false,
+         {40, 30, 900, 700},
+         {40, 30, 900, 700},
+         false,
+         false});
 }
 
 TEST_F(MarovelionProcessTest, AFailedProjectTableCheckEndsTheProgramCleanly) {
@@ -1125,7 +1163,8 @@ TEST_F(MarovelionDemoTest, ADrawingIsMadeOpenedNotedAndDeletedOnTheDrawingPage) 
     const QString base = platform::fs::windowsPath(demo_) + QStringLiteral("\\Projekte\\");
     ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Extras"), "PROJEKT_PFAD", base),
               reg::kSuccess);
-    ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Projektmanager\\Tabzeichnung"), "Voransicht", 1),
+    ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, kRoot + QStringLiteral("\\Projektmanager\\Tabzeichnung"),
+                            "Voransicht", 1),
               reg::kSuccess);
     // The CAD check; the new-drawing dialog; Yes to deleting the drawing.
     answer({"button 1", "dialog set SLE_ZEICHNUNGSNAME Plan 1 | click PB_OK", "button 6"});
@@ -1162,7 +1201,10 @@ TEST_F(MarovelionDemoTest, ADrawingIsMadeOpenedNotedAndDeletedOnTheDrawingPage) 
     QStringList after;
     for (const QStringList& l : acadLines(QStringLiteral("COMMAND")).mid(commandsBefore)) after << l.value(1);
     EXPECT_EQ(after, QStringList{QStringLiteral("kv ")}) << qPrintable(boxes().join(u'|'));
-    EXPECT_TRUE(logLines().filter(QStringLiteral("Öffnen von ")).filter(QStringLiteral("Plan 1.DWG"), Qt::CaseInsensitive).size() == 1)
+    EXPECT_TRUE(logLines()
+                    .filter(QStringLiteral("Öffnen von "))
+                    .filter(QStringLiteral("Plan 1.DWG"), Qt::CaseInsensitive)
+                    .size() == 1)
         << qPrintable(logLines().join(u'|'));
 
     // A general note, saved when the drawing is pressed again, is in the drawing register.
@@ -1183,7 +1225,8 @@ TEST_F(MarovelionDemoTest, ADrawingIsMadeOpenedNotedAndDeletedOnTheDrawingPage) 
     ASSERT_TRUE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("member PB_LOESCHEN")}));
     EXPECT_FALSE(QFileInfo::exists(file));
     const QStringList shown = boxesBesidesTheCadCheck();
-    EXPECT_TRUE(shown.filter(QStringLiteral("messagebox\tZeichnung löschen\tWollen Sie die Zeichnung\\r\\n")).size() == 1)
+    EXPECT_TRUE(shown.filter(QStringLiteral("messagebox\tZeichnung löschen\tWollen Sie die Zeichnung\\r\\n")).size() ==
+                1)
         << qPrintable(shown.join(u'|'));
     EXPECT_FALSE(drive(QStringLiteral("TAB_ZEICHN"), {QStringLiteral("press LV_DATEIEN Plan 1.DWG")}));
     EXPECT_TRUE(app.call("QUIT").ok());

@@ -47,9 +47,11 @@ void writeTables() {
     } tables[] = {{"FL", gObjects - lengths - quantities}, {"LI", lengths}, {"ME", quantities}};
     int id = 0;
     for (const auto& t : tables) {
-        if (!marovelion::CREATEOBJEKTDB(QStringLiteral("Plan"), QStringLiteral("2"), QString::fromLatin1(t.type), gWinDir))
+        if (!marovelion::CREATEOBJEKTDB(QStringLiteral("Plan"), QStringLiteral("2"), QString::fromLatin1(t.type),
+                                        gWinDir))
             std::abort();
-        std::unique_ptr<MyServer> table = marovelion::FLSERVER(gWinDir + QString::fromLatin1(t.type) + QStringLiteral("_Plan"));
+        std::unique_ptr<MyServer> table =
+            marovelion::FLSERVER(gWinDir + QString::fromLatin1(t.type) + QStringLiteral("_Plan"));
         if (!table) std::abort();
         for (int i = 0; i < t.count; ++i) {
             const QString objectId = QStringLiteral("%1").arg(++id, 8, 16, QLatin1Char('0')).toUpper();
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
         else if (std::strncmp(argv[i], "--dir=", 6) == 0) dir = QString::fromLocal8Bit(argv[i] + 6);
         else rest.push_back(argv[i]);
     }
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     int qargc = 1;
     QApplication app(qargc, argv);
     QTemporaryDir temporary;

@@ -314,7 +314,8 @@ int main(int argc, char** argv) {
         std::printf("in turn, 50 calls each: bare peer-to-peer %.0f, trivial automation call %.0f a second: %.0f %%\n",
                     rate("alternating bare peer"), rate("alternating trivial"),
                     100.0 * rate("alternating trivial") / rate("alternating bare peer"));
-    if (rate("records") > 0) std::printf("records put and read back a second (FIELDPUT/FIELDGET): %.0f\n", rate("records"));
+    if (rate("records") > 0)
+        std::printf("records put and read back a second (FIELDPUT/FIELDGET): %.0f\n", rate("records"));
     (void)server().call("Quit");
     server().release();
     child.waitForFinished(10000);

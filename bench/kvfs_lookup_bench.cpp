@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     const QString tables = bin + QStringLiteral("/../data/tables/");
     for (const char* base : {"OBJPROF", "KVNT0000", "KV_CODE"})
         for (const char* ext : {".DBF", ".CDX", ".FPT"})
-            QFile::copy(tables + QLatin1String(base) + QLatin1String(ext), work.filePath(QLatin1String(base) + QLatin1String(ext)));
+            QFile::copy(tables + QLatin1String(base) + QLatin1String(ext),
+                        work.filePath(QLatin1String(base) + QLatin1String(ext)));
     QFile ini(work.filePath(QStringLiteral("korvalin.ini")));
     if (!ini.open(QIODevice::WriteOnly)) return 1;
     ini.write("[System]\r\nACADVersion=15\r\nProfil=Standard\r\nDBLogging=0\r\n");

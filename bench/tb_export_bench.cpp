@@ -89,7 +89,8 @@ void writeListing(const QString& path) {
             e["layer"] = "TEXT";
             e["text"] = QStringLiteral("Text %1").arg(i);
             e["insertion"] = QJsonArray{x, y, 0};
-            e["xdata"] = QJsonObject{{"Korvalin_TB", QJsonArray{QJsonArray{1001, "Korvalin_TB"}, QJsonArray{1000, "BEM"}}}};
+            e["xdata"] =
+                QJsonObject{{"Korvalin_TB", QJsonArray{QJsonArray{1001, "Korvalin_TB"}, QJsonArray{1000, "BEM"}}}};
         }
         f.write(QJsonDocument(e).toJson(QJsonDocument::Compact) + "\n");
     }
@@ -145,13 +146,16 @@ int main(int argc, char** argv) {
     const QString listing = gDir + "/plan.jsonl";
     writeListing(listing);
     const QString acadsim = QCoreApplication::applicationDirPath() + "/acadsim";
-    if (QProcess::execute(acadsim, {"--install", "--progid", gProgId, "--answer-log", gDir + "/answers.log", "--entities", listing}) != 0) {
+    if (QProcess::execute(acadsim, {"--install", "--progid", gProgId, "--answer-log", gDir + "/answers.log",
+                                    "--entities", listing}) != 0) {
         std::fprintf(stderr, "acadsim cannot be installed\n");
         return 1;
     }
     marovelion::acadLink().settings().ini = [scope](const QString& section, const QString& key) {
-        return section.compare("System", Qt::CaseInsensitive) == 0 && key.compare("ACADVERSION", Qt::CaseInsensitive) == 0 ? scope.toUpper()
-                                                                                                                               : QString();
+        return section.compare("System", Qt::CaseInsensitive) == 0 &&
+                       key.compare("ACADVERSION", Qt::CaseInsensitive) == 0
+                   ? scope.toUpper()
+                   : QString();
     };
     auto acad = createInstance(gProgId, 60000);
     if (!acad) {
@@ -162,7 +166,9 @@ int main(int argc, char** argv) {
     if (auto s = marovelion::registerTopobaseControl(); !s) return 1;
     int n = int(rest.size());
     benchmark::Initialize(&n, rest.data());
-    benchmark::RegisterBenchmark("BM_ExportToGeoPackage", BM_ExportToGeoPackage)->Unit(benchmark::kSecond)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_ExportToGeoPackage", BM_ExportToGeoPackage)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     (void)acad->call("Quit");

@@ -123,7 +123,8 @@ void exec(sqlite3* db, const char* sql) {
 }
 sqlite3* openSqlite(const std::string& path, bool readOnly = false) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE),
+    if (sqlite3_open_v2(path.c_str(), &db,
+                        readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE),
                         nullptr) != SQLITE_OK)
         die("sqlite open " + path);
     sqlite3_busy_timeout(db, 10000);
@@ -277,7 +278,8 @@ std::uint64_t sqliteSeeks(Mode mode, std::uint32_t rows, std::uint32_t count, st
     std::vector<std::string> keys;
     for (std::uint32_t done = 0; done < count; done += kKeyBatch) {
         keys.clear();
-        for (std::uint32_t r : randomRows(std::min(kKeyBatch, count - done), rows, seed + done)) keys.push_back(idOf(r));
+        for (std::uint32_t r : randomRows(std::min(kKeyBatch, count - done), rows, seed + done))
+            keys.push_back(idOf(r));
         const auto t0 = std::chrono::steady_clock::now();
         for (const std::string& k : keys) {
             sqlite3_bind_text(sel, 1, k.c_str(), static_cast<int>(k.size()), SQLITE_STATIC);
@@ -497,7 +499,9 @@ void seekCase(benchmark::State& state, const char* name, Mode mode, std::uint32_
     for (pid_t w : writers) stopWriter(w);
 }
 
-void BM_SeekExclusive(benchmark::State& state) { seekCase(state, "random seek, exclusive", Mode::Exclusive, gSeeks, 1); }
+void BM_SeekExclusive(benchmark::State& state) {
+    seekCase(state, "random seek, exclusive", Mode::Exclusive, gSeeks, 1);
+}
 void BM_SeekReadOnly(benchmark::State& state) { seekCase(state, "random seek, read-only", Mode::ReadOnly, gSeeks, 2); }
 // A second process per engine changes random rows (an indexed field, a commit each) meanwhile.
 void BM_SeekSharedWithWriter(benchmark::State& state) {
@@ -673,7 +677,8 @@ int runProbe(const std::string& probeId, std::uint32_t rows) {
 }
 
 long probe(const std::string& probeId, std::uint32_t rows) {
-    const std::string cmd = "'" + gSelf + "' --xbench-probe=" + probeId + " --rows=" + std::to_string(rows) + " '--dir=" + gDir + "'";
+    const std::string cmd =
+        "'" + gSelf + "' --xbench-probe=" + probeId + " --rows=" + std::to_string(rows) + " '--dir=" + gDir + "'";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) die("popen");
     long kb = -1;
@@ -750,7 +755,8 @@ bool takeFlag(const char* arg, const char* name, std::string* value) {
 
 }  // namespace
 
-#define XBENCH_CASE(fn) BENCHMARK(fn)->ArgName("xbase")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+#define XBENCH_CASE(fn) \
+    BENCHMARK(fn)->ArgName("xbase")->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 XBENCH_CASE(BM_Append);
 XBENCH_CASE(BM_BuildTags);
 #define XBENCH_PAIR(fn) BENCHMARK(fn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)

@@ -157,9 +157,11 @@ TEST(ClassRegistry, NamesDifferingOnlyInCase) {
     EXPECT_EQ(r.WriteString(QStringLiteral("EXTRAS"), QStringLiteral("LANGUAGE"), QStringLiteral("deutsch")), 0);
     EXPECT_EQ(r.GetString(QStringLiteral("extras"), QStringLiteral("language")), QStringLiteral("deutsch"));
     Class_HKCU top;
-    EXPECT_EQ(top.Get_SubKey_ValueNames(QStringLiteral("SOFTWARE\\VELDRAK\\KORVALIN")), QStringList{QStringLiteral("Extras")});
+    EXPECT_EQ(top.Get_SubKey_ValueNames(QStringLiteral("SOFTWARE\\VELDRAK\\KORVALIN")),
+              QStringList{QStringLiteral("Extras")});
     std::vector<reg::Value> values;
-    ASSERT_EQ(reg::enumValues(reg::Root::CurrentUser, QStringLiteral("software\\veldrak\\korvalin\\extras"), &values), 0);
+    ASSERT_EQ(reg::enumValues(reg::Root::CurrentUser, QStringLiteral("software\\veldrak\\korvalin\\extras"), &values),
+              0);
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].name, QStringLiteral("Language"));
 }
@@ -239,7 +241,8 @@ TEST(RegistryFunctions, RootSymbols) {
     EXPECT_TRUE(RegistryCRWrite(QStringLiteral("K"), QStringLiteral("v"), QStringLiteral("cr")));
     EXPECT_TRUE(RegistryWrite(QStringLiteral("LM"), QStringLiteral("K"), QStringLiteral("v"), QStringLiteral("lm")));
     struct Case { const char* symbol; const char* text; };
-    const Case cases[] = {{"CU", "cu"}, {"cu", "cu"}, {"CR", "cr"}, {"Cr", "cr"}, {"LM", "lm"}, {"XY", "lm"}, {"", "lm"}};
+    const Case cases[] = {{"CU", "cu"}, {"cu", "cu"}, {"CR", "cr"}, {"Cr", "cr"},
+                          {"LM", "lm"}, {"XY", "lm"}, {"", "lm"}};
     for (const Case& c : cases)
         EXPECT_EQ(RegistryReadString(QString::fromLatin1(c.symbol), QStringLiteral("K"), QStringLiteral("V")),
                   QString::fromLatin1(c.text)) << c.symbol;
@@ -249,14 +252,19 @@ TEST(RegistryFunctions, RootSymbols) {
 TEST(RegistryFunctions, CurrentUserReadByKind) {
     ASSERT_TRUE(RegistryCUWrite(QStringLiteral("Lesen"), QStringLiteral("Text"), QStringLiteral("Hallo")));
     ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), QStringLiteral("Lesen"), QStringLiteral("Zahl"), 5));
-    const QVariant text = RegistryCURead(QStringLiteral("Lesen"), QStringLiteral("Text"), QVariant(1), QStringLiteral("STRING"));
+    const QVariant text =
+        RegistryCURead(QStringLiteral("Lesen"), QStringLiteral("Text"), QVariant(1), QStringLiteral("STRING"));
     EXPECT_EQ(text.typeId(), QMetaType::QString);
     EXPECT_EQ(text.toString(), QStringLiteral("Hallo"));
-    const QVariant number = RegistryCURead(QStringLiteral("Lesen"), QStringLiteral("Zahl"), QVariant(), QStringLiteral("INT"));
+    const QVariant number =
+        RegistryCURead(QStringLiteral("Lesen"), QStringLiteral("Zahl"), QVariant(), QStringLiteral("INT"));
     EXPECT_EQ(number.typeId(), QMetaType::Int);
     EXPECT_EQ(number.toInt(), 5);
     for (const char* kind : {"LOGIC", "", "STRINGS"})
-        EXPECT_FALSE(RegistryCURead(QStringLiteral("Lesen"), QStringLiteral("Text"), QVariant(), QString::fromLatin1(kind)).isValid()) << kind;
+        EXPECT_FALSE(
+            RegistryCURead(QStringLiteral("Lesen"), QStringLiteral("Text"), QVariant(), QString::fromLatin1(kind))
+                .isValid())
+            << kind;
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ void putLe16(QByteArray& a, qsizetype at, std::uint16_t v) {
 
 // A bitmap as a DWG file keeps it: info header, colour table, rows (bottom-up unless the
 // height is negative). `rows` are given top-down as bytes already packed for `bits`.
-QByteArray bitmap(int width, int height, int bits, const std::vector<QRgb>& colours, const std::vector<QByteArray>& rows,
-                  int compression = 0) {
+QByteArray bitmap(int width, int height, int bits, const std::vector<QRgb>& colours,
+                  const std::vector<QByteArray>& rows, int compression = 0) {
     QByteArray b(40, '\0');
     putLe32(b, 0, 40);
     putLe32(b, 4, std::uint32_t(width));
@@ -88,7 +88,8 @@ const QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0), kBlue = qRgb(0, 0, 
 
 // 2x2: red green / blue white, in 8 bits.
 QByteArray bitmap8() {
-    return bitmap(2, 2, 8, {kRed, kGreen, kBlue, kWhite}, {pad4(QByteArray("\x00\x01", 2)), pad4(QByteArray("\x02\x03", 2))});
+    return bitmap(2, 2, 8, {kRed, kGreen, kBlue, kWhite},
+                  {pad4(QByteArray("\x00\x01", 2)), pad4(QByteArray("\x02\x03", 2))});
 }
 
 QByteArray pngBytes(QRgb colour) {
@@ -171,11 +172,14 @@ TEST(DwgPreview, DecodesTheBitmapDepthsAndRowOrders) {
         QByteArray bmp;
     } cases[] = {
         {"1 bit", bitmap(2, 2, 1, {kRed, kGreen}, {pad4(QByteArray("\x40", 1)), pad4(QByteArray("\x80", 1))})},
-        {"4 bits", bitmap(2, 2, 4, {kRed, kGreen, kBlue, kWhite}, {pad4(QByteArray("\x01", 1)), pad4(QByteArray("\x23", 1))})},
-        {"24 bits top-down", bitmap(2, -2, 24, {}, {pad4(QByteArray("\x00\x00\xFF\x00\xFF\x00", 6)),
-                                                     pad4(QByteArray("\xFF\x00\x00\xFF\xFF\xFF", 6))})},
-        {"32 bits", bitmap(2, 2, 32, {}, {QByteArray("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8),
-                                           QByteArray("\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 8)})},
+        {"4 bits",
+         bitmap(2, 2, 4, {kRed, kGreen, kBlue, kWhite}, {pad4(QByteArray("\x01", 1)), pad4(QByteArray("\x23", 1))})},
+        {"24 bits top-down",
+         bitmap(2, -2, 24, {},
+                {pad4(QByteArray("\x00\x00\xFF\x00\xFF\x00", 6)), pad4(QByteArray("\xFF\x00\x00\xFF\xFF\xFF", 6))})},
+        {"32 bits", bitmap(2, 2, 32, {},
+                           {QByteArray("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8),
+                            QByteArray("\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 8)})},
         // RLE8, bottom row first: two runs, end of line, two runs, end of bitmap.
         {"RLE8", bitmap(2, 2, 8, {kRed, kGreen, kBlue, kWhite},
                         {QByteArray("\x01\x02\x01\x03\x00\x00\x01\x00\x01\x01\x00\x01", 12)}, 1)},

@@ -157,9 +157,10 @@ void warnDwgThumbnailMissing(QWidget* owner, const QString& dbkPath) {
                        "Hinweis zur Fehlerbehebung:\r\n"
                        "Öffnen Sie eine MS-DOS-Eingabeaufforderung, wechseln Sie in das Verzeichnis ") +
             dbkPath +
-            QStringLiteral(" und geben Sie folgenden Befehl ein:\r\n"
-                           "'regsvr32 dwgthumbnail.ocx' und drücken Sie dann die Eingabe-Taste\r\n"
-                           "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte Korvalin neu"));
+            QStringLiteral(
+                " und geben Sie folgenden Befehl ein:\r\n"
+                "'regsvr32 dwgthumbnail.ocx' und drücken Sie dann die Eingabe-Taste\r\n"
+                "Wenn Sie die Voransicht dennoch nicht anzeigen können, installieren Sie bitte Korvalin neu"));
 }
 
 platform::Result<platform::com::EmbeddedControl> embedDwgThumbnail(QWidget* parent, QWidget* warningOwner,

@@ -100,10 +100,14 @@ public:
         return GetRegFrom(StoreOf(store), keyPath, entry);
     }
 
-    Font& WriteIniTo(const std::optional<Store>& store, const QString& section, const QString& entry, const QString& id);
-    std::optional<QVariantList> GetIniFrom(const std::optional<Store>& store, const QString& section, const QString& entry);
-    Font& WriteRegTo(const std::optional<Store>& store, const QString& keyPath, const QString& entry, const QString& id);
-    std::optional<QVariantList> GetRegFrom(const std::optional<Store>& store, const QString& keyPath, const QString& entry);
+    Font& WriteIniTo(const std::optional<Store>& store, const QString& section, const QString& entry,
+                     const QString& id);
+    std::optional<QVariantList> GetIniFrom(const std::optional<Store>& store, const QString& section,
+                                           const QString& entry);
+    Font& WriteRegTo(const std::optional<Store>& store, const QString& keyPath, const QString& entry,
+                     const QString& id);
+    std::optional<QVariantList> GetRegFrom(const std::optional<Store>& store, const QString& keyPath,
+                                           const QString& entry);
 
     // The keys of the saved forms, in description order.
     static const QStringList& DescriptionKeys();

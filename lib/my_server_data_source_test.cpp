@@ -24,7 +24,9 @@ class MyServerDataSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         path = testing_env::scratchDir() + QStringLiteral("/ADRESSE.DBF");
-        ASSERT_TRUE(Table::create(path, {{"NAME", 'C', 12, 0}, {"BETRAG", 'N', 9, 2}, {"AM", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}}).ok());
+        ASSERT_TRUE(
+            Table::create(path, {{"NAME", 'C', 12, 0}, {"BETRAG", 'N', 9, 2}, {"AM", 'D', 8, 0}, {"AKTIV", 'L', 1, 0}})
+                .ok());
         MyServer s(path);
         ASSERT_TRUE(s.Append() && s.FieldPut("NAME", Value("Erster")) && s.SaveRecord());
         ASSERT_TRUE(s.Append() && s.FieldPut("NAME", Value("Zweiter")) && s.SaveRecord());

@@ -38,7 +38,8 @@ int DriveType(const QString& root) {
 }
 
 SelectDir::SelectDir(QWidget* owner, const QVariant& /*extra*/, const QString& startPath)
-    : DialogWindow(owner, true, QStringLiteral("SelectDir"), platform::gui::dialogFont(QStringLiteral("MS Sans Serif"), 8)),
+    : DialogWindow(owner, true, QStringLiteral("SelectDir"),
+                   platform::gui::dialogFont(QStringLiteral("MS Sans Serif"), 8)),
       startPath_(startPath) {
     setLayoutSize(149, 156);
     oDCSLEDIR = place(new platform::gui::SingleLineEdit(this, 0), 0, QStringLiteral("SLEDIR"), 6, 5, 138, 12);
@@ -48,7 +49,8 @@ SelectDir::SelectDir(QWidget* owner, const QVariant& /*extra*/, const QString& s
     oDCTVDIR->setRootIsDecorated(true);
     oDCTVDIR->setMouseTracking(true);
     oCCPBOK = place(new QPushButton(QStringLiteral("&Ok"), this), 0, QStringLiteral("PBOK"), 6, 144, 53, 12);
-    oCCPBCANCEL = place(new QPushButton(QStringLiteral("&Abbrechen"), this), 0, QStringLiteral("PBCANCEL"), 91, 144, 53, 12);
+    oCCPBCANCEL =
+        place(new QPushButton(QStringLiteral("&Abbrechen"), this), 0, QStringLiteral("PBCANCEL"), 91, 144, 53, 12);
     setSizeGripEnabled(true);
     setWindowTitle(QStringLiteral("Verzeichnis wählen..."));
     // The window system counts its frame into a window's size and this dialog's layout

@@ -115,7 +115,8 @@ TEST_F(SelectDirTest, TheTreeFollowsATypedPath) {
 TEST_F(SelectDirTest, CancelGivesTheEmptyName) {
     ModalScript script;
     SelectDir d;
-    script.pushDialog([](QDialog* dlg) { QTest::mouseClick(dlg->findChild<QPushButton*>("PBCANCEL"), Qt::LeftButton); });
+    script.pushDialog(
+        [](QDialog* dlg) { QTest::mouseClick(dlg->findChild<QPushButton*>("PBCANCEL"), Qt::LeftButton); });
     EXPECT_EQ(d.Show(), 0);
     EXPECT_EQ(d.DirName(), "");
 }

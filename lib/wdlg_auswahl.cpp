@@ -95,7 +95,8 @@ void wdlgAuswahl::setup(const QString& title, const AuswahlSource& source, const
                 const QString first = t->FieldName(1);
                 fieldNames_ = QStringList{first};
                 platform::gui::InfoBox(this, QStringLiteral("Datenbankauswahl"),
-                                       QStringLiteral("Feld >") + *one + QStringLiteral("< nicht in Datenbank gefunden!\n") +
+                                       QStringLiteral("Feld >") + *one +
+                                           QStringLiteral("< nicht in Datenbank gefunden!\n") +
                                            QStringLiteral("Verwende Feld >") + first + QStringLiteral("<!"));
             }
         } else {
@@ -232,8 +233,9 @@ void wdlgAuswahl::ButtonClick() {
     if (sortedOrder_.empty()) {
         fillOrder_ = listed();
         sortedOrder_ = fillOrder_;
-        std::stable_sort(sortedOrder_.begin(), sortedOrder_.end(),
-                         [](const AuswahlEntry& a, const AuswahlEntry& b) { return compareRuntimeText(a.text, b.text) < 0; });
+        std::stable_sort(sortedOrder_.begin(), sortedOrder_.end(), [](const AuswahlEntry& a, const AuswahlEntry& b) {
+            return compareRuntimeText(a.text, b.text) < 0;
+        });
     }
     // The entries keep their values through the refill, so that a table entry chosen after
     // sorting still answers its record number.

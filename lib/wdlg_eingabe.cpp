@@ -6,7 +6,8 @@ wdlgEingabe_Gen::wdlgEingabe_Gen(QWidget* owner) : MyDialogWindow(owner, QString
     setLayoutSize(184, 91);
     oCCPBOk = place(new QPushButton(QStringLiteral("&Ok"), this), 100, QStringLiteral("PBOk"), 30, 72, 54, 12);
     oCCPBOk->setDefault(true);
-    oCCPBAbbruch = place(new QPushButton(QStringLiteral("&Abbrechen"), this), 101, QStringLiteral("PBAbbruch"), 100, 72, 54, 12);
+    oCCPBAbbruch =
+        place(new QPushButton(QStringLiteral("&Abbrechen"), this), 101, QStringLiteral("PBAbbruch"), 100, 72, 54, 12);
     oDCTXTINFO = place(new QLabel(QStringLiteral("Info"), this), 102, QStringLiteral("TXTINFO"), 39, 9, 134, 29);
     oDCTXTINFO->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     oDCTXTINFO->setWordWrap(true);

@@ -5,13 +5,23 @@
 namespace {
 
 TEST(WinInfo, FieldsFromTheVersionRecord) {
-    struct Case { OsVersionRecord record; const char* name; const char* version; const char* build; const char* zusatz; };
+    struct Case {
+        OsVersionRecord record;
+        const char* name;
+        const char* version;
+        const char* build;
+        const char* zusatz;
+    };
     const Case cases[] = {
         {{true, 2, 5, 0, 2195, QStringLiteral("  Service Pack 2  ")}, "Windows NT", "5.0", "2195", "Service Pack 2"},
         {{true, 2, 5, 0, 2195, QString()}, "Windows NT", "5.0", "2195", ""},
         {{true, 1, 4, 10, 67766446, QStringLiteral(" A ")}, "Windows 95", "4.10", "67766446", "A"},
         {{true, 0, 3, 11, 0, QString()}, "Windows 3.1 (mit Win32s)", "3.11", "0", ""},
-        {{true, 3, 6, 1, 4294967295u, QStringLiteral("SP1") + QChar(0) + QStringLiteral("Rest")}, "", "6.1", "4294967295", "SP1"},
+        {{true, 3, 6, 1, 4294967295u, QStringLiteral("SP1") + QChar(0) + QStringLiteral("Rest")},
+         "",
+         "6.1",
+         "4294967295",
+         "SP1"},
     };
     for (const Case& c : cases) {
         WinInfo w(c.record);

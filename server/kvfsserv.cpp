@@ -255,7 +255,8 @@ void KVFSSERV::addStandardMembers() {
     addProperty(QStringLiteral("FULLNAME"), [this](CallContext&) -> R { return Variant(fullName_); });
     addProperty(QStringLiteral("NAME"), [](CallContext&) -> R { return Variant(QLatin1String(kKvfsServerName)); });
     addProperty(QStringLiteral("DEFAULTVALUEDEFINITION"), [](CallContext&) -> R { return Variant("NAME"); });
-    addProperty(QStringLiteral("FULLNAMEDIRECTORY"), [this](CallContext&) -> R { return Variant(fullNameDirectory()); });
+    addProperty(QStringLiteral("FULLNAMEDIRECTORY"),
+                [this](CallContext&) -> R { return Variant(fullNameDirectory()); });
     addProperty(
         QStringLiteral("VISIBLE"), [this](CallContext&) -> R { return Variant(visible_); },
         [this](CallContext& c) -> R { return Variant(setVisible(c.arg(0))); });

@@ -155,20 +155,22 @@ TEST_F(KvfsProcessTest, MalformedCallsAndADyingClientLeaveTheServerServing) {
     testing_env::gdbusInvoke(busName_, QStringLiteral("/"), QStringLiteral("SEEK"), 0, QStringLiteral("[<{'a': 1}>]"),
                              &rc);
     EXPECT_NE(rc, 0);
-    EXPECT_EQ(python({"/ GIBTSNICHT 0"}), QStringList{QStringLiteral("error:de.korvalin.Automation.Error.UnknownMember")});
+    EXPECT_EQ(python({"/ GIBTSNICHT 0"}),
+              QStringList{QStringLiteral("error:de.korvalin.Automation.Error.UnknownMember")});
     // A client that holds the server and dies in the middle of its calls.
     QProcess dying;
-    dying.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import dbus, os\n"
-                                "b = dbus.SessionBus(); o = b.get_object('%1', '/')\n"
-                                "o.AddRef(dbus_interface='de.korvalin.Automation')\n"
-                                "for i in range(50): o.Invoke('GETKEYS', 0, dbus.Array(['FLAECHE', '1', '#'], "
-                                "signature='v'), dbus_interface='de.korvalin.Automation', reply_handler=lambda r: None, "
-                                "error_handler=lambda e: None)\n"
-                                "b.flush()\n"
-                                "os.kill(os.getpid(), 9)\n")
-                     .arg(busName_)});
+    dying.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import dbus, os\n"
+                        "b = dbus.SessionBus(); o = b.get_object('%1', '/')\n"
+                        "o.AddRef(dbus_interface='de.korvalin.Automation')\n"
+                        "for i in range(50): o.Invoke('GETKEYS', 0, dbus.Array(['FLAECHE', '1', '#'], "
+                        "signature='v'), dbus_interface='de.korvalin.Automation', reply_handler=lambda r: None, "
+                        "error_handler=lambda e: None)\n"
+                        "b.flush()\n"
+                        "os.kill(os.getpid(), 9)\n")
+             .arg(busName_)});
     ASSERT_TRUE(testing_env::processEnded(dying));
     EXPECT_EQ(call("GETKEYS", {"FLAECHE", "1", "|"}), QStringLiteral("01100|01110|01120|"));
     EXPECT_TRUE(testing_env::processRunning(pid_));
@@ -259,8 +261,8 @@ protected:
         ASSERT_TRUE(testing_env::writeFile(symbols + QStringLiteral("/Baum.dwg"), acadsim::drawingFileBytes("Baum")));
         QProcess install;
         install.start(testing_env::programDir() + QStringLiteral("/acadsim"),
-                      {QStringLiteral("--install"), QStringLiteral("--answer-log"), simLog_, QStringLiteral("--support-path"),
-                       platform::fs::windowsPath(symbols)});
+                      {QStringLiteral("--install"), QStringLiteral("--answer-log"), simLog_,
+                       QStringLiteral("--support-path"), platform::fs::windowsPath(symbols)});
         ASSERT_TRUE(testing_env::processEnded(install));
         ASSERT_EQ(install.exitCode(), 0);
         Result<AutomationClient> acad = createInstance(QStringLiteral("AutoCAD.Application"));
@@ -273,7 +275,9 @@ protected:
         KvfsProcessTest::TearDown();
     }
     QStringList commands() const {
-        return testing_env::readTextFile(simLog_).split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression("^COMMAND\t"));
+        return testing_env::readTextFile(simLog_)
+            .split(u'\n', Qt::SkipEmptyParts)
+            .filter(QRegularExpression("^COMMAND\t"));
     }
     QString simLog_;
     AutomationClient acad_;
@@ -284,22 +288,24 @@ TEST_F(KvfsCadProcessTest, TheLibrarysCommandReachesTheCadProgramWhileItsCallWai
     const QString acadBus = busNameForProgId(QStringLiteral("AutoCAD.Application")).value();
     // A client opens the library and, once its call has answered, sends a marker of its own.
     QProcess caller;
-    caller.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import dbus\n"
-                                 "I = 'de.korvalin.Automation'\n"
-                                 "b = dbus.SessionBus()\n"
-                                 "m = dbus.Struct(('missing', ''), signature='ss')\n"
-                                 "s = b.get_object('%1', '/')\n"
-                                 "s.Invoke('KV_USERLIB', 0, dbus.Array(['03', m, m], signature='v'), dbus_interface=I, "
-                                 "timeout=600)\n"
-                                 "a = b.get_object('%2', '/')\n"
-                                 "d = a.Invoke('ActiveDocument', 1, dbus.Array([], signature='v'), dbus_interface=I)\n"
-                                 "b.get_object('%2', d).Invoke('SendCommand', 0, dbus.Array(['(marker) '], signature='v'), "
-                                 "dbus_interface=I)\n"
-                                 "print('done')\n")
-                      .arg(busName_, acadBus)});
-    ASSERT_TRUE(waitFor([this] { return client_.call(QStringLiteral("KVTESTUSERLIB"), QStringLiteral("click 1")).value().logical(); }));
+    caller.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import dbus\n"
+                        "I = 'de.korvalin.Automation'\n"
+                        "b = dbus.SessionBus()\n"
+                        "m = dbus.Struct(('missing', ''), signature='ss')\n"
+                        "s = b.get_object('%1', '/')\n"
+                        "s.Invoke('KV_USERLIB', 0, dbus.Array(['03', m, m], signature='v'), dbus_interface=I, "
+                        "timeout=600)\n"
+                        "a = b.get_object('%2', '/')\n"
+                        "d = a.Invoke('ActiveDocument', 1, dbus.Array([], signature='v'), dbus_interface=I)\n"
+                        "b.get_object('%2', d).Invoke('SendCommand', 0, dbus.Array(['(marker) '], signature='v'), "
+                        "dbus_interface=I)\n"
+                        "print('done')\n")
+             .arg(busName_, acadBus)});
+    ASSERT_TRUE(waitFor(
+        [this] { return client_.call(QStringLiteral("KVTESTUSERLIB"), QStringLiteral("click 1")).value().logical(); }));
     // The library is open and its caller waits; other clients are served.
     EXPECT_EQ(caller.state(), QProcess::Running);
     EXPECT_EQ(call("SEEK", {"03110"}), QStringLiteral("1"));
@@ -307,7 +313,8 @@ TEST_F(KvfsCadProcessTest, TheLibrarysCommandReachesTheCadProgramWhileItsCallWai
     ASSERT_TRUE(testing_env::processEnded(caller));
     EXPECT_EQ(QString::fromUtf8(caller.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
     ASSERT_TRUE(waitFor([this] { return commands().size() >= 2; }));
-    EXPECT_EQ(commands(), (QStringList{QStringLiteral("COMMAND\tkv-punkt 03110 "), QStringLiteral("COMMAND\t(marker) ")}));
+    EXPECT_EQ(commands(),
+              (QStringList{QStringLiteral("COMMAND\tkv-punkt 03110 "), QStringLiteral("COMMAND\t(marker) ")}));
 }
 
 TEST_F(KvfsCadProcessTest, ThePopupsDoubleClickDrawsInTheCadProgram) {

@@ -160,13 +160,14 @@ TEST_P(KvfsSwitchTest, SwitchesRegisterOrUnregisterAndEndTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KvfsSwitchTest,
-    ::testing::Values(SwitchCase{"none", {}, false, "KVFSServ", true, ""},
-                      SwitchCase{"regserver", {"-regserver"}, true, "KVFSServ", true, ""},
-                      SwitchCase{"unregister", {"/UNREGISTER"}, true, "KVFSServ", false, "Server successfully unregistered!"},
-                      SwitchCase{"register", {"/Register"}, true, "KVFSServ", true, "Server successfully registered!"},
-                      SwitchCase{"registerThenUnregserver", {"/REGISTER", "-UNREGSERVER"}, true, "KVFSServ", false, ""},
-                      SwitchCase{"debugBuild", {"/REGISTER"}, true, "KVFSServ.dbg", false, "Server successfully registered!"},
-                      SwitchCase{"automationIsNoSwitch", {"/Automation"}, false, "KVFSServ", true, ""}),
+    ::testing::Values(
+        SwitchCase{"none", {}, false, "KVFSServ", true, ""},
+        SwitchCase{"regserver", {"-regserver"}, true, "KVFSServ", true, ""},
+        SwitchCase{"unregister", {"/UNREGISTER"}, true, "KVFSServ", false, "Server successfully unregistered!"},
+        SwitchCase{"register", {"/Register"}, true, "KVFSServ", true, "Server successfully registered!"},
+        SwitchCase{"registerThenUnregserver", {"/REGISTER", "-UNREGSERVER"}, true, "KVFSServ", false, ""},
+        SwitchCase{"debugBuild", {"/REGISTER"}, true, "KVFSServ.dbg", false, "Server successfully registered!"},
+        SwitchCase{"automationIsNoSwitch", {"/Automation"}, false, "KVFSServ", true, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The request log ------------------------------------------------------------------------------
@@ -500,7 +501,8 @@ TEST_F(KvfsServTest, CodeMembersSearchConvertAndKeepTheRow) {
     EXPECT_TRUE(lines.contains(w + QStringLiteral("KV_CODE geöffnet, aktiver Index: UPPER(CODE_MRV)")) ||
                 lines.contains(w + QStringLiteral("KV_CODE geöffnet, aktiver Index: UPPER(CODE_14)")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ActiveX-Anfrage: Code14ToMrv  1.1.2  Ergebnis: 01120")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("ActiveX-Anfrage: Code14ToMrv 1.1. Ergebnis: nicht gefunden!Index: UPPER(CODE_14)")));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("ActiveX-Anfrage: Code14ToMrv 1.1. Ergebnis: nicht gefunden!Index: UPPER(CODE_14)")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ActiveX-Anfrage: CodeMrvTo14 0111 Ergebnis: ")));
     EXPECT_TRUE(lines.contains(QStringLiteral("ActiveX-Anfrage: Code_14 Ergebnis: 6.1")));
 }

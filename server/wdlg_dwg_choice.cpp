@@ -55,11 +55,13 @@ QString supportPath() {
     if (!acad)
         return {};
     platform::Result<Variant> prefs = acad->get(QStringLiteral("Preferences"));
-    platform::Result<AutomationClient> p = prefs ? AutomationClient::fromVariant(prefs.value()) : platform::Result<AutomationClient>(prefs.status());
+    platform::Result<AutomationClient> p =
+        prefs ? AutomationClient::fromVariant(prefs.value()) : platform::Result<AutomationClient>(prefs.status());
     if (!p)
         return {};
     platform::Result<Variant> files = p->get(QStringLiteral("Files"));
-    platform::Result<AutomationClient> f = files ? AutomationClient::fromVariant(files.value()) : platform::Result<AutomationClient>(files.status());
+    platform::Result<AutomationClient> f =
+        files ? AutomationClient::fromVariant(files.value()) : platform::Result<AutomationClient>(files.status());
     if (!f)
         return {};
     platform::Result<Variant> path = f->get(QStringLiteral("SupportPath"));
@@ -71,9 +73,10 @@ struct Cell {
     int id, x, y;
     int frameId, fx, fy;
 };
-constexpr Cell kCells[9] = {{110, 282, 22, 126, 280, 15}, {111, 366, 22, 127, 363, 15}, {112, 448, 22, 128, 446, 15},
-                            {107, 282, 76, 129, 279, 68}, {108, 366, 76, 132, 364, 68}, {109, 448, 76, 133, 446, 68},
-                            {104, 282, 131, 125, 280, 122}, {106, 366, 131, 130, 363, 122}, {105, 448, 131, 131, 446, 122}};
+constexpr Cell kCells[9] = {
+    {110, 282, 22, 126, 280, 15},   {111, 366, 22, 127, 363, 15},   {112, 448, 22, 128, 446, 15},
+    {107, 282, 76, 129, 279, 68},   {108, 366, 76, 132, 364, 68},   {109, 448, 76, 133, 446, 68},
+    {104, 282, 131, 125, 280, 122}, {106, 366, 131, 130, 363, 122}, {105, 448, 131, 131, 446, 122}};
 
 }  // namespace
 
@@ -86,9 +89,11 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setLayoutSize(551, 229);
     const QStringList directories = supportPath().split(u';');
-    const QString profile = RegistryReadString(QStringLiteral("CU"), QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5"),
-                                               QStringLiteral("CurrentProfile"));
-    const QString profilePart = profile.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" (") + profile + QStringLiteral(") ");
+    const QString profile =
+        RegistryReadString(QStringLiteral("CU"), QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5"),
+                           QStringLiteral("CurrentProfile"));
+    const QString profilePart =
+        profile.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" (") + profile + QStringLiteral(") ");
 
     list_ = place(new QTreeWidget(this), 100, QStringLiteral("LVDWG"), 4, 6, 267, 177);
     list_->setRootIsDecorated(false);
@@ -102,18 +107,20 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
         list_->setColumnWidth(i, widths[i] * charWidth);
     list_->setColumnHidden(3, true);
     list_->header()->setSectionsClickable(false);
-    cancel_ = place(new QPushButton(QStringLiteral("Abbrechen"), this), 101, QStringLiteral("PBABBRUCH"), 490, 209, 53, 13);
+    cancel_ =
+        place(new QPushButton(QStringLiteral("Abbrechen"), this), 101, QStringLiteral("PBABBRUCH"), 490, 209, 53, 13);
     ok_ = place(new QPushButton(QStringLiteral("Einfügen"), this), 102, QStringLiteral("PBOK"), 431, 209, 53, 13);
     ok_->setDefault(true);
     place(new QGroupBox(QStringLiteral("Voransicht"), this), 103, QStringLiteral("GRBVORANSICHT"), 275, 6, 269, 178);
     for (int k = 0; k < 9; ++k) {
-        QGroupBox* frame = place(new QGroupBox(this), kCells[k].frameId, QStringLiteral("GRB%1").arg(k + 1), kCells[k].fx,
-                                 kCells[k].fy, 80, 55);
+        QGroupBox* frame = place(new QGroupBox(this), kCells[k].frameId, QStringLiteral("GRB%1").arg(k + 1),
+                                 kCells[k].fx, kCells[k].fy, 80, 55);
         frame->hide();
         frames_ << frame;
     }
     scroll_ = place(new QScrollBar(Qt::Vertical, this), 113, QStringLiteral("VSCDWG"), 530, 22, 10, 152);
-    newSymbol_ = place(new QPushButton(QStringLiteral("&Neu..."), this), 134, QStringLiteral("PBNEU"), 276, 209, 54, 13);
+    newSymbol_ =
+        place(new QPushButton(QStringLiteral("&Neu..."), this), 134, QStringLiteral("PBNEU"), 276, 209, 54, 13);
     newSymbol_->setToolTip(QStringLiteral("Neues Symbol erzeugen..."));
     preset_ = place(new QGroupBox(this), 135, QStringLiteral("GBVORGABE"), 4, 190, 267, 32);
     edit_ = place(new QLineEdit(this), 136, QStringLiteral("SLEVORGABE"), 11, 202, 22, 12);
@@ -173,17 +180,18 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
                 if (code.mid(2, 3) == u"000" && !typus.isEmpty())
                     caption += QStringLiteral(" [") + typus + u']';
                 if (static_cast<int>(t->FieldGet(QStringLiteral("FLAECHE")).numberValue()) == 3)
-                    symbols_ << SymbolRecord{code, (t->FieldGetTrim(QStringLiteral("SYMB")).trimmed() + QStringLiteral(".dwg")).toUpper(),
-                                             typus};
+                    symbols_ << SymbolRecord{
+                        code, (t->FieldGetTrim(QStringLiteral("SYMB")).trimmed() + QStringLiteral(".dwg")).toUpper(),
+                        typus};
             }
         }
         t->TurboAus();
         if (!groupFound)
-            platform::gui::ModalSeam::instance().messageBox(
-                nullptr, QStringLiteral("Symbolbibliothek"),
-                QStringLiteral("Ich habe im aktuellen Objektprofil") + profilePart + QStringLiteral("die Ebene >") + group_ +
-                    QStringLiteral("< nicht gefunden!"),
-                platform::gui::MB_OK);
+            platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Symbolbibliothek"),
+                                                            QStringLiteral("Ich habe im aktuellen Objektprofil") +
+                                                                profilePart + QStringLiteral("die Ebene >") + group_ +
+                                                                QStringLiteral("< nicht gefunden!"),
+                                                            platform::gui::MB_OK);
     }
     setWindowTitle(caption);
 
@@ -200,7 +208,8 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
     realEntries_ = static_cast<int>(entries_.size());
     for (int i = 0; i < realEntries_; ++i) {
         const Entry& e = entries_[i];
-        auto* row = new QTreeWidgetItem(list_, {e.code + u' ' + e.text, e.file, e.directory, QString::number(i + 1), QString()});
+        auto* row = new QTreeWidgetItem(
+            list_, {e.code + u' ' + e.text, e.file, e.directory, QString::number(i + 1), QString()});
         (void)row;
     }
     scroll_->setRange(1, std::max(1, realEntries_));
@@ -242,7 +251,8 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
     connect(cancel_, &QPushButton::clicked, this, [this] { PBAbbruch(); });
     connect(newSymbol_, &QPushButton::clicked, this, &wdlgDWGChoice::PBNEU);
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int) { SHOWPREVIEW(); });
-    connect(list_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* row, int) { LISTVIEWMOUSEBUTTONDOWN(row); });
+    connect(list_, &QTreeWidget::itemPressed, this,
+            [this](QTreeWidgetItem* row, int) { LISTVIEWMOUSEBUTTONDOWN(row); });
 }
 
 int wdlgDWGChoice::scrollPosition() const { return scroll_->value(); }
@@ -376,7 +386,8 @@ platform::Result<QString> wdlgDWGChoice::insertCommand() {
             d += QStringLiteral(".0");
         static const QRegularExpression number(QStringLiteral("^[0-9]*\\.[0-9]*$"));
         if (!number.match(d).hasMatch())
-            return platform::Result<QString>(platform::Status::failure(QStringLiteral("Der Abstand ist keine Zahl: ") + d));
+            return platform::Result<QString>(
+                platform::Status::failure(QStringLiteral("Der Abstand ist keine Zahl: ") + d));
         platform::Result<QString> quoted = lispString(code);
         if (!quoted)
             return quoted;

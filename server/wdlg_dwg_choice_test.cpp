@@ -83,7 +83,8 @@ protected:
         ASSERT_TRUE(dbfbuild::buildFromText(QString::fromUtf8(kLibraryTable), dir_).ok());
         const QString a = testing_env::freshDir(QStringLiteral("Symbole A"));
         const QString b = testing_env::freshDir(QStringLiteral("SymboleB"));
-        for (const QString& f : {a + "/Baum.dwg", a + "/Strauch.DWG", a + "/Anderes.dwg", b + "/BAUM.DWG", b + "/Nadel.dwg"})
+        for (const QString& f :
+             {a + "/Baum.dwg", a + "/Strauch.DWG", a + "/Anderes.dwg", b + "/BAUM.DWG", b + "/Nadel.dwg"})
             ASSERT_TRUE(testing_env::writeFile(f, acadsim::drawingFileBytes(QFileInfo(f).fileName())));
         dirA_ = platform::fs::windowsPath(a);
         dirB_ = platform::fs::windowsPath(b);
@@ -270,7 +271,8 @@ TEST_F(SymbolLibraryTest, KvUserlibAnswersWhenTheDialogClosed) {
                 d->OCXDWGDBLCLICK(3);
             }
     });
-    Result<Variant> answer = app_->dispatch(QStringLiteral("KV_USERLIB"), CallKind::Method, {"04", Variant::missing(), Variant::missing()});
+    Result<Variant> answer =
+        app_->dispatch(QStringLiteral("KV_USERLIB"), CallKind::Method, {"04", Variant::missing(), Variant::missing()});
     ASSERT_TRUE(answer.ok()) << qPrintable(answer.message());
     EXPECT_EQ(answer.value().object().local(), app_.get());
     EXPECT_TRUE(servedMeanwhile);
@@ -298,7 +300,8 @@ TEST_F(SymbolLibraryTest, TheUserSymbolDialogChecksTheKeyAndTheBlockName) {
     EXPECT_EQ(c.code->cursorPosition(), 2);
     EXPECT_FALSE(c.ok->isEnabled());
     EXPECT_EQ(d.hint(), QStringLiteral("Bitte geben Sie eine fünfstellige Schlüsselnummer ein!"));
-    const QString taken = QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen anderen Wert ein!");
+    const QString taken =
+        QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen anderen Wert ein!");
     const struct {
         const char* code;
         const char* typus;

@@ -129,8 +129,9 @@ platform::Status appendSymbol(dbObjVerw& t, const QString& key, const QString& t
         for (const platform::xbase::FieldDef& def : structure)
             if (def.type == 'C' && def.name.compare(QLatin1String(v.field), Qt::CaseInsensitive) == 0 &&
                 v.value.textValue().size() > def.length)
-                return platform::Status::failure(QStringLiteral("Der Text \"%1\" ist zu lang für das Feld %2 (höchstens %3 Zeichen).")
-                                                     .arg(v.value.textValue(), def.name, QString::number(def.length)));
+                return platform::Status::failure(
+                    QStringLiteral("Der Text \"%1\" ist zu lang für das Feld %2 (höchstens %3 Zeichen).")
+                        .arg(v.value.textValue(), def.name, QString::number(def.length)));
     }
     if (!t.Append())
         return platform::Status::failure(t.ErrorText());
@@ -156,11 +157,12 @@ void wdlgNewSymbol::PBOK() {
     const QString caption = QStringLiteral("Benutzerdefiniertes Symbol");
     const bool replace = platform::fs::exists(file);
     if (replace) {
-        const int answer = platform::gui::ModalSeam::instance().messageBox(
-            this, caption,
-            QStringLiteral("Die Datei ") + file.left(file.size() - 4) + QStringLiteral(".DWG ist bereits vorhanden!\r\n"
-                                                                                       "Soll ich die Datei überschreiben?"),
-            platform::gui::MB_YESNO | platform::gui::MB_ICONERROR);
+        const int answer =
+            platform::gui::ModalSeam::instance().messageBox(this, caption,
+                                                            QStringLiteral("Die Datei ") + file.left(file.size() - 4) +
+                                                                QStringLiteral(".DWG ist bereits vorhanden!\r\n"
+                                                                               "Soll ich die Datei überschreiben?"),
+                                                            platform::gui::MB_YESNO | platform::gui::MB_ICONERROR);
         if (answer != platform::gui::IDYES)
             return;
         // The box served other calls: the table may be another one now, and the key taken.
@@ -191,8 +193,8 @@ void wdlgNewSymbol::PBOK() {
     if (!command) {
         application_.LOGGING(QStringLiteral("Befehl verweigert: ") + command.message());
     } else {
-        platform::Result<AutomationClient> acad = acadLookup() ? acadLookup()()
-                                                               : platform::com::bindRunning(QStringLiteral("autocad.application.15"));
+        platform::Result<AutomationClient> acad =
+            acadLookup() ? acadLookup()() : platform::com::bindRunning(QStringLiteral("autocad.application.15"));
         if (acad)
             if (platform::Result<Variant> doc = acad->get(QStringLiteral("ActiveDocument")))
                 if (platform::Result<AutomationClient> d = AutomationClient::fromVariant(doc.value()))

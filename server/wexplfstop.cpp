@@ -137,8 +137,9 @@ void WEXPLFSTOP::INITTREEVIEW() {
 }
 
 void WEXPLFSTOP::INITDATA() {
-    const QString profile = RegistryReadString(QStringLiteral("CU"), QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5"),
-                                               QStringLiteral("CurrentProfile"));
+    const QString profile =
+        RegistryReadString(QStringLiteral("CU"), QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5"),
+                           QStringLiteral("CurrentProfile"));
     setWindowTitle(profile.isEmpty() ? QStringLiteral("Korvalin Festsetzungen")
                                      : QStringLiteral("Korvalin Festsetzungen [") + profile + u']');
     platform::gui::TreeView* tree = Tree();

@@ -44,8 +44,9 @@ class FakeAcad : public AutomationObject {
 public:
     FakeDocument document;
     FakeAcad() {
-        addProperty(QStringLiteral("ActiveDocument"),
-                    [this](CallContext&) -> Result<Variant> { return Variant(static_cast<AutomationObject*>(&document)); });
+        addProperty(QStringLiteral("ActiveDocument"), [this](CallContext&) -> Result<Variant> {
+            return Variant(static_cast<AutomationObject*>(&document));
+        });
     }
 };
 // Marovelion's application object: records STARTOBJVW and VISIBLE.
@@ -160,7 +161,8 @@ TEST_F(WexplfstopTest, TheTreeGroupsTheCodesUnderTheirHeadings) {
     EXPECT_EQ(root->text(0), QStringLiteral("Festsetzungen"));
     EXPECT_TRUE(root->font(0).bold());
     EXPECT_TRUE(root->isExpanded());
-    EXPECT_EQ(popup()->Tree()->GetItem(QStringLiteral("01110"))->text(0), QStringLiteral("01110 Kleinsiedlungsgebiete"));
+    EXPECT_EQ(popup()->Tree()->GetItem(QStringLiteral("01110"))->text(0),
+              QStringLiteral("01110 Kleinsiedlungsgebiete"));
     // The table stands at its first record again.
     EXPECT_EQ(app_->server()->FieldGetTrim("CODE_NR"), QStringLiteral("00100"));
 }
@@ -204,8 +206,8 @@ TEST_F(WexplfstopTest, TheTreeShowsTheCataloguesIcons) {
 TEST_F(WexplfstopTest, TheCaptionNamesTheCurrentProfile) {
     start();
     EXPECT_EQ(popup()->windowTitle(), QStringLiteral("Korvalin Festsetzungen"));
-    Class_HKCU().WriteString(QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5"), QStringLiteral("CurrentProfile"),
-                             QStringLiteral("Standard"));
+    Class_HKCU().WriteString(QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5"),
+                             QStringLiteral("CurrentProfile"), QStringLiteral("Standard"));
     app_->REFRESHOBJLIST();
     EXPECT_EQ(popup()->windowTitle(), QStringLiteral("Korvalin Festsetzungen [Standard]"));
 }

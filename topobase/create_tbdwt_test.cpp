@@ -33,7 +33,8 @@ protected:
 const QString kErase = QStringLiteral("(command \"_erase\" \"_all\")  ");
 
 TEST_F(TemplateDrawingBuilder, EveryDrawingOfTheFolderIsInsertedAndErasedAgain) {
-    for (const char* name : {"B.DWG", "a.dwg", "notiz.txt", "Q\"uote.dwg"}) ASSERT_TRUE(testing_env::writeFile(dir_ + "/" + name, "x"));
+    for (const char* name : {"B.DWG", "a.dwg", "notiz.txt", "Q\"uote.dwg"})
+        ASSERT_TRUE(testing_env::writeFile(dir_ + "/" + name, "x"));
     gui::ModalScript script;
     script.pushButton(gui::IDOK);
     CreateTBDWT(folder_);  // without the closing backslash
@@ -42,9 +43,12 @@ TEST_F(TemplateDrawingBuilder, EveryDrawingOfTheFolderIsInsertedAndErasedAgain) 
     EXPECT_EQ(boxes[0].caption, "KVTOPOBASE.DWG erzeugen");
     EXPECT_FALSE(boxes[0].hadOwner);
     EXPECT_EQ(boxes[0].style, unsigned(gui::MB_OKCANCEL | gui::MB_ICONINFORMATION));
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Diese Funktion fügt in die aktuelle AutoCAD-Zeichnung\r\nsämtliche Blöcke aus dem Verzeichnis ") +
-                                         folder_ + QStringLiteral("\\ ein!\r\nUm eine Vorlagendatei für Korvalin-Topobase zu erstellen, \r\n")));
-    EXPECT_TRUE(boxes[0].text.endsWith("Ihre Zeichnung ein!\r\nSpeichern Sie die neue Datei mit dem Namen KVTOPOBASE.DWG "));
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        QStringLiteral(
+            "Diese Funktion fügt in die aktuelle AutoCAD-Zeichnung\r\nsämtliche Blöcke aus dem Verzeichnis ") +
+        folder_ + QStringLiteral("\\ ein!\r\nUm eine Vorlagendatei für Korvalin-Topobase zu erstellen, \r\n")));
+    EXPECT_TRUE(
+        boxes[0].text.endsWith("Ihre Zeichnung ein!\r\nSpeichern Sie die neue Datei mit dem Namen KVTOPOBASE.DWG "));
     // A name with a double quote would end the LISP text early: it is left out.
     EXPECT_EQ(commands(), (QStringList{insertOf(folder_ + "\\a.dwg"), kErase, insertOf(folder_ + "\\B.DWG"), kErase}));
 }

@@ -46,14 +46,16 @@ QString templateInsertCommand(const QString& path) {
 void CreateTBDWT(const QString& directory) {
     QString folder = directory;
     if (!folder.isEmpty() && folder.lastIndexOf(QLatin1Char('\\')) != folder.size() - 1) folder += QLatin1Char('\\');
-    const QString text = QStringLiteral("Diese Funktion fügt in die aktuelle AutoCAD-Zeichnung\r\n") +
-                         QStringLiteral("sämtliche Blöcke aus dem Verzeichnis ") + folder + QStringLiteral(" ein!\r\n") +
-                         QStringLiteral("Um eine Vorlagendatei für Korvalin-Topobase zu erstellen, \r\n") +
-                         QStringLiteral("öffnen Sie bitte in AutoCAD eine neue Zeichnung unter Verwendung\r\n") +
-                         QStringLiteral("der MAROVELION.DWT und starten Sie dann diese Funktion.\r\n") +
-                         QStringLiteral("Nach Abschluss der Funktion fügen Sie bitte sämtliche Linientypen \r\n") +
-                         QStringLiteral("aus der Datei 'korvalin.lin' sowie alle von Ihnen erstellten Linientypen in Ihre Zeichnung ein!\r\n") +
-                         QStringLiteral("Speichern Sie die neue Datei mit dem Namen KVTOPOBASE.DWG ");
+    const QString text =
+        QStringLiteral("Diese Funktion fügt in die aktuelle AutoCAD-Zeichnung\r\n") +
+        QStringLiteral("sämtliche Blöcke aus dem Verzeichnis ") + folder + QStringLiteral(" ein!\r\n") +
+        QStringLiteral("Um eine Vorlagendatei für Korvalin-Topobase zu erstellen, \r\n") +
+        QStringLiteral("öffnen Sie bitte in AutoCAD eine neue Zeichnung unter Verwendung\r\n") +
+        QStringLiteral("der MAROVELION.DWT und starten Sie dann diese Funktion.\r\n") +
+        QStringLiteral("Nach Abschluss der Funktion fügen Sie bitte sämtliche Linientypen \r\n") +
+        QStringLiteral(
+            "aus der Datei 'korvalin.lin' sowie alle von Ihnen erstellten Linientypen in Ihre Zeichnung ein!\r\n") +
+        QStringLiteral("Speichern Sie die neue Datei mit dem Namen KVTOPOBASE.DWG ");
     namespace gui = platform::gui;
     if (gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("KVTOPOBASE.DWG erzeugen"), text,
                                               gui::MB_OKCANCEL | gui::MB_ICONINFORMATION) != gui::IDOK)
@@ -62,7 +64,8 @@ void CreateTBDWT(const QString& directory) {
     if (files.isEmpty()) return;
     auto acad = attachAcad();
     if (!acad) return;
-    const AutomationClient doc = AutomationClient::fromVariant(acad->get(QStringLiteral("ActiveDocument")).valueOr({})).valueOr({});
+    const AutomationClient doc =
+        AutomationClient::fromVariant(acad->get(QStringLiteral("ActiveDocument")).valueOr({})).valueOr({});
     if (doc.isNull()) return;
     for (const MyDirEntry& file : files) {
         const QString path = folder + file.name;
@@ -79,15 +82,19 @@ void CreateTBDWT(const QString& directory) {
 void TB_test() {
     auto acad = attachAcad();
     if (!acad) return;
-    const AutomationClient doc = AutomationClient::fromVariant(acad->get(QStringLiteral("ActiveDocument")).valueOr({})).valueOr({});
-    const AutomationClient ms = AutomationClient::fromVariant(doc.get(QStringLiteral("ModelSpace")).valueOr({})).valueOr({});
+    const AutomationClient doc =
+        AutomationClient::fromVariant(acad->get(QStringLiteral("ActiveDocument")).valueOr({})).valueOr({});
+    const AutomationClient ms =
+        AutomationClient::fromVariant(doc.get(QStringLiteral("ModelSpace")).valueOr({})).valueOr({});
     const qint64 n = ms.get(QStringLiteral("Count")).valueOr(Variant(qint64(0))).integer();
     qDebug().noquote() << QString::number(n);
     for (qint64 i = 0; i < n; ++i) {
-        const AutomationClient e = AutomationClient::fromVariant(ms.call(QStringLiteral("Item"), i).valueOr({})).valueOr({});
+        const AutomationClient e =
+            AutomationClient::fromVariant(ms.call(QStringLiteral("Item"), i).valueOr({})).valueOr({});
         const auto pair = e.call(QStringLiteral("GetXData"), QStringLiteral("Korvalin_NT")).valueOr({}).array();
         const auto values = pair.value(1).array();
-        for (int v = 0; v < values.size(); ++v) qDebug().noquote() << QString::number(v) + QStringLiteral(" -- ") + valueText(values[v]);
+        for (int v = 0; v < values.size(); ++v)
+            qDebug().noquote() << QString::number(v) + QStringLiteral(" -- ") + valueText(values[v]);
     }
 }
 

@@ -27,13 +27,16 @@ Status createTextLabelClasses(TopobaseStore& store, const QString& topic) {
         const ClassCreation made = store.createFeatureClass(cls, topic, PointClass);
         if (creationFailed(made)) return Status::failure(store.lastError());
         if (made == ClassCreation::Created) {
-            for (const auto& [name, length] : {std::pair{QStringLiteral("Schluesselnummer"), 10}, std::pair{QStringLiteral("blockname"), 50},
-                                               std::pair{QStringLiteral("kv_text"), 500}})
+            for (const auto& [name, length] :
+                 {std::pair{QStringLiteral("Schluesselnummer"), 10}, std::pair{QStringLiteral("blockname"), 50},
+                  std::pair{QStringLiteral("kv_text"), 500}})
                 if (auto s = store.createFeatureClassAttribute(cls, name, 2, length, 0, true); !s) return s;
         }
         const QString label = cls + QStringLiteral("_TBL");
         if (store.tableExists(label)) continue;
-        if (auto s = store.createLabelClass(label, cls, QStringLiteral("select f.kv_text from %1 f where f.fid = $id").arg(cls), true); !s)
+        if (auto s = store.createLabelClass(
+                label, cls, QStringLiteral("select f.kv_text from %1 f where f.fid = $id").arg(cls), true);
+            !s)
             return s;
     }
     return Status();
@@ -44,7 +47,8 @@ namespace {
 const char kUsage[] =
     "tbadmin: Verwaltung einer Topobase-Datenbank\n"
     "  tbadmin create DIENST                   neue GeoPackage-Datei anlegen (oder PostgreSQL-Datenbank vorbereiten)\n"
-    "  tbadmin adduser DIENST BENUTZER         Benutzer anlegen oder Kennwort setzen (Kennwort von der Standardeingabe)\n"
+    "  tbadmin adduser DIENST BENUTZER         Benutzer anlegen oder Kennwort setzen (Kennwort von der "
+    "Standardeingabe)\n"
     "  tbadmin removeuser DIENST BENUTZER      Benutzer entfernen\n"
     "  tbadmin labelclasses DIENST             Textfeatureklassen und ihre Labelfeatureklassen anlegen\n"
     "  tbadmin register                        das Topobase-Steuerelement registrieren\n"
@@ -89,16 +93,19 @@ int runAdministration(const QStringList& args, QTextStream& out, QTextStream& er
     if (command == QLatin1String("preferences") && args.size() == 3) {
         auto location = parseService(service);
         if (!location) return failed(location.message());
-        const QString shown = location->kind == StoreLocation::Kind::GeoPackage ? platform::fs::windowsPath(location->file) : service;
+        const QString shown =
+            location->kind == StoreLocation::Kind::GeoPackage ? platform::fs::windowsPath(location->file) : service;
         const QString& key = kExtrasKey;
-        if (!RegistryCUWrite(key, QStringLiteral("TB-Dienst"), shown) || !RegistryCUWrite(key, QStringLiteral("TB-NAME"), args[2]))
+        if (!RegistryCUWrite(key, QStringLiteral("TB-Dienst"), shown) ||
+            !RegistryCUWrite(key, QStringLiteral("TB-NAME"), args[2]))
             return failed(QStringLiteral("Die Einstellungen können nicht geschrieben werden"));
         out << "TB-Dienst = " << shown << ", TB-NAME = " << args[2] << "\n";
         return 0;
     }
-    const bool known = (command == QLatin1String("create") && args.size() == 2) ||
-                       (command == QLatin1String("labelclasses") && args.size() == 2) ||
-                       ((command == QLatin1String("adduser") || command == QLatin1String("removeuser")) && args.size() == 3);
+    const bool known =
+        (command == QLatin1String("create") && args.size() == 2) ||
+        (command == QLatin1String("labelclasses") && args.size() == 2) ||
+        ((command == QLatin1String("adduser") || command == QLatin1String("removeuser")) && args.size() == 3);
     if (!known) {
         err << kUsage;
         return 2;

@@ -53,7 +53,9 @@ TEST(TopobaseAdministration, MakesAStoreItsUsersAndTheLabelClasses) {
     ASSERT_TRUE(store.open("anna", "Geheim 1", file)) << store.lastError().toStdString();
     EXPECT_FALSE(TopobaseStore().open("bert", "Anders", file));
     QSqlQuery q(store.database());
-    ASSERT_TRUE(q.exec("select count(*), max(case when name = 'KV_bem_text_T_TBL' then label_sql end) from tb_label_class where auto_label = 1"));
+    ASSERT_TRUE(
+        q.exec("select count(*), max(case when name = 'KV_bem_text_T_TBL' then label_sql end) from tb_label_class "
+               "where auto_label = 1"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 8);
     EXPECT_EQ(q.value(1).toString(), "select f.kv_text from KV_bem_text_T f where f.fid = $id");

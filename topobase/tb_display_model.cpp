@@ -34,7 +34,8 @@ platform::xbase::OpenOptions sharedWithOrder(const QString& name, const QString&
 class dbTBDSPLP : public MyServer {
 public:
     explicit dbTBDSPLP(const QString& file)
-        : MyServer(file, sharedWithOrder(QStringLiteral("TBDSPLP"), QStringLiteral("STR(MODEL_ID)+UPPER(FEATURECLS)"))) {}
+        : MyServer(file,
+                   sharedWithOrder(QStringLiteral("TBDSPLP"), QStringLiteral("STR(MODEL_ID)+UPPER(FEATURECLS)"))) {}
 };
 
 }  // namespace
@@ -42,7 +43,8 @@ public:
 QString dbTBDM::fileName() { return marovelion::WorkDir() + QStringLiteral("TBDM.DBF"); }
 
 dbTBDM::dbTBDM()
-    : MyServer(prepareTBDM(), sharedWithOrder(QStringLiteral("TBDM"), QStringLiteral("UPPER(TB_USER)+UPPER(MODEL_NAME)"))) {}
+    : MyServer(prepareTBDM(),
+               sharedWithOrder(QStringLiteral("TBDM"), QStringLiteral("UPPER(TB_USER)+UPPER(MODEL_NAME)"))) {}
 
 void dbTBDM::CreateDBF() {
     (void)platform::xbase::Table::create(native(fileName()), {{QStringLiteral("MODEL_ID"), 'N', 4, 0},
@@ -51,7 +53,8 @@ void dbTBDM::CreateDBF() {
 }
 
 bool dbTBDM::seekModel(const QString& user, const QString& modelName) {
-    const QString key = platform::xbase::Upper(platform::xbase::PadR(user, 100)) + platform::xbase::Upper(platform::xbase::PadR(modelName, 100));
+    const QString key = platform::xbase::Upper(platform::xbase::PadR(user, 100)) +
+                        platform::xbase::Upper(platform::xbase::PadR(modelName, 100));
     return Seek(platform::xbase::Value(key)) && Found();
 }
 
@@ -63,8 +66,10 @@ std::unique_ptr<MyServer> recreateTBDSPLP() {
     const QString dbf = marovelion::WorkDir() + QStringLiteral("TBDSPLP.DBF");
     const QString cdx = marovelion::WorkDir() + QStringLiteral("TBDSPLP.CDX");
     for (const QString& f : {dbf, cdx})
-        if (QFileInfo::exists(native(f)) && !QFile::remove(native(f))) debugOutput(QStringLiteral("Couldn't erase ") + f);
-    if (!platform::xbase::Table::create(native(dbf), {{QStringLiteral("FEATURECLS"), 'C', 100, 0}, {QStringLiteral("MODEL_ID"), 'N', 5, 0}}))
+        if (QFileInfo::exists(native(f)) && !QFile::remove(native(f)))
+            debugOutput(QStringLiteral("Couldn't erase ") + f);
+    if (!platform::xbase::Table::create(
+            native(dbf), {{QStringLiteral("FEATURECLS"), 'C', 100, 0}, {QStringLiteral("MODEL_ID"), 'N', 5, 0}}))
         debugOutput(QStringLiteral("Fehler beim Erzeugen"));
     auto table = std::make_unique<dbTBDSPLP>(dbf);
     if (!table->Used()) debugOutput(QStringLiteral("Fehler beim Indizieren"));

@@ -12,8 +12,9 @@ using platform::com::Variant;
 using platform::com::VariantList;
 
 const QStringList& textCategories() {
-    static const QStringList categories = {QStringLiteral("leg_ueber"), QStringLiteral("leg_text"),  QStringLiteral("bem_text"),
-                                           QStringLiteral("nutz_text"), QStringLiteral("fs_text"),   QStringLiteral("flgr_text"),
+    static const QStringList categories = {QStringLiteral("leg_ueber"),  QStringLiteral("leg_text"),
+                                           QStringLiteral("bem_text"),   QStringLiteral("nutz_text"),
+                                           QStringLiteral("fs_text"),    QStringLiteral("flgr_text"),
                                            QStringLiteral("flnum_text"), QStringLiteral("NUR_TEXT")};
     return categories;
 }
@@ -77,9 +78,12 @@ QString designationKey(const VariantList& nt, const VariantList& tb, const Varia
 QString textClassOf(QString& key) {
     key = key.toUpper();
     static const QList<QPair<QString, QString>> classes = {
-        {QStringLiteral("LEG_1"), QStringLiteral("KV_leg_ueber_T")}, {QStringLiteral("LEG_2"), QStringLiteral("KV_leg_text_T")},
-        {QStringLiteral("BEM"), QStringLiteral("KV_bem_text_T")},    {QStringLiteral("NS"), QStringLiteral("KV_nutz_text_T")},
-        {QStringLiteral("FS"), QStringLiteral("KV_fs_text_T")},      {QStringLiteral("FLGR_TEXT"), QStringLiteral("KV_flgr_text_T")},
+        {QStringLiteral("LEG_1"), QStringLiteral("KV_leg_ueber_T")},
+        {QStringLiteral("LEG_2"), QStringLiteral("KV_leg_text_T")},
+        {QStringLiteral("BEM"), QStringLiteral("KV_bem_text_T")},
+        {QStringLiteral("NS"), QStringLiteral("KV_nutz_text_T")},
+        {QStringLiteral("FS"), QStringLiteral("KV_fs_text_T")},
+        {QStringLiteral("FLGR_TEXT"), QStringLiteral("KV_flgr_text_T")},
         {QStringLiteral("FLNUM_TEXT"), QStringLiteral("KV_flnum_text_T")}};
     for (const auto& [k, cls] : classes)
         if (key == k) return cls;

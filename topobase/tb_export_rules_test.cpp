@@ -35,17 +35,20 @@ TEST(TopobaseRules, TheDesignationKeyFollowsTheFirstRuleThatApplies) {
         {"NT key", values({"Korvalin_NT", "12345"}), none, none, "KV_FLAECHE", "ACDBPOLYLINE", "12345"},
         {"NT numeric key", values({"Korvalin_NT", qint64(30040)}), none, none, "KV_X", "ACDBBLOCKREFERENCE", "30040"},
         {"NT ignored for texts", values({"Korvalin_NT", "BEM"}), none, none, "KV_X", "ACDBTEXT", ""},
-        {"NT ignored on roofs, TB taken", values({"Korvalin_NT", "1"}), values({"Korvalin_TB", "x"}), none, "KV_2DDACH", "ACDBPOLYLINE", "KV_DS_ROT"},
-        {"roof with angle", none, values({"Korvalin_TB", "x", qint64(1)}), none, "KV_2ddach_a", "ACDBPOLYLINE", "KV_DS_1"},
+        {"NT ignored on roofs, TB taken", values({"Korvalin_NT", "1"}), values({"Korvalin_TB", "x"}), none, "KV_2DDACH",
+         "ACDBPOLYLINE", "KV_DS_ROT"},
+        {"roof with angle", none, values({"Korvalin_TB", "x", qint64(1)}), none, "KV_2ddach_a", "ACDBPOLYLINE",
+         "KV_DS_1"},
         {"roof with real angle", none, values({"Korvalin_TB", "x", 0.0}), none, "KV_2DDACH", "ACDBPOLYLINE", "KV_DS_0"},
         {"house", none, values({"Korvalin_TB", "x"}), none, "KV_2DHAUS", "ACDBPOLYLINE", "KV_HAUS"},
         {"TB naming itself", none, values({"Korvalin_TB", "korvalin_tb"}), none, "KV_A", "ACDBPOLYLINE", "KV_TB"},
         {"TB name alone", none, values({"Korvalin_TB"}), none, "KV_A", "ACDBPOLYLINE", "KV_TB"},
         {"TB key", none, values({"Korvalin_TB", "LEG_1"}), none, "KV_A", "ACDBTEXT", "LEG_1"},
-        {"LEG wins over NT", values({"Korvalin_NT", "1"}), none, values({"Korvalin_LEG", "L7"}), "KV_A", "ACDBPOLYLINE", "L7"},
+        {"LEG wins over NT", values({"Korvalin_NT", "1"}), none, values({"Korvalin_LEG", "L7"}), "KV_A", "ACDBPOLYLINE",
+         "L7"},
         {"LEG naming itself", none, none, values({"Korvalin_LEG", "Korvalin_LEG"}), "KV_A", "ACDBPOLYLINE", "KV_LEG"},
-        {"symbol frame takes LEG only", values({"Korvalin_NT", "1"}), values({"Korvalin_TB", "2"}), none, "KV_LEG_SYMBOLRAHMEN",
-         "ACDBPOLYLINE", ""},
+        {"symbol frame takes LEG only", values({"Korvalin_NT", "1"}), values({"Korvalin_TB", "2"}), none,
+         "KV_LEG_SYMBOLRAHMEN", "ACDBPOLYLINE", ""},
         {"NT of one value", values({"Korvalin_NT"}), none, none, "KV_A", "ACDBPOLYLINE", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(designationKey(c.nt, c.tb, c.leg, c.cls, c.kind), c.key) << c.name;
@@ -54,9 +57,15 @@ TEST(TopobaseRules, TheDesignationKeyFollowsTheFirstRuleThatApplies) {
 TEST(TopobaseRules, TextsGoToTheClassOfTheirKey) {
     struct Case { QString key, cls, normalised; };
     const Case cases[] = {
-        {"leg_1", "KV_leg_ueber_T", "LEG_1"}, {"LEG_2", "KV_leg_text_T", "LEG_2"}, {"bem", "KV_bem_text_T", "BEM"},
-        {"NS", "KV_nutz_text_T", "NS"},       {"fs", "KV_fs_text_T", "FS"},         {"FLGR_TEXT", "KV_flgr_text_T", "FLGR_TEXT"},
-        {"flnum_text", "KV_flnum_text_T", "FLNUM_TEXT"}, {"", "KV_nur_text_T", "NUR_TEXT"}, {"12345", "KV_nur_text_T", "NUR_TEXT"},
+        {"leg_1", "KV_leg_ueber_T", "LEG_1"},
+        {"LEG_2", "KV_leg_text_T", "LEG_2"},
+        {"bem", "KV_bem_text_T", "BEM"},
+        {"NS", "KV_nutz_text_T", "NS"},
+        {"fs", "KV_fs_text_T", "FS"},
+        {"FLGR_TEXT", "KV_flgr_text_T", "FLGR_TEXT"},
+        {"flnum_text", "KV_flnum_text_T", "FLNUM_TEXT"},
+        {"", "KV_nur_text_T", "NUR_TEXT"},
+        {"12345", "KV_nur_text_T", "NUR_TEXT"},
     };
     for (const Case& c : cases) {
         QString key = c.key;
@@ -69,8 +78,9 @@ TEST(TopobaseRules, OnlyPlainClassNamesEnterStatements) {
     EXPECT_EQ(classNameOfLayer("ABC-DEF"), "KV_ABC_DEF");
     EXPECT_TRUE(isStatementClassName("KV_ABC_DEF_L"));
     EXPECT_TRUE(isStatementClassName(QStringLiteral("KV_Gebäude_L")));
-    for (const QString& bad : {QStringLiteral("KV_A B_L"), QStringLiteral("KV_A;drop table x_L"), QStringLiteral("KV_A'_L"),
-                              QStringLiteral("KV_A\"_L"), QStringLiteral("KV_A.B_L"), QStringLiteral(""), QStringLiteral("KV_\u0663_L")})
+    for (const QString& bad :
+         {QStringLiteral("KV_A B_L"), QStringLiteral("KV_A;drop table x_L"), QStringLiteral("KV_A'_L"),
+          QStringLiteral("KV_A\"_L"), QStringLiteral("KV_A.B_L"), QStringLiteral(""), QStringLiteral("KV_\u0663_L")})
         EXPECT_FALSE(isStatementClassName(bad)) << bad.toStdString();
 }
 

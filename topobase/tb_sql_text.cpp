@@ -7,7 +7,8 @@ namespace marovelion {
 bool isSingleStatement(const QString& statement) {
     // Only what both databases take for blanks may follow the last ";".
     auto blank = [](QChar c) {
-        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\f');
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+               c == QLatin1Char('\f');
     };
     QString s = statement;
     auto trimEnd = [&] {
@@ -25,7 +26,8 @@ bool isSingleStatement(const QString& statement) {
             // Escape-string forms (E'..', U&'..') change what ends a literal: not accepted.
             if (c == QLatin1Char('\'') && i > 0) {
                 const QChar before = s[i - 1];
-                if (before == QLatin1Char('E') || before == QLatin1Char('e') || before == QLatin1Char('&')) return false;
+                if (before == QLatin1Char('E') || before == QLatin1Char('e') || before == QLatin1Char('&'))
+                    return false;
             }
             qsizetype j = i + 1;
             for (;; ++j) {

@@ -252,9 +252,11 @@ Result<qint64> TopobaseStore::newId(const QString& table) {
 bool TopobaseStore::tableExists(const QString& name) {
     if (!database().isOpen() || !usableName(name)) return false;
     QVariantList row;
-    const QString sql = isPostgres()
-        ? QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?")
-        : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)");
+    const QString sql =
+        isPostgres()
+            ? QStringLiteral(
+                  "SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?")
+            : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(?)");
     return run(sql, {tableName(name)}, &row) && !row.isEmpty();
 }
 
@@ -263,7 +265,8 @@ Status TopobaseStore::createTopic(const QString& topic) {
     if (!usableName(topic)) return fail(QStringLiteral("Ungültiger Themenname"));
     return inSavepoint([&]() -> Status {
         QVariantList row;
-        if (auto s = run(QStringLiteral("SELECT 1 FROM tb_topic WHERE lower(name) = lower(?)"), {topic}, &row); !s) return s;
+        if (auto s = run(QStringLiteral("SELECT 1 FROM tb_topic WHERE lower(name) = lower(?)"), {topic}, &row); !s)
+            return s;
         if (!row.isEmpty()) return fail(QStringLiteral("Das Thema %1 existiert bereits").arg(topic));
         return run(QStringLiteral("INSERT INTO tb_topic (name) VALUES (?)"), {topic});
     });
@@ -271,17 +274,24 @@ Status TopobaseStore::createTopic(const QString& topic) {
 
 Result<TopobaseStore::ClassInfo> TopobaseStore::findClass(const QString& name) {
     QVariantList row;
-    if (auto s = run(QStringLiteral("SELECT name, table_type FROM tb_feature_class WHERE lower(name) = lower(?)"), {name}, &row); !s)
+    if (auto s = run(QStringLiteral("SELECT name, table_type FROM tb_feature_class WHERE lower(name) = lower(?)"),
+                     {name}, &row);
+        !s)
         return s;
     if (!row.isEmpty()) return ClassInfo{row[0].toString(), row[1].toInt(), false};
-    if (auto s = run(QStringLiteral("SELECT name FROM tb_label_class WHERE lower(name) = lower(?)"), {name}, &row); !s) return s;
+    if (auto s = run(QStringLiteral("SELECT name FROM tb_label_class WHERE lower(name) = lower(?)"), {name}, &row); !s)
+        return s;
     if (!row.isEmpty()) return ClassInfo{row[0].toString(), PointClass, true};
     return Result<ClassInfo>::failure(QStringLiteral("Die Featureklasse %1 existiert nicht").arg(name));
 }
 
-QByteArray TopobaseStore::geometryValue(const QByteArray& wkb) const { return isPostgres() ? wkb : geoPackageGeometry(wkb); }
+QByteArray TopobaseStore::geometryValue(const QByteArray& wkb) const {
+    return isPostgres() ? wkb : geoPackageGeometry(wkb);
+}
 
-QString TopobaseStore::geometryExpression() const { return isPostgres() ? QStringLiteral("ST_GeomFromWKB(?, 0)") : QStringLiteral("?"); }
+QString TopobaseStore::geometryExpression() const {
+    return isPostgres() ? QStringLiteral("ST_GeomFromWKB(?, 0)") : QStringLiteral("?");
+}
 
 ClassCreation TopobaseStore::createFeatureClass(const QString& name, const QString& topic, int tableType) {
     if (!isOpen()) return failCreation(QStringLiteral("Keine Verbindung zu Topobase"), ClassCreation::DatabaseFailed);
@@ -300,29 +310,37 @@ ClassCreation TopobaseStore::createFeatureClass(const QString& name, const QStri
     const QString geo = name + QStringLiteral("_GEO");
     const Status s = inSavepoint([&]() -> Status {
         if (isPostgres()) {
-            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid bigserial PRIMARY KEY, geom geometry(%2, 0))").arg(ident(name), type)); !s)
+            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid bigserial PRIMARY KEY, geom geometry(%2, 0))")
+                                 .arg(ident(name), type));
+                !s)
                 return s;
         } else {
-            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom %2)").arg(ident(name), type)); !s)
+            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom %2)")
+                                 .arg(ident(name), type));
+                !s)
                 return s;
             const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-            if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, description, last_change, srs_id) "
+            if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
+                                            "description, last_change, srs_id) "
                                             "VALUES (?, 'features', ?, ?, ?, -1)"),
                              {tableName(name), tableName(name), row[0].toString(), now});
                 !s)
                 return s;
-            if (auto s = run(QStringLiteral("INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
-                                            "VALUES (?, 'geom', ?, -1, 0, 0)"),
-                             {tableName(name), type});
+            if (auto s = run(
+                    QStringLiteral(
+                        "INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
+                        "VALUES (?, 'geom', ?, -1, 0, 0)"),
+                    {tableName(name), type});
                 !s)
                 return s;
         }
         // GeoPackage readers know SQLite's own type names only.
         const QString real = isPostgres() ? QStringLiteral("double precision") : QStringLiteral("REAL");
         const QString whole = isPostgres() ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
-        if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid %3 NOT NULL, seq %3 NOT NULL, y %2, x %2, z %2, bulge %2, "
-                                        "orientation %2, PRIMARY KEY (fid, seq))")
-                             .arg(ident(geo), real, whole));
+        if (auto s =
+                run(QStringLiteral("CREATE TABLE %1 (fid %3 NOT NULL, seq %3 NOT NULL, y %2, x %2, z %2, bulge %2, "
+                                   "orientation %2, PRIMARY KEY (fid, seq))")
+                        .arg(ident(geo), real, whole));
             !s)
             return s;
         return run(QStringLiteral("INSERT INTO tb_feature_class (name, topic, table_type) VALUES (?, ?, ?)"),
@@ -331,8 +349,8 @@ ClassCreation TopobaseStore::createFeatureClass(const QString& name, const QStri
     return s ? ClassCreation::Created : ClassCreation::DatabaseFailed;
 }
 
-Status TopobaseStore::createFeatureClassAttribute(const QString& className, const QString& attribute, int dataType, int length,
-                                                  int precision, bool /*optional*/) {
+Status TopobaseStore::createFeatureClassAttribute(const QString& className, const QString& attribute, int dataType,
+                                                  int length, int precision, bool /*optional*/) {
     if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
     if (!usableName(attribute)) return fail(QStringLiteral("Ungültiger Attributname"));
     auto cls = findClass(className);
@@ -359,8 +377,10 @@ Status TopobaseStore::createFeatureClassAttribute(const QString& className, cons
     return inSavepoint([&]() -> Status {
         QVariantList row;
         const QString sql = isPostgres()
-            ? QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() AND table_name = ? AND column_name = ?")
-            : QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)");
+                                ? QStringLiteral(
+                                      "SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
+                                      "AND table_name = ? AND column_name = ?")
+                                : QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE lower(name) = lower(?)");
         if (auto s = run(sql, {tableName(cls->name), tableName(attribute)}, &row); !s) return s;
         if (!row.isEmpty())
             return fail(QStringLiteral("Die Featureklasse %1 hat das Attribut %2 bereits").arg(cls->name, attribute));
@@ -368,17 +388,21 @@ Status TopobaseStore::createFeatureClassAttribute(const QString& className, cons
     });
 }
 
-Status TopobaseStore::insertGeoRows(const QString& className, qint64 fid, const QList<Vertex>& vertices, double orientation) {
-    const QString sql = QStringLiteral("INSERT INTO %1 (fid, seq, y, x, z, bulge, orientation) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                            .arg(ident(className + QStringLiteral("_GEO")));
+Status TopobaseStore::insertGeoRows(const QString& className, qint64 fid, const QList<Vertex>& vertices,
+                                    double orientation) {
+    const QString sql =
+        QStringLiteral("INSERT INTO %1 (fid, seq, y, x, z, bulge, orientation) VALUES (?, ?, ?, ?, ?, ?, ?)")
+            .arg(ident(className + QStringLiteral("_GEO")));
     for (int i = 0; i < vertices.size(); ++i) {
         const Vertex& v = vertices[i];
-        if (auto s = run(sql, {fid, i, v.y, v.x, v.z, v.bulge, i == 0 ? QVariant(orientation) : QVariant()}); !s) return s;
+        if (auto s = run(sql, {fid, i, v.y, v.x, v.z, v.bulge, i == 0 ? QVariant(orientation) : QVariant()}); !s)
+            return s;
     }
     return Status();
 }
 
-Result<qint64> TopobaseStore::insertPointFeature(const QString& className, double y, double x, double z, double orientation) {
+Result<qint64> TopobaseStore::insertPointFeature(const QString& className, double y, double x, double z,
+                                                 double orientation) {
     if (!isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
     auto cls = findClass(className);
     if (!cls) return fail(cls.message());
@@ -389,13 +413,15 @@ Result<qint64> TopobaseStore::insertPointFeature(const QString& className, doubl
         QVariantList row;
         const QByteArray geom = geometryValue(wkbPoint(y, x));
         if (isPostgres()) {
-            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (%2) RETURNING fid").arg(ident(cls->name), geometryExpression()),
+            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (%2) RETURNING fid")
+                                 .arg(ident(cls->name), geometryExpression()),
                              {geom}, &row);
                 !s)
                 return s;
             fid = row.value(0).toLongLong();
         } else {
-            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (?)").arg(ident(cls->name)), {geom}); !s) return s;
+            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (?)").arg(ident(cls->name)), {geom}); !s)
+                return s;
             if (auto s = run(QStringLiteral("SELECT last_insert_rowid()"), {}, &row); !s) return s;
             fid = row.value(0).toLongLong();
         }
@@ -443,12 +469,14 @@ Result<qint64> TopobaseStore::insertLineFeature(const QString& className, int ha
         QVariantList row;
         const QByteArray geom = geometryValue(wkb);
         if (isPostgres()) {
-            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (%2) RETURNING fid").arg(ident(cls->name), geometryExpression()),
+            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (%2) RETURNING fid")
+                                 .arg(ident(cls->name), geometryExpression()),
                              {geom}, &row);
                 !s)
                 return s;
         } else {
-            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (?)").arg(ident(cls->name)), {geom}); !s) return s;
+            if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (?)").arg(ident(cls->name)), {geom}); !s)
+                return s;
             if (auto s = run(QStringLiteral("SELECT last_insert_rowid()"), {}, &row); !s) return s;
         }
         fid = row.value(0).toLongLong();
@@ -463,7 +491,8 @@ Status TopobaseStore::insertAutoLabels(const QString& parentClass, qint64 fid) {
     auto parent = findClass(parentClass);
     if (!parent) return fail(parent.message());
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("SELECT name, label_sql FROM tb_label_class WHERE lower(parent_class) = lower(?) AND auto_label = 1"));
+    q.prepare(QStringLiteral(
+        "SELECT name, label_sql FROM tb_label_class WHERE lower(parent_class) = lower(?) AND auto_label = 1"));
     q.addBindValue(tableName(parent->name));
     if (!q.exec()) return fail(sqlErrorText(q.lastError()));
     QList<QPair<QString, QString>> labels;
@@ -485,7 +514,8 @@ Status TopobaseStore::insertAutoLabels(const QString& parentClass, qint64 fid) {
                 if (auto s = run(sql, values, &row, true); !s) return s;
                 text = row.value(0);
             }
-            return run(QStringLiteral("INSERT INTO %1 (geom, fid_parent, label_text) SELECT geom, fid, ? FROM %2 WHERE fid = ?")
+            return run(QStringLiteral(
+                           "INSERT INTO %1 (geom, fid_parent, label_text) SELECT geom, fid, ? FROM %2 WHERE fid = ?")
                            .arg(ident(labelClass), ident(parent->name)),
                        {text.isValid() ? text.toString() : QString(), fid});
         });
@@ -494,8 +524,8 @@ Status TopobaseStore::insertAutoLabels(const QString& parentClass, qint64 fid) {
     return Status();
 }
 
-Status TopobaseStore::createLabelClass(const QString& labelClass, const QString& parentClass, const QString& selectStatement,
-                                       bool autoLabel) {
+Status TopobaseStore::createLabelClass(const QString& labelClass, const QString& parentClass,
+                                       const QString& selectStatement, bool autoLabel) {
     if (!database().isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
     if (!usableName(labelClass)) return fail(QStringLiteral("Ungültiger Name einer Labelklasse"));
     auto parent = findClass(parentClass);
@@ -503,29 +533,35 @@ Status TopobaseStore::createLabelClass(const QString& labelClass, const QString&
     if (tableExists(labelClass)) return fail(QStringLiteral("Die Tabelle %1 existiert bereits").arg(labelClass));
     auto work = [&]() -> Status {
         if (isPostgres()) {
-            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid bigserial PRIMARY KEY, geom geometry(POINT, 0), fid_parent bigint, label_text text)")
+            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid bigserial PRIMARY KEY, geom geometry(POINT, 0), "
+                                            "fid_parent bigint, label_text text)")
                                  .arg(ident(labelClass)));
                 !s)
                 return s;
         } else {
-            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom POINT, fid_parent INTEGER, "
+            if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom "
+                                            "POINT, fid_parent INTEGER, "
                                             "label_text TEXT)")
                                  .arg(ident(labelClass)));
                 !s)
                 return s;
             const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-            if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, description, last_change, srs_id) "
+            if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
+                                            "description, last_change, srs_id) "
                                             "VALUES (?, 'features', ?, ?, ?, -1)"),
                              {tableName(labelClass), tableName(labelClass), parent->name, now});
                 !s)
                 return s;
-            if (auto s = run(QStringLiteral("INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
-                                            "VALUES (?, 'geom', 'POINT', -1, 0, 0)"),
-                             {tableName(labelClass)});
+            if (auto s = run(
+                    QStringLiteral(
+                        "INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
+                        "VALUES (?, 'geom', 'POINT', -1, 0, 0)"),
+                    {tableName(labelClass)});
                 !s)
                 return s;
         }
-        return run(QStringLiteral("INSERT INTO tb_label_class (name, parent_class, label_sql, auto_label) VALUES (?, ?, ?, ?)"),
+        return run(QStringLiteral(
+                       "INSERT INTO tb_label_class (name, parent_class, label_sql, auto_label) VALUES (?, ?, ?, ?)"),
                    {tableName(labelClass), parent->name, selectStatement, autoLabel ? 1 : 0});
     };
     return inSavepoint(work);

@@ -126,7 +126,8 @@ private:
     Status connect(const QString& service, const QString& user, const QString& password);
     Status checkLogin(const QString& user, const QString& password);
     Status createMetadata();
-    Status run(const QString& sql, const QVariantList& values = {}, QVariantList* firstRow = nullptr, bool prepared = false);
+    Status run(const QString& sql, const QVariantList& values = {}, QVariantList* firstRow = nullptr,
+               bool prepared = false);
     Status inSavepoint(const std::function<Status()>& work);
     Result<ClassInfo> findClass(const QString& name);
     QString ident(const QString& name) const;

@@ -65,11 +65,14 @@ TEST_P(TopobaseStoreTest, ClassesMatchWithoutRegardToCaseAndHostileNamesStayName
     EXPECT_EQ(store.createFeatureClass(QStringLiteral("KV_nur_text_T"), QStringLiteral("tb_korvalin"), PointClass),
               ClassCreation::ExistsAlready);
     EXPECT_TRUE(store.tableExists(QStringLiteral("kv_nur_text_t")));
-    EXPECT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_NUR_TEXT_T"), QStringLiteral("Schluesselnummer"), 2, 10, 0, true));
-    EXPECT_FALSE(store.createFeatureClassAttribute(QStringLiteral("kv_nur_text_t"), QStringLiteral("SCHLUESSELNUMMER"), 2, 10, 0, true));
+    EXPECT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_NUR_TEXT_T"), QStringLiteral("Schluesselnummer"),
+                                                  2, 10, 0, true));
+    EXPECT_FALSE(store.createFeatureClassAttribute(QStringLiteral("kv_nur_text_t"), QStringLiteral("SCHLUESSELNUMMER"),
+                                                   2, 10, 0, true));
     auto fid = store.insertPointFeature(QStringLiteral("KV_nur_text_T"), 10, 20, 0, 100);
     ASSERT_TRUE(fid) << fid.message().toStdString();
-    EXPECT_TRUE(store.executeSql(QStringLiteral("update KV_nur_text_T set schluesselnummer = 'NUR_TEXT' where fid = %1").arg(*fid)));
+    EXPECT_TRUE(store.executeSql(
+        QStringLiteral("update KV_nur_text_T set schluesselnummer = 'NUR_TEXT' where fid = %1").arg(*fid)));
 
     const QString hostile = QStringLiteral("KV_x\"; DROP TABLE tb_topic; --'_L");
     EXPECT_EQ(store.createFeatureClass(hostile, QStringLiteral("TB_Korvalin"), LineClass), ClassCreation::Created)
@@ -122,16 +125,23 @@ TEST_P(TopobaseStoreTest, GeometriesFollowTheTableTypeAndTheGeometryTable) {
     EXPECT_FALSE(store.insertLineFeature(QStringLiteral("KV_O_L"), 999));
     ASSERT_TRUE(store.executeSql(QStringLiteral("commit")));
 
-    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select orientation from KV_P_B_GEO where fid = %1 and seq = 0").arg(*point)).toDouble(), 50);
+    EXPECT_DOUBLE_EQ(
+        scalar(QStringLiteral("select orientation from KV_P_B_GEO where fid = %1 and seq = 0").arg(*point)).toDouble(),
+        50);
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("select z from KV_P_B_GEO where fid = %1").arg(*point)).toDouble(), 12);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_F_L_GEO where fid = %1").arg(*polygon)).toInt(), 3);
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from KV_O_L_GEO")).toInt(), 3);
     if (GetParam() == Backend::PostgreSql) {
-        EXPECT_EQ(scalar(QStringLiteral("select ST_AsText(geom) from kv_p_b")).toString(), "POINT(3500000.5 5600000.25)");
-        EXPECT_EQ(scalar(QStringLiteral("select ST_AsText(geom) from kv_f_l")).toString(), "POLYGON((0 0,10 0,10 10,0 0))");
+        EXPECT_EQ(scalar(QStringLiteral("select ST_AsText(geom) from kv_p_b")).toString(),
+                  "POINT(3500000.5 5600000.25)");
+        EXPECT_EQ(scalar(QStringLiteral("select ST_AsText(geom) from kv_f_l")).toString(),
+                  "POLYGON((0 0,10 0,10 10,0 0))");
         EXPECT_EQ(scalar(QStringLiteral("select ST_AsText(geom) from kv_o_l")).toString(), "LINESTRING(0 0,4 0,4 3)");
     } else {
-        EXPECT_EQ(scalar(QStringLiteral("select geometry_type_name from gpkg_geometry_columns where table_name = 'KV_F_L'")).toString(), "POLYGON");
+        EXPECT_EQ(
+            scalar(QStringLiteral("select geometry_type_name from gpkg_geometry_columns where table_name = 'KV_F_L'"))
+                .toString(),
+            "POLYGON");
         EXPECT_EQ(scalar(QStringLiteral("select hex(geom) from KV_P_B")).toString(),
                   QString::fromLatin1(geoPackageGeometry(wkbPoint(3500000.5, 5600000.25)).toHex().toUpper()));
     }
@@ -143,17 +153,20 @@ TEST_P(TopobaseStoreTest, OnlyCommittedWorkStaysAndAFailedStatementSpoilsNothing
         login(store);
         ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_A_B"), QStringLiteral("TB_Korvalin"), PointClass),
                   ClassCreation::Created);
-        ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_A_B"), QStringLiteral("Schluesselnummer"), 2, 10, 0, true));
+        ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_A_B"), QStringLiteral("Schluesselnummer"), 2,
+                                                      10, 0, true));
         ASSERT_TRUE(store.executeSql(QStringLiteral("COMMIT;")));
         auto a = store.insertPointFeature(QStringLiteral("KV_A_B"), 1, 1, 0, 0);
         ASSERT_TRUE(a);
         EXPECT_FALSE(store.executeSql(QStringLiteral("update KV_A_B set nosuchcolumn = 1 where fid = %1").arg(*a)));
         // Longer than the attribute allows: refused alike by both databases.
-        EXPECT_FALSE(store.executeSql(QStringLiteral("update KV_A_B set schluesselnummer = '12345678901' where fid = %1").arg(*a)));
+        EXPECT_FALSE(store.executeSql(
+            QStringLiteral("update KV_A_B set schluesselnummer = '12345678901' where fid = %1").arg(*a)));
         EXPECT_FALSE(store.executeSql(QStringLiteral("update KV_A_B set schluesselnummer = 'x'; delete from KV_A_B")));
         EXPECT_FALSE(store.executeSql(
             QStringLiteral("update KV_A_B set schluesselnummer = 'x' -- Notiz\r; delete from KV_A_B")));
-        EXPECT_TRUE(store.executeSql(QStringLiteral("update KV_A_B set schluesselnummer = 'ERSTER' where fid = %1").arg(*a)));
+        EXPECT_TRUE(
+            store.executeSql(QStringLiteral("update KV_A_B set schluesselnummer = 'ERSTER' where fid = %1").arg(*a)));
         ASSERT_TRUE(store.executeSql(QStringLiteral("commit")));
         ASSERT_TRUE(store.insertPointFeature(QStringLiteral("KV_A_B"), 2, 2, 0, 0));
         store.close();  // the second point was never committed
@@ -168,18 +181,24 @@ TEST_P(TopobaseStoreTest, AutomaticLabelsCarryTheTextOfTheirFeature) {
     login(store);
     ASSERT_EQ(store.createFeatureClass(QStringLiteral("KV_bem_text_T"), QStringLiteral("TB_Korvalin"), PointClass),
               ClassCreation::Created);
-    ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_bem_text_T"), QStringLiteral("kv_text"), 2, 500, 0, true));
+    ASSERT_TRUE(
+        store.createFeatureClassAttribute(QStringLiteral("KV_bem_text_T"), QStringLiteral("kv_text"), 2, 500, 0, true));
     ASSERT_TRUE(store.createLabelClass(QStringLiteral("KV_bem_text_T_TBL"), QStringLiteral("kv_BEM_text_t"),
                                        QStringLiteral("select f.kv_text from KV_bem_text_T f where f.fid = $id"), true))
         << store.lastError().toStdString();
-    ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_bem_text_T_TBL"), QStringLiteral("schluesselnummer"), 2, 10, 0, true));
+    ASSERT_TRUE(store.createFeatureClassAttribute(QStringLiteral("KV_bem_text_T_TBL"),
+                                                  QStringLiteral("schluesselnummer"), 2, 10, 0, true));
     auto fid = store.insertPointFeature(QStringLiteral("KV_bem_text_T"), 7, 8, 0, 0);
     ASSERT_TRUE(fid);
-    ASSERT_TRUE(store.executeSql(QStringLiteral("update KV_bem_text_T set kv_text = 'Flur ''3''' where fid = %1").arg(*fid)));
+    ASSERT_TRUE(
+        store.executeSql(QStringLiteral("update KV_bem_text_T set kv_text = 'Flur ''3''' where fid = %1").arg(*fid)));
     ASSERT_TRUE(store.insertAutoLabels(QStringLiteral("KV_BEM_TEXT_T"), *fid)) << store.lastError().toStdString();
-    ASSERT_TRUE(store.executeSql(QStringLiteral("update KV_bem_text_T_TBL set schluesselnummer = 'BEM' where fid_parent = %1").arg(*fid)));
+    ASSERT_TRUE(store.executeSql(
+        QStringLiteral("update KV_bem_text_T_TBL set schluesselnummer = 'BEM' where fid_parent = %1").arg(*fid)));
     ASSERT_TRUE(store.executeSql(QStringLiteral("commit")));
-    EXPECT_EQ(scalar(QStringLiteral("select label_text from KV_bem_text_T_TBL where fid_parent = %1").arg(*fid)).toString(), "Flur '3'");
+    EXPECT_EQ(
+        scalar(QStringLiteral("select label_text from KV_bem_text_T_TBL where fid_parent = %1").arg(*fid)).toString(),
+        "Flur '3'");
     EXPECT_EQ(scalar(QStringLiteral("select schluesselnummer from KV_bem_text_T_TBL")).toString(), "BEM");
 }
 

@@ -32,15 +32,21 @@ QVariant boundValue(const Variant& v) {
 class TopobaseControlObject : public platform::com::AutomationObject {
 public:
     explicit TopobaseControlObject(QObject* parent) : AutomationObject(parent) {
-        auto text = [](CallContext& c, int i) { return c.arg(i).isText() ? c.arg(i).text() : c.arg(i).toDisplayText(); };
+        auto text = [](CallContext& c, int i) {
+            return c.arg(i).isText() ? c.arg(i).text() : c.arg(i).toDisplayText();
+        };
         auto number = [](CallContext& c, int i) { return c.arg(i).number(); };
-        auto whole = [](CallContext& c, int i) { return c.arg(i).isText() ? c.arg(i).text().toLongLong() : qint64(c.arg(i).number()); };
+        auto whole = [](CallContext& c, int i) {
+            return c.arg(i).isText() ? c.arg(i).text().toLongLong() : qint64(c.arg(i).number());
+        };
         auto status = [](const platform::Status& s) { return Variant(qint64(s ? 1 : 0)); };
         addMethod(QStringLiteral("OpenWithoutDialog"), [=, this](CallContext& c) -> Result<Variant> {
             (void)store_.open(text(c, 0), text(c, 1), text(c, 2));
             return Variant();
         }, 3, 3);
-        addMethod(QStringLiteral("IsOpen"), [this](CallContext&) -> Result<Variant> { return Variant(qint64(store_.isOpen() ? 1 : 0)); }, 0, 0);
+        addMethod(
+            QStringLiteral("IsOpen"),
+            [this](CallContext&) -> Result<Variant> { return Variant(qint64(store_.isOpen() ? 1 : 0)); }, 0, 0);
         // The statement, then the values of its "?" places, which the store binds.
         addMethod(
             QStringLiteral("ExecuteSql"),
@@ -56,25 +62,36 @@ public:
         addMethod(QStringLiteral("CreateTopicWithoutDialog"), [=, this](CallContext& c) -> Result<Variant> {
             return status(store_.createTopic(text(c, 0)));
         }, 1, 1);
-        addMethod(QStringLiteral("CreateTopic"), [=, this](CallContext& c) -> Result<Variant> { return status(store_.createTopic(text(c, 0))); }, 1, 1);
+        addMethod(
+            QStringLiteral("CreateTopic"),
+            [=, this](CallContext& c) -> Result<Variant> { return status(store_.createTopic(text(c, 0))); }, 1, 1);
         addMethod(
             QStringLiteral("CreateFeatureClass"),
             [=, this](CallContext& c) -> Result<Variant> {
                 return Variant(controlCode(store_.createFeatureClass(text(c, 0), text(c, 1), int(whole(c, 2)))));
             },
             3, 4);
-        addMethod(QStringLiteral("CreateFeatureClassAttribute"), [=, this](CallContext& c) -> Result<Variant> {
-            return status(store_.createFeatureClassAttribute(text(c, 0), text(c, 1), int(whole(c, 2)), int(whole(c, 3)), int(whole(c, 4)),
-                                                             whole(c, 5) != 0));
-        }, 6, 6);
+        addMethod(
+            QStringLiteral("CreateFeatureClassAttribute"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                return status(store_.createFeatureClassAttribute(text(c, 0), text(c, 1), int(whole(c, 2)),
+                                                                 int(whole(c, 3)), int(whole(c, 4)), whole(c, 5) != 0));
+            },
+            6, 6);
         addMethod(QStringLiteral("InsertPointFeature"), [=, this](CallContext& c) -> Result<Variant> {
             auto fid = store_.insertPointFeature(text(c, 0), number(c, 1), number(c, 2), number(c, 3), number(c, 4));
             return Variant(fid ? *fid : qint64(0));
         }, 5, 5);
-        addMethod(QStringLiteral("NewPolyline"), [this](CallContext&) -> Result<Variant> { return Variant(qint64(store_.newPolyline())); }, 0, 0);
-        addMethod(QStringLiteral("AddPointToPolyline"), [=, this](CallContext& c) -> Result<Variant> {
-            return status(store_.addPointToPolyline(int(whole(c, 0)), number(c, 1), number(c, 2), number(c, 3), number(c, 4)));
-        }, 5, 5);
+        addMethod(
+            QStringLiteral("NewPolyline"),
+            [this](CallContext&) -> Result<Variant> { return Variant(qint64(store_.newPolyline())); }, 0, 0);
+        addMethod(
+            QStringLiteral("AddPointToPolyline"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                return status(store_.addPointToPolyline(int(whole(c, 0)), number(c, 1), number(c, 2), number(c, 3),
+                                                        number(c, 4)));
+            },
+            5, 5);
         addMethod(QStringLiteral("InsertLineFeature"), [=, this](CallContext& c) -> Result<Variant> {
             auto fid = store_.insertLineFeature(text(c, 0), int(whole(c, 1)));
             return Variant(fid ? *fid : qint64(0));
@@ -97,7 +114,8 @@ public:
             store_.holdCommits(whole(c, 0) != 0);
             return Variant(qint64(1));
         }, 1, 1);
-        addProperty(QStringLiteral("LastError"), [this](CallContext&) -> Result<Variant> { return Variant(store_.lastError()); });
+        addProperty(QStringLiteral("LastError"),
+                    [this](CallContext&) -> Result<Variant> { return Variant(store_.lastError()); });
     }
 
 private:
@@ -105,13 +123,13 @@ private:
 };
 
 const bool announced = [] {
-    platform::com::addControlClass({QString::fromLatin1(kTopobaseProgId), QStringLiteral("{6F1C2B8A-4E0D-4C47-9A5B-2D7E1F3C9B40}"),
-                                    QStringLiteral("Topobasex1 Control"), QString::fromLatin1(kTopobaseLibrary),
-                                    [](QWidget* parent) {
-                                        auto* widget = new QWidget(parent);
-                                        widget->setObjectName(QStringLiteral("Topobasex1"));
-                                        return platform::com::EmbeddedControl{widget, new TopobaseControlObject(widget)};
-                                    }});
+    platform::com::addControlClass(
+        {QString::fromLatin1(kTopobaseProgId), QStringLiteral("{6F1C2B8A-4E0D-4C47-9A5B-2D7E1F3C9B40}"),
+         QStringLiteral("Topobasex1 Control"), QString::fromLatin1(kTopobaseLibrary), [](QWidget* parent) {
+             auto* widget = new QWidget(parent);
+             widget->setObjectName(QStringLiteral("Topobasex1"));
+             return platform::com::EmbeddedControl{widget, new TopobaseControlObject(widget)};
+         }});
     return true;
 }();
 
@@ -145,7 +163,9 @@ void Topobasex1::OpenWithoutDialog(const QString& user, const QString& password,
     call(QStringLiteral("OpenWithoutDialog"), {user, password, service});
 }
 int Topobasex1::IsOpen() { return int(call(QStringLiteral("IsOpen"), {}).integer()); }
-int Topobasex1::ExecuteSql(const QString& statement) { return int(call(QStringLiteral("ExecuteSql"), {statement}).integer()); }
+int Topobasex1::ExecuteSql(const QString& statement) {
+    return int(call(QStringLiteral("ExecuteSql"), {statement}).integer());
+}
 int Topobasex1::ExecuteSql(const Statement& statement) {
     VariantList args{statement.sql};
     for (const QVariant& v : statement.values) {
@@ -160,19 +180,23 @@ int Topobasex1::ExecuteSql(const Statement& statement) {
     }
     return int(call(QStringLiteral("ExecuteSql"), args).integer());
 }
-int Topobasex1::TableExists(const QString& table) { return int(call(QStringLiteral("TableExists"), {table}).integer()); }
+int Topobasex1::TableExists(const QString& table) {
+    return int(call(QStringLiteral("TableExists"), {table}).integer());
+}
 int Topobasex1::CreateTopicWithoutDialog(const QString& topic) {
     if (control_ && !control_->hasMember(QStringLiteral("CreateTopicWithoutDialog"))) return CreateTopic(topic);
     return int(call(QStringLiteral("CreateTopicWithoutDialog"), {topic}).integer());
 }
-int Topobasex1::CreateTopic(const QString& topic) { return int(call(QStringLiteral("CreateTopic"), {topic}).integer()); }
+int Topobasex1::CreateTopic(const QString& topic) {
+    return int(call(QStringLiteral("CreateTopic"), {topic}).integer());
+}
 ClassCreation Topobasex1::CreateFeatureClass(const QString& className, const QString& topic, int tableType,
                                              int reserved) {
     return classCreationOfCode(
         call(QStringLiteral("CreateFeatureClass"), {className, topic, qint64(tableType), qint64(reserved)}).integer());
 }
-int Topobasex1::CreateFeatureClassAttribute(const QString& className, const QString& attribute, int dataType, int length,
-                                            int precision, int optional) {
+int Topobasex1::CreateFeatureClassAttribute(const QString& className, const QString& attribute, int dataType,
+                                            int length, int precision, int optional) {
     return int(call(QStringLiteral("CreateFeatureClassAttribute"),
                     {className, attribute, qint64(dataType), qint64(length), qint64(precision), qint64(optional)})
                    .integer());

@@ -44,8 +44,8 @@ public:
     int CreateTopicWithoutDialog(const QString& topic);
     int CreateTopic(const QString& topic);
     ClassCreation CreateFeatureClass(const QString& className, const QString& topic, int tableType, int reserved);
-    int CreateFeatureClassAttribute(const QString& className, const QString& attribute, int dataType, int length, int precision,
-                                    int optional);
+    int CreateFeatureClassAttribute(const QString& className, const QString& attribute, int dataType, int length,
+                                    int precision, int optional);
     qint64 InsertPointFeature(const QString& className, double y, double x, double z, double orientation);
     int NewPolyline();
     int AddPointToPolyline(int handle, double y, double x, double z, double bulge);

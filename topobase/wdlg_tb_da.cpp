@@ -42,32 +42,43 @@ QString hatchNameOf(const QString& raw) {
 
 wdlgTBDA_Gen::wdlgTBDA_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgTBDA_Gen"), true) {
     setLayoutSize(247, 173);
-    oDCgbDarstellungsmodell = place(new QGroupBox(QStringLiteral("Darstellungsmodell"), this), 100, QStringLiteral("gbDarstellungsmodell"), 6, 3, 235, 101);
+    oDCgbDarstellungsmodell = place(new QGroupBox(QStringLiteral("Darstellungsmodell"), this), 100,
+                                    QStringLiteral("gbDarstellungsmodell"), 6, 3, 235, 101);
     oDCftName = place(new QLabel(QStringLiteral("&Name:"), this), 101, QStringLiteral("ftName"), 14, 17, 28, 13);
     oDCsleName = place(new sleStandard(this, 102), 102, QStringLiteral("sleName"), 65, 17, 171, 13);
     oDCsleName->setToolTip(QStringLiteral("Name des zu erzeugenden Darstellungsmodells"));
-    oDCftBeschreibung = place(new QLabel(QStringLiteral("&Beschreibung:"), this), 103, QStringLiteral("ftBeschreibung"), 14, 36, 49, 12);
+    oDCftBeschreibung = place(new QLabel(QStringLiteral("&Beschreibung:"), this), 103, QStringLiteral("ftBeschreibung"),
+                              14, 36, 49, 12);
     oDCsleBeschreibung = place(new sleStandard(this, 104), 104, QStringLiteral("sleBeschreibung"), 65, 35, 171, 13);
     oDCsleBeschreibung->setToolTip(QStringLiteral("Beschreibung des Darstellungsmodells"));
-    oDCftMassstab = place(new QLabel(QStringLiteral("&Massstab:"), this), 105, QStringLiteral("ftMassstab"), 14, 54, 50, 13);
+    oDCftMassstab =
+        place(new QLabel(QStringLiteral("&Massstab:"), this), 105, QStringLiteral("ftMassstab"), 14, 54, 50, 13);
     oDCftMass1 = place(new QLabel(QStringLiteral("1:"), this), 106, QStringLiteral("ftMass1"), 67, 54, 9, 13);
     oDCsleMassstab = place(new sleStandard(this, 107), 107, QStringLiteral("sleMassstab"), 78, 53, 34, 12);
     oDCftDaten = place(new QLabel(QStringLiteral("Daten:"), this), 108, QStringLiteral("ftDaten"), 14, 76, 48, 13);
-    oDCchkNeutral = place(new QCheckBox(QStringLiteral("ne&utral"), this), 109, QStringLiteral("chkNeutral"), 65, 75, 80, 11);
-    oDCchkGrenzen = place(new QCheckBox(QStringLiteral("Flächen&grenzen"), this), 110, QStringLiteral("chkGrenzen"), 154, 75, 80, 11);
-    oDCchkSW = place(new QCheckBox(QStringLiteral("&schwarz/weiß"), this), 111, QStringLiteral("chkSW"), 65, 87, 80, 11);
-    oDCchkFarbe = place(new QCheckBox(QStringLiteral("Far&be"), this), 112, QStringLiteral("chkFarbe"), 154, 87, 80, 11);
+    oDCchkNeutral =
+        place(new QCheckBox(QStringLiteral("ne&utral"), this), 109, QStringLiteral("chkNeutral"), 65, 75, 80, 11);
+    oDCchkGrenzen = place(new QCheckBox(QStringLiteral("Flächen&grenzen"), this), 110, QStringLiteral("chkGrenzen"),
+                          154, 75, 80, 11);
+    oDCchkSW =
+        place(new QCheckBox(QStringLiteral("&schwarz/weiß"), this), 111, QStringLiteral("chkSW"), 65, 87, 80, 11);
+    oDCchkFarbe =
+        place(new QCheckBox(QStringLiteral("Far&be"), this), 112, QStringLiteral("chkFarbe"), 154, 87, 80, 11);
     oDCchkFarbe->setToolTip(QStringLiteral("Daten für die Farbfassung ins Darstellungsmodell übernehmen"));
     oDCpbElems = place(new QProgressBar(this), 113, QStringLiteral("pbElems"), 9, 116, 232, 9);
     oDCpbElems->setTextVisible(false);
     oDCocxTopobase = place(new QWidget(this), 114, QStringLiteral("ocxTopobase"), 81, 113, 159, 15);
-    oDCftZeichnung = place(new QLabel(QStringLiteral("Objekte:"), this), 115, QStringLiteral("ftZeichnung"), 6, 133, 114, 12);
+    oDCftZeichnung =
+        place(new QLabel(QStringLiteral("Objekte:"), this), 115, QStringLiteral("ftZeichnung"), 6, 133, 114, 12);
     oDCftAnzahl = place(new QLabel(QStringLiteral("0"), this), 116, QStringLiteral("ftAnzahl"), 177, 133, 53, 12);
     oDCftAnzahl->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    oCCpbStart = place(new QPushButton(QStringLiteral("&Start"), this), 117, QStringLiteral("pbStart"), 122, 154, 53, 12);
+    oCCpbStart =
+        place(new QPushButton(QStringLiteral("&Start"), this), 117, QStringLiteral("pbStart"), 122, 154, 53, 12);
     oCCpbStart->setDefault(true);
-    oCCpbCancel = place(new QPushButton(QStringLiteral("&Fertig"), this), 118, QStringLiteral("pbCancel"), 182, 154, 54, 12);
-    oCCpbOptions = place(new QPushButton(QStringLiteral("Optionen..."), this), 119, QStringLiteral("pbOptions"), 181, 54, 53, 12);
+    oCCpbCancel =
+        place(new QPushButton(QStringLiteral("&Fertig"), this), 118, QStringLiteral("pbCancel"), 182, 154, 54, 12);
+    oCCpbOptions =
+        place(new QPushButton(QStringLiteral("Optionen..."), this), 119, QStringLiteral("pbOptions"), 181, 54, 53, 12);
     setWindowTitle(QStringLiteral("TB-Darstellungsmodell"));
     connect(oCCpbStart, &QPushButton::clicked, this, [this] { PBStart(); });
     connect(oCCpbCancel, &QPushButton::clicked, this, [this] { PBCancel(); });
@@ -82,7 +93,8 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString&
     oDCocxTopobase->hide();
     {
         MV_LogFile log(QStringLiteral("KV2TBDM.LOG"), true);
-        log.WriteDateTime(QStringLiteral("Export in Darstellungsmodell ") + catalogueTable + QStringLiteral(" Logdatei geöffnet"));
+        log.WriteDateTime(QStringLiteral("Export in Darstellungsmodell ") + catalogueTable +
+                          QStringLiteral(" Logdatei geöffnet"));
         log.Close();
     }
     oDCsleName->setText(QStringLiteral("Korvalin"));
@@ -146,8 +158,8 @@ void wdlgTBDA::CreateTBDA() {
     const QString modelName = oDCsleName->text();
     const QString description = oDCsleBeschreibung->text();
     const double scale = std::trunc(xb::Val(oDCsleMassstab->text()).numberValue());
-    const bool neutral = oDCchkNeutral->isChecked(), boundaries = oDCchkGrenzen->isChecked(), blackWhite = oDCchkSW->isChecked(),
-               colour = oDCchkFarbe->isChecked();
+    const bool neutral = oDCchkNeutral->isChecked(), boundaries = oDCchkGrenzen->isChecked(),
+               blackWhite = oDCchkSW->isChecked(), colour = oDCchkFarbe->isChecked();
     // A negative scale has no real size factor; it counts as none.
     const double f = scale > 0 ? std::pow(scale / 1000, 0.75) : 0;
 
@@ -163,7 +175,8 @@ void wdlgTBDA::CreateTBDA() {
     auto finish = [this] { oCCpbCancel->setEnabled(true); };
 
     if (!control_.CreateEmbedding(oDCocxTopobase)) {
-        gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"), QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!"),
+        gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"),
+                                              QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!"),
                                               gui::MB_OK | gui::MB_ICONSTOP);
         finish();
         return;
@@ -407,10 +420,14 @@ void wdlgTBDA::CreateTBDA() {
     // The text classes.
     row.clearHatch();
     struct TextClass { const char* code; const char* layer; const char* category; };
-    const TextClass texts[] = {{"LEG_1", "leg_ueber", "Legendenüberschriften"}, {"LEG_2", "leg_text", "Legendentext"},
-                               {"BEM", "bem_text", "Bemassung"},                {"NS", "nutz_text", "Nutzungsschablone"},
-                               {"FS", "fs_text", "freie Eingabe"},              {"FLGR_TEXT", "flgr_text", "Flächengrößen"},
-                               {"FLNUM_TEXT", "flnum_text", "Flächennummern"},  {"NUR_TEXT", "nur_text", nullptr}};
+    const TextClass texts[] = {{"LEG_1", "leg_ueber", "Legendenüberschriften"},
+                               {"LEG_2", "leg_text", "Legendentext"},
+                               {"BEM", "bem_text", "Bemassung"},
+                               {"NS", "nutz_text", "Nutzungsschablone"},
+                               {"FS", "fs_text", "freie Eingabe"},
+                               {"FLGR_TEXT", "flgr_text", "Flächengrößen"},
+                               {"FLNUM_TEXT", "flnum_text", "Flächennummern"},
+                               {"NUR_TEXT", "nur_text", nullptr}};
     for (const TextClass& t : texts) {
         setCurrentCode(QString::fromLatin1(t.code));
         row.layer = QString::fromLatin1(t.layer);
@@ -420,7 +437,8 @@ void wdlgTBDA::CreateTBDA() {
         row.size = 1;
         row.block = QStringLiteral("kvtextpunkt");
         write();
-        const TextOption option = t.category ? textOption(QString::fromUtf8(t.category)) : TextOption{QStringLiteral("Standard"), 1.5};
+        const TextOption option =
+            t.category ? textOption(QString::fromUtf8(t.category)) : TextOption{QStringLiteral("Standard"), 1.5};
         row.featureClass = classOf(row.layer, "_T_TBL");
         row.element = option.style;
         row.size = option.height;

@@ -152,7 +152,10 @@ TEST_P(DisplayModel, TheShippedCatalogueGivesAModelAndAGenerationAgainReplacesIt
     // One priority row per class of the model, and TBDSPLP knows exactly those.
     EXPECT_EQ(value("select count(distinct f_table_name) from TB_DISPLAY_MODEL_DEFINITION").toInt(),
               value("select count(*) from TB_DISPLAY_MODEL_PRIORITY").toInt());
-    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_PRIORITY where layer_color = 7 and f_table_name not like '%\\_B' escape '\\'").toInt(), 0);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_PRIORITY where layer_color = 7 and f_table_name not like "
+                    "'%\\_B' escape '\\'")
+                  .toInt(),
+              0);
     EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_PRIORITY where priority <> 1 or order_by <> ''").toInt(), 0);
     MyServer tbdsplp(table("TBDSPLP.DBF"));
     EXPECT_EQ(int(tbdsplp.Count()), value("select count(*) from TB_DISPLAY_MODEL_PRIORITY").toInt());
@@ -163,24 +166,36 @@ TEST_P(DisplayModel, TheShippedCatalogueGivesAModelAndAGenerationAgainReplacesIt
     EXPECT_EQ(rows("select value_1, f_table_name, element_name, element_size from TB_DISPLAY_MODEL_DEFINITION "
                    "where f_table_name like 'KV_BEM_TEXT%' order by id"),
               (QStringList{"BEM|KV_BEM_TEXT_T|kvtextpunkt|1", "BEM|KV_BEM_TEXT_T_TBL|Standard|1"}));
-    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION where value_1 in ('KV_HAUS', 'KV_DS_1', 'KV_DS_0', 'KV_DS_ROT')").toInt(), 4);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION where value_1 in ('KV_HAUS', 'KV_DS_1', "
+                    "'KV_DS_0', 'KV_DS_ROT')")
+                  .toInt(),
+              4);
 
     // Another user's model of the same name must survive the replacement.
     {
         TopobaseStore store;
         ASSERT_TRUE(store.open(user_, password_, service_));
-        ASSERT_TRUE(store.executeSql("insert into TB_DISPLAY_MODEL (ID, NAME, SCALE, COMMENTARY, DATE_OF_CREATION, DESIGNER) "
-                                     "values (9999, 'KORVALIN', 500, 'fremd', '1.1.2020', 'bert')"));
-        ASSERT_TRUE(store.executeSql("insert into TB_DISPLAY_MODEL_DEFINITION (ID, MODEL_ID, F_TABLE_NAME) values (99999, 9999, 'KV_X_L')"));
+        ASSERT_TRUE(
+            store.executeSql("insert into TB_DISPLAY_MODEL (ID, NAME, SCALE, COMMENTARY, DATE_OF_CREATION, DESIGNER) "
+                             "values (9999, 'KORVALIN', 500, 'fremd', '1.1.2020', 'bert')"));
+        ASSERT_TRUE(store.executeSql(
+            "insert into TB_DISPLAY_MODEL_DEFINITION (ID, MODEL_ID, F_TABLE_NAME) values (99999, 9999, 'KV_X_L')"));
         ASSERT_TRUE(store.executeSql("commit"));
     }
     generate(table("KVNT.DBF"), QStringLiteral("korvalin"));
     const int secondId = value("select max(id) from TB_DISPLAY_MODEL where id <> 9999").toInt();
     EXPECT_NE(secondId, firstId);
     EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL where id = %1").arg(firstId)).toInt(), 0);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1").arg(firstId)).toInt(), 0);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id = %1").arg(firstId)).toInt(), 0);
-    EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1").arg(secondId)).toInt(), definitions);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1").arg(firstId))
+                  .toInt(),
+              0);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id = %1").arg(firstId))
+                  .toInt(),
+              0);
+    EXPECT_EQ(
+        value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1").arg(secondId))
+            .toInt(),
+        definitions);
     EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = 9999").toInt(), 1);
     EXPECT_EQ(value("select commentary from TB_DISPLAY_MODEL where id = 9999").toString(), "fremd");
     dbTBDM tbdm;
@@ -198,8 +213,10 @@ TEST_P(DisplayModel, RowsFollowTheCatalogueInTheirOrder) {
     });
     EXPECT_EQ(value("select name from TB_DISPLAY_MODEL").toString(), "O'Plan");
     EXPECT_EQ(value("select scale from TB_DISPLAY_MODEL").toInt(), 500);
-    const QStringList area = rows("select f_table_name, element_name, element_color, hatch_pattern_name, hatch_pattern_linetype, "
-                                  "hatch_pattern_color, value_2, layer_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = '01130' order by id");
+    const QStringList area = rows(
+        "select f_table_name, element_name, element_color, hatch_pattern_name, hatch_pattern_linetype, "
+        "hatch_pattern_color, value_2, layer_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = '01130' order by "
+        "id");
     EXPECT_EQ(area, (QStringList{
                         "KV_BN_WA_L|continuous|11|||0||bn-wa",
                         "KV_BG_WA_L||0|||0||bg-wa",
@@ -211,20 +228,33 @@ TEST_P(DisplayModel, RowsFollowTheCatalogueInTheirOrder) {
                         "KV_BN_SYMBOL_B|WA|7|SOLID|continuous|30|WA|",
                     }));
     const double f = std::pow(0.5, 0.75);
-    EXPECT_NEAR(value("select hatch_pattern_space from TB_DISPLAY_MODEL_DEFINITION where value_1 = '01130' and f_table_name = 'KV_BS_WA_L'").toDouble(),
+    EXPECT_NEAR(value("select hatch_pattern_space from TB_DISPLAY_MODEL_DEFINITION where value_1 = '01130' and "
+                      "f_table_name = 'KV_BS_WA_L'")
+                    .toDouble(),
                 2.5 * f, 1e-9);
-    EXPECT_NEAR(value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_BN_WA_B'").toDouble(), f, 1e-9);
-    EXPECT_NEAR(value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_BS_WA_L'").toDouble(), 0.35, 1e-9);
+    EXPECT_NEAR(
+        value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_BN_WA_B'").toDouble(), f,
+        1e-9);
+    EXPECT_NEAR(
+        value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_BS_WA_L'").toDouble(),
+        0.35, 1e-9);
     // A line of a mode without rows: the two legend frames; a code with a quote keeps it.
     EXPECT_EQ(rows("select f_table_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = 'O''1' order by id"),
               (QStringList{"KV_LEG_SYMBOLRAHMEN_SW_L", "KV_LEG_SYMBOLRAHMEN_F_L"}));
-    EXPECT_EQ(rows("select f_table_name, element_color, layer_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = '03110' order by id"),
+    EXPECT_EQ(rows("select f_table_name, element_color, layer_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = "
+                   "'03110' order by id"),
               (QStringList{"KV_BN_PUNKT_B|3|bn-punkt", "KV_LEG_SYMBOLRAHMEN_SW_L|7|leg_symbolrahmen_sw",
                            "KV_LEG_SYMBOLRAHMEN_F_L|7|leg_symbolrahmen_f", "KV_BN_SYMBOL_B|7|"}));
-    EXPECT_EQ(value("select hatch_pattern_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = '09100' and f_table_name = 'KV_BS_GRUEN_L'").toString(),
+    EXPECT_EQ(value("select hatch_pattern_name from TB_DISPLAY_MODEL_DEFINITION where value_1 = '09100' and "
+                    "f_table_name = 'KV_BS_GRUEN_L'")
+                  .toString(),
               ",KOMMA");
-    EXPECT_EQ(value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_BEM_TEXT_T_TBL'").toDouble(), 1);
-    EXPECT_EQ(value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_NUR_TEXT_T_TBL'").toDouble(), 1.5);
+    EXPECT_EQ(value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_BEM_TEXT_T_TBL'")
+                  .toDouble(),
+              1);
+    EXPECT_EQ(value("select element_size from TB_DISPLAY_MODEL_DEFINITION where f_table_name = 'KV_NUR_TEXT_T_TBL'")
+                  .toDouble(),
+              1.5);
     EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), 8 + 2 + 4 + 7 + 4 + 16);
     // The log traces every row; a class met again is " schon vorhanden".
     QFile log(data_.dataDir() + "/KV2TBDM.LOG");

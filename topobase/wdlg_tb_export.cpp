@@ -28,15 +28,18 @@ void debugOutput(const QString& text) { qDebug().noquote() << text; }
 
 }  // namespace
 
-wdlgTBExport_Gen::wdlgTBExport_Gen(QWidget* owner, bool modal) : MyDialogWindow(owner, QStringLiteral("wdlgTBExport_Gen"), modal) {
+wdlgTBExport_Gen::wdlgTBExport_Gen(QWidget* owner, bool modal)
+    : MyDialogWindow(owner, QStringLiteral("wdlgTBExport_Gen"), modal) {
     setLayoutSize(179, 97);
     setWindowTitle(QStringLiteral("Korvalin - Topobase - Export"));
     oDCTOPOBASEX1 = place(new QWidget(this), 100, QStringLiteral("TOPOBASEX1"), 7, 4, 160, 18);
     oDCTOPOBASEX1->hide();
-    oDCFTZEICHNUNG = place(new QLabel(QStringLiteral("Zeichnungselemente:"), this), 101, QStringLiteral("FTZEICHNUNG"), 10, 25, 74, 13);
+    oDCFTZEICHNUNG = place(new QLabel(QStringLiteral("Zeichnungselemente:"), this), 101, QStringLiteral("FTZEICHNUNG"),
+                           10, 25, 74, 13);
     oDCFTANZAHL = place(new QLabel(QStringLiteral("0"), this), 102, QStringLiteral("FTANZAHL"), 103, 25, 53, 13);
     oDCFTANZAHL->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    oDCFTKORVALIN = place(new QLabel(QStringLiteral("TB-Korvalin-Informationen"), this), 103, QStringLiteral("FTKORVALIN"), 10, 56, 115, 12);
+    oDCFTKORVALIN = place(new QLabel(QStringLiteral("TB-Korvalin-Informationen"), this), 103,
+                          QStringLiteral("FTKORVALIN"), 10, 56, 115, 12);
     oDCFTKV_ANZAHL = place(new QLabel(QStringLiteral("0"), this), 104, QStringLiteral("FTKV_ANZAHL"), 103, 55, 53, 13);
     oDCFTKV_ANZAHL->setAlignment(Qt::AlignRight | Qt::AlignTop);
     oCCPBSTART = place(new QPushButton(QStringLiteral("Start"), this), 105, QStringLiteral("PBSTART"), 50, 76, 53, 12);
@@ -44,7 +47,8 @@ wdlgTBExport_Gen::wdlgTBExport_Gen(QWidget* owner, bool modal) : MyDialogWindow(
     oDCFTPRUEF = place(new QLabel(QStringLiteral("Geprüft:"), this), 106, QStringLiteral("FTPRUEF"), 10, 40, 73, 12);
     oDCFTPRUEFZAHL = place(new QLabel(QStringLiteral("0"), this), 107, QStringLiteral("FTPRUEFZAHL"), 103, 40, 53, 12);
     oDCFTPRUEFZAHL->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    oCCPBCANCEL = place(new QPushButton(QStringLiteral("Fertig"), this), 108, QStringLiteral("PBCANCEL"), 112, 76, 54, 12);
+    oCCPBCANCEL =
+        place(new QPushButton(QStringLiteral("Fertig"), this), 108, QStringLiteral("PBCANCEL"), 112, 76, 54, 12);
     oDCPBELEMS = place(new QProgressBar(this), 109, QStringLiteral("PBELEMS"), 8, 12, 159, 10);
     oDCPBELEMS->setTextVisible(false);
     connect(oCCPBSTART, &QPushButton::clicked, this, [this] { PBStart(); });
@@ -56,11 +60,15 @@ wdlgTBExport::wdlgTBExport(QWidget* owner, const QString& password, const QStrin
     oDCPBELEMS->setRange(0, 100);
     oDCPBELEMS->setValue(0);
     if (auto acad = attachAcad()) {
-        const AutomationClient doc = AutomationClient::fromVariant(acad->get(QStringLiteral("ActiveDocument")).valueOr({})).valueOr({});
+        const AutomationClient doc =
+            AutomationClient::fromVariant(acad->get(QStringLiteral("ActiveDocument")).valueOr({})).valueOr({});
         if (!doc.isNull()) {
-            setWindowTitle(windowTitle() + QStringLiteral(" (") + textOf(doc.get(QStringLiteral("Name"))) + QStringLiteral(")"));
-            const AutomationClient ms = AutomationClient::fromVariant(doc.get(QStringLiteral("ModelSpace")).valueOr({})).valueOr({});
-            oDCFTANZAHL->setText(QString::number(ms.get(QStringLiteral("Count")).valueOr(Variant(qint64(0))).integer()));
+            setWindowTitle(windowTitle() + QStringLiteral(" (") + textOf(doc.get(QStringLiteral("Name"))) +
+                           QStringLiteral(")"));
+            const AutomationClient ms =
+                AutomationClient::fromVariant(doc.get(QStringLiteral("ModelSpace")).valueOr({})).valueOr({});
+            oDCFTANZAHL->setText(
+                QString::number(ms.get(QStringLiteral("Count")).valueOr(Variant(qint64(0))).integer()));
         }
     }
     oCCPBCANCEL->setEnabled(false);
@@ -120,7 +128,8 @@ void wdlgTBExport::WriteToTB() {
     topic_ = QStringLiteral("TB_Korvalin");
 
     if (!control_.CreateEmbedding(oDCTOPOBASEX1)) {
-        gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"), QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!"),
+        gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"),
+                                              QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!"),
                                               gui::MB_OK | gui::MB_ICONERROR);
         finishRun();
         return;
@@ -142,7 +151,8 @@ void wdlgTBExport::WriteToTB() {
     auto acad = attachAcad();
     AutomationClient doc, ms;
     if (acad) doc = AutomationClient::fromVariant(acad->get(QStringLiteral("ActiveDocument")).valueOr({})).valueOr({});
-    if (!doc.isNull()) ms = AutomationClient::fromVariant(doc.get(QStringLiteral("ModelSpace")).valueOr({})).valueOr({});
+    if (!doc.isNull())
+        ms = AutomationClient::fromVariant(doc.get(QStringLiteral("ModelSpace")).valueOr({})).valueOr({});
     if (ms.isNull()) {
         control_.Close();
         finishRun();
@@ -167,24 +177,32 @@ void wdlgTBExport::WriteToTB() {
     // they must be there for it, not held in this connection's transaction.
     control_.ExecuteSql(QStringLiteral("commit"));
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QStringLiteral("f.kv_text "));
-    QStringList message{QStringLiteral("Ich habe die Textfeatureklassen erzeugt."),
-                        QStringLiteral("Erstellen Sie jetzt im TB-Administrator für folgende Featureklassen eine Labelfeatureklasse:")};
+    QStringList message{
+        QStringLiteral("Ich habe die Textfeatureklassen erzeugt."),
+        QStringLiteral("Erstellen Sie jetzt im TB-Administrator für folgende Featureklassen eine Labelfeatureklasse:")};
     for (const QString& c : textCategories()) message << QStringLiteral("KV_") + c + QStringLiteral("_T");
-    message << QStringLiteral("Übernehmen Sie als Namen die Vorgabewerte!") << QStringLiteral("Ändern Sie folgende Eigenschaften des Labels:")
+    message << QStringLiteral("Übernehmen Sie als Namen die Vorgabewerte!")
+            << QStringLiteral("Ändern Sie folgende Eigenschaften des Labels:")
             << QStringLiteral("Select Statement: 'select f.kv_text from <Featureklasse> f where f.fid = $id'")
-            << QStringLiteral("Aktivieren Sie die Schaltfläche 'Label bei Erstellung seines Features automatisch erstellen (Auto Label)'")
-            << QString() << QStringLiteral("Drücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!");
-    gui::ModalSeam::instance().messageBox(this, QStringLiteral("KV-Topobase"), message.join(QStringLiteral("\r\n")), gui::MB_OK);
+            << QStringLiteral(
+                   "Aktivieren Sie die Schaltfläche 'Label bei Erstellung seines Features automatisch erstellen (Auto "
+                   "Label)'")
+            << QString()
+            << QStringLiteral("Drücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!");
+    gui::ModalSeam::instance().messageBox(this, QStringLiteral("KV-Topobase"), message.join(QStringLiteral("\r\n")),
+                                          gui::MB_OK);
 
     for (const QString& c : textCategories())
-        control_.CreateFeatureClassAttribute(QStringLiteral("KV_") + c + QStringLiteral("_T_TBL"), QStringLiteral("schluesselnummer"), 2, 10, 0, 1);
+        control_.CreateFeatureClassAttribute(QStringLiteral("KV_") + c + QStringLiteral("_T_TBL"),
+                                             QStringLiteral("schluesselnummer"), 2, 10, 0, 1);
 
     control_.ExecuteSql(QStringLiteral("commit"));
     control_.Close();
     control_.OpenWithoutDialog(user, password_, service);
     writer_ = std::make_unique<DrawingFeatureWriter>(control_, log_.get(), designations, topic_);
 
-    static const QStringList xdataApps{QStringLiteral("Korvalin_NT"), QStringLiteral("Korvalin_TB"), QStringLiteral("Korvalin_LEG")};
+    static const QStringList xdataApps{QStringLiteral("Korvalin_NT"), QStringLiteral("Korvalin_TB"),
+                                       QStringLiteral("Korvalin_LEG")};
     for (qint64 i = 1; i <= n; ++i) {
         oDCPBELEMS->setValue(int(i * 100 / n));
         oDCFTPRUEFZAHL->setText(QString::number(i));

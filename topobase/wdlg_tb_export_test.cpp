@@ -32,14 +32,20 @@ namespace gui = platform::gui;
 class DesignationDouble : public platform::com::AutomationObject {
 public:
     DesignationDouble() {
-        addMethod(QStringLiteral("SEEK"), [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
-            seeks << c.arg(0).text();
-            current_ = rows.value(c.arg(0).text());
-            return platform::com::Variant(current_.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
-        }, 1, 1);
-        addMethod(QStringLiteral("FIELDGET"), [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
-            return platform::com::Variant(current_.value(c.arg(0).text().toUpper()));
-        }, 1, 1);
+        addMethod(
+            QStringLiteral("SEEK"),
+            [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
+                seeks << c.arg(0).text();
+                current_ = rows.value(c.arg(0).text());
+                return platform::com::Variant(current_.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+            },
+            1, 1);
+        addMethod(
+            QStringLiteral("FIELDGET"),
+            [this](platform::com::CallContext& c) -> platform::Result<platform::com::Variant> {
+                return platform::com::Variant(current_.value(c.arg(0).text().toUpper()));
+            },
+            1, 1);
     }
     QMap<QString, QMap<QString, QString>> rows;
     QStringList seeks;
@@ -57,7 +63,8 @@ QJsonObject xdata(const QString& app, const QJsonArray& values) {
 }
 
 QJsonObject polyline(const QString& layer, bool closed, QJsonArray coordinates, QJsonObject xd) {
-    return {{"type", "AcDbPolyline"}, {"layer", layer}, {"closed", closed}, {"coordinates", coordinates}, {"xdata", xd}};
+    return {
+        {"type", "AcDbPolyline"}, {"layer", layer}, {"closed", closed}, {"coordinates", coordinates}, {"xdata", xd}};
 }
 QJsonObject block(const QString& layer, const QString& name, double x, double y, double rotation, QJsonObject xd) {
     return {{"type", "AcDbBlockReference"}, {"layer", layer}, {"name", name}, {"insertion", QJsonArray{x, y, 0}},
@@ -183,7 +190,8 @@ protected:
         entityCount_ = dialog.findChild<QLabel*>(QStringLiteral("FTANZAHL"))->text();
         EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("PBCANCEL"))->isEnabled());
         dialog.findChild<QPushButton*>(QStringLiteral("PBSTART"))->click();
-        EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("PBSTART"))->isEnabled()) << "an export runs once per dialog";
+        EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("PBSTART"))->isEnabled())
+            << "an export runs once per dialog";
         EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("PBCANCEL"))->isEnabled());
         counted_ = dialog.findChild<QLabel*>(QStringLiteral("FTKV_ANZAHL"))->text();
         examined_ = dialog.findChild<QLabel*>(QStringLiteral("FTPRUEFZAHL"))->text();
@@ -198,7 +206,8 @@ protected:
     static QMap<QString, int> featureCounts(TopobaseStore& store) {
         QMap<QString, int> counts;
         QSqlQuery q(store.database());
-        EXPECT_TRUE(q.exec(QStringLiteral("select name from tb_feature_class union all select name from tb_label_class")));
+        EXPECT_TRUE(
+            q.exec(QStringLiteral("select name from tb_feature_class union all select name from tb_label_class")));
         QStringList names;
         while (q.next()) names << q.value(0).toString();
         for (const QString& n : names) {
@@ -251,21 +260,39 @@ protected:
         // Orientation of the designation's hatch angle, and of roofs along their first segment.
         EXPECT_DOUBLE_EQ(value(store, "select orientation from KV_FL_SW_L_GEO where seq = 0").toDouble(), 50);
         EXPECT_DOUBLE_EQ(value(store, "select orientation from KV_FL_F_L_GEO where seq = 0").toDouble(), 0);
-        EXPECT_EQ(value(store, "select count(*) from KV_FLAECHE_L_GEO where orientation is not null and orientation <> 0").toInt(), 0);
+        EXPECT_EQ(
+            value(store, "select count(*) from KV_FLAECHE_L_GEO where orientation is not null and orientation <> 0")
+                .toInt(),
+            0);
         EXPECT_DOUBLE_EQ(value(store, "select max(orientation) from KV_2DDACH_L_GEO where seq = 0").toDouble(), 200);
         EXPECT_EQ(value(store, "select count(*) from KV_2DDACH_L where schluesselnummer = 'KV_DS_1'").toInt(), 2);
         EXPECT_EQ(value(store, "select min(orientation) from KV_2DDACH_L_GEO where seq = 0").toDouble(), 100);
-        EXPECT_EQ(value(store, "select schluesselnummer from KV_BAUM_B where blockname = '360FIRL'").toString(), "03500");
+        EXPECT_EQ(value(store, "select schluesselnummer from KV_BAUM_B where blockname = '360FIRL'").toString(),
+                  "03500");
         EXPECT_EQ(value(store, "select schluesselnummer from KV_BAUM_B where blockname = 'EICHE'").toString(),
                   "a'); --");
         EXPECT_EQ(value(store, "select count(*) from KV_BAUM_B where blockname = 'LIND\"E'").toInt(), 1);
-        EXPECT_DOUBLE_EQ(value(store, "select g.orientation from KV_BAUM_B_GEO g join KV_BAUM_B b on b.fid = g.fid where b.blockname = '360FIRL'").toDouble(), 100);
-        EXPECT_NEAR(value(store, "select g.orientation from KV_BAUM_B_GEO g join KV_BAUM_B b on b.fid = g.fid where b.blockname = 'EICHE'").toDouble(), 0, 1e-9);
-        EXPECT_NEAR(value(store, "select g.orientation from KV_BAUM_B_GEO g join KV_BAUM_B b on b.fid = g.fid where b.blockname = 'LIND\"E'").toDouble(), -100, 1e-9);
-        EXPECT_EQ(value(store, "select kv_text from KV_bem_text_T").toString(), QStringLiteral("Flur 'Süd'; DROP TABLE x"));
+        EXPECT_DOUBLE_EQ(value(store,
+                               "select g.orientation from KV_BAUM_B_GEO g join KV_BAUM_B b on b.fid = g.fid where "
+                               "b.blockname = '360FIRL'")
+                             .toDouble(),
+                         100);
+        EXPECT_NEAR(value(store,
+                          "select g.orientation from KV_BAUM_B_GEO g join KV_BAUM_B b on b.fid = g.fid where "
+                          "b.blockname = 'EICHE'")
+                        .toDouble(),
+                    0, 1e-9);
+        EXPECT_NEAR(value(store,
+                          "select g.orientation from KV_BAUM_B_GEO g join KV_BAUM_B b on b.fid = g.fid where "
+                          "b.blockname = 'LIND\"E'")
+                        .toDouble(),
+                    -100, 1e-9);
+        EXPECT_EQ(value(store, "select kv_text from KV_bem_text_T").toString(),
+                  QStringLiteral("Flur 'Süd'; DROP TABLE x"));
         EXPECT_EQ(value(store, "select schluesselnummer from KV_bem_text_T").toString(), "BEM");
         EXPECT_EQ(value(store, "select blockname from KV_bem_text_T").toString(), "KVTEXTPUNKT");
-        EXPECT_EQ(value(store, "select label_text from KV_bem_text_T_TBL").toString(), QStringLiteral("Flur 'Süd'; DROP TABLE x"));
+        EXPECT_EQ(value(store, "select label_text from KV_bem_text_T_TBL").toString(),
+                  QStringLiteral("Flur 'Süd'; DROP TABLE x"));
         EXPECT_EQ(value(store, "select schluesselnummer from KV_bem_text_T_TBL").toString(), "BEM");
         EXPECT_EQ(value(store, "select schluesselnummer from KV_nur_text_T").toString(), "NUR_TEXT");
         // The class of a hostile layer holds its feature, without the statements of it.
@@ -296,9 +323,11 @@ TEST_F(TopobaseExport, ADrawingGoesIntoTheGeoPackageThatGisProgramsRead) {
     const auto boxes = script.requests(gui::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "KV-Topobase");
-    EXPECT_TRUE(boxes[0].text.startsWith("Ich habe die Textfeatureklassen erzeugt.\r\nErstellen Sie jetzt im TB-Administrator"));
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        "Ich habe die Textfeatureklassen erzeugt.\r\nErstellen Sie jetzt im TB-Administrator"));
     EXPECT_TRUE(boxes[0].text.contains("\r\nKV_NUR_TEXT_T\r\n"));
-    EXPECT_TRUE(boxes[0].text.endsWith("\r\n\r\nDrücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!"));
+    EXPECT_TRUE(boxes[0].text.endsWith(
+        "\r\n\r\nDrücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!"));
     EXPECT_EQ(QApplication::clipboard()->text(), "f.kv_text ");
     EXPECT_EQ(server_.seeks.count("1100"), 2) << "the closed polyline is looked up in its passes";
     EXPECT_FALSE(server_.seeks.contains("12345")) << "an open polyline is not looked up";
@@ -323,8 +352,8 @@ TEST_F(TopobaseExport, ADrawingGoesIntoTheGeoPackageThatGisProgramsRead) {
     const QString listing = ogrinfo();
     if (IsSkipped()) return;
     ASSERT_FALSE(listing.isEmpty());
-    for (const char* line : {"KV_ABC_DEF_L (Line String)", "KV_FLAECHE_L (Polygon)", "KV_BAUM_B (Point)", "KV_bem_text_T_TBL (Point)",
-                             "KV_NUR_TEXT_T (Point)"})
+    for (const char* line : {"KV_ABC_DEF_L (Line String)", "KV_FLAECHE_L (Polygon)", "KV_BAUM_B (Point)",
+                             "KV_bem_text_T_TBL (Point)", "KV_NUR_TEXT_T (Point)"})
         EXPECT_TRUE(listing.contains(QString::fromUtf8(line))) << line << "\n" << listing.toStdString();
     const QString counted = ogrinfo(
         {QStringLiteral("-sql"), QStringLiteral("select count(*) as n, ST_GeometryType(geom) as t from KV_2DDACH_L")});
@@ -349,12 +378,14 @@ TEST_F(TopobaseExport, TheDemoPlanGoesIntoTheDemoStore) {
     EXPECT_EQ(counts.value("kv_baum_b"), 3);
     EXPECT_EQ(counts.value("kv_nutz_text_t"), 2);
     EXPECT_EQ(counts.value("kv_bem_text_t_tbl"), 1);
-    EXPECT_EQ(value(store, "select kv_text from KV_bem_text_T").toString(), QStringLiteral("Öffentliche Grünfläche 'Am Bach'"));
+    EXPECT_EQ(value(store, "select kv_text from KV_bem_text_T").toString(),
+              QStringLiteral("Öffentliche Grünfläche 'Am Bach'"));
     store.close();
     const QString layers = ogrinfo();
     if (IsSkipped()) return;
     ASSERT_FALSE(layers.isEmpty());
-    for (const char* line : {"KV_WA_ALLG_L (Polygon)", "KV_STRASSE_RAND_L (Line String)", "KV_BAUM_B (Point)", "KV_nutz_text_T (Point)"})
+    for (const char* line :
+         {"KV_WA_ALLG_L (Polygon)", "KV_STRASSE_RAND_L (Line String)", "KV_BAUM_B (Point)", "KV_nutz_text_T (Point)"})
         EXPECT_TRUE(layers.contains(QString::fromUtf8(line))) << line << "\n" << layers.toStdString();
 }
 
@@ -371,7 +402,8 @@ TEST_F(TopobaseExport, AServerStoreReceivesTheSameFeaturesAsTheGeoPackage) {
     expectPlanExported(store);
     EXPECT_EQ(value(store, "select ST_GeometryType(geom) from kv_flaeche_l").toString(), "ST_Polygon");
     EXPECT_EQ(value(store, "select ST_AsText(geom) from kv_abc_def_l").toString(), "LINESTRING(0 0,5 0,5 5)");
-    EXPECT_EQ(value(store, "select ST_AsText(geom) from kv_baum_b where blockname = '360FIRL'").toString(), "POINT(100 200)");
+    EXPECT_EQ(value(store, "select ST_AsText(geom) from kv_baum_b where blockname = '360FIRL'").toString(),
+              "POINT(100 200)");
 }
 
 TEST_F(TopobaseExport, AnEmptyDrawingStillPreparesTheTextClasses) {

@@ -21,25 +21,29 @@ TextOption textOption(const QString& category) {
     TextOption o;
     o.style = RegistryReadString(QStringLiteral("CU"), textOptionsKey(category), QStringLiteral("Textstil"));
     if (o.style.isEmpty()) o.style = QStringLiteral("Standard");
-    const QString height = RegistryReadString(QStringLiteral("CU"), textOptionsKey(category), QStringLiteral("Texthoehe"));
+    const QString height =
+        RegistryReadString(QStringLiteral("CU"), textOptionsKey(category), QStringLiteral("Texthoehe"));
     o.height = platform::xbase::Val(height).numberValue();
     if (o.height == 0) o.height = 1;
     return o;
 }
 
-
-wdlgTBOptions_Gen::wdlgTBOptions_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgTBOptions_Gen"), true) {
+wdlgTBOptions_Gen::wdlgTBOptions_Gen(QWidget* owner)
+    : MyDialogWindow(owner, QStringLiteral("wdlgTBOptions_Gen"), true) {
     setLayoutSize(263, 127);
     setWindowTitle(QStringLiteral("Topobase-Optionen"));
     oCCPBOK = place(new QPushButton(QStringLiteral("&OK"), this), 100, QStringLiteral("PBOK"), 128, 107, 54, 12);
-    oCCPBCANCEL = place(new QPushButton(QStringLiteral("&Abbrechen"), this), 101, QStringLiteral("PBCANCEL"), 200, 107, 54, 12);
-    oDCGBTEXTSTILE = place(new QGroupBox(QStringLiteral("Textstile"), this), 102, QStringLiteral("GBTEXTSTILE"), 9, 4, 245, 95);
+    oCCPBCANCEL =
+        place(new QPushButton(QStringLiteral("&Abbrechen"), this), 101, QStringLiteral("PBCANCEL"), 200, 107, 54, 12);
+    oDCGBTEXTSTILE =
+        place(new QGroupBox(QStringLiteral("Textstile"), this), 102, QStringLiteral("GBTEXTSTILE"), 9, 4, 245, 95);
     oDCCMBTEXTCLASS = place(new QComboBox(this), 103, QStringLiteral("CMBTEXTCLASS"), 14, 14, 230, 78);
     oDCCMBTEXTCLASS->setEditable(false);
     oDCFTSTIL = place(new QLabel(QStringLiteral("&Textstil"), this), 104, QStringLiteral("FTSTIL"), 14, 36, 46, 13);
     oDCSLETEXTSTIL = place(new sleStandard(this, 105), 105, QStringLiteral("SLETEXTSTIL"), 62, 35, 182, 12);
     oDCFTSTIL->setBuddy(oDCSLETEXTSTIL);
-    oDCFTTEXTHOEHE = place(new QLabel(QStringLiteral("Texthöhe"), this), 106, QStringLiteral("FTTEXTHOEHE"), 14, 52, 46, 12);
+    oDCFTTEXTHOEHE =
+        place(new QLabel(QStringLiteral("Texthöhe"), this), 106, QStringLiteral("FTTEXTHOEHE"), 14, 52, 46, 12);
     oDCSLETEXTHOEHE = place(new sleStandard(this, 107), 107, QStringLiteral("SLETEXTHOEHE"), 62, 51, 26, 12);
     // A drop-down list is only as high as one line; the layout's height is that of the open list.
     oDCCMBTEXTCLASS->resize(oDCCMBTEXTCLASS->width(), oDCSLETEXTSTIL->height() + 2);
@@ -51,14 +55,16 @@ wdlgTBOptions_Gen::wdlgTBOptions_Gen(QWidget* owner) : MyDialogWindow(owner, QSt
 wdlgTBOptions::wdlgTBOptions(QWidget* owner) : wdlgTBOptions_Gen(owner) {
     categories_ = textOptionCategories();
     QStringList sorted = categories_;
-    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     {
         const QSignalBlocker quiet(oDCCMBTEXTCLASS);
         oDCCMBTEXTCLASS->addItems(sorted);
     }
     for (const QString& c : categories_)
-        atOpening_.insert(c, {RegistryReadString(QStringLiteral("CU"), textOptionsKey(c), QStringLiteral("Textstil")),
-                              RegistryReadString(QStringLiteral("CU"), textOptionsKey(c), QStringLiteral("Texthoehe"))});
+        atOpening_.insert(c,
+                          {RegistryReadString(QStringLiteral("CU"), textOptionsKey(c), QStringLiteral("Textstil")),
+                           RegistryReadString(QStringLiteral("CU"), textOptionsKey(c), QStringLiteral("Texthoehe"))});
     {
         const QSignalBlocker quiet(oDCCMBTEXTCLASS);
         oDCCMBTEXTCLASS->setCurrentIndex(0);

@@ -13,8 +13,8 @@ QString stored(const QString& category, const char* value) {
 }
 bool hasValue(const QString& category, const char* value) {
     platform::registry::QueriedValue v;
-    return platform::registry::queryValue(platform::registry::Root::CurrentUser, textOptionsKey(category), QString::fromLatin1(value),
-                                          &v) == platform::registry::kSuccess;
+    return platform::registry::queryValue(platform::registry::Root::CurrentUser, textOptionsKey(category),
+                                          QString::fromLatin1(value), &v) == platform::registry::kSuccess;
 }
 
 class TopobaseTextOptions : public ::testing::Test {
@@ -34,8 +34,8 @@ TEST_F(TopobaseTextOptions, CategoriesAreListedSortedAndShowTheirValuesOrTheDefa
     EXPECT_EQ(d.windowTitle(), "Topobase-Optionen");
     QStringList items;
     for (int i = 0; i < combo(d)->count(); ++i) items << combo(d)->itemText(i);
-    EXPECT_EQ(items, (QStringList{"Flächengrößen", "Flächennummern", "freie Eingabe", "Legendentext", "Legendenüberschriften",
-                                  "Nutzungsschablone"}));
+    EXPECT_EQ(items, (QStringList{"Flächengrößen", "Flächennummern", "freie Eingabe", "Legendentext",
+                                  "Legendenüberschriften", "Nutzungsschablone"}));
     EXPECT_EQ(d.shownCategory(), "Flächengrößen");
     EXPECT_EQ(style(d)->text(), "Standard");
     EXPECT_EQ(height(d)->text(), "1");

@@ -34,12 +34,14 @@ protected:
 
 TEST_F(BalanceZoom, SelectingAnObjectSendsTheEscapedShowCommand) {
     const QString dir = marovelion::testing::makeAttributeDirectory();
-    marovelion::testing::writeResultTable(dir, "FL", "Plan", 1, {{"01000", "Wohnen", 12.5, "4F2A"}, {"02000", "Grün", 1, "x\"y\\"}});
+    marovelion::testing::writeResultTable(dir, "FL", "Plan", 1,
+                                          {{"01000", "Wohnen", 12.5, "4F2A"}, {"02000", "Grün", 1, "x\"y\\"}});
     Window w(nullptr, dir, QStringLiteral("Plan"));
     ASSERT_TRUE(w.Tree()->SelectItem(QStringLiteral("FLAECHEN")));
     ASSERT_TRUE(w.Tree()->SelectItem(QStringLiteral("010004F2A")));
     ASSERT_TRUE(w.Tree()->SelectItem(QStringLiteral("02000x\"y\\")));
-    EXPECT_EQ(commands(), (QStringList{QStringLiteral("(C:OBJZEIG \"4F2A\") "), QStringLiteral("(C:OBJZEIG \"x\\\"y\\\\\") ")}));
+    EXPECT_EQ(commands(),
+              (QStringList{QStringLiteral("(C:OBJZEIG \"4F2A\") "), QStringLiteral("(C:OBJZEIG \"x\\\"y\\\\\") ")}));
 }
 
 TEST_F(BalanceZoom, AnIdentifierWithALineBreakIsNotSent) {

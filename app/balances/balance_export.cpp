@@ -50,21 +50,39 @@ struct SheetTexts {
 };
 
 const SheetTexts& sheetTexts(BalanceKind kind) {
-    static const SheetTexts areas{1, "Flächenbilanz", false, "Flächenbilanz für ",
-                                  "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)",
-                                  {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"},
-                                  "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
-                                  {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"}, 10000.0, {2, 3, 4, 5}};
-    static const SheetTexts lengths{2, "Längenbilanz", true, "Längenbilanz für ",
-                                    "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)",
-                                    {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"},
-                                    "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
-                                    {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"}, 1000.0, {2, 3, 4, 5}};
-    static const SheetTexts quantities{3, "Mengenbilanz", true, "Mengenbilanz für ",
-                                       "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)",
-                                       {"Schlüssel", "Bezeichnung", "ID", "NUMMER", "WERT1", "WERT2", "WERT3", "GEBÄUDETYPUS", "WOHNEINHEITEN"},
-                                       "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
-                                       {"Schlüssel", "Bezeichnung", "Anzahl"}, 0.0, {2, 3}};
+    static const SheetTexts areas{
+        1,
+        "Flächenbilanz",
+        false,
+        "Flächenbilanz für ",
+        "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)",
+        {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"},
+        "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
+        {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"},
+        10000.0,
+        {2, 3, 4, 5}};
+    static const SheetTexts lengths{
+        2,
+        "Längenbilanz",
+        true,
+        "Längenbilanz für ",
+        "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)",
+        {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"},
+        "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
+        {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"},
+        1000.0,
+        {2, 3, 4, 5}};
+    static const SheetTexts quantities{
+        3,
+        "Mengenbilanz",
+        true,
+        "Mengenbilanz für ",
+        "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)",
+        {"Schlüssel", "Bezeichnung", "ID", "NUMMER", "WERT1", "WERT2", "WERT3", "GEBÄUDETYPUS", "WOHNEINHEITEN"},
+        "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
+        {"Schlüssel", "Bezeichnung", "Anzahl"},
+        0.0,
+        {2, 3}};
     switch (kind) {
     case BalanceKind::Areas: return areas;
     case BalanceKind::Lengths: return lengths;
@@ -89,7 +107,9 @@ WorkbookSheet tablePageSheet(MyServer& table, BalanceKind kind, const QString& f
     sheet.fitColumns = t.fit;
     const int d = fieldDecimals(table, "FLAECHE");
     auto text = [&](int row, int column, const QString& s) { sheet.cells.push_back({row, column, s, -1}); };
-    auto number = [&](int row, int column, double v, int decimals = -1) { sheet.cells.push_back({row, column, v, decimals}); };
+    auto number = [&](int row, int column, double v, int decimals = -1) {
+        sheet.cells.push_back({row, column, v, decimals});
+    };
     auto header = [&](int row, const std::vector<const char*>& names) {
         int c = 0;
         for (const char* n : names) text(row, ++c, QString::fromUtf8(n));
@@ -152,13 +172,15 @@ Status writeWorkbook(const QString& windowsPath, std::vector<WorkbookSheet> shee
     const platform::Result<QString> target = platform::fs::nativePath(windowsPath);
     if (!target.ok()) return target.status();
     const QString temporary = *target + QStringLiteral(".%1.tmp").arg(::getpid());
-    std::sort(sheets.begin(), sheets.end(), [](const WorkbookSheet& a, const WorkbookSheet& b) { return a.number < b.number; });
+    std::sort(sheets.begin(), sheets.end(),
+              [](const WorkbookSheet& a, const WorkbookSheet& b) { return a.number < b.number; });
     const int highest = sheets.empty() ? 1 : std::max(3, sheets.back().number);
     int total = 0;
     for (const WorkbookSheet& s : sheets) total += static_cast<int>(s.cells.size());
 
     lxw_workbook* book = workbook_new(QFile::encodeName(temporary).constData());
-    if (!book) return Status::failure(QStringLiteral("Die Arbeitsmappe %1 kann nicht angelegt werden.").arg(windowsPath));
+    if (!book)
+        return Status::failure(QStringLiteral("Die Arbeitsmappe %1 kann nicht angelegt werden.").arg(windowsPath));
     std::map<int, lxw_format*> numberFormats;
     auto formatFor = [&](int decimals) -> lxw_format* {
         if (decimals < 0) return nullptr;
@@ -173,7 +195,8 @@ Status writeWorkbook(const QString& windowsPath, std::vector<WorkbookSheet> shee
     bool cancelled = false;
     int done = 0;
     for (int n = 1; n <= highest && !cancelled; ++n) {
-        const auto it = std::find_if(sheets.begin(), sheets.end(), [n](const WorkbookSheet& s) { return s.number == n; });
+        const auto it =
+            std::find_if(sheets.begin(), sheets.end(), [n](const WorkbookSheet& s) { return s.number == n; });
         const QByteArray name = (it != sheets.end() ? it->name : QStringLiteral("Tabelle%1").arg(n)).toUtf8();
         lxw_worksheet* ws = workbook_add_worksheet(book, name.constData());
         if (it == sheets.end() || !ws) continue;

@@ -45,10 +45,12 @@ struct Workbook {
 
 Workbook readWorkbook(const QString& nativePath) {
     Workbook book;
-    const QStringList lines = testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/balances/xlsx_cells.py"), {nativePath});
+    const QStringList lines =
+        testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/balances/xlsx_cells.py"), {nativePath});
     for (const QString& line : lines) {
         const QStringList f = line.split(u'\t');
-        if (f.value(0) == QLatin1String("sheet")) book.sheets << f.value(1) + (f.value(2) == QLatin1String("1") ? QStringLiteral("*") : QString());
+        if (f.value(0) == QLatin1String("sheet"))
+            book.sheets << f.value(1) + (f.value(2) == QLatin1String("1") ? QStringLiteral("*") : QString());
         if (f.value(0) == QLatin1String("cell")) {
             const QString key = f.value(1) + u'|' + f.value(2) + u'|' + f.value(3);
             book.cells[key] = f.value(4) + u':' + f.value(5);
@@ -75,8 +77,9 @@ protected:
         // The layouts lie in the data directory.
         const QString dbk = data_.dataDir();
         for (const char* layout : {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt", "FlBilSch.rpt"})
-            ASSERT_TRUE(QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/") + QString::fromLatin1(layout),
-                                    dbk + QLatin1Char('/') + QString::fromLatin1(layout)));
+            ASSERT_TRUE(
+                QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/") + QString::fromLatin1(layout),
+                            dbk + QLatin1Char('/') + QString::fromLatin1(layout)));
     }
     void TearDown() override { setDesktopOpenerForTest({}); }
     QString fl() const { return dir_ + QStringLiteral("FL_PLAN.DBF"); }
@@ -89,7 +92,8 @@ protected:
         EXPECT_EQ(w.LastExport(), dir_ + name);
         EXPECT_EQ(script.requests(platform::gui::ModalKind::SaveFile).size(), 1u);
         if (!script.requests(platform::gui::ModalKind::SaveFile).empty())
-            EXPECT_EQ(script.requests(platform::gui::ModalKind::SaveFile)[0].initialPath, dir_ + QStringLiteral("PLAN.xlsx"));
+            EXPECT_EQ(script.requests(platform::gui::ModalKind::SaveFile)[0].initialPath,
+                      dir_ + QStringLiteral("PLAN.xlsx"));
         return readWorkbook(native_ + u'/' + name);
     }
 
@@ -100,7 +104,9 @@ protected:
 
 TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
     writeResultTable(dir_, "FL", "PLAN", 1,
-                     {{"02000", "Grün", 250, "G1", 3, 1}, {"01000", " Wohnen ", 1500, "2F4A", 1, 2}, {"01000", "Wohnen", 500, "W2", 2, 2}});
+                     {{"02000", "Grün", 250, "G1", 3, 1},
+                      {"01000", " Wohnen ", 1500, "2F4A", 1, 2},
+                      {"01000", "Wohnen", 500, "W2", 2, 2}});
     writeResultTable(dir_, "LI", "PLAN", 0, {{"05000", "Hecke", 2500, "L1", 1}});
     writeResultTable(dir_, "ME", "PLAN", 0, {{"07000", "Baum", 3, "M1", 1, 4, "Laub", 2.5}});
     wdtaFlBil w(nullptr, fl(), true);
@@ -114,9 +120,11 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
     const QString a = QStringLiteral("Flächenbilanz");
     EXPECT_EQ(b.at(a, 1, 1), QStringLiteral("s:Flächenbilanz für ") + dir_ + QStringLiteral("PLAN"));
     EXPECT_EQ(b.at(a, 4, 1), QStringLiteral("s:Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)"));
-    const QStringList header{"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"};
+    const QStringList header{"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID",
+                             "NUMMER",    "WERT1",       "WERT2",    "WERT3"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(a, 6, c), QStringLiteral("s:") + header[c - 1]) << c;
-    const QStringList row7{"s:01000", "s:Wohnen", "n:1500.0", "n:0.15", "s:2F4A      ", "n:1.0", "n:2.0", "n:0.0", "n:0.0"};
+    const QStringList row7{"s:01000", "s:Wohnen", "n:1500.0", "n:0.15", "s:2F4A      ",
+                           "n:1.0",   "n:2.0",    "n:0.0",    "n:0.0"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(a, 7, c), row7[c - 1]) << c;
     EXPECT_EQ(b.formats.value(a + QStringLiteral("|7|3")), QStringLiteral("0.0"));
     EXPECT_EQ(b.at(a, 8, 5), QStringLiteral("s:W2        "));
@@ -124,7 +132,8 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
     EXPECT_EQ(b.at(a, 10, 1), QString()) << "T is row 10";
     EXPECT_EQ(b.at(a, 13, 1), QStringLiteral("s:Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)"));
     EXPECT_EQ(b.at(a, 15, 3), QStringLiteral("s:Größe m²"));
-    EXPECT_EQ(b.at(a, 16, 1) + b.at(a, 16, 2) + b.at(a, 16, 3) + b.at(a, 16, 4), QStringLiteral("s:01000s:Wohnenn:2000.0n:0.2"));
+    EXPECT_EQ(b.at(a, 16, 1) + b.at(a, 16, 2) + b.at(a, 16, 3) + b.at(a, 16, 4),
+              QStringLiteral("s:01000s:Wohnenn:2000.0n:0.2"));
     EXPECT_EQ(b.at(a, 17, 1) + b.at(a, 17, 3) + b.at(a, 17, 4), QStringLiteral("s:02000n:250.0n:0.025"));
     EXPECT_EQ(b.count(a), 1 + 1 + 9 + 3 * 9 + 1 + 4 + 2 * 4);
 
@@ -137,7 +146,8 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
 
     const QString m = QStringLiteral("Mengenbilanz");
     EXPECT_EQ(b.at(m, 4, 1), QStringLiteral("s:Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)"));
-    const QStringList mHeader{"Schlüssel", "Bezeichnung", "ID", "NUMMER", "WERT1", "WERT2", "WERT3", "GEBÄUDETYPUS", "WOHNEINHEITEN"};
+    const QStringList mHeader{"Schlüssel", "Bezeichnung", "ID",           "NUMMER",       "WERT1",
+                              "WERT2",     "WERT3",       "GEBÄUDETYPUS", "WOHNEINHEITEN"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(m, 6, c), QStringLiteral("s:") + mHeader[c - 1]) << c;
     const QStringList mRow{"s:07000", "s:Baum", "s:M1        ", "n:1.0", "n:4.0", "n:0.0", "n:0.0",
                            "s:Laub                          ", "n:2.5"};
@@ -163,10 +173,11 @@ TEST_F(BalanceExport, ACancelledOrRefusedExportLeavesNoFile) {
     wdtaFlBil w(nullptr, fl(), true);
     const QString target = native_ + QStringLiteral("/Abbruch.xlsx");
     int calls = 0;
-    const platform::Status st = writeWorkbook(dir_ + QStringLiteral("Abbruch.xlsx"), w.Sheets(), [&](int done, int total) {
-        EXPECT_LE(done, total);
-        return ++calls < 2;
-    });
+    const platform::Status st =
+        writeWorkbook(dir_ + QStringLiteral("Abbruch.xlsx"), w.Sheets(), [&](int done, int total) {
+            EXPECT_LE(done, total);
+            return ++calls < 2;
+        });
     EXPECT_FALSE(st.ok());
     EXPECT_EQ(st.message(), QStringLiteral("Der Export wurde abgebrochen."));
     EXPECT_FALSE(QFile::exists(target));
@@ -199,7 +210,8 @@ TEST_F(BalanceExport, AnExistingWorkbookIsReplacedOnlyAfterTheQuestion) {
         w.PBEXCEL();
         const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, QStringLiteral("Die Datei %1Alt.xlsx existiert bereits.\r\nWollen Sie sie ersetzen?").arg(dir_));
+        EXPECT_EQ(boxes[0].text,
+                  QStringLiteral("Die Datei %1Alt.xlsx existiert bereits.\r\nWollen Sie sie ersetzen?").arg(dir_));
         QFile f(target);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll() != "alt", c.replaced);
@@ -209,7 +221,9 @@ TEST_F(BalanceExport, AnExistingWorkbookIsReplacedOnlyAfterTheQuestion) {
 
 TEST_F(BalanceExport, EachPagePrintsItsRowsAndTheSumsPerCode) {
     std::vector<ResultRow> many;
-    for (int i = 0; i < 130; ++i) many.push_back({i < 70 ? "01000" : "02000", i < 70 ? "Wohnen" : "Grün", 10.5, QStringLiteral("A%1").arg(i), i + 1});
+    for (int i = 0; i < 130; ++i)
+        many.push_back(
+            {i < 70 ? "01000" : "02000", i < 70 ? "Wohnen" : "Grün", 10.5, QStringLiteral("A%1").arg(i), i + 1});
     writeResultTable(dir_, "FL", "PLAN", 2, many);
     writeResultTable(dir_, "LI", "PLAN", 0, {{"05000", "Hecke", 2500, "L1", 1}});
     writeResultTable(dir_, "ME", "PLAN", 0, {{"07000", "Baum", 3, "M1", 1, 4, "Laub", 2.5}});
@@ -219,9 +233,16 @@ TEST_F(BalanceExport, EachPagePrintsItsRowsAndTheSumsPerCode) {
         QStringList expected;
         int minPages;
     } cases[] = {
-        {BalanceKind::Areas, {"Flächenbilanz", "Größe m²", "Größe ha", "01000", "A129", "Kumulierter Nachweis der Flächen", "735.00", "0.07", "630.00", "Seite 1 von"}, 3},
-        {BalanceKind::Lengths, {"Längenbilanz", "Länge m", "Länge km", "05000", "Hecke", "2500", "2.50", "Kumulierter Nachweis der Längen"}, 1},
-        {BalanceKind::Quantities, {"Mengenbilanz", "Anzahl", "Gebäudetyp", "Laub", "2.50", "Kumulierter Nachweis der Mengen"}, 1},
+        {BalanceKind::Areas,
+         {"Flächenbilanz", "Größe m²", "Größe ha", "01000", "A129", "Kumulierter Nachweis der Flächen", "735.00",
+          "0.07", "630.00", "Seite 1 von"},
+         3},
+        {BalanceKind::Lengths,
+         {"Längenbilanz", "Länge m", "Länge km", "05000", "Hecke", "2500", "2.50", "Kumulierter Nachweis der Längen"},
+         1},
+        {BalanceKind::Quantities,
+         {"Mengenbilanz", "Anzahl", "Gebäudetyp", "Laub", "2.50", "Kumulierter Nachweis der Mengen"},
+         1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -234,9 +255,11 @@ TEST_F(BalanceExport, EachPagePrintsItsRowsAndTheSumsPerCode) {
         const QString pdf = testing_env::scratchDir() + QStringLiteral("/print%1.pdf").arg(n);
         ASSERT_TRUE(print->PrintToPdf(pdf));
         const QString text = pdfText(pdf);
-        for (const QString& e : c.expected) EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
+        for (const QString& e : c.expected)
+            EXPECT_TRUE(text.contains(e)) << e.toStdString() << "\n" << text.toStdString();
         EXPECT_GE(text.count(QChar(u'\f')), c.minPages - 1);
-        if (c.kind == BalanceKind::Areas) EXPECT_GE(text.count(QStringLiteral("Schlüssel")), 3) << "the header on every page";
+        if (c.kind == BalanceKind::Areas)
+            EXPECT_GE(text.count(QStringLiteral("Schlüssel")), 3) << "the header on every page";
         print.reset();
         EXPECT_FALSE(platform::fs::exists(table)) << "the print table goes with the print";
     }

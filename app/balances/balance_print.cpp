@@ -134,8 +134,9 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
         }
         out.Close();
     }
-    print->report_ = std::make_unique<RpReport>(owner, WorkDir() + printLayoutOf(kind), dir,
-                                                std::vector<RpTableBinding>{{QStringLiteral("fl_bi"), QStringLiteral("FL_BI.DBF"), {}}});
+    print->report_ = std::make_unique<RpReport>(
+        owner, WorkDir() + printLayoutOf(kind), dir,
+        std::vector<RpTableBinding>{{QStringLiteral("fl_bi"), QStringLiteral("FL_BI.DBF"), {}}});
     return print;
 }
 
@@ -168,8 +169,9 @@ std::unique_ptr<BalancePrint> BalancePrint::forSchema(QWidget* owner, const QStr
         }
         out.Close();
     }
-    print->report_ = std::make_unique<RpReport>(owner, WorkDir() + QStringLiteral("FlBilSch.rpt"), dir,
-                                                std::vector<RpTableBinding>{{QStringLiteral("flpr"), QStringLiteral("FLPR.DBF"), {}}});
+    print->report_ = std::make_unique<RpReport>(
+        owner, WorkDir() + QStringLiteral("FlBilSch.rpt"), dir,
+        std::vector<RpTableBinding>{{QStringLiteral("flpr"), QStringLiteral("FLPR.DBF"), {}}});
     return print;
 }
 

@@ -106,7 +106,8 @@ TEST_F(ResultTables, RefusesTypesAndNamesThatAreNoResultTable) {
         ASSERT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 1u);
         EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!"));
     }
-    EXPECT_TRUE(QDir(native_).entryList(QDir::Files).isEmpty()) << QDir(native_).entryList(QDir::Files).join(u',').toStdString();
+    EXPECT_TRUE(QDir(native_).entryList(QDir::Files).isEmpty())
+        << QDir(native_).entryList(QDir::Files).join(u',').toStdString();
     EXPECT_TRUE(QDir(native_ + QStringLiteral("/..")).entryList({QStringLiteral("*.DBF")}, QDir::Files).isEmpty());
 }
 
@@ -148,20 +149,22 @@ TEST_F(ResultTables, AFailedCreationKeepsTheOldTable) {
         platform::gui::ModalScript script;
         EXPECT_FALSE(CREATEOBJEKTDB(QStringLiteral("Plan"), QString::fromUtf8(c.decimals), QStringLiteral("FL"), dir_));
         ASSERT_EQ(script.requests().size(), 1u);
-        EXPECT_EQ(script.requests()[0].text,
-                  QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\nBitte überprüfen Sie, ob Sie gerade die "
-                                 "Flächenbilanz\r\nzur aktuellen Zeichnung geöffnet haben,\r\ndie Datei ") +
-                      dir_ +
-                      QStringLiteral("FL_Plan mit einem\r\nanderen Datenbankprogramm bearbeiten oder\r\nkeine "
-                                     "Schreibrechte auf der Festplatte besitzen\r\nund exportieren Sie dann die Daten "
-                                     "erneut.\r\nDie Daten sind inkonsistent!"));
+        EXPECT_EQ(
+            script.requests()[0].text,
+            QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\nBitte überprüfen Sie, ob Sie gerade die "
+                           "Flächenbilanz\r\nzur aktuellen Zeichnung geöffnet haben,\r\ndie Datei ") +
+                dir_ +
+                QStringLiteral("FL_Plan mit einem\r\nanderen Datenbankprogramm bearbeiten oder\r\nkeine "
+                               "Schreibrechte auf der Festplatte besitzen\r\nund exportieren Sie dann die Daten "
+                               "erneut.\r\nDie Daten sind inkonsistent!"));
         holder.reset();
         std::unique_ptr<MyServer> t = FLSERVER(dir_ + QStringLiteral("FL_Plan"));
         ASSERT_TRUE(t);
         EXPECT_EQ(t->RecCount(), 2u);
         ASSERT_TRUE(t->SetOrder(QStringLiteral("OBJ_ID")));
         EXPECT_TRUE(t->SeekExact(Value(QStringLiteral("A2"))));
-        EXPECT_EQ(QDir(native_).entryList(QDir::Files), (QStringList{QStringLiteral("FL_Plan.CDX"), QStringLiteral("FL_Plan.DBF")}));
+        EXPECT_EQ(QDir(native_).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("FL_Plan.CDX"), QStringLiteral("FL_Plan.DBF")}));
     }
 }
 
@@ -209,7 +212,9 @@ TEST_F(ResultTables, RebuildingTheTagsLosesNoRowOfAnotherWriter) {
             }
             for (int i = 1; i <= kRows; ++i) {
                 bool ok = (*t)->append().ok() &&
-                          (*t)->fieldPut(QStringLiteral("CODE_NR"), Value(QStringLiteral("%1").arg(i % 7, 5, 10, QLatin1Char('0')))).ok() &&
+                          (*t)->fieldPut(QStringLiteral("CODE_NR"),
+                                         Value(QStringLiteral("%1").arg(i % 7, 5, 10, QLatin1Char('0'))))
+                              .ok() &&
                           (*t)->fieldPut(QStringLiteral("OBJ_ID"), Value(QStringLiteral("C%1").arg(i))).ok() &&
                           (*t)->unlockAll().ok() && (*t)->commit().ok();
                 if (!ok && ++failures == 1) fprintf(stderr, "child: row %d failed\n", i);
@@ -271,7 +276,8 @@ TEST_F(SchemaTables, TheStartUpCheckCreatesBothTablesWithTheirTags) {
     EXPECT_EQ(schemas.OrderName().toUpper(), QStringLiteral("FLBILN"));
     dbFlBilDef elements;
     ASSERT_TRUE(elements.Used());
-    for (const char* tag : {"EBENE", "NAME", "CODE", "PARENTNAME"}) EXPECT_TRUE(elements.SetOrder(QString::fromLatin1(tag))) << tag;
+    for (const char* tag : {"EBENE", "NAME", "CODE", "PARENTNAME"})
+        EXPECT_TRUE(elements.SetOrder(QString::fromLatin1(tag))) << tag;
 }
 
 TEST_F(SchemaTables, AMissingIndexIsRebuiltAndTheRowsStay) {

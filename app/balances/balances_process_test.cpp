@@ -59,8 +59,9 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KORVALIN_INSTALL_TEST_VARIANT"), QStringLiteral("1"));
         layout.setProcessEnvironment(environment);
-        layout.start(QStringLiteral("/bin/bash"), {testing_env::sourceDir() + QStringLiteral("/scripts/demo_install.sh"),
-                                                   testing_env::binaryDir(), demo});
+        layout.start(
+            QStringLiteral("/bin/bash"),
+            {testing_env::sourceDir() + QStringLiteral("/scripts/demo_install.sh"), testing_env::binaryDir(), demo});
         ASSERT_TRUE(layout.waitForFinished(240000));
         ASSERT_EQ(layout.exitCode(), 0) << layout.readAll().constData();
         dbk_ = demo + QStringLiteral("/DBK");
@@ -95,7 +96,8 @@ protected:
             lines << QStringLiteral("$1 COMMIT 0");
         }
         lines << QStringLiteral("$1 CLOSE 0");
-        return testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/mrv_test_client.py"), {busName_}, lines);
+        return testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/mrv_test_client.py"), {busName_},
+                                      lines);
     }
 
     marovelion::testing::DataDirFixture data_;
@@ -107,7 +109,8 @@ protected:
 TEST_F(BalancesProcess, RowsWrittenThroughAutomationShowTheirSumsExportAndPrint) {
     const QString dir = marovelion::testing::makeAttributeDirectory(QStringLiteral("demo/Projekte/Nord/Sach"));
     for (const char* type : {"FL", "LI", "ME"}) {
-        ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("Plan 7"), QStringLiteral("1"), QString::fromLatin1(type), dir)) << type;
+        ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("Plan 7"), QStringLiteral("1"), QString::fromLatin1(type), dir))
+            << type;
         ASSERT_TRUE(FLSERVER(dir + QString::fromLatin1(type) + QStringLiteral("_Plan 7")));
     }
     const QStringList areas = writeRows(dir + QStringLiteral("FL_Plan 7.DBF"),
@@ -115,9 +118,11 @@ TEST_F(BalancesProcess, RowsWrittenThroughAutomationShowTheirSumsExportAndPrint)
                                          "s:CODE_NR s:01000;s:BEZEICHN s:Wohnen;s:FLAECHE i:1500;s:OBJ_ID s:2F4A",
                                          "s:CODE_NR s:01000;s:BEZEICHN s:Wohnen;s:FLAECHE i:500;s:OBJ_ID s:W2"});
     EXPECT_FALSE(areas.join(u'\n').contains(QStringLiteral("error:"))) << areas.join(u'\n').toStdString();
-    writeRows(dir + QStringLiteral("LI_Plan 7.DBF"), {"s:CODE_NR s:05000;s:BEZEICHN s:Hecke;s:FLAECHE i:2500;s:OBJ_ID s:L1"});
-    writeRows(dir + QStringLiteral("ME_Plan 7.DBF"), {"s:CODE_NR s:07000;s:BEZEICHN s:Baum;s:FLAECHE i:3;s:OBJ_ID s:M1",
-                                                      "s:CODE_NR s:07000;s:BEZEICHN s:Baum;s:FLAECHE i:4;s:OBJ_ID s:M2"});
+    writeRows(dir + QStringLiteral("LI_Plan 7.DBF"),
+              {"s:CODE_NR s:05000;s:BEZEICHN s:Hecke;s:FLAECHE i:2500;s:OBJ_ID s:L1"});
+    writeRows(dir + QStringLiteral("ME_Plan 7.DBF"),
+              {"s:CODE_NR s:07000;s:BEZEICHN s:Baum;s:FLAECHE i:3;s:OBJ_ID s:M1",
+               "s:CODE_NR s:07000;s:BEZEICHN s:Baum;s:FLAECHE i:4;s:OBJ_ID s:M2"});
 
     QWidget* shown = WDTAFLBIL(nullptr, dir + QStringLiteral("FL_Plan 7.DBF"), true);
     ASSERT_TRUE(shown);
@@ -128,11 +133,13 @@ TEST_F(BalancesProcess, RowsWrittenThroughAutomationShowTheirSumsExportAndPrint)
     EXPECT_EQ(w->Pages()[0]->LVBILANZ()->Item(2)->text(0), QStringLiteral("02000"));
     w->Pages()[0]->PBKOPIEREN(false);
     const QString copied = QApplication::clipboard()->text();
-    EXPECT_TRUE(copied.endsWith(QStringLiteral("01000\tWohnen\t2000.0\t0.20\r\n02000\tGrün\t250.0\t0.03\r\n"))) << copied.toStdString();
+    EXPECT_TRUE(copied.endsWith(QStringLiteral("01000\tWohnen\t2000.0\t0.20\r\n02000\tGrün\t250.0\t0.03\r\n")))
+        << copied.toStdString();
     w->Pages()[1]->PBKOPIEREN(false);
     EXPECT_TRUE(QApplication::clipboard()->text().endsWith(QStringLiteral("05000\tHecke\t2500.0\t2.50\r\n")));
     w->Pages()[2]->PBKOPIEREN(false);
-    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("07000\tBaum\t4.0\t0\t0\t0\t0\t\t0.00\t\r\n")));
+    EXPECT_TRUE(
+        QApplication::clipboard()->text().contains(QStringLiteral("07000\tBaum\t4.0\t0\t0\t0\t0\t\t0.00\t\r\n")));
 
     // The workbook, read back with openpyxl.
     {
@@ -141,12 +148,14 @@ TEST_F(BalancesProcess, RowsWrittenThroughAutomationShowTheirSumsExportAndPrint)
         w->PBEXCEL();
     }
     ASSERT_EQ(w->LastExport(), dir + QStringLiteral("Bilanz Plan 7.xlsx"));
-    const QStringList cells = testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/balances/xlsx_cells.py"),
-                                                     {platform::fs::nativePath(w->LastExport()).value()});
+    const QStringList cells =
+        testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/balances/xlsx_cells.py"),
+                               {platform::fs::nativePath(w->LastExport()).value()});
     const QString all = cells.join(u'\n');
-    for (const char* c : {"cell\tFlächenbilanz\t16\t3\tn\t2000.0\t0.0", "cell\tFlächenbilanz\t17\t4\tn\t0.025\tGeneral",
-                          "cell\tFlächenbilanz\t7\t5\ts\t2F4A      \tGeneral", "cell\tLängenbilanz\t14\t4\tn\t2.5\tGeneral",
-                          "cell\tMengenbilanz\t15\t3\tn\t7.0\t0.0", "sheet\tMengenbilanz\t1"})
+    for (const char* c :
+         {"cell\tFlächenbilanz\t16\t3\tn\t2000.0\t0.0", "cell\tFlächenbilanz\t17\t4\tn\t0.025\tGeneral",
+          "cell\tFlächenbilanz\t7\t5\ts\t2F4A      \tGeneral", "cell\tLängenbilanz\t14\t4\tn\t2.5\tGeneral",
+          "cell\tMengenbilanz\t15\t3\tn\t7.0\t0.0", "sheet\tMengenbilanz\t1"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(c))) << c << "\n" << all.toStdString();
 
     // The print of the area page, read back with pdftotext.
@@ -158,7 +167,8 @@ TEST_F(BalancesProcess, RowsWrittenThroughAutomationShowTheirSumsExportAndPrint)
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(60000));
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    for (const char* t : {"Flächenbilanz", "2F4A", "1500.0", "Kumulierter Nachweis der Flächen", "2000.0", "0.20", "250.0"})
+    for (const char* t :
+         {"Flächenbilanz", "2F4A", "1500.0", "Kumulierter Nachweis der Flächen", "2000.0", "0.20", "250.0"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(t))) << t << "\n" << printed.toStdString();
     delete w;
 
@@ -193,9 +203,9 @@ protected:
         environment.insert(QStringLiteral("KORVALIN_INSTALL_TEST_VARIANT"), QStringLiteral("1"));
         layout.setProcessEnvironment(environment);
         layout.start(QStringLiteral("/bin/bash"),
-                     {testing_env::sourceDir() + QStringLiteral("/scripts/demo_install.sh"), testing_env::binaryDir(), demo_,
-                      QStringLiteral("--progid"), QStringLiteral("AutoCAD.Application.") + scope_, QStringLiteral("--answer-log"),
-                      testing_env::scratchDir() + QStringLiteral("/acad-answers.log")});
+                     {testing_env::sourceDir() + QStringLiteral("/scripts/demo_install.sh"), testing_env::binaryDir(),
+                      demo_, QStringLiteral("--progid"), QStringLiteral("AutoCAD.Application.") + scope_,
+                      QStringLiteral("--answer-log"), testing_env::scratchDir() + QStringLiteral("/acad-answers.log")});
         ASSERT_TRUE(layout.waitForFinished(240000));
         ASSERT_EQ(layout.exitCode(), 0) << layout.readAll().constData();
         dbk_ = demo_ + QStringLiteral("/DBK");
@@ -221,7 +231,8 @@ protected:
             program_->kill();
             program_->waitForFinished();
         }
-        for (const QString& line : testing_env::readTextFile(testing_env::scratchDir() + QStringLiteral("/acad-answers.log")).split(u'\n'))
+        for (const QString& line :
+             testing_env::readTextFile(testing_env::scratchDir() + QStringLiteral("/acad-answers.log")).split(u'\n'))
             if (line.startsWith(QLatin1String("START\t"))) harness_.adopt(line.section(u'\t', 3, 3).toLongLong());
         qunsetenv("KORVALIN_MODAL_SCRIPT");
         qunsetenv("KORVALIN_MODAL_RECORD");
@@ -246,7 +257,8 @@ TEST_F(BalancesThroughTheProjectWindow, RowsWrittenThroughTheRequestsShowTheirSu
     program_->start(dbk_ + QStringLiteral("/Marovelion"), QStringList{});
     ASSERT_TRUE(program_->waitForStarted());
     harness_.adopt(program_->processId());
-    ASSERT_TRUE(testing_env::waitFor([&] { return testing_env::busNameOwned(busName_) || program_->state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(testing_env::waitFor(
+        [&] { return testing_env::busNameOwned(busName_) || program_->state() == QProcess::NotRunning; }, 60000));
     platform::Result<AutomationClient> bound = bindRunning(QLatin1String(kMrvProgId));
     ASSERT_TRUE(bound.ok()) << bound.message().toStdString();
     app_ = bound.value();
@@ -279,11 +291,12 @@ TEST_F(BalancesThroughTheProjectWindow, RowsWrittenThroughTheRequestsShowTheirSu
     ASSERT_TRUE(drive(QStringLiteral("wdtaFlBil"), {QStringLiteral("click PBEXCEL")}));
     const QString file = platform::fs::nativePath(workbook_).value();
     ASSERT_TRUE(QFile::exists(file));
-    const QString cells = testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/balances/xlsx_cells.py"), {file})
-                              .join(u'\n');
-    for (const char* c : {"cell\tFlächenbilanz\t7\t5\ts\t2F4A      \tGeneral", "cell\tFlächenbilanz\t16\t1\ts\t01000\tGeneral",
-                          "cell\tFlächenbilanz\t16\t3\tn\t2000.0\t0.0", "cell\tFlächenbilanz\t17\t3\tn\t250.0\t0.0",
-                          "cell\tLängenbilanz\t14\t4\tn\t2.5\tGeneral"})
+    const QString cells =
+        testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/balances/xlsx_cells.py"), {file})
+            .join(u'\n');
+    for (const char* c : {"cell\tFlächenbilanz\t7\t5\ts\t2F4A      \tGeneral",
+                          "cell\tFlächenbilanz\t16\t1\ts\t01000\tGeneral", "cell\tFlächenbilanz\t16\t3\tn\t2000.0\t0.0",
+                          "cell\tFlächenbilanz\t17\t3\tn\t250.0\t0.0", "cell\tLängenbilanz\t14\t4\tn\t2.5\tGeneral"})
         EXPECT_TRUE(cells.contains(QString::fromUtf8(c))) << c << "\n" << cells.toStdString();
     EXPECT_TRUE(app_.call("QUIT").ok());
     EXPECT_TRUE(testing_env::waitFor([&] { return program_->state() == QProcess::NotRunning; }, 60000));

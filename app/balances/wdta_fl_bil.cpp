@@ -34,9 +34,12 @@ wdtaFlBilData_Gen::wdtaFlBilData_Gen(QWidget* owner) : MyDataWindow(owner, QStri
     setWindowTitle(QStringLiteral("MyDataWindow Caption"));
     setLayoutSize(354, 278);
     oDCTABFLBIL = place(new platform::gui::TabControl(Surface(), 100), 100, QStringLiteral("TABFLBIL"), 6, 6, 342, 248);
-    oCCPBABBRUCH = place(new QPushButton(QStringLiteral("&Abbrechen"), Surface()), 101, QStringLiteral("PBABBRUCH"), 294, 260, 53, 12);
-    oCCPBEXCEL = place(new QPushButton(QStringLiteral("Excel..."), Surface()), 102, QStringLiteral("PBEXCEL"), 228, 260, 53, 12);
-    oDCCHKZOOM = place(new QCheckBox(QStringLiteral("Auto&Zoom"), Surface()), 103, QStringLiteral("CHKZOOM"), 6, 260, 80, 11);
+    oCCPBABBRUCH = place(new QPushButton(QStringLiteral("&Abbrechen"), Surface()), 101, QStringLiteral("PBABBRUCH"),
+                         294, 260, 53, 12);
+    oCCPBEXCEL =
+        place(new QPushButton(QStringLiteral("Excel..."), Surface()), 102, QStringLiteral("PBEXCEL"), 228, 260, 53, 12);
+    oDCCHKZOOM =
+        place(new QCheckBox(QStringLiteral("Auto&Zoom"), Surface()), 103, QStringLiteral("CHKZOOM"), 6, 260, 80, 11);
     oDCCHKZOOM->setToolTip(QStringLiteral("in AutoCAD zoomen"));
     connect(oCCPBABBRUCH, &QPushButton::clicked, this, [this] { PBABBRUCH(); });
     connect(oCCPBEXCEL, &QPushButton::clicked, this, [this] { PBEXCEL(); });
@@ -68,7 +71,8 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
             (void)own_->GoTop();
             if (own_->RecCount() > 0) {
                 schema_ = new wdtaFlBilSchema(this, own_.get());
-                oDCTABFLBIL->AppendTab(QStringLiteral("TREE"), QStringLiteral("Schematische Darstellung Flächen"), schema_);
+                oDCTABFLBIL->AppendTab(QStringLiteral("TREE"), QStringLiteral("Schematische Darstellung Flächen"),
+                                       schema_);
                 oDCTABFLBIL->AppendTab(QStringLiteral("FORM"), QStringLiteral("Tabelle Flächen"),
                                        new wdtaFlBilTable(this, own_.get(), BalanceKind::Areas));
                 first = QStringLiteral("TREE");
@@ -81,7 +85,8 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
         BalanceKind kind;
         const char* tab;
         const char* caption;
-    } siblings[] = {{BalanceKind::Lengths, "LINIE", "Tabelle Linien"}, {BalanceKind::Quantities, "MENGE", "Tabelle Mengen"}};
+    } siblings[] = {{BalanceKind::Lengths, "LINIE", "Tabelle Linien"},
+                    {BalanceKind::Quantities, "MENGE", "Tabelle Mengen"}};
     for (const auto& s : siblings) {
         const QString path = siblingResultTable(flTablePath, s.kind);
         if (!platform::fs::exists(path)) continue;
@@ -105,9 +110,10 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
     if (!first.isEmpty()) oDCTABFLBIL->SelectTab(first);
     setBalanceFlag(true);
     if (first.isEmpty()) {
-        platform::gui::ModalSeam::instance().messageBox(this, QStringLiteral("Korvalin - Bilanzierung"),
-                                                        QStringLiteral("Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen."),
-                                                        platform::gui::MB_OK | platform::gui::MB_ICONWARNING);
+        platform::gui::ModalSeam::instance().messageBox(
+            this, QStringLiteral("Korvalin - Bilanzierung"),
+            QStringLiteral("Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen."),
+            platform::gui::MB_OK | platform::gui::MB_ICONWARNING);
         setAttribute(Qt::WA_DeleteOnClose, false);
         PBABBRUCH();
     }
@@ -136,7 +142,8 @@ std::vector<wdtaFlBilTable*> wdtaFlBil::Pages() const {
 void wdtaFlBil::ButtonClick(QWidget* control) {
     if (control != oDCCHKZOOM) return;
     Class_HKCU reg;
-    (void)reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"), CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0"));
+    (void)reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"),
+                          CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0"));
     for (wdtaFlBilTable* page : Pages()) page->CHKPBZEIGEN();
 }
 

@@ -43,7 +43,9 @@ QString askName(QWidget* owner, const QString& prompt) {
     return dialog.Eingabe();
 }
 
-void warn(QWidget* owner, const QString& text) { platform::gui::WarningBox(owner, QStringLiteral("Flächenbilanz"), text); }
+void warn(QWidget* owner, const QString& text) {
+    platform::gui::WarningBox(owner, QStringLiteral("Flächenbilanz"), text);
+}
 
 struct Row {
     std::uint32_t recno;
@@ -58,7 +60,8 @@ std::vector<Row> elementsOf(MyServer& elements, int schema) {
     std::vector<Row> rows;
     if (schema <= 0 || !elements.SetOrder(QStringLiteral("EBENE"))) return rows;
     if (!elements.Seek(Value(schemaKey(schema)))) return rows;
-    for (RecordWalk walk(elements); walk.more() && static_cast<int>(elements.FieldGet("BIL_NR").numberValue()) == schema; walk.next())
+    for (RecordWalk walk(elements);
+         walk.more() && static_cast<int>(elements.FieldGet("BIL_NR").numberValue()) == schema; walk.next())
         rows.push_back({elements.RecNo(), static_cast<int>(elements.FieldGet("ART").numberValue()),
                         RTrim(elements.FieldGet("NAME").textValue()), RTrim(elements.FieldGet("CODE_NR").textValue()),
                         RTrim(elements.FieldGet("PARENTNAME").textValue())});
@@ -73,7 +76,8 @@ wdtaFlBilDef_Gen::wdtaFlBilDef_Gen(QWidget* owner) : MyDataWindow(owner, QString
     setWindowTitle(QStringLiteral("Flächenbilanzen verwalten"));
     setLayoutSize(349, 256);
     QWidget* s = Surface();
-    oDCGRBSCHEMA = place(new QGroupBox(QStringLiteral("&Flächenbilanzschema"), s), 100, QStringLiteral("GRBSCHEMA"), 10, 6, 331, 34);
+    oDCGRBSCHEMA = place(new QGroupBox(QStringLiteral("&Flächenbilanzschema"), s), 100, QStringLiteral("GRBSCHEMA"), 10,
+                         6, 331, 34);
     oDCCMBSCHEMA = place(new QComboBox(s), 101, QStringLiteral("CMBSCHEMA"), 16, 17, 150, 114);
     oDCCMBSCHEMA->setEditable(true);
     oDCCMBSCHEMA->setInsertPolicy(QComboBox::NoInsert);
@@ -81,9 +85,12 @@ wdtaFlBilDef_Gen::wdtaFlBilDef_Gen(QWidget* owner) : MyDataWindow(owner, QString
     oDCCMBSCHEMA->resize(oDCCMBSCHEMA->width(), oDCCMBSCHEMA->sizeHint().height());
     oDCTRVSCHEMA = place(new platform::gui::TreeView(s, 102), 102, QStringLiteral("TRVSCHEMA"), 10, 44, 156, 184);
     oCCPBNEU = place(new QPushButton(QStringLiteral("&Neu..."), s), 103, QStringLiteral("PBNEU"), 175, 18, 46, 12);
-    oCCPBKOPIEREN = place(new QPushButton(QStringLiteral("&Kopieren"), s), 104, QStringLiteral("PBKOPIEREN"), 233, 18, 46, 12);
-    oCCPBLOESCHEN = place(new QPushButton(QStringLiteral("&Löschen"), s), 105, QStringLiteral("PBLOESCHEN"), 290, 18, 46, 12);
-    oDCGRBFLAECHEN = place(new QGroupBox(QStringLiteral("Flächen"), s), 106, QStringLiteral("GRBFLAECHEN"), 176, 44, 166, 184);
+    oCCPBKOPIEREN =
+        place(new QPushButton(QStringLiteral("&Kopieren"), s), 104, QStringLiteral("PBKOPIEREN"), 233, 18, 46, 12);
+    oCCPBLOESCHEN =
+        place(new QPushButton(QStringLiteral("&Löschen"), s), 105, QStringLiteral("PBLOESCHEN"), 290, 18, 46, 12);
+    oDCGRBFLAECHEN =
+        place(new QGroupBox(QStringLiteral("Flächen"), s), 106, QStringLiteral("GRBFLAECHEN"), 176, 44, 166, 184);
     oDCLSTFLAECHEN = place(new QListWidget(s), 107, QStringLiteral("LSTFLAECHEN"), 181, 54, 157, 170);
     oDCLSTFLAECHEN->setSortingEnabled(true);
     oCCPBAPPEND = place(new QPushButton(QStringLiteral("<"), s), 108, QStringLiteral("PBAPPEND"), 189, 168, 27, 12);
@@ -110,8 +117,10 @@ wdtaFlBilDef_Gen::wdtaFlBilDef_Gen(QWidget* owner) : MyDataWindow(owner, QString
     connect(oDCCMBSCHEMA, &QComboBox::editTextChanged, this, [this] { EDITCHANGE(); });
     connect(oDCCMBSCHEMA, &QComboBox::activated, this, [this] { LISTBOXSELECT(); });
     connect(oDCLSTFLAECHEN, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* i) { LISTBOXCLICK(i); });
-    connect(oDCTRVSCHEMA, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* c, QTreeWidgetItem*) { TREEVIEWSELECTIONCHANGED(c); });
-    connect(oDCTRVSCHEMA, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* i) { TREEVIEWMOUSEBUTTONDOUBLECLICK(i); });
+    connect(oDCTRVSCHEMA, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* c, QTreeWidgetItem*) { TREEVIEWSELECTIONCHANGED(c); });
+    connect(oDCTRVSCHEMA, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* i) { TREEVIEWMOUSEBUTTONDOUBLECLICK(i); });
     connect(oMINEUEGRUPPE, &QAction::triggered, this, [this] { NEUEGRUPPE(); });
     connect(oMILOESCHEN, &QAction::triggered, this, [this] { DELETEELEM(); });
     oDCTRVSCHEMA->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -136,7 +145,8 @@ wdtaFlBilDef::wdtaFlBilDef(QWidget* owner) : wdtaFlBilDef_Gen(owner) {
     fillAreaList();
     oDCTRVSCHEMA->setEditTriggers(QAbstractItemView::NoEditTriggers);
     oDCTRVSCHEMA->setIconSize(QSize(16, 16));
-    oDCTRVSCHEMA->SetImageList({balanceIcon(QStringLiteral("ICOFLBILGRUPPE")), balanceIcon(QStringLiteral("ICOFLBILFLAECHE"))});
+    oDCTRVSCHEMA->SetImageList(
+        {balanceIcon(QStringLiteral("ICOFLBILGRUPPE")), balanceIcon(QStringLiteral("ICOFLBILFLAECHE"))});
     FILLSCHEMATA();
     oCCPBNEU->setEnabled(false);
     oCCPBKOPIEREN->hide();
@@ -157,7 +167,8 @@ void wdtaFlBilDef::Closing() {
 void wdtaFlBilDef::closeTables() {
     if (schemas_ && lockedRow_) (void)schemas_->Unlock(lockedRow_);
     lockedRow_ = 0;
-    for (MyServer* t : {static_cast<MyServer*>(schemas_.get()), static_cast<MyServer*>(elements_.get()), designations_.get()})
+    for (MyServer* t :
+         {static_cast<MyServer*>(schemas_.get()), static_cast<MyServer*>(elements_.get()), designations_.get()})
         if (t && t->Used()) t->Close();
 }
 
@@ -192,7 +203,8 @@ void wdtaFlBilDef::FILLSCHEMATA() {
     oDCCMBSCHEMA->clear();
     const std::uint32_t remembered = schemas_->RecNo();
     for (RecordWalk walk(*schemas_, RecordWalk::FromTop); walk.more(); walk.next())
-        oDCCMBSCHEMA->addItem(RTrim(schemas_->FieldGet("NAME").textValue()), schemas_->FieldGet("BIL_NR").numberValue());
+        oDCCMBSCHEMA->addItem(RTrim(schemas_->FieldGet("NAME").textValue()),
+                              schemas_->FieldGet("BIL_NR").numberValue());
     oDCCMBSCHEMA->model()->sort(0);
     if (remembered <= schemas_->RecCount()) schemas_->GoTo(remembered);
     else schemas_->GoTop();
@@ -230,14 +242,16 @@ void wdtaFlBilDef::BUILDTREEVIEWITEMS() {
     oDCTRVSCHEMA->DeleteAll();
     selected_ = nullptr;
     building_ = false;
-    const int n = schemas_->Used() && !schemas_->EoF() ? static_cast<int>(schemas_->FieldGet("BIL_NR").numberValue()) : 0;
+    const int n =
+        schemas_->Used() && !schemas_->EoF() ? static_cast<int>(schemas_->FieldGet("BIL_NR").numberValue()) : 0;
     showSchema(n);
     if (n <= 0) return;  // no schema: a root made now would belong to none
     if (!elementsOf(*elements_, n).empty()) {
         SHOWFLBILDEF(n);
         return;
     }
-    const QString answer = askName(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
+    const QString answer =
+        askName(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die Flächenbilanz-Summe ein"));
     if (answer.isEmpty() || !lockSchema()) return;
     if (appendElement(0, answer, 1, QString(), QString(), QStringLiteral("ROOT")))
         ADDTVITEM(QString(), answer, QStringLiteral("0"), 0);
@@ -261,8 +275,8 @@ void wdtaFlBilDef::SHOWFLBILDEF(int schema) {
 
 QTreeWidgetItem* wdtaFlBilDef::ADDTVITEM(const QString& parentKey, const QString& name, const QString& value, int art) {
     const bool root = parentKey.isEmpty();
-    QTreeWidgetItem* item = oDCTRVSCHEMA->AddItem(root ? QString() : upperKey(parentKey), upperKey(name), RTrim(name), value,
-                                                  art + 1, art + 1);
+    QTreeWidgetItem* item = oDCTRVSCHEMA->AddItem(root ? QString() : upperKey(parentKey), upperKey(name), RTrim(name),
+                                                  value, art + 1, art + 1);
     if (!item) return nullptr;
     item->setData(0, kArtRole, art);
     item->setData(0, kCodeRole, value);
@@ -290,8 +304,8 @@ bool wdtaFlBilDef::groupNameFits(const QString& name) {
     return false;
 }
 
-bool wdtaFlBilDef::appendElement(int art, const QString& name, int level, const QString& code, const QString& parentCode,
-                                 const QString& parentName) {
+bool wdtaFlBilDef::appendElement(int art, const QString& name, int level, const QString& code,
+                                 const QString& parentCode, const QString& parentName) {
     if (art == 0 && !groupNameFits(name)) return false;
     QString stored = RTrim(name);
     if (art == 1) {
@@ -301,7 +315,8 @@ bool wdtaFlBilDef::appendElement(int art, const QString& name, int level, const 
     if (!elements_->Append()) return false;
     const bool put = elements_->FieldPut("ART", Value(art)) && elements_->FieldPut("BIL_NR", Value(schema_)) &&
                      elements_->FieldPut("NAME", Value(stored)) && elements_->FieldPut("EBENE", Value(level)) &&
-                     elements_->FieldPut("CODE_NR", Value(code)) && elements_->FieldPut("PARENTCODE", Value(parentCode)) &&
+                     elements_->FieldPut("CODE_NR", Value(code)) &&
+                     elements_->FieldPut("PARENTCODE", Value(parentCode)) &&
                      elements_->FieldPut("PARENTNAME", Value(parentName));
     if (!put) {
         warn(this, elements_->ErrorText());
@@ -344,10 +359,11 @@ void wdtaFlBilDef::PBNEU() {
     // The keys of the elements hold the number as STR(BIL_NR,3): 0 would be no schema (it could
     // never be deleted), and from 1000 on every schema's key would read "***".
     if (number < 1 || number > 999) {
-        warn(this, number < 1 ? QStringLiteral("Ich kann keine neue Nummer für das Flächenbilanzschema vergeben.")
-                              : QStringLiteral("Die Nummer %1 passt nicht in den Schlüssel der Flächenbilanzschemata "
-                                               "(höchstens 3 Stellen).\r\nIch kann kein neues Flächenbilanzschema anlegen.")
-                                    .arg(number));
+        warn(this, number < 1
+                       ? QStringLiteral("Ich kann keine neue Nummer für das Flächenbilanzschema vergeben.")
+                       : QStringLiteral("Die Nummer %1 passt nicht in den Schlüssel der Flächenbilanzschemata "
+                                        "(höchstens 3 Stellen).\r\nIch kann kein neues Flächenbilanzschema anlegen.")
+                             .arg(number));
         return;
     }
     if (!schemas_->Append()) return;
@@ -410,10 +426,12 @@ void wdtaFlBilDef::NEUEGRUPPE() {
     const QString answer = askName(this, QStringLiteral("Bitte geben Sie die Bezeichnung für die neue Gruppe ein"));
     if (!answer.isEmpty() && lockSchema()) {
         if (nameTaken(answer)) {
-            warn(this, QStringLiteral("Der Name \"") + RTrim(answer) + QStringLiteral("\" ist in diesem Flächenbilanzschema schon vergeben!"));
+            warn(this, QStringLiteral("Der Name \"") + RTrim(answer) +
+                           QStringLiteral("\" ist in diesem Flächenbilanzschema schon vergeben!"));
         } else {
             const QString parentKey = platform::gui::TreeView::ItemName(selected_);
-            if (appendElement(0, answer, 2, QString(), QString(), parentKey)) ADDTVITEM(parentKey, answer, QStringLiteral("GRUP"), 0);
+            if (appendElement(0, answer, 2, QString(), QString(), parentKey))
+                ADDTVITEM(parentKey, answer, QStringLiteral("GRUP"), 0);
         }
     }
     oDCTRVSCHEMA->setFocus();
@@ -444,10 +462,10 @@ void wdtaFlBilDef::DELETEELEM() {
         oDCTRVSCHEMA->DeleteItem(key);
         return;
     }
-    if (platform::gui::QuestionBox(this, QStringLiteral("Flächenbilanz"),
-                                   QStringLiteral("Wollen Sie die Gruppe ") + item->text(0) +
-                                       QStringLiteral("\r\nmit allen Gruppen und Flächen darunter wirklich löschen?")) !=
-        platform::gui::IDYES)
+    if (platform::gui::QuestionBox(
+            this, QStringLiteral("Flächenbilanz"),
+            QStringLiteral("Wollen Sie die Gruppe ") + item->text(0) +
+                QStringLiteral("\r\nmit allen Gruppen und Flächen darunter wirklich löschen?")) != platform::gui::IDYES)
         return;
     // The group, and below it at any depth every group and area of this schema.
     std::vector<const Row*> doomed;

@@ -72,7 +72,9 @@ class DefinitionEditor : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(data_.create().ok());
-        ASSERT_TRUE(data_.buildTables({}, {QStringLiteral("KVNT"), QStringLiteral("OBJPROF"), QStringLiteral("KVNT0000")}).ok());
+        ASSERT_TRUE(
+            data_.buildTables({}, {QStringLiteral("KVNT"), QStringLiteral("OBJPROF"), QStringLiteral("KVNT0000")})
+                .ok());
         // As the program runs: deleted rows are hidden.
         platform::xbase::Table::setHideDeleted(true);
         DBZAEHLER = std::make_shared<dbAutoInc>();
@@ -170,8 +172,10 @@ TEST_F(DefinitionEditor, GroupsAndAreasAreWrittenAtOnce) {
         w.NEUEGRUPPE();
         w.LISTBOXCLICK(area(w, QStringLiteral("01130")));
         ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
-        EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].text, QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"));
-        EXPECT_EQ(script.requests(ModalKind::MessageBox)[1].text, QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"));
+        EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].text,
+                  QStringLiteral("Eine Fläche kann keine Untergruppe besitzen!"));
+        EXPECT_EQ(script.requests(ModalKind::MessageBox)[1].text,
+                  QStringLiteral("Sie müssen eine Gruppe markieren, um Flächen anzufügen!"));
         EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 0u);
         // A name the schema already has is refused.
         answerName(script, QStringLiteral("wohnen"));
@@ -322,8 +326,9 @@ TEST_F(DefinitionEditor, ASchemaNumberTheKeysCannotHoldIsRefused) {
     struct Case {
         double counter;
         const char* box;
-    } cases[] = {{0, "Ich kann keine neue Nummer für das Flächenbilanzschema vergeben."},
-                 {1000, "Die Nummer 1000 passt nicht in den Schlüssel der Flächenbilanzschemata (höchstens 3 Stellen)."}};
+    } cases[] = {
+        {0, "Ich kann keine neue Nummer für das Flächenbilanzschema vergeben."},
+        {1000, "Die Nummer 1000 passt nicht in den Schlüssel der Flächenbilanzschemata (höchstens 3 Stellen)."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counter);
         ASSERT_TRUE(DBZAEHLER->SeekExact(Value(QStringLiteral("BIL_NR"))));
@@ -352,7 +357,8 @@ TEST_F(DefinitionEditor, ASchemaShownInAnotherEditorIsNotChangedFromUnderIt) {
     select(second, QStringLiteral("SUMME"));
     second.NEUEGRUPPE();
     ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
-    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.startsWith(QStringLiteral("Das Flächenbilanzschema wird gerade")));
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.startsWith(
+        QStringLiteral("Das Flächenbilanzschema wird gerade")));
     EXPECT_EQ(definitionRows().size(), 1u);
     newGroup(first, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
     EXPECT_EQ(definitionRows().size(), 2u);
@@ -376,7 +382,8 @@ TEST_F(DefinitionEditor, DeletingASchemaAsksAndRemovesItsElements) {
     const platform::gui::ModalRequest q = script.requests(ModalKind::MessageBox)[0];
     EXPECT_EQ(q.caption, QStringLiteral("Flächenbilanzschema löschen"));
     EXPECT_EQ(q.text, QStringLiteral("Wollen Sie das Flächenbilanzschema \r\nAlt\r\nwirklich löschen?"));
-    EXPECT_EQ(q.style, unsigned(platform::gui::MB_YESNO | platform::gui::MB_DEFBUTTON2 | platform::gui::MB_ICONEXCLAMATION));
+    EXPECT_EQ(q.style,
+              unsigned(platform::gui::MB_YESNO | platform::gui::MB_DEFBUTTON2 | platform::gui::MB_ICONEXCLAMATION));
     const std::vector<DefRow> rows = definitionRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, QStringLiteral("Gesamt"));

@@ -74,10 +74,13 @@ SchemaView schemaView(MyServer& areas, MyServer& elements, int schemaNumber) {
     std::map<QString, Element> areaByCode;
     std::map<QString, Element> byName;
     const QString savedOrder = elements.OrderName();
-    if (schemaNumber > 0 && elements.SetOrder(QStringLiteral("EBENE")) && elements.Seek(Value(schemaKey(schemaNumber)))) {
-        for (RecordWalk walk(elements); walk.more() && static_cast<int>(elements.FieldGet("BIL_NR").numberValue()) == schemaNumber; walk.next()) {
+    if (schemaNumber > 0 && elements.SetOrder(QStringLiteral("EBENE")) &&
+        elements.Seek(Value(schemaKey(schemaNumber)))) {
+        for (RecordWalk walk(elements);
+             walk.more() && static_cast<int>(elements.FieldGet("BIL_NR").numberValue()) == schemaNumber; walk.next()) {
             Element e{RTrim(elements.FieldGet("NAME").textValue()), RTrim(elements.FieldGet("CODE_NR").textValue()),
-                      static_cast<int>(elements.FieldGet("ART").numberValue()), RTrim(elements.FieldGet("PARENTNAME").textValue())};
+                      static_cast<int>(elements.FieldGet("ART").numberValue()),
+                      RTrim(elements.FieldGet("PARENTNAME").textValue())};
             if (e.kind == 1 && !e.code.isEmpty()) areaByCode.emplace(Upper(e.code), e);
             byName.emplace(key(e.name), e);
         }
@@ -137,7 +140,8 @@ SchemaView schemaView(MyServer& areas, MyServer& elements, int schemaNumber) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const QString parent = key(entries[i].parentName);
         const auto e = byName.find(parent);
-        if (e == byName.end() || key(e->second.parentName) == QLatin1String("ROOT") || groupIndex.count(parent)) continue;
+        if (e == byName.end() || key(e->second.parentName) == QLatin1String("ROOT") || groupIndex.count(parent))
+            continue;
         groupIndex.emplace(parent, entries.size());
         entries.push_back({parent, QString(), 0, key(e->second.parentName), 0, QString()});
     }
@@ -147,7 +151,9 @@ SchemaView schemaView(MyServer& areas, MyServer& elements, int schemaNumber) {
         for (const QString& g : chains[r]) entries[groupIndex.at(g)].area += placed[r].area;
     }
     QString info = QString::number(view.rows) + QStringLiteral(" Flächen vorhanden");
-    if (view.missing != 0) info += QStringLiteral(", ") + QString::number(view.missing) + QStringLiteral(" Flächen nicht im Schema enthalten!");
+    if (view.missing != 0)
+        info += QStringLiteral(", ") + QString::number(view.missing) +
+                QStringLiteral(" Flächen nicht im Schema enthalten!");
     view.info = info;
     if (placed.empty()) return view;
     view.entries = std::move(entries);
@@ -159,8 +165,8 @@ SchemaView schemaView(MyServer& areas, MyServer& elements, int schemaNumber) {
         const SchemaEntry& e = *order[i];
         const bool root = i == 0;
         SchemaPrintLine line;
-        line.text = RTrim(e.name) + QStringLiteral("    (") + areaText(e.area, root ? std::max(decimals, 2) : decimals) +
-                    QStringLiteral(" m²)");
+        line.text = RTrim(e.name) + QStringLiteral("    (") +
+                    areaText(e.area, root ? std::max(decimals, 2) : decimals) + QStringLiteral(" m²)");
         line.name = e.name;
         line.level = levels[i];
         line.image = root ? 1 : e.kind + 1;
@@ -191,10 +197,14 @@ wdtaFlBilSchema_Gen::wdtaFlBilSchema_Gen(QWidget* owner) : MyDataWindow(owner, Q
     oDCCMBSCHEMA = place(new QComboBox(Surface()), 100, QStringLiteral("CMBSCHEMA"), 95, 9, 164, 72);
     // The layout's height includes the drop-down list, which a Qt combo box opens by itself.
     oDCCMBSCHEMA->resize(oDCCMBSCHEMA->width(), oDCCMBSCHEMA->sizeHint().height());
-    oDCTXTSCHEMA = place(new QLabel(QStringLiteral("Flächenbilanzschema:"), Surface()), 101, QStringLiteral("TXTSCHEMA"), 6, 10, 82, 12);
-    oDCTRVSCHEMA = place(new platform::gui::TreeView(Surface(), 102), 102, QStringLiteral("TRVSCHEMA"), 6, 28, 320, 179);
-    oDCFT_FEHLER = place(new QLabel(QStringLiteral("Info:"), Surface()), 103, QStringLiteral("FT_FEHLER"), 6, 210, 262, 12);
-    oCCPBDRUCKEN = place(new QPushButton(QStringLiteral("Drucken..."), Surface()), 104, QStringLiteral("PBDRUCKEN"), 272, 211, 53, 12);
+    oDCTXTSCHEMA = place(new QLabel(QStringLiteral("Flächenbilanzschema:"), Surface()), 101,
+                         QStringLiteral("TXTSCHEMA"), 6, 10, 82, 12);
+    oDCTRVSCHEMA =
+        place(new platform::gui::TreeView(Surface(), 102), 102, QStringLiteral("TRVSCHEMA"), 6, 28, 320, 179);
+    oDCFT_FEHLER =
+        place(new QLabel(QStringLiteral("Info:"), Surface()), 103, QStringLiteral("FT_FEHLER"), 6, 210, 262, 12);
+    oCCPBDRUCKEN = place(new QPushButton(QStringLiteral("Drucken..."), Surface()), 104, QStringLiteral("PBDRUCKEN"),
+                         272, 211, 53, 12);
     connect(oDCCMBSCHEMA, &QComboBox::activated, this, [this] { ListBoxSelect(); });
     connect(oCCPBDRUCKEN, &QPushButton::clicked, this, [this] { PBDRUCKEN(); });
 }
@@ -209,7 +219,8 @@ wdtaFlBilSchema::wdtaFlBilSchema(wdtaFlBil* window, MyServer* areas)
     oDCFT_FEHLER->setText(QString());
     FILLSCHEMATA();
     oDCTRVSCHEMA->setIconSize(QSize(16, 16));
-    oDCTRVSCHEMA->SetImageList({balanceIcon(QStringLiteral("ICOFLBILGRUPPE")), balanceIcon(QStringLiteral("ICOFLBILFLAECHE"))});
+    oDCTRVSCHEMA->SetImageList(
+        {balanceIcon(QStringLiteral("ICOFLBILGRUPPE")), balanceIcon(QStringLiteral("ICOFLBILFLAECHE"))});
     oDCTRVSCHEMA->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(oDCTRVSCHEMA, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { TREEVIEWSELECTIONCHANGED(current); });
@@ -243,7 +254,8 @@ void wdtaFlBilSchema::FILLSCHEMATA() {
 void wdtaFlBilSchema::BUILDTREEVIEWITEMS() {
     building_ = true;
     oDCTRVSCHEMA->DeleteAll();
-    const int n = schemas_->Used() && !schemas_->EoF() ? static_cast<int>(schemas_->FieldGet("BIL_NR").numberValue()) : 0;
+    const int n =
+        schemas_->Used() && !schemas_->EoF() ? static_cast<int>(schemas_->FieldGet("BIL_NR").numberValue()) : 0;
     view_ = areas_ && areas_->Used() && elements_->Used() ? schemaView(*areas_, *elements_, n) : SchemaView{};
     oDCFT_FEHLER->setText(view_.info);
     // Each line hangs under the last line one level above it (the listing is depth first).
@@ -253,7 +265,8 @@ void wdtaFlBilSchema::BUILDTREEVIEWITEMS() {
         QTreeWidgetItem* item = new QTreeWidgetItem();
         item->setText(0, line.text);
         platform::gui::TreeView::SetItemValue(item, RTrim(line.objectId));
-        item->setIcon(0, line.image == 1 ? balanceIcon(QStringLiteral("ICOFLBILGRUPPE")) : balanceIcon(QStringLiteral("ICOFLBILFLAECHE")));
+        item->setIcon(0, line.image == 1 ? balanceIcon(QStringLiteral("ICOFLBILGRUPPE"))
+                                         : balanceIcon(QStringLiteral("ICOFLBILFLAECHE")));
         if (line.bold) {
             QFont f = item->font(0);
             f.setBold(true);

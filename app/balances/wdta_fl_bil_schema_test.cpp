@@ -110,8 +110,13 @@ protected:
 TEST_F(SchemaPage, GroupsShowTheSumsOfEveryAreaBelowThem) {
     nested();
     writeResultTable(dir_, "FL", "PLAN", 1,
-                     {{"01000", "Wohnbau", 100, "A1"}, {"09000", "Fremd", 7, "X1"}, {"01000", "Wohnbau", 50, "A2"},
-                      {"03000", "Platz", 5, "C1"}, {"02000", "Grün", 30, "B1"}, {"", "ohne", 1, "E1"}, {"1.1", "Weg", 2, "W1"}});
+                     {{"01000", "Wohnbau", 100, "A1"},
+                      {"09000", "Fremd", 7, "X1"},
+                      {"01000", "Wohnbau", 50, "A2"},
+                      {"03000", "Platz", 5, "C1"},
+                      {"02000", "Grün", 30, "B1"},
+                      {"", "ohne", 1, "E1"},
+                      {"1.1", "Weg", 2, "W1"}});
     wdtaFlBil w(nullptr, fl(), true);
     wdtaFlBilSchema* page = w.SchemaPage();
     ASSERT_TRUE(page);
@@ -154,13 +159,14 @@ TEST_F(SchemaPage, ChildrenHangOnlyUnderGroups) {
                  {1, "02 K", "02", "GA2"}});
     writeResultTable(dir_, "FL", "PLAN", 0, {{"01", "Baum", 20, "R2"}, {"02", "K", 10, "RK"}});
     wdtaFlBil w(nullptr, fl(), true);
-    EXPECT_EQ(outline(w.SchemaPage()->TRVSCHEMA()), (QStringList{"SUMME    (30.00 m²)", "  GA1    (10 m²)", "    GA2    (10 m²)",
-                                                                 "      K    (10 m²)", "  GB    (20 m²)", "    K    (20 m²)",
-                                                                 "      Baum    (20 m²)"}));
+    EXPECT_EQ(outline(w.SchemaPage()->TRVSCHEMA()),
+              (QStringList{"SUMME    (30.00 m²)", "  GA1    (10 m²)", "    GA2    (10 m²)", "      K    (10 m²)",
+                           "  GB    (20 m²)", "    K    (20 m²)", "      Baum    (20 m²)"}));
 }
 
 TEST_F(SchemaPage, WithoutASchemaEveryRowIsMissing) {
-    writeResultTable(dir_, "FL", "PLAN", 2, {{"01000", "Wohnbau", 1, "A"}, {"02000", "Grün", 2, "B"}, {"03000", "Platz", 3, "C"}});
+    writeResultTable(dir_, "FL", "PLAN", 2,
+                     {{"01000", "Wohnbau", 1, "A"}, {"02000", "Grün", 2, "B"}, {"03000", "Platz", 3, "C"}});
     struct Case {
         const char* what;
         bool schemaWithoutElements;
@@ -207,7 +213,8 @@ TEST_F(SchemaPage, SelectingAnObjectZoomsOnlyOnTopWithQuickZoom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.onTop ? "on top " : "not on top ") + c.quickZoom);
         Class_HKCU reg;
-        ASSERT_EQ(reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"), QString::fromLatin1(c.quickZoom)), 0);
+        ASSERT_EQ(reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"), QString::fromLatin1(c.quickZoom)),
+                  0);
         sent_.clear();
         wdtaFlBil w(nullptr, fl(), c.onTop);
         QTreeWidget* tree = w.SchemaPage()->TRVSCHEMA();
@@ -234,7 +241,8 @@ TEST_F(SchemaPage, PrintAndWorksheetListTheSchemaDepthFirst) {
         QStringList rows;
         for (flpr.GoTop(); !flpr.EoF(); flpr.Skip()) rows << flpr.FieldGetTrim("F");
         EXPECT_EQ(rows, (QStringList{"SUMME    (130.00 m²)", "\tBAULAND    (130.0 m²)", "\t\tWOHNEN    (100.0 m²)",
-                                     "\t\t\tALLGEMEIN    (100.0 m²)", "\t\t\t\tWohnbau    (100.0 m²)", "\t\tGrün    (30.0 m²)"}));
+                                     "\t\t\tALLGEMEIN    (100.0 m²)", "\t\t\t\tWohnbau    (100.0 m²)",
+                                     "\t\tGrün    (30.0 m²)"}));
     }
     const QString pdf = testing_env::scratchDir() + QStringLiteral("/schema.pdf");
     ASSERT_TRUE(print->PrintToPdf(pdf));
@@ -242,7 +250,8 @@ TEST_F(SchemaPage, PrintAndWorksheetListTheSchemaDepthFirst) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char* t : {"Flächenbilanz", "SUMME (130.00 m²)", "ALLGEMEIN (100.0 m²)", "Wohnbau (100.0 m²)", "Grün (30.0 m²)"})
+    for (const char* t :
+         {"Flächenbilanz", "SUMME (130.00 m²)", "ALLGEMEIN (100.0 m²)", "Wohnbau (100.0 m²)", "Grün (30.0 m²)"})
         EXPECT_TRUE(text.simplified().contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
     // Each line stands indented by its level: where its first word begins on the page.
     QProcess boxes;

@@ -21,7 +21,9 @@ using platform::xbase::Value;
 namespace {
 
 // A field's value as the texts show it: blanks stripped, a number with its field's decimals.
-QString valueText(MyServer& table, const char* field) { return table.FieldGetTrim(QString::fromLatin1(field)).trimmed(); }
+QString valueText(MyServer& table, const char* field) {
+    return table.FieldGetTrim(QString::fromLatin1(field)).trimmed();
+}
 
 // A quotient (hectares, kilometres) with two decimals.
 QString quotientText(double value) { return platform::xbase::Str(Value::number(value, 2), 20, 2).trimmed(); }
@@ -127,10 +129,14 @@ wdtaFlBilTable_Gen::wdtaFlBilTable_Gen(QWidget* owner, int id)
     : MyDataWindow(owner, QStringLiteral("wdtaFlBilTable_Gen"), id) {
     setWindowTitle(QStringLiteral("MyDataWindow Caption"));
     setLayoutSize(335, 225);
-    oCCPBDRUCKEN = place(new QPushButton(QStringLiteral("&Drucken..."), Surface()), 100, QStringLiteral("PBDRUCKEN"), 275, 202, 53, 12);
-    oCCPBKOPIEREN = place(new QPushButton(QStringLiteral("&Kopieren..."), Surface()), 101, QStringLiteral("PBKOPIEREN"), 184, 203, 53, 12);
-    oCCPBEXCEL = place(new QPushButton(QStringLiteral("&Excel...."), Surface()), 102, QStringLiteral("PBEXCEL"), 94, 203, 53, 12);
-    oCCPBZEIGEN = place(new QPushButton(QStringLiteral("&Zeigen..."), Surface()), 103, QStringLiteral("PBZEIGEN"), 3, 203, 53, 12);
+    oCCPBDRUCKEN = place(new QPushButton(QStringLiteral("&Drucken..."), Surface()), 100, QStringLiteral("PBDRUCKEN"),
+                         275, 202, 53, 12);
+    oCCPBKOPIEREN = place(new QPushButton(QStringLiteral("&Kopieren..."), Surface()), 101, QStringLiteral("PBKOPIEREN"),
+                          184, 203, 53, 12);
+    oCCPBEXCEL = place(new QPushButton(QStringLiteral("&Excel...."), Surface()), 102, QStringLiteral("PBEXCEL"), 94,
+                       203, 53, 12);
+    oCCPBZEIGEN = place(new QPushButton(QStringLiteral("&Zeigen..."), Surface()), 103, QStringLiteral("PBZEIGEN"), 3,
+                        203, 53, 12);
     oDCLVBILANZ = place(new MyListView(Surface(), 104), 104, QStringLiteral("LVBILANZ"), 5, 8, 323, 187);
     connect(oCCPBDRUCKEN, &QPushButton::clicked, this, [this] { PBDRUCKEN(); });
     connect(oCCPBKOPIEREN, &QPushButton::clicked, this, [this] { PBKOPIEREN(); });
@@ -150,7 +156,8 @@ wdtaFlBilTable::wdtaFlBilTable(wdtaFlBil* window, MyServer* table, BalanceKind k
     BUILDLISTVIEWCOLUMNS();
     BUILDLISTVIEWITEMS();
     oCCPBEXCEL->hide();
-    connect(oDCLVBILANZ, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* row) { LISTVIEWMOUSEBUTTONDOWN(row); });
+    connect(oDCLVBILANZ, &QTreeWidget::itemPressed, this,
+            [this](QTreeWidgetItem* row) { LISTVIEWMOUSEBUTTONDOWN(row); });
     CHKPBZEIGEN();
 }
 
@@ -165,8 +172,13 @@ void wdtaFlBilTable::BUILDLISTVIEWCOLUMNS() {
     };
     std::vector<Column> columns{{"CODE_NR", QStringLiteral("Schlüssel"), 5},
                                 {"BEZEICHNUNG", QStringLiteral("Bezeichnung"), 30},
-                                {"AREA_M", areas ? QStringLiteral("Fläche (m²)") : lengths ? QStringLiteral("Länge (m)") : QStringLiteral("Anzahl"), 10}};
-    if (areas || lengths) columns.push_back({"AREA_HA", areas ? QStringLiteral("Fläche (ha)") : QStringLiteral("Länge (km)"), 10});
+                                {"AREA_M",
+                                 areas     ? QStringLiteral("Fläche (m²)")
+                                 : lengths ? QStringLiteral("Länge (m)")
+                                           : QStringLiteral("Anzahl"),
+                                 10}};
+    if (areas || lengths)
+        columns.push_back({"AREA_HA", areas ? QStringLiteral("Fläche (ha)") : QStringLiteral("Länge (km)"), 10});
     for (const Column& c : std::vector<Column>{{"OBJEKT_ID", QStringLiteral("Objekt-ID"), 10},
                                                {"LFD_NUM", QStringLiteral("Lfd. Nummer"), 5},
                                                {"WERT1", QStringLiteral("Wert 1"), 5},
@@ -188,7 +200,8 @@ void wdtaFlBilTable::BUILDLISTVIEWITEMS() {
     for (RecordWalk walk(*table_); walk.more(); walk.next()) {
         auto* item = new platform::gui::ListViewItem();
         auto put = [&](const char* column, const Value& value, const QString& shown) {
-            item->SetValue(oDCLVBILANZ, QString::fromLatin1(column), value.isNumber() ? QVariant(value.numberValue()) : QVariant(shown), shown);
+            item->SetValue(oDCLVBILANZ, QString::fromLatin1(column),
+                           value.isNumber() ? QVariant(value.numberValue()) : QVariant(shown), shown);
         };
         auto field = [&](const char* column, const char* fieldName) {
             put(column, table_->FieldGet(fieldName), valueText(*table_, fieldName));
@@ -247,11 +260,12 @@ void wdtaFlBilTable::PBDRUCKEN() {
                            QStringLiteral("&Abbrechen"), 0, 100, this);
     dialog.setWindowTitle(QStringLiteral("Drucken"));
     dialog.setMinimumDuration(500);
-    std::unique_ptr<BalancePrint> print = BalancePrint::forTablePage(this, *table_, kind_, [&dialog](int done, int total) {
-        dialog.setValue(total > 0 ? done * 100 / total : 100);
-        QCoreApplication::processEvents();
-        return !dialog.wasCanceled();
-    });
+    std::unique_ptr<BalancePrint> print =
+        BalancePrint::forTablePage(this, *table_, kind_, [&dialog](int done, int total) {
+            dialog.setValue(total > 0 ? done * 100 / total : 100);
+            QCoreApplication::processEvents();
+            return !dialog.wasCanceled();
+        });
     dialog.reset();
     if (print->IsValid()) print->Preview();
 }

@@ -43,7 +43,9 @@ protected:
         setCadCommandSinkForTest([this](const QString& c) { sent_ << c; });
     }
     void TearDown() override { setCadCommandSinkForTest({}); }
-    QString fl(const QString& drawing = QStringLiteral("Plan")) const { return dir_ + QStringLiteral("FL_") + drawing + QStringLiteral(".DBF"); }
+    QString fl(const QString& drawing = QStringLiteral("Plan")) const {
+        return dir_ + QStringLiteral("FL_") + drawing + QStringLiteral(".DBF");
+    }
     void setQuickZoom(const QString& value) {
         Class_HKCU reg;
         ASSERT_EQ(reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"), value), 0);
@@ -55,7 +57,9 @@ protected:
     static void click(wdtaFlBilTable* page, int row) {
         page->LISTVIEWMOUSEBUTTONDOWN(row < 0 ? nullptr : page->LVBILANZ()->Item(row));
     }
-    static QPushButton* button(QWidget* w, const char* name) { return w->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    static QPushButton* button(QWidget* w, const char* name) {
+        return w->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
 
     marovelion::testing::DataDirFixture data_;
     QString dir_;
@@ -98,11 +102,13 @@ TEST_F(BalanceWindow, ShowsATabForEachTableWithRows) {
         for (wdtaFlBilTable* p : w.Pages()) {
             QStringList captions;
             for (int i = 1; i <= p->LVBILANZ()->ColumnCount(); ++i) captions << p->LVBILANZ()->Caption(i);
-            const QString third = p->Kind() == BalanceKind::Areas ? QStringLiteral("Fläche (m²)")
-                                  : p->Kind() == BalanceKind::Lengths ? QStringLiteral("Länge (m)") : QStringLiteral("Anzahl");
+            const QString third = p->Kind() == BalanceKind::Areas     ? QStringLiteral("Fläche (m²)")
+                                  : p->Kind() == BalanceKind::Lengths ? QStringLiteral("Länge (m)")
+                                                                      : QStringLiteral("Anzahl");
             EXPECT_EQ(captions[2], third);
-            EXPECT_EQ(captions.contains(QStringLiteral("Fläche (ha)")) || captions.contains(QStringLiteral("Länge (km)")),
-                      p->Kind() != BalanceKind::Quantities);
+            EXPECT_EQ(
+                captions.contains(QStringLiteral("Fläche (ha)")) || captions.contains(QStringLiteral("Länge (km)")),
+                p->Kind() != BalanceKind::Quantities);
             EXPECT_TRUE(button(p, "PBEXCEL")->isHidden());
         }
     }
@@ -117,7 +123,8 @@ TEST_F(BalanceWindow, WithoutRowsItSaysSoAndCloses) {
         EXPECT_EQ(w, nullptr);
         ASSERT_EQ(script.requests().size(), 1u);
         EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Korvalin - Bilanzierung"));
-        EXPECT_EQ(script.requests()[0].text, QStringLiteral("Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen."));
+        EXPECT_EQ(script.requests()[0].text,
+                  QStringLiteral("Keine Bilanzdaten vorhanden!\r\nIch kann keine Bilanz anzeigen."));
         EXPECT_EQ(script.requests()[0].style & platform::gui::kIconMask, unsigned(platform::gui::MB_ICONWARNING));
     }
     // The empty table was let go: a new one can take its place.
@@ -305,8 +312,9 @@ TEST_F(BalanceWindow, ClipboardTextsCarryEveryObjectAndTheSumsPerCode) {
         w.Pages()[0]->PBKOPIEREN(true);
         EXPECT_EQ(QApplication::clipboard()->text(), c.expected);
         ASSERT_EQ(script.requests().size(), 1u);
-        const QString kind = c.type == std::string("FL") ? QStringLiteral("Flächenbilanz")
-                             : c.type == std::string("LI") ? QStringLiteral("Längenbilanz") : QStringLiteral("Mengenbilanz");
+        const QString kind = c.type == std::string("FL")   ? QStringLiteral("Flächenbilanz")
+                             : c.type == std::string("LI") ? QStringLiteral("Längenbilanz")
+                                                           : QStringLiteral("Mengenbilanz");
         EXPECT_EQ(script.requests()[0].caption, kind);
         EXPECT_EQ(script.requests()[0].text, QStringLiteral("Das Ergebnis für die ") + kind +
                                                  QStringLiteral(" wurde\r\nin die Windows-Zwischenablage kopiert!"));
@@ -331,7 +339,8 @@ TEST_F(BalanceWindow, ScreenshotsOfEveryPage) {
         ASSERT_TRUE(w.TABFLBIL()->SelectTab(QString::fromLatin1(tab)));
         QApplication::processEvents();
         if (!platform::gui::screenshotDir().isEmpty())
-            EXPECT_FALSE(platform::gui::saveScreenshot(&w, QStringLiteral("wdtaFlBil-") + QString::fromLatin1(tab)).isEmpty());
+            EXPECT_FALSE(
+                platform::gui::saveScreenshot(&w, QStringLiteral("wdtaFlBil-") + QString::fromLatin1(tab)).isEmpty());
     }
 }
 
@@ -346,14 +355,17 @@ protected:
     void SetUp() override {
         BalanceWindow::SetUp();
         const QString dbk = data_.dataDir();
-        app_ = std::make_unique<MRV2000>(QStringList{"Marovelion"}, platform::fs::windowsPath(dbk) + QStringLiteral("\\Marovelion"));
+        app_ = std::make_unique<MRV2000>(QStringList{"Marovelion"},
+                                         platform::fs::windowsPath(dbk) + QStringLiteral("\\Marovelion"));
         RegisterBalances();
     }
     void TearDown() override {
         app_.reset();
         BalanceWindow::TearDown();
     }
-    bool flag() { return app_->dispatch(QStringLiteral("LFLBILOPEN"), platform::com::CallKind::Get, {}).value().logical(); }
+    bool flag() {
+        return app_->dispatch(QStringLiteral("LFLBILOPEN"), platform::com::CallKind::Get, {}).value().logical();
+    }
     std::unique_ptr<MRV2000> app_;
 };
 
@@ -379,9 +391,10 @@ TEST_F(BalanceFlag, IsSetWhileTheWindowExistsAndKeepsTheDefinitionsClosed) {
             shell.MENUCOMMAND(QStringLiteral("EXTRASFLBIL"));
             ASSERT_EQ(script.requests().size(), 1u);
             EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Flächenbilanz"));
-            EXPECT_EQ(script.requests()[0].text, QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\nwenn eine "
-                                                                "Flächenbilanz angezeigt wird!\r\nBitte schließen Sie das "
-                                                                "Flächenbilanzfenster!"));
+            EXPECT_EQ(script.requests()[0].text,
+                      QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\nwenn eine "
+                                     "Flächenbilanz angezeigt wird!\r\nBitte schließen Sie das "
+                                     "Flächenbilanzfenster!"));
             EXPECT_EQ(shell.findChildren<QWidget*>(QStringLiteral("WDTAFLBILDEF")).size(), before);
         }
         c.end(w);

@@ -84,8 +84,8 @@ void WEXPLOBJTOP::INITDATA(const QString& directory, const QString& drawingName)
             const QString id = platform::xbase::AllTrim(table.FieldGet("OBJ_ID").textValue());
             QString text = code + QLatin1Char(' ') + name;
             if (t.unit)
-                text += QStringLiteral(" (") + platform::xbase::NTrim(table.FieldGet("FLAECHE")) + QString::fromUtf8(t.unit) +
-                        QLatin1Char(')');
+                text += QStringLiteral(" (") + platform::xbase::NTrim(table.FieldGet("FLAECHE")) +
+                        QString::fromUtf8(t.unit) + QLatin1Char(')');
             // The key of the object (code + identifier) is made unique within the whole tree:
             // two rows of one code without an identifier, or the same object in two tables,
             // would otherwise share it and the second one would be lost.

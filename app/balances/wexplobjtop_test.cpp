@@ -42,25 +42,29 @@ protected:
 };
 
 TEST_F(ObjectList, ShowsTheObjectsOfEachTableThatHasRows) {
-    writeResultTable(dir_, "FL", "Plan", 2, {{"01000", " Wohnen ", 1234.5, "A1"}, {"", "ohne Code", 5, "A9"}, {"02000", "Grün", 20, "A2"}});
+    writeResultTable(dir_, "FL", "Plan", 2,
+                     {{"01000", " Wohnen ", 1234.5, "A1"}, {"", "ohne Code", 5, "A9"}, {"02000", "Grün", 20, "A2"}});
     writeResultTable(dir_, "LI", "Plan", 1, {});
     writeResultTable(dir_, "ME", "Plan", 0, {{"07000", "Baum", 3, "M1"}, {"07000", "Baum", 1, ""}});
     Window w(nullptr, dir_, QStringLiteral("Plan"));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Korvalin-Objekte"));
     EXPECT_EQ(w.size(), QSize(300, 500));
-    EXPECT_EQ(outline(w), (QStringList{"Korvalin-Objekte", "  Flächen", "    01000 Wohnen (1234.50m²)", "    02000 Grün (20.00m²)",
-                                       "  Punkte", "    07000 Baum", "    07000 Baum"}));
+    EXPECT_EQ(outline(w), (QStringList{"Korvalin-Objekte", "  Flächen", "    01000 Wohnen (1234.50m²)",
+                                       "    02000 Grün (20.00m²)", "  Punkte", "    07000 Baum", "    07000 Baum"}));
     QTreeWidgetItem* root = w.Tree()->GetItem(QStringLiteral("KVNTROOT"));
     ASSERT_TRUE(root);
     EXPECT_TRUE(root->isExpanded());
     EXPECT_TRUE(root->font(0).bold());
     EXPECT_TRUE(w.Tree()->GetItem(QStringLiteral("FLAECHEN"))->font(0).bold());
     EXPECT_FALSE(w.Tree()->GetItem(QStringLiteral("01000A1"))->font(0).bold());
-    EXPECT_EQ(platform::gui::TreeView::ItemValue(w.Tree()->GetItem(QStringLiteral("01000A1"))).toString(), QStringLiteral("A1"));
+    EXPECT_EQ(platform::gui::TreeView::ItemValue(w.Tree()->GetItem(QStringLiteral("01000A1"))).toString(),
+              QStringLiteral("A1"));
     EXPECT_EQ(w.Tree()->editTriggers(), QAbstractItemView::NoEditTriggers);
     // The window keeps no table open: every table can be made anew.
     for (const char* type : {"FL", "LI", "ME"})
-        EXPECT_TRUE(createResultTable(QStringLiteral("Plan"), QStringLiteral("2"), QString::fromLatin1(type), dir_).ok()) << type;
+        EXPECT_TRUE(
+            createResultTable(QStringLiteral("Plan"), QStringLiteral("2"), QString::fromLatin1(type), dir_).ok())
+            << type;
 }
 
 TEST_F(ObjectList, LengthsCarryTheirUnitAndNoTablesLeaveTheRootAlone) {
@@ -101,7 +105,8 @@ TEST_F(ObjectList, ShowsOnTopAndComesBackWhereItWasHidden) {
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(w.pos(), QPoint(10, 10));
     QApplication::processEvents();
-    if (!platform::gui::screenshotDir().isEmpty()) EXPECT_FALSE(platform::gui::saveScreenshot(&w, QStringLiteral("WEXPLOBJTOP")).isEmpty());
+    if (!platform::gui::screenshotDir().isEmpty())
+        EXPECT_FALSE(platform::gui::saveScreenshot(&w, QStringLiteral("WEXPLOBJTOP")).isEmpty());
     w.move(200, 150);
     w.HIDE();
     EXPECT_FALSE(w.isVisible());

@@ -62,7 +62,9 @@ TEST_F(CatalogueEntry, AutomationAndTheMenuOpenTheWindowAtTheDesignationAndTab) 
         {{platform::com::Variant(QStringLiteral("01130")), platform::com::Variant(QStringLiteral("SBL"))}, "01130", 4},
         {{platform::com::Variant(QStringLiteral("011301"))}, "011301", 1},
         {{platform::com::Variant(QStringLiteral("0113"))}, "01000", 1},  // a prefix is no code: the first one
-        {{platform::com::Variant(QStringLiteral("77777")), platform::com::Variant(QStringLiteral("LAYER"))}, "01000", 10},
+        {{platform::com::Variant(QStringLiteral("77777")), platform::com::Variant(QStringLiteral("LAYER"))},
+         "01000",
+         10},
         {{}, "01000", 1},
     };
     for (const Case& c : cases) {
@@ -75,7 +77,8 @@ TEST_F(CatalogueEntry, AutomationAndTheMenuOpenTheWindowAtTheDesignationAndTab) 
         wdtaObjVerw* w = windows.front();
         EXPECT_EQ(w->Table().CurrentCode(), QString::fromLatin1(c.code));
         EXPECT_EQ(w->State().CURRENTTAB(), c.tab) << c.code;
-        EXPECT_EQ(w->TVFESTSETZ()->currentItem() ? platform::gui::TreeView::ItemName(w->TVFESTSETZ()->currentItem()) : QString(),
+        EXPECT_EQ(w->TVFESTSETZ()->currentItem() ? platform::gui::TreeView::ItemName(w->TVFESTSETZ()->currentItem())
+                                                 : QString(),
                   c.args.isEmpty() ? QString() : QString::fromLatin1(c.code));
         EXPECT_EQ(w->OpenedForDesignation(), !c.args.isEmpty());
     }
@@ -102,8 +105,9 @@ TEST_F(CatalogueEntry, APasswordIsAskedAndCaseCounts) {
     const Case cases[] = {{"Geheim", true, false},  {"  Geheim ", true, false},    {"geheim", false, true},
                           {"", false, true},        {"<abbrechen>", false, true}, {"<esc>", false, true}};
     for (const char* stored : {"plain", "hashed"}) {
-        setPassword(QLatin1String(stored) == QLatin1String("plain") ? QStringLiteral(" Geheim ")
-                                                                     : catalogue::passwordStoredForm(QStringLiteral("Geheim")));
+        setPassword(QLatin1String(stored) == QLatin1String("plain")
+                        ? QStringLiteral(" Geheim ")
+                        : catalogue::passwordStoredForm(QStringLiteral("Geheim")));
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(stored) + " " + c.typed);
             ModalScript script;
@@ -152,9 +156,17 @@ TEST(CataloguePassword, TheCheckRule) {
         bool matches;
     };
     const Case cases[] = {
-        {"Wort", hashed, true},        {" Wort\t", hashed, true}, {"wort", hashed, false}, {"Wor", hashed, false},
-        {"", hashed, false},           {"Wort", QStringLiteral("Wort"), true}, {"Wort", QStringLiteral(" Wort "), true},
-        {"WORT", QStringLiteral("Wort"), false}, {"", QString(), true}, {"x", QString(), false}, {"", QStringLiteral("  "), true},
+        {"Wort", hashed, true},
+        {" Wort\t", hashed, true},
+        {"wort", hashed, false},
+        {"Wor", hashed, false},
+        {"", hashed, false},
+        {"Wort", QStringLiteral("Wort"), true},
+        {"Wort", QStringLiteral(" Wort "), true},
+        {"WORT", QStringLiteral("Wort"), false},
+        {"", QString(), true},
+        {"x", QString(), false},
+        {"", QStringLiteral("  "), true},
         {"Wort", QStringLiteral("PBKDF2-SHA256$0$AA==$AA=="), false},
     };
     for (const Case& c : cases)

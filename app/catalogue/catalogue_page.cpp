@@ -190,12 +190,13 @@ void CataloguePage::ConnectFieldEdits() {
     }
 }
 
-PlaceholderPage::PlaceholderPage(CataloguePageHost& host, QWidget* parent, const QString& symbol, const QString& caption)
+PlaceholderPage::PlaceholderPage(CataloguePageHost& host, QWidget* parent, const QString& symbol,
+                                 const QString& caption)
     : CataloguePage(host, parent, QStringLiteral("PlaceholderPage")), symbol_(symbol.toUpper()) {
     setObjectName(QStringLiteral("PlaceholderPage_") + symbol_);
     setLayoutSize(300, 160);
-    place(new QLabel(QStringLiteral("Platzhalter: Die Seite \"%1\" ist noch nicht gebaut.").arg(caption), Surface()), 100,
-          QStringLiteral("FTPLATZHALTER"), 8, 8, 284, 12);
+    place(new QLabel(QStringLiteral("Platzhalter: Die Seite \"%1\" ist noch nicht gebaut.").arg(caption), Surface()),
+          100, QStringLiteral("FTPLATZHALTER"), 8, 8, 284, 12);
 }
 
 CataloguePageRegistration::CataloguePageRegistration(const QString& symbol, CataloguePageFactory factory) {

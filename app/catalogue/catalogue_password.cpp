@@ -18,8 +18,9 @@ constexpr int kIterations = 100000;
 // PBKDF2 with HMAC-SHA-256 (32 bytes of key), from libcrypto; empty when it failed.
 QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int iterations) {
     QByteArray out(32, Qt::Uninitialized);
-    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), int(out.size()), reinterpret_cast<unsigned char*>(out.data())) != 1)
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), iterations,
+                          EVP_sha256(), int(out.size()), reinterpret_cast<unsigned char*>(out.data())) != 1)
         return {};
     return out;
 }
@@ -88,7 +89,8 @@ platform::Status storePassword(const QString& password) {
         return platform::Status::failure(QStringLiteral("Ich kann das Passwort nicht verschlüsseln."));
     if (!RegistryWrite(QStringLiteral("LM"), kPasswordKey, kPasswordValue, stored) || storedPassword() != stored)
         return platform::Status::failure(
-            QStringLiteral("Ich kann das Passwort nicht speichern!\nFür diese Einstellung des Rechners fehlt Ihnen das Schreibrecht."));
+            QStringLiteral("Ich kann das Passwort nicht speichern!\nFür diese Einstellung des Rechners fehlt Ihnen das "
+                           "Schreibrecht."));
     return {};
 }
 

@@ -186,7 +186,9 @@ QString blackWhiteFieldOf(const QString& colourField) {
 const std::vector<FieldDefault>& newRecordDefaults() {
     static const std::vector<FieldDefault> defaults = [] {
         std::vector<FieldDefault> d;
-        const auto put = [&d](const char* field, const Value& value) { d.push_back({QString::fromLatin1(field), value}); };
+        const auto put = [&d](const char* field, const Value& value) {
+            d.push_back({QString::fromLatin1(field), value});
+        };
         put("L_N_NAM", "bn-");
         put("L_S_NAM", "bs-");
         put("L_F_NAM", "bf-");

@@ -77,9 +77,10 @@ bool CatalogueRecordCommands::saveBuffer(wdtaObjVerw& window, bool markUserChang
     if (!table.SaveRecord()) {
         window.setModified(true);
         const QString why = table.ErrorText();
-        WarningBox(&window, kCaption,
-                   QStringLiteral("Ich kann die Festsetzung nicht speichern!\nIhre Änderungen bleiben im Fenster erhalten.") +
-                       (why.isEmpty() ? QString() : QStringLiteral("\n(") + why + u')'));
+        WarningBox(
+            &window, kCaption,
+            QStringLiteral("Ich kann die Festsetzung nicht speichern!\nIhre Änderungen bleiben im Fenster erhalten.") +
+                (why.isEmpty() ? QString() : QStringLiteral("\n(") + why + u')'));
         return false;
     }
     window.setModified(false);
@@ -88,8 +89,9 @@ bool CatalogueRecordCommands::saveBuffer(wdtaObjVerw& window, bool markUserChang
 
 bool CatalogueRecordCommands::SAVERECORD(wdtaObjVerw& window) {
     if (!window.Modified()) return true;
-    const int answer = ModalSeam::instance().messageBox(&window, kCaption, QStringLiteral("Soll ich die geänderten Daten speichern?"),
-                                                        MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer =
+        ModalSeam::instance().messageBox(&window, kCaption, QStringLiteral("Soll ich die geänderten Daten speichern?"),
+                                         MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return false;  // the edits stay in the window
     // "Ja" saves as "Übernehmen" does: the tree follows a changed name, the server hears of it.
     // The question may come from the tree's own change of selection, whose nodes must stay: a
@@ -147,7 +149,8 @@ void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) { (void)saveAndTell(wi
 QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
     dbObjVerw& table = window.Table();
     const auto repeat = [&window](const QString& text) {
-        return ModalSeam::instance().messageBox(&window, kNewCaption, text + QStringLiteral("\nWollen Sie die Eingabe wiederholen?"),
+        return ModalSeam::instance().messageBox(&window, kNewCaption,
+                                                text + QStringLiteral("\nWollen Sie die Eingabe wiederholen?"),
                                                 MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
     };
     // A code from an archive is checked as a typed one: it is looked up only once it fits.
@@ -167,7 +170,8 @@ QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
         else if (!table.SeekCode(code))
             return code;
         else
-            text = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code.trimmed() + QStringLiteral(" ist bereits vorhanden!");
+            text = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code.trimmed() +
+                   QStringLiteral(" ist bereits vorhanden!");
         if (!repeat(text)) return {};
     }
 }
@@ -182,7 +186,8 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
     const QString code = askNewCode(window, givenCode);
     if (!code.trimmed().isEmpty()) {
         if (!table.Append()) {
-            WarningBox(&window, kNewCaption, QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + table.ErrorText() + u')');
+            WarningBox(&window, kNewCaption,
+                       QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + table.ErrorText() + u')');
         } else {
             window.setTreeRebuild(true);
             (void)table.FieldPut("CODE_NR", code);  // CodeFits() said it fits
@@ -191,11 +196,12 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
                 // record; the record is not saved with it cut.
                 QStringList refused;
                 for (int n = 1; n <= table.FCount(); ++n)
-                    if (table.FieldName(n).compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) != 0 && !buffer[std::size_t(n - 1)].isNil() &&
-                        !table.FieldPut(n, buffer[std::size_t(n - 1)]))
+                    if (table.FieldName(n).compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) != 0 &&
+                        !buffer[std::size_t(n - 1)].isNil() && !table.FieldPut(n, buffer[std::size_t(n - 1)]))
                         refused << table.ErrorText();
                 if (!refused.isEmpty())
-                    WarningBox(&window, kNewCaption, QStringLiteral("Diese Werte habe ich nicht übernommen:\n") + refused.join(u'\n'));
+                    WarningBox(&window, kNewCaption,
+                               QStringLiteral("Diese Werte habe ich nicht übernommen:\n") + refused.join(u'\n'));
             } else {
                 window.SETDEFAULTS();
             }
@@ -225,14 +231,16 @@ void CatalogueRecordCommands::PBLOESCHEN(wdtaObjVerw& window) {
     dbObjVerw& table = window.Table();
     const QString text = QStringLiteral("Wollen Sie das Objekt \n") + table.FieldGetTrim("CODE_NR").trimmed() + u'\n' +
                          table.FieldGetTrim("TYPUS").trimmed() +
-                         QStringLiteral("\nwirklich löschen?\nDas Löschen kann nicht rückgängig gemacht werden und hat \n"
-                                        "unter Umständen Auswirkungen auf bestehende Zeichnungen!");
+                         QStringLiteral(
+                             "\nwirklich löschen?\nDas Löschen kann nicht rückgängig gemacht werden und hat \n"
+                             "unter Umständen Auswirkungen auf bestehende Zeichnungen!");
     if (ModalSeam::instance().messageBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"), text,
                                          MB_YESNO | MB_DEFBUTTON2 | MB_ICONSTOP) != IDYES)
         return;
     if (!table.FLock()) {
         WarningBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"),
-                   QStringLiteral("Ich kann das Objekt nicht löschen, die Tabelle wird gerade bearbeitet!\n(") + table.ErrorText() + u')');
+                   QStringLiteral("Ich kann das Objekt nicht löschen, die Tabelle wird gerade bearbeitet!\n(") +
+                       table.ErrorText() + u')');
         return;
     }
     const bool deleted = table.Delete() && table.Commit();

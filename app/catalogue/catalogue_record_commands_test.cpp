@@ -65,7 +65,9 @@ struct CatalogueHarness {
     ~CatalogueHarness() { platform::xbase::Table::setHideDeleted(false); }
     void make(const QStringList& rows) {
         ASSERT_TRUE(data.create().ok());
-        ASSERT_TRUE(data.buildTables({catalogueSource(QStringLiteral("KVNT0000"), kColumns, rows)}, {QStringLiteral("OBJPROF")}).ok());
+        ASSERT_TRUE(
+            data.buildTables({catalogueSource(QStringLiteral("KVNT0000"), kColumns, rows)}, {QStringLiteral("OBJPROF")})
+                .ok());
     }
     void open(AcadLink* link = nullptr) {
         const QString progId = serverProgId;
@@ -110,7 +112,8 @@ struct CatalogueHarness {
     CatalogueRecordCommands* made = nullptr;
     // A ProgID of the case alone: no server is registered or running under it unless the case
     // starts one.
-    QString serverProgId = QStringLiteral("KVFSServ.Test%1x%2").arg(QCoreApplication::applicationPid()).arg(std::rand());
+    QString serverProgId =
+        QStringLiteral("KVFSServ.Test%1x%2").arg(QCoreApplication::applicationPid()).arg(std::rand());
 };
 
 class RecordCommands : public ::testing::Test {
@@ -185,7 +188,8 @@ TEST_F(RecordCommands, ASaveRefusedByALockHeldElsewhereKeepsTheEditsAndSaysSo) {
     EXPECT_FALSE(h.window->SAVERECORD());
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Ich kann die Festsetzung nicht speichern!"))) << qPrintable(boxes[1].text);
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Ich kann die Festsetzung nicht speichern!")))
+        << qPrintable(boxes[1].text);
     EXPECT_TRUE(h.window->Modified());
     EXPECT_EQ(h.window->Table().FieldGetTrim("TYPUS"), QStringLiteral("neu benannt"));
     EXPECT_EQ(h.onDisk("05110", "TYPUS"), QStringLiteral("Gemeinbedarf"));
@@ -223,9 +227,12 @@ TEST_F(RecordCommands, NewAsksForAFreeCodeAndWritesTheDefaults) {
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Neues Korvalin Marovelion 5 - Objekt"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!\nWollen Sie die Eingabe wiederholen?"));
-    EXPECT_EQ(boxes[1].text,
-              QStringLiteral("Ein Objekt mit der Schlüsselnummer 05110 ist bereits vorhanden!\nWollen Sie die Eingabe wiederholen?"));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!\nWollen Sie die Eingabe wiederholen?"));
+    EXPECT_EQ(
+        boxes[1].text,
+        QStringLiteral(
+            "Ein Objekt mit der Schlüsselnummer 05110 ist bereits vorhanden!\nWollen Sie die Eingabe wiederholen?"));
     EXPECT_EQ(h.recordsOnDisk(), before + 1);
     EXPECT_EQ(h.window->Table().FieldGetTrim("CODE_NR"), QStringLiteral("07001"));
     EXPECT_EQ(h.onDisk("07001", "CODE_NR"), QStringLiteral("07001"));
@@ -293,9 +300,10 @@ TEST_F(RecordCommands, DeletingAsksWithNoAsDefaultAndRemovesOnlyThatRecord) {
         const auto boxes = script.requests(ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"));
-        EXPECT_EQ(boxes[0].text, QStringLiteral("Wollen Sie das Objekt \n01000\nArt der baulichen Nutzung\nwirklich löschen?\n"
-                                                "Das Löschen kann nicht rückgängig gemacht werden und hat \n"
-                                                "unter Umständen Auswirkungen auf bestehende Zeichnungen!"));
+        EXPECT_EQ(boxes[0].text,
+                  QStringLiteral("Wollen Sie das Objekt \n01000\nArt der baulichen Nutzung\nwirklich löschen?\n"
+                                 "Das Löschen kann nicht rückgängig gemacht werden und hat \n"
+                                 "unter Umständen Auswirkungen auf bestehende Zeichnungen!"));
         EXPECT_EQ(boxes[0].style, unsigned(gui::MB_YESNO | gui::MB_DEFBUTTON2 | gui::MB_ICONSTOP));
         EXPECT_EQ(h.recordsOnDisk(), before);
     }
@@ -374,10 +382,12 @@ TEST_F(DrawInAcad, TheDesignationIsSentAsDataAndARefusedFunctionSendsNothing) {
         const auto boxes = script.requests(ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Festsetzung zeichnen"));
-        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Beim Zeichnen der Festsetzung ist ein Fehler aufgetreten.\n(")));
+        EXPECT_TRUE(
+            boxes[0].text.startsWith(QStringLiteral("Beim Zeichnen der Festsetzung ist ein Fehler aufgetreten.\n(")));
         EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("starten Sie dann den Befehl erneut!")));
     }
-    const QStringList expected = {QStringLiteral("kv-fläche 05110 "), QStringLiteral("(C:KV-ZEICHNE \"5 \\\"1\\\" (10)\") ")};
+    const QStringList expected = {QStringLiteral("kv-fläche 05110 "),
+                                  QStringLiteral("(C:KV-ZEICHNE \"5 \\\"1\\\" (10)\") ")};
     EXPECT_EQ(commands(), expected);
     EXPECT_GE(calls(QStringLiteral("Application.Visible")).size(), 2);
 }
@@ -434,11 +444,14 @@ protected:
     // The server's registration, as its installation writes it.
     void registerServer() {
         namespace reg = platform::registry;
-        const QString clsid = QStringLiteral("{6A0C51F3-2F0B-4F35-9C1A-%1}").arg(QCoreApplication::applicationPid(), 12, 10, QLatin1Char('0'));
-        ASSERT_EQ(reg::setString(reg::Root::ClassesRoot, h.serverProgId + QStringLiteral("\\CLSID"), QString(), clsid), reg::kSuccess);
-        ASSERT_EQ(reg::setString(reg::Root::ClassesRoot, QStringLiteral("CLSID\\") + clsid + QStringLiteral("\\LocalServer32"), QString(),
-                                 program() + QStringLiteral(" --progid ") + h.serverProgId + QStringLiteral(" --log ") + log() +
-                                     QStringLiteral(" /Automation")),
+        const QString clsid = QStringLiteral("{6A0C51F3-2F0B-4F35-9C1A-%1}")
+                                  .arg(QCoreApplication::applicationPid(), 12, 10, QLatin1Char('0'));
+        ASSERT_EQ(reg::setString(reg::Root::ClassesRoot, h.serverProgId + QStringLiteral("\\CLSID"), QString(), clsid),
+                  reg::kSuccess);
+        ASSERT_EQ(reg::setString(reg::Root::ClassesRoot,
+                                 QStringLiteral("CLSID\\") + clsid + QStringLiteral("\\LocalServer32"), QString(),
+                                 program() + QStringLiteral(" --progid ") + h.serverProgId + QStringLiteral(" --log ") +
+                                     log() + QStringLiteral(" /Automation")),
                   reg::kSuccess);
     }
     qint64 pid_ = 0;
@@ -469,7 +482,8 @@ TEST_F(DesignationServer, TheRunningServerHearsEveryChangeInOrder) {
         script.pushButton(gui::IDYES);
         h.window->PBLOESCHEN();
     }
-    const QStringList expected = {QStringLiteral("NOTIFY\t10"), QStringLiteral("REFRESHOBJLIST"), QStringLiteral("REFRESHOBJLIST")};
+    const QStringList expected = {QStringLiteral("NOTIFY\t10"), QStringLiteral("REFRESHOBJLIST"),
+                                  QStringLiteral("REFRESHOBJLIST")};
     EXPECT_EQ(calls(), expected);
 }
 
@@ -567,11 +581,12 @@ TEST_F(DesignationArchive, ExportProposesTheCodeAndWritesTwoPlainEntries) {
     EXPECT_EQ(files[0].filters[0].pattern, QStringLiteral("*.FED"));
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe die Festsetzung in die Datei ") + target(QStringLiteral("Wohnen.FED")) +
-                                 QStringLiteral(" exportiert."));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe die Festsetzung in die Datei ") +
+                                 target(QStringLiteral("Wohnen.FED")) + QStringLiteral(" exportiert."));
     QFile archive(testing_env::scratchDir() + QStringLiteral("/out/Wohnen.FED"));
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
-    const auto image = platform::zip::readArchiveImage({QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")}, archive.readAll());
+    const auto image = platform::zip::readArchiveImage({QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")},
+                                                       archive.readAll());
     ASSERT_TRUE(image.ok()) << qPrintable(image.message());
     EXPECT_TRUE(testing_env::keepFuzzSeed(archive.fileName(), QStringLiteral("fed_archive")));
     EXPECT_EQ(image->tableName, QStringLiteral("Wohnen.DBF"));
@@ -654,7 +669,8 @@ TEST_F(DesignationArchive, TheImportMeasuresTheTemporaryDirectorysVolume) {
         qputenv("TMPDIR", saved);
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."));
     EXPECT_EQ(h.recordsOnDisk(), before);
 }
 
@@ -665,7 +681,8 @@ TEST_F(DesignationArchive, DamagedAndForeignArchivesAreRefusedWithAGermanMessage
     ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("kaputt.FED"), "PK\x03\x04 not really a zip archive"));
     ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("a.DBF"), "x"));
     ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("b.TXT"), "y"));
-    ASSERT_TRUE(platform::zip::writeArchive({QStringLiteral("Test"), QStringLiteral("t")}, dir + QStringLiteral("fremd.FED"),
+    ASSERT_TRUE(platform::zip::writeArchive({QStringLiteral("Test"), QStringLiteral("t")},
+                                            dir + QStringLiteral("fremd.FED"),
                                             {dir + QStringLiteral("a.DBF"), dir + QStringLiteral("b.TXT")})
                     .ok());
     for (const char* name : {"kaputt.FED", "fremd.FED"}) {
@@ -696,9 +713,10 @@ TEST_F(DesignationArchive, ACodeThatDoesNotFitItsFieldIsRefusedWhereverItComesFr
     // An archive whose CODE_NR is wider than the catalogue's.
     const QString dir = testing_env::scratchDir() + QStringLiteral("/out/");
     {
-        ASSERT_TRUE(platform::xbase::Table::create(dir + QStringLiteral("BREIT.DBF"),
-                                                   {{"CODE_NR", 'C', 16, 0}, {"TYPUS", 'C', 60, 0}, {"LEGSATZUNG", 'M', 10, 0}})
-                        .ok());
+        ASSERT_TRUE(
+            platform::xbase::Table::create(dir + QStringLiteral("BREIT.DBF"),
+                                           {{"CODE_NR", 'C', 16, 0}, {"TYPUS", 'C', 60, 0}, {"LEGSATZUNG", 'M', 10, 0}})
+                .ok());
         auto wide = platform::xbase::Table::open(dir + QStringLiteral("BREIT.DBF"));
         ASSERT_TRUE(wide.ok()) << qPrintable(wide.message());
         ASSERT_TRUE((*wide)->append().ok());

@@ -87,7 +87,8 @@ TEST_F(CatalogueTables, TheCurrentProfileNamesItsTable) {
     {
         dbObjProf profiles;
         ASSERT_TRUE(profiles.Used());
-        const std::pair<const char*, const char*> added[] = {{"Planung", "KVNT0007"}, {"Plan", "KVNT0008"}, {"Ufer", "KVNT0009"}};
+        const std::pair<const char*, const char*> added[] = {
+            {"Planung", "KVNT0007"}, {"Plan", "KVNT0008"}, {"Ufer", "KVNT0009"}};
         int nr = 10;
         for (const auto& [name, table] : added) {
             ASSERT_TRUE(profiles.Append());
@@ -115,12 +116,14 @@ TEST_F(CatalogueTables, TheCurrentProfileNamesItsTable) {
     };
     Class_HKCU hkcu;
     for (const Case& c : cases) {
-        ASSERT_EQ(hkcu.WriteString(kRegistryRoot, QStringLiteral("CurrentProfile"), QString::fromLatin1(c.registry)), 0);
+        ASSERT_EQ(hkcu.WriteString(kRegistryRoot, QStringLiteral("CurrentProfile"), QString::fromLatin1(c.registry)),
+                  0);
         ASSERT_TRUE(testing_env::writeFile(dir_ + u'/' + kSettingsFileName, QByteArray("[System]\r\n") + c.ini));
         EXPECT_EQ(GetCurrentProfile(), QString::fromLatin1(c.table)) << c.registry << " / " << c.ini;
     }
     // Without a profile list there is no current table.
-    for (const char* ext : {".DBF", ".CDX", ".FPT"}) QFile::remove(dir_ + QStringLiteral("/OBJPROF") + QString::fromLatin1(ext));
+    for (const char* ext : {".DBF", ".CDX", ".FPT"})
+        QFile::remove(dir_ + QStringLiteral("/OBJPROF") + QString::fromLatin1(ext));
     EXPECT_EQ(GetCurrentProfile(), QString());
 }
 

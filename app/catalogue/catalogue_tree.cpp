@@ -182,7 +182,8 @@ void wdtaObjVerw::SELECTOBJECT(const QString& code) {
 }
 
 void wdtaObjVerw::selectCurrentNode() {
-    const QString code = table_->Used() && !table_->EoF() ? table_->FieldGetTrim(catalogue::kCodeNr).trimmed() : QString();
+    const QString code =
+        table_->Used() && !table_->EoF() ? table_->FieldGetTrim(catalogue::kCodeNr).trimmed() : QString();
     if (code.isEmpty())
         return;
     if (QTreeWidgetItem* item = oDCTVFESTSETZ->GetItem(code)) {
@@ -215,7 +216,8 @@ void wdtaObjVerw::treeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem
     if (!table_->Used()) {
         platform::gui::ModalSeam::instance().messageBox(
             nullptr, QStringLiteral("Objektverwaltung"),
-            QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!"),
+            QStringLiteral(
+                "Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!"),
             platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
         close();
         return;

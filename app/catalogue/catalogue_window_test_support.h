@@ -37,9 +37,11 @@ inline QString catalogueSource(const QString& table, const QString& columns, con
 // its tab turns red for every other designation.
 class RecordingPage : public CataloguePage {
 public:
-    RecordingPage(CataloguePageHost& host, QWidget* parent) : CataloguePage(host, parent, QStringLiteral("RecordingPage")) {
+    RecordingPage(CataloguePageHost& host, QWidget* parent)
+        : CataloguePage(host, parent, QStringLiteral("RecordingPage")) {
         setLayoutSize(200, 40);
-        point = place(new QCheckBox(QStringLiteral("punktförmig"), Surface()), 100, QStringLiteral("CHKPUNKT"), 4, 4, 100, 12);
+        point = place(new QCheckBox(QStringLiteral("punktförmig"), Surface()), 100, QStringLiteral("CHKPUNKT"), 4, 4,
+                      100, 12);
         typus = place(new QLineEdit(Surface()), 101, QStringLiteral("TYPUS"), 4, 20, 150, 12);
     }
     std::vector<int> codes;

@@ -44,7 +44,8 @@ std::vector<platform::xbase::OrderDefinition> dbCodeUpdate::orders() {
 dbCodeUpdate::dbCodeUpdate(const QString& directory, const Log& log, const QString& shownDirectory)
     : dbCodeUpdate(Opening(directory, log, shownDirectory)) {}
 
-dbCodeUpdate::dbCodeUpdate(const Opening& opening) : MyServer(opening.path, sharedWithOrders(), QStringLiteral("DBFCDX")) {
+dbCodeUpdate::dbCodeUpdate(const Opening& opening)
+    : MyServer(opening.path, sharedWithOrders(), QStringLiteral("DBFCDX")) {
     if (opening.log && opening.buildsIndex) {
         const QStringList tags = Used() ? table()->orderNames() : QStringList();
         for (const platform::xbase::OrderDefinition& order : orders())

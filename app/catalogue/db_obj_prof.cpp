@@ -24,7 +24,8 @@ platform::xbase::Structure dbObjProf::structure() {
 }
 
 std::vector<platform::xbase::OrderDefinition> dbObjProf::orders() {
-    return {{QStringLiteral("NR"), QStringLiteral("STR(NR)"), {}}, {QStringLiteral("PNAME"), QStringLiteral("UPPER(PNAME)"), {}}};
+    return {{QStringLiteral("NR"), QStringLiteral("STR(NR)"), {}},
+            {QStringLiteral("PNAME"), QStringLiteral("UPPER(PNAME)"), {}}};
 }
 
 }  // namespace marovelion

@@ -81,7 +81,8 @@ TEST(CatalogueRecord, FieldsPairTheirBlackAndWhiteAndColourVersions) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(catalogue::colourFieldOf(QString::fromLatin1(c.field)), QString::fromLatin1(c.colour)) << c.field;
-        EXPECT_EQ(catalogue::blackWhiteFieldOf(QString::fromLatin1(c.field)), QString::fromLatin1(c.blackWhite)) << c.field;
+        EXPECT_EQ(catalogue::blackWhiteFieldOf(QString::fromLatin1(c.field)), QString::fromLatin1(c.blackWhite))
+            << c.field;
     }
     // Every pair is mutual, of one type and width, and there are 24 of them.
     int pairs = 0;
@@ -101,7 +102,8 @@ TEST(CatalogueRecord, FieldsPairTheirBlackAndWhiteAndColourVersions) {
 TEST(CatalogueRecord, OnlyExactlyOneReadsAsYesAndColoursAreThreeWide) {
     const std::pair<const char*, bool> flags[] = {{"1", true}, {"0", false}, {"", false}, {" ", false},
                                                   {" 1", false}, {"T", false}, {"11", false}};
-    for (const auto& [text, yes] : flags) EXPECT_EQ(catalogue::isYes(QString::fromLatin1(text)), yes) << '"' << text << '"';
+    for (const auto& [text, yes] : flags)
+        EXPECT_EQ(catalogue::isYes(QString::fromLatin1(text)), yes) << '"' << text << '"';
     EXPECT_EQ(catalogue::colourIndexText(7), QStringLiteral("  7"));
     EXPECT_EQ(catalogue::colourIndexText(42), QStringLiteral(" 42"));
     EXPECT_EQ(catalogue::colourIndexText(255), QStringLiteral("255"));
@@ -182,7 +184,8 @@ TEST_F(CatalogueTable, WithoutACurrentProfileTheTableIsNotOpen) {
     for (const char* f : {"OBJPROF.DBF", "OBJPROF.CDX", "OBJPROF.FPT"}) QFile::remove(file(f));
     dbObjVerw table;
     EXPECT_FALSE(table.Used());
-    EXPECT_EQ(table.ErrorText(), QStringLiteral("Ich habe kein aktuelles Objektprofil gefunden (Objektprofilliste OBJPROF)!"));
+    EXPECT_EQ(table.ErrorText(),
+              QStringLiteral("Ich habe kein aktuelles Objektprofil gefunden (Objektprofilliste OBJPROF)!"));
     EXPECT_FALSE(table.SeekCode(QStringLiteral("01100")));
     EXPECT_EQ(table.CurrentCode(), QString());
 }
@@ -285,15 +288,14 @@ TEST_F(CatalogueTable, ANewRecordTakesTheDefaultsAndOtherProgramsReadIt) {
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
         GTEST_SKIP() << "python3-dbf is not installed";
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QStringLiteral(R"(
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
 import dbf, sys
 t = dbf.Table(sys.argv[1])
 t.open(dbf.READ_ONLY)
 r = t[int(sys.argv[2]) - 1]
 print('|'.join([r.code_nr.strip(), r.mode.strip(), r.l_g_far, str(r.st_minbr), str(r.flaeche), str(len(t.field_names))]))
 )"),
-             file("KVNT0000.DBF"), QString::number(recno)});
+                                                 file("KVNT0000.DBF"), QString::number(recno)});
     ASSERT_TRUE(p.waitForFinished(60000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("99010|MARKI|  7|2.3|None|101"));

@@ -26,9 +26,13 @@ namespace {
 const QString kExportCaption = QStringLiteral("Festsetzung exportieren");
 const QString kImportCaption = QStringLiteral("Festsetzung importieren");
 
-platform::zip::ArchiveKind designationArchiveKind() { return {QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")}; }
+platform::zip::ArchiveKind designationArchiveKind() {
+    return {QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")};
+}
 
-std::vector<FileFilter> archiveFilters() { return {{QStringLiteral("Festsetzungs-Export-Datei"), QStringLiteral("*.FED")}}; }
+std::vector<FileFilter> archiveFilters() {
+    return {{QStringLiteral("Festsetzungs-Export-Datei"), QStringLiteral("*.FED")}};
+}
 
 // Leaves the process's current drive and directory as they were found.
 class CurrentDirectoryKeeper {
@@ -79,10 +83,12 @@ void exportDesignation(wdtaObjVerw& window) {
     const QString memoPath = work.path() + u'/' + base + QStringLiteral(".FPT");
     if (!work.isValid()) {
         status = platform::Status::failure(QStringLiteral("Ich kann kein temporäres Verzeichnis anlegen."));
-    } else if (status = platform::xbase::Table::create(platform::fs::windowsPath(tablePath), table.DbStruct()); status.ok()) {
+    } else if (status = platform::xbase::Table::create(platform::fs::windowsPath(tablePath), table.DbStruct());
+               status.ok()) {
         MyServer copy(platform::fs::windowsPath(tablePath), false, false);
         bool copied = copy.Used() && copy.Append();
-        for (int n = 1; copied && n <= table.FCount(); ++n) copied = copy.FieldPut(table.FieldName(n), table.FieldGet(n));
+        for (int n = 1; copied && n <= table.FCount(); ++n)
+            copied = copy.FieldPut(table.FieldName(n), table.FieldGet(n));
         copied = copied && copy.SaveRecord();
         if (!copied) status = platform::Status::failure(copy.ErrorText());
         copy.Close();
@@ -94,12 +100,14 @@ void exportDesignation(wdtaObjVerw& window) {
     }
     progress.ENDDIALOG();
     if (!status.ok()) {
-        WarningBox(&window, kExportCaption, QStringLiteral("Ich konnte die Festsetzung nicht exportieren!\n(") + status.message() + u')');
+        WarningBox(&window, kExportCaption,
+                   QStringLiteral("Ich konnte die Festsetzung nicht exportieren!\n(") + status.message() + u')');
         return;
     }
-    ModalSeam::instance().messageBox(&window, kExportCaption,
-                                     QStringLiteral("Ich habe die Festsetzung in die Datei ") + target + QStringLiteral(" exportiert."),
-                                     MB_OK | MB_ICONEXCLAMATION);
+    ModalSeam::instance().messageBox(
+        &window, kExportCaption,
+        QStringLiteral("Ich habe die Festsetzung in die Datei ") + target + QStringLiteral(" exportiert."),
+        MB_OK | MB_ICONEXCLAMATION);
 }
 
 void importDesignations(wdtaObjVerw& window, const std::function<void(const QString& code)>& newRecord) {
@@ -112,29 +120,33 @@ void importDesignations(wdtaObjVerw& window, const std::function<void(const QStr
     if (!native.ok()) return;
     // The archive is unpacked into the temporary directory before anything reaches the tables.
     if (!hasRoomFor(platform::fs::windowsPath(QDir::tempPath()), QFileInfo(*native).size())) {
-        ModalSeam::instance().messageBox(&window, QStringLiteral("Objektdaten importieren"),
-                                         QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),
-                                         MB_OK | MB_ICONEXCLAMATION);
+        ModalSeam::instance().messageBox(
+            &window, QStringLiteral("Objektdaten importieren"),
+            QStringLiteral("Auf dem gewählten Datenträger steht nicht genügend Speicherplatz zur Verfügung."),
+            MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     WDLGANIMATION progress(&window, kImportCaption);
     progress.INFO(QStringLiteral("Festsetzung ") + fileNameOf(file).remove(QStringLiteral(".FED")));
     progress.SHOW();
     QTemporaryDir work;
-    const auto extracted = work.isValid() ? platform::zip::extractArchive(designationArchiveKind(), *native, work.path())
-                                          : platform::Result<platform::zip::ExtractedArchive>::failure(
-                                                QStringLiteral("Ich kann kein temporäres Verzeichnis anlegen."));
+    const auto extracted = work.isValid()
+                               ? platform::zip::extractArchive(designationArchiveKind(), *native, work.path())
+                               : platform::Result<platform::zip::ExtractedArchive>::failure(
+                                     QStringLiteral("Ich kann kein temporäres Verzeichnis anlegen."));
     if (!extracted.ok()) {
         progress.ENDDIALOG();
-        WarningBox(&window, kImportCaption, QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
-                                                extracted.message() + u')');
+        WarningBox(&window, kImportCaption,
+                   QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
+                       extracted.message() + u')');
         return;
     }
     MyServer archive(platform::fs::windowsPath(extracted->tablePath), true, true);
     if (!archive.Used()) {
         progress.ENDDIALOG();
-        WarningBox(&window, kImportCaption, QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
-                                                archive.ErrorText() + u')');
+        WarningBox(&window, kImportCaption,
+                   QStringLiteral("Ich kann die Datei ") + file + QStringLiteral(" nicht importieren!\n(") +
+                       archive.ErrorText() + u')');
         return;
     }
     dbObjVerw& table = window.Table();

@@ -35,9 +35,11 @@ TEST(DesignationDrawCommand, EveryKindAndEveryCodeReachesAutoCadAsData) {
 }
 
 TEST(DesignationDrawCommand, TheCodeAndTheFunctionAreTrimmedAndATableWithoutOwnFunctionsUsesTheKind) {
-    expectSent(designationDrawCommand(DesignationDrawing{QStringLiteral("  02010 "), 3, true, QStringLiteral(" C:ZEICHNE ")}),
-               "(C:ZEICHNE \"02010\") ");
-    expectSent(designationDrawCommand(DesignationDrawing{QStringLiteral(" 02010  "), 3, false, QString()}), "kv-punkt 02010 ");
+    expectSent(
+        designationDrawCommand(DesignationDrawing{QStringLiteral("  02010 "), 3, true, QStringLiteral(" C:ZEICHNE ")}),
+        "(C:ZEICHNE \"02010\") ");
+    expectSent(designationDrawCommand(DesignationDrawing{QStringLiteral(" 02010  "), 3, false, QString()}),
+               "kv-punkt 02010 ");
     // A table that lacks OBJBEF and BEFEHL: the kind's command word, and no error left behind.
     const QString dir = testing_env::freshDir(QStringLiteral("DBK"));
     ASSERT_TRUE(dbfbuild::buildFromText(QStringLiteral("TABLE KVNT0000\nFIELD CODE_NR C 10\nFIELD FLAECHE N 1\n"

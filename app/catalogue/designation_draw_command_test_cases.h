@@ -48,17 +48,18 @@ inline constexpr DrawCommandCase kDrawCommandCases[] = {
 // Writes the cases as the rows of a catalogue table KVNT0000 in `directory` (a path of this
 // machine), which the table classes open with their tag CODE_NR.
 inline platform::Status writeDrawCommandCases(const QString& directory) {
-    const platform::Status built = dbfbuild::buildFromText(QStringLiteral("TABLE KVNT0000\n"
-                                                                          "FIELD CODE_NR C 10\n"
-                                                                          "FIELD TYPUS C 40\n"
-                                                                          "FIELD FLAECHE N 1\n"
-                                                                          "FIELD SYMB C 20\n"
-                                                                          "FIELD OBJBEF C 1\n"
-                                                                          "FIELD BEFEHL C 32\n"
-                                                                          "TAG CODE_NR UPPER(CODE_NR)\n"
-                                                                          "COLUMNS CODE_NR|TYPUS|FLAECHE|SYMB|OBJBEF|BEFEHL\n"
-                                                                          "ROWS\n"),
-                                                           directory);
+    const platform::Status built =
+        dbfbuild::buildFromText(QStringLiteral("TABLE KVNT0000\n"
+                                               "FIELD CODE_NR C 10\n"
+                                               "FIELD TYPUS C 40\n"
+                                               "FIELD FLAECHE N 1\n"
+                                               "FIELD SYMB C 20\n"
+                                               "FIELD OBJBEF C 1\n"
+                                               "FIELD BEFEHL C 32\n"
+                                               "TAG CODE_NR UPPER(CODE_NR)\n"
+                                               "COLUMNS CODE_NR|TYPUS|FLAECHE|SYMB|OBJBEF|BEFEHL\n"
+                                               "ROWS\n"),
+                                directory);
     if (!built.ok()) return built;
     dbObjVerw table(platform::fs::windowsPath(directory + QStringLiteral("/KVNT0000.DBF")), false);
     if (!table.Used()) return platform::Status::failure(table.ErrorText());
@@ -71,7 +72,8 @@ inline platform::Status writeDrawCommandCases(const QString& directory) {
                              table.FieldPut("SYMB", QStringLiteral("SYM%1").arg(n)) &&
                              table.FieldPut("OBJBEF", QString::fromUtf8(c.objbef)) &&
                              table.FieldPut("BEFEHL", QString::fromUtf8(c.befehl)) && table.SaveRecord();
-        if (!written) return platform::Status::failure(QString::fromUtf8(c.code) + QStringLiteral(": ") + table.ErrorText());
+        if (!written)
+            return platform::Status::failure(QString::fromUtf8(c.code) + QStringLiteral(": ") + table.ErrorText());
     }
     table.Close();
     return platform::Status::success();

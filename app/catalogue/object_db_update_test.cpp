@@ -171,9 +171,15 @@ TEST_F(ObjectDbUpdate, TheMarkerMergesTheMasterIntoEveryProfileOnce) {
 TEST_F(ObjectDbUpdate, AProfileWithEveryMasterFieldKeepsEveryValueOfAChangedRow) {
     // A third profile with the master's structure; its changed row must not move.
     const platform::Status s = dbfbuild::buildFromText(
-        QString::fromUtf8(kMaster).replace("TABLE KVNT\n", "TABLE KVNT0003\n").replace("FIELD NEUFELD C 10\n", "FIELD NEUFELD C 10\nFIELD EXTRA C 5\n")
-            .replace("COLUMNS CODE_NR|TYPUS|ALT_CODE|FLAECHE|MODE|WERT1|LEGSATZUNG|NEUFELD", "COLUMNS CODE_NR|TYPUS|ALT_CODE|FLAECHE|MODE|WERT1|LEGSATZUNG|NEUFELD|USERMOD")
-            .replace("|neu-W\n", "|eigen|T\n").replace("|neu-WS\n", "|neu-WS|F\n").replace("|neu-10\n", "|neu-10|F\n").replace("|neu-M\n", "|neu-M|F\n")
+        QString::fromUtf8(kMaster)
+            .replace("TABLE KVNT\n", "TABLE KVNT0003\n")
+            .replace("FIELD NEUFELD C 10\n", "FIELD NEUFELD C 10\nFIELD EXTRA C 5\n")
+            .replace("COLUMNS CODE_NR|TYPUS|ALT_CODE|FLAECHE|MODE|WERT1|LEGSATZUNG|NEUFELD",
+                     "COLUMNS CODE_NR|TYPUS|ALT_CODE|FLAECHE|MODE|WERT1|LEGSATZUNG|NEUFELD|USERMOD")
+            .replace("|neu-W\n", "|eigen|T\n")
+            .replace("|neu-WS\n", "|neu-WS|F\n")
+            .replace("|neu-10\n", "|neu-10|F\n")
+            .replace("|neu-M\n", "|neu-M|F\n")
             .replace("Wohnbauflächen|M1|1|HA_FL|1", "Meine Wohnbauflächen|M1|2|MARKI|7"),
         dir_);
     ASSERT_TRUE(s.ok()) << s.message().toStdString();

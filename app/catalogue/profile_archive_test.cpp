@@ -388,8 +388,8 @@ TEST_P(ProfileExportTarget, ALiveTableOfTheDataDirectoryIsNoExportTarget) {
     const QString target = outside ? winOut(name.mid(1)) : winDir() + name;
     const QString native = outside ? out(name.mid(1)) : path(name);
     const QByteArray before = readFile(native);
-    const QStringList live{QStringLiteral("KVNT0001.DBF"), QStringLiteral("KVNT0001.FPT"), QStringLiteral("OBJPROF.DBF"),
-                           QStringLiteral("KVNT.DBF")};
+    const QStringList live{QStringLiteral("KVNT0001.DBF"), QStringLiteral("KVNT0001.FPT"),
+                           QStringLiteral("OBJPROF.DBF"), QStringLiteral("KVNT.DBF")};
     QList<QByteArray> liveBefore;
     for (const QString& f : live) liveBefore << fileHash(f);
     const auto boxes = exportProfile(QStringLiteral("Plan"), target, c.format, {IDYES});

@@ -40,8 +40,8 @@ WDLGDWGCHOICE_Gen::WDLGDWGCHOICE_Gen(QWidget* owner)
     oDCLVDWG->SetViewMode(platform::gui::ListViewMode::Report);
     oDCLVDWG->setSelectionMode(QAbstractItemView::SingleSelection);
     oDCLVDWG->header()->setSectionsClickable(false);
-    oDCGRBVORANSICHT = place(new QGroupBox(QStringLiteral("Voransicht"), this), 101, QStringLiteral("GRBVORANSICHT"), 198, 4,
-                             223, 186);
+    oDCGRBVORANSICHT = place(new QGroupBox(QStringLiteral("Voransicht"), this), 101, QStringLiteral("GRBVORANSICHT"),
+                             198, 4, 223, 186);
     for (int n = 0; n < 9; ++n) {
         const int left = kGridLeft + (n % 3) * (kThumbWidth + kGridStep);
         const int top = kGridTop + (n / 3) * (kThumbHeight + kGridStep);
@@ -60,11 +60,13 @@ WDLGDWGCHOICE_Gen::WDLGDWGCHOICE_Gen(QWidget* owner)
     oDCVSCDWG = place(new QScrollBar(Qt::Vertical, this), 120, QStringLiteral("VSCDWG"), 404, 16, 10, 176);
     oCCPBOK = place(new QPushButton(QStringLiteral("OK"), this), 121, QStringLiteral("PBOK"), 310, 194, 52, 14);
     oCCPBOK->setDefault(true);
-    oCCPBABBRUCH = place(new QPushButton(QStringLiteral("Abbrechen"), this), 122, QStringLiteral("PBABBRUCH"), 369, 194, 52, 14);
+    oCCPBABBRUCH =
+        place(new QPushButton(QStringLiteral("Abbrechen"), this), 122, QStringLiteral("PBABBRUCH"), 369, 194, 52, 14);
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
     connect(oCCPBABBRUCH, &QPushButton::clicked, this, [this] { PBAbbruch(); });
     connect(oDCVSCDWG, &QScrollBar::valueChanged, this, [this] { VERTICALSCROLL(); });
-    connect(oDCLVDWG, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) { LISTVIEWMOUSEBUTTONDOWN(item); });
+    connect(oDCLVDWG, &QTreeWidget::itemPressed, this,
+            [this](QTreeWidgetItem* item) { LISTVIEWMOUSEBUTTONDOWN(item); });
 }
 
 struct WDLGDWGCHOICE::Thumbnail {
@@ -115,8 +117,9 @@ bool WDLGDWGCHOICE::embedThumbnails() {
         // registered first ends the dialog even when the second attempt worked: the next
         // opening shows the grid.
         bool registered = false;
-        auto control = n == 0 ? embedDwgThumbnail(oDCOCXDWG[0], this, gcDBKPath, &registered)
-                              : platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), oDCOCXDWG[size_t(n)]);
+        auto control =
+            n == 0 ? embedDwgThumbnail(oDCOCXDWG[0], this, gcDBKPath, &registered)
+                   : platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), oDCOCXDWG[size_t(n)]);
         if (n == 0 && (!control || registered)) return false;
         if (!control) continue;
         oDCOCXDWG[size_t(n)]->layout()->addWidget(control->widget);

@@ -155,7 +155,8 @@ TEST_F(DwgChoice, ThumbnailClicksChooseDoubleClicksEndAndBlankSlotsChooseNothing
     } cases[] = {
         {"double click", [](QDialog* d) { QTest::mouseDClick(thumb(d, 2), Qt::LeftButton); }, 1, "B"},
         {"Esc", [](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, 2, ""},
-        {"Abbrechen", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton); }, 2, ""},
+        {"Abbrechen", [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton); }, 2,
+         ""},
     };
     for (const Case& c : cases) {
         WDLGDWGCHOICE dlg(nullptr, {dir});

@@ -23,12 +23,17 @@ wdlgObjProfJoin_Gen::wdlgObjProfJoin_Gen(QWidget* owner) : MyDialogWindow(owner,
     setLayoutSize(272, 170);
     oDCLSTQUELLPROFIL = place(new QListWidget(this), 100, QStringLiteral("LSTQUELLPROFIL"), 12, 24, 118, 92);
     oDCLSTZIELPROFIL = place(new QListWidget(this), 101, QStringLiteral("LSTZIELPROFIL"), 142, 24, 118, 92);
-    oDCFTQUELLE = place(new QLabel(QStringLiteral("Daten kopieren aus Profil"), this), 102, QStringLiteral("FTQUELLE"), 12, 12, 118, 8);
-    oDCFTZIEL = place(new QLabel(QStringLiteral("Daten einfügen in Profil"), this), 103, QStringLiteral("FTZIEL"), 142, 12, 118, 8);
-    oDCCHKUSERMOD = place(new QCheckBox(QStringLiteral("Bei vorhandenen Festsetzungen Benutzeränderungen aus dem Quellprofil übernehmen"), this),
-                          104, QStringLiteral("CHKUSERMOD"), 12, 122, 248, 10);
+    oDCFTQUELLE = place(new QLabel(QStringLiteral("Daten kopieren aus Profil"), this), 102, QStringLiteral("FTQUELLE"),
+                        12, 12, 118, 8);
+    oDCFTZIEL = place(new QLabel(QStringLiteral("Daten einfügen in Profil"), this), 103, QStringLiteral("FTZIEL"), 142,
+                      12, 118, 8);
+    oDCCHKUSERMOD = place(
+        new QCheckBox(QStringLiteral("Bei vorhandenen Festsetzungen Benutzeränderungen aus dem Quellprofil übernehmen"),
+                      this),
+        104, QStringLiteral("CHKUSERMOD"), 12, 122, 248, 10);
     oCCPBOK = place(new QPushButton(QStringLiteral("OK"), this), 105, QStringLiteral("PBOK"), 152, 150, 52, 14);
-    oCCPBCANCEL = place(new QPushButton(QStringLiteral("Abbrechen"), this), 106, QStringLiteral("PBCANCEL"), 208, 150, 52, 14);
+    oCCPBCANCEL =
+        place(new QPushButton(QStringLiteral("Abbrechen"), this), 106, QStringLiteral("PBCANCEL"), 208, 150, 52, 14);
     oDCGB1 = place(new QGroupBox(this), 107, QStringLiteral("GB1"), 6, 4, 260, 134);
     oDCPROGBJOIN = place(new QProgressBar(this), 108, QStringLiteral("PROGBJOIN"), 12, 152, 134, 10);
     oDCGB1->lower();
@@ -68,7 +73,8 @@ void wdlgObjProfJoin::ListBoxSelect() {
     const QListWidgetItem* source = oDCLSTQUELLPROFIL->currentItem();
     const QListWidgetItem* target = oDCLSTZIELPROFIL->currentItem();
     const bool selected = source && target && source->isSelected() && target->isSelected();
-    oCCPBOK->setEnabled(selected && !source->text().isEmpty() && !target->text().isEmpty() && source->text() != target->text());
+    oCCPBOK->setEnabled(selected && !source->text().isEmpty() && !target->text().isEmpty() &&
+                        source->text() != target->text());
 }
 
 void wdlgObjProfJoin::PBCANCEL() { EndDialog(2); }
@@ -78,9 +84,10 @@ void wdlgObjProfJoin::PBOK() {
     oCCPBCANCEL->setEnabled(false);
     oDCPROGBJOIN->setRange(0, 100);
     oDCPROGBJOIN->setValue(0);
-    const Status joined = joinObjectProfiles(oDCLSTQUELLPROFIL->currentItem()->data(Qt::UserRole).toString(),
-                                             oDCLSTZIELPROFIL->currentItem()->data(Qt::UserRole).toString(),
-                                             oDCCHKUSERMOD->isChecked(), [this](int percent) { oDCPROGBJOIN->setValue(percent); });
+    const Status joined =
+        joinObjectProfiles(oDCLSTQUELLPROFIL->currentItem()->data(Qt::UserRole).toString(),
+                           oDCLSTZIELPROFIL->currentItem()->data(Qt::UserRole).toString(), oDCCHKUSERMOD->isChecked(),
+                           [this](int percent) { oDCPROGBJOIN->setValue(percent); });
     oCCPBCANCEL->setEnabled(true);
     if (!joined.ok()) {
         platform::gui::ModalSeam::instance().messageBox(this, windowTitle(), joined.message(),

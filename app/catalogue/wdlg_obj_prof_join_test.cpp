@@ -50,13 +50,16 @@ extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
 }
 extern "C" ssize_t pwrite64(int fd, const void* buf, size_t n, off_t off) { return pwrite(fd, buf, n, off); }
 extern "C" ssize_t pwritev(int fd, const struct iovec* iov, int count, off_t off) {
-    static auto real = reinterpret_cast<ssize_t (*)(int, const struct iovec*, int, off_t)>(::dlsym(RTLD_NEXT, "pwritev"));
+    static auto real =
+        reinterpret_cast<ssize_t (*)(int, const struct iovec*, int, off_t)>(::dlsym(RTLD_NEXT, "pwritev"));
     size_t n = 0;
     for (int i = 0; i < count; ++i) n += iov[i].iov_len;
     if (disk::refuse(fd, off + off_t(n))) return -1;
     return real(fd, iov, count, off);
 }
-extern "C" ssize_t pwritev64(int fd, const struct iovec* iov, int count, off_t off) { return pwritev(fd, iov, count, off); }
+extern "C" ssize_t pwritev64(int fd, const struct iovec* iov, int count, off_t off) {
+    return pwritev(fd, iov, count, off);
+}
 extern "C" int ftruncate(int fd, off_t length) {
     static auto real = reinterpret_cast<int (*)(int, off_t)>(::dlsym(RTLD_NEXT, "ftruncate"));
     if (disk::refuse(fd, length)) return -1;
@@ -104,13 +107,13 @@ protected:
         platform::xbase::Table::setHideDeleted(true);
         ASSERT_TRUE(data.create().ok());
         // The source has a column the target lacks, the target one the source lacks.
-        const QString source =
-            tableWithField(QStringLiteral("KVNT0001"), QStringLiteral("NURQUELLE"),
-                           {"01110|Wohnen neu|HA_FL| T|q", "01120|Mischgebiet neu|MARKI6| F|q", "05110|Gemeinbedarf|FL_FL| T|q",
-                            "05120|Schule|FL_FL| F|q", "05110|doppelt in der Quelle|HF_HF| T|q"});
-        const QString target =
-            tableWithField(QStringLiteral("KVNT0002"), QStringLiteral("NURZIEL"),
-                           {"01110|Wohnen|RS_PS| F|bleibt", "01120|Mischgebiet|MARKI| F|bleibt", "99000|nur im Ziel|| F|x"});
+        const QString source = tableWithField(
+            QStringLiteral("KVNT0001"), QStringLiteral("NURQUELLE"),
+            {"01110|Wohnen neu|HA_FL| T|q", "01120|Mischgebiet neu|MARKI6| F|q", "05110|Gemeinbedarf|FL_FL| T|q",
+             "05120|Schule|FL_FL| F|q", "05110|doppelt in der Quelle|HF_HF| T|q"});
+        const QString target = tableWithField(
+            QStringLiteral("KVNT0002"), QStringLiteral("NURZIEL"),
+            {"01110|Wohnen|RS_PS| F|bleibt", "01120|Mischgebiet|MARKI| F|bleibt", "99000|nur im Ziel|| F|x"});
         ASSERT_TRUE(data.buildTables({source, target}, {QStringLiteral("OBJPROF")}).ok());
     }
     void TearDown() override {
@@ -129,8 +132,8 @@ TEST_F(ProfileJoin, AppendsWhatTheTargetLacksAndOverwritesOnlyUserChangesOnReque
         SCOPED_TRACE(c.takeUserChanges);
         SetUp();
         int last = -1;
-        const platform::Status s = joinObjectProfiles(QStringLiteral("KVNT0001"), QStringLiteral("KVNT0002"), c.takeUserChanges,
-                                                      [&last](int p) { last = p; });
+        const platform::Status s = joinObjectProfiles(QStringLiteral("KVNT0001"), QStringLiteral("KVNT0002"),
+                                                      c.takeUserChanges, [&last](int p) { last = p; });
         ASSERT_TRUE(s.ok()) << qPrintable(s.message());
         EXPECT_EQ(last, 100);
         const Rows r = rowsOf(data.dataDir(), QStringLiteral("KVNT0002"));
@@ -139,8 +142,9 @@ TEST_F(ProfileJoin, AppendsWhatTheTargetLacksAndOverwritesOnlyUserChangesOnReque
         EXPECT_EQ(r.values.at("01120"), QStringLiteral("Mischgebiet/MARKI/.F./bleibt"));
         // Appended with every common field; the code the source holds twice is appended once.
         EXPECT_EQ(r.counts.at("05110"), 1);
-        EXPECT_EQ(r.values.at("05110").section(u'/', 0, 2), c.takeUserChanges ? QStringLiteral("doppelt in der Quelle/HF_HF/.T.")
-                                                                               : QStringLiteral("Gemeinbedarf/FL_FL/.T."));
+        EXPECT_EQ(r.values.at("05110").section(u'/', 0, 2), c.takeUserChanges
+                                                                ? QStringLiteral("doppelt in der Quelle/HF_HF/.T.")
+                                                                : QStringLiteral("Gemeinbedarf/FL_FL/.T."));
         EXPECT_EQ(r.values.at("05120"), QStringLiteral("Schule/FL_FL/.F./"));
         EXPECT_EQ(r.values.at("99000"), QStringLiteral("nur im Ziel//.F./x"));
         EXPECT_EQ(r.counts.size(), 5u);
@@ -160,7 +164,8 @@ TEST_F(ProfileJoin, AJoinThatRunsOutOfDiskLeavesTheTargetAsItWas) {
         disk::allowedGrowths = -1;
         if (s.ok()) break;
         ++failures;
-        EXPECT_TRUE(s.message().startsWith(QStringLiteral("Ich kann die Objektprofile nicht abgleichen!"))) << qPrintable(s.message());
+        EXPECT_TRUE(s.message().startsWith(QStringLiteral("Ich kann die Objektprofile nicht abgleichen!")))
+            << qPrintable(s.message());
         EXPECT_TRUE(rowsOf(data.dataDir(), QStringLiteral("KVNT0002")) == before);
     }
     EXPECT_GT(failures, 1);
@@ -169,7 +174,8 @@ TEST_F(ProfileJoin, AJoinThatRunsOutOfDiskLeavesTheTargetAsItWas) {
 TEST_F(ProfileJoin, TheDialogOffersOkOnlyForTwoDifferentProfilesAndJoinsThem) {
     dbObjProf profiles;
     ASSERT_TRUE(profiles.Used());
-    for (const auto& [name, file] : {std::pair{"Quelle", "KVNT0001"}, std::pair{"Ziel", "KVNT0002"}, std::pair{"Ziel", "KVNT0003"}}) {
+    for (const auto& [name, file] :
+         {std::pair{"Quelle", "KVNT0001"}, std::pair{"Ziel", "KVNT0002"}, std::pair{"Ziel", "KVNT0003"}}) {
         ASSERT_TRUE(profiles.Append());
         profiles.FieldPut("PNAME", QString::fromLatin1(name));
         profiles.FieldPut("DATEI", QString::fromLatin1(file));
@@ -189,7 +195,8 @@ TEST_F(ProfileJoin, TheDialogOffersOkOnlyForTwoDifferentProfilesAndJoinsThem) {
         ASSERT_TRUE(source && target && ok);
         const auto pick = [](QListWidget* list, const QString& name, const QString& file) {
             for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->text() == name && list->item(i)->data(Qt::UserRole).toString() == file) list->setCurrentRow(i);
+                if (list->item(i)->text() == name && list->item(i)->data(Qt::UserRole).toString() == file)
+                    list->setCurrentRow(i);
         };
         EXPECT_FALSE(ok->isEnabled());
         pick(source, QStringLiteral("Quelle"), QStringLiteral("KVNT0001"));

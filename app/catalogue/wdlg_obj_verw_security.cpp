@@ -10,7 +10,8 @@
 
 namespace marovelion {
 
-wdlgObjVerwSecurity_Gen::wdlgObjVerwSecurity_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgObjVerwSecurity")) {
+wdlgObjVerwSecurity_Gen::wdlgObjVerwSecurity_Gen(QWidget* owner)
+    : MyDialogWindow(owner, QStringLiteral("wdlgObjVerwSecurity")) {
     setWindowTitle(QStringLiteral("Objektverwaltung - Sicherheit"));
     setLayoutSize(206, 96);
     const auto masked = [this](int id, const char* name, int top) {
@@ -18,15 +19,19 @@ wdlgObjVerwSecurity_Gen::wdlgObjVerwSecurity_Gen(QWidget* owner) : MyDialogWindo
         e->setEchoMode(QLineEdit::Password);
         return e;
     };
-    oDCFTPWOLD = place(new QLabel(QStringLiteral("&Altes Passwort:"), this), 100, QStringLiteral("FTPWOLD"), 8, 10, 72, 8);
+    oDCFTPWOLD =
+        place(new QLabel(QStringLiteral("&Altes Passwort:"), this), 100, QStringLiteral("FTPWOLD"), 8, 10, 72, 8);
     oDCSLEPWOLD = masked(101, "SLEPWOLD", 8);
     oDCGRB1 = place(new QGroupBox(this), 102, QStringLiteral("GRB1"), 8, 26, 190, 2);
-    oDCFTPWNEW = place(new QLabel(QStringLiteral("&Neues Passwort"), this), 103, QStringLiteral("FTPWNEW"), 8, 38, 72, 8);
+    oDCFTPWNEW =
+        place(new QLabel(QStringLiteral("&Neues Passwort"), this), 103, QStringLiteral("FTPWNEW"), 8, 38, 72, 8);
     oDCSLEPWNEW = masked(104, "SLEPWNEW", 36);
-    oDCFTPWNEWCONFIRM = place(new QLabel(QStringLiteral("Passwort bestätigen"), this), 105, QStringLiteral("FTPWNEWCONFIRM"), 8, 54, 72, 8);
+    oDCFTPWNEWCONFIRM = place(new QLabel(QStringLiteral("Passwort bestätigen"), this), 105,
+                              QStringLiteral("FTPWNEWCONFIRM"), 8, 54, 72, 8);
     oDCSLEPWNEWCONFIRM = masked(106, "SLEPWNEWCONFIRM", 52);
     oCCPBSAVE = place(new QPushButton(QStringLiteral("&Sichern"), this), 107, QStringLiteral("PBSAVE"), 88, 74, 52, 14);
-    oCCPBCANCEL = place(new QPushButton(QStringLiteral("&Abbrechen"), this), 108, QStringLiteral("PBCANCEL"), 146, 74, 52, 14);
+    oCCPBCANCEL =
+        place(new QPushButton(QStringLiteral("&Abbrechen"), this), 108, QStringLiteral("PBCANCEL"), 146, 74, 52, 14);
     oDCFTPWOLD->setBuddy(oDCSLEPWOLD);
     oDCFTPWNEW->setBuddy(oDCSLEPWNEW);
 }
@@ -62,11 +67,13 @@ void wdlgObjVerwSecurity::PBSAVE() {
 void wdlgObjVerwSecurity::PBCANCEL() { EndDialog(2); }
 
 void wdlgObjVerwSecurity::DISABLECONTROLS() {
-    for (QWidget* w : std::initializer_list<QWidget*>{oDCFTPWNEW, oDCSLEPWNEW, oDCFTPWNEWCONFIRM, oDCSLEPWNEWCONFIRM}) w->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{oDCFTPWNEW, oDCSLEPWNEW, oDCFTPWNEWCONFIRM, oDCSLEPWNEWCONFIRM})
+        w->setEnabled(false);
 }
 
 void wdlgObjVerwSecurity::ENABLECONTROLS() {
-    for (QWidget* w : std::initializer_list<QWidget*>{oDCFTPWNEW, oDCSLEPWNEW, oDCFTPWNEWCONFIRM, oDCSLEPWNEWCONFIRM}) w->setEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{oDCFTPWNEW, oDCSLEPWNEW, oDCFTPWNEWCONFIRM, oDCSLEPWNEWCONFIRM})
+        w->setEnabled(true);
 }
 
 }  // namespace marovelion

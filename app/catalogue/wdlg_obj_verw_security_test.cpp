@@ -58,23 +58,51 @@ QString storedFormOf(const char* before) {
 
 TEST(CatalogueSecurityDialog, SetsChangesAndRemovesThePassword) {
     const DialogCase cases[] = {
-        {"none set: type twice, save locks", "", true,
-         {{"SLEPWNEW", "Geheim", true, false}, {"SLEPWNEWCONFIRM", " Geheim ", true, true}}, true, "Geheim"},
-        {"confirmed, then changed again", "", true,
-         {{"SLEPWNEW", "Geheim", true, false}, {"SLEPWNEWCONFIRM", "Geheim", true, true}, {"SLEPWNEW", "Geheim2", true, false}},
-         false, nullptr},
-        {"none set: any old text closes the new fields", "", true, {{"SLEPWOLD", "x", false, false}, {"SLEPWOLD", "", true, false}},
-         false, nullptr},
-        {"set: case counts, blanks do not", "hash:Wort", false,
-         {{"SLEPWOLD", "wort", false, false}, {"SLEPWOLD", "  Wort ", true, false}, {"SLEPWNEW", "Neu", true, false},
+        {"none set: type twice, save locks",
+         "",
+         true,
+         {{"SLEPWNEW", "Geheim", true, false}, {"SLEPWNEWCONFIRM", " Geheim ", true, true}},
+         true,
+         "Geheim"},
+        {"confirmed, then changed again",
+         "",
+         true,
+         {{"SLEPWNEW", "Geheim", true, false},
+          {"SLEPWNEWCONFIRM", "Geheim", true, true},
+          {"SLEPWNEW", "Geheim2", true, false}},
+         false,
+         nullptr},
+        {"none set: any old text closes the new fields",
+         "",
+         true,
+         {{"SLEPWOLD", "x", false, false}, {"SLEPWOLD", "", true, false}},
+         false,
+         nullptr},
+        {"set: case counts, blanks do not",
+         "hash:Wort",
+         false,
+         {{"SLEPWOLD", "wort", false, false},
+          {"SLEPWOLD", "  Wort ", true, false},
+          {"SLEPWNEW", "Neu", true, false},
           {"SLEPWNEWCONFIRM", "Neu", true, true}},
-         true, "Neu"},
-        {"set: clearing both new fields removes the lock", "hash:Wort", false,
-         {{"SLEPWOLD", "Wort", true, false}, {"SLEPWNEW", "a", true, false}, {"SLEPWNEWCONFIRM", "a", true, true},
-          {"SLEPWNEW", "", true, false}, {"SLEPWNEWCONFIRM", "", true, true}},
-         true, nullptr},
-        {"an old plain-text password is accepted once and replaced by its hash", "Alt", false,
-         {{"SLEPWOLD", "Alt", true, false}, {"SLEPWNEW", "Alt", true, false}, {"SLEPWNEWCONFIRM", "Alt", true, true}}, true, "Alt"},
+         true,
+         "Neu"},
+        {"set: clearing both new fields removes the lock",
+         "hash:Wort",
+         false,
+         {{"SLEPWOLD", "Wort", true, false},
+          {"SLEPWNEW", "a", true, false},
+          {"SLEPWNEWCONFIRM", "a", true, true},
+          {"SLEPWNEW", "", true, false},
+          {"SLEPWNEWCONFIRM", "", true, true}},
+         true,
+         nullptr},
+        {"an old plain-text password is accepted once and replaced by its hash",
+         "Alt",
+         false,
+         {{"SLEPWOLD", "Alt", true, false}, {"SLEPWNEW", "Alt", true, false}, {"SLEPWNEWCONFIRM", "Alt", true, true}},
+         true,
+         "Alt"},
     };
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +145,8 @@ TEST(CatalogueSecurityDialog, SetsChangesAndRemovesThePassword) {
 TEST(CatalogueSecurityDialog, AFailedWriteIsReportedAndTheDialogStaysOpen) {
     storeRaw(QString());
     ASSERT_TRUE(testing_env::writeFile(testing_env::scratchDir() + QStringLiteral("/plain"), "x"));
-    qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(testing_env::scratchDir() + QStringLiteral("/plain/registry")));
+    qputenv("KORVALIN_MACHINE_REGISTRY_DIR",
+            QFile::encodeName(testing_env::scratchDir() + QStringLiteral("/plain/registry")));
     {
         wdlgObjVerwSecurity dialog(nullptr);
         int result = -1;
@@ -132,14 +161,16 @@ TEST(CatalogueSecurityDialog, AFailedWriteIsReportedAndTheDialogStaysOpen) {
         EXPECT_NE(result, 1);
         const auto boxes = script.requests(ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann das Passwort nicht speichern!"))) << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann das Passwort nicht speichern!")))
+            << qPrintable(boxes[0].text);
     }
     qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
 }
 
 TEST(CataloguePassword, AMachineHiveThatCannotBeReadKeepsTheCatalogueShut) {
     storeRaw(catalogue::passwordStoredForm(QStringLiteral("Wort")));
-    ASSERT_TRUE(testing_env::writeFile(platform::registry::hiveFilePath(platform::registry::Root::LocalMachine), "kaputt\n"));
+    ASSERT_TRUE(
+        testing_env::writeFile(platform::registry::hiveFilePath(platform::registry::Root::LocalMachine), "kaputt\n"));
     EXPECT_FALSE(catalogue::passwordStoreReadable().ok());
     EXPECT_EQ(stored(), QString());  // what a plain read makes of it: no password
     MYSHELLWINDOW shell;
@@ -147,7 +178,8 @@ TEST(CataloguePassword, AMachineHiveThatCannotBeReadKeepsTheCatalogueShut) {
     EXPECT_EQ(openObjectCatalogue(shell, QString(), QString()), nullptr);
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\n"))) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann die Objektverwaltung nicht starten!\r\n")))
+        << qPrintable(boxes[0].text);
     EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());
     // Nor can a new password be stored over it: the write is refused and says so.
     EXPECT_FALSE(catalogue::storePassword(QStringLiteral("Neu")).ok());
@@ -244,7 +276,8 @@ TEST(CataloguePassword, AnOrdinaryUserReadsTheMachinePasswordButCannotChangeIt) 
         p.setProcessEnvironment(environment);
         p.setWorkingDirectory(program);
         if (::geteuid() == 0)
-            p.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", probe} + args);
+            p.start(QStringLiteral("setpriv"),
+                    QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", probe} + args);
         else
             p.start(probe, args);
         EXPECT_TRUE(p.waitForFinished(60000));

@@ -65,37 +65,49 @@ wdtaObjVerw_Gen::wdtaObjVerw_Gen(QWidget* owner) : MyDataWindow(owner, QStringLi
     oDCTVFESTSETZ = place(new platform::gui::TreeView(s, 100), 100, QStringLiteral("TVFESTSETZ"), 4, 4, 150, 274);
     oDCTVFESTSETZ->setToolTip(QStringLiteral("Liste aller Festsetzungsmöglichkeiten"));
     oCCPBHELP = place(new QPushButton(QStringLiteral("Hilfe..."), s), 118, QStringLiteral("PBHELP"), 4, 282, 42, 14);
-    oCCPBTOPOBASE = place(new QPushButton(QStringLiteral("Topobase"), s), 116, QStringLiteral("PBTOPOBASE"), 50, 282, 42, 14);
+    oCCPBTOPOBASE =
+        place(new QPushButton(QStringLiteral("Topobase"), s), 116, QStringLiteral("PBTOPOBASE"), 50, 282, 42, 14);
     oCCPBTOPOBASE->setToolTip(QStringLiteral("Erzeugt Darstellungsmodelle für die Topobase"));
-    oCCPBCOPY = place(new QPushButton(QStringLiteral("Kopieren..."), s), 115, QStringLiteral("PBCOPY"), 96, 282, 42, 14);
+    oCCPBCOPY =
+        place(new QPushButton(QStringLiteral("Kopieren..."), s), 115, QStringLiteral("PBCOPY"), 96, 282, 42, 14);
     oCCPBNEU = place(new QPushButton(QStringLiteral("Neu..."), s), 101, QStringLiteral("PBNEU"), 142, 282, 42, 14);
-    oCCPBLOESCHEN = place(new QPushButton(QStringLiteral("Löschen"), s), 102, QStringLiteral("PBLOESCHEN"), 188, 282, 42, 14);
+    oCCPBLOESCHEN =
+        place(new QPushButton(QStringLiteral("Löschen"), s), 102, QStringLiteral("PBLOESCHEN"), 188, 282, 42, 14);
     oCCPBDRAW = place(new QPushButton(QStringLiteral("&Zeichnen"), s), 103, QStringLiteral("PBDRAW"), 234, 282, 42, 14);
-    oCCPBZURUECK = place(new QPushButton(QStringLiteral("< &Vorherige"), s), 107, QStringLiteral("PBZURUECK"), 304, 282, 44, 14);
+    oCCPBZURUECK =
+        place(new QPushButton(QStringLiteral("< &Vorherige"), s), 107, QStringLiteral("PBZURUECK"), 304, 282, 44, 14);
     oCCPBVOR = place(new QPushButton(QStringLiteral("&Nächste >"), s), 108, QStringLiteral("PBVOR"), 352, 282, 44, 14);
-    oCCPBSAVE = place(new QPushButton(QStringLiteral("Übernehmen"), s), 113, QStringLiteral("PBSAVE"), 400, 282, 44, 14);
+    oCCPBSAVE =
+        place(new QPushButton(QStringLiteral("Übernehmen"), s), 113, QStringLiteral("PBSAVE"), 400, 282, 44, 14);
     oCCPBSAVE->setToolTip(QStringLiteral("Änderungen speichern"));
-    oCCPBABBRUCH = place(new QPushButton(QStringLiteral("&Beenden"), s), 114, QStringLiteral("PBABBRUCH"), 448, 282, 42, 14);
-    oDCTXTCODENR = place(new QLabel(QStringLiteral("Schlüsselnummer:"), s), 104, QStringLiteral("TXTCODENR"), 160, 6, 60, 10);
+    oCCPBABBRUCH =
+        place(new QPushButton(QStringLiteral("&Beenden"), s), 114, QStringLiteral("PBABBRUCH"), 448, 282, 42, 14);
+    oDCTXTCODENR =
+        place(new QLabel(QStringLiteral("Schlüsselnummer:"), s), 104, QStringLiteral("TXTCODENR"), 160, 6, 60, 10);
     oDCCODE_NR = place(new sleStandard(s, 105), 105, QStringLiteral("CODE_NR"), 222, 4, 80, 12);
     oCCPBSUCHEN = place(new QPushButton(QStringLiteral("..."), s), 106, QStringLiteral("PBSUCHEN"), 304, 4, 14, 12);
     oCCPBSUCHEN->setToolTip(QStringLiteral("Schlüsselnummer suchen..."));
-    oCCPBCHANGECODE = place(new QPushButton(QStringLiteral("Ändern..."), s), 117, QStringLiteral("PBCHANGECODE"), 322, 4, 44, 12);
-    oDCTXTTYPUS = place(new QLabel(QStringLiteral("Festsetzung:"), s), 109, QStringLiteral("TXTTYPUS"), 160, 22, 60, 10);
+    oCCPBCHANGECODE =
+        place(new QPushButton(QStringLiteral("Ändern..."), s), 117, QStringLiteral("PBCHANGECODE"), 322, 4, 44, 12);
+    oDCTXTTYPUS =
+        place(new QLabel(QStringLiteral("Festsetzung:"), s), 109, QStringLiteral("TXTTYPUS"), 160, 22, 60, 10);
     oDCTYPUS = place(new sleStandard(s, 110), 110, QStringLiteral("TYPUS"), 222, 20, 250, 12);
-    oCCPBSUCHENAME = place(new QPushButton(QStringLiteral("..."), s), 111, QStringLiteral("PBSUCHENAME"), 476, 20, 14, 12);
+    oCCPBSUCHENAME =
+        place(new QPushButton(QStringLiteral("..."), s), 111, QStringLiteral("PBSUCHENAME"), 476, 20, 14, 12);
     oCCPBSUCHENAME->setToolTip(QStringLiteral("Beschreibung suchen..."));
     // The pages are laid out 320 units wide and more: the tab control's page area holds them whole.
     oDCTABOBJVERW = place(new MyTabControl(s, 112), 112, QStringLiteral("TABOBJVERW"), 160, 38, 330, 240);
 
     RegisterDynControl(oDCTVFESTSETZ, QStringLiteral("WIDTH_AND_HEIGHT"));
-    for (QWidget* w : {static_cast<QWidget*>(oCCPBNEU), static_cast<QWidget*>(oCCPBLOESCHEN), static_cast<QWidget*>(oCCPBDRAW),
-                       static_cast<QWidget*>(oCCPBZURUECK), static_cast<QWidget*>(oCCPBVOR), static_cast<QWidget*>(oCCPBSAVE),
-                       static_cast<QWidget*>(oCCPBABBRUCH), static_cast<QWidget*>(oCCPBCOPY)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(oCCPBNEU), static_cast<QWidget*>(oCCPBLOESCHEN), static_cast<QWidget*>(oCCPBDRAW),
+          static_cast<QWidget*>(oCCPBZURUECK), static_cast<QWidget*>(oCCPBVOR), static_cast<QWidget*>(oCCPBSAVE),
+          static_cast<QWidget*>(oCCPBABBRUCH), static_cast<QWidget*>(oCCPBCOPY)})
         RegisterDynControl(w, QStringLiteral("X_AND_Y"));
-    for (QWidget* w : {static_cast<QWidget*>(oDCTXTCODENR), static_cast<QWidget*>(oDCCODE_NR), static_cast<QWidget*>(oCCPBSUCHEN),
-                       static_cast<QWidget*>(oDCTXTTYPUS), static_cast<QWidget*>(oDCTYPUS), static_cast<QWidget*>(oCCPBSUCHENAME),
-                       static_cast<QWidget*>(oDCTABOBJVERW), static_cast<QWidget*>(oCCPBCHANGECODE)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(oDCTXTCODENR), static_cast<QWidget*>(oDCCODE_NR), static_cast<QWidget*>(oCCPBSUCHEN),
+          static_cast<QWidget*>(oDCTXTTYPUS), static_cast<QWidget*>(oDCTYPUS), static_cast<QWidget*>(oCCPBSUCHENAME),
+          static_cast<QWidget*>(oDCTABOBJVERW), static_cast<QWidget*>(oCCPBCHANGECODE)})
         RegisterDynControl(w, QStringLiteral("X"));
     RegisterDynControl(oCCPBTOPOBASE, QStringLiteral("Y"));
 
@@ -192,7 +204,8 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
     LINKCURRENTTAB();
 
     if (MYSHELLWINDOW* shell = Shell())
-        shell->ShellStatusBar()->SetMessage(QStringLiteral("Ich habe ") + QString::number(table_->Used() ? table_->RecCount() : 0) +
+        shell->ShellStatusBar()->SetMessage(QStringLiteral("Ich habe ") +
+                                            QString::number(table_->Used() ? table_->RecCount() : 0) +
                                             QStringLiteral(" Objekte geladen!"));
     CHKPBSAVE();
     QApplication::restoreOverrideCursor();
@@ -250,7 +263,8 @@ void wdtaObjVerw::buildPages() {
         pages_[i] = page;
         step();
     }
-    oDCTABOBJVERW->SetImageList({catalogueIcon(QStringLiteral("ICOOVRED")), catalogueIcon(QStringLiteral("ICOOVGREEN"))});
+    oDCTABOBJVERW->SetImageList(
+        {catalogueIcon(QStringLiteral("ICOOVRED")), catalogueIcon(QStringLiteral("ICOOVGREEN"))});
     for (std::size_t i = 0; i < tabs.size(); ++i) {
         oDCTABOBJVERW->APPENDTAB(QString::fromLatin1(tabs[i].symbol), QString::fromUtf8(tabs[i].caption), pages_[i], 2);
         step();
@@ -303,7 +317,8 @@ void wdtaObjVerw::deriveState() {
 }
 
 void wdtaObjVerw::updateDrawButton() {
-    const QString code = table_->Used() && !table_->EoF() ? table_->FieldGetTrim(catalogue::kCodeNr).trimmed() : QString();
+    const QString code =
+        table_->Used() && !table_->EoF() ? table_->FieldGetTrim(catalogue::kCodeNr).trimmed() : QString();
     oCCPBDRAW->setEnabled(code.mid(2, 3) != u"000");
 }
 
@@ -386,7 +401,8 @@ bool wdtaObjVerw::QUERYCLOSE() {
         }
     }
     if (openedForDesignation_) {
-        platform::Result<platform::com::AutomationClient> server = platform::com::bindRunning(QStringLiteral("KVFSServ.Application"));
+        platform::Result<platform::com::AutomationClient> server =
+            platform::com::bindRunning(QStringLiteral("KVFSServ.Application"));
         if (server.ok()) {
             static_cast<void>(server->call(QStringLiteral("SHOWPOPUP")));
             if (MYSHELLWINDOW* shell = Shell())

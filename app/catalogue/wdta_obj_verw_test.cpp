@@ -98,7 +98,8 @@ protected:
 
     void makeData(const QStringList& rows) {
         ASSERT_TRUE(data.create().ok());
-        ASSERT_TRUE(data.buildTables({catalogueSource(QStringLiteral("KVNT0000"), QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE"), rows)},
+        ASSERT_TRUE(data.buildTables({catalogueSource(QStringLiteral("KVNT0000"),
+                                                      QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE"), rows)},
                                      {QStringLiteral("OBJPROF")})
                         .ok());
     }
@@ -216,7 +217,8 @@ TEST_F(CatalogueWindow, TheFormHoldsItsControlsByIdTextAndToolTip) {
         SCOPED_TRACE(c.name);
         // The window's own control, not a page's of the same name.
         QWidget* w = nullptr;
-        for (QWidget* child : window->Surface()->findChildren<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly))
+        for (QWidget* child :
+             window->Surface()->findChildren<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly))
             w = child;
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->property("kvControlId").toInt(), c.id);
@@ -235,8 +237,8 @@ TEST_F(CatalogueWindow, TheFormHoldsItsControlsByIdTextAndToolTip) {
         if (b->y() > window->TVFESTSETZ()->geometry().bottom()) bottom << b;
     std::sort(bottom.begin(), bottom.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
     for (QPushButton* b : bottom) order << b->objectName();
-    EXPECT_EQ(order, (QStringList{"PBHELP", "PBTOPOBASE", "PBCOPY", "PBNEU", "PBLOESCHEN", "PBDRAW", "PBZURUECK", "PBVOR",
-                                  "PBSAVE", "PBABBRUCH"}));
+    EXPECT_EQ(order, (QStringList{"PBHELP", "PBTOPOBASE", "PBCOPY", "PBNEU", "PBLOESCHEN", "PBDRAW", "PBZURUECK",
+                                  "PBVOR", "PBSAVE", "PBABBRUCH"}));
 }
 
 TEST_F(CatalogueWindow, WithoutRegisteredCommandsMovesGoOnAndBeendenCloses) {
@@ -517,7 +519,8 @@ TEST_F(CatalogueWindow, TabsTurnRedWhenAllControlsOfThePageAreDisabled) {
     EXPECT_EQ(window->TABCONTROL()->TabImage(QStringLiteral("SBL")), 2);
     EXPECT_TRUE(sbl->point->isEnabled());
     // Every page hears 9999, bound or not.
-    EXPECT_EQ(std::count(sbl->codes.begin(), sbl->codes.end(), 9999), std::count(art->codes.begin(), art->codes.end(), 9999));
+    EXPECT_EQ(std::count(sbl->codes.begin(), sbl->codes.end(), 9999),
+              std::count(art->codes.begin(), art->codes.end(), 9999));
 }
 
 TEST_F(CatalogueWindow, ThePollNeverRunsInsideItselfNorUnderAModalDialog) {
@@ -570,7 +573,8 @@ TEST_F(CatalogueWindow, TheContextMenuRunsTheCommands) {
         ids << a->data().toInt();
         a->trigger();
     }
-    EXPECT_EQ(texts, (QStringList{"&Kopieren...", "&Löschen...", "&Zeichnen...", "-", "&Exportieren", "&Importieren", "-", "&Neu..."}));
+    EXPECT_EQ(texts, (QStringList{"&Kopieren...", "&Löschen...", "&Zeichnen...", "-", "&Exportieren", "&Importieren",
+                                  "-", "&Neu..."}));
     EXPECT_EQ(ids, (QList<int>{20031, 20032, 20033, 20035, 20036, 20038}));
     EXPECT_EQ(log.calls.mid(log.calls.size() - 6),
               (QStringList{"PBCOPY", "PBLOESCHEN", "PBDRAW 02010", "PBEXPORT", "PBIMPORT", "PBNEU"}));
@@ -615,10 +619,13 @@ TEST_F(CatalogueWindow, ClosingAsksAndARefusalKeepsTheTableOpen) {
 class PopupServer : public platform::com::AutomationObject {
 public:
     PopupServer() {
-        addMethod(QStringLiteral("SHOWPOPUP"), [this](platform::com::CallContext&) -> platform::Result<platform::com::Variant> {
-            ++popups;
-            return platform::com::Variant(QStringLiteral("1"));
-        }, 0, 0);
+        addMethod(
+            QStringLiteral("SHOWPOPUP"),
+            [this](platform::com::CallContext&) -> platform::Result<platform::com::Variant> {
+                ++popups;
+                return platform::com::Variant(QStringLiteral("1"));
+            },
+            0, 0);
     }
     int popups = 0;
 };
@@ -699,8 +706,10 @@ TEST_F(CatalogueWindow, ANodeSelectedWithoutAnOpenTableSaysSoAndClosesTheWindow)
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung"));
-    EXPECT_EQ(boxes[0].text,
-              QStringLiteral("Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!"));
+    EXPECT_EQ(
+        boxes[0].text,
+        QStringLiteral(
+            "Ich kann die Daten des Objektprofils nicht bearbeiten!\r\nBitte laden Sie die Objektverwaltung neu!"));
     EXPECT_FALSE(boxes[0].hadOwner);
     EXPECT_EQ(boxes[0].style & platform::gui::kIconMask, unsigned(platform::gui::MB_ICONINFORMATION));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -12,7 +12,9 @@ namespace marovelion {
 using platform::Result;
 
 namespace drawing_texts {
-Result<QString> openTcd(const QString& path) { return LispCall(QStringLiteral("command")).string(QStringLiteral("ropenex&") + path).text(); }
+Result<QString> openTcd(const QString& path) {
+    return LispCall(QStringLiteral("command")).string(QStringLiteral("ropenex&") + path).text();
+}
 Result<QString> dxfIn(const QString& path) {
     return LispCall(QStringLiteral("command")).string(QStringLiteral("_dxfin")).string(path).text();
 }
@@ -24,10 +26,11 @@ namespace {
 const QString kEditCaption = QStringLiteral("Zeichnung bearbeiten!");
 
 void startErrorBox(QWidget* owner, const QString& description) {
-    platform::gui::WarningBox(owner, kEditCaption,
-                              QStringLiteral("Beim Start der Zeichnung ist ein Fehler aufgetreten.\r\n(") + description +
-                                  QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet und "
-                                                 "\r\nversuchen Sie den Start der Zeichnung erneut!"));
+    platform::gui::WarningBox(
+        owner, kEditCaption,
+        QStringLiteral("Beim Start der Zeichnung ist ein Fehler aufgetreten.\r\n(") + description +
+            QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet und "
+                           "\r\nversuchen Sie den Start der Zeichnung erneut!"));
 }
 
 void replaceExtension(QString& file, const QString& from) {
@@ -38,7 +41,8 @@ void replaceExtension(QString& file, const QString& from) {
 
 void LOADRASTER(AcadLink& link) {
     const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
-    if (RegistryReadInt(QStringLiteral("CU"), extras + QLatin1Char('\\'), QStringLiteral("Zusatz-Rasterladen")) != 1) return;
+    if (RegistryReadInt(QStringLiteral("CU"), extras + QLatin1Char('\\'), QStringLiteral("Zusatz-Rasterladen")) != 1)
+        return;
     const QString program = RegistryReadString(QStringLiteral("CU"), extras, QStringLiteral("Zusatz-Rasterprogramm"));
     QString module;
     if (program.contains(QStringLiteral("Autodesk")))
@@ -101,7 +105,8 @@ QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirec
     return caption;
 }
 
-QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirectory, NewDrawingOwnerValues& ownerValues) {
+QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirectory,
+                   NewDrawingOwnerValues& ownerValues) {
     WDLGACADSTART dialog(owner, &ownerValues);
     dialog.ZEICHNUNGSNAME(QStringLiteral("ZEICHNG"));
     dialog.Show();

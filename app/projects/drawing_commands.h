@@ -40,7 +40,8 @@ QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirec
 
 // The new-drawing dialog and the drawing it names; answers the drawing's path, empty when the
 // dialog was not confirmed or the name was refused.
-QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirectory, NewDrawingOwnerValues& ownerValues);
+QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirectory,
+                   NewDrawingOwnerValues& ownerValues);
 
 // Attaches the selected drawing to the map project of the CAD program.
 void attachDrawing(AcadLink& link, const QString& drawingsDirectory, const QString& selectedName);

@@ -138,7 +138,8 @@ TEST_F(DrawingCommands, ANewDrawingNameThatLeavesTheDirectoryIsRefused) {
     EXPECT_TRUE(calls("Documents.Add").isEmpty());
     EXPECT_FALSE(QFileInfo::exists(testing_env::scratchDir() + "/P/Fremd.DWG"));
     ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
-    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.startsWith("Beim Start der Zeichnung ist ein Fehler aufgetreten."));
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.startsWith(
+        "Beim Start der Zeichnung ist ein Fehler aufgetreten."));
 
     // Cancelled: nothing at all.
     script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PB_ABBRUCH"), Qt::LeftButton); });

@@ -111,7 +111,8 @@ DrawingNotes::History DrawingNotes::history(double projectNumber, const QString&
             h.generalNote = register_.RecNo();
             continue;
         }
-        h.dated.push_back({date, register_.RecNo(), !register_.FieldGetTrim(QStringLiteral("ZINFO")).trimmed().isEmpty()});
+        h.dated.push_back(
+            {date, register_.RecNo(), !register_.FieldGetTrim(QStringLiteral("ZINFO")).trimmed().isEmpty()});
     }
     return h;
 }

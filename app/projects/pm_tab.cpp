@@ -60,7 +60,8 @@ void PM_TAB::CREATELISTVIEWITEMS() {
 
 void PM_TAB::SHOW() {
     restoreView(false);
-    const QString stored = RegistryReadString(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), NAME());
+    const QString stored =
+        RegistryReadString(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), NAME());
     TYP(stored.trimmed().isEmpty() ? QStringLiteral("*.*") : stored);
 }
 
@@ -112,9 +113,10 @@ void PM_TAB::PB_BEARBEITEN() {
 }
 
 void PM_TAB::PB_NEU() {
-    const QString sample = oDCLV_DATEIEN->ItemCount() > 0
-                               ? oDCLV_DATEIEN->Item(0)->GetValue(oDCLV_DATEIEN, QStringLiteral("NAME")).toString().trimmed()
-                               : QString();
+    const QString sample =
+        oDCLV_DATEIEN->ItemCount() > 0
+            ? oDCLV_DATEIEN->Item(0)->GetValue(oDCLV_DATEIEN, QStringLiteral("NAME")).toString().trimmed()
+            : QString();
     QStringList projectDirectories;
     for (const char* field : {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"})
         projectDirectories << window_.Directory(QString::fromLatin1(field));

@@ -31,7 +31,8 @@ bool CHANGEPATH(const QString& path) {
 QString currentDirectoryPath() {
     QString dir = platform::fs::currentDirectory();
     // The layer answers the directory with its drive ("Z:\P\CAD") or without ("\P\CAD").
-    if (!(dir.size() > 1 && dir[1] == QLatin1Char(':'))) dir = QString(platform::fs::currentDrive()) + QLatin1Char(':') + dir;
+    if (!(dir.size() > 1 && dir[1] == QLatin1Char(':')))
+        dir = QString(platform::fs::currentDrive()) + QLatin1Char(':') + dir;
     if (!dir.endsWith(QLatin1Char('\\'))) dir += QLatin1Char('\\');
     return dir;
 }
@@ -61,7 +62,8 @@ Result<QString> fileInDirectory(const QString& directory, const QString& name) {
 Status deleteFileInDirectory(const QString& directory, const QString& name) {
     const Result<QString> file = fileInDirectory(directory, name);
     if (!file) return file.status();
-    if (!platform::fs::isFile(*file)) return Status::failure(QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(*file));
+    if (!platform::fs::isFile(*file))
+        return Status::failure(QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(*file));
     return platform::fs::deleteFile(*file);
 }
 
@@ -105,8 +107,8 @@ int importFiles(QWidget* owner, const QString& directory, const QStringList& sou
         if (platform::fs::exists(*target)) {
             if (!sameFile(source, *target).isEmpty()) continue;  // the file itself dropped on its page
             const OverwriteQuestion q = overwriteQuestion(name, entryOf(*target), source, entryOf(source));
-            if (platform::gui::ModalSeam::instance().messageBox(owner, q.caption, q.text,
-                                                                platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION) !=
+            if (platform::gui::ModalSeam::instance().messageBox(
+                    owner, q.caption, q.text, platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION) !=
                 platform::gui::IDYES)
                 continue;
             replace = true;
@@ -127,7 +129,8 @@ QStringList configDirs() {
 
 QStringList applicationDirs() {
     QStringList dirs{qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"))};
-    dirs << qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    dirs << qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
+                .split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (QString& d : dirs) d += QStringLiteral("/applications");
     return dirs;
 }
@@ -184,9 +187,11 @@ Result<platform::xdg::DesktopEntry> associatedApplication(const QString& fileNam
     names << mime.aliases();
     QStringList candidates;
     for (const QString& dir : configDirs())
-        candidates << listedApplications(dir + QStringLiteral("/mimeapps.list"), QStringLiteral("Default Applications"), names);
+        candidates << listedApplications(dir + QStringLiteral("/mimeapps.list"), QStringLiteral("Default Applications"),
+                                         names);
     for (const QString& dir : applicationDirs()) {
-        candidates << listedApplications(dir + QStringLiteral("/mimeapps.list"), QStringLiteral("Default Applications"), names);
+        candidates << listedApplications(dir + QStringLiteral("/mimeapps.list"), QStringLiteral("Default Applications"),
+                                         names);
         candidates << listedApplications(dir + QStringLiteral("/mimeinfo.cache"), QStringLiteral("MIME Cache"), names);
     }
     for (const QString& id : candidates)

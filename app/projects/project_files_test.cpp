@@ -79,8 +79,8 @@ TEST(ProjectFiles, ImportCopiesNewFilesAndReplacesOnlyAfterYes) {
     ModalScript script;
     script.pushButton(platform::gui::IDNO).pushButton(platform::gui::IDYES);
     const int copied = importFiles(nullptr, winDir(root + "/CAD"),
-                                   {win(root + "/src/Plan.dwg"), win(root + "/src/Bestand.dwg"), win(root + "/src/Neu.dxf"),
-                                    win(root + "/CAD/Plan.dwg")});
+                                   {win(root + "/src/Plan.dwg"), win(root + "/src/Bestand.dwg"),
+                                    win(root + "/src/Neu.dxf"), win(root + "/CAD/Plan.dwg")});
     EXPECT_EQ(copied, 2);
     EXPECT_EQ(contentOf(root + "/CAD/Plan.dwg"), "alt");      // No keeps it
     EXPECT_EQ(contentOf(root + "/CAD/Bestand.dwg"), "neu");   // Yes replaces it
@@ -90,7 +90,8 @@ TEST(ProjectFiles, ImportCopiesNewFilesAndReplacesOnlyAfterYes) {
     EXPECT_EQ(boxes[0].caption, "Datei überschreiben?");
     EXPECT_EQ(boxes[0].style, unsigned(platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION));
     EXPECT_EQ(boxes[0].text, "Datei \r\n\r\nPlan.dwg, 3 Bytes\r\n03.03.2002, 10:05:00\r\n\r\n mit Datei \r\n" +
-                                 win(root + "/src/Plan.dwg") + ", 7 Bytes\r\n03.03.2002, 10:05:00\r\n\r\n überschreiben?");
+                                 win(root + "/src/Plan.dwg") +
+                                 ", 7 Bytes\r\n03.03.2002, 10:05:00\r\n\r\n überschreiben?");
 }
 
 // The desktop's associations in a scratch XDG tree of the case (ahead of the system's, which
@@ -98,7 +99,8 @@ TEST(ProjectFiles, ImportCopiesNewFilesAndReplacesOnlyAfterYes) {
 class AssociatedProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) saved_.append({v, qgetenv(v)});
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+            saved_.append({v, qgetenv(v)});
         root_ = testing_env::freshDir("xdg");
         QDir().mkpath(root_ + "/config");
         QDir().mkpath(root_ + "/data/applications");
@@ -118,8 +120,9 @@ protected:
     void associate(const QString& mime, const QString& program) {
         ASSERT_TRUE(testing_env::writeFile(program, "#!/bin/sh\nexit 0\n"));
         QFile(program).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        ASSERT_TRUE(testing_env::writeFile(root_ + "/data/applications/writer.desktop",
-                                           ("[Desktop Entry]\nType=Application\nName=Writer\nExec=" + program + " %U\n").toUtf8()));
+        ASSERT_TRUE(testing_env::writeFile(
+            root_ + "/data/applications/writer.desktop",
+            ("[Desktop Entry]\nType=Application\nName=Writer\nExec=" + program + " %U\n").toUtf8()));
         ASSERT_TRUE(testing_env::writeFile(root_ + "/config/mimeapps.list",
                                            ("[Default Applications]\n" + mime + "=writer.desktop;\n").toUtf8()));
     }
@@ -189,8 +192,9 @@ TEST_F(AssociatedProgram, NewFileRunsTheWholeCommandOfTheDesktopEntry) {
     const QString marker = root_ + "/gestartet";
     const QString exec = "sh -c \"echo \\\\$# > '" + marker + ".neu'; mv '" + marker + ".neu' '" + marker +
                          "'\" sh %U";
-    ASSERT_TRUE(testing_env::writeFile(root_ + "/data/applications/writer.desktop",
-                                       ("[Desktop Entry]\nType=Application\nName=Writer\nExec=" + exec + "\n").toUtf8()));
+    ASSERT_TRUE(
+        testing_env::writeFile(root_ + "/data/applications/writer.desktop",
+                               ("[Desktop Entry]\nType=Application\nName=Writer\nExec=" + exec + "\n").toUtf8()));
     ASSERT_TRUE(testing_env::writeFile(root_ + "/config/mimeapps.list",
                                        "[Default Applications]\napplication/msword=writer.desktop;\n"));
     EXPECT_TRUE(newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", "*.DOC", projectDirs()));

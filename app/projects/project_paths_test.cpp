@@ -61,7 +61,8 @@ TEST_F(ProjectPaths, ProposalsFollowTheDrawingsDirectory) {
 TEST_F(ProjectPaths, TheBaseComesFromThePreferencesElseTheStartDrive) {
     gcStartDrive = QStringLiteral("Z:\\");
     EXPECT_EQ(projectBaseDirectory(), QStringLiteral("Z:\\"));
-    ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"), QStringLiteral("D:\\Planung")));
+    ASSERT_TRUE(
+        RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"), QStringLiteral("D:\\Planung")));
     EXPECT_EQ(projectBaseDirectory(), QStringLiteral("D:\\Planung\\"));
 }
 
@@ -115,7 +116,8 @@ TEST_F(ProjectPaths, APathThatFailsTheCheckCreatesNothingAtAll) {
 }
 
 TEST_F(ProjectPaths, AMissingDriveCreatesNothingAndOtherPathsStillComeIntoBeing) {
-    const platform::Status s = MAKEPROJEKTPATHS({QStringLiteral("Q:\\Projekte\\Nord\\CAD\\"), base + QStringLiteral("Nord\\TEXTE\\")});
+    const platform::Status s =
+        MAKEPROJEKTPATHS({QStringLiteral("Q:\\Projekte\\Nord\\CAD\\"), base + QStringLiteral("Nord\\TEXTE\\")});
     EXPECT_FALSE(s.ok());
     EXPECT_EQ(tree(), (QStringList{"Projekte", "Projekte/Nord", "Projekte/Nord/TEXTE"}));
 }

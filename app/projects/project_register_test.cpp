@@ -43,12 +43,14 @@ protected:
         platform::xbase::Table::setHideDeleted(true);  // as the start-up sets it
         ASSERT_TRUE(CHKPROJEKTDB());
         int nr = 1;
-        for (const char* name : {"Plan Nord", "Müller Weg", "Bebauungsplan Süd", "A", "B", "C", "D", "E", "F", "G", "H"})
+        for (const char* name :
+             {"Plan Nord", "Müller Weg", "Bebauungsplan Süd", "A", "B", "C", "D", "E", "F", "G", "H"})
             ASSERT_TRUE(marovelion::testing::addProject(nr++, QString::fromUtf8(name)));
         WriteRecentProjects({"", "", "", "", ""});
         // New projects go below the case's scratch directory.
-        ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"),
-                                  platform::fs::windowsPath(testing_env::scratchDir()) + QStringLiteral("\\Projekte\\")));
+        ASSERT_TRUE(
+            RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"),
+                          platform::fs::windowsPath(testing_env::scratchDir()) + QStringLiteral("\\Projekte\\")));
         shell = std::make_unique<MYSHELLWINDOW>();
     }
     void TearDown() override {
@@ -295,7 +297,8 @@ TEST_P(ShellProjectsSharpS, ANameWithSharpSIsSoughtAsTheIndexFilesIt) {
         EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("HAUPTSTRASSE")));
     } else {
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, platform::xbase::Upper(QString::fromUtf8(c.typed)) + QStringLiteral(" nicht gefunden!"));
+        EXPECT_EQ(boxes[0].text,
+                  platform::xbase::Upper(QString::fromUtf8(c.typed)) + QStringLiteral(" nicht gefunden!"));
         EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
     }
 }
@@ -303,6 +306,7 @@ TEST_P(ShellProjectsSharpS, ANameWithSharpSIsSoughtAsTheIndexFilesIt) {
 INSTANTIATE_TEST_SUITE_P(Cases, ShellProjectsSharpS,
                          ::testing::Values(SharpSCase{"AsStored", "Hauptstraße", true, "hauptstraße"},
                                            SharpSCase{"UpperCase", "HAUPTSTRAßE", true, "Hauptstraße "},
-                                           SharpSCase{"LowerCaseWithTrailingBlanks", "hauptstraße  ", true, "HAUPTSTRAßE"},
+                                           SharpSCase{"LowerCaseWithTrailingBlanks", "hauptstraße  ", true,
+                                                      "HAUPTSTRAßE"},
                                            SharpSCase{"DoubleSIsAnotherName", "Hauptstrasse", false, ""}),
                          [](const auto& info) { return std::string(info.param.name); });

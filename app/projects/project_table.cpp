@@ -311,7 +311,8 @@ QStringList ProjectNames() {
     QStringList names;
     PM_DB table;
     if (!table.Used()) return names;
-    for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) names << table.FieldGetTrim(QStringLiteral("P_NAME"));
+    for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next())
+        names << table.FieldGetTrim(QStringLiteral("P_NAME"));
     table.Close();
     return names;
 }

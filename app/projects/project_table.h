@@ -176,8 +176,8 @@ bool CHKZEICHNUNGSDB();
 void CHKDBFESTSETZ();
 
 // The project the table's order PROJEKTE holds under exactly this name (compared upper-cased
-// by the engine's Upper as the order's keys are, trailing blanks ignored) becomes current; FALSE (pointer at the end) for none, and for a
-// record whose name merely begins with `name`.
+// by the engine's Upper as the order's keys are, trailing blanks ignored) becomes current; FALSE (pointer at the end)
+// for none, and for a record whose name merely begins with `name`.
 bool findProject(MyServer& table, const QString& name);
 // The project of this number under this name becomes current: a tree item or list row names
 // the record the user chose, and another project of the same name is not it. FALSE (pointer at

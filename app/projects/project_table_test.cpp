@@ -239,9 +239,11 @@ TEST_F(ProjectTable, AnOlderTableIsCarriedOverWithNewNumbersAndKeptAsX_PROJEKTE)
     ASSERT_EQ(rows.size(), 3u);  // the deleted old record stays behind
     const int nr = 1, name = 2, info = 3, zPfad = 7, art = 29;
     const std::vector<std::tuple<int, QString, QString, QString, QString>> want{
-        {1000, QStringLiteral("Südhang"), QStringLiteral("Hanglage am Ortsrand"), QStringLiteral("Z:\\P\\SUED\\CAD\\"), QStringLiteral("B")},
+        {1000, QStringLiteral("Südhang"), QStringLiteral("Hanglage am Ortsrand"), QStringLiteral("Z:\\P\\SUED\\CAD\\"),
+         QStringLiteral("B")},
         {1001, QStringLiteral("Nordost"), QString(), QStringLiteral("Z:\\P\\NORDOST\\CAD\\"), QString()},
-        {1002, QStringLiteral("Nord"), QStringLiteral("Zeile 1\r\nZeile 2"), QStringLiteral("Z:\\P\\NORD\\CAD\\"), QStringLiteral("F")},
+        {1002, QStringLiteral("Nord"), QStringLiteral("Zeile 1\r\nZeile 2"), QStringLiteral("Z:\\P\\NORD\\CAD\\"),
+         QStringLiteral("F")},
     };
     for (size_t i = 0; i < want.size(); ++i) {
         const auto& row = rows[i];
@@ -431,9 +433,10 @@ TEST_F(ProjectTable, EachFieldHasItsDescriptorAndItsNamedProperty) {
     PM_DB_Gen_FIRSTWRITE firstWrite;
     PM_DB_Gen_INFO_3 info3;
     PM_DB_Gen_AKT_ZEICH aktZeich;
-    for (const Case& c : {Case{&nr, "P Nr", "pm_db_Gen_P_NR"}, Case{&info, "Info", "pm_db_Gen_INFO"},
-                          Case{&firstWrite, "Firstwrite", "pm_db_Gen_FIRSTWRITE"}, Case{&info3, "Info 3", "pm_db_Gen_INFO_3"},
-                          Case{&aktZeich, "Akt Zeich", "pm_db_Gen_AKT_ZEICH"}}) {
+    for (const Case& c :
+         {Case{&nr, "P Nr", "pm_db_Gen_P_NR"}, Case{&info, "Info", "pm_db_Gen_INFO"},
+          Case{&firstWrite, "Firstwrite", "pm_db_Gen_FIRSTWRITE"}, Case{&info3, "Info 3", "pm_db_Gen_INFO_3"},
+          Case{&aktZeich, "Akt Zeich", "pm_db_Gen_AKT_ZEICH"}}) {
         EXPECT_EQ(c.descriptor->Caption(), QString::fromLatin1(c.caption));
         EXPECT_EQ(c.descriptor->HelpContext(), QString::fromLatin1(c.help));
     }

@@ -217,7 +217,8 @@ void RegisterProjectWindow() {
         // The shell asks first so that no window registers for a name the register lacks.
         {
             PM_DB lookup;
-            if (!lookup.Used() || !(number > 0 ? findProject(lookup, key, number) : findProject(lookup, key))) return {};
+            if (!lookup.Used() || !(number > 0 ? findProject(lookup, key, number) : findProject(lookup, key)))
+                return {};
         }
         auto* window = new WDTAPM(&shell, key, page, file, number);
         return {window, window->ProjectName()};

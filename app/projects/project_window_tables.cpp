@@ -123,7 +123,8 @@ QString WDTAPM::WRITEDB(const WriteArguments& row) {
     // A handle cut to the field would miss its own row on the next write and get a second one.
     const int objectPos = t.FieldPos(kObject);
     if (objectPos > 0) {
-        const platform::Status fits = platform::xbase::valueFits(t.DbStruct()[size_t(objectPos - 1)], Value(row.objectId));
+        const platform::Status fits =
+            platform::xbase::valueFits(t.DbStruct()[size_t(objectPos - 1)], Value(row.objectId));
         if (!fits.ok()) {
             LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + fits.message());
             return QStringLiteral("0");

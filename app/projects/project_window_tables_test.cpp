@@ -229,7 +229,8 @@ TEST_F(ResultTableTest, ARowThatDoesNotFitIsRefusedWholeAndTheTableStaysUsable) 
     ASSERT_EQ(int(stored.size()), good);
     for (const auto& [code, objectId, number] : stored) {
         EXPECT_EQ(code, QStringLiteral("1010"));
-        EXPECT_TRUE(objectId == QStringLiteral("OB1") || objectId.startsWith(QStringLiteral("OK"))) << qPrintable(objectId);
+        EXPECT_TRUE(objectId == QStringLiteral("OB1") || objectId.startsWith(QStringLiteral("OK")))
+            << qPrintable(objectId);
         EXPECT_GT(number, 0);
     }
 }

@@ -610,9 +610,10 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
         // A failed export says why; what it began is gone again (the writers leave nothing).
         const auto failed = [&](const platform::Status& st) {
             progress.close();
-            seam.messageBox(this, kExportCaption,
-                            QStringLiteral("Ich kann die Projektinformationen nicht exportieren!") + kLineBreak + st.message(),
-                            MB_OK | MB_ICONEXCLAMATION);
+            seam.messageBox(
+                this, kExportCaption,
+                QStringLiteral("Ich kann die Projektinformationen nicht exportieren!") + kLineBreak + st.message(),
+                MB_OK | MB_ICONEXCLAMATION);
         };
         if (all && fileType == 1) {
             if (const platform::Status st = exportRegisterArchive(dataDir, f, progress.reporter()); st.ok()) {
@@ -629,7 +630,8 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
             const bool found = all || (!cProjekt_.isEmpty() && findProject(projects, cProjekt_, cProjektNr_));
             const platform::Status st =
                 found ? exportTableCopy(projects, f, !all, progress.reporter(), replaceAgreed)
-                      : platform::Status::failure(QStringLiteral("Das Projekt %1 steht nicht im Projektregister.").arg(cProjekt_));
+                      : platform::Status::failure(
+                            QStringLiteral("Das Projekt %1 steht nicht im Projektregister.").arg(cProjekt_));
             if (st.ok()) {
                 progress.close();
                 seam.messageBox(this, kExportCaption,

@@ -372,8 +372,11 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"DrawingsItemOpensItsPage", "Zeichnungen", false, nullptr, {{"BAHNHOF", "Zeichnungen", "", 1000}}},
         OpenCase{"ProjectItemOpensNothing", "project", false, nullptr, {}},
         OpenCase{"RootOpensNothing", "root", false, nullptr, {}},
-        OpenCase{
-            "RasterFileStartsOnItsPage", "Rasterdaten", true, "luftbild.tif", {{"BAHNHOF", "Raster", "luftbild.tif", 1000}}},
+        OpenCase{"RasterFileStartsOnItsPage",
+                 "Rasterdaten",
+                 true,
+                 "luftbild.tif",
+                 {{"BAHNHOF", "Raster", "luftbild.tif", 1000}}},
         OpenCase{"EmptyPlaceInACategoryOpensThePage", "Rasterdaten", true, nullptr, {{"BAHNHOF", "Raster", "", 1000}}},
         OpenCase{"ProjectListOpensTheInformationPage", "project", true, nullptr, {{"BAHNHOF", "TAB_INFO", "", 1000}}},
         OpenCase{"RootWithoutProjectOpensNothing", "root", true, nullptr, {}}),

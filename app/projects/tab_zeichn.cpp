@@ -82,14 +82,16 @@ TAB_ZEICHN::TAB_ZEICHN(WDTAPM& window)
         holder->addWidget(control->widget);
         preview_ = control->widget;
     }
-    oDCCB_TYP->addItems({QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"), QStringLiteral("*.*")});
+    oDCCB_TYP->addItems(
+        {QStringLiteral("*.DWG"), QStringLiteral("*.DXF"), QStringLiteral("*.TCD"), QStringLiteral("*.*")});
     RBG_ANSICHT(QStringLiteral("1"));
     oCCPB_BEARBEITEN->setEnabled(false);
     oCCPBZUORDNEN->setEnabled(false);
     oCCPBFLAECHE->setEnabled(false);
     setEmptyScope();
     oDCLVDATUM->SetViewMode(ListViewMode::Report);
-    previewOn_ = RegistryReadInt(QStringLiteral("CU"), projektmanagerKey(kTabKeyRead), QStringLiteral("Voransicht")) == 1;
+    previewOn_ =
+        RegistryReadInt(QStringLiteral("CU"), projektmanagerKey(kTabKeyRead), QStringLiteral("Voransicht")) == 1;
     CHKVORANSICHT(previewOn_);
     noteMode_ = RegistryReadInt(QStringLiteral("CU"), projektmanagerKey(kTabKeyRead), QStringLiteral("Detailinfo"));
     RBGDETAIL(QString::number(noteMode_));
@@ -104,7 +106,9 @@ TAB_ZEICHN::TAB_ZEICHN(WDTAPM& window)
 
 TAB_ZEICHN::~TAB_ZEICHN() = default;
 
-double TAB_ZEICHN::projectNumber() const { return window_.ProjectServer().FieldGet(QStringLiteral("P_NR")).numberValue(); }
+double TAB_ZEICHN::projectNumber() const {
+    return window_.ProjectServer().FieldGet(QStringLiteral("P_NR")).numberValue();
+}
 
 void TAB_ZEICHN::SETPATHS() {
     zPfad_ = window_.Directory(QStringLiteral("Z_PFAD"));
@@ -123,12 +127,17 @@ void TAB_ZEICHN::TYP(const QString& mask) {
 std::optional<QString> TAB_ZEICHN::viewValueName() const { return kDrawings; }
 
 void TAB_ZEICHN::CREATELISTVIEWCOLUMNS() {
-    oDCLV_DATEIEN->AddColumn(QStringLiteral("Name"), GETRESSTRING(QStringLiteral("Name"), 61005), columnWidth(this, 15));
-    oDCLV_DATEIEN->AddColumn(QStringLiteral("Groesse"), GETRESSTRING(QStringLiteral("Größe"), 61006), columnWidth(this, 6));
-    oDCLV_DATEIEN->AddColumn(QStringLiteral("Datum"), GETRESSTRING(QStringLiteral("Geändert am"), 61007), columnWidth(this, 8));
-    oDCLV_DATEIEN->AddColumn(QStringLiteral("Uhrzeit"), GETRESSTRING(QStringLiteral("Geändert um"), 61008), columnWidth(this, 8));
+    oDCLV_DATEIEN->AddColumn(QStringLiteral("Name"), GETRESSTRING(QStringLiteral("Name"), 61005),
+                             columnWidth(this, 15));
+    oDCLV_DATEIEN->AddColumn(QStringLiteral("Groesse"), GETRESSTRING(QStringLiteral("Größe"), 61006),
+                             columnWidth(this, 6));
+    oDCLV_DATEIEN->AddColumn(QStringLiteral("Datum"), GETRESSTRING(QStringLiteral("Geändert am"), 61007),
+                             columnWidth(this, 8));
+    oDCLV_DATEIEN->AddColumn(QStringLiteral("Uhrzeit"), GETRESSTRING(QStringLiteral("Geändert um"), 61008),
+                             columnWidth(this, 8));
     for (int c = 1; c <= 3; ++c) alignRight(oDCLV_DATEIEN, c);
-    oDCLVDATUM->AddColumn(QStringLiteral("Z_Datum"), GETRESSTRING(QStringLiteral("Änderung vom"), 61009), columnWidth(this, 9));
+    oDCLVDATUM->AddColumn(QStringLiteral("Z_Datum"), GETRESSTRING(QStringLiteral("Änderung vom"), 61009),
+                          columnWidth(this, 9));
     oDCLVDATUM->AddColumn(QStringLiteral("Z_Satz"), QString(), 0);
     oDCLVDATUM->setColumnHidden(1, true);
     oDCLV_DATEIEN->SaveCaption();
@@ -142,7 +151,8 @@ void TAB_ZEICHN::CREATELISTVIEWITEMS() {
 
 void TAB_ZEICHN::SHOW() {
     restoreView(true);
-    const QString stored = RegistryReadString(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), kDrawings);
+    const QString stored =
+        RegistryReadString(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Dateityp")), kDrawings);
     const QString typ = stored.trimmed().isEmpty() ? QStringLiteral("*.DWG") : stored;
     ProjectListPageBase::TYP(typ);
     if (!stored.trimmed().isEmpty()) {
@@ -193,7 +203,8 @@ void TAB_ZEICHN::CB_TYPSelectionChanged() {
 
 void TAB_ZEICHN::CHKVORANSICHTClick() {
     previewOn_ = CHKVORANSICHT();
-    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(kTabKeyWritten), QStringLiteral("Voransicht"), previewOn_ ? 1 : 0);
+    RegistryWrite(QStringLiteral("CU"), projektmanagerKey(kTabKeyWritten), QStringLiteral("Voransicht"),
+                  previewOn_ ? 1 : 0);
     SHOWVORANSICHT();
 }
 

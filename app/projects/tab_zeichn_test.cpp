@@ -49,7 +49,8 @@ protected:
         RegisterProjectWindow();
         root_ = testing_env::scratchDir();
         QDir().mkpath(root_ + "/DBK");
-        for (const char* sub : {"CAD", "RASTER", "SACHDAT", "TEXTE", "TABELLEN", "MEDIEN"}) QDir().mkpath(root_ + "/P/" + sub);
+        for (const char* sub : {"CAD", "RASTER", "SACHDAT", "TEXTE", "TABELLEN", "MEDIEN"})
+            QDir().mkpath(root_ + "/P/" + sub);
         ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(root_ + "/DBK")).ok());
         platform::xbase::Table::setHideDeleted(true);
         ASSERT_TRUE(CHKPROJEKTDB());
@@ -88,7 +89,9 @@ protected:
         WDTAPM* w = open(QStringLiteral("Zeichnungen"));
         return w ? dynamic_cast<TAB_ZEICHN*>(w->ListPage(QStringLiteral("ZEICHNUNGEN"))) : nullptr;
     }
-    static MyListView* list(QWidget* page, const char* name = "LV_DATEIEN") { return page->findChild<MyListView*>(name); }
+    static MyListView* list(QWidget* page, const char* name = "LV_DATEIEN") {
+        return page->findChild<MyListView*>(name);
+    }
     static QStringList names(QWidget* page) {
         QStringList n;
         MyListView* l = list(page);
@@ -97,7 +100,8 @@ protected:
         return n;
     }
     static void press(MyListView* l, int row) {
-        const QRect r = row < 0 ? QRect(QPoint(5, l->viewport()->height() - 5), QSize(1, 1)) : l->visualItemRect(l->Item(row));
+        const QRect r =
+            row < 0 ? QRect(QPoint(5, l->viewport()->height() - 5), QSize(1, 1)) : l->visualItemRect(l->Item(row));
         QTest::mousePress(l->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseRelease(l->viewport(), Qt::LeftButton, {}, r.center());
     }
@@ -244,7 +248,8 @@ TEST_F(ListPages, DeletingAsksAndKeepsTheRegisterImportingAsksBeforeReplacing) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, "Zeichnung löschen");
     EXPECT_EQ(boxes[0].text, "Wollen Sie die Zeichnung\r\n" + dir("CAD") + "Plan.dwg\r\nwirklich löschen?");
-    EXPECT_EQ(boxes[0].style, unsigned(platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2));
+    EXPECT_EQ(boxes[0].style,
+              unsigned(platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2));
     EXPECT_EQ(names(page), QStringList());
     EXPECT_TRUE(page->Notes().history(7, "Plan.dwg").generalNote.has_value());  // the notes stay
 
@@ -253,7 +258,8 @@ TEST_F(ListPages, DeletingAsksAndKeepsTheRegisterImportingAsksBeforeReplacing) {
     drawing("Plan.dwg");
     script.clearRequests();
     script.pushButton(platform::gui::IDNO);
-    page->IMPORTDWG({platform::fs::windowsPath(root_ + "/import/Plan.dwg"), platform::fs::windowsPath(root_ + "/import/Neu.dwg")});
+    page->IMPORTDWG(
+        {platform::fs::windowsPath(root_ + "/import/Plan.dwg"), platform::fs::windowsPath(root_ + "/import/Neu.dwg")});
     EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
     EXPECT_EQ(names(page), QStringList({"Neu.dwg", "Plan.dwg"}));
 
@@ -262,7 +268,8 @@ TEST_F(ListPages, DeletingAsksAndKeepsTheRegisterImportingAsksBeforeReplacing) {
     script.clearRequests();
     script.pushButton(platform::gui::IDYES);
     QMimeData dropped;
-    dropped.setUrls({QUrl::fromLocalFile(root_ + "/import/Dritt.dxf"), QUrl::fromLocalFile(root_ + "/import/Plan.dwg")});
+    dropped.setUrls(
+        {QUrl::fromLocalFile(root_ + "/import/Dritt.dxf"), QUrl::fromLocalFile(root_ + "/import/Plan.dwg")});
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(page, &enter);
     ASSERT_TRUE(enter.isAccepted());
@@ -284,8 +291,10 @@ TEST_F(ListPages, ImportingByDialogCopiesTheChosenDrawings) {
     script.push(platform::gui::ModalAnswer::cancelled(ModalKind::OpenFile));
     page->LOADDWG();  // nothing chosen: nothing copied
     EXPECT_EQ(names(page), QStringList());
-    platform::gui::ModalAnswer chosen = platform::gui::ModalAnswer::file(platform::fs::windowsPath(root_ + "/import/A.dwg"));
-    chosen.files = {platform::fs::windowsPath(root_ + "/import/A.dwg"), platform::fs::windowsPath(root_ + "/import/B.dxf")};
+    platform::gui::ModalAnswer chosen =
+        platform::gui::ModalAnswer::file(platform::fs::windowsPath(root_ + "/import/A.dwg"));
+    chosen.files = {platform::fs::windowsPath(root_ + "/import/A.dwg"),
+                    platform::fs::windowsPath(root_ + "/import/B.dxf")};
     script.push(chosen);
     page->findChild<QComboBox*>("CB_TYP")->setCurrentText("*.*");
     emit page->findChild<QComboBox*>("CB_TYP")->activated(3);
@@ -347,7 +356,8 @@ TEST_F(ListPages, AFilePageOpensWithTheDesktopAndRemembersTypeAndView) {
     page->PB_LOESCHEN();
     ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
     EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].caption, "Datei löschen");
-    EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].text, "Wollen Sie die Datei\r\n" + dir("TEXTE") + "Brief.doc\r\nwirklich löschen?");
+    EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].text,
+              "Wollen Sie die Datei\r\n" + dir("TEXTE") + "Brief.doc\r\nwirklich löschen?");
     EXPECT_FALSE(QFileInfo::exists(root_ + "/P/TEXTE/Brief.doc"));
 }
 

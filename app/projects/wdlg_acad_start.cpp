@@ -15,22 +15,28 @@ WDLGACADSTART_Gen::WDLGACADSTART_Gen(QWidget* owner)
     setWindowTitle(QStringLiteral("Korvalin Marovelion - Neue Zeichnung"));
     oDCGRB1 = place(new QGroupBox(QStringLiteral("&Zeichnung"), this), 108, QStringLiteral("GRB1"), 7, 5, 210, 32);
     oDCFT_NAME = place(new QLabel(QStringLiteral("&Name:"), this), 100, QStringLiteral("FT_NAME"), 14, 18, 34, 10);
-    oDCSLE_ZEICHNUNGSNAME = place(new sleStandard(this, 101), 101, QStringLiteral("SLE_ZEICHNUNGSNAME"), 50, 17, 160, 12);
+    oDCSLE_ZEICHNUNGSNAME =
+        place(new sleStandard(this, 101), 101, QStringLiteral("SLE_ZEICHNUNGSNAME"), 50, 17, 160, 12);
     oDCSLE_ZEICHNUNGSNAME->setText(QStringLiteral("NAMENLOS"));
     oDCSLE_ZEICHNUNGSNAME->setToolTip(QStringLiteral("Name der neuen Zeichnung"));
     oDCFT_NAME->setBuddy(oDCSLE_ZEICHNUNGSNAME);
-    oDCGRB2 = place(new QGroupBox(QStringLiteral("&Zeichnungsvorlage"), this), 109, QStringLiteral("GRB2"), 7, 42, 210, 48);
-    oDCFT_PROTOTYP = place(new QLabel(QStringLiteral("Na&me:"), this), 102, QStringLiteral("FT_PROTOTYP"), 14, 55, 34, 10);
+    oDCGRB2 =
+        place(new QGroupBox(QStringLiteral("&Zeichnungsvorlage"), this), 109, QStringLiteral("GRB2"), 7, 42, 210, 48);
+    oDCFT_PROTOTYP =
+        place(new QLabel(QStringLiteral("Na&me:"), this), 102, QStringLiteral("FT_PROTOTYP"), 14, 55, 34, 10);
     oDCSLE_PROTOTYP = place(new sleStandard(this, 103), 103, QStringLiteral("SLE_PROTOTYP"), 50, 54, 140, 12);
     oDCSLE_PROTOTYP->setToolTip(QStringLiteral("Zu verwendende Zeichnungsvorlage"));
     oDCFT_PROTOTYP->setBuddy(oDCSLE_PROTOTYP);
-    oCCPB_PROTOTYP = place(new QPushButton(QStringLiteral("..."), this), 104, QStringLiteral("PB_PROTOTYP"), 193, 54, 17, 12);
+    oCCPB_PROTOTYP =
+        place(new QPushButton(QStringLiteral("..."), this), 104, QStringLiteral("PB_PROTOTYP"), 193, 54, 17, 12);
     oCCPB_PROTOTYP->setToolTip(QStringLiteral("Zeichnungsvorlagendatei suchen"));
-    oDCCHKB_PROTOTYP = place(new QCheckBox(QStringLiteral("&ignorieren"), this), 105, QStringLiteral("CHKB_PROTOTYP"), 50, 72, 80, 10);
+    oDCCHKB_PROTOTYP =
+        place(new QCheckBox(QStringLiteral("&ignorieren"), this), 105, QStringLiteral("CHKB_PROTOTYP"), 50, 72, 80, 10);
     oDCCHKB_PROTOTYP->setToolTip(QStringLiteral("Eingestellte Zeichnungsvorlagendatei ignorieren"));
     oCCPB_OK = place(new QPushButton(QStringLiteral("OK"), this), 106, QStringLiteral("PB_OK"), 108, 98, 50, 14);
     oCCPB_OK->setDefault(true);
-    oCCPB_ABBRUCH = place(new QPushButton(QStringLiteral("Abbrechen"), this), 107, QStringLiteral("PB_ABBRUCH"), 166, 98, 50, 14);
+    oCCPB_ABBRUCH =
+        place(new QPushButton(QStringLiteral("Abbrechen"), this), 107, QStringLiteral("PB_ABBRUCH"), 166, 98, 50, 14);
     connect(oCCPB_OK, &QPushButton::clicked, this, [this] { PB_OK(); });
     connect(oCCPB_ABBRUCH, &QPushButton::clicked, this, [this] { PB_ABBRUCH(); });
     connect(oCCPB_PROTOTYP, &QPushButton::clicked, this, [this] { PB_PROTOTYP(); });

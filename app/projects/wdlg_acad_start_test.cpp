@@ -141,8 +141,9 @@ TEST_F(NewDrawingDialog, OkHandsTheOwnerNameAndTemplateAndWarnsOfAMissingTemplat
         ASSERT_EQ(boxes.size(), c.warned ? 1u : 0u) << c.what;
         if (c.warned) {
             EXPECT_EQ(boxes[0].caption, "Zeichnungsvorlagendatei");
-            EXPECT_EQ(boxes[0].text, "Die eingestellte Zeichnungsvorlagendatei\r\nZ:\\NIRGENDS\\FEHLT.DWT\r\nexistiert nicht!\r\n"
-                                     "Ich starte die neue Zeichnung ohne Zeichnungsvorlagendatei!");
+            EXPECT_EQ(boxes[0].text,
+                      "Die eingestellte Zeichnungsvorlagendatei\r\nZ:\\NIRGENDS\\FEHLT.DWT\r\nexistiert nicht!\r\n"
+                      "Ich starte die neue Zeichnung ohne Zeichnungsvorlagendatei!");
         }
         EXPECT_EQ(dlg.PROTOTYP(), c.templateKept ? dwt : QString()) << c.what;
     }

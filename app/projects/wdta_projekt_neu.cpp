@@ -219,7 +219,8 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
     if (ended_ || page_ != 8) return;
     const auto refuse = [this](const QString& reason) {
         platform::gui::ModalSeam::instance().messageBox(
-            this, QStringLiteral("Neues Projekt"), QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n") + reason,
+            this, QStringLiteral("Neues Projekt"),
+            QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\n") + reason,
             platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
     };
     if (!table_->Used()) {

@@ -329,7 +329,9 @@ TEST_F(NewProjectWizard, ThePicturePaneDrawsTheBitmapStretchedOverItself) {
     EXPECT_TRUE(pane->isVisibleTo(w));
     ASSERT_GT(pane->width(), 20);
     ASSERT_GT(pane->height(), 20);
-    const auto greenAt = [](const QImage& shot, int x, int y) { return shot.pixelColor(x, y) == QColor(Qt::darkGreen); };
+    const auto greenAt = [](const QImage& shot, int x, int y) {
+        return shot.pixelColor(x, y) == QColor(Qt::darkGreen);
+    };
     QImage shot = pane->grab().toImage();
     EXPECT_FALSE(greenAt(shot, shot.width() / 2, shot.height() / 2));
     // A picture of 4 x 4 pixels, half green and half blue, fills the whole pane in its proportions.

@@ -29,7 +29,9 @@ using platform::com::Variant;
 namespace {
 
 QString escaped(QString text) {
-    return text.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n")).replace(u'\t', QStringLiteral("\\t"));
+    return text.replace(u'\r', QStringLiteral("\\r"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\t', QStringLiteral("\\t"));
 }
 
 QString line(const QStringList& fields) {

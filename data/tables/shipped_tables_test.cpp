@@ -120,7 +120,8 @@ TEST_F(InstalledTables, Python3DbfReadsTheCatalogue) {
                   QStringLiteral("import dbf,sys\n"
                                  "t=dbf.Table(sys.argv[1], codepage='cp1252'); t.open()\n"
                                  "r=[x for x in t if x.code_nr.strip()=='01120'][0]\n"
-                                 "sys.stdout.buffer.write(('%d|%s|%s' % (len(t), r.typus.strip(), r.legsatzung.strip())).encode('utf-8'))\n"),
+                                 "sys.stdout.buffer.write(('%d|%s|%s' % (len(t), r.typus.strip(), "
+                                 "r.legsatzung.strip())).encode('utf-8'))\n"),
                   dbk() + QStringLiteral("/KVNT.DBF")});
     ASSERT_TRUE(python.waitForFinished(60000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();

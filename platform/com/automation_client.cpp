@@ -96,7 +96,8 @@ QString failureText(const QString& member, const QString& name, const QString& m
         name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
         name == QLatin1String("org.freedesktop.DBus.Error.Disconnected") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-        return QStringLiteral("Der Automatisierungsserver ist nicht erreichbar; der Aufruf von „%1“ ist fehlgeschlagen (%2).")
+        return QStringLiteral(
+                   "Der Automatisierungsserver ist nicht erreichbar; der Aufruf von „%1“ ist fehlgeschlagen (%2).")
             .arg(member, message);
     return QStringLiteral("Der Aufruf von „%1“ ist fehlgeschlagen: %2 (%3)").arg(member, message, name);
 }

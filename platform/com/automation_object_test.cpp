@@ -52,8 +52,10 @@ TEST(AutomationObject, MemberNamesAreFoundWithoutRegardToCase) {
 // A member entered again under another spelling replaces the first under every spelling.
 TEST(AutomationObject, AMemberEnteredAgainInAnotherCaseReplacesTheFirst) {
     AutomationObject o;
-    o.addMethod(QStringLiteral("Count"), [](CallContext&) -> Result<Variant> { return Variant(QStringLiteral("first")); });
-    o.addMethod(QStringLiteral("COUNT"), [](CallContext&) -> Result<Variant> { return Variant(QStringLiteral("second")); });
+    o.addMethod(QStringLiteral("Count"),
+                [](CallContext&) -> Result<Variant> { return Variant(QStringLiteral("first")); });
+    o.addMethod(QStringLiteral("COUNT"),
+                [](CallContext&) -> Result<Variant> { return Variant(QStringLiteral("second")); });
     for (const char* name : {"Count", "COUNT", "count"}) {
         Result<Variant> r = o.dispatch(QString::fromLatin1(name), CallKind::Method, {});
         ASSERT_TRUE(r.ok()) << name << ": " << qPrintable(r.message());
@@ -64,16 +66,21 @@ TEST(AutomationObject, AMemberEnteredAgainInAnotherCaseReplacesTheFirst) {
 
 TEST(AutomationObject, MalformedCallsFailWithTheirReason) {
     Sample s;
-    testsupport::expectEachFails({
-        {"NoSuchThing", CallKind::Method, {}, "kennt das Element „NoSuchThing“ nicht"},
-        {"GetSystemInfo", CallKind::Method, {}, "Falsche Anzahl"},
-        {"GetSystemInfo", CallKind::Method, {Variant(1), Variant(2), Variant(3)}, "Falsche Anzahl"},
-        {"DefaultFilePath", CallKind::Put, {Variant(42)}, "Argument 1 von „DefaultFilePath“ hat einen falschen Typ"},
-        {"DefaultFilePath", CallKind::Put, {}, "Falsche Anzahl"},
-        {"Item", CallKind::Put, {Variant(1), Variant(2)}, "kennt das Element"},  // read-only
-        {"Item", CallKind::Get, {}, "Falsche Anzahl"},
-        {"Count", static_cast<CallKind>(7), {}, "Ungültiger Aufruf"},
-    }, [&s](const QString& member, CallKind kind, const VariantList& args) { return s.dispatch(member, kind, args); });
+    testsupport::expectEachFails(
+        {
+            {"NoSuchThing", CallKind::Method, {}, "kennt das Element „NoSuchThing“ nicht"},
+            {"GetSystemInfo", CallKind::Method, {}, "Falsche Anzahl"},
+            {"GetSystemInfo", CallKind::Method, {Variant(1), Variant(2), Variant(3)}, "Falsche Anzahl"},
+            {"DefaultFilePath",
+             CallKind::Put,
+             {Variant(42)},
+             "Argument 1 von „DefaultFilePath“ hat einen falschen Typ"},
+            {"DefaultFilePath", CallKind::Put, {}, "Falsche Anzahl"},
+            {"Item", CallKind::Put, {Variant(1), Variant(2)}, "kennt das Element"},  // read-only
+            {"Item", CallKind::Get, {}, "Falsche Anzahl"},
+            {"Count", static_cast<CallKind>(7), {}, "Ungültiger Aufruf"},
+        },
+        [&s](const QString& member, CallKind kind, const VariantList& args) { return s.dispatch(member, kind, args); });
 }
 
 TEST(AutomationObject, KindsAreLenientLikeComClients) {

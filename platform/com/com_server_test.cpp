@@ -105,7 +105,9 @@ protected:
         if (lines) *lines = out;
         return out.join(u'\n').trimmed();
     }
-    static QString pythonScript() { return testing_env::sourceDir() + QStringLiteral("/platform/com/com_test_client.py"); }
+    static QString pythonScript() {
+        return testing_env::sourceDir() + QStringLiteral("/platform/com/com_test_client.py");
+    }
 
     QString progId_, versioned_, busName_, server_, clsid_;
     QList<qint64> started_;
@@ -144,7 +146,8 @@ TEST_F(ComServerTest, DirectConnectionWhenAllowedAndTheBusOtherwise) {
     for (const Case& c : {Case{"allowed", false}, Case{"refused", true}}) {
         SCOPED_TRACE(c.what);
         SetUp();  // a fresh ProgID and server per case
-        const QStringList more = c.refuse ? QStringList{"--direct-uid", QString::number(::getuid() + 1)} : QStringList{};
+        const QStringList more =
+            c.refuse ? QStringList{"--direct-uid", QString::number(::getuid() + 1)} : QStringList{};
         const qint64 pid = startByUser(more);
         {
             AutomationClient app = bindRunning(progId_).value();
@@ -158,7 +161,8 @@ TEST_F(ComServerTest, DirectConnectionWhenAllowedAndTheBusOtherwise) {
             EXPECT_EQ(app.call("ValueOf", counter->ref()).value(), Variant(8));
             // The server calls an object of ours back over the bus while our call waits.
             AutomationObject mine;
-            mine.addProperty("Answer", [](CallContext&) -> Result<Variant> { return Variant(QStringLiteral("vom Client")); });
+            mine.addProperty("Answer",
+                             [](CallContext&) -> Result<Variant> { return Variant(QStringLiteral("vom Client")); });
             EXPECT_EQ(app.call("CallBack", static_cast<AutomationObject*>(&mine), "answer").value().text(),
                       QStringLiteral("vom Client"));
             // Other clients keep the bus.
@@ -184,8 +188,8 @@ TEST_F(ComServerTest, AServerEndingDuringACallFailsItAsUnreachable) {
         QTimer::singleShot(200, [pid] { ::kill(static_cast<pid_t>(pid), SIGKILL); });
         Result<Variant> r = app.call("Later");
         ASSERT_FALSE(r.ok());
-        EXPECT_TRUE(r.message().startsWith(
-            QStringLiteral("Der Automatisierungsserver ist nicht erreichbar; der Aufruf von „Later“ ist fehlgeschlagen")))
+        EXPECT_TRUE(r.message().startsWith(QStringLiteral(
+            "Der Automatisierungsserver ist nicht erreichbar; der Aufruf von „Later“ ist fehlgeschlagen")))
             << qPrintable(r.message());
         EXPECT_FALSE(app.isDirect());
         EXPECT_FALSE(app.get("Pid").ok());
@@ -267,7 +271,9 @@ TEST_F(ComServerTest, MalformedCallsAreAnsweredAndTheServerGoesOn) {
             {"Echo", static_cast<CallKind>(9), {Variant(1)}, "Ungültiger Aufruf"},
             {"Fail", CallKind::Method, {}, "Absichtlich fehlgeschlagen"},
         },
-        [&app](const QString& member, CallKind kind, const VariantList& args) { return app.invoke(member, kind, args); },
+        [&app](const QString& member, CallKind kind, const VariantList& args) {
+            return app.invoke(member, kind, args);
+        },
         [&app](const testsupport::MalformedCall& c) {
             EXPECT_EQ(app.call("Add", 1, 1).value(), Variant(2)) << "server stopped after " << c.member;
         });
@@ -389,7 +395,8 @@ TEST_F(ComServerTest, ModalWindowAnswersWhenItClosesWhileOtherCallsAreServed) {
         ASSERT_TRUE(closer.waitForStarted());
         Result<Variant> r = app.call(member);
         ASSERT_TRUE(r.ok()) << member << ": " << qPrintable(r.message());
-        EXPECT_EQ(r->text(), QString::fromLatin1(member) == "Modal" ? QStringLiteral("closed") : QStringLiteral("later"));
+        EXPECT_EQ(r->text(),
+                  QString::fromLatin1(member) == "Modal" ? QStringLiteral("closed") : QStringLiteral("later"));
         // Our call served events while it waited, so the closer may have been reaped already.
         ASSERT_TRUE(testing_env::processEnded(closer));
         EXPECT_EQ(QString::fromUtf8(closer.readAllStandardOutput()).trimmed(), QStringLiteral("true"))
@@ -425,7 +432,8 @@ TEST_F(ComServerTest, AProgramToldToEndStopsWaitingForAnAnswer) {
         guard.stop();
         ASSERT_TRUE(answer.has_value());
         ASSERT_FALSE(answer->ok());
-        EXPECT_EQ(answer->message(), QStringLiteral("Der Automatisierungsserver gab auf „Later“ keine gültige Antwort."));
+        EXPECT_EQ(answer->message(),
+                  QStringLiteral("Der Automatisierungsserver gab auf „Later“ keine gültige Antwort."));
         // The server still holds the answer; it goes on serving.
         EXPECT_TRUE(app.call("CloseModal").value().logical());
         EXPECT_FALSE(app.get("IsModalOpen").value().logical());

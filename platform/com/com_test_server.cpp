@@ -45,7 +45,8 @@ class Counter : public AutomationObject {
 public:
     Counter(qint64 start, QObject* parent) : AutomationObject(parent), value_(start) {
         addProperty(QStringLiteral("Value"), [this](CallContext&) -> Result<Variant> { return Variant(value_); });
-        addMethod(QStringLiteral("Increment"), [this](CallContext&) -> Result<Variant> { return Variant(++value_); }, 0, 0);
+        addMethod(
+            QStringLiteral("Increment"), [this](CallContext&) -> Result<Variant> { return Variant(++value_); }, 0, 0);
     }
 
 private:
@@ -56,7 +57,8 @@ private:
 class Lenient : public AutomationObject {
 public:
     explicit Lenient(QObject* parent) : AutomationObject(parent) {
-        addProperty(QStringLiteral("Malformed"), [this](CallContext&) -> Result<Variant> { return Variant(malformed_); });
+        addProperty(QStringLiteral("Malformed"),
+                    [this](CallContext&) -> Result<Variant> { return Variant(malformed_); });
         addMethod(QStringLiteral("Twice"), [](CallContext& c) -> Result<Variant> {
             if (!c.arg(0).isNumeric()) return c.argumentTypeError(0, QStringLiteral("Zahl"));
             return Variant(c.arg(0).number() * 2);

@@ -22,7 +22,8 @@ QString fileNameOf(const QString& path) {
 }
 
 QString embeddingFailed(const QString& progId, const QString& why) {
-    return QStringLiteral("Das Steuerelement „%1“ konnte nicht eingebettet werden (embedding failed): %2").arg(progId, why);
+    return QStringLiteral("Das Steuerelement „%1“ konnte nicht eingebettet werden (embedding failed): %2")
+        .arg(progId, why);
 }
 
 // Applies `registration` to every class that `libraryFile` provides, up to the first failure.
@@ -37,7 +38,8 @@ Status forEachClassOf(const QString& libraryFile,
         if (Status s = registration(hkcr, c); !s) return s;
     }
     if (!any)
-        return Status::failure(QStringLiteral("Die Bibliothek „%1“ enthält keine bekannten Steuerelemente.").arg(libraryFile));
+        return Status::failure(
+            QStringLiteral("Die Bibliothek „%1“ enthält keine bekannten Steuerelemente.").arg(libraryFile));
     return {};
 }
 
@@ -66,8 +68,10 @@ Status registerControlLibrary(const QString& libraryFile) {
     return forEachClassOf(libraryFile, [&](const ClassesRoot& hkcr, const ControlClass& c) -> Status {
         const QString clsidKey = QStringLiteral("CLSID\\") + c.classId;
         for (const auto& [key, name, value] :
-             {std::tuple{c.progId, QString(), c.description}, std::tuple{c.progId + QStringLiteral("\\CLSID"), QString(), c.classId},
-              std::tuple{clsidKey, QString(), c.description}, std::tuple{clsidKey + QStringLiteral("\\ProgID"), QString(), c.progId},
+             {std::tuple{c.progId, QString(), c.description},
+              std::tuple{c.progId + QStringLiteral("\\CLSID"), QString(), c.classId},
+              std::tuple{clsidKey, QString(), c.description},
+              std::tuple{clsidKey + QStringLiteral("\\ProgID"), QString(), c.progId},
               std::tuple{clsidKey + QStringLiteral("\\InprocServer32"), QString(), libraryFile}}) {
             if (Status s = hkcr.write(key, name, value); !s) return s;
         }

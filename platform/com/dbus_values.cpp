@@ -64,8 +64,10 @@ bool appendValue(DBusMessageIter* it, const QVariant& v) {
         }
         return dbus_message_iter_close_container(it, &fields);
     }
-    if (v.metaType() == QMetaType::fromType<QDBusObjectPath>()) return appendPath(it, v.value<QDBusObjectPath>().path());
-    if (v.metaType() == QMetaType::fromType<QDBusVariant>()) return appendVariant(it, v.value<QDBusVariant>().variant());
+    if (v.metaType() == QMetaType::fromType<QDBusObjectPath>())
+        return appendPath(it, v.value<QDBusObjectPath>().path());
+    if (v.metaType() == QMetaType::fromType<QDBusVariant>())
+        return appendVariant(it, v.value<QDBusVariant>().variant());
     switch (v.metaType().id()) {
     case QMetaType::QString: return appendText(it, v.toString());
     case QMetaType::Bool: {

@@ -184,7 +184,8 @@ TEST_F(DirectConnectionServer, IntrospectionIsAnsweredAndOtherStandardMethodsAre
     ASSERT_EQ(answerOf(peer.asyncCall(attachMessage(QDBusConnection::sessionBus().baseService()))).type(),
               QDBusMessage::ReplyMessage);
     const QDBusMessage xml = answerOf(peer.asyncCall(QDBusMessage::createMethodCall(
-        QString(), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"))));
+        QString(), QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        QStringLiteral("Introspect"))));
     ASSERT_EQ(xml.type(), QDBusMessage::ReplyMessage) << qPrintable(xml.errorMessage());
     const QString text = xml.arguments().value(0).toString();
     EXPECT_TRUE(text.contains(QStringLiteral("<interface name=\"de.korvalin.Automation\">"))) << qPrintable(text);

@@ -129,7 +129,8 @@ DirectAnswer DirectLink::invoke(const QString& path, const QString& member, int 
     };
     const QByteArray objectPath = path.toUtf8();
     if (!dbus_validate_path(objectPath.constData(), nullptr))
-        return failure("org.freedesktop.DBus.Error.InvalidArgs", QStringLiteral("Kein gültiger Objektpfad: %1").arg(path));
+        return failure("org.freedesktop.DBus.Error.InvalidArgs",
+                       QStringLiteral("Kein gültiger Objektpfad: %1").arg(path));
     DBusMessage* call = dbus_message_new_method_call(nullptr, objectPath.constData(), kInterface, "Invoke");
     if (!call) return {};
     DBusMessageIter it;

@@ -104,8 +104,9 @@ Status LocalServer::registerClass(const QString& progId, AutomationObject* class
         iface->registerService(name.value(), QDBusConnectionInterface::QueueService,
                                QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid())
-        return Status::failure(QStringLiteral("Der Automatisierungsserver „%1“ konnte den Busnamen %2 nicht belegen: %3")
-                                   .arg(progId, name.value(), reply.error().message()));
+        return Status::failure(
+            QStringLiteral("Der Automatisierungsserver „%1“ konnte den Busnamen %2 nicht belegen: %3")
+                .arg(progId, name.value(), reply.error().message()));
     if (!d_->names.contains(name.value())) d_->names << name.value();
     d_->classes << classObject;
     d_->shutDown = false;

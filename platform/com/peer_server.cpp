@@ -79,7 +79,8 @@ dbus_bool_t addWatch(DBusWatch* watch, void* data) {
 void removeWatch(DBusWatch* watch, void*) { dbus_watch_set_data(watch, nullptr, nullptr); }
 
 void toggleWatch(DBusWatch* watch, void*) {
-    if (auto* n = static_cast<WatchNotifiers*>(dbus_watch_get_data(watch))) n->setEnabled(dbus_watch_get_enabled(watch));
+    if (auto* n = static_cast<WatchNotifiers*>(dbus_watch_get_data(watch)))
+        n->setEnabled(dbus_watch_get_enabled(watch));
 }
 
 void releaseTimer(void* data) {

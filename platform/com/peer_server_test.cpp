@@ -98,8 +98,8 @@ TEST_F(PeerServerTest, CallsArriveAsQtHandsThemOutAndEveryValueComesBack) {
     ASSERT_TRUE(client.isConnected());
     for (const ValueCase& c : valueCases()) {
         SCOPED_TRACE(c.what);
-        const QDBusMessage answer =
-            answerOf(client.asyncCall(invokeMessage(QStringLiteral("Echo"), {internal::encode(c.value, Direction::Argument)})));
+        const QDBusMessage answer = answerOf(
+            client.asyncCall(invokeMessage(QStringLiteral("Echo"), {internal::encode(c.value, Direction::Argument)})));
         ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << qPrintable(answer.errorMessage());
         EXPECT_EQ(answer.signature(), QStringLiteral("v"));
         EXPECT_EQ(signatureInside(answer.arguments().value(0)), QString::fromLatin1(c.signature));
@@ -183,7 +183,8 @@ TEST_F(PeerServerTest, AnAnswerGivenOnAnotherThreadArrives) {
     std::thread answering;
     onCall_ = [&](IncomingCall& call) {
         std::shared_ptr<internal::ReplyChannel> channel = call.channel;
-        answering = std::thread([channel] { channel->reply(QVariant::fromValue(QDBusVariant(QStringLiteral("später")))); });
+        answering =
+            std::thread([channel] { channel->reply(QVariant::fromValue(QDBusVariant(QStringLiteral("später")))); });
     };
     QDBusConnection client = connect();
     const QDBusMessage answer = answerOf(client.asyncCall(invokeMessage(QStringLiteral("Later"), {})));
@@ -205,9 +206,11 @@ TEST_F(PeerServerTest, AnswersLibdbusMustNotBeGivenGoAsErrors) {
         {"a text with a NUL as the answer",
          [nul](internal::ReplyChannel& c) { c.reply(QVariant::fromValue(QDBusVariant(nul))); }, internal::kErrorFailed,
          QStringLiteral("Die Antwort lässt sich nicht als D-Bus-Wert senden.")},
-        {"an error text with a NUL", [nul](internal::ReplyChannel& c) { c.error(QString::fromLatin1(internal::kErrorFailed), nul); },
+        {"an error text with a NUL",
+         [nul](internal::ReplyChannel& c) { c.error(QString::fromLatin1(internal::kErrorFailed), nul); },
          internal::kErrorFailed, QStringLiteral("a b")},
-        {"an invalid error name", [](internal::ReplyChannel& c) { c.error(QStringLiteral("kein Name"), QStringLiteral("Größe")); },
+        {"an invalid error name",
+         [](internal::ReplyChannel& c) { c.error(QStringLiteral("kein Name"), QStringLiteral("Größe")); },
          internal::kErrorFailed, QStringLiteral("Größe")},
     };
     std::function<void(internal::ReplyChannel&)> answer;

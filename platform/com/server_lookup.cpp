@@ -195,7 +195,8 @@ Result<CommandLine> splitCommandLine(const QString& commandLine,
         static const QRegularExpression blank(QStringLiteral("\\s+"));
         qsizetype end = 0;
         QList<qsizetype> ends;
-        for (QRegularExpressionMatchIterator it = blank.globalMatch(line); it.hasNext();) ends << it.next().capturedStart();
+        for (QRegularExpressionMatchIterator it = blank.globalMatch(line); it.hasNext();)
+            ends << it.next().capturedStart();
         ends << line.size();
         end = ends.first();
         for (qsizetype e : ends) {
@@ -209,7 +210,8 @@ Result<CommandLine> splitCommandLine(const QString& commandLine,
         rest = line.mid(end);
     }
     if (programText.trimmed().isEmpty())
-        return Result<CommandLine>::failure(QStringLiteral("Die Befehlszeile „%1“ nennt kein Programm.").arg(commandLine));
+        return Result<CommandLine>::failure(
+            QStringLiteral("Die Befehlszeile „%1“ nennt kein Programm.").arg(commandLine));
     CommandLine out;
     out.program = toNativeProgram(programText);
     if (out.program.isEmpty())
@@ -250,17 +252,20 @@ Result<AutomationClient> createInstance(const QString& progId, int startTimeoutM
     qint64 pid = 0;
     if (!QProcess::startDetached(cmd->program, cmd->arguments, QString(), &pid))
         return Result<AutomationClient>::failure(
-            QStringLiteral("Das Serverprogramm „%1“ von „%2“ konnte nicht gestartet werden.").arg(cmd->program, progId));
+            QStringLiteral("Das Serverprogramm „%1“ von „%2“ konnte nicht gestartet werden.")
+                .arg(cmd->program, progId));
 
     QElapsedTimer clock;
     clock.start();
     while (!running()) {
         if (!processAlive(pid) && !running())
             return Result<AutomationClient>::failure(
-                QStringLiteral("Das Serverprogramm „%1“ wurde beendet, bevor es „%2“ anmeldete.").arg(cmd->program, progId));
+                QStringLiteral("Das Serverprogramm „%1“ wurde beendet, bevor es „%2“ anmeldete.")
+                    .arg(cmd->program, progId));
         if (clock.elapsed() > startTimeoutMs)
             return Result<AutomationClient>::failure(
-                QStringLiteral("Das Serverprogramm „%1“ hat „%2“ nicht rechtzeitig angemeldet.").arg(cmd->program, progId));
+                QStringLiteral("Das Serverprogramm „%1“ hat „%2“ nicht rechtzeitig angemeldet.")
+                    .arg(cmd->program, progId));
         // Keep serving our own objects while the server starts up.
         QEventLoop wait;
         QTimer::singleShot(10, &wait, &QEventLoop::quit);

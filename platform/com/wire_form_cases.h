@@ -85,7 +85,8 @@ inline std::vector<ForeignStructure> foreignStructures() {
 inline QString signatureInside(const QVariant& argument) {
     if (argument.metaType() != QMetaType::fromType<QDBusVariant>()) return QStringLiteral("not a variant");
     const QVariant inner = argument.value<QDBusVariant>().variant();
-    if (inner.metaType() == QMetaType::fromType<QDBusArgument>()) return inner.value<QDBusArgument>().currentSignature();
+    if (inner.metaType() == QMetaType::fromType<QDBusArgument>())
+        return inner.value<QDBusArgument>().currentSignature();
     return QString::fromLatin1(QDBusMetaType::typeToSignature(inner.metaType()));
 }
 

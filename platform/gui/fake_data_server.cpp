@@ -133,7 +133,8 @@ bool FakeDataServer::RLock() { calls << QStringLiteral("RLOCK"); return !refuseL
 bool FakeDataServer::Unlock() { calls << QStringLiteral("UNLOCK"); return true; }
 
 void FakeDataServer::Notify(int code) {
-    calls << (NotificationSuspended() ? QStringLiteral("NOTIFY %1 (suspended)") : QStringLiteral("NOTIFY %1")).arg(code);
+    calls
+        << (NotificationSuspended() ? QStringLiteral("NOTIFY %1 (suspended)") : QStringLiteral("NOTIFY %1")).arg(code);
     DataServer::Notify(code);
 }
 

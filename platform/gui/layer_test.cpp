@@ -220,7 +220,11 @@ class ReportingDataServer : public platform::gui::FakeDataServer {
 public:
     using FakeDataServer::FakeDataServer;
     bool GoTop() override { const bool r = FakeDataServer::GoTop(); DataServer::Notify(NOTIFYGOTOP); return r; }
-    bool Skip(int n) override { const bool r = FakeDataServer::Skip(n); DataServer::Notify(NOTIFYRECORDCHANGE); return r; }
+    bool Skip(int n) override {
+        const bool r = FakeDataServer::Skip(n);
+        DataServer::Notify(NOTIFYRECORDCHANGE);
+        return r;
+    }
     bool GoTo(int recno) override {
         const bool r = FakeDataServer::GoTo(recno);
         DataServer::Notify(NOTIFYRECORDCHANGE);

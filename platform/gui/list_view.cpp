@@ -91,9 +91,10 @@ void ListView::SetExtendedStyle(int style) {
     exStyle_ = style;
     header()->setSectionsMovable((style & LVS_EX_HEADERDRAGDROP) != 0);
     setSelectionBehavior((style & LVS_EX_FULLROWSELECT) ? SelectRows : SelectItems);
-    setStyleSheet((style & LVS_EX_GRIDLINES)
-                      ? QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }")
-                      : QString());
+    setStyleSheet(
+        (style & LVS_EX_GRIDLINES)
+            ? QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }")
+            : QString());
 }
 
 void ListView::AutoSizeColumn(int index) {

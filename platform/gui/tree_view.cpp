@@ -99,7 +99,9 @@ void TreeView::DeleteAll() {
     clear();
 }
 
-QString TreeView::ItemName(const QTreeWidgetItem* item) { return item ? item->data(0, kNameRole).toString() : QString(); }
+QString TreeView::ItemName(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kNameRole).toString() : QString();
+}
 QVariant TreeView::ItemValue(const QTreeWidgetItem* item) { return item ? item->data(0, kValueRole) : QVariant(); }
 void TreeView::SetItemValue(QTreeWidgetItem* item, const QVariant& value) { item->setData(0, kValueRole, value); }
 

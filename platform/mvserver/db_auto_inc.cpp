@@ -85,7 +85,9 @@ Status dbAutoInc::createIfMissing(const QString& file) {
         st = t.ok() ? (*t)->close() : t.status();
     }
     // The index first: whoever links the table then finds an index that fits it (both are empty).
-    if (st.ok()) st = linkInto(tmpCdx, target.absolutePath() + QLatin1Char('/') + target.completeBaseName() + QStringLiteral(".CDX"));
+    if (st.ok())
+        st = linkInto(tmpCdx,
+                      target.absolutePath() + QLatin1Char('/') + target.completeBaseName() + QStringLiteral(".CDX"));
     if (st.ok()) st = linkInto(tmpDbf, *native);
     QFile::remove(tmpDbf);
     QFile::remove(tmpCdx);

@@ -120,7 +120,8 @@ Status dbBufferedServer::writeBuffer() {
             platform::Result<bool> got = t->lockRecord(rec);
             if (!got.ok()) return got.status();
             if (!*got)
-                return Status::failure(QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.").arg(rec));
+                return Status::failure(
+                    QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.").arg(rec));
             autoLocked = rec;
         }
     }
@@ -147,7 +148,8 @@ Value dbBufferedServer::FieldGet(const FieldRef& field) const {
     if (!t) { fail(QString::fromUtf8(kNotOpen)); return {}; }
     const int pos = field.position > 0 ? field.position : t->fieldPos(field.name.trimmed());
     if (pos < 1 || pos > t->fieldCount()) {
-        fail(QStringLiteral("Das Feld %1 gibt es nicht.").arg(field.position > 0 ? QString::number(field.position) : field.name));
+        fail(QStringLiteral("Das Feld %1 gibt es nicht.")
+                 .arg(field.position > 0 ? QString::number(field.position) : field.name));
         return {};
     }
     const std::optional<Value>& edit = d_->edits[static_cast<size_t>(pos - 1)];
@@ -165,7 +167,8 @@ bool dbBufferedServer::FieldPut(const FieldRef& field, const Value& value) {
     if (t->readOnly()) return fail(QStringLiteral("Die Tabelle \"%1\" ist schreibgeschützt geöffnet.").arg(FullPath()));
     const int pos = field.position > 0 ? field.position : t->fieldPos(field.name.trimmed());
     if (pos < 1 || pos > t->fieldCount())
-        return fail(QStringLiteral("Das Feld %1 gibt es nicht.").arg(field.position > 0 ? QString::number(field.position) : field.name));
+        return fail(QStringLiteral("Das Feld %1 gibt es nicht.")
+                        .arg(field.position > 0 ? QString::number(field.position) : field.name));
     if (!d_->pendingAppend && t->eof()) return fail(QStringLiteral("Es ist kein Datensatz aktuell."));
     const platform::xbase::FieldDef& def = t->structure()[static_cast<size_t>(pos - 1)];
     if (!typeFits(def.type, value))
@@ -421,7 +424,9 @@ bool dbBufferedServer::RLock(std::uint32_t recno) {
     // The lock re-reads the stored record; the edits of the buffer stay and go over it.
     platform::Result<bool> got = t->lockRecord(recno);
     if (!got.ok()) return fail(got.status());
-    if (!*got) return fail(QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.").arg(recno ? recno : t->recNo()));
+    if (!*got)
+        return fail(QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.")
+                        .arg(recno ? recno : t->recNo()));
     return true;
 }
 
@@ -430,7 +435,8 @@ bool dbBufferedServer::FLock() {
     if (!st.ok()) return fail(st);
     platform::Result<bool> got = table()->lockFile();
     if (!got.ok()) return fail(got.status());
-    if (!*got) return fail(QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer gesperrt.").arg(FullPath()));
+    if (!*got)
+        return fail(QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer gesperrt.").arg(FullPath()));
     return true;
 }
 

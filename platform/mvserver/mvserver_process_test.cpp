@@ -48,7 +48,8 @@ int childWork(const QString& dir, int worker) {
         if (!table.Append()) return fail("Append", table);
         if (!table.FieldPut("ID", Value(QString::number(project)))) return fail("FieldPut", table);
         if (!table.FieldPut("WER", Value(worker))) return fail("FieldPut", table);
-        if (!table.FieldPut("TEXT", Value(QStringLiteral("Zeile %1 von Prozess %2").arg(i).arg(worker)))) return fail("FieldPut", table);
+        if (!table.FieldPut("TEXT", Value(QStringLiteral("Zeile %1 von Prozess %2").arg(i).arg(worker))))
+            return fail("FieldPut", table);
         if (!table.SaveRecord()) return fail("SaveRecord", table);
         // The shared total in record 1, read and written under its lock.
         if (!table.SetOrder(0) || !table.GoTo(1)) return fail("GoTo", table);
@@ -71,7 +72,9 @@ TEST(MvServerChild, Run) {
 }
 
 TEST(MvServerProcessTest, FourProcessesLoseNothing) {
-    ASSERT_TRUE(Table::create(dataPath(), {{"ID", 'C', 10, 0}, {"WER", 'N', 2, 0}, {"ZAHL", 'N', 10, 0}, {"TEXT", 'M', 10, 0}}).ok());
+    ASSERT_TRUE(
+        Table::create(dataPath(), {{"ID", 'C', 10, 0}, {"WER", 'N', 2, 0}, {"ZAHL", 'N', 10, 0}, {"TEXT", 'M', 10, 0}})
+            .ok());
     {
         platform::xbase::OpenOptions o;
         o.shared = false;
@@ -117,7 +120,8 @@ TEST(MvServerProcessTest, FourProcessesLoseNothing) {
     for (auto [kind, first] : {std::pair<char, qint64>{'P', 1000}, {'O', 1}}) {
         const std::multiset<qint64>& numbers = given[kind];
         ASSERT_EQ(numbers.size(), static_cast<size_t>(kTotal)) << kind;
-        EXPECT_EQ(std::set<qint64>(numbers.begin(), numbers.end()).size(), numbers.size()) << kind << ": a number was given twice";
+        EXPECT_EQ(std::set<qint64>(numbers.begin(), numbers.end()).size(), numbers.size())
+            << kind << ": a number was given twice";
         EXPECT_EQ(*numbers.begin(), first) << kind;
         EXPECT_EQ(*numbers.rbegin(), first + kTotal - 1) << kind;
     }

@@ -415,8 +415,10 @@ TEST_F(MyServerTest, TableThatCannotBeOpenedGivesUsedFalseAndAGermanText) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("das ist keine Tabelle");
     }
-    struct Case { QString file; QString driver; QString textPart; } cases[] = {
-        {testing_env::scratchDir() + QStringLiteral("/GIBTSNICHT"), QStringLiteral("DBFCDX"), QStringLiteral("gibt es nicht")},
+    struct Case { QString file; QString driver; QString textPart;
+    } cases[] = {
+        {testing_env::scratchDir() + QStringLiteral("/GIBTSNICHT"), QStringLiteral("DBFCDX"),
+         QStringLiteral("gibt es nicht")},
         {garbage, QStringLiteral("DBFCDX"), QString()},
         {path, QStringLiteral("DBFMDX"), QStringLiteral("Tabellentreiber")},
     };
@@ -451,7 +453,8 @@ public:
     explicit dbKunden(const QString& file) : MyServer(file, options()) {}
     static platform::xbase::OpenOptions options() {
         platform::xbase::OpenOptions o;
-        o.requiredOrders = {{"KUNDE_NR", "UPPER(ID)", "", false, false}, {"ZAHL", "STR(ZAHL, 8, 2)", "ZAHL > 0", false, false}};
+        o.requiredOrders = {{"KUNDE_NR", "UPPER(ID)", "", false, false},
+                            {"ZAHL", "STR(ZAHL, 8, 2)", "ZAHL > 0", false, false}};
         return o;
     }
 };

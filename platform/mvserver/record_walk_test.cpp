@@ -28,7 +28,9 @@ protected:
         ASSERT_TRUE(t.ok()) << t.message().toStdString();
         for (int i = 1; i <= kRows; ++i) {
             ASSERT_TRUE((*t)->append().ok());
-            ASSERT_TRUE((*t)->fieldPut("NAME", Value(QStringLiteral("N%1").arg(i * 7919 % kRows, 6, 10, QLatin1Char('0')))).ok());
+            ASSERT_TRUE(
+                (*t)->fieldPut("NAME", Value(QStringLiteral("N%1").arg(i * 7919 % kRows, 6, 10, QLatin1Char('0'))))
+                    .ok());
         }
         ASSERT_TRUE((*t)->createOrder({"NAME", "UPPER(NAME)", "", false, false}).ok());
         ASSERT_TRUE((*t)->close().ok());

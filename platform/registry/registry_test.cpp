@@ -147,12 +147,14 @@ TEST(Registry, HandWrittenHiveLoads) {
                                        "[HKEY_LOCAL_MACHINE\\Software\\Autodesk\\AutoCAD]\r\n"
                                        "\"CurVer\"=\"R15.0\"\r\n"));
     long rc = -1;
-    EXPECT_EQ(readString(Root::LocalMachine, QStringLiteral("SOFTWARE\\AUTODESK\\AUTOCAD"), QStringLiteral("curver"), &rc),
-              QStringLiteral("R15.0"));
+    EXPECT_EQ(
+        readString(Root::LocalMachine, QStringLiteral("SOFTWARE\\AUTODESK\\AUTOCAD"), QStringLiteral("curver"), &rc),
+        QStringLiteral("R15.0"));
     EXPECT_EQ(rc, kSuccess);
     EXPECT_TRUE(hiveStatus(Root::LocalMachine).ok());
     // A write keeps what the hand put there.
-    EXPECT_EQ(setDword(Root::LocalMachine, QStringLiteral("Software\\Autodesk\\AutoCAD"), QStringLiteral("N"), 1), kSuccess);
+    EXPECT_EQ(setDword(Root::LocalMachine, QStringLiteral("Software\\Autodesk\\AutoCAD"), QStringLiteral("N"), 1),
+              kSuccess);
     EXPECT_EQ(readString(Root::LocalMachine, QStringLiteral("Software\\Autodesk\\AutoCAD"), QStringLiteral("CurVer")),
               QStringLiteral("R15.0"));
 }
@@ -174,7 +176,8 @@ TEST(Registry, DamagedHiveIsNeverOverwritten) {
     EXPECT_EQ(readFile(hiveFilePath(CU)), broken);
     // Other hives are unaffected, and the repaired file is used at once.
     EXPECT_EQ(setDword(Root::LocalMachine, QStringLiteral("A"), QStringLiteral("y"), 1), kSuccess);
-    ASSERT_TRUE(testing_env::writeFile(hiveFilePath(CU), "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:2\n"));
+    ASSERT_TRUE(testing_env::writeFile(
+        hiveFilePath(CU), "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:2\n"));
     EXPECT_TRUE(hiveStatus(CU).ok());
     EXPECT_EQ(setDword(CU, QStringLiteral("A"), QStringLiteral("y"), 1), kSuccess);
 }
@@ -185,7 +188,8 @@ TEST(Registry, ReadersSeeChangesMadeOutsideTheProcess) {
     replaceFile(hiveFilePath(CU), "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"v\"=\"neu\"\n");
     EXPECT_EQ(readString(CU, QStringLiteral("S"), QStringLiteral("v")), QStringLiteral("neu"));
     // The same size, written in place.
-    ASSERT_TRUE(testing_env::writeFile(hiveFilePath(CU), "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"v\"=\"nix\"\n"));
+    ASSERT_TRUE(testing_env::writeFile(
+        hiveFilePath(CU), "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\S]\n\"v\"=\"nix\"\n"));
     EXPECT_EQ(readString(CU, QStringLiteral("S"), QStringLiteral("v")), QStringLiteral("nix"));
     QFile::remove(hiveFilePath(CU));
     long rc = 0;
@@ -231,8 +235,11 @@ TEST(RegistryProcesses, Child) {
     if (id.isEmpty())
         GTEST_SKIP() << "runs only as a child of ConcurrentWritersLoseNothing";
     for (int i = 0; i < kValuesPerChild; ++i) {
-        ASSERT_EQ(setDword(CU, QStringLiteral("Gemeinsam"), QStringLiteral("P%1-%2").arg(id).arg(i), std::uint32_t(i)), kSuccess);
-        ASSERT_EQ(setString(CU, QStringLiteral("Gemeinsam\\Kind%1").arg(id), QStringLiteral("Letzter"), QString::number(i)), kSuccess);
+        ASSERT_EQ(setDword(CU, QStringLiteral("Gemeinsam"), QStringLiteral("P%1-%2").arg(id).arg(i), std::uint32_t(i)),
+                  kSuccess);
+        ASSERT_EQ(
+            setString(CU, QStringLiteral("Gemeinsam\\Kind%1").arg(id), QStringLiteral("Letzter"), QString::number(i)),
+            kSuccess);
     }
 }
 
@@ -261,7 +268,8 @@ TEST(RegistryProcesses, ConcurrentWritersLoseNothing) {
     for (int c = 0; c < kChildren; ++c) {
         for (int i = 0; i < kValuesPerChild; ++i) {
             QueriedValue v;
-            ASSERT_EQ(queryValue(CU, QStringLiteral("Gemeinsam"), QStringLiteral("p%1-%2").arg(c).arg(i), &v), kSuccess);
+            ASSERT_EQ(queryValue(CU, QStringLiteral("Gemeinsam"), QStringLiteral("p%1-%2").arg(c).arg(i), &v),
+                      kSuccess);
             EXPECT_EQ(v.data, dwordData(std::uint32_t(i)));
         }
         EXPECT_EQ(readString(CU, QStringLiteral("Gemeinsam\\Kind%1").arg(c), QStringLiteral("Letzter")),
@@ -277,8 +285,11 @@ TEST(Registry, TheMachineHiveLiesApartAndEveryUserMayReadIt) {
     qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(machine));
     EXPECT_EQ(machineRegistryDirectory(), machine);
     EXPECT_EQ(hiveFilePath(Root::LocalMachine), machine + QStringLiteral("/HKEY_LOCAL_MACHINE.reg"));
-    ASSERT_EQ(setString(Root::LocalMachine, QStringLiteral("Software\\Test"), QStringLiteral("Wer"), QStringLiteral("Rechner")), kSuccess);
-    ASSERT_EQ(setString(CU, QStringLiteral("Software\\Test"), QStringLiteral("Wer"), QStringLiteral("Benutzer")), kSuccess);
+    ASSERT_EQ(setString(Root::LocalMachine, QStringLiteral("Software\\Test"), QStringLiteral("Wer"),
+                        QStringLiteral("Rechner")),
+              kSuccess);
+    ASSERT_EQ(setString(CU, QStringLiteral("Software\\Test"), QStringLiteral("Wer"), QStringLiteral("Benutzer")),
+              kSuccess);
     EXPECT_TRUE(QFile::exists(machine + QStringLiteral("/HKEY_LOCAL_MACHINE.reg")));
     EXPECT_FALSE(QFile::exists(registryDirectory() + QStringLiteral("/HKEY_LOCAL_MACHINE.reg")));
     EXPECT_FALSE(QFile::exists(machine + QStringLiteral("/HKEY_CURRENT_USER.reg")));
@@ -288,11 +299,15 @@ TEST(Registry, TheMachineHiveLiesApartAndEveryUserMayReadIt) {
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     EXPECT_EQ(QFile::permissions(registryDirectory() + QStringLiteral("/HKEY_CURRENT_USER.reg")) & all,
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    EXPECT_EQ(readString(Root::LocalMachine, QStringLiteral("Software\\Test"), QStringLiteral("Wer")), QStringLiteral("Rechner"));
+    EXPECT_EQ(readString(Root::LocalMachine, QStringLiteral("Software\\Test"), QStringLiteral("Wer")),
+              QStringLiteral("Rechner"));
     // A machine directory that cannot be made: the write fails and says so by its code.
     ASSERT_TRUE(testing_env::writeFile(testing_env::scratchDir() + QStringLiteral("/plain"), "x"));
-    qputenv("KORVALIN_MACHINE_REGISTRY_DIR", QFile::encodeName(testing_env::scratchDir() + QStringLiteral("/plain/registry")));
-    EXPECT_EQ(setString(Root::LocalMachine, QStringLiteral("Software\\Test"), QStringLiteral("Wer"), QStringLiteral("x")), kCantWrite);
+    qputenv("KORVALIN_MACHINE_REGISTRY_DIR",
+            QFile::encodeName(testing_env::scratchDir() + QStringLiteral("/plain/registry")));
+    EXPECT_EQ(
+        setString(Root::LocalMachine, QStringLiteral("Software\\Test"), QStringLiteral("Wer"), QStringLiteral("x")),
+        kCantWrite);
     qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
     // With a registry directory named for the process, the machine hive lies there too; without
     // one, beside the running program.

@@ -27,7 +27,9 @@ QString& earlierCaseDir() {
 }
 
 // Whether the test main chose the registry directory (the caller's environment may have).
-bool ownRegistry() { return qEnvironmentVariable("KORVALIN_REGISTRY_DIR").startsWith(testing_env::processScratchDir()); }
+bool ownRegistry() {
+    return qEnvironmentVariable("KORVALIN_REGISTRY_DIR").startsWith(testing_env::processScratchDir());
+}
 
 // What the test main promises every case.
 void expectOwnDirectories() {
@@ -128,7 +130,8 @@ TEST(PrivateSessionBus, EveryTestProcessHasABusOfItsOwn) {
         if (!startedByUs)
             env.remove(QStringLiteral("KORVALIN_TEST_PRIVATE_BUS"));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PrivateSessionBus.Child")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PrivateSessionBus.Child")});
         EXPECT_TRUE(child.waitForFinished(60000));
         const QByteArray out = child.readAllStandardOutput();
         const qsizetype at = out.indexOf("bus=");

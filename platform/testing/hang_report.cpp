@@ -46,16 +46,18 @@ QByteArray describe(qint64 pid, const QString& gdb) {
     QByteArray text = "=== process " + QByteArray::number(pid) + ": " +
                       readProcFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).replace('\0', ' ').trimmed() + "\n";
     if (!gdb.isEmpty()) {
-        const QByteArray out = run(QFile::encodeName(gdb) + " -p " + QByteArray::number(pid) +
-                                   " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 40' 2>&1 < /dev/null");
+        const QByteArray out =
+            run(QFile::encodeName(gdb) + " -p " + QByteArray::number(pid) +
+                " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 40' 2>&1 < /dev/null");
         for (const QByteArray& line : out.split('\n'))
             if (!line.startsWith("[New LWP")) text += line + '\n';
         return text;
     }
     const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
     for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        text += "  thread " + tid.toLatin1() + ": " + readProcFile(tasks + '/' + tid + QStringLiteral("/comm")).trimmed() +
-                " waits in " + readProcFile(tasks + '/' + tid + QStringLiteral("/wchan")) + "\n";
+        text += "  thread " + tid.toLatin1() + ": " +
+                readProcFile(tasks + '/' + tid + QStringLiteral("/comm")).trimmed() + " waits in " +
+                readProcFile(tasks + '/' + tid + QStringLiteral("/wchan")) + "\n";
     return text;
 }
 

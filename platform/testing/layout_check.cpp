@@ -72,7 +72,8 @@ QString textFault(const QWidget* w) {
     if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
         if (group->title().isEmpty()) return {};
         const QFontMetrics fm(group->font());
-        return tooSmall(QSize(fm.horizontalAdvance(shownText(group->title())) + fm.averageCharWidth() * 2, fm.height()));
+        return tooSmall(
+            QSize(fm.horizontalAdvance(shownText(group->title())) + fm.averageCharWidth() * 2, fm.height()));
     }
     return {};
 }
@@ -91,9 +92,11 @@ void checkChildren(const QWidget* parent, const QString& where, QStringList& fau
                 edges << QStringLiteral("ends at x %1 past the right edge %2").arg(g.right()).arg(inside.right());
             if (g.bottom() > inside.bottom())
                 edges << QStringLiteral("ends at y %1 below the bottom edge %2").arg(g.bottom()).arg(inside.bottom());
-            faults << QStringLiteral("%1: %2 %3 of %4").arg(where, nameOf(w), edges.join(QStringLiteral(", ")), nameOf(parent));
+            faults << QStringLiteral("%1: %2 %3 of %4")
+                          .arg(where, nameOf(w), edges.join(QStringLiteral(", ")), nameOf(parent));
         }
-        if (const QString t = textFault(w); !t.isEmpty()) faults << QStringLiteral("%1: %2 %3").arg(where, nameOf(w), t);
+        if (const QString t = textFault(w); !t.isEmpty())
+            faults << QStringLiteral("%1: %2 %3").arg(where, nameOf(w), t);
         // The pages of a tab control are checked one by one (checkWindow); what a scroll area
         // holds may reach past it by design.
         if (!qobject_cast<QTabWidget*>(w) && !qobject_cast<QAbstractScrollArea*>(w)) checkChildren(w, where, faults);
@@ -129,7 +132,8 @@ void checkWindow(QWidget* root, const QString& where, QStringList& faults) {
 QStringList layoutFaults(QWidget* window) {
     QStringList faults;
     QApplication::processEvents();
-    const QString where = window->windowTitle().isEmpty() || !window->isWindow() ? nameOf(window) : window->windowTitle();
+    const QString where =
+        window->windowTitle().isEmpty() || !window->isWindow() ? nameOf(window) : window->windowTitle();
     // A page asked for by itself: first that it lies inside what holds it.
     if (!window->isWindow() && window->parentWidget()) {
         const QRect inside(QPoint(0, 0), window->parentWidget()->size());

@@ -188,13 +188,15 @@ void radixBucket(const cdx::FlatKeys& keys, SortItem* a, SortItem* scratch, std:
     for (std::size_t i = 0; i < n;) {
         std::size_t j = i + 1;
         while (j < n && home[j].head == home[i].head) ++j;
-        if (j - i > 1) std::sort(home + i, home + j, [&](const SortItem& x, const SortItem& y) { return less.restLess(x, y); });
+        if (j - i > 1)
+            std::sort(home + i, home + j, [&](const SortItem& x, const SortItem& y) { return less.restLess(x, y); });
         i = j;
     }
 }
 
 // Copies the keys of items[from, to) in that order into out[from, to).
-void gatherKeys(const cdx::FlatKeys& keys, const SortItems& items, cdx::FlatKeys& out, std::size_t from, std::size_t to) {
+void gatherKeys(const cdx::FlatKeys& keys, const SortItems& items, cdx::FlatKeys& out, std::size_t from,
+                std::size_t to) {
     const std::size_t kl = std::size_t(keys.keyLength);
     for (std::size_t i = from; i < to; ++i) {
         std::memcpy(out.key(i), keys.key(items[i].index), kl);
@@ -205,7 +207,8 @@ void gatherKeys(const cdx::FlatKeys& keys, const SortItems& items, cdx::FlatKeys
 // The merge, then the keys copied in their order side by side.
 void sortKeysMerged(const cdx::FlatKeys& keys, SortItems& items, cdx::FlatKeys& out) {
     sortKeysMerged(keys, items);
-    parallelSlices(items.size(), 1u << 16, [&](std::size_t from, std::size_t to) { gatherKeys(keys, items, out, from, to); });
+    parallelSlices(items.size(), 1u << 16,
+                   [&](std::size_t from, std::size_t to) { gatherKeys(keys, items, out, from, to); });
 }
 
 // Sorts the items of `keys` by buckets of the first key bits in which the keys differ: the
@@ -275,7 +278,8 @@ void sortKeys(const cdx::FlatKeys& keys, SortItems& items, cdx::FlatKeys& out) {
     items.resize(n);
     parallel::runSlices(slices, [&](std::size_t s) {
         std::uint32_t* c = counts.data() + s * kBuckets;
-        for (std::size_t i = n * s / slices, to = n * (s + 1) / slices; i < to; ++i) items[c[bucketOf(dealt[i].head)]++] = dealt[i];
+        for (std::size_t i = n * s / slices, to = n * (s + 1) / slices; i < to; ++i)
+            items[c[bucketOf(dealt[i].head)]++] = dealt[i];
     });
     std::vector<std::uint32_t> buckets;
     for (std::size_t b = 0; b < kBuckets; ++b)
@@ -285,7 +289,8 @@ void sortKeys(const cdx::FlatKeys& keys, SortItems& items, cdx::FlatKeys& out) {
     const ItemLess less{keys};
     parallel::tasks(buckets.size(), slices, [&](std::size_t t) {
         const std::uint32_t b = buckets[t];
-        if (recnoOrdered) radixBucket(keys, items.data() + starts[b], dealt.data() + starts[b], starts[b + 1] - starts[b]);
+        if (recnoOrdered)
+            radixBucket(keys, items.data() + starts[b], dealt.data() + starts[b], starts[b + 1] - starts[b]);
         else std::sort(items.begin() + starts[b], items.begin() + starts[b + 1], less);
         gatherKeys(keys, items, out, starts[b], starts[b + 1]);
     });
@@ -357,13 +362,15 @@ Result<bool> CdxFile::Impl::writeLeavesAtEnd(const Tree& t, const FlatKeys& keys
         const std::size_t from = count * s / failedAt.size(), to = count * (s + 1) / failedAt.size();
         for (std::size_t g = from; g < to; ++g) {
             std::uint8_t* p = pages.get() + g * kPageSize;
-            putPageHead(p, attr, groups[g].second - groups[g].first, g == 0 ? kNone : at(g - 1), g + 1 == count ? kNone : at(g + 1));
+            putPageHead(p, attr, groups[g].second - groups[g].first, g == 0 ? kNone : at(g - 1),
+                        g + 1 == count ? kNone : at(g + 1));
             putLeafEntries(p, t, keys, trail, dup, groups[g].first, groups[g].second);
         }
         const std::size_t length = (to - from) * kPageSize;
         std::size_t done = 0;
         while (done < length) {
-            const ssize_t w = ::pwrite(fd, pages.get() + from * kPageSize + done, length - done, off_t(at(from)) + off_t(done));
+            const ssize_t w =
+                ::pwrite(fd, pages.get() + from * kPageSize + done, length - done, off_t(at(from)) + off_t(done));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 failedAt[s] = static_cast<int>(from + done / kPageSize);
@@ -406,7 +413,9 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
     // Leaves: as many entries as fit. An entry's width depends only on the bits of the
     // greatest record number of its leaf.
     const int fieldBits = 2 * bitsFor(static_cast<std::uint64_t>(kl));
-    auto entryBytes = [fieldBits](std::uint32_t maxRec) { return std::max((std::max(bitsFor(maxRec), 1) + fieldBits + 7) / 8, 3); };
+    auto entryBytes = [fieldBits](std::uint32_t maxRec) {
+        return std::max((std::max(bitsFor(maxRec), 1) + fieldBits + 7) / 8, 3);
+    };
     std::vector<std::pair<std::size_t, std::size_t>> groups;
     for (std::size_t start = 0; start < n;) {
         std::uint32_t maxRec = 0;
@@ -467,7 +476,8 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
             }
         }
         for (std::size_t g = 0; g < groups.size(); ++g)
-            if (groups[g].second > groups[g].first) upper.push_back(Upper{static_cast<std::uint32_t>(groups[g].second - 1), offs[g]});
+            if (groups[g].second > groups[g].first)
+                upper.push_back(Upper{static_cast<std::uint32_t>(groups[g].second - 1), offs[g]});
         if (groups.size() == 1) return offs[0];
     }
     // Interior levels until one page holds them all.
@@ -597,7 +607,8 @@ Result<CdxTagSpec> checkedTagSpec(const CdxTagSpec& specIn) {
     tagDef.name = tagDef.name.trimmed().toUpper();
     if (tagDef.name.isEmpty() || tagDef.name.size() > kTagNameLength || toWindows1252(tagDef.name).contains('\0') ||
         tagDef.name.contains(QLatin1Char(' ')))
-        return Status::failure(QStringLiteral("Der Tag-Name \"%1\" ist ungültig (1 bis 10 Zeichen ohne Leerzeichen).").arg(specIn.name));
+        return Status::failure(
+            QStringLiteral("Der Tag-Name \"%1\" ist ungültig (1 bis 10 Zeichen ohne Leerzeichen).").arg(specIn.name));
     if (tagDef.keyExpression.trimmed().isEmpty())
         return Status::failure(QStringLiteral("Der Tag %1 hat keinen Schlüsselausdruck.").arg(tagDef.name));
     const int fixed = fixedKeyLength(tagDef.keyType);
@@ -607,14 +618,16 @@ Result<CdxTagSpec> checkedTagSpec(const CdxTagSpec& specIn) {
                                    .arg(tagDef.keyLength)
                                    .arg(tagDef.name));
     if (toWindows1252(tagDef.keyExpression).size() + toWindows1252(tagDef.forExpression).size() + 2 > 512)
-        return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck des Tags %1 sind zu lang.").arg(tagDef.name));
+        return Status::failure(
+            QStringLiteral("Schlüssel- und FOR-Ausdruck des Tags %1 sind zu lang.").arg(tagDef.name));
     return tagDef;
 }
 
 }  // namespace
 
 Status CdxFile::addTag(const CdxTagSpec& specIn, std::vector<CdxKeyEntry> keys) {
-    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    if (d_->readOnly)
+        return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
     Result<CdxTagSpec> tagDef = checkedTagSpec(specIn);
     if (!tagDef) return tagDef.status();
     auto flat = flattenKeys(*tagDef, std::move(keys));
@@ -687,7 +700,8 @@ Status CdxFile::addTagFromBlock(const CdxTagSpec& specIn, CdxKeyBlock keys) {
 }
 
 Status CdxFile::rebuildTags(std::vector<std::vector<CdxKeyEntry>> keys) {
-    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    if (d_->readOnly)
+        return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
     std::vector<CdxKeyBlock> blocks;
     for (std::size_t i = 0; i < keys.size() && i < d_->tags.size(); ++i) {
         auto flat = flattenKeys(d_->tags[i].tagDef, std::move(keys[i]));
@@ -723,7 +737,8 @@ Status CdxFile::rebuildTagsFromBlocks(std::vector<CdxKeyBlock> keys) {
     d.reusable.clear();
     for (std::uint64_t off = d.fileSize; off > kHeaderSize;) {
         off -= kPageSize;
-        if (!kept.count(std::uint32_t(off))) d.reusable.push_back(std::uint32_t(off));  // taken from the back: lowest first
+        if (!kept.count(std::uint32_t(off)))
+            d.reusable.push_back(std::uint32_t(off));  // taken from the back: lowest first
     }
     auto header = d.mutablePage(0);
     if (!header) return header.status();

@@ -54,16 +54,22 @@ struct Walker {
         for (std::size_t i = 0; i < es.size(); ++i) {
             if (i > 0) {
                 const int c = compareEntries(es[i - 1].key, es[i - 1].recno, es[i].key, es[i].recno);
-                if (c >= 0) return fail(QStringLiteral("Seite %1: Eintrag %2 steht nicht in Schlüsselfolge.").arg(off).arg(i + 1));
+                if (c >= 0)
+                    return fail(
+                        QStringLiteral("Seite %1: Eintrag %2 steht nicht in Schlüsselfolge.").arg(off).arg(i + 1));
             }
-            if (lowerExclusive && compareEntries(es[i].key, es[i].recno, lowerExclusive->key, lowerExclusive->recno) <= 0)
-                return fail(QStringLiteral("Seite %1: Schlüssel \"%2\" ist kleiner als die Grenze der übergeordneten Seite.")
-                                .arg(off)
-                                .arg(shown(es[i].key)));
-            if (upperInclusive && compareEntries(es[i].key, es[i].recno, upperInclusive->key, upperInclusive->recno) > 0)
-                return fail(QStringLiteral("Seite %1: Schlüssel \"%2\" ist größer als der Eintrag der übergeordneten Seite.")
-                                .arg(off)
-                                .arg(shown(es[i].key)));
+            if (lowerExclusive &&
+                compareEntries(es[i].key, es[i].recno, lowerExclusive->key, lowerExclusive->recno) <= 0)
+                return fail(
+                    QStringLiteral("Seite %1: Schlüssel \"%2\" ist kleiner als die Grenze der übergeordneten Seite.")
+                        .arg(off)
+                        .arg(shown(es[i].key)));
+            if (upperInclusive &&
+                compareEntries(es[i].key, es[i].recno, upperInclusive->key, upperInclusive->recno) > 0)
+                return fail(
+                    QStringLiteral("Seite %1: Schlüssel \"%2\" ist größer als der Eintrag der übergeordneten Seite.")
+                        .arg(off)
+                        .arg(shown(es[i].key)));
         }
         if (n->leaf()) {
             if (leafDepth < 0) leafDepth = depth;
@@ -72,9 +78,12 @@ struct Walker {
             for (const Entry& e : es) {
                 if (haveLast) {
                     if (compareEntries(lastKey, lastRec, e.key, e.recno) >= 0)
-                        return fail(QStringLiteral("Seite %1: Schlüssel \"%2\" steht nicht in Schlüsselfolge.").arg(off).arg(shown(e.key)));
+                        return fail(QStringLiteral("Seite %1: Schlüssel \"%2\" steht nicht in Schlüsselfolge.")
+                                        .arg(off)
+                                        .arg(shown(e.key)));
                     if (tree.unique && lastKey == e.key)
-                        return fail(QStringLiteral("Der Schlüssel \"%1\" steht mehrfach im eindeutigen Tag.").arg(shown(e.key)));
+                        return fail(QStringLiteral("Der Schlüssel \"%1\" steht mehrfach im eindeutigen Tag.")
+                                        .arg(shown(e.key)));
                 }
                 if (e.recno == 0) return fail(QStringLiteral("Seite %1 nennt Datensatz 0.").arg(off));
                 haveLast = true;
@@ -102,12 +111,14 @@ struct Walker {
                 const std::uint32_t wantLeft = i ? row[i - 1] : kNone;
                 const std::uint32_t wantRight = i + 1 < row.size() ? row[i + 1] : kNone;
                 if (n->left != wantLeft || n->right != wantRight)
-                    return fail(QStringLiteral("Seite %1 ist falsch mit ihren Nachbarn verkettet (links %2, rechts %3; erwartet %4, %5).")
-                                    .arg(row[i])
-                                    .arg(qint64(n->left == kNone ? -1 : qint64(n->left)))
-                                    .arg(qint64(n->right == kNone ? -1 : qint64(n->right)))
-                                    .arg(qint64(wantLeft == kNone ? -1 : qint64(wantLeft)))
-                                    .arg(qint64(wantRight == kNone ? -1 : qint64(wantRight))));
+                    return fail(
+                        QStringLiteral(
+                            "Seite %1 ist falsch mit ihren Nachbarn verkettet (links %2, rechts %3; erwartet %4, %5).")
+                            .arg(row[i])
+                            .arg(qint64(n->left == kNone ? -1 : qint64(n->left)))
+                            .arg(qint64(n->right == kNone ? -1 : qint64(n->right)))
+                            .arg(qint64(wantLeft == kNone ? -1 : qint64(wantLeft)))
+                            .arg(qint64(wantRight == kNone ? -1 : qint64(wantRight))));
             }
         }
         return {};
@@ -129,7 +140,9 @@ Status walkTree(CdxFile::Impl& d, const Tree& tree, const QString& what, std::un
     return {};
 }
 
-QString hexByte(unsigned v) { return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(2, QLatin1Char('0')); }
+QString hexByte(unsigned v) {
+    return QStringLiteral("0x") + QString::number(v, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
 
 // The fields of a header that other engines rely on: where the FOR expression starts in the
 // expression pool (after the key expression, or read as the length of the whole pool; 0 puts
@@ -138,8 +151,10 @@ Status checkHeader(CdxFile::Impl& d, std::uint32_t offset, const QString& what) 
     auto h = d.readHeader(offset);
     if (!h) return h.status();
     if (offset == 0 && (h->options & kDirectoryOptions) != kDirectoryOptions)
-        return d.corrupt(QStringLiteral("Der Kopf des Tag-Verzeichnisses trägt die Indexoptionen %1, ein zusammengesetzter Index verlangt %2.")
-                             .arg(hexByte(h->options), hexByte(h->options | kDirectoryOptions)));
+        return d.corrupt(
+            QStringLiteral(
+                "Der Kopf des Tag-Verzeichnisses trägt die Indexoptionen %1, ein zusammengesetzter Index verlangt %2.")
+                .arg(hexByte(h->options), hexByte(h->options | kDirectoryOptions)));
     if (h->forStart != h->keyPoolLength && h->forStart != h->keyPoolLength + h->forPoolLength)
         return d.corrupt(QStringLiteral("%1: Der FOR-Ausdruck beginnt laut Kopf bei %2 im Ausdrucksbereich, der "
                                         "Schlüsselausdruck belegt aber %3 Bytes.")
@@ -159,14 +174,18 @@ Result<CdxCheckSummary> checkCdxFile(CdxFile& file) {
     std::vector<Entry> dirEntries;
     if (auto s = walkTree(d, Tree{}, QStringLiteral("Tag-Verzeichnis"), used, &dirEntries, nullptr); !s) return s;
     if (dirEntries.size() != d.tags.size())
-        return d.corrupt(QStringLiteral("Das Tag-Verzeichnis nennt %1 Tags, geladen sind %2.").arg(dirEntries.size()).arg(d.tags.size()));
+        return d.corrupt(QStringLiteral("Das Tag-Verzeichnis nennt %1 Tags, geladen sind %2.")
+                             .arg(dirEntries.size())
+                             .arg(d.tags.size()));
     for (const auto& tag : d.tags) {
         for (std::uint32_t p : {tag.header, tag.header + kPageSize})
             if (!used.insert(p).second)
-                return d.corrupt(QStringLiteral("Der Kopf des Tags %1 überschneidet sich mit anderen Seiten.").arg(tag.tagDef.name));
+                return d.corrupt(
+                    QStringLiteral("Der Kopf des Tags %1 überschneidet sich mit anderen Seiten.").arg(tag.tagDef.name));
         CdxCheckSummary::TagSummary ts;
         ts.name = tag.tagDef.name;
-        if (auto s = walkTree(d, tag.tree, QStringLiteral("Tag %1").arg(tag.tagDef.name), used, nullptr, &ts); !s) return s;
+        if (auto s = walkTree(d, tag.tree, QStringLiteral("Tag %1").arg(tag.tagDef.name), used, nullptr, &ts); !s)
+            return s;
         summary.tags.append(ts);
     }
     auto hp = d.page(0);
@@ -217,16 +236,20 @@ Status checkCdxTag(CdxFile& file, const QString& tagName, const CdxRecordSource&
                 return Status::failure(prefix + QStringLiteral("Datensatz %1 mit Schlüssel \"%2\" fehlt.")
                                                     .arg(expected[i].recordNumber)
                                                     .arg(shown(expected[i].key)));
-            if (i >= expected.size() || compareEntries(expected[i].key, expected[i].recordNumber, actual[i].key, actual[i].recno) > 0)
-                return Status::failure(prefix + QStringLiteral("Der Eintrag für Datensatz %1 mit Schlüssel \"%2\" gehört nicht hinein.")
-                                                    .arg(actual[i].recno)
-                                                    .arg(shown(actual[i].key)));
+            if (i >= expected.size() ||
+                compareEntries(expected[i].key, expected[i].recordNumber, actual[i].key, actual[i].recno) > 0)
+                return Status::failure(
+                    prefix + QStringLiteral("Der Eintrag für Datensatz %1 mit Schlüssel \"%2\" gehört nicht hinein.")
+                                 .arg(actual[i].recno)
+                                 .arg(shown(actual[i].key)));
         }
         for (const auto& e : expected) {
             auto found = c.seekEntry(e.key, e.recordNumber);
             if (!found) return found.status();
             if (!*found)
-                return Status::failure(prefix + QStringLiteral("Datensatz %1 ist über seinen Schlüssel nicht zu finden.").arg(e.recordNumber));
+                return Status::failure(
+                    prefix +
+                    QStringLiteral("Datensatz %1 ist über seinen Schlüssel nicht zu finden.").arg(e.recordNumber));
         }
         return {};
     }
@@ -240,9 +263,10 @@ Status checkCdxTag(CdxFile& file, const QString& tagName, const CdxRecordSource&
                                    QStringLiteral("Der Schlüssel \"%1\" (Datensatz %2) fehlt.")
                                        .arg(shown(expected[i].key), QString::number(expected[i].recordNumber)));
         if (compareKeys(actual[j].key, expected[i].key) < 0)
-            return Status::failure(prefix + QStringLiteral("Der Eintrag für Datensatz %1 mit Schlüssel \"%2\" gehört nicht hinein.")
-                                                .arg(actual[j].recno)
-                                                .arg(shown(actual[j].key)));
+            return Status::failure(
+                prefix + QStringLiteral("Der Eintrag für Datensatz %1 mit Schlüssel \"%2\" gehört nicht hinein.")
+                             .arg(actual[j].recno)
+                             .arg(shown(actual[j].key)));
         bool owner = false;
         for (std::size_t k = i; k < end; ++k) owner = owner || expected[k].recordNumber == actual[j].recno;
         if (!owner)
@@ -252,14 +276,16 @@ Status checkCdxTag(CdxFile& file, const QString& tagName, const CdxRecordSource&
         auto found = c.seek(expected[i].key);
         if (!found) return found.status();
         if (!*found || c.recordNumber() != actual[j].recno)
-            return Status::failure(prefix + QStringLiteral("Der Schlüssel \"%1\" ist nicht zu finden.").arg(shown(expected[i].key)));
+            return Status::failure(
+                prefix + QStringLiteral("Der Schlüssel \"%1\" ist nicht zu finden.").arg(shown(expected[i].key)));
         ++j;
         i = end;
     }
     if (j < actual.size())
-        return Status::failure(prefix + QStringLiteral("Der Eintrag für Datensatz %1 mit Schlüssel \"%2\" gehört nicht hinein.")
-                                            .arg(actual[j].recno)
-                                            .arg(shown(actual[j].key)));
+        return Status::failure(prefix +
+                               QStringLiteral("Der Eintrag für Datensatz %1 mit Schlüssel \"%2\" gehört nicht hinein.")
+                                   .arg(actual[j].recno)
+                                   .arg(shown(actual[j].key)));
     return {};
 }
 

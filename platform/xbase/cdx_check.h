@@ -2,14 +2,13 @@
 //
 // checkCdxFile() walks every page of every tag and of the tag directory and reports the first
 // fault it finds: header fields other engines need (the tag directory's options, where each
-// header's FOR expression starts in its expression pool), entries out of (key, record number) order, duplicate keys in a unique tag, an
-// interior entry that does not bound its child, leaves on different levels, broken left/right
-// sibling links, a page reached twice (within or across tags, or also on the free list), a
-// damaged free list. checkCdxTag() also compares a tag with the records of its table: the
-// caller yields, for every live record, its record number and the key the tag should hold for
-// it (std::nullopt when the FOR condition leaves it out), and the checker demands that each is
-// reachable by a seek for its key and that the tag holds nothing else. For a unique tag each
-// distinct key must be there once, for one of the records that have it.
+// header's FOR expression starts in its expression pool), entries out of (key, record number) order, duplicate keys in
+// a unique tag, an interior entry that does not bound its child, leaves on different levels, broken left/right sibling
+// links, a page reached twice (within or across tags, or also on the free list), a damaged free list. checkCdxTag()
+// also compares a tag with the records of its table: the caller yields, for every live record, its record number and
+// the key the tag should hold for it (std::nullopt when the FOR condition leaves it out), and the checker demands that
+// each is reachable by a seek for its key and that the tag holds nothing else. For a unique tag each distinct key must
+// be there once, for one of the records that have it.
 //
 // Part of kv_xbase: the work area may use it to decide that an index needs a rebuild; every
 // table test runs it after changing a table.

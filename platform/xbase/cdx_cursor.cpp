@@ -168,7 +168,8 @@ Status checkOrder(const State& s, const QByteArray& key, std::uint32_t recno, bo
     if (!s.at) return {};
     const int c = compareEntries(s.key, s.recno, key, recno);
     if (forward ? c <= 0 : c >= 0)
-        return s.impl->corrupt(QStringLiteral("Die Schlüssel der Blattseite %1 sind nicht geordnet.").arg(s.leafOffset));
+        return s.impl->corrupt(
+            QStringLiteral("Die Schlüssel der Blattseite %1 sind nicht geordnet.").arg(s.leafOffset));
     return {};
 }
 

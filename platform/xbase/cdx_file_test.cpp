@@ -271,7 +271,11 @@ TEST(CdxFile, DescendingTagRunsBackwardsAndSeeksTheFirstInItsOrder) {
     tagDef.keyType = IndexKeyType::Numeric;
     tagDef.descending = true;
     auto f = createFile(QStringLiteral("desc.cdx"));
-    ASSERT_TRUE(f->addTag(tagDef, {{numericKey(5), 1}, {numericKey(-2.5), 2}, {numericKey(10), 3}, {numericKey(5), 4}, {numericKey(0), 5}}).ok());
+    ASSERT_TRUE(
+        f->addTag(
+             tagDef,
+             {{numericKey(5), 1}, {numericKey(-2.5), 2}, {numericKey(10), 3}, {numericKey(5), 4}, {numericKey(0), 5}})
+            .ok());
     const auto order = scan(*f, QStringLiteral("BETRAG"));
     std::vector<double> values;
     for (const auto& e : order) values.push_back(numericFromKey(e.key));
@@ -322,11 +326,11 @@ TEST(CdxFile, UniqueTagKeepsTheFirstRecordOfAKey) {
     expectConsistent(*f);
 }
 
-// Bulk builds sort small inputs by a radix sort of eight-bit digits, large inputs by buckets of the first key bits in which the keys differ
-// (inputs whose first eight bytes are all alike by a radix pass and merges) and write the
-// leaves straight to the end of a file without free pages, or page by page where freed pages
-// are taken again. Every shape of input must come out in (key, record) order with the
-// duplicates a unique tag drops, the same as a plain sort of the input, whichever way it went.
+// Bulk builds sort small inputs by a radix sort of eight-bit digits, large inputs by buckets of the first key bits in
+// which the keys differ (inputs whose first eight bytes are all alike by a radix pass and merges) and write the leaves
+// straight to the end of a file without free pages, or page by page where freed pages are taken again. Every shape of
+// input must come out in (key, record) order with the duplicates a unique tag drops, the same as a plain sort of the
+// input, whichever way it went.
 struct BulkCase {
     const char* name;
     int keyLength;
@@ -362,8 +366,9 @@ TEST_P(CdxBulkBuild, OrderAndDuplicatesMatchAPlainSort) {
     std::sort(model.begin(), model.end());
     model.erase(std::unique(model.begin(), model.end()), model.end());
     if (c.unique)
-        model.erase(std::unique(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-                    model.end());
+        model.erase(
+            std::unique(model.begin(), model.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            model.end());
     const CdxTagSpec keyTag = charTag(QStringLiteral("K"), c.keyLength, c.unique);
     auto expectModel = [&](CdxFile& f, const char* way) {
         SCOPED_TRACE(way);
@@ -407,27 +412,25 @@ TEST_P(CdxBulkBuild, OrderAndDuplicatesMatchAPlainSort) {
     EXPECT_LT(after->freePages, before->freePages);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, CdxBulkBuild,
-                         ::testing::Values(BulkCase{"short", 4, false, true, 3, 4},
-                                           BulkCase{"short_unique", 4, true, true, 3, 4},
-                                           BulkCase{"exact8", 8, false, true, 2, 8},
-                                           BulkCase{"long_equal_heads", 20, false, true, 2, 20},
-                                           BulkCase{"long_unique", 20, true, true, 2, 12},
-                                           BulkCase{"shuffled", 12, false, false, 3, 12},
-                                           BulkCase{"shuffled_unique", 12, true, false, 2, 10},
-                                           BulkCase{"mid_record_order", 20, false, true, 2, 20, 60000},
-                                           BulkCase{"mid_same_first_eight", 12, true, true, 3, 4, 65535, false, "ABCDEFGH"},
-                                           BulkCase{"large_record_order", 10, false, true, 26, 10, 300000},
-                                           BulkCase{"large_unique_three_slices", 20, true, true, 3, 14, 200000},
-                                           BulkCase{"large_shuffled_twice", 10, false, false, 4, 10, 270000, true},
-                                           BulkCase{"large_unique_twice", 6, true, false, 5, 6, 150000, true},
-                                           BulkCase{"large_same_first_eight", 12, false, true, 3, 4, 200000, true, "ABCDEFGH"},
-                                           BulkCase{"large_same_first_seven", 10, true, false, 26, 3, 200000, true, "ABCDEFG"},
-                                           BulkCase{"large_outside_ascii", 10, false, false, 60, 10, 200000, true, "", 0xC0},
-                                           BulkCase{"large_one_key", 3, false, true, 1, 1, 150000, true},
-                                           BulkCase{"large_one_key_unique", 3, true, false, 1, 1, 150000},
-                                           BulkCase{"large_few_keys", 4, false, false, 2, 2, 200000, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CdxBulkBuild,
+    ::testing::Values(BulkCase{"short", 4, false, true, 3, 4}, BulkCase{"short_unique", 4, true, true, 3, 4},
+                      BulkCase{"exact8", 8, false, true, 2, 8}, BulkCase{"long_equal_heads", 20, false, true, 2, 20},
+                      BulkCase{"long_unique", 20, true, true, 2, 12}, BulkCase{"shuffled", 12, false, false, 3, 12},
+                      BulkCase{"shuffled_unique", 12, true, false, 2, 10},
+                      BulkCase{"mid_record_order", 20, false, true, 2, 20, 60000},
+                      BulkCase{"mid_same_first_eight", 12, true, true, 3, 4, 65535, false, "ABCDEFGH"},
+                      BulkCase{"large_record_order", 10, false, true, 26, 10, 300000},
+                      BulkCase{"large_unique_three_slices", 20, true, true, 3, 14, 200000},
+                      BulkCase{"large_shuffled_twice", 10, false, false, 4, 10, 270000, true},
+                      BulkCase{"large_unique_twice", 6, true, false, 5, 6, 150000, true},
+                      BulkCase{"large_same_first_eight", 12, false, true, 3, 4, 200000, true, "ABCDEFGH"},
+                      BulkCase{"large_same_first_seven", 10, true, false, 26, 3, 200000, true, "ABCDEFG"},
+                      BulkCase{"large_outside_ascii", 10, false, false, 60, 10, 200000, true, "", 0xC0},
+                      BulkCase{"large_one_key", 3, false, true, 1, 1, 150000, true},
+                      BulkCase{"large_one_key_unique", 3, true, false, 1, 1, 150000},
+                      BulkCase{"large_few_keys", 4, false, false, 2, 2, 200000, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What a key block takes is what addTag() takes: shorter character keys padded, no key longer
 // than the tag's, no record number 0, and only a block of the tag's key length.
@@ -436,7 +439,8 @@ TEST(CdxFile, KeyBlocksTakeWhatTheTagCanHold) {
     struct Case { const char* key; std::uint32_t recno; bool ok; };
     CdxKeyBlock block;
     block.keyLength = 4;
-    for (const Case& c : {Case{"AB", 1, true}, Case{"ABCD", 2, true}, Case{"ABCDE", 3, false}, Case{"", 4, true}, Case{"X", 0, false}}) {
+    for (const Case& c : {Case{"AB", 1, true}, Case{"ABCD", 2, true}, Case{"ABCDE", 3, false}, Case{"", 4, true},
+                          Case{"X", 0, false}}) {
         EXPECT_EQ(block.append(keyTag, QByteArray(c.key), c.recno).ok(), c.ok) << c.key << " " << c.recno;
     }
     ASSERT_EQ(block.size(), 3u);
@@ -469,7 +473,9 @@ TEST(CdxFile, LogicalAndDateTags) {
     d.keyExpression = QStringLiteral("DATUM");
     d.keyType = IndexKeyType::Date;
     ASSERT_TRUE(f->addTag(l, {{logicalKey(true), 1}, {logicalKey(false), 2}, {logicalKey(true), 3}}).ok());
-    ASSERT_TRUE(f->addTag(d, {{dateKey(QDate(2024, 1, 31)), 1}, {dateKey(QDate()), 2}, {dateKey(QDate(1999, 12, 31)), 3}}).ok());
+    ASSERT_TRUE(
+        f->addTag(d, {{dateKey(QDate(2024, 1, 31)), 1}, {dateKey(QDate()), 2}, {dateKey(QDate(1999, 12, 31)), 3}})
+            .ok());
     ASSERT_TRUE(f->flush().ok());
     f.reset();
     f = openFile(QStringLiteral("types.cdx"));
@@ -723,7 +729,8 @@ TEST(CdxFile, CursorsKeepTheirPlaceInATagReplacedAlikeAndFailInOneReplacedOtherw
     const QString name = QStringLiteral("alike.cdx");
     auto f = createFile(name);
     std::vector<CdxKeyEntry> keys;
-    for (std::uint32_t r = 1; r <= 3000; ++r) keys.push_back({QByteArray::number(r * 7919 % 10007).rightJustified(6, '0'), r});
+    for (std::uint32_t r = 1; r <= 3000; ++r)
+        keys.push_back({QByteArray::number(r * 7919 % 10007).rightJustified(6, '0'), r});
     ASSERT_TRUE(f->addTag(charTag(QStringLiteral("A"), 10), keys).ok());
     ASSERT_TRUE(f->addTag(charTag(QStringLiteral("B"), 10), keys).ok());
     auto headerOf = [&](const char* tag) {
@@ -754,7 +761,8 @@ TEST(CdxFile, CursorsKeepTheirPlaceInATagReplacedAlikeAndFailInOneReplacedOtherw
     std::size_t rest = 1;
     while (*a.next()) ++rest;
     std::size_t expected = 0;
-    for (const CdxKeyEntry& e : keys) expected += cdx::compareEntries(e.key.leftJustified(10, ' '), e.recordNumber, at, atRecord) > 0;
+    for (const CdxKeyEntry& e : keys)
+        expected += cdx::compareEntries(e.key.leftJustified(10, ' '), e.recordNumber, at, atRecord) > 0;
     EXPECT_EQ(rest, expected);
 
     CdxTagSpec other = charTag(QStringLiteral("B"), 10, /*unique=*/true);
@@ -782,7 +790,8 @@ TEST(CdxFile, ManyTagsSplitTheTagDirectory) {
     f = openFile(name);
     const auto tags = f->tags();
     ASSERT_EQ(tags.size(), 45);
-    for (int i = 0; i < 45; ++i) EXPECT_EQ(tags[i].name, QStringLiteral("TAG%1").arg(2 * i + 1, 3, 10, QLatin1Char('0')));
+    for (int i = 0; i < 45; ++i)
+        EXPECT_EQ(tags[i].name, QStringLiteral("TAG%1").arg(2 * i + 1, 3, 10, QLatin1Char('0')));
     // Tag i got key number(j) with i == j * 37 % 90; TAG001 is j = 73.
     const auto entries = scan(*f, QStringLiteral("TAG001"));
     ASSERT_EQ(entries.size(), 1u);
@@ -922,16 +931,22 @@ TEST(CdxFile, DamagedPagesGiveAnErrorNotACrashOrAHang) {
         {"interior count too large", [](QByteArray& b, std::uint32_t, std::uint32_t r) { writeLe16(b, r + 2, 400); }},
         {"child points to its parent",
          [](QByteArray& b, std::uint32_t, std::uint32_t r) { writeBe32(b, r + 12 + 8 + 4, r); }},
-        {"leaf count too large", [&](QByteArray& b, std::uint32_t, std::uint32_t) { writeLe16(b, firstChild + 2, 480); }},
+        {"leaf count too large",
+         [&](QByteArray& b, std::uint32_t, std::uint32_t) { writeLe16(b, firstChild + 2, 480); }},
         {"leaf sibling points to itself",
          [&](QByteArray& b, std::uint32_t, std::uint32_t) { writeLe32(b, firstChild + 8, firstChild); }},
         {"leaf entry format invalid", [&](QByteArray& b, std::uint32_t, std::uint32_t) { b[firstChild + 23] = 0; }},
-        {"leaf duplicate count beyond key", [&](QByteArray& b, std::uint32_t, std::uint32_t) { b[firstChild + 21] = 0; b[firstChild + 20] = 32; }},
+        {"leaf duplicate count beyond key",
+         [&](QByteArray& b, std::uint32_t, std::uint32_t) {
+             b[firstChild + 21] = 0;
+             b[firstChild + 20] = 32;
+         }},
         {"key length zero", [](QByteArray& b, std::uint32_t h, std::uint32_t) { writeLe16(b, h + 12, 0); }},
         {"truncated", [&](QByteArray& b, std::uint32_t, std::uint32_t) { b.truncate(firstChild + 100); }},
         {"directory root outside", [](QByteArray& b, std::uint32_t, std::uint32_t) { writeLe32(b, 0, 0x10000000); }},
         {"too short", [](QByteArray& b, std::uint32_t, std::uint32_t) { b.truncate(700); }},
-        {"garbage page", [&](QByteArray& b, std::uint32_t, std::uint32_t) {
+        {"garbage page",
+         [&](QByteArray& b, std::uint32_t, std::uint32_t) {
              for (int i = 0; i < 512; ++i) b[firstChild + i] = char(0xA5 ^ i);
          }},
     };
@@ -1055,7 +1070,8 @@ TEST(CdxJournal, RebuildInPlaceMendsDamagedTreesAndKeepsTagsWhereTheyAre) {
             return a.key != c.key ? a.key < c.key : a.recordNumber < c.recordNumber;
         });
         if (unique)
-            v.erase(std::unique(v.begin(), v.end(), [](const CdxKeyEntry& a, const CdxKeyEntry& c) { return a.key == c.key; }),
+            v.erase(std::unique(v.begin(), v.end(),
+                                [](const CdxKeyEntry& a, const CdxKeyEntry& c) { return a.key == c.key; }),
                     v.end());
         return v;
     };

@@ -71,7 +71,8 @@ inline void putLeafHeader(std::uint8_t* p, const LeafLayout& l, int used) {
 
 // Entry `index` of a leaf page: record number and the counts of duplicate and trailing bytes,
 // bit-packed little-endian.
-inline void putLeafEntry(std::uint8_t* p, std::size_t index, const LeafLayout& l, std::uint32_t recno, int dup, int trail) {
+inline void putLeafEntry(std::uint8_t* p, std::size_t index, const LeafLayout& l, std::uint32_t recno, int dup,
+                         int trail) {
     const std::uint64_t v = std::uint64_t(recno) | (std::uint64_t(dup) << l.recBits) |
                             (std::uint64_t(trail) << (l.recBits + l.dupBits));
     std::uint8_t* ep = p + kLeafDataStart + index * std::size_t(l.bytes);

@@ -43,7 +43,8 @@ Result<Node> CdxFile::Impl::readNode(std::uint32_t offset, const Tree& t) {
 
 Result<NodePtr> CdxFile::Impl::node(std::uint32_t offset, const Tree& t) {
     if (auto s = checkOffset(offset); !s) return s;
-    if (auto it = nodes.find(offset); it != nodes.end() && it->second.keyLength == t.keyLength && it->second.fill == t.fill)
+    if (auto it = nodes.find(offset);
+        it != nodes.end() && it->second.keyLength == t.keyLength && it->second.fill == t.fill)
         return it->second.node;
     auto n = decodeNode(offset, t);
     if (!n) return n.status();
@@ -72,7 +73,10 @@ Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
     if (!n.leaf()) {
         const int cap = interiorCapacity(kl);
         if (count > cap)
-            return corrupt(QStringLiteral("Seite %1 hat %2 Schlüssel (zulässig sind höchstens %3).").arg(offset).arg(count).arg(cap));
+            return corrupt(QStringLiteral("Seite %1 hat %2 Schlüssel (zulässig sind höchstens %3).")
+                               .arg(offset)
+                               .arg(count)
+                               .arg(cap));
         n.entries.resize(count);
         for (int i = 0; i < count; ++i) {
             const std::uint8_t* e = p + kInteriorDataStart + i * (kl + 8);
@@ -112,7 +116,8 @@ Result<int> CdxFile::Impl::walkLeaf(std::uint32_t offset, const std::uint8_t* p,
     const std::uint32_t recMask = readLe32(p + 14);
     const std::uint8_t dupMask = p[18], trailMask = p[19];
     const int recBits = p[20], dupBits = p[21], trailBits = p[22], bytes = p[23];
-    if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8)
+    if (bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
+        recBits + dupBits + trailBits > bytes * 8)
         return corrupt(QStringLiteral("Blattseite %1 hat ein ungültiges Eintragsformat.").arg(offset));
     if (count * bytes > kLeafDataSize)
         return corrupt(QStringLiteral("Blattseite %1 hat %2 Schlüssel, mehr als hineinpassen.").arg(offset).arg(count));

@@ -220,7 +220,8 @@ Result<std::uint32_t> CdxFile::Impl::allocate() {
         auto fp = page(head);
         if (!fp) return fp.status();
         std::uint32_t next = readLe32(*fp);
-        if (endOfFreeList(next) || !checkOffset(next).ok() || next == head) next = kNone;  // the end, or a damaged list: dropped
+        if (endOfFreeList(next) || !checkOffset(next).ok() || next == head)
+            next = kNone;  // the end, or a damaged list: dropped
         auto h = mutablePage(0);
         if (!h) return h.status();
         writeLe32(*h + 4, next);

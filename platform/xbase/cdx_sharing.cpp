@@ -83,7 +83,8 @@ Status CdxFile::Impl::reload() {
 Status CdxFile::Impl::takeLength() {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return ioError(QStringLiteral("Dateigröße unbekannt"));
-    fileSize = std::max(fileSize, std::min<std::uint64_t>(std::uint64_t(st.st_size) / kPageSize * kPageSize, 0xFFFFFE00ull));
+    fileSize =
+        std::max(fileSize, std::min<std::uint64_t>(std::uint64_t(st.st_size) / kPageSize * kPageSize, 0xFFFFFE00ull));
     return {};
 }
 

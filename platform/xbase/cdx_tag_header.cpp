@@ -76,7 +76,8 @@ Status CdxFile::Impl::writeHeader(std::uint32_t offset, const TagHeader& h, bool
     const QByteArray forExpr = toWindows1252(h.forExpression);
     const int keyPool = int(key.size()) + 1, forPool = int(forExpr.size()) + 1;
     if (keyPool + forPool > 512)
-        return Status::failure(QStringLiteral("Schlüssel- und FOR-Ausdruck sind zusammen zu lang (höchstens 510 Zeichen)."));
+        return Status::failure(
+            QStringLiteral("Schlüssel- und FOR-Ausdruck sind zusammen zu lang (höchstens 510 Zeichen)."));
     writeLe16(&b[kForStartField], static_cast<std::uint16_t>(keyPool));
     writeLe16(&b[kForLengthField], static_cast<std::uint16_t>(forPool));
     writeLe16(&b[kKeyLengthField], static_cast<std::uint16_t>(keyPool));
@@ -109,7 +110,8 @@ Result<bool> CdxFile::mendHeaders(bool apply) {
         if (options == (*p)[14] && poolRight) continue;
         due = true;
         if (!apply) return true;
-        if (d.readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d.path));
+        if (d.readOnly)
+            return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d.path));
         auto m = d.mutablePage(off);
         if (!m) return m.status();
         (*m)[14] = options;

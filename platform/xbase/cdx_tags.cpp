@@ -46,7 +46,8 @@ Status CdxFile::Impl::loadTags() {
         auto r = readNode(leaf.right, dir);
         if (!r) return r.status();
         if (!r->leaf() || r->left != leaf.offset)
-            return corrupt(QStringLiteral("Die Verkettung des Tag-Verzeichnisses bei Seite %1 ist falsch.").arg(leaf.right));
+            return corrupt(
+                QStringLiteral("Die Verkettung des Tag-Verzeichnisses bei Seite %1 ist falsch.").arg(leaf.right));
         leaf = std::move(r).value();
     }
     return {};
@@ -106,7 +107,8 @@ Status CdxFile::setKeyType(const QString& name, IndexKeyType type) {
 // between leaves pages that nothing names (the next rebuild of the trees takes them), never a
 // directory that names a freed header.
 Status CdxFile::removeTag(const QString& name) {
-    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    if (d_->readOnly)
+        return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
     auto tag = d_->requireTag(name);
     if (!tag) return tag.status();
     const Impl::Tag t = **tag;

@@ -139,7 +139,8 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
         right.attr = n.attr & ~kAttrRoot;
         right.left = n.offset;
         right.right = n.right;
-        right.entries.assign(std::make_move_iterator(n.entries.begin() + cut), std::make_move_iterator(n.entries.end()));
+        right.entries.assign(std::make_move_iterator(n.entries.begin() + cut),
+                             std::make_move_iterator(n.entries.end()));
         n.entries.resize(cut);
         const bool wasRoot = n.root();
         n.attr &= ~kAttrRoot;
@@ -247,8 +248,9 @@ Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::ui
             change = Change::Drop;
             continue;
         }
-        const bool underfull = n.leaf() ? leafSize(n.entries, 0, n.entries.size(), t.keyLength, t.fill) < kLeafDataSize / 3
-                                        : int(n.entries.size()) < interiorCapacity(t.keyLength) / 3;
+        const bool underfull = n.leaf()
+                                   ? leafSize(n.entries, 0, n.entries.size(), t.keyLength, t.fill) < kLeafDataSize / 3
+                                   : int(n.entries.size()) < interiorCapacity(t.keyLength) / 3;
         if (underfull && parent.entries.size() > 1) {
             const bool withRight = pi + 1 < int(parent.entries.size());
             auto sib = readNode(parent.entries[withRight ? pi + 1 : pi - 1].child, t);
@@ -292,17 +294,20 @@ void CdxFile::Impl::collectPages(const Tree& t, std::vector<std::uint32_t>* page
 }
 
 Result<bool> CdxFile::insertKey(const QString& tagName, const QByteArray& key, std::uint32_t recordNumber) {
-    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    if (d_->readOnly)
+        return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
     auto tag = d_->requireTag(tagName);
     if (!tag) return tag.status();
     auto k = d_->normaliseKey(**tag, key);
     if (!k) return k.status();
-    if (recordNumber == 0) return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg((*tag)->tagDef.name));
+    if (recordNumber == 0)
+        return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg((*tag)->tagDef.name));
     return d_->insert((*tag)->tree, *k, recordNumber);
 }
 
 Result<bool> CdxFile::removeKey(const QString& tagName, const QByteArray& key, std::uint32_t recordNumber) {
-    if (d_->readOnly) return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
+    if (d_->readOnly)
+        return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
     auto tag = d_->requireTag(tagName);
     if (!tag) return tag.status();
     auto k = d_->normaliseKey(**tag, key);

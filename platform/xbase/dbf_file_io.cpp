@@ -265,7 +265,8 @@ Status DbfFileIo::truncate(std::int64_t length) {
 }
 
 Result<std::int64_t> DbfFileIo::size() {
-    if (exclusive_) return pending_.isEmpty() ? diskSize_ : std::max<std::int64_t>(diskSize_, pendingStart_ + pending_.size());
+    if (exclusive_)
+        return pending_.isEmpty() ? diskSize_ : std::max<std::int64_t>(diskSize_, pendingStart_ + pending_.size());
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return ioError(QStringLiteral("Dateigröße unbekannt:"), errno);
     if (map_ && st.st_size <= mapReserved_) mapLength_ = st.st_size;  // what the mapping may show

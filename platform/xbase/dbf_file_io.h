@@ -50,7 +50,9 @@ public:
     // it is (every other write goes through to the file, so the file holds what it holds).
     Status readPastCache(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got);
     Status write(std::int64_t offset, const char* data, std::int64_t length);
-    Status write(std::int64_t offset, const QByteArray& bytes) { return write(offset, bytes.constData(), bytes.size()); }
+    Status write(std::int64_t offset, const QByteArray& bytes) {
+        return write(offset, bytes.constData(), bytes.size());
+    }
     // Writes what is pending.
     Status flush();
     // Whether the writes since the last sync are durable, and their sync (once flush() has

@@ -85,7 +85,8 @@ TEST(DbfFileIo, ExclusiveReadsShowEveryWriteMappedOrCached) {
                 m.write(m.size(), record);
             }
             EXPECT_EQ(*io.size(), m.size());
-            EXPECT_EQ(readBack(io, m.size() - 43 * 50, 43 * 50), m.bytes().substr(static_cast<std::size_t>(m.size() - 43 * 50)));
+            EXPECT_EQ(readBack(io, m.size() - 43 * 50, 43 * 50),
+                      m.bytes().substr(static_cast<std::size_t>(m.size() - 43 * 50)));
             // A read reaching past the end gets what there is.
             EXPECT_EQ(readBack(io, m.size() - 10, 43), m.bytes().substr(static_cast<std::size_t>(m.size() - 10)));
             expectScatteredReadsMatch(io, m, 2);

@@ -175,7 +175,8 @@ TEST(FieldFit, TellsWhatAFieldCannotHoldWholeNamingItsWidth) {
 TEST(DbfRecord, LogicalAndNumberReadersAreLenient) {
     DbfField l{{"L", 'L', 1, 0}, 1};
     for (const char* c : {"Y", "y", "t"}) EXPECT_TRUE(decodeField(l, (QByteArray(" ") + c).constData()).logicalValue());
-    for (const char* c : {"?", " ", "N"}) EXPECT_FALSE(decodeField(l, (QByteArray(" ") + c).constData()).logicalValue());
+    for (const char* c : {"?", " ", "N"})
+        EXPECT_FALSE(decodeField(l, (QByteArray(" ") + c).constData()).logicalValue());
     DbfField n{{"N", 'N', 6, 1}, 1};
     EXPECT_EQ(decodeField(n, "  -3.5 ").numberValue(), -3.5);
 }

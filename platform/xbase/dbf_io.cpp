@@ -20,7 +20,8 @@ Result<int> openFile(const QString& path, bool readOnly) {
     do {
         fd = ::open(native.constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Result<int>::failure(errorText(QStringLiteral("Die Datei kann nicht geöffnet werden"), path, errno));
+    if (fd < 0)
+        return Result<int>::failure(errorText(QStringLiteral("Die Datei kann nicht geöffnet werden"), path, errno));
     return fd;
 }
 
@@ -30,7 +31,8 @@ Result<int> createFile(const QString& path) {
     do {
         fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Result<int>::failure(errorText(QStringLiteral("Die Datei kann nicht angelegt werden"), path, errno));
+    if (fd < 0)
+        return Result<int>::failure(errorText(QStringLiteral("Die Datei kann nicht angelegt werden"), path, errno));
     return fd;
 }
 

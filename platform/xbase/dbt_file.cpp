@@ -8,7 +8,8 @@ namespace {
 
 class DbtFile final : public MemoFileBase {
 public:
-    DbtFile(int fd, QString path, bool readOnly) : MemoFileBase(fd, std::move(path), readOnly, kDbtBlockSize, false, 1) {}
+    DbtFile(int fd, QString path, bool readOnly)
+        : MemoFileBase(fd, std::move(path), readOnly, kDbtBlockSize, false, 1) {}
 
     Result<Block> readBlock(std::uint32_t block) override {
         if (block == 0) return Block{};

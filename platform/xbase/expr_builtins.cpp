@@ -67,20 +67,27 @@ void addStandardFunctions(FunctionRegistry& r) {
     add(r, "TRIM", 1, 1, "C", [](const Args& a, const RecordContext&) -> R { return Value::text(Trim(text(a, 0))); });
     add(r, "RTRIM", 1, 1, "C", [](const Args& a, const RecordContext&) -> R { return Value::text(RTrim(text(a, 0))); });
     add(r, "LTRIM", 1, 1, "C", [](const Args& a, const RecordContext&) -> R { return Value::text(LTrim(text(a, 0))); });
-    add(r, "ALLTRIM", 1, 1, "C", [](const Args& a, const RecordContext&) -> R { return Value::text(AllTrim(text(a, 0))); });
+    add(r, "ALLTRIM", 1, 1, "C",
+        [](const Args& a, const RecordContext&) -> R { return Value::text(AllTrim(text(a, 0))); });
     add(r, "SUBSTR", 2, 3, "CNN", [](const Args& a, const RecordContext&) -> R {
-        return Value::text(given(a, 2) ? SubStr(text(a, 0), integer(a, 1), integer(a, 2)) : SubStr(text(a, 0), integer(a, 1)));
+        return Value::text(given(a, 2) ? SubStr(text(a, 0), integer(a, 1), integer(a, 2))
+                                       : SubStr(text(a, 0), integer(a, 1)));
     });
-    add(r, "LEFT", 2, 2, "CN", [](const Args& a, const RecordContext&) -> R { return Value::text(Left(text(a, 0), integer(a, 1))); });
-    add(r, "RIGHT", 2, 2, "CN", [](const Args& a, const RecordContext&) -> R { return Value::text(Right(text(a, 0), integer(a, 1))); });
+    add(r, "LEFT", 2, 2, "CN",
+        [](const Args& a, const RecordContext&) -> R { return Value::text(Left(text(a, 0), integer(a, 1))); });
+    add(r, "RIGHT", 2, 2, "CN",
+        [](const Args& a, const RecordContext&) -> R { return Value::text(Right(text(a, 0), integer(a, 1))); });
     add(r, "PADR", 2, 3, "XNC", [](const Args& a, const RecordContext&) { return pad(a, &PadR); });
     add(r, "PADL", 2, 3, "XNC", [](const Args& a, const RecordContext&) { return pad(a, &PadL); });
     add(r, "PADC", 2, 3, "XNC", [](const Args& a, const RecordContext&) { return pad(a, &PadC); });
-    add(r, "AT", 2, 2, "CC", [](const Args& a, const RecordContext&) -> R { return Value(At(text(a, 0), text(a, 1))); });
-    add(r, "RAT", 2, 2, "CC", [](const Args& a, const RecordContext&) -> R { return Value(RAt(text(a, 0), text(a, 1))); });
+    add(r, "AT", 2, 2, "CC",
+        [](const Args& a, const RecordContext&) -> R { return Value(At(text(a, 0), text(a, 1))); });
+    add(r, "RAT", 2, 2, "CC",
+        [](const Args& a, const RecordContext&) -> R { return Value(RAt(text(a, 0), text(a, 1))); });
     add(r, "STRTRAN", 2, 5, "CCCNN", [](const Args& a, const RecordContext&) -> R {
         const QString repl = given(a, 2) ? text(a, 2) : QString();
-        const QString s = StrTran(text(a, 0), text(a, 1), repl, given(a, 3) ? integer(a, 3) : 1, given(a, 4) ? integer(a, 4) : -1);
+        const QString s =
+            StrTran(text(a, 0), text(a, 1), repl, given(a, 3) ? integer(a, 3) : 1, given(a, 4) ? integer(a, 4) : -1);
         if (s.size() >= kMaxTextLength && !text(a, 1).isEmpty() && repl.size() > text(a, 1).size()) return tooLong();
         return Value::text(s);
     });
@@ -116,8 +123,10 @@ void addStandardFunctions(FunctionRegistry& r) {
     add(r, "MIN", 2, 2, "XX", [](const Args& a, const RecordContext&) { return minMax(a, false); });
 
     // Dates
-    add(r, "DTOS", 1, 1, "D", [](const Args& a, const RecordContext&) -> R { return Value::text(DToS(a[0].dateValue())); });
-    add(r, "DTOC", 1, 1, "D", [](const Args& a, const RecordContext&) -> R { return Value::text(DToC(a[0].dateValue())); });
+    add(r, "DTOS", 1, 1, "D",
+        [](const Args& a, const RecordContext&) -> R { return Value::text(DToS(a[0].dateValue())); });
+    add(r, "DTOC", 1, 1, "D",
+        [](const Args& a, const RecordContext&) -> R { return Value::text(DToC(a[0].dateValue())); });
     add(r, "CTOD", 1, 1, "C", [](const Args& a, const RecordContext&) -> R { return Value::date(CToD(text(a, 0))); });
     add(r, "STOD", 1, 1, "C", [](const Args& a, const RecordContext&) -> R { return Value::date(SToD(text(a, 0))); });
     add(r, "YEAR", 1, 1, "D", [](const Args& a, const RecordContext&) -> R { return Value(Year(a[0].dateValue())); });
@@ -130,7 +139,8 @@ void addStandardFunctions(FunctionRegistry& r) {
     add(r, "RECNO", 0, 0, "", [](const Args&, const RecordContext& record) -> R { return Value(record.recNo()); });
 
     // Other
-    add(r, "VALTYPE", 1, 1, "X", [](const Args& a, const RecordContext&) -> R { return Value::text(a[0].typeLetter()); });
+    add(r, "VALTYPE", 1, 1, "X",
+        [](const Args& a, const RecordContext&) -> R { return Value::text(a[0].typeLetter()); });
 }
 
 }  // namespace platform::xbase::expr

@@ -11,7 +11,22 @@
 namespace platform::xbase::expr {
 
 enum class NodeKind { Constant, Field, Call, Iif, Negate, Not, And, Or, Binary };
-enum class BinaryOp { Add, Sub, Mul, Div, Mod, Pow, Equal, ExactEqual, NotEqual, Less, LessEqual, Greater, GreaterEqual, Contains };
+enum class BinaryOp {
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Mod,
+    Pow,
+    Equal,
+    ExactEqual,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Contains
+};
 
 struct Node {
     NodeKind kind = NodeKind::Constant;

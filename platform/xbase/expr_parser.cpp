@@ -88,8 +88,10 @@ private:
         while (j < s_.size() && s_.at(j).isLetter() && j - i_ <= 4) ++j;
         const QString word = s_.mid(i_ + 1, j - i_ - 1).toUpper();
         if (j < s_.size() && s_.at(j) == QLatin1Char('.')) {
-            if (word == QLatin1String("T") || word == QLatin1String("Y")) t->kind = Tok::Logical, t->literal = Value(true);
-            else if (word == QLatin1String("F") || word == QLatin1String("N")) t->kind = Tok::Logical, t->literal = Value(false);
+            if (word == QLatin1String("T") || word == QLatin1String("Y"))
+                t->kind = Tok::Logical, t->literal = Value(true);
+            else if (word == QLatin1String("F") || word == QLatin1String("N"))
+                t->kind = Tok::Logical, t->literal = Value(false);
             else if (word == QLatin1String("AND")) t->kind = Tok::And;
             else if (word == QLatin1String("OR")) t->kind = Tok::Or;
             else if (word == QLatin1String("NOT")) t->kind = Tok::Not;
@@ -249,7 +251,8 @@ private:
         const QString& s = peek().text;
         if (s == QLatin1String("=")) *op = BinaryOp::Equal;
         else if (s == QLatin1String("==")) *op = BinaryOp::ExactEqual;
-        else if (s == QLatin1String("<>") || s == QLatin1String("#") || s == QLatin1String("!=")) *op = BinaryOp::NotEqual;
+        else if (s == QLatin1String("<>") || s == QLatin1String("#") || s == QLatin1String("!="))
+            *op = BinaryOp::NotEqual;
         else if (s == QLatin1String("<")) *op = BinaryOp::Less;
         else if (s == QLatin1String("<=")) *op = BinaryOp::LessEqual;
         else if (s == QLatin1String(">")) *op = BinaryOp::Greater;
@@ -286,7 +289,8 @@ private:
         NodePtr l = parseUnary();
         while (l && (isOp("*") || isOp("/") || isOp("%"))) {
             const QString s = next().text;
-            const BinaryOp op = s == QLatin1String("*") ? BinaryOp::Mul : (s == QLatin1String("/") ? BinaryOp::Div : BinaryOp::Mod);
+            const BinaryOp op =
+                s == QLatin1String("*") ? BinaryOp::Mul : (s == QLatin1String("/") ? BinaryOp::Div : BinaryOp::Mod);
             NodePtr r = parseUnary();
             if (!r) return nullptr;
             l = makeBinary(NodeKind::Binary, std::move(l), std::move(r), op);
@@ -338,7 +342,8 @@ private:
             next();
             NodePtr inner = parseOr();
             if (!inner) return nullptr;
-            if (peek().kind != Tok::RParen) return fail(QStringLiteral("\")\" erwartet an Stelle %1").arg(peek().pos + 1));
+            if (peek().kind != Tok::RParen)
+                return fail(QStringLiteral("\")\" erwartet an Stelle %1").arg(peek().pos + 1));
             next();
             return inner;
         }
@@ -354,7 +359,8 @@ private:
         QString fieldName = name.text;
         if (peek().kind == Tok::Arrow) {  // ALIAS->FIELD: the alias is the table's own
             next();
-            if (peek().kind != Tok::Ident) return fail(QStringLiteral("Feldname erwartet an Stelle %1").arg(peek().pos + 1));
+            if (peek().kind != Tok::Ident)
+                return fail(QStringLiteral("Feldname erwartet an Stelle %1").arg(peek().pos + 1));
             fieldName = next().text;
         }
         const int index = fields_.fieldIndex(fieldName);

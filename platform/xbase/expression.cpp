@@ -136,7 +136,8 @@ ValueResult checkedNumber(double x, int decimals) {
 
 ValueResult checkedDate(qint64 julianDay) {
     const QDate d = QDate::fromJulianDay(julianDay);
-    if (!d.isValid() || d.year() < 1 || d.year() > 9999) return failure(QStringLiteral("Datum außerhalb des gültigen Bereichs"));
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999)
+        return failure(QStringLiteral("Datum außerhalb des gültigen Bereichs"));
     return Value(d);
 }
 
@@ -162,10 +163,14 @@ ValueResult arithmetic(BinaryOp op, const Value& l, const Value& r, bool blank) 
         case BinaryOp::Sub: return number(a - b, std::max(l.decimals(), r.decimals()));
         case BinaryOp::Mul: return number(a * b, l.decimals() + r.decimals());
         case BinaryOp::Div:
-            if (b == 0.0) return blank ? Value::number(0, std::max({l.decimals(), r.decimals(), 2})) : failure(QStringLiteral("Division durch Null"));
+            if (b == 0.0)
+                return blank ? Value::number(0, std::max({l.decimals(), r.decimals(), 2}))
+                             : failure(QStringLiteral("Division durch Null"));
             return number(a / b, inexactDecimals(a / b, l, r));
         case BinaryOp::Mod:
-            if (b == 0.0) return blank ? Value::number(0, std::max(l.decimals(), r.decimals())) : failure(QStringLiteral("Division durch Null"));
+            if (b == 0.0)
+                return blank ? Value::number(0, std::max(l.decimals(), r.decimals()))
+                             : failure(QStringLiteral("Division durch Null"));
             return number(std::fmod(a, b), std::max(l.decimals(), r.decimals()));
         case BinaryOp::Pow: {
             const double p = std::pow(a, b);
@@ -176,11 +181,13 @@ ValueResult arithmetic(BinaryOp op, const Value& l, const Value& r, bool blank) 
     }
     if (l.isText() && r.isText()) {
         if (op == BinaryOp::Add) {
-            if (l.textValue().size() + r.textValue().size() > kMaxTextLength) return failure(QStringLiteral("Zeichenkette zu lang"));
+            if (l.textValue().size() + r.textValue().size() > kMaxTextLength)
+                return failure(QStringLiteral("Zeichenkette zu lang"));
             return Value::text(l.textValue() + r.textValue());
         }
         if (op == BinaryOp::Sub) {
-            if (l.textValue().size() + r.textValue().size() > kMaxTextLength) return failure(QStringLiteral("Zeichenkette zu lang"));
+            if (l.textValue().size() + r.textValue().size() > kMaxTextLength)
+                return failure(QStringLiteral("Zeichenkette zu lang"));
             const QString left = Trim(l.textValue());
             return Value::text(left + r.textValue() + QString(l.textValue().size() - left.size(), QLatin1Char(' ')));
         }
@@ -192,8 +199,9 @@ ValueResult arithmetic(BinaryOp op, const Value& l, const Value& r, bool blank) 
             if (!date->dateValue().isValid()) return Value::emptyDate();
             const double n = days->numberValue();
             ValueResult d = (!std::isfinite(n) || std::fabs(n) > 1e7)
-                ? failure(QStringLiteral("Datum außerhalb des gültigen Bereichs"))
-                : checkedDate(date->dateValue().toJulianDay() + (op == BinaryOp::Add ? 1 : -1) * static_cast<qint64>(std::trunc(n)));
+                                ? failure(QStringLiteral("Datum außerhalb des gültigen Bereichs"))
+                                : checkedDate(date->dateValue().toJulianDay() +
+                                              (op == BinaryOp::Add ? 1 : -1) * static_cast<qint64>(std::trunc(n)));
             if (!d.ok() && blank) return Value::emptyDate();
             return d;
         }
@@ -363,13 +371,15 @@ platform::Result<Expression> Expression::compile(const QString& text, const Reco
                                                  const FunctionRegistry& functions) {
     platform::Result<std::shared_ptr<Node>> root = expr::parse(text, blankRecord, functions);
     if (!root.ok())
-        return platform::Status::failure(QStringLiteral("Der Ausdruck %1 ist fehlerhaft: %2.").arg(quoted(text), root.message()));
+        return platform::Status::failure(
+            QStringLiteral("Der Ausdruck %1 ist fehlerhaft: %2.").arg(quoted(text), root.message()));
     auto compiled = std::make_shared<Compiled>();
     compiled->text = text;
     compiled->root = std::move(root).value();
     const ValueResult blank = evaluateNode(*compiled->root, blankRecord, true);
     if (!blank.ok())
-        return platform::Status::failure(QStringLiteral("Der Ausdruck %1 ist fehlerhaft: %2.").arg(quoted(text), blank.message()));
+        return platform::Status::failure(
+            QStringLiteral("Der Ausdruck %1 ist fehlerhaft: %2.").arg(quoted(text), blank.message()));
     compiled->type = blank->type();
     if (blank->isText()) compiled->length = static_cast<int>(blank->textValue().size());
     if (blank->isNumber()) compiled->decimals = blank->decimals();
@@ -392,7 +402,8 @@ platform::Result<Value> Expression::evaluate(const RecordContext& record) const 
     if (!d_) return failure(QStringLiteral("Es ist kein Ausdruck übersetzt."));
     ValueResult v = evaluateNode(*d_->root, record, false);
     if (!v.ok())
-        return failure(QStringLiteral("Der Ausdruck %1 lässt sich nicht auswerten: %2.").arg(quoted(d_->text), v.message()));
+        return failure(
+            QStringLiteral("Der Ausdruck %1 lässt sich nicht auswerten: %2.").arg(quoted(d_->text), v.message()));
     return v;
 }
 

@@ -181,7 +181,8 @@ TEST_F(XbaseExpression, ResultTypeAndLengthComeFromTheBlankRecord) {
     }
     const Result<Expression> betrag = Expression::compile(QStringLiteral("BETRAG"), blank_);
     EXPECT_EQ(betrag->resultDecimals(), 2);
-    const Result<Expression> several = Expression::compile(QStringLiteral("DTOS(DATUM) + NAME + IIF(AKTIV, NAME, ORT)"), blank_);
+    const Result<Expression> several =
+        Expression::compile(QStringLiteral("DTOS(DATUM) + NAME + IIF(AKTIV, NAME, ORT)"), blank_);
     EXPECT_EQ(several->fieldIndexes(), (std::vector<int>{0, 1, 4, 5}));
     EXPECT_TRUE(Expression::compile(QStringLiteral("DATE()"), blank_)->fieldIndexes().empty());
 }
@@ -308,9 +309,9 @@ TEST(XbaseExpressionLibrary, PrintsTheSameAsTheCxxFunctions) {
                 record.setValue(0, number);
                 record.setValue(1, Value(d));
                 record.setValue(2, Value(PadR(u(t), 12)));
-                const QString expected = Str(number, 12, 3) + u("|") + Str(number, 9, 1) + u("|") + StrZero(number, 12, 2) +
-                                         u("|") + DToC(d) + u("|") + Upper(PadR(u(t), 12)) + u("|") +
-                                         Transform(number, u("99,999.99"));
+                const QString expected = Str(number, 12, 3) + u("|") + Str(number, 9, 1) + u("|") +
+                                         StrZero(number, 12, 2) + u("|") + DToC(d) + u("|") + Upper(PadR(u(t), 12)) +
+                                         u("|") + Transform(number, u("99,999.99"));
                 EXPECT_EQ(*e->evaluate(record), Value(expected)) << n;
             }
         }
@@ -318,8 +319,10 @@ TEST(XbaseExpressionLibrary, PrintsTheSameAsTheCxxFunctions) {
 }
 
 TEST(XbaseMemoryRecord, StartsBlankAndSetsByName) {
-    MemoryRecord r({{QStringLiteral("Name"), QLatin1Char('C'), 4, 0}, {QStringLiteral("BETRAG"), QLatin1Char('N'), 8, 2},
-                    {QStringLiteral("DATUM"), QLatin1Char('D'), 8, 0}, {QStringLiteral("OK"), QLatin1Char('L'), 1, 0},
+    MemoryRecord r({{QStringLiteral("Name"), QLatin1Char('C'), 4, 0},
+                    {QStringLiteral("BETRAG"), QLatin1Char('N'), 8, 2},
+                    {QStringLiteral("DATUM"), QLatin1Char('D'), 8, 0},
+                    {QStringLiteral("OK"), QLatin1Char('L'), 1, 0},
                     {QStringLiteral("MEMO"), QLatin1Char('M'), 10, 0}});
     EXPECT_EQ(*r.fieldValue(0), Value(u("    ")));
     EXPECT_EQ(r.fieldValue(1)->decimals(), 2);

@@ -28,9 +28,9 @@ Status valueFits(const FieldDef& field, const Value& value) {
     case 'F':
         if (!value.isNumber()) break;
         if (Str(value, field.length, field.decimals).contains(QLatin1Char('*')))
-            return Status::failure(QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (Länge %3, %4 Dezimalstellen).")
-                                       .arg(NTrim(value), field.name, QString::number(field.length),
-                                            QString::number(field.decimals)));
+            return Status::failure(
+                QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (Länge %3, %4 Dezimalstellen).")
+                    .arg(NTrim(value), field.name, QString::number(field.length), QString::number(field.decimals)));
         return Status::success();
     case 'D':
         if (!value.isDate()) break;

@@ -71,7 +71,8 @@ Status FileSync::waitForWriteback() {
     int rc;
     do rc = ::sync_file_range(fd_, 0, 0, kFlags);
     while (rc != 0 && errno == EINTR);
-    if (rc != 0) return Status::failure(io::errorText(QStringLiteral("Die Daten können nicht gesichert werden:"), path_, errno));
+    if (rc != 0)
+        return Status::failure(io::errorText(QStringLiteral("Die Daten können nicht gesichert werden:"), path_, errno));
     return Status::success();
 }
 

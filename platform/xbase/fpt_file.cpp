@@ -70,7 +70,8 @@ public:
             const std::int64_t oldOffset = static_cast<std::int64_t>(oldBlock) * blockSize_;
             Result<QByteArray> head = io::readAt(fd_, oldOffset, kBlockHeaderSize, path_);
             if (head.ok() && head->size() == kBlockHeaderSize && oldOffset >= kFptHeaderSize) {
-                const std::int64_t oldBlocks = blocksFor(kBlockHeaderSize + readBe32(head->constData() + 4), blockSize_);
+                const std::int64_t oldBlocks =
+                    blocksFor(kBlockHeaderSize + readBe32(head->constData() + 4), blockSize_);
                 if (oldBlocks >= needed) {
                     // Only the used part: the rest of the old span keeps whatever it held.
                     Status st = io::writeAt(fd_, oldOffset, image.constData(), kBlockHeaderSize + data.size(), path_);
@@ -128,7 +129,8 @@ Result<QByteArray> readFptBlockFromImage(const char* data, std::size_t size, std
     const QString path = QStringLiteral("(Speicher)");
     if (size < 8) return Result<QByteArray>::failure(QStringLiteral("Der Kopf der Memodatei ist beschädigt."));
     const int blockSize = readBe16(data + 6);
-    if (blockSize == 0) return Result<QByteArray>::failure(QStringLiteral("Der Kopf der Memodatei ist beschädigt (Blockgröße 0)."));
+    if (blockSize == 0)
+        return Result<QByteArray>::failure(QStringLiteral("Der Kopf der Memodatei ist beschädigt (Blockgröße 0)."));
     if (block == 0) return QByteArray();
     const std::int64_t offset = static_cast<std::int64_t>(block) * blockSize;
     const std::int64_t fileSize = static_cast<std::int64_t>(size);

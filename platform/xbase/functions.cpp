@@ -13,7 +13,8 @@ namespace {
 int clampCount(qint64 n) { return static_cast<int>(std::clamp<qint64>(n, 0, kMaxTextLength)); }
 
 double power10(int n) {
-    static constexpr double table[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double table[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     return n >= 0 && n <= 15 ? table[n] : std::pow(10.0, n);
 }
 
@@ -401,7 +402,8 @@ namespace {
 
 QString transformNumber(const Value& value, const QString& functions, const QString& mask) {
     const double x = value.numberValue();
-    if (functions.contains(QLatin1Char('Z')) && x == 0.0) return QString(mask.isEmpty() ? 10 : mask.size(), QLatin1Char(' '));
+    if (functions.contains(QLatin1Char('Z')) && x == 0.0)
+        return QString(mask.isEmpty() ? 10 : mask.size(), QLatin1Char(' '));
     if (mask.isEmpty()) return Str(value);
     QString out = mask;
     const auto overflow = [&out] {
@@ -449,7 +451,8 @@ QString transformNumber(const Value& value, const QString& functions, const QStr
     qsizetype f = 0;
     for (qsizetype i = intEnd + 1; i < mask.size(); ++i) {
         const QChar m = mask.at(i);
-        if (m == QLatin1Char('9') || m == QLatin1Char('#')) out[i] = f < fraction.size() ? fraction.at(f++) : QLatin1Char('0');
+        if (m == QLatin1Char('9') || m == QLatin1Char('#'))
+            out[i] = f < fraction.size() ? fraction.at(f++) : QLatin1Char('0');
     }
     return out;
 }

@@ -50,7 +50,8 @@ TEST(XbaseFunctions, StrWidthsDecimalsAndRounding) {
         {Value(std::numeric_limits<double>::quiet_NaN()), 4, -1, "****"},
     };
     for (const Case& c : cases) {
-        const QString got = c.width < 0 ? Str(c.n) : (c.decimals < 0 ? Str(c.n, c.width) : Str(c.n, c.width, c.decimals));
+        const QString got =
+            c.width < 0 ? Str(c.n) : (c.decimals < 0 ? Str(c.n, c.width) : Str(c.n, c.width, c.decimals));
         EXPECT_EQ(got, u(c.expected)) << c.n.numberValue() << " " << c.width << " " << c.decimals;
     }
 }
@@ -273,7 +274,8 @@ TEST(XbaseFunctions, TransformManyPlaces) {
         const QString got = Transform(c.v, c.picture);
         EXPECT_EQ(got.toStdString(), c.expected.toStdString()) << c.v.numberValue() << " " << c.picture.toStdString();
         const bool functions = c.picture.startsWith(QLatin1Char('@'));
-        EXPECT_EQ(got.size(), functions ? c.picture.size() - c.picture.indexOf(QLatin1Char(' ')) - 1 : c.picture.size());
+        EXPECT_EQ(got.size(),
+                  functions ? c.picture.size() - c.picture.indexOf(QLatin1Char(' ')) - 1 : c.picture.size());
     }
 }
 

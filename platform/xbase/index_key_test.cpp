@@ -14,7 +14,8 @@ TEST(IndexKey, NumericKeysCompareInValueOrder) {
                                          -1e-300, 0, 1e-300, 0.25, 1, 1.5, 2, 99999999.99, 1e300,
                                          std::numeric_limits<double>::infinity()};
     for (std::size_t i = 0; i + 1 < ordered.size(); ++i)
-        EXPECT_LT(compareKeys(numericKey(ordered[i]), numericKey(ordered[i + 1])), 0) << ordered[i] << " < " << ordered[i + 1];
+        EXPECT_LT(compareKeys(numericKey(ordered[i]), numericKey(ordered[i + 1])), 0)
+            << ordered[i] << " < " << ordered[i + 1];
     for (double v : ordered) {
         EXPECT_EQ(numericKey(v).size(), 8);
         EXPECT_EQ(numericFromKey(numericKey(v)), v);

@@ -26,7 +26,8 @@ Status MemoFileBase::refuseReadOnly() const {
 }
 
 Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
-    Result<bool> locked = lockRangeWait(fd_, lock_scheme::kMemoHeaderByte, 1, LockMode::Exclusive, kAllocationLockTimeoutMs);
+    Result<bool> locked =
+        lockRangeWait(fd_, lock_scheme::kMemoHeaderByte, 1, LockMode::Exclusive, kAllocationLockTimeoutMs);
     if (!locked.ok()) return locked.status();
     if (!*locked)
         return Result<std::uint32_t>::failure(

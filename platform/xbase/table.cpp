@@ -94,7 +94,8 @@ Status Table::create(const QString& windowsPath, const Structure& structure) {
     if (!native.ok()) return native.status();
     const QString path = *native;
     if (fs::isHeldOpen(path))
-        return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist geöffnet und kann nicht neu angelegt werden.").arg(path));
+        return Status::failure(
+            QStringLiteral("Die Tabelle \"%1\" ist geöffnet und kann nicht neu angelegt werden.").arg(path));
     DbfHeader header = headerForStructure(*fields);
     // Replacing a table another process has open would pull the file from under it: only
     // with the open-mode byte held exclusively, as an exclusive open would.
@@ -104,7 +105,10 @@ Status Table::create(const QString& windowsPath, const Structure& structure) {
     if (!alone.ok() || !*alone) {
         io::closeFile(*fd);
         if (!alone.ok()) return alone.status();
-        return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet und kann nicht neu angelegt werden.").arg(path));
+        return Status::failure(
+            QStringLiteral(
+                "Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet und kann nicht neu angelegt werden.")
+                .arg(path));
     }
     Status truncated = io::truncateFile(*fd, 0, path);
     if (!truncated.ok()) {
@@ -143,11 +147,14 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     std::unique_ptr<Table> table(new Table(std::move(d)));
     Impl& t = *table->d_;
 
-    Result<bool> mode = tryLockRange(t.fd, lock_scheme::kOpenModeByte, 1, t.shared ? LockMode::Shared : LockMode::Exclusive);
+    Result<bool> mode =
+        tryLockRange(t.fd, lock_scheme::kOpenModeByte, 1, t.shared ? LockMode::Shared : LockMode::Exclusive);
     if (!mode.ok()) return mode.status();
     if (!*mode)
-        return R::failure(t.shared ? QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer exklusiv geöffnet.").arg(t.path)
-                                   : QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet.").arg(t.path));
+        return R::failure(
+            t.shared
+                ? QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer exklusiv geöffnet.").arg(t.path)
+                : QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet.").arg(t.path));
 
     Result<QByteArray> first = io::readAt(t.fd, 0, kTableHeaderSize, t.path);
     if (!first.ok()) return first.status();
@@ -188,7 +195,8 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
         const QString memoPath = resolveExisting(companionPath(t.path, dbt ? "DBT" : "FPT"));
         if (!fileExists(memoPath))
             return R::failure(QStringLiteral("Die Memodatei \"%1\" fehlt.").arg(memoPath));
-        Result<std::unique_ptr<MemoFile>> memo = dbt ? openDbtFile(memoPath, t.readOnly) : openFptFile(memoPath, t.readOnly);
+        Result<std::unique_ptr<MemoFile>> memo =
+            dbt ? openDbtFile(memoPath, t.readOnly) : openFptFile(memoPath, t.readOnly);
         if (!memo.ok()) return memo.status();
         t.memo = std::move(memo).value();
         t.memoRegistration = fs::OpenFileRegistration(memoPath);
@@ -212,9 +220,10 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
                 if (readLocked) (void)t.unlockIndex(false);
                 if (!others.ok()) return others.status();
                 if (!wantOrders) return R::failure(f.message());
-                return R::failure(QStringLiteral("%1 Sie wird erst neu aufgebaut, wenn kein anderer Arbeitsbereich die Tabelle "
-                                                 "\"%2\" geöffnet hat.")
-                                      .arg(f.message(), t.path));
+                return R::failure(
+                    QStringLiteral("%1 Sie wird erst neu aufgebaut, wenn kein anderer Arbeitsbereich die Tabelle "
+                                   "\"%2\" geöffnet hat.")
+                        .arg(f.message(), t.path));
             }
             QFile::remove(cdxPath);
         }

@@ -80,7 +80,8 @@ Status Table::copyTo(const QString& path, std::optional<std::uint32_t> nextCount
 
 Status Table::appendFrom(Table& source) {
     if (&source == this)
-        return Status::failure(QStringLiteral("Die Tabelle \"%1\" kann nicht an sich selbst angehängt werden.").arg(d_->path));
+        return Status::failure(
+            QStringLiteral("Die Tabelle \"%1\" kann nicht an sich selbst angehängt werden.").arg(d_->path));
     Status st = d_->ensureWritable();
     if (!st.ok()) return st;
     st = source.d_->flush();

@@ -302,14 +302,16 @@ struct Table::Impl {
     Status markDeleted(bool deleted);
 
     Status ensureWritable() const {
-        if (readOnly) return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist nur zum Lesen geöffnet.").arg(path));
+        if (readOnly)
+            return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist nur zum Lesen geöffnet.").arg(path));
         return Status::success();
     }
     Status ensureExclusive(const QString& what) const {
         Status st = ensureWritable();
         if (!st.ok()) return st;
         if (shared)
-            return Status::failure(QStringLiteral("%1 verlangt, dass die Tabelle \"%2\" exklusiv geöffnet ist.").arg(what, path));
+            return Status::failure(
+                QStringLiteral("%1 verlangt, dass die Tabelle \"%2\" exklusiv geöffnet ist.").arg(what, path));
         return Status::success();
     }
 

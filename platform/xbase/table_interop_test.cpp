@@ -26,7 +26,8 @@ struct Row {
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> r = {
-        {QStringLiteral("Müller"), -12.5, QDate(2020, 1, 31), true, QStringLiteral("Grüße\r\naus Köln, Straße 5 – 10 €")},
+        {QStringLiteral("Müller"), -12.5, QDate(2020, 1, 31), true,
+         QStringLiteral("Grüße\r\naus Köln, Straße 5 – 10 €")},
         {QStringLiteral("Ärger & Söhne"), 1234567.89, QDate(1999, 12, 31), false, QString()},
         {QStringLiteral("ß"), 0.0, QDate(), false, QString(300, QChar(u'ü'))},
     };

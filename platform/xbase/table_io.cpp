@@ -39,9 +39,11 @@ Status Table::Impl::flush() {
     if (!dirty && !keysPending) return Status::success();
     if (atEof) { dirty = keysPending = false; return Status::success(); }
     if (dirty) {
-        if (readOnly) return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist nur zum Lesen geöffnet.").arg(path));
+        if (readOnly)
+            return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist nur zum Lesen geöffnet.").arg(path));
         if (!holdsLock(recno))
-            return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(recno).arg(path));
+            return Status::failure(
+                QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(recno).arg(path));
         for (auto& [index, bytes] : pendingMemos) {
             const DbfField& f = header.fields[static_cast<size_t>(index)];
             if (!memo) return Status::failure(QStringLiteral("Die Memodatei zu \"%1\" fehlt.").arg(path));
@@ -109,14 +111,16 @@ bool Table::deleted() const { return !d_->atEof && recordDeleted(d_->buffer.cons
 
 Result<Value> Table::fieldGet(int position) const {
     if (position < 1 || position > fieldCount())
-        return Result<Value>::failure(QStringLiteral("Das Feld Nummer %1 gibt es in \"%2\" nicht.").arg(position).arg(d_->path));
+        return Result<Value>::failure(
+            QStringLiteral("Das Feld Nummer %1 gibt es in \"%2\" nicht.").arg(position).arg(d_->path));
     if (d_->atEof) return blankValue(d_->structure[static_cast<size_t>(position - 1)]);
     return d_->valueFromImage(d_->buffer, position - 1, true);
 }
 
 Result<Value> Table::fieldGet(const QString& name) const {
     const int pos = fieldPos(name);
-    if (pos == 0) return Result<Value>::failure(QStringLiteral("Das Feld \"%1\" gibt es in \"%2\" nicht.").arg(name, d_->path));
+    if (pos == 0)
+        return Result<Value>::failure(QStringLiteral("Das Feld \"%1\" gibt es in \"%2\" nicht.").arg(name, d_->path));
     return fieldGet(pos);
 }
 
@@ -124,14 +128,17 @@ PutStatus Table::fieldPut(int position, const Value& value) {
     Status st = d_->ensureWritable();
     if (!st.ok()) return st;
     if (position < 1 || position > fieldCount())
-        return Status::failure(QStringLiteral("Das Feld Nummer %1 gibt es in \"%2\" nicht.").arg(position).arg(d_->path));
+        return Status::failure(
+            QStringLiteral("Das Feld Nummer %1 gibt es in \"%2\" nicht.").arg(position).arg(d_->path));
     if (d_->atEof) return Status::failure(QStringLiteral("Die Tabelle \"%1\" steht am Dateiende.").arg(d_->path));
     if (!d_->holdsLock(d_->recno))
-        return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(d_->recno).arg(d_->path));
+        return Status::failure(
+            QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(d_->recno).arg(d_->path));
     const DbfField& f = d_->header.fields[static_cast<size_t>(position - 1)];
     if (f.def.type == 'M') {
         if (!value.isText() && !value.isNil())
-            return Status::failure(QStringLiteral("Datentyp %1 passt nicht zum Memofeld %2.").arg(value.typeLetter(), f.def.name));
+            return Status::failure(
+                QStringLiteral("Datentyp %1 passt nicht zum Memofeld %2.").arg(value.typeLetter(), f.def.name));
         d_->pendingMemos[position - 1] = toWindows1252(value.textValue());
     } else {
         st = encodeField(f, value, d_->buffer.data());
@@ -145,7 +152,8 @@ PutStatus Table::fieldPut(int position, const Value& value) {
 
 PutStatus Table::fieldPut(const QString& name, const Value& value) {
     const int pos = fieldPos(name);
-    if (pos == 0) return Status::failure(QStringLiteral("Das Feld \"%1\" gibt es in \"%2\" nicht.").arg(name, d_->path));
+    if (pos == 0)
+        return Status::failure(QStringLiteral("Das Feld \"%1\" gibt es in \"%2\" nicht.").arg(name, d_->path));
     return fieldPut(pos, value);
 }
 
@@ -198,7 +206,8 @@ Status Table::append() {
     if (st.ok() && t.needsLocks() && !t.fileLock) {
         Result<bool> got = tryLockRange(t.fd, lock_scheme::recordByte(r), 1, LockMode::Exclusive);
         if (got.ok() && *got) t.lockedRecords.insert(r);
-        else if (got.ok()) st = Status::failure(QStringLiteral("Der neue Datensatz %1 von \"%2\" ist gesperrt.").arg(r).arg(t.path));
+        else if (got.ok())
+            st = Status::failure(QStringLiteral("Der neue Datensatz %1 von \"%2\" ist gesperrt.").arg(r).arg(t.path));
         else st = got.status();
     }
     t.unlockHeader();

@@ -35,9 +35,10 @@ Status Table::Impl::ensureTagNotInUse(const QString& name, const QString& change
     Result<bool> others = othersHaveTableOpen();
     if (!others.ok()) return others.status();
     if (!*others) return Status::success();
-    return Status::failure(QStringLiteral("Die Sortierung \"%1\" von \"%2\" ist noch in einem anderen Arbeitsbereich geöffnet "
-                                          "und kann nur %3 werden, wenn die Tabelle exklusiv geöffnet ist.")
-                               .arg(name, path, change));
+    return Status::failure(
+        QStringLiteral("Die Sortierung \"%1\" von \"%2\" ist noch in einem anderen Arbeitsbereich geöffnet "
+                       "und kann nur %3 werden, wenn die Tabelle exklusiv geöffnet ist.")
+            .arg(name, path, change));
 }
 
 // Index lock: exclusive for writers, shared for readers, only between shared opens.
@@ -47,7 +48,8 @@ Status Table::Impl::lockIndex(bool write) {
                                      kIndexLockTimeoutMs);
     if (!got.ok()) return got.status();
     if (!*got)
-        return Status::failure(QStringLiteral("Der Index von \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path));
+        return Status::failure(
+            QStringLiteral("Der Index von \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path));
     bool cutOff = false;
     for (IndexFile& f : indexFiles) {
         Result<bool> changed = f.cdx->changedOnDisk();

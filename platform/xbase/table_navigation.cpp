@@ -286,7 +286,8 @@ Result<bool> Table::seek(const Value& key, bool soft) {
     if (!tag) return Result<bool>::failure(QStringLiteral("Für \"%1\" ist keine Sortierung gesetzt.").arg(t.path));
     IndexKeyType type;
     if (!keyTypeOfValue(key.type(), &type) || type != tag->tagDef.keyType)
-        return Result<bool>::failure(QStringLiteral("Der Suchbegriff passt nicht zum Schlüssel \"%1\".").arg(tag->tagDef.keyExpression));
+        return Result<bool>::failure(
+            QStringLiteral("Der Suchbegriff passt nicht zum Schlüssel \"%1\".").arg(tag->tagDef.keyExpression));
     Status st = t.flush();
     if (!st.ok()) return st;
     st = t.refreshCount();

@@ -59,7 +59,8 @@ Result<CdxTagSpec> Table::Impl::specFor(const OrderDefinition& def) const {
     if (!key.ok()) return key.status();
     if (!keyTypeOfValue(key->resultType(), &tagDef.keyType))
         return Result<CdxTagSpec>::failure(
-            QStringLiteral("Der Schlüsselausdruck \"%1\" ergibt keinen Text, keine Zahl, kein Datum und keinen Wahrheitswert.")
+            QStringLiteral(
+                "Der Schlüsselausdruck \"%1\" ergibt keinen Text, keine Zahl, kein Datum und keinen Wahrheitswert.")
                 .arg(def.keyExpression));
     tagDef.keyLength = tagDef.keyType == IndexKeyType::Character ? key->resultLength() : fixedKeyLength(tagDef.keyType);
     if (tagDef.keyLength < 1 || tagDef.keyLength > 240)
@@ -108,10 +109,11 @@ Status Table::Impl::loadTags() {
 Result<IndexFile*> Table::Impl::openIndexFile(const QString& cdxPath, bool createIfMissing) {
     for (IndexFile& f : indexFiles)
         if (f.cdx->path() == cdxPath) return &f;
-    Result<std::unique_ptr<CdxFile>> cdx = fileExists(cdxPath) ? CdxFile::open(cdxPath, readOnly)
-                                          : createIfMissing      ? CdxFile::create(cdxPath)
-                                                                 : Result<std::unique_ptr<CdxFile>>::failure(
-                                                                       QStringLiteral("Die Indexdatei \"%1\" fehlt.").arg(cdxPath));
+    Result<std::unique_ptr<CdxFile>> cdx =
+        fileExists(cdxPath) ? CdxFile::open(cdxPath, readOnly)
+        : createIfMissing
+            ? CdxFile::create(cdxPath)
+            : Result<std::unique_ptr<CdxFile>>::failure(QStringLiteral("Die Indexdatei \"%1\" fehlt.").arg(cdxPath));
     if (!cdx.ok()) return cdx.status();
     if (shared) {
         Status st = (*cdx)->shareWithOtherProcesses();
@@ -151,13 +153,15 @@ Status Table::deleteOrder(const QString& name) {
 Status Table::setOrder(const QString& name) {
     if (name.trimmed().isEmpty()) return setOrder(0);
     for (size_t i = 0; i < d_->tags.size(); ++i)
-        if (d_->tags[i].tagDef.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0) return setOrder(static_cast<int>(i) + 1);
+        if (d_->tags[i].tagDef.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return setOrder(static_cast<int>(i) + 1);
     return Status::failure(QStringLiteral("Die Sortierung \"%1\" gibt es für \"%2\" nicht.").arg(name, d_->path));
 }
 
 Status Table::setOrder(int number) {
     if (number < 0 || number > static_cast<int>(d_->tags.size()))
-        return Status::failure(QStringLiteral("Die Sortierung Nummer %1 gibt es für \"%2\" nicht.").arg(number).arg(d_->path));
+        return Status::failure(
+            QStringLiteral("Die Sortierung Nummer %1 gibt es für \"%2\" nicht.").arg(number).arg(d_->path));
     Status st = d_->flush();
     if (!st.ok()) return st;
     d_->order = number;
@@ -168,7 +172,9 @@ Status Table::setOrder(int number) {
 }
 
 int Table::orderNumber() const { return d_->order; }
-QString Table::orderName() const { return d_->order > 0 ? d_->tags[static_cast<size_t>(d_->order - 1)].tagDef.name : QString(); }
+QString Table::orderName() const {
+    return d_->order > 0 ? d_->tags[static_cast<size_t>(d_->order - 1)].tagDef.name : QString();
+}
 
 QStringList Table::orderNames() const {
     QStringList out;
@@ -234,7 +240,8 @@ Status Table::setScope(const Value& top, const Value& bottom) {
         if (!*has) return Status::success();
         IndexKeyType type;
         if (!keyTypeOfValue(v.type(), &type) || type != tag->tagDef.keyType)
-            return Status::failure(QStringLiteral("Der Bereich passt nicht zum Schlüssel \"%1\".").arg(tag->tagDef.keyExpression));
+            return Status::failure(
+                QStringLiteral("Der Bereich passt nicht zum Schlüssel \"%1\".").arg(tag->tagDef.keyExpression));
         *out = Impl::keyBytes(tag->tagDef, v, false);
         return Status::success();
     };

@@ -31,7 +31,8 @@ Status Table::Impl::packMemos() {
             Result<QByteArray> image = readRecord(r);
             if (!image.ok()) { st = image.status(); break; }
             for (int index : memoFields) {
-                const std::uint32_t old = decodeMemoBlock(header.fields[static_cast<size_t>(index)], image->constData());
+                const std::uint32_t old =
+                    decodeMemoBlock(header.fields[static_cast<size_t>(index)], image->constData());
                 // The block keeps its type: a binary memo stays binary.
                 Result<MemoFile::Block> data = memo->readBlock(old);
                 if (!data.ok()) { st = data.status(); break; }
@@ -58,7 +59,8 @@ Status Table::Impl::packMemos() {
         Result<QByteArray> image = readRecord(r);
         if (!image.ok()) return image.status();
         QByteArray changed = *image;
-        for (int index : memoFields) encodeMemoBlock(header.fields[static_cast<size_t>(index)], blocks[next++], changed.data());
+        for (int index : memoFields)
+            encodeMemoBlock(header.fields[static_cast<size_t>(index)], blocks[next++], changed.data());
         if (changed != *image) {
             st = file->write(recordOffset(r), changed);
             if (!st.ok()) return st;

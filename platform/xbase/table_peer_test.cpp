@@ -414,7 +414,8 @@ TEST_F(TablePeerTest, TagsWeBuildCarryTheHeaderFieldsThePeerWrote) {
         ASSERT_TRUE(ourHeaders.count(name)) << name.toStdString();
         for (const HeaderField& f : kFixedFields) {
             SCOPED_TRACE(name.toStdString() + ": " + f.what);
-            EXPECT_EQ(fieldBytes(a, ourHeaders.at(name), f).toHex().toStdString(), fieldBytes(b, offset, f).toHex().toStdString());
+            EXPECT_EQ(fieldBytes(a, ourHeaders.at(name), f).toHex().toStdString(),
+                      fieldBytes(b, offset, f).toHex().toStdString());
         }
     }
     // And the tags hold the same records in the same order.
@@ -542,7 +543,8 @@ TEST_P(TablePeerMendTest, OurOlderIndexFilesAreMendedWhenOpenedForWriting) {
     for (const auto& [name, offset] : freshHeaders)
         for (const HeaderField& f : kFixedFields) {
             SCOPED_TRACE(name.toStdString() + ": " + f.what);
-            EXPECT_EQ(fieldBytes(after, oldHeaders.at(name), f).toHex().toStdString(), fieldBytes(now, offset, f).toHex().toStdString());
+            EXPECT_EQ(fieldBytes(after, oldHeaders.at(name), f).toHex().toStdString(),
+                      fieldBytes(now, offset, f).toHex().toStdString());
         }
 }
 

@@ -191,9 +191,11 @@ int childShareVictim(const QString& path, int worker) {
         if (op % 4 == 0) {
             const QString id = shareId(worker, appended - 1);
             Result<bool> hit = t.seek(Value(id));
-            if (!hit.ok() || !*hit) return fail(hit.ok() ? Status::failure(id + QStringLiteral(" fehlt")) : hit.status(), 4);
+            if (!hit.ok() || !*hit)
+                return fail(hit.ok() ? Status::failure(id + QStringLiteral(" fehlt")) : hit.status(), 4);
             Result<bool> locked = t.lockRecord();
-            if (!locked.ok() || !*locked) return fail(locked.ok() ? Status::failure(QStringLiteral("gesperrt")) : locked.status(), 5);
+            if (!locked.ok() || !*locked)
+                return fail(locked.ok() ? Status::failure(QStringLiteral("gesperrt")) : locked.status(), 5);
             const int seq = static_cast<int>(t.fieldGet("SEQ")->numberValue()) + 100000;
             printf("W %s %d\n", qPrintable(id), seq);  // from here on the row may hold either value
             fflush(stdout);
@@ -208,7 +210,8 @@ int childShareVictim(const QString& path, int worker) {
         }
         fflush(stdout);
         if (op == kVictimArmsAfter)
-            kill_points::arm(qEnvironmentVariableIntValue("KV_XDBF_KILL_AT"), qEnvironmentVariableIntValue("KV_XDBF_KILL_PAGES"));
+            kill_points::arm(qEnvironmentVariableIntValue("KV_XDBF_KILL_AT"),
+                             qEnvironmentVariableIntValue("KV_XDBF_KILL_PAGES"));
     }
     return 0;
 }
@@ -643,8 +646,8 @@ int walkInOrder(Table& t, const QString& tag, const std::function<void()>& betwe
     int steps = 0;
     for (Result<std::uint32_t> count = t.recCount(); !t.eof() && steps <= 2 * int(*count); ++steps) {
         const int id = static_cast<int>(t.fieldGet("ID")->numberValue());
-        const std::pair<int, int> key = tag == QLatin1String("ID") ? std::pair{id, id}
-                                                                   : std::pair{int(t.fieldGet("ZAHL")->numberValue()), id};
+        const std::pair<int, int> key =
+            tag == QLatin1String("ID") ? std::pair{id, id} : std::pair{int(t.fieldGet("ZAHL")->numberValue()), id};
         EXPECT_LT(last, key);
         last = key;
         EXPECT_TRUE(seen.insert(id).second) << id;
@@ -680,7 +683,8 @@ TEST_F(TableProcessTest, TagsRebuiltByAnotherProcessLeaveWalksAndSeeksRight) {
         auto opened = Table::open(path(), o);
         ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
         Table& t = **opened;
-        for (const char* tag : {"Z", "ID"}) EXPECT_EQ(walkInOrder(t, QString::fromLatin1(tag), nextRound), kWalkRows) << tag;
+        for (const char* tag : {"Z", "ID"})
+            EXPECT_EQ(walkInOrder(t, QString::fromLatin1(tag), nextRound), kWalkRows) << tag;
         ASSERT_TRUE(t.setOrder("ID").ok());
         for (int i = 0; i < 100; ++i) {
             if (i % 10 == 0) nextRound();
@@ -737,7 +741,8 @@ TEST_P(TableTagKillTest, AKillAtAnyWriteLosesNoTagAndLeavesEveryTagRight) {
         const Status check = t.verifyIndexes();
         EXPECT_TRUE(check.ok()) << check.message().toStdString();
         const QStringList names = t.orderNames();
-        for (const QString& tag : through ? c.tagsAfter : c.tagsAlways) EXPECT_TRUE(names.contains(tag)) << tag.toStdString();
+        for (const QString& tag : through ? c.tagsAfter : c.tagsAlways)
+            EXPECT_TRUE(names.contains(tag)) << tag.toStdString();
         if (through) { EXPECT_EQ(names, c.tagsAfter); }
         for (const QString& tag : names) {
             ASSERT_TRUE(t.setOrder(tag).ok());
@@ -751,12 +756,15 @@ TEST_P(TableTagKillTest, AKillAtAnyWriteLosesNoTagAndLeavesEveryTagRight) {
     EXPECT_GT(killed, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, TableTagKillTest,
-    ::testing::Values(TagChangeCase{"alike", {"ID", "Z"}, {"ID", "Z"}}, TagChangeCase{"other", {"ID", "Z"}, {"ID", "Z"}},
-                      TagChangeCase{"new", {"ID", "Z", "ZID"}, {"ID", "Z"}}, TagChangeCase{"delete", {"ID"}, {"ID"}},
-                      TagChangeCase{"reindex", {"ID", "Z"}, {"ID", "Z"}}),
-    [](const ::testing::TestParamInfo<TagChangeCase>& info) { return std::string(info.param.op); });
+INSTANTIATE_TEST_SUITE_P(Changes, TableTagKillTest,
+                         ::testing::Values(TagChangeCase{"alike", {"ID", "Z"}, {"ID", "Z"}},
+                                           TagChangeCase{"other", {"ID", "Z"}, {"ID", "Z"}},
+                                           TagChangeCase{"new", {"ID", "Z", "ZID"}, {"ID", "Z"}},
+                                           TagChangeCase{"delete", {"ID"}, {"ID"}},
+                                           TagChangeCase{"reindex", {"ID", "Z"}, {"ID", "Z"}}),
+                         [](const ::testing::TestParamInfo<TagChangeCase>& info) {
+                             return std::string(info.param.op);
+                         });
 
 // Four processes append and commit while a fifth, having committed its rows, appends one more
 // and is killed before it commits it: the next open (while the four are still at work, and once

@@ -172,7 +172,8 @@ TEST_F(TableRebuildTest, AnUnreadableIndexIsBuiltAnewOnlyByAWorkAreaAlone) {
     withOrders.requiredOrders = {kName, kId};
     auto refused = Table::open(path(), withOrders);
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.message().contains(QStringLiteral("anderer Arbeitsbereich"))) << refused.message().toStdString();
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("anderer Arbeitsbereich")))
+        << refused.message().toStdString();
     EXPECT_EQ(QFileInfo(cdx).size(), size);
     holder.reset();
     auto rebuilt = Table::open(path(), withOrders);

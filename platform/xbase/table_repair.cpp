@@ -159,7 +159,8 @@ Status Table::Impl::rebuildIndexFile(IndexFile& f) {
         const TagRuntime* tag = nullptr;
         for (const TagRuntime& t : tags)
             if (t.file == f.cdx.get() && t.tagDef.name == wanted.name) tag = &t;
-        if (!tag) return Status::failure(QStringLiteral("Der Tag %1 von \"%2\" ist nicht geladen.").arg(wanted.name, path));
+        if (!tag)
+            return Status::failure(QStringLiteral("Der Tag %1 von \"%2\" ist nicht geladen.").arg(wanted.name, path));
         Result<CdxKeyBlock> k = tagKeys(*tag);
         if (!k.ok()) return k.status();
         keys.push_back(std::move(k).value());
@@ -239,7 +240,8 @@ Status Table::Impl::repairIndexes() {
         due = due || *mend || f.cdx->writeCutOff();
         Result<std::vector<std::uint32_t>> values = f.cdx->writerSlots();
         if (!values.ok()) return values.status();
-        for (int i = 0; i < CdxFile::kWriterSlots; ++i) used[std::size_t(i)] = used[std::size_t(i)] || (*values)[std::size_t(i)];
+        for (int i = 0; i < CdxFile::kWriterSlots; ++i)
+            used[std::size_t(i)] = used[std::size_t(i)] || (*values)[std::size_t(i)];
     }
     // Alone with the table every owner of a slot is gone; shared, the slots whose lock is free.
     std::vector<int> dead;

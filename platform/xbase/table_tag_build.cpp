@@ -52,7 +52,8 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
         const DbfField& field = header.fields[static_cast<size_t>(tag.directField)];
         keys.bytes.resize(std::size_t(count) * std::size_t(keys.keyLength));
         keys.recnos.resize(count);
-        const std::uint32_t perRun = std::max<std::uint32_t>(1, (2u << 20) / std::max<std::uint32_t>(header.recordLength, 1));
+        const std::uint32_t perRun =
+            std::max<std::uint32_t>(1, (2u << 20) / std::max<std::uint32_t>(header.recordLength, 1));
         // Two buffers: the next run is read while the one before is cut.
         std::vector<char> runs[2];
         auto readRun = [&](std::uint32_t first, std::vector<char>& run) -> Status {
@@ -87,8 +88,9 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
             if (!next.ok()) return next;
             for (std::uint32_t i = 0; i < n; ++i) {
                 if (plain[i]) continue;
-                copyImage(scratch, QByteArray::fromRawData(run.data() + static_cast<std::size_t>(i) * header.recordLength,
-                                                           header.recordLength));
+                copyImage(scratch,
+                          QByteArray::fromRawData(run.data() + static_cast<std::size_t>(i) * header.recordLength,
+                                                  header.recordLength));
                 Result<std::optional<QByteArray>> k = keyOf(tag, scratch, first + i, false);
                 if (!k.ok()) return k.status();
                 Status put = keys.put(std::size_t(first - 1) + i, tag.tagDef, k->value_or(QByteArray()), first + i);
@@ -110,8 +112,9 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint32_t r = first + i;
             if ((static_cast<std::int64_t>(i) + 1) * header.recordLength > got) return incomplete(r);
-            copyImage(scratch, QByteArray::fromRawData(run.constData() + static_cast<qsizetype>(i) * header.recordLength,
-                                                       header.recordLength));
+            copyImage(scratch,
+                      QByteArray::fromRawData(run.constData() + static_cast<qsizetype>(i) * header.recordLength,
+                                              header.recordLength));
             Result<std::optional<QByteArray>> k = keyOf(tag, scratch, r, false);
             if (!k.ok()) return k.status();
             if (*k) {
@@ -159,7 +162,8 @@ Status Table::createOrder(const OrderDefinition& definition, const QString& inde
         // find their place again by key, but not another key or another file.
         auto mayReplace = [&](const IndexFile& f) -> Status {
             const std::optional<CdxTagSpec> existing = f.cdx->tag(tagDef->name);
-            if (!existing || (f.cdx->path() == cdxPath && sameTagDefinition(*existing, *tagDef))) return Status::success();
+            if (!existing || (f.cdx->path() == cdxPath && sameTagDefinition(*existing, *tagDef)))
+                return Status::success();
             return t.ensureTagNotInUse(tagDef->name, QStringLiteral("neu angelegt"));
         };
         for (const IndexFile& f : t.indexFiles)

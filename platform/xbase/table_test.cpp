@@ -575,7 +575,9 @@ TEST_F(TableOrderTest, FieldKeysOrderAsTheEvaluatedExpression) {
             ASSERT_OK(t->fieldPut("ID", Value(i + 1)));
             // Large: every name many times, in no order, so that slices meet each kind of key.
             const int k = rows == names.size() ? i : int((std::uint32_t(i) * 2654435761u) % 7919u);
-            ASSERT_OK(t->fieldPut("NAME", Value(names[k % names.size()] + (rows == names.size() ? QString() : QString::number(k / names.size())))));
+            ASSERT_OK(
+                t->fieldPut("NAME", Value(names[k % names.size()] +
+                                          (rows == names.size() ? QString() : QString::number(k / names.size())))));
         }
         ASSERT_OK(t->commit());
         struct Pair { const char* direct; const char* evaluated; const char* seek; };

@@ -76,7 +76,8 @@ TEST(XbaseValue, OrderingOfEachType) {
     for (const Case& c : cases) {
         const Result<int> r = compareValues(c.left, c.right);
         ASSERT_TRUE(r.ok()) << r.message().toStdString();
-        EXPECT_EQ((*r > 0) - (*r < 0), c.sign) << c.left.toDisplayText().toStdString() << " vs " << c.right.toDisplayText().toStdString();
+        EXPECT_EQ((*r > 0) - (*r < 0), c.sign)
+            << c.left.toDisplayText().toStdString() << " vs " << c.right.toDisplayText().toStdString();
     }
 }
 

@@ -49,7 +49,8 @@ DesktopEntry::DesktopEntry(std::shared_ptr<Impl> impl) : d_(std::move(impl)) {}
 Result<DesktopEntry> DesktopEntry::load(const QString& nativePath) {
     const QFileInfo fi(nativePath);
     if (!fi.isFile())
-        return Result<DesktopEntry>::failure(QStringLiteral("Die Programmbeschreibung %1 gibt es nicht.").arg(nativePath));
+        return Result<DesktopEntry>::failure(
+            QStringLiteral("Die Programmbeschreibung %1 gibt es nicht.").arg(nativePath));
     GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(QFile::encodeName(fi.absoluteFilePath()).constData());
     if (info && !g_app_info_get_commandline(G_APP_INFO(info))) {  // started over the bus only
         g_object_unref(info);
@@ -90,7 +91,9 @@ Status DesktopEntry::launch(const QStringList& files, const QString& workingDire
     for (const QString& f : files) {
         GError* error = nullptr;
         gchar* uri = g_filename_to_uri(QFile::encodeName(QFileInfo(f).absoluteFilePath()).constData(), nullptr, &error);
-        if (!uri) return Status::failure(QStringLiteral("Die Datei %1 kann nicht übergeben werden: %2").arg(f, errorText(error)));
+        if (!uri)
+            return Status::failure(
+                QStringLiteral("Die Datei %1 kann nicht übergeben werden: %2").arg(f, errorText(error)));
         uris.emplace_back(uri);
         g_free(uri);
     }
@@ -108,7 +111,8 @@ Status DesktopEntry::launch(const QStringList& files, const QString& workingDire
         dir.isEmpty() ? nullptr : const_cast<char*>(dir.constData()), nullptr, nullptr, &error);
     g_list_free(list);
     if (!started)
-        return Status::failure(QStringLiteral("Das Programm %1 konnte nicht gestartet werden: %2").arg(name(), errorText(error)));
+        return Status::failure(
+            QStringLiteral("Das Programm %1 konnte nicht gestartet werden: %2").arg(name(), errorText(error)));
     return Status::success();
 }
 

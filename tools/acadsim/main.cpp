@@ -66,24 +66,36 @@ int main(int argc, char** argv) {
     p.setApplicationDescription(QStringLiteral("Simulator des CAD-Programms für Marovelion"));
     p.addHelpOption();
     QCommandLineOption install(QStringLiteral("install"), QStringLiteral("Registrierung schreiben und beenden"));
-    QCommandLineOption uninstall(QStringLiteral("uninstall"), QStringLiteral("Automatisierungsklasse entfernen und beenden"));
+    QCommandLineOption uninstall(QStringLiteral("uninstall"),
+                                 QStringLiteral("Automatisierungsklasse entfernen und beenden"));
     QCommandLineOption progId(QStringLiteral("progid"), QStringLiteral("ProgID"), QStringLiteral("progid"),
                               QStringLiteral("AutoCAD.Application"));
-    QCommandLineOption release(QStringLiteral("release"), QStringLiteral("14 oder 15"), QStringLiteral("n"), QStringLiteral("15"));
+    QCommandLineOption release(QStringLiteral("release"), QStringLiteral("14 oder 15"), QStringLiteral("n"),
+                               QStringLiteral("15"));
     QCommandLineOption product(QStringLiteral("product"), QStringLiteral("Produktname"), QStringLiteral("name"));
-    QCommandLineOption acadVer(QStringLiteral("acadver"), QStringLiteral("Antwort für ACADVER"), QStringLiteral("text"));
-    QCommandLineOption sdi(QStringLiteral("sdi"), QStringLiteral("Systemvariable SDI"), QStringLiteral("n"), QStringLiteral("0"));
-    QCommandLineOption arx(QStringLiteral("arx"), QStringLiteral("geladene ARX-Module, durch Komma getrennt"), QStringLiteral("list"));
-    QCommandLineOption log(QStringLiteral("answer-log"), QStringLiteral("Antwortprotokoll (Datei)"), QStringLiteral("file"));
-    QCommandLineOption busy(QStringLiteral("busy"), QStringLiteral("nach dem Start so viele Sekunden belegt"), QStringLiteral("s"));
-    QCommandLineOption refuse(QStringLiteral("refuse"), QStringLiteral("Befehle mit diesem Text ablehnen"), QStringLiteral("text"));
-    QCommandLineOption refuseTimes(QStringLiteral("refuse-times"), QStringLiteral("so oft ablehnen (-1 immer)"), QStringLiteral("n"),
-                                   QStringLiteral("-1"));
-    QCommandLineOption crashOn(QStringLiteral("crash-on"), QStringLiteral("beim Aufruf dieses Elements abstürzen"), QStringLiteral("member"));
-    QCommandLineOption failOn(QStringLiteral("fail-on"), QStringLiteral("Aufrufe dieses Elements scheitern lassen"), QStringLiteral("member"));
+    QCommandLineOption acadVer(QStringLiteral("acadver"), QStringLiteral("Antwort für ACADVER"),
+                               QStringLiteral("text"));
+    QCommandLineOption sdi(QStringLiteral("sdi"), QStringLiteral("Systemvariable SDI"), QStringLiteral("n"),
+                           QStringLiteral("0"));
+    QCommandLineOption arx(QStringLiteral("arx"), QStringLiteral("geladene ARX-Module, durch Komma getrennt"),
+                           QStringLiteral("list"));
+    QCommandLineOption log(QStringLiteral("answer-log"), QStringLiteral("Antwortprotokoll (Datei)"),
+                           QStringLiteral("file"));
+    QCommandLineOption busy(QStringLiteral("busy"), QStringLiteral("nach dem Start so viele Sekunden belegt"),
+                            QStringLiteral("s"));
+    QCommandLineOption refuse(QStringLiteral("refuse"), QStringLiteral("Befehle mit diesem Text ablehnen"),
+                              QStringLiteral("text"));
+    QCommandLineOption refuseTimes(QStringLiteral("refuse-times"), QStringLiteral("so oft ablehnen (-1 immer)"),
+                                   QStringLiteral("n"), QStringLiteral("-1"));
+    QCommandLineOption crashOn(QStringLiteral("crash-on"), QStringLiteral("beim Aufruf dieses Elements abstürzen"),
+                               QStringLiteral("member"));
+    QCommandLineOption failOn(QStringLiteral("fail-on"), QStringLiteral("Aufrufe dieses Elements scheitern lassen"),
+                              QStringLiteral("member"));
     QCommandLineOption supportPath(QStringLiteral("support-path"),
-                                   QStringLiteral("Suchpfad eines Profils, das noch keinen hat"), QStringLiteral("path"));
-    QCommandLineOption entities(QStringLiteral("entities"), QStringLiteral("Elementliste der ersten Zeichnung"), QStringLiteral("file"));
+                                   QStringLiteral("Suchpfad eines Profils, das noch keinen hat"),
+                                   QStringLiteral("path"));
+    QCommandLineOption entities(QStringLiteral("entities"), QStringLiteral("Elementliste der ersten Zeichnung"),
+                                QStringLiteral("file"));
     QCommandLineOption keep(QStringLiteral("keep-running"), QStringLiteral("nicht enden, wenn der letzte Client geht"));
     for (const auto* o : {&install, &uninstall, &progId, &release, &product, &acadVer, &sdi, &arx, &log, &busy, &refuse,
                           &refuseTimes, &crashOn, &failOn, &supportPath, &entities, &keep})
@@ -97,7 +109,8 @@ int main(int argc, char** argv) {
         return s ? 0 : 1;
     }
     if (p.isSet(install)) {
-        QStringList line{quoted(QFileInfo(QApplication::applicationFilePath()).absoluteFilePath()), QStringLiteral("/Automation")};
+        QStringList line{quoted(QFileInfo(QApplication::applicationFilePath()).absoluteFilePath()),
+                         QStringLiteral("/Automation")};
         for (int i = 1; i < args.size(); ++i)
             if (args[i] != QLatin1String("--install"))
                 line << quoted(args[i]);

@@ -86,7 +86,9 @@ QByteArray drawingFileBytes(const QString& drawingName) {
     file.append(QByteArray(4 + 1 + images * 9, '\0'));
     putLe32(file, kHeaderArea + 16, std::uint32_t(1 + images * 9 + kTitleBytes + bmp.size()));
     file[kHeaderArea + 20] = char(images);
-    const struct { int code, start, size; } table[images] = {{1, titleStart, kTitleBytes}, {2, bmpStart, int(bmp.size())}};
+    const struct {
+        int code, start, size;
+    } table[images] = {{1, titleStart, kTitleBytes}, {2, bmpStart, int(bmp.size())}};
     for (int i = 0; i < images; ++i) {
         const int at = kHeaderArea + 21 + 9 * i;
         file[at] = char(table[i].code);

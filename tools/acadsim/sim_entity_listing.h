@@ -24,7 +24,8 @@ public:
         QVariantList types;
         QVariantList values;
     };
-    SimListedEntity(QString objectName, QString handle) : SimEntity(objectName, std::move(handle), {}), kind_(std::move(objectName)) {}
+    SimListedEntity(QString objectName, QString handle)
+        : SimEntity(objectName, std::move(handle), {}), kind_(std::move(objectName)) {}
     SimAnswer invoke(const QString& member, CallKind kind, const QVariantList& args) override;
 
     QString layer = QStringLiteral("0");

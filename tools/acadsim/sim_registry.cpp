@@ -59,8 +59,10 @@ platform::Status install(const Installation& inst) {
     setIfAbsent(L, kAcadKey, QStringLiteral("CurVer"), QStringLiteral("R15.0"));
     const QString r14 = kAcadKey + QStringLiteral("\\R14.0");
     setIfAbsent(L, r14, QStringLiteral("CurVer"), QLatin1String(kPlainProductKey));
-    setIfAbsent(L, r14 + QLatin1Char('\\') + QLatin1String(kPlainProductKey), QStringLiteral("ProductName"), QStringLiteral("AutoCAD Map R3"));
-    setIfAbsent(L, r14 + QLatin1Char('\\') + QLatin1String(kPlainProductKey), QStringLiteral("Release"), QStringLiteral("14.0.1"));
+    setIfAbsent(L, r14 + QLatin1Char('\\') + QLatin1String(kPlainProductKey), QStringLiteral("ProductName"),
+                QStringLiteral("AutoCAD Map R3"));
+    setIfAbsent(L, r14 + QLatin1Char('\\') + QLatin1String(kPlainProductKey), QStringLiteral("Release"),
+                QStringLiteral("14.0.1"));
     const QString r15 = kAcadKey + QStringLiteral("\\R15.0");
     setIfAbsent(L, r15, QStringLiteral("CurVer"), QLatin1String(kMapProductKey));
     const QString plain = r15 + QLatin1Char('\\') + QLatin1String(kPlainProductKey);
@@ -105,7 +107,8 @@ platform::Status install(const Installation& inst) {
     const QString colourId = QStringLiteral("{6D3C1A52-8E0F-4B7A-9C21-4F5E2B7A1C03}");
     if (auto s = hkcr.write(colour, QString(), QStringLiteral("AcadColorCtrl")); !s) return s;
     if (auto s = hkcr.write(colour + QStringLiteral("\\CLSID"), QString(), colourId); !s) return s;
-    if (auto s = hkcr.write(QStringLiteral("CLSID\\") + colourId + QStringLiteral("\\ProgID"), QString(), colour); !s) return s;
+    if (auto s = hkcr.write(QStringLiteral("CLSID\\") + colourId + QStringLiteral("\\ProgID"), QString(), colour); !s)
+        return s;
     return hkcr.write(QStringLiteral("CLSID\\") + colourId + QStringLiteral("\\InprocServer32"), QString(),
                       QStringLiteral("ACADCOLOR.OCX"));
 }
@@ -156,7 +159,8 @@ QString RegistryProfileStore::value(const QString& profile, const QString& name)
 }
 
 void RegistryProfileStore::setValue(const QString& profile, const QString& name, const QString& value) {
-    reg::setString(reg::Root::CurrentUser, key_ + QLatin1Char('\\') + profile + QStringLiteral("\\General"), name, value);
+    reg::setString(reg::Root::CurrentUser, key_ + QLatin1Char('\\') + profile + QStringLiteral("\\General"), name,
+                   value);
 }
 
 }  // namespace acadsim

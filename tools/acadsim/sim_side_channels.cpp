@@ -18,7 +18,8 @@ QString controlBusName() {
 
 uint DdeEndpoint::Connect(const QString& topic) {
     if (topic.compare(QLatin1String(platform::dde::kAcadDdeTopic), Qt::CaseInsensitive) != 0) {
-        sendErrorReply(QStringLiteral("de.korvalin.Dde.Error.UnknownTopic"), QStringLiteral("Unbekanntes Thema ") + topic);
+        sendErrorReply(QStringLiteral("de.korvalin.Dde.Error.UnknownTopic"),
+                       QStringLiteral("Unbekanntes Thema ") + topic);
         return 0;
     }
     conversations_.insert(next_, topic);
@@ -38,7 +39,9 @@ void DdeEndpoint::Execute(uint conversation, const QString& command) {
 void DdeEndpoint::Disconnect(uint conversation) { conversations_.remove(conversation); }
 
 void ControlEndpoint::SetBusy(double seconds) { app_->faults().setBusy(seconds, clock_()); }
-void ControlEndpoint::RefuseCommands(const QString& pattern, int times) { app_->faults().refuseCommands(pattern, times); }
+void ControlEndpoint::RefuseCommands(const QString& pattern, int times) {
+    app_->faults().refuseCommands(pattern, times);
+}
 void ControlEndpoint::CrashOn(const QString& member) { app_->faults().crashOn(member); }
 void ControlEndpoint::FailOn(const QString& member) { app_->faults().failOn(member); }
 void ControlEndpoint::ClearFaults() { app_->faults().clear(); }
@@ -74,8 +77,8 @@ platform::Status openSideChannels(SimApplication* app, QWidget* window, std::fun
         !bus.registerObject(QStringLiteral("/control"), control, QDBusConnection::ExportAllSlots) ||
         !bus.registerObject(QStringLiteral("/windows"), windows, QDBusConnection::ExportAllSlots))
         return platform::Status::failure(QStringLiteral("Die Objekte des Simulators lassen sich nicht anmelden"));
-    for (const QString& name : {platform::dde::ddeBusName(QLatin1String(platform::dde::kAcadDdeService)), controlBusName(),
-                                platform::dde::desktopWindowsBusName()}) {
+    for (const QString& name : {platform::dde::ddeBusName(QLatin1String(platform::dde::kAcadDdeService)),
+                                controlBusName(), platform::dde::desktopWindowsBusName()}) {
         auto reply = bus.interface()->registerService(name, QDBusConnectionInterface::ReplaceExistingService,
                                                       QDBusConnectionInterface::AllowReplacement);
         if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)

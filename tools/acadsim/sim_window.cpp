@@ -64,8 +64,9 @@ void SimWindow::refresh() {
         if (d == app_->activeDocument()) line = QStringLiteral("* ") + line;
         documents_->addItem(line);
     }
-    statusBar()->showMessage(QStringLiteral("Release %1 · Profil %2 · ARX: %3")
-                                 .arg(app_->acadVer(), app_->activeProfile(), app_->arxModules().join(QStringLiteral(", "))));
+    statusBar()->showMessage(
+        QStringLiteral("Release %1 · Profil %2 · ARX: %3")
+            .arg(app_->acadVer(), app_->activeProfile(), app_->arxModules().join(QStringLiteral(", "))));
 }
 
 }  // namespace acadsim

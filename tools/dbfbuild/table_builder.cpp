@@ -23,7 +23,9 @@ QString at(const QString& file, int line, const QString& message) {
 using TextRow = std::vector<std::pair<QString, QString>>;
 
 std::vector<TextRow> dictionaryRows(const TableSource& target, const std::vector<TableSource>& all) {
-    const auto has = [&](const char* name) { return platform::xbase::findField(target.fields, QString::fromLatin1(name)) >= 0; };
+    const auto has = [&](const char* name) {
+        return platform::xbase::findField(target.fields, QString::fromLatin1(name)) >= 0;
+    };
     std::vector<TextRow> rows;
     for (const TableSource& s : all) {
         if (!s.dictionaryNumber)
@@ -136,7 +138,8 @@ Status buildFiles(const std::vector<QString>& sourceFiles, const QString& direct
             return s.like.isEmpty() && s.name.compare(source.like, Qt::CaseInsensitive) == 0;
         });
         if (model == sources.end())
-            return Status::failure(QStringLiteral("%1:1: Die Quelle der Tabelle %2 fehlt").arg(source.file, source.like));
+            return Status::failure(
+                QStringLiteral("%1:1: Die Quelle der Tabelle %2 fehlt").arg(source.file, source.like));
         TableSource copy = *model;
         copy.file = source.file;
         copy.name = source.name;

@@ -119,7 +119,8 @@ Result<Value> cellValue(const FieldDef& field, const QString& text) {
         return Result<Value>::failure(QStringLiteral("\"%1\" ist kein logischer Wert (Feld %2)").arg(text, field.name));
     }
     default:
-        return Result<Value>::failure(QStringLiteral("Feldtyp %1 wird nicht unterstützt").arg(QChar::fromLatin1(field.type)));
+        return Result<Value>::failure(
+            QStringLiteral("Feldtyp %1 wird nicht unterstützt").arg(QChar::fromLatin1(field.type)));
     }
 }
 
@@ -134,7 +135,9 @@ Result<TableSource> parseTableSource(const QString& text, const QString& file) {
         QString line = lines[i];
         if (line.endsWith(u'\r'))
             line.chop(1);
-        const auto fail = [&](const QString& message) { return Result<TableSource>::failure(at(file, lineNo, message)); };
+        const auto fail = [&](const QString& message) {
+            return Result<TableSource>::failure(at(file, lineNo, message));
+        };
         if (line.trimmed().isEmpty() || line.trimmed().startsWith(u'#'))
             continue;
         if (inRows) {

@@ -28,7 +28,8 @@ TEST_P(MalformedSource, IsRefusedWithFileAndLine) {
     const BadSource& c = GetParam();
     auto result = parseTableSource(QString::fromUtf8(c.text), QStringLiteral("T.tbl"));
     ASSERT_FALSE(result.ok());
-    EXPECT_TRUE(result.message().startsWith(QStringLiteral("T.tbl:%1: ").arg(c.line))) << result.message().toStdString();
+    EXPECT_TRUE(result.message().startsWith(QStringLiteral("T.tbl:%1: ").arg(c.line)))
+        << result.message().toStdString();
     EXPECT_TRUE(result.message().contains(QString::fromUtf8(c.fragment))) << result.message().toStdString();
 }
 
@@ -89,7 +90,8 @@ TEST(TableBuilder, BuildsRowsDefaultsMemosAndTagsThatTheEngineReads) {
 }
 
 TEST(TableBuilder, ABadTagKeyIsReportedWithItsLine) {
-    const Status s = buildFromText(QStringLiteral("TABLE KVY\nFIELD CODE C 5\nTAG CODE UPPER(CODE\n"), testing_env::scratchDir());
+    const Status s =
+        buildFromText(QStringLiteral("TABLE KVY\nFIELD CODE C 5\nTAG CODE UPPER(CODE\n"), testing_env::scratchDir());
     ASSERT_FALSE(s.ok());
     EXPECT_TRUE(s.message().startsWith(QStringLiteral("<text>:3: "))) << s.message().toStdString();
 }

@@ -40,7 +40,8 @@ bool runningAsRoot() { return ::geteuid() == 0; }
 }  // namespace
 
 bool toolsRequired() {
-    return qEnvironmentVariable("KORVALIN_REQUIRE_SPATIAL") == QLatin1String("1") || !qEnvironmentVariable("CI").isEmpty();
+    return qEnvironmentVariable("KORVALIN_REQUIRE_SPATIAL") == QLatin1String("1") ||
+           !qEnvironmentVariable("CI").isEmpty();
 }
 
 QString gdalTool(const QString& name) { return QStandardPaths::findExecutable(name); }
@@ -51,7 +52,8 @@ PostgresCluster::~PostgresCluster() { stop(); }
 QString PostgresCluster::missingTool() {
     if (postgresBinDir().isEmpty()) return QStringLiteral("the PostgreSQL server (Debian package postgresql)");
     if (!postgisInstalled()) return QStringLiteral("PostGIS (Debian package postgis)");
-    if (runningAsRoot() && !::getpwnam("postgres")) return QStringLiteral("the user postgres, as which root runs the server");
+    if (runningAsRoot() && !::getpwnam("postgres"))
+        return QStringLiteral("the user postgres, as which root runs the server");
     return {};
 }
 
@@ -111,9 +113,10 @@ bool PostgresCluster::start() {
     }
     const QString data = dir_->path() + QStringLiteral("/data");
     QString out;
-    if (!runTool(QStringLiteral("initdb"), {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("--pwfile"), pwfile,
-                                            QStringLiteral("--auth-local=scram-sha-256"), QStringLiteral("--auth-host=scram-sha-256"),
-                                            QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync")},
+    if (!runTool(QStringLiteral("initdb"),
+                 {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("--pwfile"), pwfile,
+                  QStringLiteral("--auth-local=scram-sha-256"), QStringLiteral("--auth-host=scram-sha-256"),
+                  QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-sync")},
                  &out)) {
         error_ = QStringLiteral("initdb failed: ") + out;
         return false;
@@ -123,13 +126,15 @@ bool PostgresCluster::start() {
         error_ = QStringLiteral("postgresql.conf not writable");
         return false;
     }
-    conf.write(QStringLiteral("\nlisten_addresses = ''\nunix_socket_directories = '%1'\nfsync = off\nsynchronous_commit = off\n"
-                              "full_page_writes = off\n")
+    conf.write(QStringLiteral(
+                   "\nlisten_addresses = ''\nunix_socket_directories = '%1'\nfsync = off\nsynchronous_commit = off\n"
+                   "full_page_writes = off\n")
                    .arg(socketDir())
                    .toUtf8());
     conf.close();
-    if (!runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-l"), dir_->path() + QStringLiteral("/server.log"),
-                                            QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
+    if (!runTool(QStringLiteral("pg_ctl"),
+                 {QStringLiteral("-D"), data, QStringLiteral("-l"), dir_->path() + QStringLiteral("/server.log"),
+                  QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
                  &out)) {
         QFile log(dir_->path() + QStringLiteral("/server.log"));
         log.open(QIODevice::ReadOnly);
@@ -142,8 +147,9 @@ bool PostgresCluster::start() {
 
 void PostgresCluster::stop() {
     if (running_) {
-        (void)runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), dir_->path() + QStringLiteral("/data"), QStringLiteral("-m"),
-                                                 QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
+        (void)runTool(QStringLiteral("pg_ctl"),
+                      {QStringLiteral("-D"), dir_->path() + QStringLiteral("/data"), QStringLiteral("-m"),
+                       QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
         running_ = false;
     }
     dir_.reset();
@@ -151,22 +157,27 @@ void PostgresCluster::stop() {
 
 QString PostgresCluster::psql(const QString& database, const QString& sql, bool* ok) const {
     QString out;
-    const bool done = runTool(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
-                                                       QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), socketDir(),
-                                                       QStringLiteral("-U"), user(), QStringLiteral("-d"), database, QStringLiteral("-c"), sql},
-                              &out);
+    const bool done =
+        runTool(QStringLiteral("psql"),
+                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                 QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), socketDir(),
+                 QStringLiteral("-U"), user(), QStringLiteral("-d"), database, QStringLiteral("-c"), sql},
+                &out);
     if (ok) *ok = done;
     return out.trimmed();
 }
 
 bool PostgresCluster::createDatabase(const QString& name) {
     bool ok = false;
-    psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE \"%1\"").arg(QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))), &ok);
+    psql(QStringLiteral("postgres"),
+         QStringLiteral("CREATE DATABASE \"%1\"").arg(QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))),
+         &ok);
     return ok;
 }
 
 QString PostgresCluster::service(const QString& database) const {
-    return QStringLiteral("postgresql:///%1?host=%2").arg(database, QString::fromLatin1(QUrl::toPercentEncoding(socketDir())));
+    return QStringLiteral("postgresql:///%1?host=%2")
+        .arg(database, QString::fromLatin1(QUrl::toPercentEncoding(socketDir())));
 }
 
 }  // namespace marovelion::testing

@@ -66,7 +66,8 @@ TEST(BlockFile, TheChoiceAnswersTheBlockInCapitalsOrNothingWhenCancelled) {
     }
     {
         platform::gui::ModalScript script;
-        script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton); });
+        script.pushDialog(
+            [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton); });
         EXPECT_EQ(DWGSEARCH(nullptr, {a}), "");
     }
 }
@@ -85,7 +86,8 @@ TEST(BlockFile, EveryBlockFieldRefusesAChosenNameLongerThanItsWidth) {
         SCOPED_TRACE(field);
         {
             platform::gui::ModalScript script;
-            script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBOK"), Qt::LeftButton); });
+            script.pushDialog(
+                [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBOK"), Qt::LeftButton); });
             EXPECT_EQ(chooseBlockFor(nullptr, {b}, QString::fromLatin1(field), "Seite"), "");
             const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
             ASSERT_EQ(boxes.size(), 1u);

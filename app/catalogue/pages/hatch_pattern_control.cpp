@@ -21,7 +21,8 @@ using platform::com::Variant;
 platform::Result<HatchPatternFile> loadHatchPatternFile(const QString& windowsPath, const HatchLimits& limits) {
     auto native = platform::fs::nativePath(windowsPath);
     if (!native.ok())
-        return platform::Status::failure(QStringLiteral("Die Schraffurmusterdatei %1 ist nicht erreichbar.").arg(windowsPath));
+        return platform::Status::failure(
+            QStringLiteral("Die Schraffurmusterdatei %1 ist nicht erreichbar.").arg(windowsPath));
     QByteArray bytes;
     switch (platform::fs::readRegularFile(native.value(), limits.fileBytes, &bytes)) {
     case platform::fs::RegularFileError::None: break;
@@ -35,7 +36,8 @@ platform::Result<HatchPatternFile> loadHatchPatternFile(const QString& windowsPa
     case platform::fs::RegularFileError::NotRegular:
         return platform::Status::failure(QStringLiteral("%1 ist keine Schraffurmusterdatei.").arg(windowsPath));
     case platform::fs::RegularFileError::CannotOpen:
-        return platform::Status::failure(QStringLiteral("Die Schraffurmusterdatei %1 kann nicht gelesen werden.").arg(windowsPath));
+        return platform::Status::failure(
+            QStringLiteral("Die Schraffurmusterdatei %1 kann nicht gelesen werden.").arg(windowsPath));
     }
     HatchPatternFile file = readHatchPatterns(bytes);
     for (const QString& s : file.skipped)

@@ -337,7 +337,8 @@ TEST_F(HatchControl, LinesItCannotReadAreLogged) {
     QFile log(data.dataDir() + QStringLiteral("/PC07.LOG"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("Schraffurmusterdatei ") + pat + QStringLiteral(": Zeile 3: kein Zahlenwert")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Schraffurmusterdatei ") + pat + QStringLiteral(": Zeile 3: kein Zahlenwert")))
         << text.toStdString();
     EXPECT_FALSE(loadHatchPatternFile(QStringLiteral("Z:\\NIRGENDS\\X.PAT")).ok());
 }

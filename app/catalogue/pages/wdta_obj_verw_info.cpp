@@ -50,7 +50,9 @@ QString FieldWidthValidator::rule() const {
     if (type_ != 'N') return QStringLiteral("höchstens %1 Zeichen").arg(width_);
     const int whole = width_ - (decimals_ > 0 ? decimals_ + 1 : 0);
     if (decimals_ == 0) return QStringLiteral("eine ganze Zahl mit höchstens %1 Stellen").arg(whole);
-    return QStringLiteral("eine Zahl mit höchstens %1 Stellen vor und %2 nach dem Dezimalpunkt").arg(whole).arg(decimals_);
+    return QStringLiteral("eine Zahl mit höchstens %1 Stellen vor und %2 nach dem Dezimalpunkt")
+        .arg(whole)
+        .arg(decimals_);
 }
 
 wdtaObjVerwInfo_Gen::wdtaObjVerwInfo_Gen(CataloguePageHost& host, QWidget* parent)
@@ -58,27 +60,36 @@ wdtaObjVerwInfo_Gen::wdtaObjVerwInfo_Gen(CataloguePageHost& host, QWidget* paren
     setLayoutSize(310, 198);
     setWindowTitle(QStringLiteral("Infofenster"));
     QWidget* s = Surface();
-    oDCTXTRECHT = place(new QLabel(QStringLiteral("Rechtsgrundlage 1:"), s), 100, QStringLiteral("TXTRECHT"), 4, 4, 64, 10);
+    oDCTXTRECHT =
+        place(new QLabel(QStringLiteral("Rechtsgrundlage 1:"), s), 100, QStringLiteral("TXTRECHT"), 4, 4, 64, 10);
     oDCRECHT = place(new sleStandard(s, 101), 101, QStringLiteral("RECHT"), 70, 2, 226, 12);
-    oDCTXTRECHT2 = place(new QLabel(QStringLiteral("Rechtsgrundlage 2:"), s), 102, QStringLiteral("TXTRECHT2"), 4, 18, 64, 10);
+    oDCTXTRECHT2 =
+        place(new QLabel(QStringLiteral("Rechtsgrundlage 2:"), s), 102, QStringLiteral("TXTRECHT2"), 4, 18, 64, 10);
     oDCRECHT2 = place(new sleStandard(s, 103), 103, QStringLiteral("RECHT2"), 70, 16, 226, 12);
-    oDCCHKSATZUNG = place(new QCheckBox(QStringLiteral("Satzungstext einfügen"), s), 104, QStringLiteral("CHKSATZUNG"), 4, 32, 100, 10);
+    oDCCHKSATZUNG = place(new QCheckBox(QStringLiteral("Satzungstext einfügen"), s), 104, QStringLiteral("CHKSATZUNG"),
+                          4, 32, 100, 10);
     oDCLEGSATZUNG = place(new QPlainTextEdit(s), 105, QStringLiteral("LEGSATZUNG"), 4, 44, 292, 54);
     oDCLEGSATZUNG->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    oDCCHKBLOCK = place(new QCheckBox(QStringLiteral("Block einfügen"), s), 106, QStringLiteral("CHKBLOCK"), 4, 104, 64, 10);
+    oDCCHKBLOCK =
+        place(new QCheckBox(QStringLiteral("Block einfügen"), s), 106, QStringLiteral("CHKBLOCK"), 4, 104, 64, 10);
     oDCSLEBLOCK = place(new sleStandard(s, 107), 107, QStringLiteral("SLEBLOCK"), 70, 102, 90, 12);
     oCCPBBLOCK = place(new QPushButton(QStringLiteral("..."), s), 108, QStringLiteral("PBBLOCK"), 162, 102, 14, 12);
     oDCOCXPREVIEW = place(new QWidget(s), 109, QStringLiteral("OCXPREVIEW"), 70, 118, 106, 76);
-    oDCFTWERTE = place(new QLabel(QStringLiteral("&Wertigkeiten"), s), 110, QStringLiteral("FTWERTE"), 186, 104, 80, 10);
-    oDCFTWERT1 = place(new QLabel(QStringLiteral("Wertigkeit 1:"), s), 111, QStringLiteral("FTWERT1"), 186, 118, 50, 10);
+    oDCFTWERTE =
+        place(new QLabel(QStringLiteral("&Wertigkeiten"), s), 110, QStringLiteral("FTWERTE"), 186, 104, 80, 10);
+    oDCFTWERT1 =
+        place(new QLabel(QStringLiteral("Wertigkeit 1:"), s), 111, QStringLiteral("FTWERT1"), 186, 118, 50, 10);
     oDCWERT1 = place(new sleStandard(s, 112), 112, QStringLiteral("WERT1"), 240, 116, 60, 12);
-    oDCFTWERT2 = place(new QLabel(QStringLiteral("Wertigkeit 2:"), s), 113, QStringLiteral("FTWERT2"), 186, 134, 50, 10);
+    oDCFTWERT2 =
+        place(new QLabel(QStringLiteral("Wertigkeit 2:"), s), 113, QStringLiteral("FTWERT2"), 186, 134, 50, 10);
     oDCWERT2 = place(new sleStandard(s, 114), 114, QStringLiteral("WERT2"), 240, 132, 60, 12);
-    oDCFTWERT3 = place(new QLabel(QStringLiteral("Wertigkeit 3:"), s), 115, QStringLiteral("FTWERT3"), 186, 150, 50, 10);
+    oDCFTWERT3 =
+        place(new QLabel(QStringLiteral("Wertigkeit 3:"), s), 115, QStringLiteral("FTWERT3"), 186, 150, 50, 10);
     oDCWERT3 = place(new sleStandard(s, 116), 116, QStringLiteral("WERT3"), 240, 148, 60, 12);
     oDCFTINFO = place(new QLabel(QStringLiteral("&Beschreibung:"), s), 117, QStringLiteral("FTINFO"), 186, 166, 50, 10);
     oDCBESCHR = place(new sleStandard(s, 118), 118, QStringLiteral("BESCHR"), 240, 164, 60, 12);
-    oDCTXT5 = place(new QLabel(QStringLiteral("zusätzliche Informationen"), s), 119, QStringLiteral("TXT5"), 186, 180, 100, 10);
+    oDCTXT5 = place(new QLabel(QStringLiteral("zusätzliche Informationen"), s), 119, QStringLiteral("TXT5"), 186, 180,
+                    100, 10);
     oDCTXT6 = place(new QLabel(s), 120, QStringLiteral("TXT6"), 186, 192, 120, 2);
     oDCTXT6->setFrameShape(QFrame::HLine);
     oDCCHKDUMMY = place(new QCheckBox(s), 121, QStringLiteral("CHKDUMMY"), 4, 186, 10, 10);
@@ -180,8 +191,8 @@ void wdtaObjVerwInfo::ButtonClick(QAbstractButton* button) {
 }
 
 void wdtaObjVerwInfo::PBBLOCK() {
-    const QString name =
-        chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("LEGBLOCK"), QStringLiteral("Legende/Bilanz"));
+    const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("LEGBLOCK"),
+                                        QStringLiteral("Legende/Bilanz"));
     if (name.isEmpty()) return;
     oDCSLEBLOCK->setText(name);
     PutFormValue(QStringLiteral("LEGBLOCK"), name);

@@ -59,7 +59,8 @@ protected:
             while (r.count(u'|') < 6) r += u'|';
             padded << r;
         }
-        open(QStringLiteral("INFO"), QStringLiteral("CODE_NR|FLAECHE|LEGPUTBLK|LEGBLOCK|LEGPUTSATZ|RECHT|BESCHR"), padded);
+        open(QStringLiteral("INFO"), QStringLiteral("CODE_NR|FLAECHE|LEGPUTBLK|LEGBLOCK|LEGPUTSATZ|RECHT|BESCHR"),
+             padded);
         page = dynamic_cast<wdtaObjVerwInfo*>(window->Page(11));
         ASSERT_NE(page, nullptr);
         scope = page;
@@ -149,7 +150,8 @@ TEST_F(LegendPage, TheBlockChoiceWritesTheChosenBlockAndACancelNothing) {
     select("1001");
     {
         ModalScript script;
-        script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton); });
+        script.pushDialog(
+            [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton); });
         click("PBBLOCK");
         EXPECT_EQ(field("LEGBLOCK").trimmed(), "ZAUN");
         EXPECT_EQ(control<QLineEdit>("SLEBLOCK")->text(), "ZAUN");

@@ -71,7 +71,8 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
         static constexpr int kLefts[4] = {4, 83, 177, 252};
         static constexpr int kWidths[4] = {77, 92, 73, 73};
         const int left = kLefts[i];
-        set.group = place(new QGroupBox(u(n.caption), s), id++, QStringLiteral("GRB") + suffix, left, 4, kWidths[i], 154);
+        set.group =
+            place(new QGroupBox(u(n.caption), s), id++, QStringLiteral("GRB") + suffix, left, 4, kWidths[i], 154);
         set.txtName = place(new QLabel(QStringLiteral("Name:"), s), id++, QStringLiteral("TXTNAME") + suffix, left + 5,
                             16, 63, 9);
         set.name = place(new sleStandard(s, id), id, u(n.name), left + 5, 26, 63, 12);

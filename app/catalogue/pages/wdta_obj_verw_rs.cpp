@@ -141,7 +141,8 @@ wdtaObjVerwRS_Gen::wdtaObjVerwRS_Gen(CataloguePageHost& host, QWidget* parent)
         c.nehmeEblk = place(new QPushButton(s), n.id[23], nm(23), x + 70, 143, 18, 14);
         c.nehmeEblk->setIcon(QIcon(edgeSignaturePicture(QStringLiteral("BMPARROWDOWN"))));
         c.nehmeEblk->setToolTip(QStringLiteral("Block von Randsignatur übernehmen"));
-        c.dreh = place(new QCheckBox(QStringLiteral("in Winkelmitte drehen:"), s), n.id[10], nm(10), x + 6, 178, 100, 11);
+        c.dreh =
+            place(new QCheckBox(QStringLiteral("in Winkelmitte drehen:"), s), n.id[10], nm(10), x + 6, 178, 100, 11);
         c.dreh->setLayoutDirection(Qt::RightToLeft);  // the text left of the box
         for (QWidget* w : c.mainGroup()) if (w != c.group && w->parentWidget() == s) w->raise();
         for (QWidget* w : c.cornerGroup()) w->raise();
@@ -155,7 +156,8 @@ wdtaObjVerwRS::wdtaObjVerwRS(CataloguePageHost& host, QWidget* parent) : wdtaObj
     oDCCHKDUMMY->setEnabled(false);
     oDCCHKDUMMY->hide();
     for (const Column* c : {&sw_, &f_}) {
-        for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{c->geschlossen, c->offen, c->ohneEck, c->dreh})
+        for (QAbstractButton* b :
+             std::initializer_list<QAbstractButton*>{c->geschlossen, c->offen, c->ohneEck, c->dreh})
             connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
     }
     connect(sw_.sucheDwg, &QPushButton::clicked, this, [this] { PBSUCHEDWGSW(); });
@@ -245,9 +247,11 @@ void wdtaObjVerwRS::ButtonClick(QAbstractButton* control) {
             pages::putField(*this, QString::fromLatin1(w.cornerField), w.corner);
         }
     if (control == sw_.dreh)
-        pages::putField(*this, QStringLiteral("RSECKDREH"), sw_.dreh->isChecked() ? QStringLiteral("T") : QStringLiteral(" "));
+        pages::putField(*this, QStringLiteral("RSECKDREH"),
+                        sw_.dreh->isChecked() ? QStringLiteral("T") : QStringLiteral(" "));
     if (control == f_.dreh)
-        pages::putField(*this, QStringLiteral("RSECKDREHF"), f_.dreh->isChecked() ? QStringLiteral("T") : QStringLiteral(" "));
+        pages::putField(*this, QStringLiteral("RSECKDREHF"),
+                        f_.dreh->isChecked() ? QStringLiteral("T") : QStringLiteral(" "));
     CHKRADIO();
     CHKECKCONTROLS();
 }

@@ -161,7 +161,9 @@ TEST_F(EdgeSignaturePage, TheContourChoiceWritesItsPairAndSwitchesSpacingAndCorn
         click(QString::fromLatin1(c.button));
         EXPECT_EQ(field(closedField), QString::fromLatin1(c.closed)) << c.button;
         EXPECT_EQ(number(cornerField), c.corner) << c.button;
-        EXPECT_EQ(control<platform::gui::RadioButtonGroup>(QString::fromLatin1(colour ? "RDBF" : "RDBSW"))->Value().toString(),
+        EXPECT_EQ(control<platform::gui::RadioButtonGroup>(QString::fromLatin1(colour ? "RDBF" : "RDBSW"))
+                      ->Value()
+                      .toString(),
                   QString::fromLatin1(c.group))
             << c.button;
         EXPECT_EQ(enabled(QString::fromLatin1(colour ? "RS_MIN_F" : "RS_MIN")), c.min) << c.button;

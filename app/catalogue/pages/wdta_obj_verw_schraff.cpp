@@ -76,7 +76,8 @@ wdtaObjVerwSchraff_Gen::wdtaObjVerwSchraff_Gen(CataloguePageHost& host, QWidget*
     oDCRDBFARBE = place(new QRadioButton(QStringLiteral("Farbe"), s), 102, QStringLiteral("RDBFARBE"), 60, 13, 50, 10);
     oDCRBGMUSTER->AddButton(oDCRDBSW, QStringLiteral("1"));
     oDCRBGMUSTER->AddButton(oDCRDBFARBE, QStringLiteral("2"));
-    oCCPBLISTE = place(new QPushButton(QStringLiteral("Liste a&ktualisieren"), s), 103, QStringLiteral("PBLISTE"), 4, 154, 70, 14);
+    oCCPBLISTE = place(new QPushButton(QStringLiteral("Liste a&ktualisieren"), s), 103, QStringLiteral("PBLISTE"), 4,
+                       154, 70, 14);
     oDCLSTFILES = place(new QListWidget(s), 104, QStringLiteral("LSTFILES"), 4, 40, 70, 110);
     oDCLSTFILES->setSortingEnabled(true);
     oDCFTSCHRAFFMUSTER = place(new QLabel(QStringLiteral("enthaltene Schraffurmuster"), s), 105,
@@ -117,24 +118,31 @@ wdtaObjVerwSchraff_Gen::wdtaObjVerwSchraff_Gen(CataloguePageHost& host, QWidget*
         const QString sfx = QString::fromLatin1(c.suffix);
         const int t = c.top;
         const int id = c.id;
-        *c.group = place(new QGroupBox(QString::fromUtf8(c.groupCaption), s), id, QStringLiteral("GRBOPTIONEN") + (sfx.isEmpty() ? QStringLiteral("SW") : sfx), 170, t, 152, 96);
-        *c.txtMuster = place(new QLabel(QStringLiteral("Muster:"), s), id + 1, QString::fromLatin1(c.txtMusterName), 176, t + 14, 28, 10);
+        *c.group = place(new QGroupBox(QString::fromUtf8(c.groupCaption), s), id,
+                         QStringLiteral("GRBOPTIONEN") + (sfx.isEmpty() ? QStringLiteral("SW") : sfx), 170, t, 152, 96);
+        *c.txtMuster = place(new QLabel(QStringLiteral("Muster:"), s), id + 1, QString::fromLatin1(c.txtMusterName),
+                             176, t + 14, 28, 10);
         *c.name = place(new sleStandard(s, id + 2), id + 2, QStringLiteral("HPNAME") + sfx, 206, t + 12, 110, 12);
         const char* captions[3] = {"ignorieren", "äußerer", "normal"};
         const char* names[3] = {"RDBIGNORE", "RDBAUSSEN", "RDBNORMAL"};
         for (int i = 0; i < 3; ++i)
             *c.radios[i] = place(new QRadioButton(QString::fromUtf8(captions[i]), s), id + 3 + i,
                                  QString::fromLatin1(names[i]) + sfx, 176 + 48 * i, t + 27, 48, 10);
-        *c.txtWinkel = place(new QLabel(QStringLiteral("Winkel:"), s), id + 6, QString::fromLatin1(c.txtWinkelName), 176, t + 42, 28, 10);
+        *c.txtWinkel = place(new QLabel(QStringLiteral("Winkel:"), s), id + 6, QString::fromLatin1(c.txtWinkelName),
+                             176, t + 42, 28, 10);
         *c.angle = place(new WINKELCOMBO(s), id + 7, QStringLiteral("HPANG") + sfx, 206, t + 40, 40, 12);
-        *c.txtFaktor = place(new QLabel(QStringLiteral("Faktor:"), s), id + 8, QString::fromLatin1(c.txtFaktorName), 250, t + 42, 26, 10);
+        *c.txtFaktor = place(new QLabel(QStringLiteral("Faktor:"), s), id + 8, QString::fromLatin1(c.txtFaktorName),
+                             250, t + 42, 26, 10);
         *c.scale = place(new sleStandard(s, id + 9), id + 9, QStringLiteral("HPSCALE") + sfx, 278, t + 40, 38, 12);
-        *c.ftColor = place(new QLabel(QStringLiteral("Schraffurfarbe"), s), id + 10, QStringLiteral("FTCOLOR") + sfx, 176, t + 56, 50, 10);
+        *c.ftColor = place(new QLabel(QStringLiteral("Schraffurfarbe"), s), id + 10, QStringLiteral("FTCOLOR") + sfx,
+                           176, t + 56, 50, 10);
         *c.colour = place(new sleStandard(s, id + 11), id + 11, QStringLiteral("HPCOLOR") + sfx, 228, t + 54, 24, 12);
-        *c.pbColour = place(new QPushButton(QStringLiteral("..."), s), id + 12, QStringLiteral("PBCOLOR") + sfx, 254, t + 54, 14, 12);
+        *c.pbColour = place(new QPushButton(QStringLiteral("..."), s), id + 12, QStringLiteral("PBCOLOR") + sfx, 254,
+                            t + 54, 14, 12);
         (*c.pbColour)->setToolTip(QStringLiteral("Farbe für Schraffur auswählen"));
     }
-    oCCPBKVGEN = place(new QPushButton(QStringLiteral("&Schraffurgenerator"), s), 133, QStringLiteral("PBKVGEN"), 78, 154, 72, 14);
+    oCCPBKVGEN = place(new QPushButton(QStringLiteral("&Schraffurgenerator"), s), 133, QStringLiteral("PBKVGEN"), 78,
+                       154, 72, 14);
     oCCPBKVGEN->setToolTip(QStringLiteral("Schraffurgenerator in AutoCAD Map"));
     oDCOLEHATCHSW = place(new QWidget(s), 134, QStringLiteral("OLEHATCHSW"), 176, 70, 140, 26);
     oDCOLEHATCH_F = place(new QWidget(s), 135, QStringLiteral("OLEHATCH_F"), 176, 168, 140, 26);
@@ -163,7 +171,8 @@ wdtaObjVerwSchraff_Gen::wdtaObjVerwSchraff_Gen(CataloguePageHost& host, QWidget*
     }
 }
 
-wdtaObjVerwSchraff::wdtaObjVerwSchraff(CataloguePageHost& host, QWidget* parent) : wdtaObjVerwSchraff_Gen(host, parent) {
+wdtaObjVerwSchraff::wdtaObjVerwSchraff(CataloguePageHost& host, QWidget* parent)
+    : wdtaObjVerwSchraff_Gen(host, parent) {
     FILLFILELIST();
     oDCRBGMUSTER->SetValue(QStringLiteral("1"));
     // The style radios follow the record when it is loaded; building the page writes nothing.
@@ -383,10 +392,9 @@ void wdtaObjVerwSchraff::CHKCONTROLS() {
     }
     if (!farb) oDCRDBFARBE->setEnabled(false);
     if (!farb || target != QLatin1String("2")) {
-        for (QWidget* w : std::initializer_list<QWidget*>{oDCGRBOPTIONEN_F, oDCFTMUSTER_F, oDCRDBIGNORE_F, oDCRDBAUSSEN_F,
-                                                          oDCRDBNORMAL_F, oDCTXTWINKEL_F, oDCTXTFAKTOR_F, oDCHPANG_F,
-                                                          oDCHPNAME_F, oDCHPSCALE_F, oDCHPCOLOR_F, oDCFTCOLOR_F,
-                                                          oCCPBCOLOR_F})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 oDCGRBOPTIONEN_F, oDCFTMUSTER_F, oDCRDBIGNORE_F, oDCRDBAUSSEN_F, oDCRDBNORMAL_F, oDCTXTWINKEL_F,
+                 oDCTXTFAKTOR_F, oDCHPANG_F, oDCHPNAME_F, oDCHPSCALE_F, oDCHPCOLOR_F, oDCFTCOLOR_F, oCCPBCOLOR_F})
             w->setEnabled(false);
     }
 }
@@ -402,11 +410,11 @@ void wdtaObjVerwSchraff::chooseColour(bool colour) {
 void wdtaObjVerwSchraff::PBKVGEN() {
     const platform::Status started = generatorStarter()(QStringLiteral("kvgen "));
     if (!started.ok()) {
-        platform::gui::WarningBox(this, QStringLiteral("Schraffurgeneratorvorschau"),
-                                  QStringLiteral("Beim Start des Schraffurgenerators ist ein Fehler aufgetreten.\r\n(") +
-                                      started.message() +
-                                      QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe "
-                                                     "erwartet und \r\nstarten Sie dann den Schraffurgenerator erneut!"));
+        platform::gui::WarningBox(
+            this, QStringLiteral("Schraffurgeneratorvorschau"),
+            QStringLiteral("Beim Start des Schraffurgenerators ist ein Fehler aufgetreten.\r\n(") + started.message() +
+                QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe "
+                               "erwartet und \r\nstarten Sie dann den Schraffurgenerator erneut!"));
     }
 }
 

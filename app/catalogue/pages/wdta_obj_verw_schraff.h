@@ -17,9 +17,9 @@
 // mode hatches one of its versions; otherwise every control is disabled.
 //
 // The colour buttons ask the CAD colour choice GETACADCOLOR (setHatchColourChooser replaces it)
-// on the current colour, by-layer allowed, by-block not, and write the index three wide. "&Schraffurgenerator" makes the CAD
-// program visible and sends "kvgen " (setHatchGeneratorStarter replaces that step); a failure
-// is reported in the box "Schraffurgeneratorvorschau".
+// on the current colour, by-layer allowed, by-block not, and write the index three wide. "&Schraffurgenerator" makes
+// the CAD program visible and sends "kvgen " (setHatchGeneratorStarter replaces that step); a failure is reported in
+// the box "Schraffurgeneratorvorschau".
 #pragma once
 
 #include "app/catalogue/catalogue_page.h"

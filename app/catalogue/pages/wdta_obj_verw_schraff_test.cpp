@@ -15,7 +15,8 @@ namespace {
 using platform::gui::ModalKind;
 using platform::gui::ModalScript;
 
-const QByteArray kPlan = "*KREUZ,Kreuzschraffur\r\n0,0,0,0,3\r\n90,0,0,0,3\r\n;; Kommentar\r\n*LINIEN,\r\n0,0,0,0,2\r\n";
+const QByteArray kPlan =
+    "*KREUZ,Kreuzschraffur\r\n0,0,0,0,3\r\n90,0,0,0,3\r\n;; Kommentar\r\n*LINIEN,\r\n0,0,0,0,2\r\n";
 const QByteArray kOther = "*ZIEGEL,Mauerwerk\r\n0,0,0,0,6\r\n90,0,0,6,6,6,-6\r\n";
 
 class HatchPage : public page_testing::RepresentationPageFixture {
@@ -36,7 +37,8 @@ protected:
             while (r.count(u'|') < 6) r += u'|';
             padded << r;
         }
-        open(QStringLiteral("SCHRAFFUR"), QStringLiteral("CODE_NR|FLAECHE|MODE|HPNAME|HPNAME_F|HPCOLOR|HPCOLOR_F"), padded);
+        open(QStringLiteral("SCHRAFFUR"), QStringLiteral("CODE_NR|FLAECHE|MODE|HPNAME|HPNAME_F|HPCOLOR|HPCOLOR_F"),
+             padded);
         page = dynamic_cast<wdtaObjVerwSchraff*>(window->Page(5));
         ASSERT_NE(page, nullptr);
         scope = page;
@@ -331,7 +333,8 @@ TEST_F(HatchPage, TheHatchGeneratorSendsKvgenOrWarns) {
     click("PBKVGEN");
     EXPECT_EQ(sent, QStringList{"kvgen "});
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
-    wdtaObjVerwSchraff::setHatchGeneratorStarter([](const QString&) { return platform::Status::failure("keine Antwort"); });
+    wdtaObjVerwSchraff::setHatchGeneratorStarter(
+        [](const QString&) { return platform::Status::failure("keine Antwort"); });
     click("PBKVGEN");
     ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
     const auto box = script.requests(ModalKind::MessageBox)[0];

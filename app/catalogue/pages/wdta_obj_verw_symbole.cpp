@@ -21,24 +21,33 @@ wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget*
     : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwSymbole_Gen")) {
     setLayoutSize(310, 198);
     QWidget* s = Surface();
-    oDCCHKSYMBOL = place(new QCheckBox(QStringLiteral("Symbol vorhanden"), s), 100, QStringLiteral("CHKSYMBOL"), 4, 186, 80, 10);
-    oDCGBOPTION = place(new QGroupBox(QStringLiteral("Einfügeoptionen"), s), 114, QStringLiteral("GBOPTION"), 154, 2, 168, 40);
-    oDCCHKEINFUEGEN = place(new QCheckBox(QStringLiteral("Symbol ohne Abfrage einfügen"), s), 101, QStringLiteral("CHKEINFUEGEN"), 160, 14, 140, 10);
-    oDCCHKTEXT = place(new QCheckBox(QStringLiteral("zusätzliche Texteingabe ermöglichen"), s), 102, QStringLiteral("CHKTEXT"), 160, 27, 144, 10);
+    oDCCHKSYMBOL =
+        place(new QCheckBox(QStringLiteral("Symbol vorhanden"), s), 100, QStringLiteral("CHKSYMBOL"), 4, 186, 80, 10);
+    oDCGBOPTION =
+        place(new QGroupBox(QStringLiteral("Einfügeoptionen"), s), 114, QStringLiteral("GBOPTION"), 154, 2, 168, 40);
+    oDCCHKEINFUEGEN = place(new QCheckBox(QStringLiteral("Symbol ohne Abfrage einfügen"), s), 101,
+                            QStringLiteral("CHKEINFUEGEN"), 160, 14, 140, 10);
+    oDCCHKTEXT = place(new QCheckBox(QStringLiteral("zusätzliche Texteingabe ermöglichen"), s), 102,
+                       QStringLiteral("CHKTEXT"), 160, 27, 144, 10);
     oDCTXTSYMBOL = place(new QLabel(QStringLiteral("Name:"), s), 103, QStringLiteral("TXTSYMBOL"), 4, 8, 24, 10);
     oDCSLESYMB = place(new sleStandard(s, 104), 104, QStringLiteral("SLESYMB"), 30, 6, 100, 12);
     oCCPBSUCHEDWG = place(new QPushButton(QStringLiteral("..."), s), 112, QStringLiteral("PBSUCHEDWG"), 132, 6, 14, 12);
     oDCOCXPREVIEW = place(new QWidget(s), 115, QStringLiteral("OCXPREVIEW"), 30, 22, 116, 80);
     oDCFTBILD = place(new QLabel(QStringLiteral("Datei"), s), 116, QStringLiteral("FTBILD"), 4, 22, 24, 10);
-    oDCGBWINKEL = place(new QGroupBox(QStringLiteral("Einfügewinkel"), s), 113, QStringLiteral("GBWINKEL"), 154, 46, 168, 30);
+    oDCGBWINKEL =
+        place(new QGroupBox(QStringLiteral("Einfügewinkel"), s), 113, QStringLiteral("GBWINKEL"), 154, 46, 168, 30);
     oDCTXTWINKEL = place(new QLabel(QStringLiteral("Grad:"), s), 109, QStringLiteral("TXTWINKEL"), 160, 60, 20, 10);
     oDCCMBWINKEL = place(new WINKELCOMBO(s), 110, QStringLiteral("CMBWINKEL"), 182, 58, 36, 12);
-    oDCCHKGUMMI = place(new QCheckBox(QStringLiteral("am Bildschirm bestimmen"), s), 111, QStringLiteral("CHKGUMMI"), 222, 60, 98, 10);
+    oDCCHKGUMMI = place(new QCheckBox(QStringLiteral("am Bildschirm bestimmen"), s), 111, QStringLiteral("CHKGUMMI"),
+                        222, 60, 98, 10);
     oDCRBGSKALIERUNG = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("Skalierung"), 117), 117,
                              QStringLiteral("RBGSKALIERUNG"), 154, 80, 168, 70);
-    oDCRDBNUMERISCH = place(new QRadioButton(QStringLiteral("numerisch"), s), 118, QStringLiteral("RDBNUMERISCH"), 6, 12, 70, 10);
-    oDCRDBMASSSTAB = place(new QRadioButton(QStringLiteral("maßstabsabhängig"), s), 119, QStringLiteral("RDBMASSSTAB"), 6, 24, 90, 10);
-    oDCRDBBILDSCHIRM = place(new QRadioButton(QStringLiteral("am Bildschirm bestimmen"), s), 120, QStringLiteral("RDBBILDSCHIRM"), 6, 36, 100, 10);
+    oDCRDBNUMERISCH =
+        place(new QRadioButton(QStringLiteral("numerisch"), s), 118, QStringLiteral("RDBNUMERISCH"), 6, 12, 70, 10);
+    oDCRDBMASSSTAB = place(new QRadioButton(QStringLiteral("maßstabsabhängig"), s), 119, QStringLiteral("RDBMASSSTAB"),
+                           6, 24, 90, 10);
+    oDCRDBBILDSCHIRM = place(new QRadioButton(QStringLiteral("am Bildschirm bestimmen"), s), 120,
+                             QStringLiteral("RDBBILDSCHIRM"), 6, 36, 100, 10);
     oDCTXT1 = place(new QLabel(QStringLiteral("x-Faktor:"), s), 105, QStringLiteral("TXT1"), 160, 132, 30, 10);
     oDCS_X_FACT = place(new sleStandard(s, 106), 106, QStringLiteral("S_X_FACT"), 192, 130, 34, 12);
     oDCTXTY = place(new QLabel(QStringLiteral("y-Faktor"), s), 107, QStringLiteral("TXTY"), 232, 132, 28, 10);
@@ -46,8 +55,8 @@ wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget*
     oDCRBGSKALIERUNG->AddButton(oDCRDBNUMERISCH, QStringLiteral("0"));
     oDCRBGSKALIERUNG->AddButton(oDCRDBMASSSTAB, QStringLiteral("1"));
     oDCRBGSKALIERUNG->AddButton(oDCRDBBILDSCHIRM, QStringLiteral("2"));
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{oDCCHKEINFUEGEN, oDCCHKTEXT, oDCCHKGUMMI,
-                                                                      oDCRDBNUMERISCH, oDCRDBMASSSTAB, oDCRDBBILDSCHIRM})
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             oDCCHKEINFUEGEN, oDCCHKTEXT, oDCCHKGUMMI, oDCRDBNUMERISCH, oDCRDBMASSSTAB, oDCRDBBILDSCHIRM})
         connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
     connect(oCCPBSUCHEDWG, &QPushButton::clicked, this, [this] { PBSUCHEDWG(); });
     connect(oDCCMBWINKEL, &QComboBox::activated, this, [this](int i) { ListBoxSelect(i); });
@@ -55,7 +64,8 @@ wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget*
     connect(oDCSLESYMB, &QLineEdit::textEdited, this, [this] { EditChange(oDCSLESYMB); });
 }
 
-wdtaObjVerwSymbole::wdtaObjVerwSymbole(CataloguePageHost& host, QWidget* parent) : wdtaObjVerwSymbole_Gen(host, parent) {
+wdtaObjVerwSymbole::wdtaObjVerwSymbole(CataloguePageHost& host, QWidget* parent)
+    : wdtaObjVerwSymbole_Gen(host, parent) {
     auto made = platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), oDCOCXPREVIEW);
     if (made.ok()) {
         preview_ = qobject_cast<DwgThumbnailControl*>(made.value().widget);
@@ -129,7 +139,8 @@ void wdtaObjVerwSymbole::TOGGLECONTROLS() {
 
 void wdtaObjVerwSymbole::ButtonClick(QAbstractButton* button) {
     if (button == oDCCHKEINFUEGEN) {
-        PutFormValue(QStringLiteral("MITDLG"), oDCCHKEINFUEGEN->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+        PutFormValue(QStringLiteral("MITDLG"),
+                     oDCCHKEINFUEGEN->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
     } else if (button == oDCCHKTEXT) {
         PutFormValue(QStringLiteral("MITTBOX"), oDCCHKTEXT->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     } else if (button == oDCCHKGUMMI) {
@@ -164,7 +175,8 @@ void wdtaObjVerwSymbole::EditChange(QWidget* control) {
 }
 
 void wdtaObjVerwSymbole::PBSUCHEDWG() {
-    const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("SYMB"), QStringLiteral("Symbol"));
+    const QString name =
+        chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("SYMB"), QStringLiteral("Symbol"));
     if (name.isEmpty()) return;
     oDCSLESYMB->setText(name);
     PutFormValue(QStringLiteral("SYMB"), name);

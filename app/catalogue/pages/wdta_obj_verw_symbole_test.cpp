@@ -160,7 +160,8 @@ TEST_F(SymbolPage, TheBlockChoiceWritesTheChosenBlockAndACancelNothing) {
     select("1001");
     {
         ModalScript script;
-        script.pushDialog([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton); });
+        script.pushDialog(
+            [](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("PBABBRUCH"), Qt::LeftButton); });
         click("PBSUCHEDWG");
         EXPECT_EQ(field("SYMB").trimmed(), "BAUM");
         EXPECT_FALSE(window->Table().Changed());

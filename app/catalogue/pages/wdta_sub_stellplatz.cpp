@@ -20,7 +20,8 @@ wdtaSubStellplatz_Gen::wdtaSubStellplatz_Gen(CataloguePageHost& host, QWidget* p
         place(new QGroupBox(QStringLiteral("Block für Stellplatz"), s), 100, QStringLiteral("GBBLOCK"), 2, 2, 146, 76);
     oDCFTBLOCKNAME = place(new QLabel(QStringLiteral("Name"), s), 101, QStringLiteral("FTBLOCKNAME"), 8, 14, 24, 9);
     oDCST_BLK = place(new sleStandard(s, 102), 102, QStringLiteral("ST_BLK"), 34, 12, 90, 12);
-    oCCPBSUCHEDWG = place(new QPushButton(QStringLiteral("..."), s), 103, QStringLiteral("PBSUCHEDWG"), 126, 12, 18, 12);
+    oCCPBSUCHEDWG =
+        place(new QPushButton(QStringLiteral("..."), s), 103, QStringLiteral("PBSUCHEDWG"), 126, 12, 18, 12);
     oDCOCXPREVIEW = place(new QWidget(s), 104, QStringLiteral("OCXPREVIEW"), 34, 28, 60, 46);
     oDCFTMINDESTBREITE =
         place(new QLabel(QStringLiteral("Mindesbreite"), s), 105, QStringLiteral("FTMINDESTBREITE"), 8, 84, 56, 9);
@@ -108,8 +109,8 @@ void wdtaSubStellplatz::ButtonClick(QAbstractButton* control) {
 }
 
 void wdtaSubStellplatz::PBSUCHEDWG() {
-    const QString name =
-        chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("ST_BLK"), QStringLiteral("Block für Stellplatz"));
+    const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("ST_BLK"),
+                                        QStringLiteral("Block für Stellplatz"));
     if (name.isEmpty()) return;
     oDCST_BLK->setText(name);
     pages::putField(*this, QStringLiteral("ST_BLK"), name);

@@ -237,7 +237,8 @@ void MRV2000::addStandardMembers() {
         [this](CallContext& c) -> R { return Variant(setDefaultFilePath(c.arg(0))); });
     addProperty(QStringLiteral("DEFAULTVALUEDEFINITION"), [](CallContext&) -> R { return Variant("NAME"); });
     addProperty(QStringLiteral("FULLNAME"), [this](CallContext&) -> R { return Variant(fullName_); });
-    addProperty(QStringLiteral("FULLNAMEDIRECTORY"), [this](CallContext&) -> R { return Variant(fullNameDirectory()); });
+    addProperty(QStringLiteral("FULLNAMEDIRECTORY"),
+                [this](CallContext&) -> R { return Variant(fullNameDirectory()); });
     addProperty(
         QStringLiteral("INTERACTIVE"), [this](CallContext&) -> R { return Variant(interactive()); },
         [this](CallContext& c) -> R {
@@ -247,11 +248,24 @@ void MRV2000::addStandardMembers() {
         });
     addProperty(QStringLiteral("NAME"), [](CallContext&) -> R { return Variant(QLatin1String(kMrvServerName)); });
     addProperty(QStringLiteral("PARENT"), self);
-    addMethod(QStringLiteral("PROCESSCOMMANDLINE"), [this](CallContext&) -> R { PROCESSCOMMANDLINE(); return Variant(); }, 0, 0);
+    addMethod(
+        QStringLiteral("PROCESSCOMMANDLINE"),
+        [this](CallContext&) -> R {
+            PROCESSCOMMANDLINE();
+            return Variant();
+        },
+        0, 0);
     addMethod(QStringLiteral("QUIT"), [this](CallContext&) -> R { QUIT(); return Variant(); }, 0, 0);
-    addMethod(QStringLiteral("REGISTERCOMPONENT"), [this](CallContext&) -> R { return Variant(REGISTERCOMPONENT()); }, 0, 0);
+    addMethod(
+        QStringLiteral("REGISTERCOMPONENT"), [this](CallContext&) -> R { return Variant(REGISTERCOMPONENT()); }, 0, 0);
     addProperty(QStringLiteral("REGISTRATIONEXIT"), [this](CallContext&) -> R { return Variant(registrationExit_); });
-    addMethod(QStringLiteral("UNREGISTERCOMPONENT"), [this](CallContext&) -> R { UNREGISTERCOMPONENT(); return Variant(); }, 0, 0);
+    addMethod(
+        QStringLiteral("UNREGISTERCOMPONENT"),
+        [this](CallContext&) -> R {
+            UNREGISTERCOMPONENT();
+            return Variant();
+        },
+        0, 0);
     addProperty(
         QStringLiteral("VISIBLE"), [this](CallContext&) -> R { return Variant(visible_); },
         [this](CallContext& c) -> R { return Variant(setVisible(c.arg(0))); });

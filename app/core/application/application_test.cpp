@@ -115,7 +115,8 @@ TEST_F(ApplicationTest, StandardMembers) {
     // The window is the shell's automation object: its members answer by name.
     ASSERT_TRUE(call("APPLICATIONWINDOW").isObject());
     EXPECT_EQ(call("APPLICATIONWINDOW").object().local(), shell_->Automation());
-    EXPECT_EQ(shell_->Automation()->dispatch(QStringLiteral("AKTIVESPROJEKT"), CallKind::Get, {}).value().text(), QString());
+    EXPECT_EQ(shell_->Automation()->dispatch(QStringLiteral("AKTIVESPROJEKT"), CallKind::Get, {}).value().text(),
+              QString());
     EXPECT_TRUE(call("VISIBLE", {true}, CallKind::Put).logical());
     EXPECT_TRUE(shell_->isVisible());
     EXPECT_TRUE(call("VISIBLE", {"ja"}, CallKind::Put).logical()) << "a non-logical changes nothing";
@@ -167,13 +168,26 @@ TEST_F(ApplicationTest, ShowMessageBoxes) {
         QString log;
     };
     const Case cases[] = {
-        {{"info", "Erste|Zweite"}, "Korvalin Marovelion 5", "Erste\r\nZweite", gui::MB_ICONINFORMATION,
+        {{"info", "Erste|Zweite"},
+         "Korvalin Marovelion 5",
+         "Erste\r\nZweite",
+         gui::MB_ICONINFORMATION,
          "ActiveX-Anfrage: ShowMessage info Erste|Zweite"},
-        {{" Warning ", "W"}, "Korvalin Marovelion 5", "W", gui::MB_ICONWARNING, "ActiveX-Anfrage: ShowMessage  Warning  W"},
+        {{" Warning ", "W"},
+         "Korvalin Marovelion 5",
+         "W",
+         gui::MB_ICONWARNING,
+         "ActiveX-Anfrage: ShowMessage  Warning  W"},
         {{"ERROR", "E"}, "Korvalin Marovelion 5", "E", gui::MB_ICONERROR, "ActiveX-Anfrage: ShowMessage ERROR E"},
-        {{"frage", "?"}, "Programmfehler", "Messagebox vom Typ FRAGE nicht verfügbar!", gui::MB_ICONINFORMATION,
+        {{"frage", "?"},
+         "Programmfehler",
+         "Messagebox vom Typ FRAGE nicht verfügbar!",
+         gui::MB_ICONINFORMATION,
          "ActiveX-Anfrage: ShowMessage frage ?"},
-        {{}, "Programmfehler", "Messagebox vom Typ  nicht verfügbar!", gui::MB_ICONINFORMATION,
+        {{},
+         "Programmfehler",
+         "Messagebox vom Typ  nicht verfügbar!",
+         gui::MB_ICONINFORMATION,
          "ActiveX-Anfrage: ShowMessage  "},
     };
     for (const Case& c : cases) {
@@ -217,7 +231,10 @@ TEST_F(ApplicationTest, LookUpsOpenOnDemandAndFindWholeCodesOnly) {
         {"CODESTADTBAUTOMRV", {""}, "", "ActiveX-Anfrage: CodeStadtbauToMrv "},
         {"CODESTADTBAUTOMRV", {"132"}, "01320", "ActiveX-Anfrage: CodeStadtbauToMrv 132"},
         {"CLOSESTADTBAUDB", {}, "1", "ActiveX-Anfrage: CloseStadtbauDB"},
-        {"GETVDKSDESCRIPTION", {"1410"}, "Sondergebiete, die der Erholung dienen", "ActiveX-Anfrage: GetVDKSDescription 1410"},
+        {"GETVDKSDESCRIPTION",
+         {"1410"},
+         "Sondergebiete, die der Erholung dienen",
+         "ActiveX-Anfrage: GetVDKSDescription 1410"},
         {"GETVDKSSPECIFY", {"1410"}, "§ 10 BauNVO", "ActiveX-Anfrage: GetVDKSSpecify 1410"},
         {"GETVDKSFIELD", {"ebene", "1410"}, "14", "ActiveX-Anfrage: GetVDKSField ebene 1410"},
         {"GETVDKSFIELD", {"FARBE", "1410"}, "", "ActiveX-Anfrage: GetVDKSField FARBE 1410"},
@@ -269,7 +286,8 @@ TEST_F(ApplicationTest, CreateDbBuildsTheStructureInOrder) {
 }
 
 TEST_F(ApplicationTest, TableObjectsConvertDatesAndLogicals) {
-    ASSERT_EQ(call("CREATEDB", {"T.DBF", "NAME-C-20-0;BETRAG-N-10-2;SEIT-D-8-0;AKTIV-L-1-0;NOTIZ-M-10-0"}).integer(), 1);
+    ASSERT_EQ(call("CREATEDB", {"T.DBF", "NAME-C-20-0;BETRAG-N-10-2;SEIT-D-8-0;AKTIV-L-1-0;NOTIZ-M-10-0"}).integer(),
+              1);
     const Variant db = call("OPENDB", {"T.DBF"});
     ASSERT_TRUE(db.isObject());
     auto* table = dynamic_cast<MYCOMDBSERVER*>(db.object().local());
@@ -296,9 +314,9 @@ TEST_F(ApplicationTest, TableObjectsConvertDatesAndLogicals) {
         QDate stored;
         const char* out;
     };
-    for (const Date& c : {Date{"24.12.2026", QDate(2026, 12, 24), "24.12.2026"}, Date{"1.2.2027", QDate(2027, 2, 1), "01.02.2027"},
-                          Date{"31.02.2026", QDate(), "  .  .    "}, Date{"morgen", QDate(), "  .  .    "},
-                          Date{"", QDate(), "  .  .    "}}) {
+    for (const Date& c : {Date{"24.12.2026", QDate(2026, 12, 24), "24.12.2026"},
+                          Date{"1.2.2027", QDate(2027, 2, 1), "01.02.2027"}, Date{"31.02.2026", QDate(), "  .  .    "},
+                          Date{"morgen", QDate(), "  .  .    "}, Date{"", QDate(), "  .  .    "}}) {
         put("SEIT", c.in);
         EXPECT_EQ(table->FieldGet("SEIT").dateValue(), c.stored) << c.in;
         EXPECT_EQ(get("SEIT"), Variant(c.out)) << c.in;
@@ -352,8 +370,9 @@ TEST_F(ApplicationTest, ImportPointsWithoutTheProgramSaysSo) {
     EXPECT_EQ(call("IMPORTPOINTSFROMDB").integer(), 0);
     ASSERT_EQ(script.requests().size(), 1u);
     EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Korvalin Marovelion 5 Punktimport"));
-    EXPECT_EQ(script.requests()[0].text,
-              QStringLiteral("Ich habe das Programm zum Importieren der Punkte nicht gefunden!\r\n(IMPPOINT.EXE fehlt!)"));
+    EXPECT_EQ(
+        script.requests()[0].text,
+        QStringLiteral("Ich habe das Programm zum Importieren der Punkte nicht gefunden!\r\n(IMPPOINT.EXE fehlt!)"));
     EXPECT_EQ(script.requests()[0].style & gui::kIconMask, unsigned(gui::MB_ICONERROR));
     EXPECT_TRUE(logLines().isEmpty());
 }

@@ -84,7 +84,8 @@ Variant MYCOMDBSERVER::ComFieldGet(const FieldRef& field) const {
 bool MYCOMDBSERVER::ComFieldPut(const FieldRef& field, const Variant& value) {
     switch (fieldType(*this, field)) {
     case 'D':
-        return FieldPut(field, value.isDate() ? xb::Value::date(value.date()) : xb::Value::date(xb::CToD(value.text())));
+        return FieldPut(field,
+                        value.isDate() ? xb::Value::date(value.date()) : xb::Value::date(xb::CToD(value.text())));
     case 'L': {
         // A client that has logicals means what it sends.
         const bool on = value.isLogical() ? value.logical()
@@ -256,7 +257,8 @@ void MYCOMDBSERVER::addMembers() {
     addMethod(QStringLiteral("CREATEFROMDIC"), [](Call c) -> R {
         QString driver, dictionary;
         if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        if (!optionalText(c.arg(1), QStringLiteral("DBFCDX"), &driver)) return c.argumentTypeError(1, QStringLiteral("Text"));
+        if (!optionalText(c.arg(1), QStringLiteral("DBFCDX"), &driver))
+            return c.argumentTypeError(1, QStringLiteral("Text"));
         if (!optionalText(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
         return Variant(CREATEFROMDIC(c.arg(0).text(), driver, dictionary));
     }, 1, 3);
@@ -271,7 +273,8 @@ void MYCOMDBSERVER::addMembers() {
     addMethod(QStringLiteral("CHKSTRUCFROMDIC"), [](Call c) -> R {
         QString driver, dictionary;
         if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
-        if (!optionalText(c.arg(1), QStringLiteral("DBFCDX"), &driver)) return c.argumentTypeError(1, QStringLiteral("Text"));
+        if (!optionalText(c.arg(1), QStringLiteral("DBFCDX"), &driver))
+            return c.argumentTypeError(1, QStringLiteral("Text"));
         if (!optionalText(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
         bool added = false;
         return Variant(CHKSTRUCFROMDIC(c.arg(0).text(), driver, dictionary, &added));

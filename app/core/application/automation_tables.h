@@ -13,12 +13,11 @@
 // arrays {name, type, length, decimals}, CLOSE), and so are the members the program adds to
 // every table object (RECCOUNT, CREATEFROMDIC, GETNEWFIELDS, CHKSTRUCFROMDIC,
 // CHKINDEXFROMDIC). The object lives for its client: CLOSE ends it, and so does the client's
-// Release on the object's path or its leaving the bus. FIELDPUT and FIELDGET convert so that a client without date or logical types
-// reaches every field: a date field takes a text "dd.mm.yyyy" (a text that is no date gives
-// the empty date) and answers that form ("  .  .    " for the empty date); a logical field
-// takes TRUE for exactly the text "1" (or the number 1, or a logical TRUE) and FALSE for
-// anything else, and answers "1" or "0". Other fields pass values through unchanged.
-// FIELDPUT answers the table object itself.
+// Release on the object's path or its leaving the bus. FIELDPUT and FIELDGET convert so that a client without date or
+// logical types reaches every field: a date field takes a text "dd.mm.yyyy" (a text that is no date gives the empty
+// date) and answers that form ("  .  .    " for the empty date); a logical field takes TRUE for exactly the text "1"
+// (or the number 1, or a logical TRUE) and FALSE for anything else, and answers "1" or "0". Other fields pass values
+// through unchanged. FIELDPUT answers the table object itself.
 #pragma once
 
 #include "platform/com/automation_object.h"

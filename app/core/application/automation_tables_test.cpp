@@ -109,8 +109,9 @@ TEST_F(TableObjectTest, OrdersFiltersScopesAndSeeksWorkByName) {
     EXPECT_TRUE(call(t, "LOCATE", {"PLZ = 29221"}).logical());
     EXPECT_EQ(call(t, "FIELDGETTRIM", {"NAME"}).text(), "Celle");
     call(t, "GOTOP");
-    EXPECT_EQ(call(t, "GETLOOKUPTABLE", {2, "NAME", "PLZ"}),
-              Variant(VariantList{Variant(VariantList{"Aachen    ", 52062}), Variant(VariantList{"Bonn      ", 53111})}));
+    EXPECT_EQ(
+        call(t, "GETLOOKUPTABLE", {2, "NAME", "PLZ"}),
+        Variant(VariantList{Variant(VariantList{"Aachen    ", 52062}), Variant(VariantList{"Bonn      ", 53111})}));
     EXPECT_TRUE(call(t, "COPYDB", {"KOPIE.DBF"}).logical());
     EXPECT_TRUE(QFile::exists(data_.dataDir() + "/KOPIE.DBF"));
     // A member that needs a text refuses anything else and names what it wanted.
@@ -127,7 +128,8 @@ TEST_F(TableObjectTest, TheDictionaryMembersReachTheDictionary) {
     EXPECT_EQ(call(t, "RECCOUNT").integer(), 3);
     EXPECT_EQ(call(t, "RECNO").integer(), 2) << "RECCOUNT leaves the table where it was";
 
-    const Variant dictionary(VariantList{Variant(VariantList{"NAME", "C", 10, 0}), Variant(VariantList{"NEU", "C", 4, 0}),
+    const Variant dictionary(VariantList{Variant(VariantList{"NAME", "C", 10, 0}),
+                                         Variant(VariantList{"NEU", "C", 4, 0}),
                                          Variant(VariantList{"PLZ", "N", 5, 0})});
     EXPECT_EQ(call(t, "GETNEWFIELDS", {dictionary, call(t, "DBSTRUCT")}),
               Variant(VariantList{Variant(VariantList{"NEU", "C", 4, 0})}));
@@ -193,9 +195,11 @@ for line in sys.stdin:
     for (const char* way : {"release", "quit"}) {
         QProcess client;
         client.start("/usr/bin/python3", {script, bus.ownName(), appPath.value()});
-        ASSERT_TRUE(testing_env::waitFor([&] { return client.canReadLine() || client.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(
+            testing_env::waitFor([&] { return client.canReadLine() || client.state() == QProcess::NotRunning; }));
         const QString path = QString::fromUtf8(client.readLine()).trimmed();
-        ASSERT_TRUE(testing_env::waitFor([&] { return client.canReadLine() || client.state() == QProcess::NotRunning; }));
+        ASSERT_TRUE(
+            testing_env::waitFor([&] { return client.canReadLine() || client.state() == QProcess::NotRunning; }));
         EXPECT_EQ(QString::fromUtf8(client.readLine()).trimmed(), "2") << way;
         QPointer<AutomationObject> table = bus.objectAt(path);
         ASSERT_TRUE(table) << way << " " << qPrintable(path);

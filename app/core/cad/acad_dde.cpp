@@ -16,11 +16,13 @@ struct DdeClient::Impl {
 namespace {
 
 platform::Status failed(const QString& what, const QDBusMessage& reply) {
-    return platform::Status::failure(QStringLiteral("DDE-Verbindung: %1 fehlgeschlagen (%2)").arg(what, reply.errorMessage()));
+    return platform::Status::failure(
+        QStringLiteral("DDE-Verbindung: %1 fehlgeschlagen (%2)").arg(what, reply.errorMessage()));
 }
 
 QDBusMessage callDde(const QString& busName, const QString& method, const QVariantList& args) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(busName, QStringLiteral("/"), QLatin1String(platform::dde::kDdeInterface), method);
+    QDBusMessage msg = QDBusMessage::createMethodCall(busName, QStringLiteral("/"),
+                                                      QLatin1String(platform::dde::kDdeInterface), method);
     msg.setArguments(args);
     // A transaction that takes longer than this is treated as failed; the caller's retry
     // rule decides what happens next.
@@ -62,8 +64,8 @@ void DdeClient::disconnect() {
     if (!d_->connected)
         return;
     d_->connected = false;
-    QDBusMessage msg = QDBusMessage::createMethodCall(d_->busName, QStringLiteral("/"), QLatin1String(platform::dde::kDdeInterface),
-                                                      QStringLiteral("Disconnect"));
+    QDBusMessage msg = QDBusMessage::createMethodCall(
+        d_->busName, QStringLiteral("/"), QLatin1String(platform::dde::kDdeInterface), QStringLiteral("Disconnect"));
     msg.setArguments({d_->conversation});
     QDBusConnection::sessionBus().call(msg, QDBus::Block, 5000);
 }

@@ -20,19 +20,23 @@ AutomationClient AcadLink::beginNewDrawing(const QString& templateName) {
         const Variant templ(templateName);
         switch (acadReleaseFifteenFirst(gcAcadVersion)) {
         case AcadRelease::R15: {
-            AutomationClient doc = acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
-            const Variant sdi = acadcall::invoke(doc, QStringLiteral("GetVariable"), CallKind::Method, {Variant("SDI")});
+            AutomationClient doc =
+                acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
+            const Variant sdi =
+                acadcall::invoke(doc, QStringLiteral("GetVariable"), CallKind::Method, {Variant("SDI")});
             if (sdi.number() > 0) {
                 acadcall::invoke(doc, QStringLiteral("New"), CallKind::Method, {templ});
                 begun = acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
             } else {
-                AutomationClient docs = acadcall::object(acadcall::invoke(OACAD, QStringLiteral("Documents"), CallKind::Get));
+                AutomationClient docs =
+                    acadcall::object(acadcall::invoke(OACAD, QStringLiteral("Documents"), CallKind::Get));
                 begun = acadcall::object(acadcall::invoke(docs, QStringLiteral("Add"), CallKind::Method, {templ}));
             }
             break;
         }
         case AcadRelease::R14: {
-            AutomationClient doc = acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
+            AutomationClient doc =
+                acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
             acadcall::invoke(doc, QStringLiteral("New"), CallKind::Method, {templ});
             begun = acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
             break;

@@ -98,8 +98,9 @@ bool serviceOnBus(const QString& service) {
 }
 
 QDBusMessage askWindows(const QString& service, const char* method, const QVariantList& args) {
-    QDBusMessage msg = QDBusMessage::createMethodCall(service, QStringLiteral("/windows"),
-                                                      QLatin1String(platform::dde::kDesktopWindowsInterface), QLatin1String(method));
+    QDBusMessage msg =
+        QDBusMessage::createMethodCall(service, QStringLiteral("/windows"),
+                                       QLatin1String(platform::dde::kDesktopWindowsInterface), QLatin1String(method));
     msg.setArguments(args);
     return QDBusConnection::sessionBus().call(msg, QDBus::Block, 5000);
 }
@@ -166,7 +167,9 @@ QString AcadLink::iniString(const QString& section, const QString& key) const {
     return settings_.ini ? settings_.ini(section, key) : QString();
 }
 
-QString AcadLink::progId() const { return acadProgId(iniString(QStringLiteral("System"), QStringLiteral("ACADVERSION"))); }
+QString AcadLink::progId() const {
+    return acadProgId(iniString(QStringLiteral("System"), QStringLiteral("ACADVERSION")));
+}
 
 bool AcadLink::acadReachable() const {
     if (OACAD.isNull()) return false;
@@ -198,15 +201,21 @@ void AcadLink::ACADCMD(const QString& command) {
         break;
     case AcadRelease::R14: {
         DdeClient dde{QString::fromLatin1(platform::dde::kAcadDdeService)};
-        acadRetry(*clock_, start, [&] {
-            auto failed = [&](const platform::Status& s) {
+        acadRetry(
+            *clock_, start,
+            [&] {
+                auto failed = [&](const platform::Status& s) {
+                    dde.disconnect();
+                    raiseError({QStringLiteral("DDE"), 0, s.message(), QString()});
+                };
+                if (auto s = dde.connectTopic(QLatin1String(platform::dde::kAcadDdeTopic)); !s) return failed(s);
+                if (auto s = dde.execute(command); !s) return failed(s);
                 dde.disconnect();
-                raiseError({QStringLiteral("DDE"), 0, s.message(), QString()});
-            };
-            if (auto s = dde.connectTopic(QLatin1String(platform::dde::kAcadDdeTopic)); !s) return failed(s);
-            if (auto s = dde.execute(command); !s) return failed(s);
-            dde.disconnect();
-        }, [this] { return !acadReachable() && !serviceOnBus(platform::dde::ddeBusName(QLatin1String(platform::dde::kAcadDdeService))); });
+            },
+            [this] {
+                return !acadReachable() &&
+                       !serviceOnBus(platform::dde::ddeBusName(QLatin1String(platform::dde::kAcadDdeService)));
+            });
         break;
     }
     case AcadRelease::None:
@@ -232,7 +241,9 @@ Variant AcadLink::ACADMETHOD(AcadOperation operation, const VariantList& args) {
         case AcadOperation::ZOOMEXTENTS:
             value = method(getObject(getObject(OACAD, "ActiveDocument"), "ActiveViewport"), "ZoomExtents");
             break;
-        case AcadOperation::SAVEAS: value = method(getObject(OACAD, "ActiveDocument"), "SaveAs", {firstArgument(args)}); break;
+        case AcadOperation::SAVEAS:
+            value = method(getObject(OACAD, "ActiveDocument"), "SaveAs", {firstArgument(args)});
+            break;
         case AcadOperation::OPEN: {
             const Variant path = firstArgument(args);
             if (acadReleaseFifteenFirst(gcAcadVersion) == AcadRelease::R15) {
@@ -240,7 +251,8 @@ Variant AcadLink::ACADMETHOD(AcadOperation operation, const VariantList& args) {
                 AutomationClient docs = getObject(OACAD, "Documents");
                 const qint64 count = get(docs, "Count").integer();
                 for (qint64 i = 1; i <= count; ++i) {
-                    const Variant doc = acadcall::invoke(docs, QStringLiteral("Item"), CallKind::Method, {Variant(i - 1)});
+                    const Variant doc =
+                        acadcall::invoke(docs, QStringLiteral("Item"), CallKind::Method, {Variant(i - 1)});
                     if (get(acadcall::object(doc), "Name").text().toUpper() == wanted) {
                         put(OACAD, "ActiveDocument", doc);
                         return;

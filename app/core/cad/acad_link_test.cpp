@@ -98,7 +98,8 @@ TEST_F(SimulatedAcad, UnloadArxComparesNormalisedNames) {
     ASSERT_EQ(unloads.size(), 1);
     EXPECT_EQ(unloads[0].value(3), "VENTHOLM.ARX");
     EXPECT_EQ(calls("Application.ListArx").size(), 1);
-    EXPECT_EQ(link_.ACADMETHOD(AcadOperation::LISTARX, {}).array(), (platform::com::VariantList{Variant("acadapp.arx")}));
+    EXPECT_EQ(link_.ACADMETHOD(AcadOperation::LISTARX, {}).array(),
+              (platform::com::VariantList{Variant("acadapp.arx")}));
 }
 
 TEST_F(SimulatedAcad, CommandRoutingByRelease) {

@@ -24,7 +24,8 @@ QString shown(const QString& text) {
 platform::Result<QString> lispString(const QString& text) {
     if (hasControlCharacter(text))
         return platform::Result<QString>::failure(
-            QStringLiteral("Der Text \"%1\" enthält Steuerzeichen und wird nicht an AutoCAD übergeben.").arg(shown(text)));
+            QStringLiteral("Der Text \"%1\" enthält Steuerzeichen und wird nicht an AutoCAD übergeben.")
+                .arg(shown(text)));
     QString out = QStringLiteral("\"");
     for (QChar c : text) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
@@ -43,14 +44,16 @@ platform::Result<QString> lispSymbol(const QString& name) {
             ok = false;
     if (!ok)
         return platform::Result<QString>::failure(
-            QStringLiteral("Der Name \"%1\" ist kein gültiger LISP-Bezeichner und wird nicht an AutoCAD übergeben.").arg(shown(name)));
+            QStringLiteral("Der Name \"%1\" ist kein gültiger LISP-Bezeichner und wird nicht an AutoCAD übergeben.")
+                .arg(shown(name)));
     return name;
 }
 
 platform::Result<QString> commandArgument(const QString& text) {
     if (hasControlCharacter(text) || text.contains(QLatin1Char('"')))
         return platform::Result<QString>::failure(
-            QStringLiteral("Das Argument \"%1\" lässt sich nicht sicher an einen AutoCAD-Befehl übergeben.").arg(shown(text)));
+            QStringLiteral("Das Argument \"%1\" lässt sich nicht sicher an einen AutoCAD-Befehl übergeben.")
+                .arg(shown(text)));
     if (text.isEmpty() || text.contains(QLatin1Char(' ')) || text.contains(QLatin1Char(';')))
         return QLatin1Char('"') + text + QLatin1Char('"');
     return text;

@@ -43,9 +43,10 @@ bool AcadLink::CHKACADCURVER() {
     if (hklm.GetString(kAcadKey, QStringLiteral("CurVer")) != QLatin1String("R15.0")) {
         if (releases.contains(QStringLiteral("R15.0"), Qt::CaseInsensitive)) {
             hklm.WriteString(kAcadKey, QStringLiteral("CurVer"), QStringLiteral("R15.0"));
-            InfoBox(nullptr, kStartCaption,
-                    lines({QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet."),
-                           QStringLiteral("Ich habe die AutoCAD 2000 - Produktfamilie als aktuelle Version gesetzt!")}));
+            InfoBox(
+                nullptr, kStartCaption,
+                lines({QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet."),
+                       QStringLiteral("Ich habe die AutoCAD 2000 - Produktfamilie als aktuelle Version gesetzt!")}));
         } else {
             WarningBox(nullptr, kStartCaption,
                        lines({QStringLiteral("Ich habe keine gültige AutoCAD Map oder LDDT-Version gefunden!"),
@@ -55,8 +56,9 @@ bool AcadLink::CHKACADCURVER() {
     }
     const QStringList products = hklm.Get_SubKey_ValueNames(kR15Key);
     const QString current = hklm.GetString(kR15Key, QStringLiteral("CurVer"));
-    const QString currentName = current.isEmpty() ? QString()
-                                                  : hklm.GetString(kR15Key + QLatin1Char('\\') + current, QStringLiteral("ProductName"));
+    const QString currentName =
+        current.isEmpty() ? QString()
+                          : hklm.GetString(kR15Key + QLatin1Char('\\') + current, QStringLiteral("ProductName"));
     if (isMapProduct(currentName))
         return answer;
     if (products.isEmpty()) {
@@ -77,7 +79,8 @@ bool AcadLink::CHKACADCURVER() {
                     lines({first, QStringLiteral("Bitte starten Sie erst AutoCAD Map oder Land Desktop und"),
                            QStringLiteral("öffnen Sie dann erneut Korvalin Marovelion 5!")}));
         else
-            InfoBox(nullptr, kStartCaption, lines({first, QStringLiteral("Ich habe ") + name + QStringLiteral(" aktuell gesetzt!")}));
+            InfoBox(nullptr, kStartCaption,
+                    lines({first, QStringLiteral("Ich habe ") + name + QStringLiteral(" aktuell gesetzt!")}));
         break;
     }
     return answer;
@@ -85,10 +88,14 @@ bool AcadLink::CHKACADCURVER() {
 
 Variant AcadLink::ACADVAR(const QString& name) {
     Variant answer(false);
-    acadRetry(*clock_, clock_->now(), [&] {
-        AutomationClient doc = acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
-        answer = acadcall::invoke(doc, QStringLiteral("GetVariable"), CallKind::Method, {Variant(name)});
-    }, [this] { return !acadReachable(); });
+    acadRetry(
+        *clock_, clock_->now(),
+        [&] {
+            AutomationClient doc =
+                acadcall::object(acadcall::invoke(OACAD, QStringLiteral("ActiveDocument"), CallKind::Get));
+            answer = acadcall::invoke(doc, QStringLiteral("GetVariable"), CallKind::Method, {Variant(name)});
+        },
+        [this] { return !acadReachable(); });
     return answer;
 }
 
@@ -100,7 +107,8 @@ bool AcadLink::CHKACADPROFILE(const QString& profile) {
         Class_HKLM hklm;
         Class_HKCU hkcu;
         const QString product = hklm.GetString(kR15Key, QStringLiteral("CurVer"));
-        const QStringList known = hkcu.Get_SubKey_ValueNames(kR15Key + QLatin1Char('\\') + product + QStringLiteral("\\Profiles"));
+        const QStringList known =
+            hkcu.Get_SubKey_ValueNames(kR15Key + QLatin1Char('\\') + product + QStringLiteral("\\Profiles"));
         // Failures here reach the caller's handler (the start's guarded checks).
         AutomationClient profiles = profilesObject(OACAD);
         if (!subKeyListHolds(known, profile)) {

@@ -42,8 +42,9 @@ protected:
         link_.settings().ini = [this](const QString& section, const QString& key) {
             return ini_.value(section.toUpper() + QLatin1Char('/') + key.toUpper());
         };
-        link_.settings().sysPath = platform::fs::windowsPath(testing_env::scratchDir() + QStringLiteral("/K/SYS")).toUpper() +
-                                   QLatin1Char('\\');
+        link_.settings().sysPath =
+            platform::fs::windowsPath(testing_env::scratchDir() + QStringLiteral("/K/SYS")).toUpper() +
+            QLatin1Char('\\');
         link_.settings().workingDirectory = QStringLiteral("Z:\\K\\DBK\\");
         clock_.setStep(1.0);  // every rule that waits ends on this clock
         link_.setClock(&clock_);
@@ -78,7 +79,8 @@ protected:
 
     // Installs the simulator; `options` go onto its automation command line.
     void install(const QStringList& options = {}) {
-        QStringList args{QStringLiteral("--install"), QStringLiteral("--progid"), progId(), QStringLiteral("--answer-log"), log_};
+        QStringList args{QStringLiteral("--install"), QStringLiteral("--progid"), progId(),
+                         QStringLiteral("--answer-log"), log_};
         args << options;
         ASSERT_EQ(QProcess::execute(testing_env::programDir() + QStringLiteral("/acadsim"), args), 0);
     }
@@ -88,7 +90,8 @@ protected:
         QStringList args{QStringLiteral("--progid"), progId(), QStringLiteral("--answer-log"), log_};
         args << options;
         qint64 pid = 0;
-        ASSERT_TRUE(QProcess::startDetached(testing_env::programDir() + QStringLiteral("/acadsim"), args, QString(), &pid));
+        ASSERT_TRUE(
+            QProcess::startDetached(testing_env::programDir() + QStringLiteral("/acadsim"), args, QString(), &pid));
         for (int i = 0; i < 500 && lines(QStringLiteral("START")).isEmpty(); ++i)
             QThread::msleep(10);
         ASSERT_FALSE(lines(QStringLiteral("START")).isEmpty());

@@ -50,7 +50,8 @@ void AcadLink::ACADSTART() {
     QString profile = hkcu.GetString(kRoot + QStringLiteral("\\Extras"), QStringLiteral("ACAD-Profil"));
     if (profile.isEmpty()) profile = iniString(QStringLiteral("ACAD"), QStringLiteral("Profil"));
     if (profile.isEmpty()) profile = QLatin1String(kDefaultAcadProfile);
-    const bool unloadTopobase = hkcu.GetString(kRoot + QStringLiteral("\\Extras"), QStringLiteral("TB_BASIS_UNLOAD")) == QLatin1String("1");
+    const bool unloadTopobase =
+        hkcu.GetString(kRoot + QStringLiteral("\\Extras"), QStringLiteral("TB_BASIS_UNLOAD")) == QLatin1String("1");
 
     CHKACADCURVER();
 
@@ -64,7 +65,8 @@ void AcadLink::ACADSTART() {
     if (iniString(QStringLiteral("System"), QStringLiteral("LoadMap")) != QLatin1String("0")) {
         const QString suffix = iniString(QStringLiteral("System"), QStringLiteral("ACADVERSION"));
         const QString id = progId();
-        LOGGING(suffix.isEmpty() ? QStringLiteral("Starte AutoCAD.Application (ohne Versionsinfo)") : QStringLiteral("Starte ") + id);
+        LOGGING(suffix.isEmpty() ? QStringLiteral("Starte AutoCAD.Application (ohne Versionsinfo)")
+                                 : QStringLiteral("Starte ") + id);
 
         for (int restarts = 0;; ++restarts) {
             OACAD = AutomationClient();
@@ -78,7 +80,8 @@ void AcadLink::ACADSTART() {
                 LOGGING(QStringLiteral("AutoCAD nicht gestartet: ") + created.message());
                 platform::gui::WarningBox(nullptr, QStringLiteral("Start von AutoCAD"),
                                           QStringLiteral("Ich konnte AutoCAD Map nicht starten\r\n"
-                                                         "Bitte überprüfen Sie, ob AutoCAD Map korrekt installiert ist und ohne Fehlermeldungen startet"));
+                                                         "Bitte überprüfen Sie, ob AutoCAD Map korrekt installiert ist "
+                                                         "und ohne Fehlermeldungen startet"));
                 break;
             }
 
@@ -117,12 +120,15 @@ void AcadLink::ACADSTART() {
                     const AcadRelease release = acadReleaseFifteenFirst(gcAcadVersion);
                     // An AutoCAD the user had running may hold unsaved drawings: it is only
                     // quit when the user agrees.
-                    const bool mayQuit = release != AcadRelease::None &&
+                    const bool mayQuit =
+                        release != AcadRelease::None &&
                         (!foundRunning ||
-                         platform::gui::QuestionBox(nullptr, GETRESSTRING(QStringLiteral("AutoCAD Supportpfad"), 5025),
-                                                    QStringLiteral("Die Änderungen im Supportpfad werden erst nach einem Neustart von AutoCAD Map wirksam.\r\n"
-                                                                   "Soll ich das laufende AutoCAD Map jetzt beenden und neu starten?\r\n"
-                                                                   "Speichern Sie vorher Ihre geöffneten Zeichnungen.")) ==
+                         platform::gui::QuestionBox(
+                             nullptr, GETRESSTRING(QStringLiteral("AutoCAD Supportpfad"), 5025),
+                             QStringLiteral("Die Änderungen im Supportpfad werden erst nach einem Neustart von AutoCAD "
+                                            "Map wirksam.\r\n"
+                                            "Soll ich das laufende AutoCAD Map jetzt beenden und neu starten?\r\n"
+                                            "Speichern Sie vorher Ihre geöffneten Zeichnungen.")) ==
                              platform::gui::IDYES);
                     if (mayQuit && release == AcadRelease::R15) {
                         ACADMETHOD(AcadOperation::QUIT, {});
@@ -130,9 +136,11 @@ void AcadLink::ACADSTART() {
                         restart = true;
                     } else if (mayQuit && release == AcadRelease::R14) {
                         ACADMETHOD(AcadOperation::QUIT, {});
-                        InfoBox(nullptr, GETRESSTRING(QStringLiteral("AutoCAD Supportpfad"), 5025),
-                                QStringLiteral("Die Änderungen im Supportpfad werden erst nach einem Neustart von AutoCAD Map wirksam.\r\n"
-                                               "Ich entferne jetzt AutoCAD Map aus dem Speicher und lade es dann neu."));
+                        InfoBox(
+                            nullptr, GETRESSTRING(QStringLiteral("AutoCAD Supportpfad"), 5025),
+                            QStringLiteral("Die Änderungen im Supportpfad werden erst nach einem Neustart von AutoCAD "
+                                           "Map wirksam.\r\n"
+                                           "Ich entferne jetzt AutoCAD Map aus dem Speicher und lade es dann neu."));
                         clock_->sleep(5);
                         restart = true;
                     }
@@ -150,8 +158,9 @@ void AcadLink::ACADSTART() {
     sendLisp(LispCall(QStringLiteral("vl-load-all")).string(QStringLiteral("marovelion.vlx")));
     sendLisp(LispCall(QStringLiteral("C:MENUINIT")));
 
-    SetGlobal(QStringLiteral("OACAD"), OACAD.isNull() ? QVariant()
-                                                       : QVariant::fromValue(GlobalObjectPtr(std::make_shared<AcadObjectEntry>(OACAD))));
+    SetGlobal(
+        QStringLiteral("OACAD"),
+        OACAD.isNull() ? QVariant() : QVariant::fromValue(GlobalObjectPtr(std::make_shared<AcadObjectEntry>(OACAD))));
 }
 
 }  // namespace marovelion

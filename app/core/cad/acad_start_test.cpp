@@ -72,13 +72,15 @@ TEST_P(AcadStart, ChoosesTheProfileCompletesTheSupportPathWithOneRestartAndLoads
     EXPECT_EQ(commands(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, AcadStart, ::testing::Values(
-    StartCase{"", "", "", "Korvalin Marovelion 5"},
-    StartCase{"", "Aus INI", "1", "Aus INI"},
-    StartCase{"Aus Registry", "Aus INI", "0", "Aus Registry"}),
-    [](const auto& info) {
-        return std::string(info.index == 0 ? "DefaultProfile" : info.index == 1 ? "IniProfileTopobaseUnload" : "RegistryProfileWins");
-    });
+INSTANTIATE_TEST_SUITE_P(Profiles, AcadStart,
+                         ::testing::Values(StartCase{"", "", "", "Korvalin Marovelion 5"},
+                                           StartCase{"", "Aus INI", "1", "Aus INI"},
+                                           StartCase{"Aus Registry", "Aus INI", "0", "Aus Registry"}),
+                         [](const auto& info) {
+                             return std::string(info.index == 0   ? "DefaultProfile"
+                                                : info.index == 1 ? "IniProfileTopobaseUnload"
+                                                                  : "RegistryProfileWins");
+                         });
 
 TEST_F(SimulatedAcad, VersionIsWaitedForWhileAcadIsStillStarting) {
     // Busy for a while after its start: the version reads fail and are repeated. The clock
@@ -141,8 +143,9 @@ TEST_F(SimulatedAcad, Release14RestartShowsTheInformationBetweenQuitAndWait) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, "AutoCAD Support-Pfad");
     EXPECT_EQ(boxes[1].caption, "AutoCAD Supportpfad");
-    EXPECT_EQ(boxes[1].text, "Die Änderungen im Supportpfad werden erst nach einem Neustart von AutoCAD Map wirksam.\r\n"
-                             "Ich entferne jetzt AutoCAD Map aus dem Speicher und lade es dann neu.");
+    EXPECT_EQ(boxes[1].text,
+              "Die Änderungen im Supportpfad werden erst nach einem Neustart von AutoCAD Map wirksam.\r\n"
+              "Ich entferne jetzt AutoCAD Map aus dem Speicher und lade es dann neu.");
     // Release 14: the profile through Preferences.ActiveProfile, the loads through DDE.
     EXPECT_FALSE(calls("Preferences.ActiveProfile").isEmpty());
     EXPECT_EQ(lines("DDE").size(), 3);
@@ -171,8 +174,9 @@ TEST_F(SimulatedAcad, NoAcadWithLoadMapZeroOrNotInstalledDoesNotWait) {
         } else {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].caption, "Start von AutoCAD");
-            EXPECT_EQ(boxes[0].text, "Ich konnte AutoCAD Map nicht starten\r\nBitte überprüfen Sie, ob AutoCAD Map korrekt "
-                                     "installiert ist und ohne Fehlermeldungen startet");
+            EXPECT_EQ(boxes[0].text,
+                      "Ich konnte AutoCAD Map nicht starten\r\nBitte überprüfen Sie, ob AutoCAD Map korrekt "
+                      "installiert ist und ohne Fehlermeldungen startet");
         }
     }
 }
@@ -215,27 +219,52 @@ void products(Class_HKLM& r, const QString& cur, const QString& current, QList<Q
         r.WriteString("Software\\Autodesk\\AutoCAD\\R15.0\\" + key, "ProductName", name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ChkAcadCurVer, ::testing::Values(
-    CurVerCase{"MapCurrent", [](Class_HKLM& r) { products(r, "R15.0", "A:1", {{"A:1", "AutoCAD Map 2000"}}); },
-               true, {}, "R15.0", "A:1"},
-    CurVerCase{"OldReleaseCurrent", [](Class_HKLM& r) { products(r, "R14.0", "A:1", {{"A:1", "AutoCAD Map 2000"}}); },
-               true,
-               {"Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet.\r\nIch habe die AutoCAD 2000 - Produktfamilie als aktuelle Version gesetzt!"},
-               "R15.0", "A:1"},
-    CurVerCase{"NoRelease15", [](Class_HKLM& r) { r.WriteString("Software\\Autodesk\\AutoCAD", "CurVer", "R14.0"); },
-               false,
-               {"Ich habe keine gültige AutoCAD Map oder LDDT-Version gefunden!\r\nBitte überprüfen Sie die Installation!",
-                "Ich habe keine gültige AutoCAD Map-Version gefunden!\r\nBitte überprüfen Sie die Installation!"},
-               "R14.0", ""},
-    CurVerCase{"PlainProductCurrentTwoMapProducts",
-               [](Class_HKLM& r) {
-                   products(r, "R15.0", "P:1", {{"P:1", "AutoCAD 2000"}, {"M:1", "AutoCAD Map 2000i"}, {"L:1", "Land Desktop 3"}});
-               },
-               true,
-               {"Die zuletzt geöffnete Sitzung war keine AutoCAD Map- oder LDT-Sitzung.\r\nIch habe AutoCAD Map 2000i aktuell gesetzt!"},
-               "R15.0", "M:1"},
-    CurVerCase{"NoMapProductAtAll", [](Class_HKLM& r) { products(r, "R15.0", "P:1", {{"P:1", "AutoCAD 2000"}}); },
-               true, {}, "R15.0", "P:1"}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChkAcadCurVer,
+    ::testing::Values(
+        CurVerCase{"MapCurrent",
+                   [](Class_HKLM& r) {
+                       products(r, "R15.0", "A:1", {{"A:1", "AutoCAD Map 2000"}});
+                   },
+                   true,
+                   {},
+                   "R15.0",
+                   "A:1"},
+        CurVerCase{"OldReleaseCurrent",
+                   [](Class_HKLM& r) {
+                       products(r, "R14.0", "A:1", {{"A:1", "AutoCAD Map 2000"}});
+                   },
+                   true,
+                   {"Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet.\r\nIch habe die AutoCAD 2000 - "
+                    "Produktfamilie als aktuelle Version gesetzt!"},
+                   "R15.0",
+                   "A:1"},
+        CurVerCase{
+            "NoRelease15",
+            [](Class_HKLM& r) { r.WriteString("Software\\Autodesk\\AutoCAD", "CurVer", "R14.0"); },
+            false,
+            {"Ich habe keine gültige AutoCAD Map oder LDDT-Version gefunden!\r\nBitte überprüfen Sie die Installation!",
+             "Ich habe keine gültige AutoCAD Map-Version gefunden!\r\nBitte überprüfen Sie die Installation!"},
+            "R14.0",
+            ""},
+        CurVerCase{"PlainProductCurrentTwoMapProducts",
+                   [](Class_HKLM& r) {
+                       products(r, "R15.0", "P:1",
+                                {{"P:1", "AutoCAD 2000"}, {"M:1", "AutoCAD Map 2000i"}, {"L:1", "Land Desktop 3"}});
+                   },
+                   true,
+                   {"Die zuletzt geöffnete Sitzung war keine AutoCAD Map- oder LDT-Sitzung.\r\nIch habe AutoCAD Map "
+                    "2000i aktuell gesetzt!"},
+                   "R15.0",
+                   "M:1"},
+        CurVerCase{"NoMapProductAtAll",
+                   [](Class_HKLM& r) {
+                       products(r, "R15.0", "P:1", {{"P:1", "AutoCAD 2000"}});
+                   },
+                   true,
+                   {},
+                   "R15.0",
+                   "P:1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A support path that cannot be read (every call of the member fails) stays as it is: no box

@@ -21,8 +21,11 @@ struct ExportTargetFixture : ::testing::Test {
         choice.questionCaption = QStringLiteral("Frage");
         choice.spaceCaption = QStringLiteral("Platz");
         choice.proposedName = QStringLiteral("A.FED");
-        choice.filters = {{QStringLiteral("Archiv"), QStringLiteral("*.FED")}, {QStringLiteral("Kopie"), QStringLiteral("*.FED")}};
-        choice.withSuffix = [](const QString& f) { return f.endsWith(QLatin1String(".FED")) ? f : f + QStringLiteral(".FED"); };
+        choice.filters = {{QStringLiteral("Archiv"), QStringLiteral("*.FED")},
+                          {QStringLiteral("Kopie"), QStringLiteral("*.FED")}};
+        choice.withSuffix = [](const QString& f) {
+            return f.endsWith(QLatin1String(".FED")) ? f : f + QStringLiteral(".FED");
+        };
     }
     QString dir, windowsDir;
     ExportTargetChoice choice;

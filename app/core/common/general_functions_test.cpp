@@ -53,8 +53,9 @@ TEST(GeneralFunctions, RegisterOcxOfAMissingFileShowsTheBoxAndWritesNothing) {
 
 TEST(GeneralFunctions, RegisterOcxWritesTheControlsRegistration) {
     platform::com::addControlClass({"AutoCAD.DWGThumbnailCTRL.1", "{AB7F0A0E-2B55-4C2E-9DB1-6C1E0D4E9A11}",
-                                    "DWG Thumbnail", "dwgthumbnail.ocx",
-                                    [](QWidget* parent) { return platform::com::EmbeddedControl{new QLabel(parent), nullptr}; }});
+                                    "DWG Thumbnail", "dwgthumbnail.ocx", [](QWidget* parent) {
+                                        return platform::com::EmbeddedControl{new QLabel(parent), nullptr};
+                                    }});
     const QString native = testing_env::scratchDir() + "/DBK/dwgthumbnail.ocx";
     QDir().mkpath(testing_env::scratchDir() + "/DBK");
     QFile f(native);

@@ -191,7 +191,8 @@ struct RpReport::Impl {
             painter.drawText(QRectF(page.left(), page.top() + 10 * mm, page.width(), 6 * mm),
                              Qt::AlignLeft | Qt::AlignVCenter, layout.subtitle);
             painter.drawText(QRectF(page.left(), page.top() + 10 * mm, page.width(), 6 * mm),
-                             Qt::AlignRight | Qt::AlignVCenter, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+                             Qt::AlignRight | Qt::AlignVCenter,
+                             QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
             double y = headTop;
             auto drawRow = [&](const QStringList& cells, bool heading) {
                 double x = page.left();

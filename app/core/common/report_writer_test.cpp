@@ -138,8 +138,10 @@ TEST_F(ReportWriter, StructurePrintOfTheShippedDictionaryAsPdf) {
         QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "poppler-utils missing";
     for (const char* f : {"STRUCTURE.DBF", "STRUCTURE.CDX"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KV_SHIPPED_TABLES_DIR "/") + QLatin1String(f), dir_ + u'/' + QLatin1String(f)));
-    ASSERT_TRUE(QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/kvnt.rpt"), dir_ + QStringLiteral("/kvnt.rpt")));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(KV_SHIPPED_TABLES_DIR "/") + QLatin1String(f), dir_ + u'/' + QLatin1String(f)));
+    ASSERT_TRUE(QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/kvnt.rpt"),
+                            dir_ + QStringLiteral("/kvnt.rpt")));
     RpReport report(nullptr, winDir_ + QStringLiteral("kvnt.rpt"), winDir_,
                     {{QStringLiteral("structure"), QStringLiteral("structure.dbf"), QStringLiteral("structure.cdx")}});
     ASSERT_TRUE(report.IsValid()) << report.ErrorText().toStdString();

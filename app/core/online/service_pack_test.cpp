@@ -114,7 +114,9 @@ protected:
         server_.kill();
         server_.waitForFinished();
     }
-    void installed(const char* version) { ASSERT_TRUE(testing_env::writeFile(sys_ + QStringLiteral("/VERSION.DAT"), version)); }
+    void installed(const char* version) {
+        ASSERT_TRUE(testing_env::writeFile(sys_ + QStringLiteral("/VERSION.DAT"), version));
+    }
     void onServer(const QString& relative, const QByteArray& bytes) {
         ASSERT_TRUE(testing_env::writeFile(ftp_ + QStringLiteral("/updates/") + relative, bytes));
     }
@@ -152,9 +154,12 @@ TEST_F(ServicePackCheck, NewerServicePackIsOfferedDownloadedInBlocksAndNamed) {
 
     // 5000 bytes: passes of 2500, 2500 and 0 bytes on a bar of 1 ... 4.
     ASSERT_EQ(progress.size(), 3u);
-    EXPECT_EQ(progress[0], std::make_tuple(2, 4, QStringLiteral("Download von Datei sp150302.exe (2500 von 5000 Bytes)")));
-    EXPECT_EQ(progress[1], std::make_tuple(3, 4, QStringLiteral("Download von Datei sp150302.exe (5000 von 5000 Bytes)")));
-    EXPECT_EQ(progress[2], std::make_tuple(4, 4, QStringLiteral("Download von Datei sp150302.exe (5000 von 5000 Bytes)")));
+    EXPECT_EQ(progress[0],
+              std::make_tuple(2, 4, QStringLiteral("Download von Datei sp150302.exe (2500 von 5000 Bytes)")));
+    EXPECT_EQ(progress[1],
+              std::make_tuple(3, 4, QStringLiteral("Download von Datei sp150302.exe (5000 von 5000 Bytes)")));
+    EXPECT_EQ(progress[2],
+              std::make_tuple(4, 4, QStringLiteral("Download von Datei sp150302.exe (5000 von 5000 Bytes)")));
 
     QFile file(local(QStringLiteral("sp150302.exe")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -248,7 +253,8 @@ TEST_F(ServicePackCheck, ReadErrorLeavesNoPartialFile) {
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[1].caption, u"Fehler");
     EXPECT_FALSE(boxes[1].text.isEmpty());
-    EXPECT_TRUE(boxes[2].text.startsWith(QStringLiteral("Ich konnte das Servicepack 150302\r\nnicht speichern!\r\n(Fehler: ")))
+    EXPECT_TRUE(
+        boxes[2].text.startsWith(QStringLiteral("Ich konnte das Servicepack 150302\r\nnicht speichern!\r\n(Fehler: ")))
         << boxes[2].text.toStdString();
     EXPECT_FALSE(boxes[2].text.contains(QStringLiteral("geheim")));
     EXPECT_LE(blocks, 2);  // at most the 6000 bytes before the error

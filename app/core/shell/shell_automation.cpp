@@ -19,19 +19,45 @@ using platform::com::Variant;
 
 const QStringList& ShellCommandNames() {
     static const QStringList names{
-        QStringLiteral("EXTRASVERZEICHNISSE"), QStringLiteral("EXTRASREORGANISATION"), QStringLiteral("CHKSYSTEMPATHS"),
-        QStringLiteral("AUSIS"), QStringLiteral("DATEIPROJEKTOEFFNEN"), QStringLiteral("DATEIPROJEKTEXPLORER"),
-        QStringLiteral("ANWENDUNGEN_SICAD"), QStringLiteral("ANWENDUNGEN_EDBS"), QStringLiteral("EXTRASVOREINSTELLUNGEN"),
-        QStringLiteral("AUTOCADANZEIGEN"), QStringLiteral("OPENPROJECT1"), QStringLiteral("OPENPROJECT2"),
-        QStringLiteral("OPENPROJECT3"), QStringLiteral("OPENPROJECT4"), QStringLiteral("OPENPROJECT5"),
-        QStringLiteral("CLOSEPROJEKT"), QStringLiteral("GOWWW"), QStringLiteral("MAILTOSUPPORT"), QStringLiteral("TEST"),
-        QStringLiteral("PRINTKVNTSTRUCTURE"), QStringLiteral("PUNKTIMPORT"), QStringLiteral("ONLINEUPDATE"),
-        QStringLiteral("SHOWMEMORY"), QStringLiteral("OVRA_INFO"), QStringLiteral("GESETZEBAUGBMASSNAHMENG"),
-        QStringLiteral("GESETZEBAUGB"), QStringLiteral("GESETZEBAUNVO"), QStringLiteral("GESETZEBNATSCHG"),
-        QStringLiteral("DATEIPROJEKTNEU"), QStringLiteral("SHOWLIZENZ"), QStringLiteral("KVNTDDEHLP"),
-        QStringLiteral("EXTRASFLBIL"), QStringLiteral("OBJEKTPROFILE"), QStringLiteral("EXTRASFESTSETZUNGEN"),
-        QStringLiteral("OBJVERWSECURITY"), QStringLiteral("DATEIMANAGER"), QStringLiteral("EXPLORER"),
-        QStringLiteral("WINDOWCASCADE"), QStringLiteral("WINDOWTILE"),
+        QStringLiteral("EXTRASVERZEICHNISSE"),
+        QStringLiteral("EXTRASREORGANISATION"),
+        QStringLiteral("CHKSYSTEMPATHS"),
+        QStringLiteral("AUSIS"),
+        QStringLiteral("DATEIPROJEKTOEFFNEN"),
+        QStringLiteral("DATEIPROJEKTEXPLORER"),
+        QStringLiteral("ANWENDUNGEN_SICAD"),
+        QStringLiteral("ANWENDUNGEN_EDBS"),
+        QStringLiteral("EXTRASVOREINSTELLUNGEN"),
+        QStringLiteral("AUTOCADANZEIGEN"),
+        QStringLiteral("OPENPROJECT1"),
+        QStringLiteral("OPENPROJECT2"),
+        QStringLiteral("OPENPROJECT3"),
+        QStringLiteral("OPENPROJECT4"),
+        QStringLiteral("OPENPROJECT5"),
+        QStringLiteral("CLOSEPROJEKT"),
+        QStringLiteral("GOWWW"),
+        QStringLiteral("MAILTOSUPPORT"),
+        QStringLiteral("TEST"),
+        QStringLiteral("PRINTKVNTSTRUCTURE"),
+        QStringLiteral("PUNKTIMPORT"),
+        QStringLiteral("ONLINEUPDATE"),
+        QStringLiteral("SHOWMEMORY"),
+        QStringLiteral("OVRA_INFO"),
+        QStringLiteral("GESETZEBAUGBMASSNAHMENG"),
+        QStringLiteral("GESETZEBAUGB"),
+        QStringLiteral("GESETZEBAUNVO"),
+        QStringLiteral("GESETZEBNATSCHG"),
+        QStringLiteral("DATEIPROJEKTNEU"),
+        QStringLiteral("SHOWLIZENZ"),
+        QStringLiteral("KVNTDDEHLP"),
+        QStringLiteral("EXTRASFLBIL"),
+        QStringLiteral("OBJEKTPROFILE"),
+        QStringLiteral("EXTRASFESTSETZUNGEN"),
+        QStringLiteral("OBJVERWSECURITY"),
+        QStringLiteral("DATEIMANAGER"),
+        QStringLiteral("EXPLORER"),
+        QStringLiteral("WINDOWCASCADE"),
+        QStringLiteral("WINDOWTILE"),
     };
     return names;
 }
@@ -42,11 +68,12 @@ namespace {
 class ProgressBarObject : public AutomationObject {
 public:
     explicit ProgressBarObject(QProgressBar* bar) : AutomationObject(bar), bar_(bar) {
-        addProperty(QStringLiteral("POSITION"), [this](CallContext&) -> Result<Variant> { return Variant(bar_->value()); },
-                    [this](CallContext& c) -> Result<Variant> {
-                        bar_->setValue(static_cast<int>(c.arg(0).number()));
-                        return Variant();
-                    });
+        addProperty(
+            QStringLiteral("POSITION"), [this](CallContext&) -> Result<Variant> { return Variant(bar_->value()); },
+            [this](CallContext& c) -> Result<Variant> {
+                bar_->setValue(static_cast<int>(c.arg(0).number()));
+                return Variant();
+            });
     }
     QProgressBar* bar() const { return bar_; }
 
@@ -127,16 +154,24 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
     self->addMethod(QStringLiteral("SHOWHELP"), [](CallContext& c) -> Result<Variant> {
         return Variant(SHOWHELP(c.arg(0).text(), c.arg(1).text()));
     }, 0, 2);
-    self->addMethod(QStringLiteral("QUERYCLOSE"), [s](CallContext&) -> Result<Variant> { return Variant(s->QUERYCLOSE()); }, 0, 0);
-    self->addMethod(QStringLiteral("CLOSE"), [s](CallContext&) -> Result<Variant> { return Variant(s->close()); }, 0, 1);
-    self->addMethod(QStringLiteral("DISPATCH"), [](CallContext&) -> Result<Variant> { return Variant(qint64(0)); }, 0, 1);
-    self->addMethod(QStringLiteral("INIT"), [answerShell](CallContext&) -> Result<Variant> { return answerShell(); }, 0, 1);
-    self->addMethod(QStringLiteral("DATEIPROJEKTBEARBEITEN"), [s, answerShell](CallContext& c) -> Result<Variant> {
-        const QString page = c.arg(1).isMissing() || c.arg(1).isNothing() ? QStringLiteral("TAB_INFO") : c.arg(1).text();
-        const QString file = c.arg(2).isMissing() || c.arg(2).isNothing() ? QString() : c.arg(2).text();
-        s->DATEIPROJEKTBEARBEITEN(c.arg(0).text(), page, file);
-        return answerShell();
-    }, 1, 3);
+    self->addMethod(
+        QStringLiteral("QUERYCLOSE"), [s](CallContext&) -> Result<Variant> { return Variant(s->QUERYCLOSE()); }, 0, 0);
+    self->addMethod(
+        QStringLiteral("CLOSE"), [s](CallContext&) -> Result<Variant> { return Variant(s->close()); }, 0, 1);
+    self->addMethod(
+        QStringLiteral("DISPATCH"), [](CallContext&) -> Result<Variant> { return Variant(qint64(0)); }, 0, 1);
+    self->addMethod(
+        QStringLiteral("INIT"), [answerShell](CallContext&) -> Result<Variant> { return answerShell(); }, 0, 1);
+    self->addMethod(
+        QStringLiteral("DATEIPROJEKTBEARBEITEN"),
+        [s, answerShell](CallContext& c) -> Result<Variant> {
+            const QString page =
+                c.arg(1).isMissing() || c.arg(1).isNothing() ? QStringLiteral("TAB_INFO") : c.arg(1).text();
+            const QString file = c.arg(2).isMissing() || c.arg(2).isNothing() ? QString() : c.arg(2).text();
+            s->DATEIPROJEKTBEARBEITEN(c.arg(0).text(), page, file);
+            return answerShell();
+        },
+        1, 3);
     self->addMethod(QStringLiteral("REMOVEPROJEKT"), [s](CallContext& c) -> Result<Variant> {
         return Variant(static_cast<qint64>(s->REMOVEPROJEKT(c.arg(0).text())));
     }, 1, 1);
@@ -189,7 +224,8 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
         return windowAnswer(s->ACTIVEDOCUMENT());
     });
     auto* collection = new ProjectCollection(shell);
-    self->addProperty(QStringLiteral("OPENPROJECTS"), [collection](CallContext&) -> Result<Variant> { return Variant(collection); });
+    self->addProperty(QStringLiteral("OPENPROJECTS"),
+                      [collection](CallContext&) -> Result<Variant> { return Variant(collection); });
     self->addProperty(QStringLiteral("SHELLPROGBAR"),
                       [s](CallContext&) -> Result<Variant> { return Variant(progressObject(s->SHELLPROGBAR())); },
                       [s](CallContext& c) -> Result<Variant> {

@@ -30,7 +30,8 @@ void describe(const QMenu* menu, int depth, QStringList& out) {
             out << line + QStringLiteral("-");
             continue;
         }
-        line += (a->menu() ? QStringLiteral("> ") : QString()) + (a->isEnabled() ? QString() : QStringLiteral("~")) + a->text();
+        line += (a->menu() ? QStringLiteral("> ") : QString()) + (a->isEnabled() ? QString() : QStringLiteral("~")) +
+                a->text();
         out << line;
         if (a->menu())
             describe(a->menu(), depth + 1, out);
@@ -75,21 +76,33 @@ TEST(ShellMenu, IdsCommandsAndStatusTexts) {
     MYSHELLWINDOW shell;
     struct Row { int id; const char* command; const char* status; };
     const Row rows[] = {
-        {7716, "DATEIPROJEKTEXPLORER", "Projektmanager starten"}, {7717, "DATEIPROJEKTNEU", "Neues Projekt anlegen"},
-        {7718, "WDLGPROJEKTLOESCHEN", "Löschen eines Projektes"}, {7719, "CLOSEPROJEKT", ""},
-        {7721, "AUSIS", "Korvalin Marovelion beenden"}, {7723, "EXTRASOBJEKTVERWALTUNG", ""},
-        {7725, "OBJEKTPROFILE", ""}, {7727, "OBJVERWSECURITY", ""},
-        {7729, "GESETZEBAUGB", "Baugesetzbuch anzeigen"}, {7730, "GESETZEBAUNVO", "Baunutzungsverordnung anzeigen"},
+        {7716, "DATEIPROJEKTEXPLORER", "Projektmanager starten"},
+        {7717, "DATEIPROJEKTNEU", "Neues Projekt anlegen"},
+        {7718, "WDLGPROJEKTLOESCHEN", "Löschen eines Projektes"},
+        {7719, "CLOSEPROJEKT", ""},
+        {7721, "AUSIS", "Korvalin Marovelion beenden"},
+        {7723, "EXTRASOBJEKTVERWALTUNG", ""},
+        {7725, "OBJEKTPROFILE", ""},
+        {7727, "OBJVERWSECURITY", ""},
+        {7729, "GESETZEBAUGB", "Baugesetzbuch anzeigen"},
+        {7730, "GESETZEBAUNVO", "Baunutzungsverordnung anzeigen"},
         {7731, "GESETZEBNATSCHG", "Bundesnaturschutzgesetz anzeigen"},
-        {7733, "EXTRASVOREINSTELLUNGEN", "Systemverzeichnisse festlegen"}, {7735, "EXTRASFLBIL", ""},
-        {7737, "EXTRASREORGANISATION", ""}, {7740, "SHOWLIZENZ", ""}, {7742, "PUNKTIMPORT", ""},
-        {7745, "ANWENDUNGEN_SICAD", ""}, {7746, "EXPLORER", ""},
+        {7733, "EXTRASVOREINSTELLUNGEN", "Systemverzeichnisse festlegen"},
+        {7735, "EXTRASFLBIL", ""},
+        {7737, "EXTRASREORGANISATION", ""},
+        {7740, "SHOWLIZENZ", ""},
+        {7742, "PUNKTIMPORT", ""},
+        {7745, "ANWENDUNGEN_SICAD", ""},
+        {7746, "EXPLORER", ""},
         {7749, "ONLINEUPDATE", "Prüft die Verfügbarkeit eines Updates im Internet"},
         {7751, "GOWWW", "Direkter Link auf die Homepage von Korvalin"},
         {7753, "MAILTOSUPPORT", "Schicken Sie eine Email an das Korvalin-Supportteam"},
-        {7755, "WINDOWCASCADE", "Arrange child windows in a cascade"}, {7756, "WINDOWTILE", "Arrange child windows tiled"},
-        {7758, "AUTOCADANZEIGEN", ""}, {7760, "OVRA_INFO", "Über Korvalin Marovelion"},
-        {7762, "PRINTKVNTSTRUCTURE", ""}, {7763, "SHOWMEMORY", "Aktuelle Speicherinformationen"},
+        {7755, "WINDOWCASCADE", "Arrange child windows in a cascade"},
+        {7756, "WINDOWTILE", "Arrange child windows tiled"},
+        {7758, "AUTOCADANZEIGEN", ""},
+        {7760, "OVRA_INFO", "Über Korvalin Marovelion"},
+        {7762, "PRINTKVNTSTRUCTURE", ""},
+        {7763, "SHOWMEMORY", "Aktuelle Speicherinformationen"},
     };
     const auto& items = shell.Menu().Items();
     ASSERT_EQ(items.size(), std::size(rows));
@@ -134,20 +147,40 @@ TEST(ShellMenu, ToolbarButtonsImagesAndTooltips) {
     for (QAction* a : shell.ToolBar()->actions())
         seen << (a->isSeparator() ? QStringLiteral("sep") : a->objectName() + u' ' + a->toolTip());
     const QStringList expected{
-        "7721 Korvalin Marovelion beenden", "sep", "7717 Neues Projekt", "7716 Projektexplorer", "7718 Projekt löschen",
-        "sep", "7733 Korvalin Marovelion Voreinstellungen", "7723 Objekte verwalten", "sep",
-        "7735 Flächenbilanzen verwalten", "sep", "7737 Datenreorganisation", "sep", "7719 Projekt schließen", "sep",
-        "7760 Info über Korvalin Marovelion", "sep", "sep", "7758 Zu AutoCAD Map umschalten", "sep", "sep",
-        "7753 Email an das Korvalin-Supportteam", "7751 Korvalin-Homepage",
+        "7721 Korvalin Marovelion beenden",
+        "sep",
+        "7717 Neues Projekt",
+        "7716 Projektexplorer",
+        "7718 Projekt löschen",
+        "sep",
+        "7733 Korvalin Marovelion Voreinstellungen",
+        "7723 Objekte verwalten",
+        "sep",
+        "7735 Flächenbilanzen verwalten",
+        "sep",
+        "7737 Datenreorganisation",
+        "sep",
+        "7719 Projekt schließen",
+        "sep",
+        "7760 Info über Korvalin Marovelion",
+        "sep",
+        "sep",
+        "7758 Zu AutoCAD Map umschalten",
+        "sep",
+        "sep",
+        "7753 Email an das Korvalin-Supportteam",
+        "7751 Korvalin-Homepage",
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(shell.ToolBar()->iconSize(), QSize(16, 16));
-    const std::pair<int, int> images[] = {{7721, 5}, {7717, 102}, {7716, 4}, {7718, 123}, {7733, 106}, {7723, 15},
-                                          {7735, 1}, {7737, 37}, {7719, 6}, {7760, 110}, {7758, 126}, {7753, 125}, {7751, 72}};
+    const std::pair<int, int> images[] = {{7721, 5},   {7717, 102}, {7716, 4},  {7718, 123}, {7733, 106},
+                                          {7723, 15},  {7735, 1},   {7737, 37}, {7719, 6},   {7760, 110},
+                                          {7758, 126}, {7753, 125}, {7751, 72}};
     const BMPTOOLBAR_EMPTYSHELLMENU strip;
     EXPECT_EQ(strip.size(), QSize(16 * 135, 16));
     for (const auto& [item, image] : images) {
-        const QImage shown = shell.ToolButton(item)->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown =
+            shell.ToolButton(item)->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_EQ(shown, strip.image(image).toImage().convertToFormat(QImage::Format_ARGB32)) << item;
     }
 }
@@ -193,7 +226,8 @@ TEST(ShellMenu, RecentProjectItemsAndFestsetzungen) {
         EXPECT_FALSE(shell.Popup(kIdAnwendungen)->menuAction()->isEnabled());
         const auto& items = shell.Menu().Items();
         EXPECT_EQ(shell.Popup(kIdObjektverwaltung)->actions().first()->text(),
-                  c.firstObjekt == 22848 ? QStringLiteral("Festsetzungen überarbeiten") : QStringLiteral("&Aktuelles Profil bearbeiten\tSTRG+O"));
+                  c.firstObjekt == 22848 ? QStringLiteral("Festsetzungen überarbeiten")
+                                         : QStringLiteral("&Aktuelles Profil bearbeiten\tSTRG+O"));
         for (int i = 0; i < c.recent.size(); ++i) {
             if (c.recent[i].isEmpty())
                 continue;
@@ -202,7 +236,8 @@ TEST(ShellMenu, RecentProjectItemsAndFestsetzungen) {
             for (const auto& e : items)
                 found |= e.id == id && e.name == QStringLiteral("OPENPROJECT%1").arg(i + 1);
             EXPECT_TRUE(found) << id;
-            EXPECT_EQ(shell.Menu().StatusText(id), QStringLiteral("Projekt ") + c.recent[i] + QStringLiteral(" öffnen"));
+            EXPECT_EQ(shell.Menu().StatusText(id),
+                      QStringLiteral("Projekt ") + c.recent[i] + QStringLiteral(" öffnen"));
         }
     }
 }
@@ -243,13 +278,15 @@ TEST(ShellMenu, StandardShellMenuOfTheTableWindow) {
                                   "15217 VIEWTABLE", "15218 VIEWFORM"}));
     QStringList buttons;
     for (const ShellToolButton& b : StandardShellMenuToolbar())
-        buttons << (b.item == 0 ? QStringLiteral("sep") : QStringLiteral("%1 %2 %3").arg(b.image).arg(b.item).arg(b.tooltip));
-    EXPECT_EQ(buttons, (QStringList{"3 15204 Datei beenden", "100 15206 Neuen Datensatz anlegen",
-                                    "121 15207 Markierten Datensatz löschen", "sep", "31 15208 Copy", "sep",
-                                    "129 15210 Zum ersten Datensatz springen", "127 15211 Zum vorherigen Datensatz springen",
-                                    "128 15212 Zum nächsten Datensatz springen", "130 15213 Zum letzten Datensatz springen",
-                                    "sep", "131 15217 Datei als Tabelle anzeigen", "132 15218 Eingabemaske anzeigen",
-                                    "126 15215 Elemente in Zeichnung anzeigen"}));
+        buttons << (b.item == 0 ? QStringLiteral("sep")
+                                : QStringLiteral("%1 %2 %3").arg(b.image).arg(b.item).arg(b.tooltip));
+    EXPECT_EQ(buttons,
+              (QStringList{"3 15204 Datei beenden", "100 15206 Neuen Datensatz anlegen",
+                           "121 15207 Markierten Datensatz löschen", "sep", "31 15208 Copy", "sep",
+                           "129 15210 Zum ersten Datensatz springen", "127 15211 Zum vorherigen Datensatz springen",
+                           "128 15212 Zum nächsten Datensatz springen", "130 15213 Zum letzten Datensatz springen",
+                           "sep", "131 15217 Datei als Tabelle anzeigen", "132 15218 Eingabemaske anzeigen",
+                           "126 15215 Elemente in Zeichnung anzeigen"}));
 }
 
 TEST(ShellMenu, Screenshot) {

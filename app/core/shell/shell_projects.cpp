@@ -94,7 +94,8 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const 
         }
     }
     if (!done)
-        platform::gui::WarningBox(nullptr, QStringLiteral("Projekt laden"), lookup + QStringLiteral(" nicht gefunden!"));
+        platform::gui::WarningBox(nullptr, QStringLiteral("Projekt laden"),
+                                  lookup + QStringLiteral(" nicht gefunden!"));
     const int n = static_cast<int>(projektListe_.size());
     if (n > 0)
         if (const int id = MENUGETID(*menu_, QStringLiteral("AUTOCADANZEIGEN")))

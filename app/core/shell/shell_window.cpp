@@ -67,7 +67,8 @@ MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner) : QMainWindow(nullptr), owner_(owne
     clock->setObjectName(QStringLiteral("Clock"));
     status_->addPermanentWidget(clock);
     auto* tick = new QTimer(clock);
-    connect(tick, &QTimer::timeout, clock, [clock] { clock->setText(QTime::currentTime().toString(QStringLiteral("HH:mm"))); });
+    connect(tick, &QTimer::timeout, clock,
+            [clock] { clock->setText(QTime::currentTime().toString(QStringLiteral("HH:mm"))); });
     tick->start(15000);
 
     menu_ = marovelion::BuildEmptyShellMenu(menuOptions_);
@@ -299,10 +300,12 @@ MYSHELLWINDOW::ProjectWindowFactory& projectWindowFactory() {
 }
 }  // namespace
 
-void MYSHELLWINDOW::setProjectWindowFactory(ProjectWindowFactory factory) { projectWindowFactory() = std::move(factory); }
+void MYSHELLWINDOW::setProjectWindowFactory(ProjectWindowFactory factory) {
+    projectWindowFactory() = std::move(factory);
+}
 
-MYSHELLWINDOW::OpenedProject MYSHELLWINDOW::openProjectWindow(const QString& key, const QString& page, const QString& file,
-                                                              qint64 number) {
+MYSHELLWINDOW::OpenedProject MYSHELLWINDOW::openProjectWindow(const QString& key, const QString& page,
+                                                              const QString& file, qint64 number) {
     return projectWindowFactory() ? projectWindowFactory()(*this, key, page, file, number) : OpenedProject{};
 }
 
@@ -349,7 +352,9 @@ void MYSHELLWINDOW::MENUCOMMAND(const QString& name) {
 }
 
 void MYSHELLWINDOW::defineOwnCommands() {
-    auto own = [this](const char* name, CommandMember m) { ownCommands_.insert(QString::fromLatin1(name), std::move(m)); };
+    auto own = [this](const char* name, CommandMember m) {
+        ownCommands_.insert(QString::fromLatin1(name), std::move(m));
+    };
     own("AUSIS", [](MYSHELLWINDOW& s) { s.AUSIS(); });
     own("AUTOCADANZEIGEN", [](MYSHELLWINDOW& s) { s.AUTOCADANZEIGEN(); });
     own("WINDOWCASCADE", [](MYSHELLWINDOW& s) { s.WINDOWCASCADE(); });

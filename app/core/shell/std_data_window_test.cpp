@@ -186,7 +186,8 @@ TEST_F(StdDataWindowTest, ADroppedTableThatCannotBeOpenedSaysWhyAndOpensNothing)
         EXPECT_EQ(drop(shell), nullptr);
         const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
-        const QString head = QStringLiteral("Ich kann die Datenbank %1 nicht öffnen!\r\n").arg(platform::fs::windowsPath(native_));
+        const QString head =
+            QStringLiteral("Ich kann die Datenbank %1 nicht öffnen!\r\n").arg(platform::fs::windowsPath(native_));
         EXPECT_TRUE(boxes[0].text.startsWith(head)) << qPrintable(boxes[0].text);
         EXPECT_GT(boxes[0].text.size(), head.size()) << "the reason follows";
     }

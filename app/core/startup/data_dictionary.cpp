@@ -114,7 +114,8 @@ Structure dbStructure::GETSTRUCTURE(const QString& tableName) {
         return result;
     structure_->Seek(Value(numberKey(*nr)));
     const bool found = structure_->Found();
-    for (RecordWalk walk(*structure_); found && walk.more() && structure_->FieldGet("NR").numberValue() == *nr; walk.next()) {
+    for (RecordWalk walk(*structure_); found && walk.more() && structure_->FieldGet("NR").numberValue() == *nr;
+         walk.next()) {
         FieldDef f;
         f.name = structure_->FieldGetTrim("NAME").trimmed();
         const QString type = structure_->FieldGetTrim("TYPE").trimmed().toUpper();
@@ -344,7 +345,8 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
     // The old index belongs to the old records: it goes only when the table was replaced.
     if (replaced) {
         const QString upperDriver = driver.toUpper();
-        const QString index = base + (upperDriver.contains(QStringLiteral("NTX")) ? QStringLiteral(".NTX") : QStringLiteral(".CDX"));
+        const QString index =
+            base + (upperDriver.contains(QStringLiteral("NTX")) ? QStringLiteral(".NTX") : QStringLiteral(".CDX"));
         if (exists(index))
             (void)platform::fs::deleteFile(index);
     }
@@ -363,7 +365,8 @@ bool CHKINDEXFROMDIC(MyServer& table, const QString& dictionaryName, QStringList
     for (const DictionaryIndexEntry& e : entries) {
         result = table.CreateOrder(e.name, e.file, e.key);
         if (!result) {
-            const QString problem = dictionaryName + QStringLiteral(": ") + e.key + QStringLiteral(": ") + table.ErrorText();
+            const QString problem =
+                dictionaryName + QStringLiteral(": ") + e.key + QStringLiteral(": ") + table.ErrorText();
             LOGGING(QStringLiteral("Index nicht erstellt: ") + problem);
             if (problems)
                 problems->append(problem);

@@ -112,7 +112,8 @@ TEST_F(Dictionary, WithoutDatabaseTheWarningComesAndNothingIsChecked) {
     }
     ASSERT_FALSE(script.requests().empty());
     EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Dateninkonsistenz"));
-    EXPECT_TRUE(script.requests()[0].text.startsWith(QStringLiteral("Ich konnte die Datenbanken nicht initialisieren!")));
+    EXPECT_TRUE(
+        script.requests()[0].text.startsWith(QStringLiteral("Ich konnte die Datenbanken nicht initialisieren!")));
     makeOldProj({{"NAME", 'C', 20, 0}});
     EXPECT_FALSE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
 }

@@ -114,7 +114,8 @@ void INITGLOBALS() {
     SetGlobal(QStringLiteral("GOBRUSHNOTFOCUS"), objectValue(std::make_shared<Brush>(kNoFocusColour)));
 
     Class_HKCU registry;
-    const QString editFont = registry.GetString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("Allgemein-EditFont"));
+    const QString editFont =
+        registry.GetString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("Allgemein-EditFont"));
     if (editFont == u"2") {
         auto font = std::make_shared<Font>();
         font->Family(1);

@@ -24,7 +24,8 @@ using platform::xbase::Value;
 class Globals : public ::testing::Test {
 protected:
     void SetUp() override {
-        const platform::Status s = data_.create(QStringLiteral("Planung"), QStringLiteral("DBK"), {QStringLiteral("SYS")});
+        const platform::Status s =
+            data_.create(QStringLiteral("Planung"), QStringLiteral("DBK"), {QStringLiteral("SYS")});
         ASSERT_TRUE(s.ok()) << s.message().toStdString();
         root_ = data_.root();
         dbk_ = data_.dataDir();
@@ -55,7 +56,8 @@ TEST_F(Globals, DirectoriesAreTheUpperCasedDataDirectoryWithDbkReplaced) {
     EXPECT_TRUE(gcWinDir.endsWith(u'\\'));
     EXPECT_EQ(gcStartDrive + gcStartDir.mid(1), platform::fs::currentDirectory());
     ASSERT_TRUE(GetGlobal(QStringLiteral("OINI")).canConvert<GlobalObjectPtr>());
-    EXPECT_FALSE(GlobalBrush(QStringLiteral("GOBRUSHFOCUS")).color() == GlobalBrush(QStringLiteral("GOBRUSHNOTFOCUS")).color());
+    EXPECT_FALSE(GlobalBrush(QStringLiteral("GOBRUSHFOCUS")).color() ==
+                 GlobalBrush(QStringLiteral("GOBRUSHNOTFOCUS")).color());
     EXPECT_FALSE(GetGlobal(QStringLiteral("EDITFONT")).isValid());
 
     CloseProgramLog();
@@ -66,7 +68,8 @@ TEST_F(Globals, DirectoriesAreTheUpperCasedDataDirectoryWithDbkReplaced) {
                                   "gcGFKPath: " + gcGFKPath, "gcMNUPath: " + gcMNUPath, "gcDGMPath: " + base + "DGM\\"};
     ASSERT_GE(lines.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE(lines[i].endsWith(QStringLiteral("Setze Verzeichnisvariable ") + expected[i])) << lines[i].toStdString();
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral("Setze Verzeichnisvariable ") + expected[i]))
+            << lines[i].toStdString();
 }
 
 TEST(SiblingDirectory, EveryDbkIsReplaced) {
@@ -77,7 +80,8 @@ TEST(SiblingDirectory, EveryDbkIsReplaced) {
         {"Z:\\PLANUNG\\DATEN\\", "SYS", "Z:\\PLANUNG\\DATEN\\"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SiblingDirectory(QString::fromLatin1(c.data), QString::fromLatin1(c.sibling)), QString::fromLatin1(c.expected));
+        EXPECT_EQ(SiblingDirectory(QString::fromLatin1(c.data), QString::fromLatin1(c.sibling)),
+                  QString::fromLatin1(c.expected));
 }
 
 TEST_F(Globals, TheCounterTableGetsAPnrRowOfThousandOnceAndKeepsAnExistingOne) {
@@ -114,7 +118,8 @@ TEST_F(Globals, EditFontFollowsTheRegistrySetting) {
 }
 
 TEST_F(Globals, RegistryPreferenceWinsOverTheSettingsFileWhenNotEmpty) {
-    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[ACAD]\r\nProfil=Aus der INI\r\n[Allgemein]\r\nEditFont=2\r\n"));
+    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"),
+                                       "[ACAD]\r\nProfil=Aus der INI\r\n[Allgemein]\r\nEditFont=2\r\n"));
     Class_HKCU registry;
     const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
     EXPECT_EQ(ReadPreference(QStringLiteral("ACAD"), QStringLiteral("Profil")), QStringLiteral("Aus der INI"));
@@ -142,7 +147,8 @@ TEST_F(Globals, InitRegistryKeepsTheProgramDirectorySpelling) {
     EXPECT_TRUE(INITREGISTRY(winDbk_));
     Class_HKCU registry;
     EXPECT_EQ(registry.GetString(kRegistryRoot, QStringLiteral("WorkDir")), winDbk_);
-    EXPECT_EQ(registry.GetString(kRegistryRoot, QStringLiteral("StandardProfile")), QStringLiteral("Korvalin_Marovelion_5"));
+    EXPECT_EQ(registry.GetString(kRegistryRoot, QStringLiteral("StandardProfile")),
+              QStringLiteral("Korvalin_Marovelion_5"));
 }
 
 TEST_F(Globals, RestoreWorkPathReturnsToTheStartDirectory) {

@@ -153,7 +153,8 @@ TEST_F(Reorganisation, TheCommandAsksDeletesTheIndexesAndLeavesTheTwoLines) {
     const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Datenreorganisation"));
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Das Programm muß nach der Reorganisation neu gestartet werden!")));
+    EXPECT_TRUE(
+        boxes[0].text.startsWith(QStringLiteral("Das Programm muß nach der Reorganisation neu gestartet werden!")));
     EXPECT_EQ(boxes[1].text, QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!"));
 }
 

@@ -55,7 +55,9 @@ void addStatusItem(platform::gui::StatusBar* bar, const QString& name, int width
 void configureAcadLink() {
     AcadSettings& s = acadLink().settings();
     if (!s.ini)
-        s.ini = [](const QString& section, const QString& key) { return OINI ? OINI->GetString(section, key) : QString(); };
+        s.ini = [](const QString& section, const QString& key) {
+            return OINI ? OINI->GetString(section, key) : QString();
+        };
     if (s.workingDirectory.isEmpty())
         s.workingDirectory = WorkDir();
     if (s.sysPath.isEmpty())
@@ -204,7 +206,8 @@ bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
         reg.WriteInt(fensterKey(), QStringLiteral("Hoehe"), std::max(shell.height(), 480));
     }
 
-    const QString acadQuestion = QStringLiteral("Soll ich auch ") + AcadLink::GETACADVERSION() + QStringLiteral(" beenden?");
+    const QString acadQuestion =
+        QStringLiteral("Soll ich auch ") + AcadLink::GETACADVERSION() + QStringLiteral(" beenden?");
     std::optional<ErrorRecord> failure;
     {
         // ENDERROR: the first error abandons the CAD steps and is handed to the recovery below.
@@ -217,8 +220,8 @@ bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
             if (reg.GetInt(extrasKey(), QStringLiteral("Allgemein-ACADEnde_Bestätigen")) != 0)
                 endAcad = platform::gui::ModalSeam::instance().messageBox(
                               &shell, QStringLiteral("Programmende"), acadQuestion,
-                              platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2) ==
-                          platform::gui::IDYES;
+                              platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION |
+                                  platform::gui::MB_DEFBUTTON2) == platform::gui::IDYES;
             if (endAcad) {
                 link.ACADUNLOADARX({QStringLiteral("ventholm"), QStringLiteral("imagefit")});
                 link.ACADSHOW();
@@ -229,10 +232,11 @@ bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
         });
     }
     if (failure)
-        platform::gui::WarningBox(&shell, QStringLiteral("AutoCAD Map"),
-                                  QStringLiteral("AutoCAD Map reagiert nicht auf Befehle!\r\n(") + failure->Description +
-                                      QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet\r\n"
-                                                     "und drücken Sie dann 'OK'"));
+        platform::gui::WarningBox(
+            &shell, QStringLiteral("AutoCAD Map"),
+            QStringLiteral("AutoCAD Map reagiert nicht auf Befehle!\r\n(") + failure->Description +
+                QStringLiteral(")\r\nBitte überprüfen Sie, ob AutoCAD Map\r\nnoch eine Eingabe erwartet\r\n"
+                               "und drücken Sie dann 'OK'"));
     if (services.destroyGlobals)
         services.destroyGlobals();
     return true;

@@ -35,7 +35,8 @@ QString welcomeText() {
 // What the shell relies on of the project explorer: closing it tells the shell.
 class ExplorerDouble : public MyDataWindow {
 public:
-    explicit ExplorerDouble(MYSHELLWINDOW& shell) : MyDataWindow(&shell, QStringLiteral("PROJEKTEXPLORER")), shell_(shell) {}
+    explicit ExplorerDouble(MYSHELLWINDOW& shell)
+        : MyDataWindow(&shell, QStringLiteral("PROJEKTEXPLORER")), shell_(shell) {}
 
 protected:
     void Closing() override {
@@ -69,7 +70,8 @@ protected:
         services.chkProjektDb = [this] {
             MYSHELLWINDOW* s = MYSHELLWINDOW::instance();
             calls << QStringLiteral("CHKPROJEKTDB: ") + welcomeText() +
-                         (s && !s->isVisible() ? QStringLiteral(" (Shell verborgen)") : QStringLiteral(" (Shell sichtbar)"));
+                         (s && !s->isVisible() ? QStringLiteral(" (Shell verborgen)")
+                                               : QStringLiteral(" (Shell sichtbar)"));
             return projectTableOk;
         };
         services.chkForUpdate = step("CHKFORUPDATE");
@@ -128,8 +130,10 @@ TEST_F(Startup, StagesInOrder) {
     EXPECT_FALSE(shell->Menu().Action(7758)->isEnabled());
     // Status bar.
     auto* bar = shell->ShellStatusBar();
-    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("PERMANENT"))->text(), QStringLiteral("Korvalin Marovelion 5 Manager"));
-    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("MAPVERSION"))->text(), QStringLiteral("CAD: ") + AcadLink::GETACADVERSION());
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("PERMANENT"))->text(),
+              QStringLiteral("Korvalin Marovelion 5 Manager"));
+    EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("MAPVERSION"))->text(),
+              QStringLiteral("CAD: ") + AcadLink::GETACADVERSION());
     EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("MAPVERSION"))->sizeHint().width(), 380);
     EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("KVVERSION"))->sizeHint().width(), 125);
     EXPECT_EQ(GetGlobal(QStringLiteral("OSTATUSBAR")).value<QObject*>(), bar);
@@ -152,7 +156,8 @@ TEST_F(Startup, StoredGeometryIsClampedAndFestsetzungenInserted) {
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->pos(), QPoint(0, 30));
     EXPECT_EQ(shell->size(), QSize(640, 900));
-    EXPECT_EQ(shell->Popup(kIdObjektverwaltung)->actions().first()->text(), QStringLiteral("Festsetzungen überarbeiten"));
+    EXPECT_EQ(shell->Popup(kIdObjektverwaltung)->actions().first()->text(),
+              QStringLiteral("Festsetzungen überarbeiten"));
     QStringList datei;
     for (QAction* a : shell->Popup(kIdDatei)->actions())
         datei << (a->isSeparator() ? QStringLiteral("-") : a->text());

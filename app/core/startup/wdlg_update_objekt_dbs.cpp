@@ -15,9 +15,11 @@ wdlgUpdateObjektDBs_Gen::wdlgUpdateObjektDBs_Gen(QWidget* owner)
     // A title bar without the system menu.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setLayoutSize(235, 112);
-    oDCFTDATEI = place(new QLabel(QStringLiteral("Bearbeite Profil:"), this), 100, QStringLiteral("FTDATEI"), 12, 11, 203, 13);
+    oDCFTDATEI =
+        place(new QLabel(QStringLiteral("Bearbeite Profil:"), this), 100, QStringLiteral("FTDATEI"), 12, 11, 203, 13);
     oDCBARDATEI = place(new QProgressBar(this), 101, QStringLiteral("BARDATEI"), 12, 29, 203, 12);
-    oDCFTSATZ = place(new QLabel(QStringLiteral("Bearbeite Objekt:"), this), 102, QStringLiteral("FTSATZ"), 12, 56, 203, 30);
+    oDCFTSATZ =
+        place(new QLabel(QStringLiteral("Bearbeite Objekt:"), this), 102, QStringLiteral("FTSATZ"), 12, 56, 203, 30);
     oDCFTSATZ->setWordWrap(true);
     oDCFTSATZ->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     oDCBARSATZ = place(new QProgressBar(this), 103, QStringLiteral("BARSATZ"), 12, 91, 203, 13);

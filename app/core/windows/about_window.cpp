@@ -31,10 +31,12 @@ wdtaInfo_Gen::wdtaInfo_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral(
     place(new QGroupBox(s), 100, QStringLiteral("GRB1"), 223, 0, 158, 43);
     oDCFT_VERSION = place(new QLabel(s), 101, QStringLiteral("FT_VERSION"), 233, 7, 147, 12);
     oDCFTDETAIL = place(new QLabel(s), 102, QStringLiteral("FTDETAIL"), 233, 17, 147, 13);
-    place(new QLabel(QStringLiteral("© Veldrak Planungssysteme"), s), 103, QStringLiteral("FTNOTICE"), 233, 29, 147, 12);
+    place(new QLabel(QStringLiteral("© Veldrak Planungssysteme"), s), 103, QStringLiteral("FTNOTICE"), 233, 29, 147,
+          12);
     auto* gb2 = place(new QGroupBox(s), 104, QStringLiteral("GB_2"), 222, 45, 158, 81);
     gb2->setFlat(true);
-    place(new QLabel(QStringLiteral("H. Brandt, M. Okafor, S. Lindqvist"), s), 105, QStringLiteral("TXT9"), 233, 52, 112, 12);
+    place(new QLabel(QStringLiteral("H. Brandt, M. Okafor, S. Lindqvist"), s), 105, QStringLiteral("TXT9"), 233, 52,
+          112, 12);
     place(new QLabel(QStringLiteral("Am Stadtgraben 12"), s), 106, QStringLiteral("FT_1"), 233, 63, 147, 9);
     place(new QLabel(QStringLiteral("48143 Dresmund"), s), 107, QStringLiteral("FT_2"), 233, 73, 147, 9);
     place(new QLabel(QStringLiteral("Tel.: 0251 / 555 01 20"), s), 108, QStringLiteral("FT_3"), 233, 83, 147, 10);
@@ -67,10 +69,12 @@ wdtaInfo::wdtaInfo(QWidget* owner, const QString& versionText, const QString& pr
         player->widget->setGeometry(oDCOCXFILM->rect());
         if (platform::com::AutomationObject* o = player->object) {
             (void)o->dispatch(QStringLiteral("ShowControls"), platform::com::CallKind::Put, {false});
-            (void)o->dispatch(QStringLiteral("FileName"), platform::com::CallKind::Put, {dataPath + QStringLiteral("marov.mpg")});
+            (void)o->dispatch(QStringLiteral("FileName"), platform::com::CallKind::Put,
+                              {dataPath + QStringLiteral("marov.mpg")});
             (void)o->dispatch(QStringLiteral("Play"), platform::com::CallKind::Method, {});
         }
-        oDCFTDRESMUND->setText(GETRESSTRING(QStringLiteral("Mit freundlicher Genehmigung des Stadtplaungsamtes Dresmund"), 5026));
+        oDCFTDRESMUND->setText(
+            GETRESSTRING(QStringLiteral("Mit freundlicher Genehmigung des Stadtplaungsamtes Dresmund"), 5026));
         film_ = true;
     } else {
         oDCFTDRESMUND->hide();

@@ -167,7 +167,8 @@ bool WriteUncompressedAvi(const QString& nativePath, const AviClip& clip) {
     const quint32 n = quint32(clip.frames.size());
 
     QByteArray avih;
-    for (quint32 v : {quint32(clip.microsecondsPerFrame), 0u, 0u, 0x10u, n, 0u, 1u, frameSize, quint32(w), quint32(h), 0u, 0u, 0u, 0u})
+    for (quint32 v : {quint32(clip.microsecondsPerFrame), 0u, 0u, 0x10u, n, 0u, 1u, frameSize, quint32(w), quint32(h),
+                      0u, 0u, 0u, 0u})
         put32(avih, v);
     QByteArray strh("vidsDIB ", 8);
     put32(strh, 0);
@@ -201,9 +202,10 @@ bool WriteUncompressedAvi(const QString& nativePath, const AviClip& clip) {
         }
         movi += chunk("00db", data);
     }
-    const QByteArray body = QByteArray("AVI ", 4) +
-                            list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf))) +
-                            list("movi", movi);
+    const QByteArray body =
+        QByteArray("AVI ", 4) +
+        list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf))) +
+        list("movi", movi);
     QFile file(nativePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

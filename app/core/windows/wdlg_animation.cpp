@@ -12,12 +12,15 @@ ShellLibraryCounts& shellLibraryCounts() {
     return counts;
 }
 
-WDLGANIMATION_Gen::WDLGANIMATION_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgAnimation_Gen"), false) {
+WDLGANIMATION_Gen::WDLGANIMATION_Gen(QWidget* owner)
+    : MyDialogWindow(owner, QStringLiteral("wdlgAnimation_Gen"), false) {
     setLayoutSize(261, 62);
     QFont f(QStringLiteral("MS Sans Serif"), 8);
     setFont(f);
-    oDCFTANIMATION = place(new QLabel(QStringLiteral("Beschreibung f. Animation"), this), 100, QStringLiteral("FTANIMATION"), 8, 4, 246, 12);
-    oDCFTDUMMY = place(new QLabel(QStringLiteral("Dummy für Animation Control"), this), 101, QStringLiteral("FTDUMMY"), 8, 22, 246, 30);
+    oDCFTANIMATION = place(new QLabel(QStringLiteral("Beschreibung f. Animation"), this), 100,
+                           QStringLiteral("FTANIMATION"), 8, 4, 246, 12);
+    oDCFTDUMMY = place(new QLabel(QStringLiteral("Dummy für Animation Control"), this), 101, QStringLiteral("FTDUMMY"),
+                       8, 22, 246, 30);
     oDCFTDUMMY->setFrameShape(QFrame::Box);
 }
 

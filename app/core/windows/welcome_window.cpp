@@ -82,7 +82,8 @@ wdtaWelcome_Gen::wdtaWelcome_Gen(QObject* /*owner*/) : MyDataWindow(nullptr, QSt
     Surface()->setPalette(pal);
     Surface()->setAutoFillBackground(true);
 
-    oDCTXT_ACTION = place(new QLabel(QStringLiteral("Action"), Surface()), 100, QStringLiteral("TXT_ACTION"), 8, 136, 207, 22);
+    oDCTXT_ACTION =
+        place(new QLabel(QStringLiteral("Action"), Surface()), 100, QStringLiteral("TXT_ACTION"), 8, 136, 207, 22);
     oDCTXT_ACTION->setWordWrap(true);
     auto* notice = place(new QLabel(QStringLiteral("© Veldrak Planungssysteme. Alle Rechte vorbehalten.\n"
                                                    "Korvalin ist ein eingetragenes Warenzeichen."),
@@ -94,10 +95,12 @@ wdtaWelcome_Gen::wdtaWelcome_Gen(QObject* /*owner*/) : MyDataWindow(nullptr, QSt
     notice->setWordWrap(true);
     oSFwsdtaLogo = place(new wsdtaLogo(Surface()), 102, QStringLiteral("wsdtaLogo"), 232, 160, 213, 51);
     oSFwsdtaLogo->show();
-    oDCFTVERSION = place(new QLabel(QStringLiteral("Version:"), Surface()), 103, QStringLiteral("FTVERSION"), 369, 215, 76, 12);
+    oDCFTVERSION =
+        place(new QLabel(QStringLiteral("Version:"), Surface()), 103, QStringLiteral("FTVERSION"), 369, 215, 76, 12);
     oDCFTVERSION->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     oDCOCXFILM = place(new QWidget(Surface()), 104, QStringLiteral("OCXFILM"), 232, 7, 213, 148);
-    oSFwsdtaWelcomeBitmap = place(new wsdtaWelcomeBitmap(Surface()), 105, QStringLiteral("wsdtaWelcomeBitmap"), 232, 7, 212, 125);
+    oSFwsdtaWelcomeBitmap =
+        place(new wsdtaWelcomeBitmap(Surface()), 105, QStringLiteral("wsdtaWelcomeBitmap"), 232, 7, 212, 125);
     oSFwsdtaWelcomeBitmap->show();
     POSTINIT();
 }
@@ -108,7 +111,8 @@ void wdtaWelcome_Gen::POSTINIT() {
 
 // --- Behaviour ------------------------------------------------------------------------------
 
-wdtaWelcome::wdtaWelcome(QObject* owner, const QString& versionText) : wdtaWelcome_Gen(owner), timer_(new QTimer(this)) {
+wdtaWelcome::wdtaWelcome(QObject* owner, const QString& versionText)
+    : wdtaWelcome_Gen(owner), timer_(new QTimer(this)) {
     // The window's own timer: it has no handler of its own and runs until Destroy.
     timer_->setObjectName(QStringLiteral("1"));
     timer_->start(10);
@@ -122,7 +126,8 @@ wdtaWelcome::wdtaWelcome(QObject* owner, const QString& versionText) : wdtaWelco
         player->widget->setGeometry(oDCOCXFILM->rect());
         if (platform::com::AutomationObject* o = player->object) {
             (void)o->dispatch(QStringLiteral("ShowControls"), platform::com::CallKind::Put, {false});
-            (void)o->dispatch(QStringLiteral("FileName"), platform::com::CallKind::Put, {platform::fs::windowsPath(film)});
+            (void)o->dispatch(QStringLiteral("FileName"), platform::com::CallKind::Put,
+                              {platform::fs::windowsPath(film)});
             (void)o->dispatch(QStringLiteral("AutoStart"), platform::com::CallKind::Put, {true});
             (void)o->dispatch(QStringLiteral("AnimationAtStart"), platform::com::CallKind::Put, {true});
             (void)o->dispatch(QStringLiteral("Play"), platform::com::CallKind::Method, {});

@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // an archive go there, as in an import.
     if (!image.startsWith("PK")) return 0;
     // In memory where there is a tmpfs: the extraction syncs what it writes.
-    static QTemporaryDir scratch(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/kv-zip-fuzz-XXXXXX")
-                                                                            : QDir::tempPath() + QStringLiteral("/kv-zip-fuzz-XXXXXX"));
+    static QTemporaryDir scratch(QDir(QStringLiteral("/dev/shm")).exists()
+                                     ? QStringLiteral("/dev/shm/kv-zip-fuzz-XXXXXX")
+                                     : QDir::tempPath() + QStringLiteral("/kv-zip-fuzz-XXXXXX"));
     const QString archive = scratch.path() + QStringLiteral("/IMPORT.") + kind.extension;
     const QString target = scratch.path() + QStringLiteral("/out");
     QDir(target).removeRecursively();

@@ -63,8 +63,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/kv-rpt-fuzz-XXXXXX")
-                                                                        : QDir::tempPath() + QStringLiteral("/kv-rpt-fuzz-XXXXXX"));
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/kv-rpt-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/kv-rpt-fuzz-XXXXXX"));
     gDir = dir.path();
     for (const char* source : {kTable, kSchema})
         if (!dbfbuild::buildFromText(QString::fromUtf8(source), gDir)) std::abort();

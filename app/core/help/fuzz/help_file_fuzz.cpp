@@ -48,8 +48,9 @@ void checkFound(const marovelion::HelpSource& source, const QString& asked, cons
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(*argc, *argv);
-    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/kv-help-fuzz-XXXXXX")
-                                                                        : QDir::tempPath() + QStringLiteral("/kv-help-fuzz-XXXXXX"));
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/kv-help-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/kv-help-fuzz-XXXXXX"));
     gDir = dir.path();
     return 0;
 }

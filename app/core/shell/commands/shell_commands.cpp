@@ -39,7 +39,8 @@ QString SupportHintsText() {
     return QStringLiteral("Bitte beachten Sie folgende Hinweise: \r\n") +
            QStringLiteral("Machen Sie möglichst genaue Angaben, welche Arbeitsschritte Sie ausgeführt haben, \r\n") +
            QStringLiteral("bevor das Problem aufgetreten ist und welches Ziel Sie erreichen wollen.\r\n\r\n") +
-           QStringLiteral("Senden Sie folgende Dateien als Anhang mit, falls Sie Fehlermeldungen im Programm erhalten:\r\n") +
+           QStringLiteral(
+               "Senden Sie folgende Dateien als Anhang mit, falls Sie Fehlermeldungen im Programm erhalten:\r\n") +
            WorkDir() + QStringLiteral("GENERROR.LOG und ") + SiblingDirectory(WorkDir(), QStringLiteral("USR")) +
            QStringLiteral("FEHLER.TXT");
 }
@@ -68,9 +69,9 @@ void MAILTOSUPPORT(MYSHELLWINDOW& shell) {
 
 void ONLINEUPDATE(MYSHELLWINDOW& shell) {
     if (!CHKFORUPDATE())
-        platform::gui::ModalSeam::instance().messageBox(&shell, QStringLiteral("Online-Update"),
-                                                        QStringLiteral("Ich habe keine aktuellere Version im Internet gefunden!"),
-                                                        platform::gui::MB_OK);
+        platform::gui::ModalSeam::instance().messageBox(
+            &shell, QStringLiteral("Online-Update"),
+            QStringLiteral("Ich habe keine aktuellere Version im Internet gefunden!"), platform::gui::MB_OK);
 }
 
 void PRINTKVNTSTRUCTURE(MYSHELLWINDOW& shell) {
@@ -102,11 +103,22 @@ int CHKSYSTEMPATHS(MYSHELLWINDOW& shell) {
 const QStringList& ShellCommandGroup() {
     static const QStringList names = [] {
         QStringList n{
-            QStringLiteral("EXTRASVERZEICHNISSE"), QStringLiteral("CHKSYSTEMPATHS"), QStringLiteral("SHOWLIZENZ"),
-            QStringLiteral("PUNKTIMPORT"), QStringLiteral("ANWENDUNGEN_SICAD"), QStringLiteral("EXPLORER"),
-            QStringLiteral("DATEIMANAGER"), QStringLiteral("ANWENDUNGEN_EDBS"), QStringLiteral("ONLINEUPDATE"),
-            QStringLiteral("TEST"), QStringLiteral("GOWWW"), QStringLiteral("MAILTOSUPPORT"), QStringLiteral("OVRA_INFO"),
-            QStringLiteral("PRINTKVNTSTRUCTURE"), QStringLiteral("SHOWMEMORY"), QStringLiteral("KVNTDDEHLP"),
+            QStringLiteral("EXTRASVERZEICHNISSE"),
+            QStringLiteral("CHKSYSTEMPATHS"),
+            QStringLiteral("SHOWLIZENZ"),
+            QStringLiteral("PUNKTIMPORT"),
+            QStringLiteral("ANWENDUNGEN_SICAD"),
+            QStringLiteral("EXPLORER"),
+            QStringLiteral("DATEIMANAGER"),
+            QStringLiteral("ANWENDUNGEN_EDBS"),
+            QStringLiteral("ONLINEUPDATE"),
+            QStringLiteral("TEST"),
+            QStringLiteral("GOWWW"),
+            QStringLiteral("MAILTOSUPPORT"),
+            QStringLiteral("OVRA_INFO"),
+            QStringLiteral("PRINTKVNTSTRUCTURE"),
+            QStringLiteral("SHOWMEMORY"),
+            QStringLiteral("KVNTDDEHLP"),
         };
         for (const LawText& law : LawTexts())
             n << law.command;

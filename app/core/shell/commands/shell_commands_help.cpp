@@ -55,14 +55,16 @@ bool openHelpWindow(const QString& windowsPath, bool maximised) {
 
 const std::vector<LawText>& LawTexts() {
     static const std::vector<LawText> laws{
-        {QStringLiteral("GESETZEBAUGB"), QStringLiteral("BAUGB.CHM"), QStringLiteral("BAUGB.HLP"), QStringLiteral("BauGB"),
-         QStringLiteral("Ich habe die Datei für das BauGB nicht gefunden!")},
-        {QStringLiteral("GESETZEBAUNVO"), QStringLiteral("BauNVO.CHM"), QStringLiteral("BauNVO.HLP"), QStringLiteral("BauNVO"),
-         QStringLiteral("Ich habe die Datei für die Baunutzungsverordnung nicht gefunden!")},
+        {QStringLiteral("GESETZEBAUGB"), QStringLiteral("BAUGB.CHM"), QStringLiteral("BAUGB.HLP"),
+         QStringLiteral("BauGB"), QStringLiteral("Ich habe die Datei für das BauGB nicht gefunden!")},
+        {QStringLiteral("GESETZEBAUNVO"), QStringLiteral("BauNVO.CHM"), QStringLiteral("BauNVO.HLP"),
+         QStringLiteral("BauNVO"), QStringLiteral("Ich habe die Datei für die Baunutzungsverordnung nicht gefunden!")},
         {QStringLiteral("GESETZEBNATSCHG"), QStringLiteral("BNATSCHG.CHM"), QStringLiteral("BNATSCHG.HLP"),
-         QStringLiteral("BNatSchG"), QStringLiteral("Ich habe die Datei für das Bundesnaturschutz-Gesetz nicht gefunden!")},
+         QStringLiteral("BNatSchG"),
+         QStringLiteral("Ich habe die Datei für das Bundesnaturschutz-Gesetz nicht gefunden!")},
         {QStringLiteral("GESETZEBAUGBMASSNAHMENG"), QStringLiteral("BAUGBMAS.CHM"), QStringLiteral("BAUGBMAS.HLP"),
-         QStringLiteral("BauGBMas"), QStringLiteral("Ich habe die Datei für das BauGB-Massnahmen Gesetz nicht gefunden!")},
+         QStringLiteral("BauGBMas"),
+         QStringLiteral("Ich habe die Datei für das BauGB-Massnahmen Gesetz nicht gefunden!")},
     };
     return laws;
 }

@@ -53,9 +53,10 @@ void PUNKTIMPORT(MYSHELLWINDOW& shell) {
         return;
     if (auto created = platform::com::createInstance(progId); created.ok())
         return;
-    platform::gui::ModalSeam::instance().messageBox(&shell, QStringLiteral("Punkte importieren"),
-                                                    QStringLiteral("Ich konnte das Programm für den Punktimport nicht starten!"),
-                                                    platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+    platform::gui::ModalSeam::instance().messageBox(
+        &shell, QStringLiteral("Punkte importieren"),
+        QStringLiteral("Ich konnte das Programm für den Punktimport nicht starten!"),
+        platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
 }
 
 }  // namespace marovelion

@@ -209,12 +209,14 @@ TEST_F(ShellCommands, AutomationClientsReachTheFunctionsWithTheirResults) {
     ASSERT_TRUE(testing_env::writeFile(sys() + QStringLiteral("baunvo.hlp"), "x"));
     MYSHELLWINDOW shell;
     auto* object = shell.Automation();
-    const auto opened = object->dispatch(QStringLiteral("SHOWGESETZE"), CallKind::Method, {Variant(QStringLiteral("BAUNVO"))});
+    const auto opened =
+        object->dispatch(QStringLiteral("SHOWGESETZE"), CallKind::Method, {Variant(QStringLiteral("BAUNVO"))});
     ASSERT_TRUE(opened.ok());
     EXPECT_EQ(opened.value().number(), 42);
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].target, LawSysDirectory() + QStringLiteral("BAUNVO.HLP"));
-    const auto missing = object->dispatch(QStringLiteral("showgesetze"), CallKind::Method, {Variant(QStringLiteral("BAUGB"))});
+    const auto missing =
+        object->dispatch(QStringLiteral("showgesetze"), CallKind::Method, {Variant(QStringLiteral("BAUGB"))});
     ASSERT_TRUE(missing.ok());
     EXPECT_EQ(missing.value().number(), 2);
     ModalScript script;
@@ -249,7 +251,8 @@ TEST_F(ShellCommands, DdeHelpOpensFromTheHelpDirectoryOrNamesIt) {
         ASSERT_EQ(boxes(script).size(), 1u);
         EXPECT_FALSE(boxes(script)[0].hadOwner);
         EXPECT_EQ(boxes(script)[0].caption, u"DDE-Hilfe");
-        EXPECT_EQ(boxes(script)[0].text, SiblingDirectory(WorkDir(), QStringLiteral("HLP")) + QStringLiteral("DDE.HLP nicht gefunden!"));
+        EXPECT_EQ(boxes(script)[0].text,
+                  SiblingDirectory(WorkDir(), QStringLiteral("HLP")) + QStringLiteral("DDE.HLP nicht gefunden!"));
     }
     copyFolder(testing_env::sourceDir() + QStringLiteral("/data/help/DDE"), root_ + QStringLiteral("/HLP/DDE"));
     ModalScript script;
@@ -281,14 +284,16 @@ TEST_F(ShellCommands, LowerCaseDbkFindsTheSysDirectoryButNotTheOthers) {
 TEST_F(ShellCommands, SupportMailShowsTheHintsThenOpensTheEncodedAddress) {
     const QString hints = SupportHintsText();
     EXPECT_EQ(hints,
-              QStringLiteral("Bitte beachten Sie folgende Hinweise: \r\n"
-                             "Machen Sie möglichst genaue Angaben, welche Arbeitsschritte Sie ausgeführt haben, \r\n"
-                             "bevor das Problem aufgetreten ist und welches Ziel Sie erreichen wollen.\r\n\r\n"
-                             "Senden Sie folgende Dateien als Anhang mit, falls Sie Fehlermeldungen im Programm erhalten:\r\n") +
+              QStringLiteral(
+                  "Bitte beachten Sie folgende Hinweise: \r\n"
+                  "Machen Sie möglichst genaue Angaben, welche Arbeitsschritte Sie ausgeführt haben, \r\n"
+                  "bevor das Problem aufgetreten ist und welches Ziel Sie erreichen wollen.\r\n\r\n"
+                  "Senden Sie folgende Dateien als Anhang mit, falls Sie Fehlermeldungen im Programm erhalten:\r\n") +
                   WorkDir() + QStringLiteral("GENERROR.LOG und ") + platform::fs::windowsPath(root_) +
                   QStringLiteral("\\USR\\FEHLER.TXT"));
     EXPECT_EQ(SupportMailText(QStringLiteral("hilfe@example.org"), QStringLiteral("5 150307")),
-              u"mailto:hilfe@example.org?subject=Support-Anfrage&body=Ich habe eine Frage zu Korvalin Marovelion 5 Version: 5 150307");
+              u"mailto:hilfe@example.org?subject=Support-Anfrage&body=Ich habe eine Frage zu Korvalin Marovelion 5 "
+              u"Version: 5 150307");
 
     struct Case {
         const char* address;
@@ -297,15 +302,19 @@ TEST_F(ShellCommands, SupportMailShowsTheHintsThenOpensTheEncodedAddress) {
     };
     const Case cases[] = {
         {"hilfe@example.org", "5 150307",
-         "mailto:hilfe@example.org?subject=Support-Anfrage&body=Ich%20habe%20eine%20Frage%20zu%20Korvalin%20Marovelion%205%20Version%3A%205%20150307"},
+         "mailto:hilfe@example.org?subject=Support-Anfrage&body=Ich%20habe%20eine%20Frage%20zu%20Korvalin%20Marovelion%"
+         "205%20Version%3A%205%20150307"},
         // Field separators in the data stay data.
         {"hilfe@example.org", "5&attach=/etc/passwd",
-         "mailto:hilfe@example.org?subject=Support-Anfrage&body=Ich%20habe%20eine%20Frage%20zu%20Korvalin%20Marovelion%205%20Version%3A%205%26attach%3D%2Fetc%2Fpasswd"},
+         "mailto:hilfe@example.org?subject=Support-Anfrage&body=Ich%20habe%20eine%20Frage%20zu%20Korvalin%20Marovelion%"
+         "205%20Version%3A%205%26attach%3D%2Fetc%2Fpasswd"},
         {" hilfe@example.org?cc=x@y.z ", "",
-         "mailto:hilfe@example.org%3Fcc%3Dx@y.z?subject=Support-Anfrage&body=Ich%20habe%20eine%20Frage%20zu%20Korvalin%20Marovelion%205%20Version%3A%20"},
+         "mailto:hilfe@example.org%3Fcc%3Dx@y.z?subject=Support-Anfrage&body=Ich%20habe%20eine%20Frage%20zu%20Korvalin%"
+         "20Marovelion%205%20Version%3A%20"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SupportMailAddress(QString::fromUtf8(c.address), QString::fromUtf8(c.version)), QString::fromUtf8(c.expected));
+        EXPECT_EQ(SupportMailAddress(QString::fromUtf8(c.address), QString::fromUtf8(c.version)),
+                  QString::fromUtf8(c.expected));
 
     // The command: the box owned by the shell, then the mail program with the version of VERSION.DAT.
     ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), "5 150307\r\n"));
@@ -478,7 +487,8 @@ TEST_F(ShellCommands, OnlineUpdateDeclinedByTheUserStillSaysNothingWasObtained) 
     const int port = server.readLine().trimmed().toInt();
     ASSERT_GT(port, 0) << server.readAllStandardError().constData();
     const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
-    ASSERT_TRUE(RegistryWrite(QStringLiteral("LM"), kRegistryRoot, QStringLiteral("FTPDir"), QStringLiteral("updates/")));
+    ASSERT_TRUE(
+        RegistryWrite(QStringLiteral("LM"), kRegistryRoot, QStringLiteral("FTPDir"), QStringLiteral("updates/")));
     ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPHost"), QStringLiteral("127.0.0.1")));
     ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPPort"), QString::number(port)));
     ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPUser"), QStringLiteral("korvalin")));
@@ -551,7 +561,8 @@ TEST_F(ShellCommands, SicadCommandLineIsSplitAndStartedWithoutAShell) {
         {"", {}},
         {"   ", {}},
         {"C:\\SICAD\\KONV.EXE", {"C:\\SICAD\\KONV.EXE"}},
-        {"\"C:\\Program Files\\SICAD\\konv.exe\" /in \"a b.dat\"", {"C:\\Program Files\\SICAD\\konv.exe", "/in", "a b.dat"}},
+        {"\"C:\\Program Files\\SICAD\\konv.exe\" /in \"a b.dat\"",
+         {"C:\\Program Files\\SICAD\\konv.exe", "/in", "a b.dat"}},
         {"konv.exe a;b $(touch x) `id`", {"konv.exe", "a;b", "$(touch", "x)", "`id`"}},
     };
     for (const Case& c : cases)
@@ -559,9 +570,10 @@ TEST_F(ShellCommands, SicadCommandLineIsSplitAndStartedWithoutAShell) {
 
     // A program of the settings file runs with its arguments as given, none read by a shell.
     const QString marker = root_ + QStringLiteral("/sicad-args.txt");
-    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/sicad.sh"),
-                                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/sicad-args.txt.tmp\"\n"
-                                       "mv \"$(dirname \"$0\")/sicad-args.txt.tmp\" \"$(dirname \"$0\")/sicad-args.txt\"\n"));
+    ASSERT_TRUE(
+        testing_env::writeFile(root_ + QStringLiteral("/sicad.sh"),
+                               "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/sicad-args.txt.tmp\"\n"
+                               "mv \"$(dirname \"$0\")/sicad-args.txt.tmp\" \"$(dirname \"$0\")/sicad-args.txt\"\n"));
     QFile::setPermissions(root_ + QStringLiteral("/sicad.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray program = platform::fs::windowsPath(root_ + QStringLiteral("/sicad.sh")).toUtf8();
     ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"),
@@ -580,7 +592,8 @@ TEST_F(ShellCommands, PreferencesOpenWhenTheCadDirectoryIsNotConfigured) {
     ModalScript script;
     EXPECT_EQ(CHKSYSTEMPATHS(shell), 0);
     EXPECT_EQ(opened(), 1);
-    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/korvalin.ini"), "[Verzeichnisse]\r\nAutoCAD=C:\\ACAD\r\n"));
+    ASSERT_TRUE(
+        testing_env::writeFile(dbk_ + QStringLiteral("/korvalin.ini"), "[Verzeichnisse]\r\nAutoCAD=C:\\ACAD\r\n"));
     EXPECT_EQ(CHKSYSTEMPATHS(shell), 0);
     EXPECT_EQ(opened(), 1);
     EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
@@ -601,7 +614,8 @@ TEST_F(ShellCommands, StructurePrintShowsThePreviewOfTheObjectProfileFields) {
         shell.MENUCOMMAND(QStringLiteral("PRINTKVNTSTRUCTURE"));
         EXPECT_TRUE(script.requests().empty());
     }
-    QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/kvnt.rpt"), dbk_ + QStringLiteral("/kvnt.rpt"));
+    QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/kvnt.rpt"),
+                dbk_ + QStringLiteral("/kvnt.rpt"));
     const platform::Status copied = data_.copyShippedTables({"STRUCTURE"});
     ASSERT_TRUE(copied.ok()) << copied.message().toStdString();
     ModalScript script;
