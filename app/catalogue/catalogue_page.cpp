@@ -45,10 +45,7 @@ void CataloguePage::NOTIFY(int code) {
     }
 }
 
-namespace {
-
-// The notifications after which the binding shows the record anew.
-bool refreshesControls(int code) {
+bool isRecordChange(int code) {
     switch (code) {
     case platform::gui::NOTIFYCOMPLETION:
     case platform::gui::NOTIFYRECORDCHANGE:
@@ -61,12 +58,10 @@ bool refreshesControls(int code) {
     }
 }
 
-}  // namespace
-
 void CataloguePage::Notify(int code) {
     // What was typed for the record still current goes into it before the controls are
     // filled again; typing meant for a record that is no longer current is dropped.
-    if (refreshesControls(code)) WritePendingEdits();
+    if (isRecordChange(code)) WritePendingEdits();
     loading_ = true;
     MySubDataWindow::Notify(code);
     loading_ = false;

@@ -169,6 +169,10 @@ CataloguePageFactory cataloguePageFactory(const QString& symbol);
 // use it to put a double in a page's place.
 CataloguePageFactory setCataloguePageFactory(const QString& symbol, CataloguePageFactory factory);
 
+// The notifications of a data source after which another record (or none) is current, so that
+// a binding shows it anew.
+bool isRecordChange(int code);
+
 // The eleven tabs of the catalogue window in their order.
 struct CatalogueTab {
     const char* symbol;

@@ -36,22 +36,6 @@ std::optional<QString> readAcadSupportPath() {
     return v.text();
 }
 
-// The notifications after which another record (or none) is current.
-bool isRecordChange(int code) {
-    switch (code) {
-    case platform::gui::NOTIFYCOMPLETION:
-    case platform::gui::NOTIFYRECORDCHANGE:
-    case platform::gui::NOTIFYGOBOTTOM:
-    case platform::gui::NOTIFYGOTOP:
-    case platform::gui::NOTIFYDELETE:
-    case platform::gui::NOTIFYAPPEND:
-    case platform::gui::NOTIFYFILECHANGE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 constexpr int kPageSteps = 33;
 
 }  // namespace

@@ -1,8 +1,8 @@
-// A desktop entry: one application's .desktop file, as the freedesktop Desktop Entry
-// Specification defines it, read and started through GLib's GIO (GDesktopAppInfo).
+// A desktop entry: one application's .desktop file, as freedesktop.org's desktop entry rules
+// define it, read and started through GLib's GIO (GDesktopAppInfo).
 //
 // GIO reads the file (Type, TryExec, Exec, Path, Terminal, the localized keys) and builds the
-// command from the Exec line the way the specification says: quoting and escapes taken apart,
+// command from the Exec line the way the freedesktop rules say: quoting and escapes taken apart,
 // field codes (%f %F %u %U %i %c %k) expanded for the files given, deprecated ones dropped.
 // The command is started directly, never through a shell of ours, and runs on its own.
 // An entry that is no application or whose program cannot be found does not load.

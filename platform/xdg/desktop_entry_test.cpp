@@ -1,4 +1,4 @@
-// Desktop entries through GIO: the Exec line taken apart as the specification says (quotes,
+// Desktop entries through GIO: the Exec line taken apart as the freedesktop rules say (quotes,
 // escapes, field codes), the working directory, and the entries that cannot be started.
 #include "platform/xdg/desktop_entry.h"
 
