@@ -50,12 +50,11 @@ QString makeCatalogue(const QString& base, int count) {
     for (int group = 1; written < count; ++group) {
         for (int sub = 0; sub <= 9 && written < count; ++sub) {
             for (int item = 0; item <= 9 && written < count; ++item) {
-                const QString code =
-                    group <= 99 ? QStringLiteral("%1%2%3")
-                                      .arg(group, 2, 10, QLatin1Char('0'))
-                                      .arg(sub)
-                                      .arg(item, 2, 10, QLatin1Char('0'))
-                                : QStringLiteral("%1%2%3").arg(group).arg(sub).arg(item, 2, 10, QLatin1Char('0'));
+                // The group takes two places up to 99, the item always two.
+                const QString two = QString::number(item).rightJustified(2, QLatin1Char('0'));
+                const QString groupText = group <= 99 ? QString::number(group).rightJustified(2, QLatin1Char('0'))
+                                                      : QString::number(group);
+                const QString code = QStringLiteral("%1%2%3").arg(groupText, QString::number(sub), two);
                 (void)(*table)->append();
                 (void)(*table)->fieldPut(QStringLiteral("CODE_NR"), Value(code));
                 (void)(*table)->fieldPut(QStringLiteral("TYPUS"), Value(QStringLiteral("Festsetzung ") + code));

@@ -112,8 +112,8 @@ struct CatalogueHarness {
     CatalogueRecordCommands* made = nullptr;
     // A ProgID of the case alone: no server is registered or running under it unless the case
     // starts one.
-    QString serverProgId =
-        QStringLiteral("KVFSServ.Test%1x%2").arg(QCoreApplication::applicationPid()).arg(std::rand());
+    QString serverProgId = QStringLiteral("KVFSServ.Test%1x%2")
+                               .arg(QString::number(QCoreApplication::applicationPid()), QString::number(std::rand()));
 };
 
 class RecordCommands : public ::testing::Test {

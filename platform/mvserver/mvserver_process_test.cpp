@@ -48,7 +48,9 @@ int childWork(const QString& dir, int worker) {
         if (!table.Append()) return fail("Append", table);
         if (!table.FieldPut("ID", Value(QString::number(project)))) return fail("FieldPut", table);
         if (!table.FieldPut("WER", Value(worker))) return fail("FieldPut", table);
-        if (!table.FieldPut("TEXT", Value(QStringLiteral("Zeile %1 von Prozess %2").arg(i).arg(worker))))
+        if (!table.FieldPut(
+                "TEXT",
+                Value(QStringLiteral("Zeile %1 von Prozess %2").arg(QString::number(i), QString::number(worker)))))
             return fail("FieldPut", table);
         if (!table.SaveRecord()) return fail("SaveRecord", table);
         // The shared total in record 1, read and written under its lock.

@@ -235,7 +235,8 @@ TEST(RegistryProcesses, Child) {
     if (id.isEmpty())
         GTEST_SKIP() << "runs only as a child of ConcurrentWritersLoseNothing";
     for (int i = 0; i < kValuesPerChild; ++i) {
-        ASSERT_EQ(setDword(CU, QStringLiteral("Gemeinsam"), QStringLiteral("P%1-%2").arg(id).arg(i), std::uint32_t(i)),
+        ASSERT_EQ(setDword(CU, QStringLiteral("Gemeinsam"),
+                           QStringLiteral("P%1-%2").arg(id, QString::number(i)), std::uint32_t(i)),
                   kSuccess);
         ASSERT_EQ(
             setString(CU, QStringLiteral("Gemeinsam\\Kind%1").arg(id), QStringLiteral("Letzter"), QString::number(i)),
@@ -268,7 +269,8 @@ TEST(RegistryProcesses, ConcurrentWritersLoseNothing) {
     for (int c = 0; c < kChildren; ++c) {
         for (int i = 0; i < kValuesPerChild; ++i) {
             QueriedValue v;
-            ASSERT_EQ(queryValue(CU, QStringLiteral("Gemeinsam"), QStringLiteral("p%1-%2").arg(c).arg(i), &v),
+            ASSERT_EQ(queryValue(CU, QStringLiteral("Gemeinsam"),
+                                 QStringLiteral("p%1-%2").arg(QString::number(c), QString::number(i)), &v),
                       kSuccess);
             EXPECT_EQ(v.data, dwordData(std::uint32_t(i)));
         }

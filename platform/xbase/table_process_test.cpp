@@ -43,7 +43,10 @@ int childAppendAndCount(const QString& path, int worker) {
         Status st = t.append();
         if (st.ok()) st = t.fieldPut("ID", Value(id));
         if (st.ok()) st = t.fieldPut("WER", Value(worker));
-        if (st.ok()) st = t.fieldPut("TEXT", Value(QStringLiteral("Zeile %1 von Prozess %2").arg(i).arg(worker)));
+        if (st.ok())
+            st = t.fieldPut(
+                "TEXT",
+                Value(QStringLiteral("Zeile %1 von Prozess %2").arg(QString::number(i), QString::number(worker))));
         if (st.ok()) st = t.commit();
         if (st.ok()) st = t.unlockAll();
         if (!st.ok()) { fprintf(stderr, "%s\n", qPrintable(st.message())); return 3; }
@@ -158,7 +161,9 @@ Status appendRow(Table& t, int worker, int seq) {
     if (st.ok()) st = t.fieldPut("ID", Value(shareId(worker, seq)));
     if (st.ok()) st = t.fieldPut("WHO", Value(worker));
     if (st.ok()) st = t.fieldPut("SEQ", Value(seq));
-    if (st.ok()) st = t.fieldPut("TEXT", Value(QStringLiteral("Zeile %1 von %2").arg(seq).arg(worker)));
+    if (st.ok())
+        st = t.fieldPut("TEXT",
+                        Value(QStringLiteral("Zeile %1 von %2").arg(QString::number(seq), QString::number(worker))));
     // Long keys that differ early: a leaf holds a few, so that most inserts split pages.
     const QString note = QString::number((seq * 7919 + worker * 104729) % 100003).rightJustified(6, u'0');
     if (st.ok()) st = t.fieldPut("NOTE", Value(note + QString(90, QChar(u'a' + seq % 26))));
@@ -379,8 +384,9 @@ TEST_F(TableProcessTest, FourWritersLoseNothing) {
     while (!table.eof()) {
         const int id = static_cast<int>(table.fieldGet("ID")->numberValue());
         EXPECT_TRUE(ids.insert(id).second) << id;
-        EXPECT_EQ(table.fieldGet("TEXT")->textValue(),
-                  QStringLiteral("Zeile %1 von Prozess %2").arg(id % 1000).arg(id / 1000));
+        EXPECT_EQ(
+            table.fieldGet("TEXT")->textValue(),
+            QStringLiteral("Zeile %1 von Prozess %2").arg(QString::number(id % 1000), QString::number(id / 1000)));
         ASSERT_TRUE(table.skip(1).ok());
     }
     EXPECT_EQ(ids.size(), static_cast<size_t>(kWorkers * kRowsPerWorker));
