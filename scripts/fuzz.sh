@@ -16,6 +16,9 @@
 # FUZZ_PARALLEL   1: run the targets at the same time, one process each
 # FUZZ_JOBS       run this many targets at a time (default 1; FUZZ_PARALLEL=1: all of them),
 #                 so that the time of a run grows by a share of each new target only
+# FUZZ_SEED       libFuzzer's seed of the mutations; the short run (no FUZZ_CORPUS_DIR) takes 1, so
+#                 that a run that fails can be repeated as it ran, and that a longer run with the same
+#                 seed on this machine goes through every input a slower machine's run tries
 # FUZZ_TARGETS    only these targets (names as in the seed folders: "expression cdx")
 # KORVALIN_FUZZ_BUILD_DIR  build directory (default build-fuzz, fuzz targets only); the main
 #                 build directory ($KORVALIN_BUILD_DIR, default build) puts the fuzz targets
@@ -27,6 +30,10 @@ main_build=${KORVALIN_BUILD_DIR:-$here/build}
 seconds=${FUZZ_SECONDS:-20}
 parallel=${FUZZ_PARALLEL:-0}
 jobs=${FUZZ_JOBS:-1}
+seed=${FUZZ_SEED:-}
+[ -z "$seed" ] && [ -z "${FUZZ_CORPUS_DIR:-}" ] && seed=1
+seed_option=()
+[ -n "$seed" ] && seed_option=(-seed="$seed")
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ "$(realpath -m "$build")" = "$(realpath -m "$main_build")" ]; then
@@ -76,7 +83,7 @@ run_target() {
   [ -n "$seeds" ] && cp -rn "$seeds"/. "$corpus"/
   dictfile=$(find "$here/platform" "$here/lib" "$here/app" "$here/server" "$here/topobase" -path "*/fuzz/${name}.dict" | head -n 1)
   [ -n "$dictfile" ] && dict=(-dict="$dictfile")
-  (cd "$work" && "$build/bin/$t" "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  (cd "$work" && "$build/bin/$t" "${dict[@]}" "${seed_option[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
      -artifact_prefix="$crashes/$name-" -print_final_stats=1 "$corpus" >"$work/$t.log" 2>&1)
 }
 

@@ -1,5 +1,7 @@
 #include "app/core/help/help_viewer_source.h"
 
+#include "app/core/help/chm_preflight.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -66,79 +68,6 @@ private:
     QString folder_;
 };
 
-quint32 le32(const QByteArray& bytes, qsizetype at) {
-    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16 |
-           quint32(quint8(bytes[at + 3])) << 24;
-}
-
-// Whether the chain of listing chunks (PMGL) of a compiled help file's directory ends: chmlib follows each
-// chunk's successor until there is none, and a chain that leads back to a chunk it passed lists its
-// entries for ever. A chain ends when it takes no more steps than the directory has chunks in the file.
-bool listingEnds(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 size = file.size();
-    const QByteArray header = file.read(0x58);
-    if (header.size() < 0x58)
-        return false;
-    const qint64 directory = qint64(le32(header, 0x48)) | qint64(le32(header, 0x4C)) << 32;
-    if (directory < 0 || directory > size || !file.seek(directory))
-        return false;
-    const QByteArray itsp = file.read(0x30);
-    if (itsp.size() < 0x30 || !itsp.startsWith("ITSP"))
-        return false;
-    const qint64 chunks = directory + le32(itsp, 0x08);
-    const qint64 chunkSize = le32(itsp, 0x10);
-    const quint32 count = le32(itsp, 0x2C);
-    if (chunkSize < 0x14 || chunks > size)
-        return false;
-    const qint64 held = std::min<qint64>(count, (size - chunks) / chunkSize);
-    qint64 steps = 0;
-    for (quint32 chunk = le32(itsp, 0x20); chunk != 0xFFFFFFFFu;) {
-        const qint64 at = chunks + qint64(chunk) * chunkSize + 0x10;
-        if (chunk >= held || ++steps > held || !file.seek(at))
-            return false;
-        const QByteArray next = file.read(4);
-        if (next.size() < 4)
-            return false;
-        chunk = le32(next, 0);
-    }
-    return true;
-}
-
-// Whether chmlib can read the compressed section: it divides by the section's block length (its reset
-// table) and by the blocks between two resets (its control data), both as the file declares them, and a
-// zero in either ends the process.
-bool compressedReadable(chmFile* file) {
-    chmUnitInfo info;
-    QByteArray table(0x28, '\0');
-    if (chm_resolve_object(file,
-                           "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/"
-                           "InstanceData/ResetTable",
-                           &info) != CHM_RESOLVE_SUCCESS ||
-        info.space != CHM_UNCOMPRESSED ||
-        chm_retrieve_object(file, &info, reinterpret_cast<unsigned char*>(table.data()), 0, table.size()) !=
-            table.size())
-        return false;
-    if (le32(table, 0x20) == 0 && le32(table, 0x24) == 0)
-        return false;
-    QByteArray control(0x18, '\0');
-    if (chm_resolve_object(file, "::DataSpace/Storage/MSCompressed/ControlData", &info) != CHM_RESOLVE_SUCCESS ||
-        info.space != CHM_UNCOMPRESSED ||
-        chm_retrieve_object(file, &info, reinterpret_cast<unsigned char*>(control.data()), 0, control.size()) !=
-            control.size() ||
-        control.mid(4, 4) != "LZXC")
-        return false;
-    quint32 resetInterval = le32(control, 0x0C);
-    quint32 windowSize = le32(control, 0x10);
-    if (le32(control, 0x08) == 2) {
-        resetInterval *= 0x8000;
-        windowSize *= 0x8000;
-    }
-    return windowSize / 2 != 0 && resetInterval / (windowSize / 2) * le32(control, 0x14) != 0;
-}
-
 // The largest page, image or style sheet a compiled help file gives: far above any real one, and an
 // object that claims more is refused rather than read in part.
 constexpr qint64 kMaxChmObject = 16 * 1024 * 1024;
@@ -146,7 +75,7 @@ constexpr qint64 kMaxChmObject = 16 * 1024 * 1024;
 class ChmSource : public HelpSource {
 public:
     static std::unique_ptr<ChmSource> open(const QString& path) {
-        if (!listingEnds(path))
+        if (!chmlibMayOpen(path))
             return nullptr;
         chmFile* file = chm_open(QFile::encodeName(path).constData());
         if (!file)
@@ -186,7 +115,7 @@ public:
 
 private:
     ChmSource(chmFile* file, qint64 fileSize)
-        : file_(file), fileSize_(fileSize), compressed_(compressedReadable(file)) {
+        : file_(file), fileSize_(fileSize), compressed_(chmlibMayDecompress(file)) {
         chm_enumerate(file_, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, collect, this);
         names_.sort();
         load();

@@ -278,8 +278,9 @@ TEST(ShellMenu, StandardShellMenuOfTheTableWindow) {
                                   "15217 VIEWTABLE", "15218 VIEWFORM"}));
     QStringList buttons;
     for (const ShellToolButton& b : StandardShellMenuToolbar())
-        buttons << (b.item == 0 ? QStringLiteral("sep")
-                                : QStringLiteral("%1 %2 %3").arg(QString::number(b.image), QString::number(b.item), b.tooltip));
+        buttons << (b.item == 0
+                        ? QStringLiteral("sep")
+                        : QStringLiteral("%1 %2 %3").arg(QString::number(b.image), QString::number(b.item), b.tooltip));
     EXPECT_EQ(buttons,
               (QStringList{"3 15204 Datei beenden", "100 15206 Neuen Datensatz anlegen",
                            "121 15207 Markierten Datensatz löschen", "sep", "31 15208 Copy", "sep",
