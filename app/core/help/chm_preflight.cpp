@@ -22,6 +22,11 @@ constexpr quint64 kMaxName = 512;
 // chm_open reads the control data into a buffer of this size and gives up on a longer one.
 constexpr quint64 kMaxControlData = 0x100;
 constexpr quint64 kMinControlData = 0x18;
+// chmlib allocates a directory chunk for every look-up, and a buffer of a compressed block and a few
+// blocks besides for every read of the compressed section, in the sizes the file declares. Help compilers
+// write chunks of 4 KiB and blocks of 32 KiB; LZX, the section's compression, has windows of 2 MiB at most.
+constexpr qint64 kMaxChunkSize = 1024 * 1024;
+constexpr quint64 kMaxBlockLength = 2 * 1024 * 1024;
 constexpr qsizetype kListingHeader = 0x14;
 constexpr qsizetype kIndexHeader = 0x08;
 
@@ -131,7 +136,7 @@ public:
             return false;
         chunks_ = qint64(directory) + le32(itsp, 0x08);
         chunkSize_ = le32(itsp, 0x10);
-        if (chunkSize_ < kListingHeader || chunks_ > size_)
+        if (chunkSize_ < kListingHeader || chunkSize_ > kMaxChunkSize || chunks_ > size_)
             return false;
         root_ = qint32(le32(itsp, 0x1C));
         head_ = qint32(le32(itsp, 0x20));
@@ -267,7 +272,7 @@ std::optional<QByteArray> plainObject(chmFile* file, const char* name, qsizetype
 
 bool chmlibMayDecompress(chmFile* file) {
     const std::optional<QByteArray> table = plainObject(file, kResetTable, 0x28);
-    if (!table || (le32(*table, 0x20) == 0 && le32(*table, 0x24) == 0))
+    if (!table || le64(*table, 0x20) == 0 || le64(*table, 0x20) > kMaxBlockLength)
         return false;
     const std::optional<QByteArray> bytes = plainObject(file, kControlData, qsizetype(kMinControlData));
     const std::optional<ControlData> control = bytes ? controlDataOf(*bytes) : std::nullopt;

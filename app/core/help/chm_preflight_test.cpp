@@ -91,6 +91,7 @@ TEST(ChmPreflight, RefusesWhatChmlibWouldHangOrDieOn) {
              setLe32(h, kDirectory + 0x1C, quint32(-1));
          },
          true},
+        {"directory chunks of 256 MiB", [](QByteArray& h) { setLe32(h, kDirectory + 0x10, 1u << 28); }, false},
         {"listing chain leading to itself", [](QByteArray& h) { setLe32(h, kChunks + 0x10, 0); }, false},
     };
     for (const Case& c : cases) {

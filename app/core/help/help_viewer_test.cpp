@@ -230,11 +230,15 @@ TEST(HelpCompiledFile, AFileFromElsewhereOpensOrIsRefused) {
     ASSERT_TRUE(QFile::copy(corpus + QStringLiteral("chm_listing_loop"), file));
     EXPECT_EQ(HelpSource::open(file), nullptr);
 
-    // A compressed section of block length zero, which chmlib would divide by: its pages read as missing.
-    ASSERT_TRUE(QFile::remove(file));
-    ASSERT_TRUE(QFile::copy(corpus + QStringLiteral("chm_zero_block_length"), file));
-    const std::unique_ptr<HelpSource> zero = HelpSource::open(file);
-    ASSERT_NE(zero, nullptr);
-    ASSERT_FALSE(zero->defaultPage().isEmpty());
-    EXPECT_TRUE(zero->read(zero->defaultPage()).isEmpty());
+    // A compressed section of block length zero, which chmlib would divide by, or of some gigabytes, which it
+    // would allocate: its pages read as missing.
+    for (const char* seed : {"chm_zero_block_length", "chm_huge_block_length"}) {
+        SCOPED_TRACE(seed);
+        ASSERT_TRUE(QFile::remove(file));
+        ASSERT_TRUE(QFile::copy(corpus + QLatin1String(seed), file));
+        const std::unique_ptr<HelpSource> source = HelpSource::open(file);
+        ASSERT_NE(source, nullptr);
+        ASSERT_FALSE(source->defaultPage().isEmpty());
+        EXPECT_TRUE(source->read(source->defaultPage()).isEmpty());
+    }
 }
