@@ -6,6 +6,7 @@
 #include <chm_lib.h>
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,8 @@ constexpr quint64 kMinControlData = 0x18;
 // write chunks of 4 KiB and blocks of 32 KiB; LZX, the section's compression, has windows of 2 MiB at most.
 constexpr qint64 kMaxChunkSize = 1024 * 1024;
 constexpr quint64 kMaxBlockLength = 2 * 1024 * 1024;
+constexpr int kMinWindowBits = 15;
+constexpr int kMaxWindowBits = 21;
 constexpr qsizetype kListingHeader = 0x14;
 constexpr qsizetype kIndexHeader = 0x08;
 
@@ -276,8 +279,13 @@ bool chmlibMayDecompress(chmFile* file) {
         return false;
     const std::optional<QByteArray> bytes = plainObject(file, kControlData, qsizetype(kMinControlData));
     const std::optional<ControlData> control = bytes ? controlDataOf(*bytes) : std::nullopt;
-    return control && control->windowSize / 2 != 0 &&
-           control->resetInterval / (control->windowSize / 2) * control->windowsPerReset != 0;
+    if (!control || control->windowSize / 2 == 0 ||
+        control->resetInterval / (control->windowSize / 2) * control->windowsPerReset == 0)
+        return false;
+    // The decoder is set up for the window of the size's lowest bit and not at all for one LZX lacks, which
+    // chmlib does not look at before it uses the decoder.
+    const int windowBits = std::countr_zero(control->windowSize);
+    return windowBits >= kMinWindowBits && windowBits <= kMaxWindowBits;
 }
 
 bool chmlibMayOpen(const QString& path) {

@@ -16,7 +16,8 @@ bool chmlibMayOpen(const QString& path);
 
 // Whether chmlib may read the compressed section of a file it opened: it divides by the section's block
 // length (its reset table) and by the blocks between two resets (its control data), both as the file
-// declares them, and a zero in either ends the process; and it allocates blocks of the declared length.
+// declares them, and a zero in either ends the process; it allocates blocks of the declared length; and it
+// uses its decoder even where the declared window is one LZX does not have.
 // Where it may not, only the plain section is read.
 bool chmlibMayDecompress(chmFile* file);
 

@@ -230,9 +230,9 @@ TEST(HelpCompiledFile, AFileFromElsewhereOpensOrIsRefused) {
     ASSERT_TRUE(QFile::copy(corpus + QStringLiteral("chm_listing_loop"), file));
     EXPECT_EQ(HelpSource::open(file), nullptr);
 
-    // A compressed section of block length zero, which chmlib would divide by, or of some gigabytes, which it
-    // would allocate: its pages read as missing.
-    for (const char* seed : {"chm_zero_block_length", "chm_huge_block_length"}) {
+    // A compressed section of block length zero, which chmlib would divide by, of some gigabytes, which it
+    // would allocate, or of a window LZX does not have, for which it has no decoder: its pages read as missing.
+    for (const char* seed : {"chm_zero_block_length", "chm_huge_block_length", "chm_window_out_of_range"}) {
         SCOPED_TRACE(seed);
         ASSERT_TRUE(QFile::remove(file));
         ASSERT_TRUE(QFile::copy(corpus + QLatin1String(seed), file));
