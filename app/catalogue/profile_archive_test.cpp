@@ -48,13 +48,31 @@ QStringList catalogueRows(const QString& table) {
 
 class ProfileArchives : public ProfileData {
 protected:
-    // The data directory with a profile "Plan" whose table is a copy of the built-in one.
-    void withPlan() {
+    // The data directory with a profile "Plan" whose table is a copy of the built-in one, or of
+    // its first `records` records only (0: all of them).
+    void withPlan(std::uint32_t records = 0) {
         freshData();
         for (const char* ext : {".DBF", ".FPT"})
             ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, QStringLiteral("KVNT0001") + ext));
+        if (records > 0) keepFirstRecords(path(QStringLiteral("KVNT0001.DBF")), records);
         addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0001"), QStringLiteral("Bebauungsplan"));
         outDir_ = testing_env::freshDir(QStringLiteral("austausch%1").arg(++round_));
+    }
+    // Leaves the first `records` records of a table and the memo texts they hold.
+    static void keepFirstRecords(const QString& table, std::uint32_t records) {
+        platform::xbase::OpenOptions exclusive;
+        exclusive.shared = false;
+        auto opened = platform::xbase::Table::open(table, exclusive);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        platform::xbase::Table& t = *opened.value();
+        const auto count = t.recCount();
+        ASSERT_TRUE(count.ok());
+        ASSERT_GT(count.value(), records);
+        for (std::uint32_t r = records + 1; r <= count.value(); ++r)
+            ASSERT_TRUE(t.goTo(r).ok() && t.deleteRecord().ok()) << r;
+        const platform::Status packed = t.pack();
+        ASSERT_TRUE(packed.ok()) << packed.message().toStdString();
+        ASSERT_TRUE(t.close().ok());
     }
     QString out(const QString& name) const { return outDir_ + QStringLiteral("/") + name; }
     QString winOut(const QString& name) const { return platform::fs::windowsPath(out(name)); }
@@ -100,8 +118,11 @@ protected:
 
 }  // namespace
 
+// A profile of a few records: what the export wrote is also the archive fuzz target's seed, and
+// a seed of the whole catalogue would raise that target's input length and slow every input down
+// without reaching more of the reader.
 TEST_F(ProfileArchives, TheZipExportHoldsTheProfilesTableUnderItsOwnNamesAndPythonReadsIt) {
-    withPlan();
+    withPlan(3);
     const auto boxes = exportProfile(QStringLiteral("Plan"), winOut(QStringLiteral("Plan.OED")), 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektprofil exportieren"));

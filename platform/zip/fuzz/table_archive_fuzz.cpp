@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -57,15 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      ? QStringLiteral("/dev/shm/kv-zip-fuzz-XXXXXX")
                                      : QDir::tempPath() + QStringLiteral("/kv-zip-fuzz-XXXXXX"));
     const QString archive = scratch.path() + QStringLiteral("/IMPORT.") + kind.extension;
-    const QString target = scratch.path() + QStringLiteral("/out");
-    QDir(target).removeRecursively();
-    QDir().mkpath(target);
+    // Made once: what an input leaves there is removed when it is done.
+    static const QString target = [] {
+        const QString dir = scratch.path() + QStringLiteral("/out");
+        if (!QDir().mkpath(dir)) std::abort();
+        return dir;
+    }();
     {
         QFile file(archive);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(image) != image.size()) std::abort();
     }
     const auto extracted = platform::zip::extractArchive(kind, archive, target);
     const QStringList left = QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto clear = qScopeGuard([&] {
+        for (const QString& name : left) QFile::remove(target + u'/' + name);
+    });
     if (extracted.ok() != read.ok()) std::abort();
     if (!extracted) {
         if (!left.isEmpty() || !extracted.message().contains(kind.noun)) std::abort();
