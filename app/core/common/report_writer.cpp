@@ -160,7 +160,7 @@ struct RpReport::Impl {
         return result;
     }
 
-    void render(QPagedPaintDevice* device, const QString& title) const {
+    int render(QPaintDevice* device, const std::function<void()>& newPage, const QString& title) const {
         QPainter painter(device);
         const double mm = device->logicalDpiX() / 25.4;
         const QRectF page(kMarginMm * mm, kMarginMm * mm, device->width() - 2 * kMarginMm * mm,
@@ -183,7 +183,7 @@ struct RpReport::Impl {
 
         for (int p = 0; p < pages; ++p) {
             if (p > 0)
-                device->newPage();
+                newPage();
             painter.setFont(titleFont);
             painter.drawText(QRectF(page.left(), page.top(), page.width(), 9 * mm), Qt::AlignLeft | Qt::AlignVCenter,
                              title.isEmpty() ? layout.title : title);
@@ -226,6 +226,7 @@ struct RpReport::Impl {
             painter.drawText(QRectF(page.left(), page.bottom() - 6 * mm, page.width(), 6 * mm),
                              Qt::AlignHCenter | Qt::AlignVCenter, footer);
         }
+        return pages;
     }
 };
 
@@ -252,6 +253,10 @@ QString RpReport::ErrorText() const { return impl_->error; }
 const RpLayout& RpReport::Layout() const { return impl_->layout; }
 std::vector<QStringList> RpReport::Rows() const { return impl_->rows(); }
 
+int RpReport::Render(QPaintDevice* device, const std::function<void()>& newPage, const QString& title) const {
+    return impl_->valid ? impl_->render(device, newPage, title) : 0;
+}
+
 void RpReport::Close() {
     if (impl_->table)
         (void)impl_->table->close();
@@ -271,7 +276,7 @@ bool RpReport::PrintToPdf(const QString& nativePdfPath, const QString& title) {
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(impl_->layout.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setFullPage(true);
-    impl_->render(&printer, title);
+    impl_->render(&printer, [&printer] { printer.newPage(); }, title);
     return QFileInfo(nativePdfPath).size() > 0;
 }
 
@@ -299,7 +304,7 @@ bool RpReport::Print(const QString& title, const QString& printFile, const QStri
         // Painted at once: handling events here would run the preview's own queued events
         // before its loop starts.
         progress.repaint();
-        impl_->render(target, title);
+        impl_->render(target, [target] { target->newPage(); }, title);
         printed = true;
     });
     const int result = platform::gui::ModalSeam::instance().runDialog(&preview);

@@ -14,10 +14,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
-class QPagedPaintDevice;
+class QPaintDevice;
 class QWidget;
 
 namespace marovelion {
@@ -64,6 +65,9 @@ public:
                const QString& progressText);
     // Writes the report as a PDF file (native path); the title heads every page.
     bool PrintToPdf(const QString& nativePdfPath, const QString& title);
+    // Draws the pages as the two above do, on `device` (a page of a printer's size and
+    // resolution), calling `newPage` between two pages; the number of pages (0: not valid).
+    int Render(QPaintDevice* device, const std::function<void()>& newPage, const QString& title) const;
 
     // The body rows as printed (tests).
     std::vector<QStringList> Rows() const;

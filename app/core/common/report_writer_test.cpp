@@ -132,6 +132,44 @@ TEST_F(ReportWriter, PreviewRunsThroughTheModalSeamWithCaptionAndTitle) {
     EXPECT_EQ(docName, u"Felder");
 }
 
+// Render draws the printer's pages on any device of a page's size: one page where the rows fit,
+// a page break between two pages where they do not, and nothing for a report that is not valid.
+TEST_F(ReportWriter, RenderDrawsEveryPageWithABreakBetweenTwo) {
+    RpReport report(nullptr, layout(kGoodLayout), winDir_, bindings());
+    ASSERT_TRUE(report.IsValid()) << report.ErrorText().toStdString();
+    // 72 dots an inch: a point is a pixel. An A4 page holds the three rows; one 200 points high
+    // holds one row a page below the heading.
+    const auto page = [](int height) {
+        QImage image(595, height, QImage::Format_RGB32);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        image.fill(Qt::white);
+        return image;
+    };
+    struct Case {
+        int height;
+        int pages;
+    };
+    for (const Case c : {Case{842, 1}, Case{200, 3}}) {
+        SCOPED_TRACE(c.height);
+        QImage image = page(c.height);
+        int breaks = 0;
+        EXPECT_EQ(report.Render(&image, [&breaks] { ++breaks; }, QStringLiteral("Felder")), c.pages);
+        EXPECT_EQ(breaks, c.pages - 1);
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; ++y)
+            for (int x = 0; x < image.width() && !ink; ++x)
+                ink = image.pixelColor(x, y).lightness() < 128;
+        EXPECT_TRUE(ink);
+    }
+    report.Close();
+    QImage image = page(842);
+    int breaks = 0;
+    EXPECT_EQ(report.Render(&image, [&breaks] { ++breaks; }, QStringLiteral("Felder")), 0);
+    EXPECT_EQ(breaks, 0);
+    EXPECT_EQ(image, page(842));
+}
+
 // The structure print of the shipped data dictionary as a PDF that poppler renders and reads.
 TEST_F(ReportWriter, StructurePrintOfTheShippedDictionaryAsPdf) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||

@@ -1,7 +1,13 @@
 // libFuzzer target: the report writer on arbitrary layout files, over a small bound table (the
 // balance pages' alias "fl_bi") and one more binding. Whatever the layout holds (sections,
 // columns, widths, filters, orders, footers), the report is refused with a reason, or it
-// gives each row of the table that meets the filter with one cell per column and prints a PDF.
+// gives each row of the table that meets the filter with one cell per column and draws its
+// pages on a page of the size and resolution of the PDF printer.
+//
+// The pages go to a device that only measures: Qt's PDF engine spends some ten times what our
+// drawing does on every document (its page buffers and font embedding), which would leave the
+// target to fuzz Qt instead of the layouts. PrintToPdf is the same drawing on a QPrinter, and
+// the writer's tests print PDFs.
 //
 // The seeds are the shipped layouts (data/reports).
 #include "app/core/common/report_writer.h"
@@ -12,7 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QPaintEngine>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -54,6 +61,61 @@ constexpr int kTableRows = 3;
 
 QString gDir;
 
+// A paint engine that draws nothing: the painter still lays out every text and clips every
+// cell before it hands them over.
+class NullEngine : public QPaintEngine {
+public:
+    NullEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem&) override {}
+    Type type() const override { return QPaintEngine::User; }
+};
+
+// An A4 page as the writer's PDF printer has it (high resolution, full page), in either
+// orientation.
+class PageDevice : public QPaintDevice {
+public:
+    explicit PageDevice(bool landscape) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        printer.setFullPage(true);
+        for (int m = PdmWidth; m <= PdmDevicePixelRatioScaled; ++m)
+            metrics_[m] = measure(printer, static_cast<PaintDeviceMetric>(m));
+    }
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override { return metrics_[m]; }
+
+private:
+    static int measure(const QPrinter& printer, PaintDeviceMetric m) {
+        switch (m) {
+        case PdmWidth: return printer.width();
+        case PdmHeight: return printer.height();
+        case PdmWidthMM: return printer.widthMM();
+        case PdmHeightMM: return printer.heightMM();
+        case PdmNumColors: return printer.colorCount();
+        case PdmDepth: return printer.depth();
+        case PdmDpiX: return printer.logicalDpiX();
+        case PdmDpiY: return printer.logicalDpiY();
+        case PdmPhysicalDpiX: return printer.physicalDpiX();
+        case PdmPhysicalDpiY: return printer.physicalDpiY();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+    int metrics_[PdmDevicePixelRatioScaled + 1] = {};
+    mutable NullEngine engine_;
+};
+
 }  // namespace
 
 // Fontconfig keeps the fonts it has looked up in caches of its own for the life of the process,
@@ -77,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString layout = gDir + QStringLiteral("/FUZZ.RPT");
     {
         QFile file(layout);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
             file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
             std::abort();
     }
@@ -92,9 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rows.size() > kTableRows) std::abort();
     for (const QStringList& row : rows)
         if (row.size() != qsizetype(report.Layout().columns.size())) std::abort();
-    const QString pdf = gDir + QStringLiteral("/FUZZ.PDF");
-    QFile::remove(pdf);
-    if (!report.PrintToPdf(pdf, QString())) std::abort();
+    static PageDevice portrait(false), landscape(true);
+    int breaks = 0;
+    const int pages =
+        report.Render(report.Layout().landscape ? &landscape : &portrait, [&breaks] { ++breaks; }, QString());
+    if (pages < 1 || breaks != pages - 1) std::abort();
     report.Close();
     return 0;
 }
