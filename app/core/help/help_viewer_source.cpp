@@ -36,10 +36,15 @@ QString unescape(QString text) {
     return text;
 }
 
-QString attribute(const QString& tag, const QString& name) {
-    const QRegularExpression re(name + QStringLiteral("\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
-                                QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(tag);
+// The pattern of one attribute's value, quoted either way or bare. Compiled once a name: a
+// contents file holds thousands of tags.
+QRegularExpression attributePattern(const QString& name) {
+    return QRegularExpression(name + QStringLiteral("\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+QString attribute(const QString& tag, const QRegularExpression& pattern) {
+    const auto m = pattern.match(tag);
     if (!m.hasMatch())
         return {};
     for (int i = 1; i <= 3; ++i)
@@ -139,6 +144,9 @@ std::vector<HelpContentsEntry> ParseSitemap(const QString& html, std::vector<Hel
     std::vector<HelpContentsEntry> entries;
     static const QRegularExpression tags(QStringLiteral("<(/?)(ul|object|param)\\b([^>]*)>"),
                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression typeAttribute = attributePattern(QStringLiteral("type"));
+    static const QRegularExpression nameAttribute = attributePattern(QStringLiteral("name"));
+    static const QRegularExpression valueAttribute = attributePattern(QStringLiteral("value"));
     int depth = 0;
     bool inObject = false;
     HelpContentsEntry entry;
@@ -150,7 +158,7 @@ std::vector<HelpContentsEntry> ParseSitemap(const QString& html, std::vector<Hel
         if (tag == u"ul") {
             depth += closing ? -1 : 1;
         } else if (tag == u"object" && !closing) {
-            inObject = attribute(m.captured(3), QStringLiteral("type")).compare(
+            inObject = attribute(m.captured(3), typeAttribute).compare(
                            QStringLiteral("text/sitemap"), Qt::CaseInsensitive) == 0;
             entry = {std::max(0, depth - 1), {}, {}};
             pages.clear();
@@ -164,8 +172,8 @@ std::vector<HelpContentsEntry> ParseSitemap(const QString& html, std::vector<Hel
                     keywords->push_back({entry.name, pages});
             }
         } else if (tag == u"param" && inObject) {
-            const QString name = attribute(m.captured(3), QStringLiteral("name")).toLower();
-            const QString value = attribute(m.captured(3), QStringLiteral("value"));
+            const QString name = attribute(m.captured(3), nameAttribute).toLower();
+            const QString value = attribute(m.captured(3), valueAttribute);
             if (name == u"name" && entry.name.isEmpty())
                 entry.name = value;
             else if (name == u"local")
