@@ -40,12 +40,14 @@ LAYERS = {
 # What each subsystem publishes to the others and to the composition root.
 PUBLISHED = [
     "app/projects/projects.h",
+    "app/projects/sample_project.h",  # the demo's sample project, which the demo's program lays out
     "app/catalogue/catalogue.h",
     "app/catalogue/db_obj_verw.h",  # the catalogue table, which the designation server opens
     "app/catalogue/db_code_update.h",  # the code table KV_CODE, which the designation server opens
     "app/catalogue/designation_draw_command.h",  # the drawing command the server sends too
     "app/catalogue/designation_draw_command_test_cases.h",  # the cases every sender is tested on
     "app/balances/balances.h",
+    "app/balances/result_tables.h",  # a result table made and opened with the reason of a failure
     "prefs/preferences.h",
     "topobase/kv_tb.h",
 ]

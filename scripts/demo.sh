@@ -10,7 +10,7 @@ build=${KORVALIN_BUILD_DIR:-$here/build}
 demo=${KORVALIN_DEMO_DIR:-$here/demo}
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
-cmake --build "$build" --target acadsim Marovelion KVFSServ tbadmin mrv_welcome_media_files -j4
+cmake --build "$build" --target acadsim Marovelion KVFSServ tbadmin mrv_welcome_media_files mrv_demo_project -j4
 export KORVALIN_REGISTRY_DIR="$demo/registry"
 # The simulator plays the CAD program; it lies beside the libraries it shares with the
 # program, and its registration points at that copy.
@@ -34,6 +34,11 @@ if [ ! -f "$tb" ]; then
 fi
 "$demo/DBK/tbadmin" register
 "$demo/DBK/tbadmin" preferences "$tb" demo
+# Something to look at on the first start: while the register holds no project, the sample
+# project (app/projects/sample_project.h) is laid out below demo/Projekte with two drawings the
+# simulator saves and their area balances. A register with a project is left as it is.
+(cd "$demo/DBK" && "$build/bin/mrv_demo_project" --base "$demo/Projekte" --cad "$demo/DBK/acadsim") ||
+  echo "demo: weiter ohne Beispielprojekt" >&2
 echo "demo: Installation unter $demo, Registry unter $KORVALIN_REGISTRY_DIR"
 
 # The designation server starts first, as a user starts it (its debug window minimized), so

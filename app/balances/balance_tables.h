@@ -15,6 +15,7 @@
 // their index when missing.
 #pragma once
 
+#include "app/balances/result_tables.h"
 #include "platform/base/result.h"
 #include "platform/mvserver/my_server.h"
 
@@ -49,19 +50,7 @@ platform::Result<QString> resultTableName(const QString& name);
 // name part is replaced; the directory stays as it is.
 QString siblingResultTable(const QString& flTablePath, BalanceKind kind);
 
-// Opens a result table for writing and reading with both tags built anew from its rows and
-// the order CODE_NR selected. The tags are replaced in place under the index lock, so other
-// work areas that hold the table shared (this or another process, also while they append)
-// keep every row findable. Fails with the German reason.
-platform::Result<std::unique_ptr<MyServer>> openResultTable(const QString& fileWithoutExtension);
-
-// Creates the empty result table directory + type + "_" + name + ".DBF" (type and name as
-// resultTableType and resultTableName make them, `decimals` as resultTableDecimals reads it).
-// An existing table of that name is replaced only once the new one exists, and not while
-// another work area holds it open; its index goes with it. `baseName` receives the path
-// without extension (also on failure, for the message).
-platform::Status createResultTable(const QString& name, const QString& decimals, const QString& type,
-                                   const QString& directory, QString* baseName = nullptr);
+// openResultTable and createResultTable, published, are in result_tables.h.
 
 // --- Schema tables ------------------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 // (project_window_requests.cpp).
 #pragma once
 
+#include "app/projects/result_table_rows.h"
 #include "lib/my_data_window.h"
 
 #include <QPointer>
@@ -99,15 +100,7 @@ public:
     // --- Result tables (project_window_tables.cpp) --------------------------------------
     QString OPENDB(const QString& name, const QString& type);
     QString CREATEDB(const QString& name, const QString& decimals, const QString& type);
-    struct WriteArguments {
-        QString code;
-        QString description;
-        double value = 0;
-        QString objectId;
-        std::optional<QString> kind;
-        std::optional<double> count;
-        std::optional<double> values[3];
-    };
+    using WriteArguments = ResultRow;
     QString WRITEDB(const WriteArguments& row);
     qint64 NUMDB();
     QString GOTOPDB();

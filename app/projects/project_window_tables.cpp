@@ -9,6 +9,7 @@
 #include "app/projects/project_window.h"
 
 #include "app/projects/register_servers.h"
+#include "app/projects/result_table_rows.h"
 
 #include "app/balances/balances.h"
 #include "app/core/common/program_log.h"
@@ -16,9 +17,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
-#include "platform/xbase/field_fit.h"
 #include "platform/xbase/value.h"
-#include "platform/xbase/seek_key.h"
 
 namespace marovelion {
 
@@ -119,65 +118,19 @@ QString WDTAPM::WRITEDB(const WriteArguments& row) {
         platform::gui::WarningBox(this, QStringLiteral("Write"), QStringLiteral("Datenbank nicht geöffnet!"));
         return QStringLiteral("0");
     }
-    MyServer& t = *resultTable_;
-    // A handle cut to the field would miss its own row on the next write and get a second one.
-    const int objectPos = t.FieldPos(kObject);
-    if (objectPos > 0) {
-        const platform::Status fits =
-            platform::xbase::valueFits(t.DbStruct()[size_t(objectPos - 1)], Value(row.objectId));
-        if (!fits.ok()) {
-            LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + fits.message());
-            return QStringLiteral("0");
-        }
+    if (const platform::Status written = writeResultRow(*resultTable_, designations_.get(), row); !written) {
+        LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + written.message());
+        return QStringLiteral("0");
     }
-    t.SetOrder(kObject);
-    // The row of exactly this identifier: "2F" must not overwrite the row of "2F0A".
-    if (!t.SeekExact(Value(platform::xbase::SeekKey(row.objectId))))
-        if (!t.Append()) {
-            t.SetOrder(kCode);
-            LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + t.ErrorText());
-            return QStringLiteral("0");
-        }
-    static const char* const values[] = {"WERT1", "WERT2", "WERT3"};
-    bool put = t.FieldPut(kCode, Value(row.code)) && t.FieldPut(QStringLiteral("BEZEICHN"), Value(row.description)) &&
-               t.FieldPut(QStringLiteral("FLAECHE"),
-                          Value::number(row.value, t.FieldGet(QStringLiteral("FLAECHE")).decimals())) &&
-               t.FieldPut(kObject, Value(row.objectId));
-    for (int i = 0; put && i < 3; ++i) {
-        double v = 0;
-        if (row.values[i])
-            v = *row.values[i];
-        else if (designations_ && designations_->Used())
-            v = designations_->SeekExact(Value(platform::xbase::SeekKey(row.code)))
-                    ? designations_->FieldGet(QString::fromLatin1(values[i])).numberValue()
-                    : -1;
-        put = t.FieldPut(QString::fromLatin1(values[i]), Value::number(v, 0));
-    }
-    put = put && t.FieldPut(QStringLiteral("TYPUS"), Value(row.kind.value_or(QString()))) &&
-          t.FieldPut(QStringLiteral("ANZAHL"), Value::number(row.count.value_or(0), 2));
-    const bool saved = put && t.SaveRecord();
-    const QString why = t.ErrorText();
-    // Nothing of a refused row stays: neither a pending new record nor edits the next request
-    // would write.
-    if (!saved) t.Refresh();
-    t.SetOrder(kCode);
-    if (!saved) LOGGING(QStringLiteral("WriteDB nicht gespeichert: ") + why);
-    return saved ? QStringLiteral("1") : QStringLiteral("0");
+    return QStringLiteral("1");
 }
 
 qint64 WDTAPM::NUMDB() {
     LOGGING(QStringLiteral("ActiveX-Anfrage: NumDB()"));
     if (!openTable(resultTable_)) return 0;
-    MyServer& t = *resultTable_;
     qint64 n = 0;
-    for (RecordWalk walk(t, RecordWalk::FromTop); walk.more(); walk.next()) {
-        ++n;
-        if (!t.FieldPut(QStringLiteral("LFD_NUM"), Value::number(double(n), 0)) || !t.SaveRecord()) {
-            LOGGING(QStringLiteral("NumDB nicht gespeichert: ") + t.ErrorText());
-            t.Refresh();
-            return n - 1;
-        }
-    }
+    if (const platform::Status numbered = numberResultRows(*resultTable_, &n); !numbered)
+        LOGGING(QStringLiteral("NumDB nicht gespeichert: ") + numbered.message());
     return n;
 }
 

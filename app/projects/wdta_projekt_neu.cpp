@@ -5,23 +5,20 @@
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
+#include "app/projects/new_project.h"
 #include "app/projects/project_name_check.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/wsdta_neues_projekt_bild.h"
 #include "lib/sle_standard.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
-#include "platform/sys/computer_name.h"
 
-#include <QDate>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTime>
 
 #include <utility>
-#include <vector>
 
 namespace marovelion {
 
@@ -231,57 +228,22 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
     // The fields in the order the record takes them; index into confirmed_.
     const std::pair<const char*, int> paths[] = {{"Z_PFAD", 1}, {"T_PFAD", 4}, {"S_PFAD", 3},
                                                  {"R_PFAD", 2}, {"K_PFAD", 5}, {"M_PFAD", 6}};
-    QStringList full;
-    for (const auto& [field, index] : paths) full << MAKEFULLPATHNAME(confirmed_[static_cast<size_t>(index)]);
-    for (const QString& p : full) {
-        if (platform::Status s = checkDirectoryPath(p); !s.ok()) {
+    NewProject project{confirmed_[0], {}, description_};
+    for (const auto& [field, index] : paths)
+        project.directories.emplace_back(QString::fromLatin1(field),
+                                         MAKEFULLPATHNAME(confirmed_[static_cast<size_t>(index)]));
+    for (const auto& [field, path] : project.directories) {
+        if (platform::Status s = checkDirectoryPath(path); !s.ok()) {
             platform::gui::ModalSeam::instance().messageBox(this, QStringLiteral("Neues Projekt"), s.message(),
                                                             platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
             return;
         }
     }
-    const qint64 number = nextProjectNumber();
-    if (number <= 0) {
-        refuse(QStringLiteral("Die Zählertabelle gibt keine neue Projektnummer her."));
+    // Nothing is announced or opened unless the record was written.
+    if (const platform::Result<qint64> added = addProject(*table_, project); !added) {
+        refuse(added.message());
         return;
     }
-    if (!table_->Append()) {
-        refuse(table_->ErrorText());
-        return;
-    }
-    const QTime now = QTime::currentTime();
-    const QString time = now.toString(QStringLiteral("HH:mm:ss"));
-    const QDate today = QDate::currentDate();
-    std::vector<std::pair<QString, platform::xbase::Value>> values{
-        {QStringLiteral("P_NAME"), confirmed_[0]}, {QStringLiteral("P_NR"), platform::xbase::Value(number)}};
-    for (int i = 0; i < 6; ++i) values.emplace_back(QString::fromLatin1(paths[i].first), full[i]);
-    // The computer's name is cut to its field on purpose: it only tells who made the project.
-    values.emplace_back(QStringLiteral("ERZEUGER"), ComputerName().left(20));
-    values.emplace_back(QStringLiteral("INFO"), description_);
-    values.emplace_back(QStringLiteral("FIRSTTIME"), time);
-    values.emplace_back(QStringLiteral("FIRSTWRITE"), platform::xbase::Value(today));
-    values.emplace_back(QStringLiteral("LASTTIME"), time);
-    values.emplace_back(QStringLiteral("LASTWRITE"), platform::xbase::Value(today));
-    for (const auto& [field, value] : values) {
-        if (table_->FieldPut(field, value)) continue;
-        // A value the record does not take (a path longer than its field): the row that was
-        // begun is dropped before anything is written, and no directory is made.
-        const QString reason = table_->ErrorText();
-        (void)table_->Delete();
-        refuse(reason);
-        return;
-    }
-    (void)MAKEPROJEKTPATHS(full);  // a directory that cannot be made is no reason to stop
-    if (!table_->Commit()) {
-        // Nothing is announced or opened; the row the append began goes again where it can.
-        const QString reason = table_->ErrorText();
-        (void)table_->Delete();
-        (void)table_->Commit();
-        table_->Unlock();
-        refuse(reason);
-        return;
-    }
-    table_->Unlock();
     table_->Close();
     shell_->setPROJEKTCHANGED(true);
     const QString name = withoutTrailingBlanks(confirmed_[0]);

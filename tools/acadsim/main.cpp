@@ -97,8 +97,11 @@ int main(int argc, char** argv) {
     QCommandLineOption entities(QStringLiteral("entities"), QStringLiteral("Elementliste der ersten Zeichnung"),
                                 QStringLiteral("file"));
     QCommandLineOption keep(QStringLiteral("keep-running"), QStringLiteral("nicht enden, wenn der letzte Client geht"));
+    QCommandLineOption saveDrawing(QStringLiteral("save-drawing"),
+                                   QStringLiteral("eine neue Zeichnung unter diesem Namen speichern und beenden"),
+                                   QStringLiteral("file"));
     for (const auto* o : {&install, &uninstall, &progId, &release, &product, &acadVer, &sdi, &arx, &log, &busy, &refuse,
-                          &refuseTimes, &crashOn, &failOn, &supportPath, &entities, &keep})
+                          &refuseTimes, &crashOn, &failOn, &supportPath, &entities, &keep, &saveDrawing})
         p.addOption(*o);
     p.process(args);
 
@@ -117,6 +120,18 @@ int main(int argc, char** argv) {
         auto s = acadsim::install({p.value(progId), line.join(QLatin1Char(' '))});
         if (!s) err << s.message() << "\n";
         return s ? 0 : 1;
+    }
+
+    // Drawings saved as a new drawing is saved under its name, without a session: the demo's
+    // sample project gets drawings of this program before anything runs on the bus.
+    if (p.isSet(saveDrawing)) {
+        const DrawingStorage storage = diskStorage();
+        for (const QString& file : p.values(saveDrawing))
+            if (!storage.write(file)) {
+                err << QStringLiteral("Die Zeichnung %1 konnte nicht gespeichert werden.").arg(file) << "\n";
+                return 1;
+            }
+        return 0;
     }
 
     SimConfig config;

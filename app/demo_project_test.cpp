@@ -1,0 +1,240 @@
+// The demo's sample project as a newcomer meets it: laid out by the demo's program into a data
+// directory of the case's own, it opens in the project window, whose drawing page lists its two
+// drawings, and the drawing's "&Bilanz" shows the balance window with its area rows. Run again,
+// on a register that holds a project, the program adds nothing; a failed run leaves nothing
+// in the register.
+#include "app/subsystems.h"
+
+#include "app/core/shell/shell_window.h"
+#include "app/core/testing/data_dir_fixture.h"
+#include "lib/my_list_view.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/gui/tab_control.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+using namespace marovelion;
+
+namespace {
+
+const QString kProject = QStringLiteral("Beispielprojekt Am Bach");
+
+struct Answer {
+    int exitCode = -1;
+    QString output;
+};
+
+class DemoProject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data_.create().ok());
+        ASSERT_TRUE(data_.copyShippedTables({QStringLiteral("KVNT")}).ok());
+        projects_ = testing_env::scratchDir() + QStringLiteral("/Projekte");
+    }
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+        shell_.reset();
+        QApplication::processEvents();
+    }
+
+    // The demo's program in the data directory, as scripts/demo.sh runs it.
+    Answer layOut(const QString& base,
+                  const QString& cad = testing_env::programDir() + QStringLiteral("/acadsim")) const {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setWorkingDirectory(data_.dataDir());
+        p.start(testing_env::programDir() + QStringLiteral("/mrv_demo_project"),
+                {QStringLiteral("--base"), base, QStringLiteral("--cad"), cad});
+        if (!p.waitForFinished(120000)) return {};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+    }
+    QString projectDir(const QString& sub) const { return projects_ + u'/' + kProject + u'/' + sub; }
+
+    // The register's projects as "number name", rows only marked deleted left out.
+    QStringList projects() const {
+        QStringList rows;
+        auto t = platform::xbase::Table::open(data_.dataDir() + QStringLiteral("/PROJEKTE.DBF"));
+        if (!t.ok()) return {QStringLiteral("keine Tabelle")};
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
+            if (!(*t)->deleted())
+                rows << QStringLiteral("%1 %2")
+                            .arg((*t)->fieldGet(QStringLiteral("P_NR"))->numberValue())
+                            .arg((*t)->fieldGet(QStringLiteral("P_NAME"))->textValue().trimmed());
+        return rows;
+    }
+    // The rows of a result table as "code|description|area|running number".
+    static QStringList rows(const QString& file) {
+        QStringList out;
+        auto t = platform::xbase::Table::open(file);
+        if (!t.ok()) return {QStringLiteral("keine Tabelle")};
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
+            out << QStringLiteral("%1|%2|%3|%4")
+                       .arg((*t)->fieldGet(QStringLiteral("CODE_NR"))->textValue().trimmed(),
+                            (*t)->fieldGet(QStringLiteral("BEZEICHN"))->textValue().trimmed(),
+                            QString::number((*t)->fieldGet(QStringLiteral("FLAECHE"))->numberValue(), 'f', 2),
+                            QString::number((*t)->fieldGet(QStringLiteral("LFD_NUM"))->numberValue()));
+        return out;
+    }
+
+    // The project window as the shell opens it, on a page.
+    QWidget* open(const QString& page) {
+        registerSubsystems();
+        shell_ = std::make_unique<MYSHELLWINDOW>();
+        shell_->resize(900, 640);
+        shell_->show();
+        shell_->DATEIPROJEKTBEARBEITEN(kProject, page, QString());
+        QApplication::processEvents();
+        return shell_->OPENPROJECTS().value(MYSHELLWINDOW::ProjectKey(kProject)).data();
+    }
+    static QStringList texts(MyListView* list, int column) {
+        QStringList out;
+        for (int i = 0; i < list->ItemCount(); ++i) out << list->Item(i)->text(column);
+        return out;
+    }
+    static void press(MyListView* list, const QString& name) {
+        for (int i = 0; i < list->ItemCount(); ++i)
+            if (list->Item(i)->text(0) == name) {
+                const QPoint at = list->visualItemRect(list->Item(i)).center();
+                QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+            }
+    }
+    static QWidget* topLevel(const QString& title) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == title) return w;
+        return nullptr;
+    }
+
+    marovelion::testing::DataDirFixture data_;
+    QString projects_;
+    platform::gui::ModalScript script_;
+    std::unique_ptr<MYSHELLWINDOW> shell_;
+};
+
+TEST_F(DemoProject, TheSampleProjectOpensWithItsTwoDrawingsAndTheBalanceShowsTheirAreas) {
+    const Answer run = layOut(projects_);
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.output);
+    EXPECT_TRUE(run.output.contains(QStringLiteral("Beispielprojekt \"Beispielprojekt Am Bach\" angelegt: ") +
+                                    projectDir(QStringLiteral("CAD/Bebauungsplan.DWG"))))
+        << qPrintable(run.output);
+    EXPECT_EQ(projects(), QStringList{QStringLiteral("1000 ") + kProject});
+    for (const char* sub : {"CAD", "SACHDAT", "TEXTE", "TABELLEN", "MULTIMEDIA"})
+        EXPECT_TRUE(QFileInfo(projectDir(QString::fromLatin1(sub))).isDir()) << sub;
+    // Drawings of the CAD simulator, and their area tables as the CAD side's requests fill them:
+    // a row per object in the order written, numbered in the order of the codes.
+    for (const char* drawing : {"Bebauungsplan.DWG", "Bestand.DWG"}) {
+        QFile file(projectDir(QStringLiteral("CAD/")) + QString::fromLatin1(drawing));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << drawing;
+        EXPECT_TRUE(file.read(6) == "AC1015") << drawing;
+    }
+    EXPECT_EQ(rows(projectDir(QStringLiteral("SACHDAT/FL_Bestand.DBF"))),
+              (QStringList{QStringLiteral("12001|Flächen für die Landwirtschaft|17600.00|2"),
+                           QStringLiteral("12002|Flächen für Wald|6600.00|3"),
+                           QStringLiteral("06001|Straßenverkehrsflächen|2200.00|1")}));
+
+    // Each drawing is in the drawing register with the date of its file and its general note.
+    {
+        auto t = platform::xbase::Table::open(data_.dataDir() + QStringLiteral("/ZEICHN.DBF"));
+        ASSERT_TRUE(t.ok()) << qPrintable(t.message());
+        QStringList registered;
+        for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip()) {
+            const QDate date = (*t)->fieldGet(QStringLiteral("D_BEARB"))->dateValue();
+            registered << QStringLiteral("%1 %2 %3 %4")
+                              .arg((*t)->fieldGet(QStringLiteral("P_NR"))->numberValue())
+                              .arg((*t)->fieldGet(QStringLiteral("Z_NAME"))->textValue().trimmed(),
+                                   date.isValid() ? QStringLiteral("datiert") : QStringLiteral("allgemein"),
+                                   (*t)->fieldGet(QStringLiteral("ZINFO"))->textValue());
+        }
+        registered.sort();
+        EXPECT_EQ(registered,
+                  (QStringList{
+                      QStringLiteral("1000 Bebauungsplan.DWG allgemein Entwurf: Wohn- und Mischgebiet an der "
+                                     "öffentlichen Grünfläche \"Am Bach\"."),
+                      QStringLiteral("1000 Bebauungsplan.DWG datiert "),
+                      QStringLiteral("1000 Bestand.DWG allgemein Bestand vor der Planung: Acker, Wald am Bach und die "
+                                     "Straße."),
+                      QStringLiteral("1000 Bestand.DWG datiert ")}));
+    }
+
+    // The project window's drawing page lists both; a drawing's "&Bilanz" shows its areas.
+    QWidget* window = open(QStringLiteral("Zeichnungen"));
+    ASSERT_NE(window, nullptr);
+    auto* tabs = window->findChild<platform::gui::TabControl*>(QStringLiteral("TAB_PROJEKTE"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->CurrentTabName(), QStringLiteral("ZEICHNUNGEN"));
+    QWidget* page = tabs->GetPage(QStringLiteral("ZEICHNUNGEN"));
+    ASSERT_NE(page, nullptr);
+    auto* drawings = page->findChild<MyListView*>(QStringLiteral("LV_DATEIEN"));
+    ASSERT_NE(drawings, nullptr);
+    QStringList listed = texts(drawings, 0);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Bebauungsplan.DWG"), QStringLiteral("Bestand.DWG")}));
+
+    press(drawings, QStringLiteral("Bebauungsplan.DWG"));
+    auto* balanceButton = page->findChild<QPushButton*>(QStringLiteral("PBFLAECHE"));
+    ASSERT_NE(balanceButton, nullptr);
+    ASSERT_TRUE(balanceButton->isEnabled());
+    QTest::mouseClick(balanceButton, Qt::LeftButton);
+    QWidget* balance = topLevel(QStringLiteral("Bilanz"));
+    ASSERT_NE(balance, nullptr) << "no balance window";
+    auto* areas = balance->findChild<MyListView*>(QStringLiteral("LVBILANZ"));
+    ASSERT_NE(areas, nullptr);
+    EXPECT_EQ(texts(areas, 0), (QStringList{"01130", "01220", "06001", "09001"}));
+    EXPECT_EQ(texts(areas, 1),
+              (QStringList{QStringLiteral("Allgemeine Wohngebiete (WA)"), QStringLiteral("Mischgebiete (MI)"),
+                           QStringLiteral("Straßenverkehrsflächen"), QStringLiteral("Grünflächen")}));
+    EXPECT_EQ(texts(areas, 2), (QStringList{"9600.00", "8000.00", "2200.00", "6600.00"}));
+}
+
+TEST_F(DemoProject, ARegisterWithAProjectIsLeftAloneAndAFailedRunLeavesNoProject) {
+    // The CAD simulator cannot be started: no project, and the next run lays it out.
+    const Answer failed = layOut(projects_, testing_env::scratchDir() + QStringLiteral("/kein-acadsim"));
+    EXPECT_EQ(failed.exitCode, 1) << qPrintable(failed.output);
+    EXPECT_TRUE(failed.output.contains(QStringLiteral("Das Beispielprojekt wurde nicht angelegt: Der CAD-Simulator")))
+        << qPrintable(failed.output);
+    EXPECT_EQ(projects(), QStringList());
+    ASSERT_EQ(layOut(projects_).exitCode, 0);
+    EXPECT_EQ(projects(), QStringList{QStringLiteral("1000 ") + kProject});
+
+    // Again, elsewhere: the register holds a project, so nothing is added or made.
+    const QString drawing = projectDir(QStringLiteral("CAD/Bestand.DWG"));
+    const QDateTime written = QFileInfo(drawing).lastModified();
+    const QStringList areas = rows(projectDir(QStringLiteral("SACHDAT/FL_Bebauungsplan.DBF")));
+    ASSERT_EQ(areas.size(), 4);
+    const QString elsewhere = testing_env::scratchDir() + QStringLiteral("/Anderswo");
+    const Answer again = layOut(elsewhere);
+    EXPECT_EQ(again.exitCode, 0) << qPrintable(again.output);
+    EXPECT_TRUE(again.output.contains(QStringLiteral("kein Beispielprojekt angelegt"))) << qPrintable(again.output);
+    EXPECT_EQ(projects(), QStringList{QStringLiteral("1000 ") + kProject});
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_EQ(QFileInfo(drawing).lastModified(), written);
+    EXPECT_EQ(rows(projectDir(QStringLiteral("SACHDAT/FL_Bebauungsplan.DBF"))), areas);
+
+    // Only marked deleted, the project counts no more: the sample is laid out again under a new
+    // number, and the drawing that is there is kept as it is.
+    {
+        auto t = platform::xbase::Table::open(data_.dataDir() + QStringLiteral("/PROJEKTE.DBF"));
+        ASSERT_TRUE(t.ok()) << qPrintable(t.message());
+        ASSERT_TRUE((*t)->goTop().ok());
+        ASSERT_TRUE((*t)->lockRecord().value());
+        ASSERT_TRUE((*t)->deleteRecord().ok());
+        ASSERT_TRUE((*t)->unlockAll().ok());
+    }
+    EXPECT_EQ(projects(), QStringList());
+    ASSERT_EQ(layOut(projects_).exitCode, 0);
+    EXPECT_EQ(projects(), QStringList{QStringLiteral("1001 ") + kProject});
+    EXPECT_EQ(QFileInfo(drawing).lastModified(), written);
+}
+
+}  // namespace
