@@ -10,6 +10,7 @@
 #include "lib/my_list_view.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/screenshots.h"
 #include "platform/gui/tab_control.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -182,6 +183,7 @@ TEST_F(DemoProject, TheSampleProjectOpensWithItsTwoDrawingsAndTheBalanceShowsThe
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Bebauungsplan.DWG"), QStringLiteral("Bestand.DWG")}));
 
     press(drawings, QStringLiteral("Bebauungsplan.DWG"));
+    platform::gui::saveScreenshot(shell_.get(), QStringLiteral("Beispielprojekt-Zeichnungen"));
     auto* balanceButton = page->findChild<QPushButton*>(QStringLiteral("PBFLAECHE"));
     ASSERT_NE(balanceButton, nullptr);
     ASSERT_TRUE(balanceButton->isEnabled());
@@ -195,6 +197,7 @@ TEST_F(DemoProject, TheSampleProjectOpensWithItsTwoDrawingsAndTheBalanceShowsThe
               (QStringList{QStringLiteral("Allgemeine Wohngebiete (WA)"), QStringLiteral("Mischgebiete (MI)"),
                            QStringLiteral("Straßenverkehrsflächen"), QStringLiteral("Grünflächen")}));
     EXPECT_EQ(texts(areas, 2), (QStringList{"9600.00", "8000.00", "2200.00", "6600.00"}));
+    platform::gui::saveScreenshot(balance, QStringLiteral("Beispielprojekt-Bilanz"));
 }
 
 TEST_F(DemoProject, ARegisterWithAProjectIsLeftAloneAndAFailedRunLeavesNoProject) {
