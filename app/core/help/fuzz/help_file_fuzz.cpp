@@ -18,9 +18,11 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -28,7 +30,34 @@ QString gDir;
 
 bool write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
+           file.write(bytes) == bytes.size();
+}
+
+const char* const kParts[] = {"index.htm", "contents.hhc", "index.hhk", "context.txt", "hilfe.css", "seite.htm"};
+constexpr qsizetype kPartCount = qsizetype(std::size(kParts));
+
+// Lays out an input as the help file or its HTML folder, over what the input before left: only
+// what this one does not overwrite is removed.
+void layOut(const QByteArray& bytes, const QString& file, const QString& folder) {
+    static bool chmLeft = false;
+    static qsizetype partsLeft = 0;
+    if (bytes.startsWith("ITSF")) {
+        if (partsLeft > 0) QDir(folder).removeRecursively();
+        partsLeft = 0;
+        if (!write(file, bytes)) std::abort();
+        chmLeft = true;
+        return;
+    }
+    if (chmLeft) QFile::remove(file);
+    chmLeft = false;
+    if (partsLeft == 0 && !QDir().mkpath(folder)) std::abort();
+    const QList<QByteArray> parts = bytes.split('\0');
+    const qsizetype count = std::min(parts.size(), kPartCount);
+    for (qsizetype i = 0; i < count; ++i)
+        if (!write(folder + u'/' + QLatin1String(kParts[i]), parts[i])) std::abort();
+    for (qsizetype i = count; i < partsLeft; ++i) QFile::remove(folder + u'/' + QLatin1String(kParts[i]));
+    partsLeft = count;
 }
 
 // Whether `stored` is what find() may answer for `asked`: one of the source's names, equal to
@@ -60,18 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString file = gDir + QStringLiteral("/HILFE.chm");
     const QString folder = marovelion::HelpSource::htmlFolderFor(file);
-    QFile::remove(file);
-    QDir(folder).removeRecursively();
-    if (bytes.startsWith("ITSF")) {
-        if (!write(file, bytes)) std::abort();
-    } else {
-        static const char* const kParts[] = {"index.htm", "contents.hhc", "index.hhk",
-                                             "context.txt", "hilfe.css", "seite.htm"};
-        QDir().mkpath(folder);
-        const QList<QByteArray> parts = bytes.split('\0');
-        for (qsizetype i = 0; i < parts.size() && i < qsizetype(std::size(kParts)); ++i)
-            if (!write(folder + u'/' + QLatin1String(kParts[i]), parts[i])) std::abort();
-    }
+    layOut(bytes, file, folder);
     const std::shared_ptr<marovelion::HelpSource> source = marovelion::HelpSource::open(file);
     if (!source) return 0;
 
