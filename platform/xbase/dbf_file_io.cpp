@@ -145,6 +145,14 @@ Status DbfFileIo::readPastCache(std::int64_t offset, char* out, std::int64_t len
     return readFile(offset, out, length, got);
 }
 
+const char* DbfFileIo::mappedRange(std::int64_t offset, std::int64_t length) {
+    if (!map_ || offset < 0 || length < 0) return nullptr;
+    if (!pending_.isEmpty() && offset + length > pendingStart_ && !flush().ok()) return nullptr;
+    if (offset + length > mapLength_) (void)remap();
+    if (!map_ || offset + length > mapLength_) return nullptr;
+    return reinterpret_cast<const char*>(map_) + offset;
+}
+
 Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {
     *got = 0;
     if (map_) {

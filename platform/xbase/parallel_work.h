@@ -12,7 +12,8 @@ namespace platform::xbase::parallel {
 
 // The number of threads worth starting for n items of which each should get minPerSlice.
 inline std::size_t sliceCount(std::size_t n, std::size_t minPerSlice) {
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: the C library reads it from /sys at each call.
+    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     return std::clamp<std::size_t>(n / std::max<std::size_t>(minPerSlice, 1), 1, std::min<std::size_t>(cores, 16));
 }
 

@@ -48,54 +48,69 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
     if (tag.directField >= 0 && !tag.condition.isValid() &&
         header.fields[static_cast<size_t>(tag.directField)].def.length == keys.keyLength) {
         // Every record has its entry, in record order: the keys are cut straight into their
-        // places, the records read in large runs and each run cut on every core.
+        // places, each run of records on every core. A table read through its mapping is cut
+        // where it lies; any other is read in large runs, the next while the one before is cut.
         const DbfField& field = header.fields[static_cast<size_t>(tag.directField)];
+        const std::int64_t recordLength = header.recordLength;
         keys.bytes.resize(std::size_t(count) * std::size_t(keys.keyLength));
         keys.recnos.resize(count);
-        const std::uint32_t perRun =
-            std::max<std::uint32_t>(1, (2u << 20) / std::max<std::uint32_t>(header.recordLength, 1));
-        // Two buffers: the next run is read while the one before is cut.
-        std::vector<char> runs[2];
-        auto readRun = [&](std::uint32_t first, std::vector<char>& run) -> Status {
-            const std::uint32_t n = std::min(perRun, count - first + 1);
-            const std::int64_t length = static_cast<std::int64_t>(n) * header.recordLength;
-            run.resize(static_cast<std::size_t>(length));
-            std::int64_t got = 0;
-            Status st = file->readPastCache(recordOffset(first), run.data(), length, &got);
-            if (!st.ok()) return st;
-            if (got < length) return incomplete(first + std::uint32_t(got / header.recordLength));
-            return Status::success();
-        };
+        // The keys of n records from `first` cut on every core; those a character above 0x7F
+        // kept from being cut go to the expression afterwards (fixUp), on this thread alone.
         std::vector<std::uint8_t> plain;
-        Status st = count ? readRun(1, runs[0]) : Status::success();
-        if (!st.ok()) return st;
-        for (std::uint32_t first = 1, at = 0; first <= count; first += perRun, at ^= 1) {
-            const std::uint32_t n = std::min(perRun, count - first + 1);
-            const std::vector<char>& run = runs[at];
-            Status next = Status::success();
-            std::thread reader;
-            if (count - first + 1 > perRun)
-                reader = std::thread([&, at, first] { next = readRun(first + perRun, runs[at ^ 1]); });
+        auto cut = [&](const char* records, std::uint32_t first, std::uint32_t n) {
             plain.assign(n, 1);
             parallel::slices(n, 16384, [&](std::size_t from, std::size_t to) {
                 for (std::size_t i = from; i < to; ++i) {
                     const std::size_t k = std::size_t(first - 1) + i;
                     keys.recnos[k] = first + std::uint32_t(i);
-                    plain[i] = cutDirectKey(field, tag.directUpper, run.data() + i * header.recordLength, keys.key(k));
+                    plain[i] =
+                        cutDirectKey(field, tag.directUpper, records + std::int64_t(i) * recordLength, keys.key(k));
                 }
             });
-            if (reader.joinable()) reader.join();
-            if (!next.ok()) return next;
+        };
+        auto fixUp = [&](const char* records, std::uint32_t first, std::uint32_t n) -> Status {
             for (std::uint32_t i = 0; i < n; ++i) {
                 if (plain[i]) continue;
                 copyImage(scratch,
-                          QByteArray::fromRawData(run.data() + static_cast<std::size_t>(i) * header.recordLength,
-                                                  header.recordLength));
+                          QByteArray::fromRawData(records + std::int64_t(i) * recordLength, int(recordLength)));
                 Result<std::optional<QByteArray>> k = keyOf(tag, scratch, first + i, false);
                 if (!k.ok()) return k.status();
                 Status put = keys.put(std::size_t(first - 1) + i, tag.tagDef, k->value_or(QByteArray()), first + i);
                 if (!put.ok()) return put;
             }
+            return Status::success();
+        };
+        if (count == 0) return keys;
+        if (const char* all = file->mappedRange(recordOffset(1), std::int64_t(count) * recordLength)) {
+            cut(all, 1, count);
+            if (Status st = fixUp(all, 1, count); !st.ok()) return st;
+            return keys;
+        }
+        const std::uint32_t perRun =
+            std::max<std::uint32_t>(1, (2u << 20) / std::max<std::uint32_t>(header.recordLength, 1));
+        // Two buffers, filled by the read and not cleared before it.
+        std::vector<char, UninitialisedAllocator<char>> runs[2];
+        auto readRun = [&](std::uint32_t first, std::vector<char, UninitialisedAllocator<char>>& run) -> Status {
+            const std::uint32_t n = std::min(perRun, count - first + 1);
+            const std::int64_t length = static_cast<std::int64_t>(n) * recordLength;
+            run.resize(static_cast<std::size_t>(length));
+            std::int64_t got = 0;
+            Status st = file->readPastCache(recordOffset(first), run.data(), length, &got);
+            if (!st.ok()) return st;
+            if (got < length) return incomplete(first + std::uint32_t(got / recordLength));
+            return Status::success();
+        };
+        if (Status st = readRun(1, runs[0]); !st.ok()) return st;
+        for (std::uint32_t first = 1, at = 0; first <= count; first += perRun, at ^= 1) {
+            const std::uint32_t n = std::min(perRun, count - first + 1);
+            Status next = Status::success();
+            std::thread reader;
+            if (count - first + 1 > perRun)
+                reader = std::thread([&, at, first] { next = readRun(first + perRun, runs[at ^ 1]); });
+            cut(runs[at].data(), first, n);
+            if (reader.joinable()) reader.join();
+            if (!next.ok()) return next;
+            if (Status st = fixUp(runs[at].data(), first, n); !st.ok()) return st;
         }
         return keys;
     }
