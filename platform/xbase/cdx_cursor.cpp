@@ -58,9 +58,12 @@ Result<bool> moveAcross(State& s, bool right) {
     if (auto st = ensureLeaf(s); !st) return st;
     std::uint32_t prev = s.leaf->offset;
     std::uint32_t off = right ? s.leaf->right : s.leaf->left;
+    // The leaf left behind goes to the decode of the next (ensureLeaf() decodes it again from
+    // its offset should the walk fail).
+    NodePtr left = std::move(s.leaf);
     for (std::uint64_t n = 0; off != kNone; ++n) {
         if (n > s.impl->pageCount()) return s.impl->corrupt(QStringLiteral("Zyklus in der Blattverkettung."));
-        auto node = s.impl->node(off, s.tree);
+        auto node = s.impl->stepNode(off, s.tree, std::move(left));
         if (!node) return node.status();
         const NodePtr& np = *node;
         if (!np->leaf() || (right ? np->left : np->right) != prev)

@@ -235,6 +235,61 @@ TEST(CdxFile, LargeTagHasSeveralLevelsAndEveryKeyIsFound) {
     EXPECT_TRUE(check.ok()) << check.message().toStdString();
 }
 
+// A walk decodes each leaf it steps onto into the entries of the leaf it left, and a seek's
+// leaf that pushes another out of the decoded-page cache takes over that one's entries: keys of
+// another length or still held by a caller must come out as the page has them all the same.
+// Two tags of 10- and 20-byte keys give more leaves than the cache holds.
+TEST(CdxFile, WalksAndSeeksOverMoreLeavesThanTheCacheHoldsGiveEveryEntry) {
+    std::mt19937 rng(11);
+    std::vector<CdxKeyEntry> ids, names;
+    for (std::uint32_t r = 1; r <= 60000; ++r) {
+        ids.push_back({QByteArray::number(rng() % 100000000u).rightJustified(10, '0'), r});
+        names.push_back({characterKey(randomWord(rng, 20), 20), r});
+    }
+    auto f = createFile(QStringLiteral("walks.cdx"));
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("ID"), 10), ids).ok());
+    ASSERT_TRUE(f->addTag(charTag(QStringLiteral("NAME"), 20), names).ok());
+    auto inOrder = [](std::vector<CdxKeyEntry> v) {
+        std::sort(v.begin(), v.end(), [](const CdxKeyEntry& a, const CdxKeyEntry& b) {
+            return compareKeys(a.key, b.key) != 0 ? compareKeys(a.key, b.key) < 0 : a.recordNumber < b.recordNumber;
+        });
+        return v;
+    };
+    const std::vector<CdxKeyEntry> idOrder = inOrder(ids), nameOrder = inOrder(names);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);  // the second after seeks have filled the cache
+        CdxCursor byId = std::move(f->cursor(QStringLiteral("ID"))).value();
+        CdxCursor byName = std::move(f->cursor(QStringLiteral("NAME"))).value();
+        CdxCursor back = std::move(f->cursor(QStringLiteral("NAME"))).value();
+        std::vector<QByteArray> held;  // keeps every key of one walk, shared with its pages
+        Result<bool> a = byId.first(), b = byName.first(), c = back.last();
+        for (std::size_t i = 0; i < idOrder.size(); ++i) {
+            ASSERT_TRUE(a.ok() && *a && b.ok() && *b && c.ok() && *c) << i;
+            held.push_back(byId.key());
+            ASSERT_EQ(byId.recordNumber(), idOrder[i].recordNumber) << i;
+            ASSERT_EQ(byName.key(), nameOrder[i].key) << i;
+            ASSERT_EQ(byName.recordNumber(), nameOrder[i].recordNumber) << i;
+            ASSERT_EQ(back.key(), nameOrder[nameOrder.size() - 1 - i].key) << i;
+            a = byId.next();
+            b = byName.next();
+            c = back.prev();
+        }
+        EXPECT_TRUE(a.ok() && !*a && b.ok() && !*b && c.ok() && !*c);
+        for (std::size_t i = 0; i < idOrder.size(); ++i) ASSERT_EQ(held[i], idOrder[i].key) << i;
+        // Seeks all over both tags, each followed by a step, decode far more leaves than the
+        // cache keeps.
+        for (std::size_t i = round; i < nameOrder.size(); i += 7) {
+            const std::vector<CdxKeyEntry>& order = i % 2 ? nameOrder : idOrder;
+            CdxCursor& cur = i % 2 ? byName : byId;
+            ASSERT_TRUE(*cur.seekEntry(order[i].key, order[i].recordNumber)) << i;
+            if (i + 1 == order.size()) continue;
+            ASSERT_TRUE(*cur.next()) << i;
+            ASSERT_EQ(cur.key(), order[i + 1].key) << i;
+            ASSERT_EQ(cur.recordNumber(), order[i + 1].recordNumber) << i;
+        }
+    }
+}
+
 struct SeekCase {
     const char* sought;
     bool soft;

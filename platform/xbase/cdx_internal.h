@@ -148,6 +148,9 @@ struct CdxFile::Impl {
         cdx::NodePtr node;
     };
     std::unordered_map<std::uint32_t, Decoded> nodes;
+    // The entries of a decoded node the cache let go and nobody else held: the next decode
+    // fills them in place, so that a walk over many pages allocates nothing per entry.
+    std::vector<cdx::Entry> spareEntries;
     std::vector<std::uint32_t> dirtyList;
     std::optional<FileSync> fileSync;  // from the open on; unsynced until its first sync
     void markDirty(std::uint32_t offset, Page& p) {
@@ -223,6 +226,10 @@ struct CdxFile::Impl {
 
     Result<cdx::Node> readNode(std::uint32_t offset, const cdx::Tree& t);  // a copy to change
     Result<cdx::NodePtr> node(std::uint32_t offset, const cdx::Tree& t);   // shared, read-only
+    // The leaf a walk steps onto from `left` (which it lets go): the cached node, else the page
+    // decoded outside the cache into the entries of `left` where nobody else holds it, so
+    // that a walk over many leaves neither fills the cache nor takes new memory per leaf.
+    Result<cdx::NodePtr> stepNode(std::uint32_t offset, const cdx::Tree& t, cdx::NodePtr left);
     void remember(std::uint32_t offset, const cdx::Tree& t, cdx::NodePtr n);
     Result<cdx::Node> decodeNode(std::uint32_t offset, const cdx::Tree& t);
     bool fits(const cdx::Node& n, const cdx::Tree& t) const;

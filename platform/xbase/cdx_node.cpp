@@ -48,14 +48,39 @@ Result<NodePtr> CdxFile::Impl::node(std::uint32_t offset, const Tree& t) {
         return it->second.node;
     auto n = decodeNode(offset, t);
     if (!n) return n.status();
-    auto shared = std::make_shared<const Node>(std::move(n).value());
+    // Made as a changeable object, so that remember() may take its entries back once the cache
+    // lets it go and nobody else holds it.
+    NodePtr shared = std::make_shared<Node>(std::move(n).value());
     remember(offset, t, shared);
     return shared;
 }
 
+Result<NodePtr> CdxFile::Impl::stepNode(std::uint32_t offset, const Tree& t, NodePtr left) {
+    if (auto s = checkOffset(offset); !s) return s;
+    if (auto it = nodes.find(offset);
+        it != nodes.end() && it->second.keyLength == t.keyLength && it->second.fill == t.fill)
+        return it->second.node;
+    // A node only the walk held was never in the cache either (see node()): made changeable.
+    if (left && left.use_count() == 1) spareEntries = std::move(const_cast<Node&>(*left).entries);
+    left.reset();
+    auto n = decodeNode(offset, t);
+    if (!n) return n.status();
+    return NodePtr(std::make_shared<Node>(std::move(n).value()));
+}
+
 void CdxFile::Impl::remember(std::uint32_t offset, const Tree& t, NodePtr n) {
-    if (nodes.size() >= kNodeCacheLimit) nodes.erase(nodes.begin());  // any one: cheap and fair enough
-    nodes[offset] = Decoded{t.keyLength, t.fill, std::move(n)};
+    if (nodes.size() < kNodeCacheLimit || nodes.count(offset)) {
+        nodes[offset] = Decoded{t.keyLength, t.fill, std::move(n)};
+        return;
+    }
+    // Any one goes: cheap and fair enough. Its map entry is used again, and so are its entries
+    // when nobody else holds the node (every node the cache holds was made changeable).
+    auto old = nodes.extract(nodes.begin());
+    if (old.mapped().node.use_count() == 1)
+        spareEntries = std::move(const_cast<Node&>(*old.mapped().node).entries);
+    old.key() = offset;
+    old.mapped() = Decoded{t.keyLength, t.fill, std::move(n)};
+    nodes.insert(std::move(old));
 }
 
 Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
@@ -86,12 +111,22 @@ Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
         }
         return n;
     }
+    // Into the entries of a node gone from the cache where there are: a key of the same length
+    // held by nobody else is overwritten in place.
     std::vector<Entry>& es = n.entries;
+    es.swap(spareEntries);
     es.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), kPageSize));  // the walk checks the count
+    std::size_t filled = 0;
     auto walked = walkLeaf(offset, p, t, [&](int, const char* key, std::uint32_t recno) {
-        es.push_back(Entry{QByteArray(key, kl), recno, 0});
+        if (filled == es.size()) es.emplace_back();
+        Entry& e = es[filled++];
+        if (e.key.size() == kl && e.key.isDetached()) std::memcpy(e.key.data(), key, std::size_t(kl));
+        else e.key = QByteArray(key, kl);
+        e.recno = recno;
+        e.child = 0;
         return false;
     });
+    es.resize(filled);
     if (!walked) return walked.status();
     return n;
 }
@@ -155,7 +190,7 @@ Status CdxFile::Impl::writeNode(const Node& n, const Tree& t, bool remember) {
     auto pr = mutablePage(n.offset);
     if (!pr) return pr.status();
     std::uint8_t* p = *pr;
-    if (remember) this->remember(n.offset, t, std::make_shared<const Node>(n));
+    if (remember) this->remember(n.offset, t, std::make_shared<Node>(n));
     std::memset(p, 0, kPageSize);
     const int kl = t.keyLength;
     writeLe16(p, n.attr);
