@@ -38,9 +38,11 @@ platform::Status saveWithSimulator(const QString& simulator, const QStringList& 
         return platform::Status::failure(
             QStringLiteral("Der CAD-Simulator %1 ließ sich nicht starten.").arg(simulator));
     cad.waitForFinished(-1);
-    if (cad.exitStatus() != QProcess::NormalExit || cad.exitCode() != 0)
-        return platform::Status::failure(QString::fromLocal8Bit(cad.readAll()).trimmed());
-    return {};
+    if (cad.exitStatus() == QProcess::NormalExit && cad.exitCode() == 0) return {};
+    const QString said = QString::fromLocal8Bit(cad.readAll()).trimmed();
+    return platform::Status::failure(
+        said.isEmpty() ? QStringLiteral("Der CAD-Simulator %1 hat die Zeichnungen nicht gespeichert.").arg(simulator)
+                       : said);
 }
 
 }  // namespace

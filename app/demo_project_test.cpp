@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -201,12 +200,27 @@ TEST_F(DemoProject, TheSampleProjectOpensWithItsTwoDrawingsAndTheBalanceShowsThe
 }
 
 TEST_F(DemoProject, ARegisterWithAProjectIsLeftAloneAndAFailedRunLeavesNoProject) {
-    // The CAD simulator cannot be started: no project, and the next run lays it out.
-    const Answer failed = layOut(projects_, testing_env::scratchDir() + QStringLiteral("/kein-acadsim"));
-    EXPECT_EQ(failed.exitCode, 1) << qPrintable(failed.output);
-    EXPECT_TRUE(failed.output.contains(QStringLiteral("Das Beispielprojekt wurde nicht angelegt: Der CAD-Simulator")))
-        << qPrintable(failed.output);
-    EXPECT_EQ(projects(), QStringList());
+    // A CAD program that cannot be started, that fails, or that ends without saving: no project,
+    // and the next run lays it out.
+    const QString missing = testing_env::scratchDir() + QStringLiteral("/kein-acadsim");
+    const QString drawingFile = platform::fs::windowsPath(projectDir(QStringLiteral("CAD/Bebauungsplan.DWG")));
+    const struct {
+        QString cad;
+        QString reason;
+    } failures[] = {
+        {missing, QStringLiteral("Der CAD-Simulator %1 ließ sich nicht starten.").arg(missing)},
+        {QStringLiteral("/bin/false"),
+         QStringLiteral("Der CAD-Simulator /bin/false hat die Zeichnungen nicht gespeichert.")},
+        {QStringLiteral("/bin/true"), QStringLiteral("Die Zeichnung %1 wurde nicht gespeichert.").arg(drawingFile)},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.cad.toStdString());
+        const Answer failed = layOut(projects_, c.cad);
+        EXPECT_EQ(failed.exitCode, 1) << qPrintable(failed.output);
+        EXPECT_TRUE(failed.output.contains(QStringLiteral("Das Beispielprojekt wurde nicht angelegt: ") + c.reason))
+            << qPrintable(failed.output);
+        EXPECT_EQ(projects(), QStringList());
+    }
     ASSERT_EQ(layOut(projects_).exitCode, 0);
     EXPECT_EQ(projects(), QStringList{QStringLiteral("1000 ") + kProject});
 
