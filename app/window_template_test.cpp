@@ -42,6 +42,7 @@
 #include "app/projects/wdta_projekt_neu.h"
 #include "lib/my_data_window.h"
 #include "lib/my_dialog_window.h"
+#include "lib/select_dir.h"
 #include "lib/wdlg_auswahl.h"
 #include "lib/wdlg_eingabe.h"
 #include "platform/testing/test_env.h"
@@ -72,11 +73,12 @@ namespace marovelion {
 namespace {
 
 // The kinds of window of lib/WINDOWS.md and the base each takes.
-enum class Kind { Dialog, DataWindow, TabPage, Explorer };
+enum class Kind { Dialog, LayerDialog, DataWindow, TabPage, Explorer };
 
 const char* baseOf(Kind kind) {
     switch (kind) {
     case Kind::Dialog: return "MyDialogWindow";
+    case Kind::LayerDialog: return "platform::gui::DialogWindow";
     case Kind::DataWindow: return "MyDataWindow";
     case Kind::TabPage: return "MySubDataWindow";
     case Kind::Explorer: return "MyExplorer";
@@ -87,6 +89,8 @@ const char* baseOf(Kind kind) {
 bool derivesFromItsBase(QWidget* w, Kind kind) {
     switch (kind) {
     case Kind::Dialog: return dynamic_cast<MyDialogWindow*>(w) != nullptr;
+    case Kind::LayerDialog:
+        return dynamic_cast<platform::gui::DialogWindow*>(w) != nullptr && dynamic_cast<MyDialogWindow*>(w) == nullptr;
     case Kind::DataWindow: return dynamic_cast<MyDataWindow*>(w) != nullptr;
     case Kind::TabPage: return dynamic_cast<MySubDataWindow*>(w) != nullptr;
     case Kind::Explorer: return dynamic_cast<MyExplorer*>(w) != nullptr;
@@ -158,6 +162,7 @@ const std::vector<Layout>& layouts() {
         // lib
         {"wdlgAuswahl_Gen", Kind::Dialog, [] { return alone<wdlgAuswahl_Gen>(nullptr, LanguageLibrary::Handle()); }},
         {"wdlgEingabe_Gen", Kind::Dialog, [] { return alone<wdlgEingabe_Gen>(nullptr); }},
+        {"SelectDir_Gen", Kind::LayerDialog, [] { return alone<SelectDir_Gen>(nullptr); }},
         // app/core
         {"wdlgUpdateObjektDBs_Gen", Kind::Dialog, [] { return alone<wdlgUpdateObjektDBs_Gen>(nullptr); }},
         {"wdlgLizenz_Gen", Kind::Dialog, [] { return alone<wdlgLizenz_Gen>(nullptr); }},
@@ -257,7 +262,6 @@ const QMap<QString, const char*> kLayoutNotYetOfItsOwn = {
     {QStringLiteral("TAB_PROJEKTE_DATEIEN"), "a tab page on MyDataWindow, laid out in its behaviour class"},
     {QStringLiteral("WEXPLOBJTOP"), "laid out in its behaviour class"},
     {QStringLiteral("wdlgDWGChoice"), "laid out in its behaviour class"},
-    {QStringLiteral("SelectDir"), "a dialog on the window layer's DialogWindow, laid out in its behaviour class"},
 };
 
 QString unqualified(const char* className) {

@@ -37,31 +37,56 @@ int DriveType(const QString& root) {
     return platform::fs::isNetworkDrive(letter) ? 4 : 3;
 }
 
-SelectDir::SelectDir(QWidget* owner, const QVariant& /*extra*/, const QString& startPath)
+SelectDir_Gen::SelectDir_Gen(QWidget* owner)
     : DialogWindow(owner, true, QStringLiteral("SelectDir"),
-                   platform::gui::dialogFont(QStringLiteral("MS Sans Serif"), 8)),
-      startPath_(startPath) {
+                   platform::gui::dialogFont(QStringLiteral("MS Sans Serif"), 8)) {
     setLayoutSize(149, 156);
-    oDCSLEDIR = place(new platform::gui::SingleLineEdit(this, 0), 0, QStringLiteral("SLEDIR"), 6, 5, 138, 12);
+    oDCSLEDIR = place(new platform::gui::SingleLineEdit(this, 100), 100, QStringLiteral("SLEDIR"), 6, 5, 138, 12);
     oDCSLEDIR->setAcceptDrops(true);
     oDCSLEDIR->installEventFilter(this);
-    oDCTVDIR = place(new platform::gui::TreeView(this), 0, QStringLiteral("TVDIR"), 6, 23, 138, 117);
+    oDCTVDIR = place(new platform::gui::TreeView(this), 101, QStringLiteral("TVDIR"), 6, 23, 138, 117);
     oDCTVDIR->setRootIsDecorated(true);
     oDCTVDIR->setMouseTracking(true);
-    oCCPBOK = place(new QPushButton(QStringLiteral("&Ok"), this), 0, QStringLiteral("PBOK"), 6, 144, 53, 12);
+    oCCPBOK = place(new QPushButton(QStringLiteral("&Ok"), this), 102, QStringLiteral("PBOK"), 6, 144, 53, 12);
     oCCPBCANCEL =
-        place(new QPushButton(QStringLiteral("&Abbrechen"), this), 0, QStringLiteral("PBCANCEL"), 91, 144, 53, 12);
+        place(new QPushButton(QStringLiteral("&Abbrechen"), this), 103, QStringLiteral("PBCANCEL"), 91, 144, 53, 12);
     setSizeGripEnabled(true);
     setWindowTitle(QStringLiteral("Verzeichnis wählen..."));
-    // The window system counts its frame into a window's size and this dialog's layout
-    // arithmetic depends on that; Qt's size is the canvas alone. The frame allowance is the
-    // one that reproduces the resource's layout at the starting size.
-    frameAllowance_ = QSize(oDCSLEDIR->width() + 24 - width(), oDCTVDIR->height() + 91 - height());
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOk(); });
     connect(oCCPBCANCEL, &QPushButton::clicked, this, [this] { PBCancel(); });
     connect(oDCSLEDIR, &QLineEdit::textChanged, this, [this] { EditChange(); });
     oDCTVDIR->ItemExpanding = [this](QTreeWidgetItem* item) { TreeViewItemExpanding(item); };
     oDCTVDIR->SelectionChanged = [this](QTreeWidgetItem* item) { TreeViewSelectionChanged(item); };
+}
+
+// The edit takes dropped files: the drop reaches Drop() with the first local file's name.
+bool SelectDir_Gen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == oDCSLEDIR) {
+        if (event->type() == QEvent::DragEnter) {
+            auto* e = static_cast<QDragEnterEvent*>(event);
+            if (e->mimeData()->hasUrls()) {
+                e->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            const auto urls = e->mimeData()->urls();
+            if (!urls.isEmpty() && urls.first().isLocalFile()) {
+                Drop(platform::fs::windowsPath(urls.first().toLocalFile()));
+                e->acceptProposedAction();
+                return true;
+            }
+        }
+    }
+    return DialogWindow::eventFilter(watched, event);
+}
+
+SelectDir::SelectDir(QWidget* owner, const QVariant& /*extra*/, const QString& startPath)
+    : SelectDir_Gen(owner), startPath_(startPath) {
+    // The window system counts its frame into a window's size and this dialog's layout
+    // arithmetic depends on that; Qt's size is the canvas alone. The frame allowance is the
+    // one that reproduces the resource's layout at the starting size.
+    frameAllowance_ = QSize(oDCSLEDIR->width() + 24 - width(), oDCTVDIR->height() + 91 - height());
     // The window system delivers a first resize while it creates the window: the controls
     // start out where the resize arithmetic puts them.
     layOut(size());
@@ -146,27 +171,6 @@ void SelectDir::EditChange() {
 }
 
 void SelectDir::Drop(const QString& windowsPath) { oDCSLEDIR->setText(windowsPath + QLatin1Char('\\')); }
-
-bool SelectDir::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == oDCSLEDIR) {
-        if (event->type() == QEvent::DragEnter) {
-            auto* e = static_cast<QDragEnterEvent*>(event);
-            if (e->mimeData()->hasUrls()) {
-                e->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto* e = static_cast<QDropEvent*>(event);
-            const auto urls = e->mimeData()->urls();
-            if (!urls.isEmpty() && urls.first().isLocalFile()) {
-                Drop(platform::fs::windowsPath(urls.first().toLocalFile()));
-                e->acceptProposedAction();
-                return true;
-            }
-        }
-    }
-    return DialogWindow::eventFilter(watched, event);
-}
 
 void SelectDir::CanvasResized(QSize newSize, bool minimised) {
     if (!minimised)

@@ -6,6 +6,10 @@
 // DirName() is the edit's text: the selected directory in upper case with a closing "\".
 // Without Turbo each listed directory is looked into once to tell whether it gets an expand
 // button; with Turbo every directory gets one.
+//
+// SelectDir_Gen is the layout (lib/WINDOWS.md), on the window layer's dialog rather than
+// MyDialogWindow: the picker keeps its own resize arithmetic and is not centred. SelectDir is
+// the behaviour.
 #pragma once
 
 #include "platform/gui/dialog_window.h"
@@ -27,14 +31,35 @@ class OPENDIR : public QIcon { public: OPENDIR(); };
 // 3 fixed, 4 remote.
 int DriveType(const QString& root);
 
-class SelectDir : public platform::gui::DialogWindow {
+class SelectDir_Gen : public platform::gui::DialogWindow {
+    Q_OBJECT
+public:
+    explicit SelectDir_Gen(QWidget* owner);
+
+protected:
+    virtual void PBOk() {}
+    virtual void PBCancel() {}
+    virtual void EditChange() {}
+    virtual void TreeViewItemExpanding(QTreeWidgetItem* /*item*/) {}
+    virtual void TreeViewSelectionChanged(QTreeWidgetItem* /*item*/) {}
+    // A file or directory dropped on the edit, in Windows form.
+    virtual void Drop(const QString& /*windowsPath*/) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    platform::gui::SingleLineEdit* oDCSLEDIR;
+    platform::gui::TreeView* oDCTVDIR;
+    QPushButton* oCCPBOK;
+    QPushButton* oCCPBCANCEL;
+};
+
+class SelectDir : public SelectDir_Gen {
     Q_OBJECT
 public:
     explicit SelectDir(QWidget* owner = nullptr, const QVariant& extra = {},
                        const QString& startPath = QStringLiteral("C:\\"));
 
-    void PBCancel();
-    void PBOk();
+    void PBCancel() override;
+    void PBOk() override;
     void PostInit();
     void Calcule(QTreeWidgetItem* item);
     QString DirName() const { return oDCSLEDIR->text(); }
@@ -46,20 +71,15 @@ public:
     int ListingsRead() const { return listings_; }
 
 protected:
-    void TreeViewItemExpanding(QTreeWidgetItem* item);
-    void TreeViewSelectionChanged(QTreeWidgetItem* item);
-    void EditChange();
-    void Drop(const QString& windowsPath);
+    void TreeViewItemExpanding(QTreeWidgetItem* item) override;
+    void TreeViewSelectionChanged(QTreeWidgetItem* item) override;
+    void EditChange() override;
+    void Drop(const QString& windowsPath) override;
     void CancelCommand() override { PBCancel(); }
     void CanvasResized(QSize newSize, bool minimised) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layOut(QSize canvas);
-    platform::gui::SingleLineEdit* oDCSLEDIR;
-    platform::gui::TreeView* oDCTVDIR;
-    QPushButton* oCCPBOK;
-    QPushButton* oCCPBCANCEL;
     bool fromTree_ = false;
     bool turbo_ = false;
     QString startPath_;
