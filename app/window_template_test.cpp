@@ -35,6 +35,7 @@
 #include "app/core/windows/wdlg_animation.h"
 #include "app/core/windows/welcome_window.h"
 #include "app/projects/project_window.h"
+#include "app/projects/project_window_pages.h"
 #include "app/projects/projekt_explorer.h"
 #include "app/projects/tab_info.h"
 #include "app/projects/wdlg_acad_start.h"
@@ -177,6 +178,10 @@ const std::vector<Layout>& layouts() {
         {"WDLGPROJEKTLADEN_Gen", Kind::Dialog, [] { return alone<WDLGPROJEKTLADEN_Gen>(nullptr); }},
         {"PROJEKTEXPLORER_Gen", Kind::DataWindow, [] { return alone<PROJEKTEXPLORER_Gen>(nullptr); }},
         {"WDTAPM_Gen", Kind::DataWindow, [] { return alone<WDTAPM_Gen>(nullptr); }},
+        // The list pages are on MyDataWindow: their controls follow the page's right edge and their
+        // lists sort by column. Their layouts are built through the pages the window shows first.
+        {"TAB_ZEICHNUNGEN_Gen", Kind::DataWindow, [] { return alone<PendingDrawingsPage>(nullptr); }},
+        {"TAB_PROJEKTE_DATEIEN_Gen", Kind::DataWindow, [] { return alone<PendingFilePage>(nullptr, QString()); }},
         // app/catalogue
         {"wdtaObjVerw_Gen", Kind::DataWindow, [] { return alone<wdtaObjVerw_Gen>(nullptr); }},
         {"WDTAOBJEKTPROFIL_Gen", Kind::DataWindow, [] { return alone<WDTAOBJEKTPROFIL_Gen>(nullptr); }},
@@ -258,8 +263,6 @@ const QMap<QString, const char*> kWithoutLayoutClass = {
 
 // Windows still laid out in their behaviour class.
 const QMap<QString, const char*> kLayoutNotYetOfItsOwn = {
-    {QStringLiteral("TAB_ZEICHNUNGEN"), "a tab page on MyDataWindow, laid out in its behaviour class"},
-    {QStringLiteral("TAB_PROJEKTE_DATEIEN"), "a tab page on MyDataWindow, laid out in its behaviour class"},
     {QStringLiteral("WEXPLOBJTOP"), "laid out in its behaviour class"},
     {QStringLiteral("wdlgDWGChoice"), "laid out in its behaviour class"},
 };

@@ -10,12 +10,19 @@
 
 namespace marovelion {
 
-TAB_PROJEKTE_DATEIEN::TAB_PROJEKTE_DATEIEN(QWidget* owner, int controlId, platform::gui::DataServer* table,
-                                           const QString& languageLibrary)
+namespace {
+
+LanguageLibrary::Handle loadLibrary(const QString& name) {
+    if (!name.isEmpty())
+        if (auto loaded = LanguageLibrary::Load(name); loaded.ok()) return loaded.value();
+    return {};
+}
+
+}  // namespace
+
+TAB_PROJEKTE_DATEIEN_Gen::TAB_PROJEKTE_DATEIEN_Gen(QWidget* owner, int controlId,
+                                                   const LanguageLibrary::Handle& library)
     : ProjectListPageBase(owner, QStringLiteral("TAB_PROJEKTE_DATEIEN"), controlId) {
-    LanguageLibrary::Handle library;
-    if (!languageLibrary.isEmpty())
-        if (auto loaded = LanguageLibrary::Load(languageLibrary); loaded.ok()) library = loaded.value();
     auto text = [&](int number, const char* german) {
         return LanguageText(library, number, QString::fromUtf8(german));
     };
@@ -34,8 +41,13 @@ TAB_PROJEKTE_DATEIEN::TAB_PROJEKTE_DATEIEN(QWidget* owner, int controlId, platfo
     oDCCB_TYP->setToolTip(QStringLiteral("angezeigten Dateityp auswählen"));
     placeViewButtons(106, 316, 94, text);
     placeViewGroup(text(61013, "&Ansicht"), 105, 310, 82, 106, 62);
-    if (table) Use(table);
     connectListBlock();
+}
+
+TAB_PROJEKTE_DATEIEN::TAB_PROJEKTE_DATEIEN(QWidget* owner, int controlId, platform::gui::DataServer* table,
+                                           const QString& languageLibrary)
+    : TAB_PROJEKTE_DATEIEN_Gen(owner, controlId, loadLibrary(languageLibrary)) {
+    if (table) Use(table);
 }
 
 TAB_PROJEKTE_DATEIEN::~TAB_PROJEKTE_DATEIEN() = default;

@@ -5,10 +5,14 @@
 //
 // Captions come from the language library named by the fourth construction argument under
 // the numbers 61010 to 61017 (the list button 61017, the details button 61016), the German
-// text when the library lacks one. The page is bound to the table it is given, else to none.
+// text when the library lacks one.
+//
+// TAB_PROJEKTE_DATEIEN_Gen is that layout (lib/WINDOWS.md); TAB_PROJEKTE_DATEIEN loads the
+// language library and binds the page to the table it is given, else to none.
 #pragma once
 
 #include "app/projects/project_list_page_base.h"
+#include "lib/language_library.h"
 
 namespace platform::gui {
 class DataServer;
@@ -16,7 +20,14 @@ class DataServer;
 
 namespace marovelion {
 
-class TAB_PROJEKTE_DATEIEN : public ProjectListPageBase {
+class TAB_PROJEKTE_DATEIEN_Gen : public ProjectListPageBase {
+    Q_OBJECT
+public:
+    // `library` gives the captions; a null handle leaves the German texts.
+    TAB_PROJEKTE_DATEIEN_Gen(QWidget* owner, int controlId, const LanguageLibrary::Handle& library);
+};
+
+class TAB_PROJEKTE_DATEIEN : public TAB_PROJEKTE_DATEIEN_Gen {
     Q_OBJECT
 public:
     TAB_PROJEKTE_DATEIEN(QWidget* owner, int controlId = 0, platform::gui::DataServer* table = nullptr,

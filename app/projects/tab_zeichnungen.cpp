@@ -19,7 +19,7 @@
 
 namespace marovelion {
 
-TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::DataServer* table, const QString&)
+TAB_ZEICHNUNGEN_Gen::TAB_ZEICHNUNGEN_Gen(QWidget* owner, int controlId)
     : ProjectListPageBase(owner, QStringLiteral("tab_Zeichnungen"), controlId) {
     setLayoutSize(420, 250);
     QWidget* s = Surface();
@@ -75,15 +75,7 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::D
         DynAlignMent(c, QStringLiteral("X"));
     setWindowIcon(ICOPM_TEXTE());
 
-    if (table) {
-        Use(table);
-    } else {
-        register_ = std::make_unique<dbZeichn>();
-        registerSource_ = std::make_unique<MyServerDataSource>(*register_);
-        Use(registerSource_.get());
-    }
     connectListBlock();
-
     connect(oCCPBFLAECHE, &QPushButton::clicked, this, [this] { PBFLAECHE(); });
     connect(oCCPBZUORDNEN, &QPushButton::clicked, this, [this] { PBZUORDNEN(); });
     connect(oDCCHKVORANSICHT, &QCheckBox::clicked, this, [this] { CHKVORANSICHTClick(); });
@@ -91,6 +83,17 @@ TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::D
     connect(oDCZINFO, &QPlainTextEdit::textChanged, this, [this] { ZINFOChange(); });
     connect(oDCLV_DATEIEN, &QTreeWidget::itemSelectionChanged, this, [this] { LV_DATEIENSelect(); });
     connect(oDCLVDATUM, &QTreeWidget::itemSelectionChanged, this, [this] { LVDATUMSelect(); });
+}
+
+TAB_ZEICHNUNGEN::TAB_ZEICHNUNGEN(QWidget* owner, int controlId, platform::gui::DataServer* table, const QString&)
+    : TAB_ZEICHNUNGEN_Gen(owner, controlId) {
+    if (table) {
+        Use(table);
+    } else {
+        register_ = std::make_unique<dbZeichn>();
+        registerSource_ = std::make_unique<MyServerDataSource>(*register_);
+        Use(registerSource_.get());
+    }
 }
 
 TAB_ZEICHNUNGEN::~TAB_ZEICHNUNGEN() { Use(nullptr); }
@@ -104,7 +107,7 @@ bool TAB_ZEICHNUNGEN::OwnMember(const QString& upperName) {
         PBZUORDNEN();
         return true;
     }
-    return ProjectListPageBase::OwnMember(upperName);
+    return TAB_ZEICHNUNGEN_Gen::OwnMember(upperName);
 }
 
 QString TAB_ZEICHNUNGEN::ZINFO() const { return oDCZINFO->toPlainText(); }

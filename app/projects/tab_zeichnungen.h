@@ -5,7 +5,9 @@
 // and PBZUORDNEN, the file-type choice CB_TYP and the view group RBG_ANSICHT "1" to "4".
 // LV_DATEIEN grows with the page; every other control keeps its distance to the right edge.
 //
-// The page is bound to the table it is given, else to a drawing register of its own.
+// TAB_ZEICHNUNGEN_Gen is that layout (lib/WINDOWS.md); TAB_ZEICHNUNGEN binds the page to the
+// table it is given, else to a drawing register of its own, and gives the control values the
+// behaviour TAB_ZEICHN and the window read.
 #pragma once
 
 #include "app/projects/project_list_page_base.h"
@@ -26,7 +28,34 @@ class MyServerDataSource;
 
 namespace marovelion {
 
-class TAB_ZEICHNUNGEN : public ProjectListPageBase {
+class TAB_ZEICHNUNGEN_Gen : public ProjectListPageBase {
+    Q_OBJECT
+public:
+    explicit TAB_ZEICHNUNGEN_Gen(QWidget* owner, int controlId = 0);
+
+protected:
+    virtual void PBFLAECHE() {}
+    virtual void PBZUORDNEN() {}
+    virtual void CHKVORANSICHTClick() {}
+    virtual void RBGDETAILChange() {}
+    virtual void ZINFOChange() {}
+    virtual void LV_DATEIENSelect() {}
+    virtual void LVDATUMSelect() {}
+
+    QGroupBox* oDCGRB1;
+    QLabel* oDCFTNAME;
+    QCheckBox* oDCCHKVORANSICHT;
+    MyListView* oDCLVDATUM;
+    platform::gui::RadioButtonGroup* oDCRBGDETAIL;
+    QRadioButton* oDCRDBDETAIL;
+    QRadioButton* oDCRDBGESAMT;
+    QPlainTextEdit* oDCZINFO;
+    QPushButton* oCCPBFLAECHE;
+    QWidget* oDCOCXPREVIEW;
+    QPushButton* oCCPBZUORDNEN;
+};
+
+class TAB_ZEICHNUNGEN : public TAB_ZEICHNUNGEN_Gen {
     Q_OBJECT
 public:
     TAB_ZEICHNUNGEN(QWidget* owner, int controlId = 0, platform::gui::DataServer* table = nullptr,
@@ -46,26 +75,7 @@ public:
     MyServer* OwnRegister() const { return register_.get(); }
 
 protected:
-    virtual void PBFLAECHE() {}
-    virtual void PBZUORDNEN() {}
-    virtual void CHKVORANSICHTClick() {}
-    virtual void RBGDETAILChange() {}
-    virtual void ZINFOChange() {}
-    virtual void LV_DATEIENSelect() {}
-    virtual void LVDATUMSelect() {}
     bool OwnMember(const QString& upperName) override;
-
-    QGroupBox* oDCGRB1;
-    QLabel* oDCFTNAME;
-    QCheckBox* oDCCHKVORANSICHT;
-    MyListView* oDCLVDATUM;
-    platform::gui::RadioButtonGroup* oDCRBGDETAIL;
-    QRadioButton* oDCRDBDETAIL;
-    QRadioButton* oDCRDBGESAMT;
-    QPlainTextEdit* oDCZINFO;
-    QPushButton* oCCPBFLAECHE;
-    QWidget* oDCOCXPREVIEW;
-    QPushButton* oCCPBZUORDNEN;
 
 private:
     std::unique_ptr<MyServer> register_;
