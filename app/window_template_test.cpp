@@ -54,6 +54,7 @@
 #include "prefs/wdlg_extras_topobase.h"
 #include "prefs/wdlg_extras_verzeichnisse.h"
 #include "prefs/wdlg_extras_zusatz.h"
+#include "server/wdlg_dwg_choice.h"
 #include "server/wdlg_new_symbol.h"
 #include "server/wexplfstop.h"
 #include "topobase/wdlg_tb_da.h"
@@ -212,6 +213,7 @@ const std::vector<Layout>& layouts() {
          }},
         // server
         {"wdlgNewSymbol_Gen", Kind::Dialog, [] { return alone<wdlgNewSymbol_Gen>(nullptr); }},
+        {"wdlgDWGChoice_Gen", Kind::Dialog, [] { return alone<wdlgDWGChoice_Gen>(nullptr); }},
         {"WEXPLFSTOP_Gen", Kind::Explorer, [] { return alone<WEXPLFSTOP_Gen>(nullptr); }},
         // topobase
         {"wdlgTBOptions_Gen", Kind::Dialog, [] { return alone<wdlgTBOptions_Gen>(nullptr); }},
@@ -264,7 +266,6 @@ const QMap<QString, const char*> kWithoutLayoutClass = {
 // Windows still laid out in their behaviour class.
 const QMap<QString, const char*> kLayoutNotYetOfItsOwn = {
     {QStringLiteral("WEXPLOBJTOP"), "laid out in its behaviour class"},
-    {QStringLiteral("wdlgDWGChoice"), "laid out in its behaviour class"},
 };
 
 QString unqualified(const char* className) {

@@ -6,9 +6,8 @@
 #include "app/core/cad/acad_lisp.h"
 #include "app/core/cad/acad_ole_error.h"
 #include "app/core/common/path_functions.h"
-#include "lib/dwg_thumbnail_control.h"
+#include "lib/dwg_thumbnail_grid.h"
 #include "lib/registry_functions.h"
-#include "platform/com/control_factory.h"
 #include "platform/com/server_lookup.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
@@ -24,6 +23,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -68,7 +68,7 @@ QString supportPath() {
     return path ? path.value().text() : QString();
 }
 
-// The cell layout: position of cells 1..9 and of their frames, in dialog units.
+// The cells 1..9 and their frames, in dialog units.
 struct Cell {
     int id, x, y;
     int frameId, fx, fy;
@@ -82,77 +82,75 @@ constexpr Cell kCells[9] = {
 
 void wdlgDWGChoice::setAcadLookup(AcadLookup lookup) { acadLookup() = std::move(lookup); }
 
+wdlgDWGChoice_Gen::wdlgDWGChoice_Gen(QWidget* owner)
+    : MyDialogWindow(owner, QStringLiteral("wdlgDWGChoice"), false) {
+    setLayoutSize(551, 229);
+    setWindowTitle(QStringLiteral("Symbolbibliothek"));
+    oDCLVDWG = place(new QTreeWidget(this), 100, QStringLiteral("LVDWG"), 4, 6, 267, 177);
+    oDCLVDWG->setRootIsDecorated(false);
+    oDCLVDWG->setSelectionMode(QAbstractItemView::SingleSelection);
+    oDCLVDWG->header()->setSectionsClickable(false);
+    oCCPBABBRUCH =
+        place(new QPushButton(QStringLiteral("Abbrechen"), this), 101, QStringLiteral("PBABBRUCH"), 490, 209, 53, 13);
+    oCCPBOK = place(new QPushButton(QStringLiteral("Einfügen"), this), 102, QStringLiteral("PBOK"), 431, 209, 53, 13);
+    oCCPBOK->setDefault(true);
+    oDCGRBVORANSICHT = place(new QGroupBox(QStringLiteral("Voransicht"), this), 103, QStringLiteral("GRBVORANSICHT"),
+                             275, 6, 269, 178);
+    // The frames before the cells, so that a shown frame lies under its cell's clicks.
+    for (int k = 0; k < 9; ++k) {
+        oDCGRB[size_t(k)] = place(new QGroupBox(this), kCells[k].frameId, QStringLiteral("GRB%1").arg(k + 1),
+                                  kCells[k].fx, kCells[k].fy, 80, 55);
+        oDCGRB[size_t(k)]->hide();
+    }
+    for (int k = 0; k < 9; ++k)
+        oDCOCXDWG[size_t(k)] = place(new QWidget(this), kCells[k].id, QStringLiteral("OCXDWG%1").arg(k + 1),
+                                     kCells[k].x, kCells[k].y, 72, 43);
+    oDCVSCDWG = place(new QScrollBar(Qt::Vertical, this), 113, QStringLiteral("VSCDWG"), 530, 22, 10, 152);
+    oCCPBNEU = place(new QPushButton(QStringLiteral("&Neu..."), this), 134, QStringLiteral("PBNEU"), 276, 209, 54, 13);
+    oCCPBNEU->setToolTip(QStringLiteral("Neues Symbol erzeugen..."));
+    oDCGBVORGABE = place(new QGroupBox(this), 135, QStringLiteral("GBVORGABE"), 4, 190, 267, 32);
+    oDCSLEVORGABE = place(new QLineEdit(this), 136, QStringLiteral("SLEVORGABE"), 11, 202, 22, 12);
+    oDCFTMETER = place(new QLabel(QStringLiteral("Meter"), this), 137, QStringLiteral("FTMETER"), 44, 204, 31, 12);
+    oDCHSLVORGABE = place(new QSlider(Qt::Horizontal, this), 138, QStringLiteral("HSLVORGABE"), 76, 199, 186, 18);
+    oDCHSLVORGABE->setTickPosition(QSlider::TicksBelow);
+    connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
+    connect(oCCPBABBRUCH, &QPushButton::clicked, this, [this] { PBAbbruch(); });
+    connect(oCCPBNEU, &QPushButton::clicked, this, [this] { PBNEU(); });
+    connect(oDCVSCDWG, &QScrollBar::valueChanged, this, [this] { VERTICALSCROLL(); });
+    connect(oDCHSLVORGABE, &QSlider::valueChanged, this, [this] { HORIZONTALSLIDE(); });
+    connect(oDCSLEVORGABE, &QLineEdit::textChanged, this, [this] { EditChange(oDCSLEVORGABE); });
+    connect(oDCLVDWG, &QTreeWidget::itemPressed, this,
+            [this](QTreeWidgetItem* row, int) { LISTVIEWMOUSEBUTTONDOWN(row); });
+}
+
 wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Variant& distance, const Variant& preset)
-    : MyDialogWindow(nullptr, QStringLiteral("wdlgDWGChoice"), false), owner_(owner) {
+    : wdlgDWGChoice_Gen(nullptr), owner_(owner) {
     // Modal to the user; the event loop goes on, so the call that opened it answers later.
     setWindowModality(Qt::ApplicationModal);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    setLayoutSize(551, 229);
     const QStringList directories = supportPath().split(u';');
     const QString profile =
         RegistryReadString(QStringLiteral("CU"), QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5"),
                            QStringLiteral("CurrentProfile"));
     const QString profilePart =
         profile.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" (") + profile + QStringLiteral(") ");
-
-    list_ = place(new QTreeWidget(this), 100, QStringLiteral("LVDWG"), 4, 6, 267, 177);
-    list_->setRootIsDecorated(false);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setColumnCount(5);
-    list_->setHeaderLabels({QStringLiteral("Festsetzung"), QStringLiteral("Name"), QStringLiteral("Pfad"), QString(),
-                            QStringLiteral("Dummy")});
-    const int charWidth = fontMetrics().averageCharWidth();
-    const int widths[5] = {55, 25, 25, 0, 2};
-    for (int i = 0; i < 5; ++i)
-        list_->setColumnWidth(i, widths[i] * charWidth);
-    list_->setColumnHidden(3, true);
-    list_->header()->setSectionsClickable(false);
-    cancel_ =
-        place(new QPushButton(QStringLiteral("Abbrechen"), this), 101, QStringLiteral("PBABBRUCH"), 490, 209, 53, 13);
-    ok_ = place(new QPushButton(QStringLiteral("Einfügen"), this), 102, QStringLiteral("PBOK"), 431, 209, 53, 13);
-    ok_->setDefault(true);
-    place(new QGroupBox(QStringLiteral("Voransicht"), this), 103, QStringLiteral("GRBVORANSICHT"), 275, 6, 269, 178);
-    for (int k = 0; k < 9; ++k) {
-        QGroupBox* frame = place(new QGroupBox(this), kCells[k].frameId, QStringLiteral("GRB%1").arg(k + 1),
-                                 kCells[k].fx, kCells[k].fy, 80, 55);
-        frame->hide();
-        frames_ << frame;
-    }
-    scroll_ = place(new QScrollBar(Qt::Vertical, this), 113, QStringLiteral("VSCDWG"), 530, 22, 10, 152);
-    newSymbol_ =
-        place(new QPushButton(QStringLiteral("&Neu..."), this), 134, QStringLiteral("PBNEU"), 276, 209, 54, 13);
-    newSymbol_->setToolTip(QStringLiteral("Neues Symbol erzeugen..."));
-    preset_ = place(new QGroupBox(this), 135, QStringLiteral("GBVORGABE"), 4, 190, 267, 32);
-    edit_ = place(new QLineEdit(this), 136, QStringLiteral("SLEVORGABE"), 11, 202, 22, 12);
-    meter_ = place(new QLabel(QStringLiteral("Meter"), this), 137, QStringLiteral("FTMETER"), 44, 204, 31, 12);
-    slider_ = place(new QSlider(Qt::Horizontal, this), 138, QStringLiteral("HSLVORGABE"), 76, 199, 186, 18);
-    slider_->setTickPosition(QSlider::TicksBelow);
+    BUILDLISTVIEWCOLUMNS();
 
     // The distance box.
     if (distance.isMissing() || distance.isNothing()) {
-        for (QWidget* w : {static_cast<QWidget*>(preset_), static_cast<QWidget*>(edit_), static_cast<QWidget*>(meter_),
-                           static_cast<QWidget*>(slider_)})
+        for (QWidget* w : {static_cast<QWidget*>(oDCGBVORGABE), static_cast<QWidget*>(oDCSLEVORGABE),
+                           static_cast<QWidget*>(oDCFTMETER), static_cast<QWidget*>(oDCHSLVORGABE)})
             w->hide();
     } else {
         distance_ = true;
-        edit_->setText(distance.toDisplayText().trimmed());
-        slider_->setRange(0, 30);
-        slider_->setValue(static_cast<int>(distance.number()));
+        const QSignalBlocker quietEdit(oDCSLEVORGABE);
+        const QSignalBlocker quietSlider(oDCHSLVORGABE);
+        oDCSLEVORGABE->setText(distance.toDisplayText().trimmed());
+        oDCHSLVORGABE->setRange(0, 30);
+        oDCHSLVORGABE->setValue(static_cast<int>(distance.number()));
     }
     if (preset.isText() && !preset.text().isEmpty())
-        preset_->setTitle(preset.text());
-    connect(slider_, &QSlider::valueChanged, this, [this](int v) {
-        if (syncing_) return;
-        syncing_ = true;
-        edit_->setText(QString::number(v));
-        syncing_ = false;
-    });
-    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (syncing_) return;
-        syncing_ = true;
-        slider_->setValue(static_cast<int>(QString(t).replace(u',', u'.').toDouble()));
-        syncing_ = false;
-    });
+        oDCGBVORGABE->setTitle(preset.text());
 
     if (!owner_.server())
         owner_.OPENSERVER();
@@ -206,108 +204,79 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
     }
     std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.code < b.code; });
     realEntries_ = static_cast<int>(entries_.size());
+    QStringList paths;
     for (int i = 0; i < realEntries_; ++i) {
         const Entry& e = entries_[i];
-        auto* row = new QTreeWidgetItem(
-            list_, {e.code + u' ' + e.text, e.file, e.directory, QString::number(i + 1), QString()});
-        (void)row;
+        new QTreeWidgetItem(oDCLVDWG,
+                            {e.code + u' ' + e.text, e.file, e.directory, QString::number(i + 1), QString()});
+        paths << e.directory + u'\\' + e.file;
     }
-    scroll_->setRange(1, std::max(1, realEntries_));
-    scroll_->setPageStep(9);
-    scroll_->setSingleStep(1);
-    scroll_->setValue(1);
     while (entries_.size() < 9)
         entries_ << Entry{};
 
-    // The nine thumbnail controls; the control library is registered on the first need.
-    for (int k = 0; k < 9; ++k) {
-        platform::Result<platform::com::EmbeddedControl> control =
-            k == 0 ? embedDwgThumbnail(this, nullptr, owner_.workingDirectory())
-                   : platform::com::createControl(QLatin1String(kDwgThumbnailProgId), this);
-        if (!control) {
-            if (k > 0)
-                warnDwgThumbnailMissing(nullptr, owner_.workingDirectory());
-            usable_ = false;
-            return;
-        }
-        QWidget* cell = place(control->widget, kCells[k].id, QStringLiteral("OCXDWG%1").arg(k + 1), kCells[k].x,
-                              kCells[k].y, 72, 43);
-        cells_ << cell;
-        cellObjects_ << control->object;
-        if (auto* thumbnail = qobject_cast<DwgThumbnailControl*>(cell)) {
-            connect(thumbnail, &DwgThumbnailControl::clicked, this, [this, k] { OCXDWGCLICK(k + 1); });
-            connect(thumbnail, &DwgThumbnailControl::doubleClicked, this, [this, k] { OCXDWGDBLCLICK(k + 1); });
-        }
+    grid_ = new DwgThumbnailGrid(oDCOCXDWG, oDCGRB, oDCVSCDWG, this);
+    if (grid_->embed(nullptr, owner_.workingDirectory()) == DwgThumbnailGrid::Embedding::Failed) {
+        usable_ = false;
+        return;
     }
-    SHOWPREVIEW();
-    for (int k = 0; k < 3; ++k)
-        if (cellObjects_[k])
-            (void)cellObjects_[k]->dispatch(QStringLiteral("NoMagnify"), CallKind::Put, {Variant(false)});
+    // A drawing the control refuses goes to the server's error routine, which tells the user.
+    grid_->setFailureHandler([](const QString& path, const QString& reason) {
+        ScopedErrorHandler handler(&OLEERROR);
+        (void)guarded([&] { raiseError(ErrorRecord{QStringLiteral("DWGTHUMBNAIL"), 0, reason, path}); });
+    });
+    connect(grid_, &DwgThumbnailGrid::clicked, this, [this](int k) { OCXDWGCLICK(k); });
+    connect(grid_, &DwgThumbnailGrid::doubleClicked, this, [this](int k) { OCXDWGDBLCLICK(k); });
+    grid_->setFiles(paths);
     HIDEGROUPBOX();
     OCXDWGCLICK(1);
-    ok_->setEnabled(false);
-
-    connect(ok_, &QPushButton::clicked, this, &wdlgDWGChoice::PBOK);
-    connect(cancel_, &QPushButton::clicked, this, [this] { PBAbbruch(); });
-    connect(newSymbol_, &QPushButton::clicked, this, &wdlgDWGChoice::PBNEU);
-    connect(scroll_, &QScrollBar::valueChanged, this, [this](int) { SHOWPREVIEW(); });
-    connect(list_, &QTreeWidget::itemPressed, this,
-            [this](QTreeWidgetItem* row, int) { LISTVIEWMOUSEBUTTONDOWN(row); });
+    oCCPBOK->setEnabled(false);
 }
 
-int wdlgDWGChoice::scrollPosition() const { return scroll_->value(); }
-
-QString wdlgDWGChoice::cellFile(int k) const {
-    if (k < 1 || k > cellObjects_.size() || !cellObjects_[k - 1])
-        return {};
-    platform::Result<Variant> name = cellObjects_[k - 1]->dispatch(QStringLiteral("DwgFileName"), CallKind::Get, {});
-    return name ? name.value().text() : QString();
+void wdlgDWGChoice::BUILDLISTVIEWCOLUMNS() {
+    oDCLVDWG->setColumnCount(5);
+    oDCLVDWG->setHeaderLabels({QStringLiteral("Festsetzung"), QStringLiteral("Name"), QStringLiteral("Pfad"),
+                               QString(), QStringLiteral("Dummy")});
+    const int charWidth = fontMetrics().averageCharWidth();
+    const int widths[5] = {55, 25, 25, 0, 2};
+    for (int i = 0; i < 5; ++i)
+        oDCLVDWG->setColumnWidth(i, widths[i] * charWidth);
+    oDCLVDWG->setColumnHidden(3, true);
 }
 
-int wdlgDWGChoice::framedCell() const {
-    for (int k = 0; k < frames_.size(); ++k)
-        if (!frames_[k]->isHidden())
-            return k + 1;
-    return 0;
+int wdlgDWGChoice::scrollPosition() const { return oDCVSCDWG->value(); }
+
+QString wdlgDWGChoice::cellFile(int k) const { return grid_ ? grid_->file(k) : QString(); }
+
+int wdlgDWGChoice::framedCell() const { return grid_ ? grid_->framed() : 0; }
+
+bool wdlgDWGChoice::insertEnabled() const { return oCCPBOK->isEnabled(); }
+
+void wdlgDWGChoice::SHOWPREVIEW() { grid_->showPreview(); }
+
+void wdlgDWGChoice::VERTICALSCROLL() { SHOWPREVIEW(); }
+
+void wdlgDWGChoice::HORIZONTALSLIDE() {
+    if (syncing_)
+        return;
+    syncing_ = true;
+    oDCSLEVORGABE->setText(QString::number(oDCHSLVORGABE->value()));
+    syncing_ = false;
 }
 
-bool wdlgDWGChoice::insertEnabled() const { return ok_->isEnabled(); }
-
-void wdlgDWGChoice::SHOWPREVIEW() {
-    const int p = scroll_->value();
-    ScopedErrorHandler handler(&OLEERROR);
-    for (int k = 1; k <= cellObjects_.size(); ++k) {
-        const int index = p + k - 2;
-        QString text;
-        if (index < entries_.size()) {
-            text = entries_[index].directory + u'\\' + entries_[index].file;
-            if (text == u"\\")
-                text.clear();
-        }
-        platform::com::AutomationObject* cell = cellObjects_[k - 1];
-        if (!cell)
-            continue;
-        const std::optional<ErrorRecord> broken = guarded([&] {
-            platform::Result<Variant> r = cell->dispatch(QStringLiteral("DwgFileName"), CallKind::Put, {Variant(text)});
-            if (!r)
-                raiseError(ErrorRecord{QStringLiteral("DWGTHUMBNAIL"), 0, r.message(), text});
-        });
-        if (broken)
-            (void)cell->dispatch(QStringLiteral("DwgFileName"), CallKind::Put, {Variant(QString())});
-        cells_[k - 1]->update();
-    }
+void wdlgDWGChoice::EditChange(QLineEdit* edit) {
+    if (edit != oDCSLEVORGABE || syncing_)
+        return;
+    syncing_ = true;
+    oDCHSLVORGABE->setValue(static_cast<int>(QString(edit->text()).replace(u',', u'.').toDouble()));
+    syncing_ = false;
 }
 
-void wdlgDWGChoice::HIDEGROUPBOX() {
-    for (QGroupBox* f : std::as_const(frames_))
-        f->hide();
-}
+void wdlgDWGChoice::HIDEGROUPBOX() { grid_->frame(0); }
 
 void wdlgDWGChoice::OCXDWGCLICK(int k) {
-    if (k < 1 || k > frames_.size())
+    if (k < 1 || k > DwgThumbnailGrid::kCells || !grid_)
         return;
-    HIDEGROUPBOX();
-    frames_[k - 1]->show();
+    grid_->frame(k);
     selected_ = cellFile(k);
     SELECTINLISTVIEW();
 }
@@ -319,47 +288,45 @@ void wdlgDWGChoice::OCXDWGDBLCLICK(int k) {
 
 void wdlgDWGChoice::SELECTINLISTVIEW() {
     const QString name = selected_.mid(selected_.lastIndexOf(u'\\') + 1);
-    if (QTreeWidgetItem* current = list_->currentItem())
+    if (QTreeWidgetItem* current = oDCLVDWG->currentItem())
         current->setSelected(false);
-    list_->clearFocus();
+    oDCLVDWG->clearFocus();
     if (!name.isEmpty()) {
         for (int i = 0; i < realEntries_; ++i) {
             if (entries_[i].file != name)
                 continue;
             const QString key = entries_[i].code + u' ' + entries_[i].text;
-            for (int r = 0; r < list_->topLevelItemCount(); ++r) {
-                QTreeWidgetItem* row = list_->topLevelItem(r);
+            for (int r = 0; r < oDCLVDWG->topLevelItemCount(); ++r) {
+                QTreeWidgetItem* row = oDCLVDWG->topLevelItem(r);
                 if (row->text(0) == key) {
-                    list_->setCurrentItem(row);
+                    oDCLVDWG->setCurrentItem(row);
                     row->setSelected(true);
-                    list_->scrollToItem(row);
+                    oDCLVDWG->scrollToItem(row);
                     break;
                 }
             }
             break;
         }
     }
-    ok_->setEnabled(!selected_.isEmpty());
+    oCCPBOK->setEnabled(!selected_.isEmpty());
 }
 
 void wdlgDWGChoice::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row) {
     if (!row) {
-        ok_->setEnabled(false);
+        oCCPBOK->setEnabled(false);
         return;
     }
-    HIDEGROUPBOX();
-    frames_[0]->show();
+    if (!grid_)
+        return;
+    grid_->frame(1);
     selected_ = row->text(1);
-    scroll_->blockSignals(true);
-    scroll_->setValue(row->text(3).toInt());
-    scroll_->blockSignals(false);
-    SHOWPREVIEW();
-    ok_->setEnabled(true);
+    grid_->startAt(row->text(3).toInt());
+    oCCPBOK->setEnabled(true);
 }
 
-void wdlgDWGChoice::scrollTo(int position) { scroll_->setValue(position); }
+void wdlgDWGChoice::scrollTo(int position) { oDCVSCDWG->setValue(position); }
 
-void wdlgDWGChoice::setDistanceText(const QString& text) { edit_->setText(text); }
+void wdlgDWGChoice::setDistanceText(const QString& text) { oDCSLEVORGABE->setText(text); }
 
 platform::Result<QString> wdlgDWGChoice::insertCommand() {
     const QString file = selected_.mid(selected_.lastIndexOf(u'\\') + 1).toUpper();
@@ -381,7 +348,7 @@ platform::Result<QString> wdlgDWGChoice::insertCommand() {
         designation.kind = 3;
     }
     if (distance_ && !designation.ownFunction) {
-        QString d = edit_->text().replace(u',', u'.').trimmed();
+        QString d = oDCSLEVORGABE->text().replace(u',', u'.').trimmed();
         if (!d.contains(u'.'))
             d += QStringLiteral(".0");
         static const QRegularExpression number(QStringLiteral("^[0-9]*\\.[0-9]*$"));

@@ -14,8 +14,13 @@
 //
 // The dialog is modeless to the event loop and modal to the user: the automation call that
 // opened it answers when it closes (finished()), and other clients are served meanwhile.
+//
+// wdlgDWGChoice_Gen is the layout (lib/WINDOWS.md); wdlgDWGChoice the behaviour. The grid is
+// the shared one of lib/dwg_thumbnail_grid.h; a drawing it cannot show goes to the server's
+// error routine, which tells the user, and its cell stays empty.
 #pragma once
 
+#include "lib/dwg_thumbnail_grid.h"
 #include "lib/my_dialog_window.h"
 #include "platform/com/automation_client.h"
 #include "platform/com/variant.h"
@@ -39,7 +44,34 @@ namespace marovelion {
 
 class KVFSSERV;
 
-class wdlgDWGChoice : public MyDialogWindow {
+class wdlgDWGChoice_Gen : public MyDialogWindow {
+    Q_OBJECT
+public:
+    explicit wdlgDWGChoice_Gen(QWidget* owner);
+
+protected:
+    virtual void PBOK() {}
+    virtual void PBNEU() {}
+    virtual void VERTICALSCROLL() {}
+    virtual void HORIZONTALSLIDE() {}
+    virtual void EditChange(QLineEdit* /*edit*/) {}
+    virtual void LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* /*row*/) {}
+
+    QTreeWidget* oDCLVDWG;
+    QPushButton* oCCPBABBRUCH;
+    QPushButton* oCCPBOK;
+    QGroupBox* oDCGRBVORANSICHT;
+    DwgThumbnailGrid::Frames oDCGRB{};    // GRB1 .. GRB9: the frame around cell n
+    DwgThumbnailGrid::Cells oDCOCXDWG{};  // OCXDWG1 .. OCXDWG9: the containers of the thumbnails
+    QScrollBar* oDCVSCDWG;
+    QPushButton* oCCPBNEU;
+    QGroupBox* oDCGBVORGABE;
+    QLineEdit* oDCSLEVORGABE;
+    QLabel* oDCFTMETER;
+    QSlider* oDCHSLVORGABE;
+};
+
+class wdlgDWGChoice : public wdlgDWGChoice_Gen {
     Q_OBJECT
 public:
     // How the dialog reaches the CAD program's application object; tests put their own in
@@ -81,14 +113,20 @@ public:
     // The handlers as the controls reach them.
     void OCXDWGCLICK(int k);
     void OCXDWGDBLCLICK(int k);
-    void LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row);
+    void LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* row) override;
     void scrollTo(int position);
     void setDistanceText(const QString& text);
-    void PBOK();
+    void PBOK() override;
     int PBAbbruch() override;
-    void PBNEU();
+    void PBNEU() override;
+
+protected:
+    void VERTICALSCROLL() override;
+    void HORIZONTALSLIDE() override;
+    void EditChange(QLineEdit* edit) override;
 
 private:
+    void BUILDLISTVIEWCOLUMNS();
     void SHOWPREVIEW();
     void SELECTINLISTVIEW();
     void HIDEGROUPBOX();
@@ -101,18 +139,7 @@ private:
     QList<Entry> entries_;
     int realEntries_ = 0;
     QString selected_;
-    QTreeWidget* list_ = nullptr;
-    QPushButton* ok_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QPushButton* newSymbol_ = nullptr;
-    QScrollBar* scroll_ = nullptr;
-    QGroupBox* preset_ = nullptr;
-    QLineEdit* edit_ = nullptr;
-    QLabel* meter_ = nullptr;
-    QSlider* slider_ = nullptr;
-    QList<QWidget*> cells_;
-    QList<platform::com::AutomationObject*> cellObjects_;
-    QList<QGroupBox*> frames_;
+    DwgThumbnailGrid* grid_ = nullptr;
     bool syncing_ = false;
 };
 

@@ -3,26 +3,18 @@
 #include "app/core/common/general_functions.h"
 #include "app/core/common/path_functions.h"
 #include "app/core/startup/globals.h"
-#include "lib/dwg_thumbnail_control.h"
+#include "lib/dwg_thumbnail_grid.h"
 #include "lib/my_list_view.h"
 #include "lib/text_order.h"
-#include "platform/com/automation_object.h"
-#include "platform/com/control_factory.h"
 #include "platform/std/my_dir.h"
 #include "platform/xbase/functions.h"
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QPointer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace marovelion {
-
-using platform::com::CallContext;
-using platform::com::CallKind;
-using platform::com::Variant;
 
 namespace {
 constexpr int kThumbWidth = 62;
@@ -54,8 +46,6 @@ WDLGDWGCHOICE_Gen::WDLGDWGCHOICE_Gen(QWidget* owner)
         const int top = kGridTop + (n / 3) * (kThumbHeight + kGridStep);
         oDCOCXDWG[size_t(n)] = place(new QWidget(this), 102 + n, QStringLiteral("OCXDWG%1").arg(n + 1), left, top,
                                      kThumbWidth, kThumbHeight);
-        auto* layout = new QVBoxLayout(oDCOCXDWG[size_t(n)]);
-        layout->setContentsMargins(0, 0, 0, 0);
     }
     oDCVSCDWG = place(new QScrollBar(Qt::Vertical, this), 120, QStringLiteral("VSCDWG"), 404, 16, 10, 176);
     oCCPBOK = place(new QPushButton(QStringLiteral("OK"), this), 121, QStringLiteral("PBOK"), 310, 194, 52, 14);
@@ -69,12 +59,6 @@ WDLGDWGCHOICE_Gen::WDLGDWGCHOICE_Gen(QWidget* owner)
             [this](QTreeWidgetItem* item) { LISTVIEWMOUSEBUTTONDOWN(item); });
 }
 
-struct WDLGDWGCHOICE::Thumbnail {
-    QPointer<QWidget> widget;
-    QPointer<platform::com::AutomationObject> object;
-    QString file;
-};
-
 WDLGDWGCHOICE::WDLGDWGCHOICE(QWidget* owner, const QStringList& directories) : WDLGDWGCHOICE_Gen(owner) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (const QString& directory : directories)
@@ -85,53 +69,25 @@ WDLGDWGCHOICE::WDLGDWGCHOICE(QWidget* owner, const QStringList& directories) : W
     });
     BUILDLISTVIEWCOLUMNS();
     BUILDLISTVIEWITEMS();
-    {
-        const QSignalBlocker quiet(oDCVSCDWG);
-        oDCVSCDWG->setRange(1, int(aDWG_.size()));
-        oDCVSCDWG->setPageStep(9);
-        oDCVSCDWG->setSingleStep(1);
-        oDCVSCDWG->setValue(1);
-    }
-    thumbnails_.resize(9);
-    if (!embedThumbnails()) {
+    grid_ = new DwgThumbnailGrid(oDCOCXDWG, oDCGRB, oDCVSCDWG, this);
+    // A control that had to be registered first ends the dialog even when the second attempt
+    // worked: the next opening shows the grid.
+    if (grid_->embed(this, gcDBKPath) != DwgThumbnailGrid::Embedding::Embedded) {
         endedAtOnce_ = true;
         QApplication::restoreOverrideCursor();
         return;
     }
-    for (int n = 1; n <= 9; ++n) setThumbnail(n, pathOf(n - 1));
-    for (int n = 1; n <= 3; ++n) {
-        if (!thumbnails_[size_t(n - 1)].object) continue;
-        CallContext call(QStringLiteral("NoMagnify"), CallKind::Put, {false});
-        (void)thumbnails_[size_t(n - 1)].object->invoke(call);
-    }
+    connect(grid_, &DwgThumbnailGrid::clicked, this, [this](int n) { OCXDWGCLICK(n); });
+    connect(grid_, &DwgThumbnailGrid::doubleClicked, this, [this](int n) { OCXDWGDBLCLICK(n); });
+    QStringList paths;
+    for (const Entry& e : aDWG_) paths << e.directory + QLatin1Char('\\') + e.name;
+    grid_->setFiles(paths);
     HIDEGROUPBOX();
     OCXDWGCLICK(1);
     QApplication::restoreOverrideCursor();
 }
 
 WDLGDWGCHOICE::~WDLGDWGCHOICE() = default;
-
-bool WDLGDWGCHOICE::embedThumbnails() {
-    for (int n = 0; n < 9; ++n) {
-        // The first cell tells whether the control can be made at all. One that had to be
-        // registered first ends the dialog even when the second attempt worked: the next
-        // opening shows the grid.
-        bool registered = false;
-        auto control =
-            n == 0 ? embedDwgThumbnail(oDCOCXDWG[0], this, gcDBKPath, &registered)
-                   : platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), oDCOCXDWG[size_t(n)]);
-        if (n == 0 && (!control || registered)) return false;
-        if (!control) continue;
-        oDCOCXDWG[size_t(n)]->layout()->addWidget(control->widget);
-        thumbnails_[size_t(n)].widget = control->widget;
-        thumbnails_[size_t(n)].object = control->object;
-        if (auto* thumb = qobject_cast<DwgThumbnailControl*>(control->widget)) {
-            connect(thumb, &DwgThumbnailControl::clicked, this, [this, n] { OCXDWGCLICK(n + 1); });
-            connect(thumb, &DwgThumbnailControl::doubleClicked, this, [this, n] { OCXDWGDBLCLICK(n + 1); });
-        }
-    }
-    return true;
-}
 
 int WDLGDWGCHOICE::Show() {
     if (endedAtOnce_) {
@@ -141,30 +97,7 @@ int WDLGDWGCHOICE::Show() {
     return WDLGDWGCHOICE_Gen::Show();
 }
 
-QString WDLGDWGCHOICE::pathOf(qsizetype index) const {
-    if (index < 0 || index >= qsizetype(aDWG_.size())) return {};
-    return aDWG_[size_t(index)].directory + QLatin1Char('\\') + aDWG_[size_t(index)].name;
-}
-
-void WDLGDWGCHOICE::setThumbnail(int n, const QString& path) {
-    Thumbnail& t = thumbnails_[size_t(n - 1)];
-    t.file.clear();
-    if (!t.object) return;
-    CallContext put(QStringLiteral("DwgFileName"), CallKind::Put, {path});
-    if (t.object->invoke(put).ok()) {
-        t.file = path;
-    } else {
-        CallContext blank(QStringLiteral("DwgFileName"), CallKind::Put, {QString()});
-        (void)t.object->invoke(blank);
-    }
-    CallContext refresh(QStringLiteral("Refresh"), CallKind::Method, {});
-    (void)t.object->invoke(refresh);
-}
-
-QString WDLGDWGCHOICE::ThumbnailFile(int n) const {
-    if (n < 1 || n > 9 || thumbnails_.size() != 9) return {};
-    return thumbnails_[size_t(n - 1)].file;
-}
+QString WDLGDWGCHOICE::ThumbnailFile(int n) const { return grid_ ? grid_->file(n) : QString(); }
 
 void WDLGDWGCHOICE::BUILDLISTVIEWCOLUMNS() {
     const int character = fontMetrics().averageCharWidth();
@@ -186,14 +119,9 @@ void WDLGDWGCHOICE::BUILDLISTVIEWITEMS() {
     }
 }
 
-void WDLGDWGCHOICE::SHOWPREVIEW() {
-    const int p = oDCVSCDWG->value();
-    for (int k = 1; k <= 9; ++k) setThumbnail(k, pathOf(qsizetype(p) + k - 2));
-}
+void WDLGDWGCHOICE::SHOWPREVIEW() { grid_->showPreview(); }
 
-void WDLGDWGCHOICE::HIDEGROUPBOX() {
-    for (QGroupBox* frame : oDCGRB) frame->hide();
-}
+void WDLGDWGCHOICE::HIDEGROUPBOX() { grid_->frame(0); }
 
 void WDLGDWGCHOICE::SELECTINLISTVIEW() {
     for (QTreeWidgetItem* selected : oDCLVDWG->selectedItems()) selected->setSelected(false);
@@ -210,9 +138,8 @@ void WDLGDWGCHOICE::SELECTINLISTVIEW() {
 }
 
 void WDLGDWGCHOICE::OCXDWGCLICK(int n) {
-    if (n < 1 || n > 9) return;
-    HIDEGROUPBOX();
-    oDCGRB[size_t(n - 1)]->show();
+    if (n < 1 || n > DwgThumbnailGrid::kCells) return;
+    grid_->frame(n);
     cDWG_ = ThumbnailFile(n);
     SELECTINLISTVIEW();
 }
@@ -225,14 +152,9 @@ void WDLGDWGCHOICE::OCXDWGDBLCLICK(int n) {
 void WDLGDWGCHOICE::LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem* pressed) {
     auto* item = dynamic_cast<platform::gui::ListViewItem*>(pressed);
     if (!item) return;
-    HIDEGROUPBOX();
-    oDCGRB[0]->show();
+    grid_->frame(1);
     cDWG_ = item->GetValue(oDCLVDWG, QStringLiteral("Name")).toString();
-    {
-        const QSignalBlocker quiet(oDCVSCDWG);
-        oDCVSCDWG->setValue(item->GetValue(oDCLVDWG, QStringLiteral("Nummer")).toInt());
-    }
-    SHOWPREVIEW();
+    grid_->startAt(item->GetValue(oDCLVDWG, QStringLiteral("Nummer")).toInt());
 }
 
 void WDLGDWGCHOICE::VERTICALSCROLL() { SHOWPREVIEW(); }

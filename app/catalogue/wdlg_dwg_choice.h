@@ -15,12 +15,13 @@
 // After a failed first attempt the dialog ends without a choice in either case: Show() returns
 // at once and DWG() is empty; the next opening finds the control registered.
 //
-// A click on thumbnail n frames it and chooses its file (a full path; a blank slot chooses
-// nothing), a double click chooses and ends with OK; a press on a list row frames thumbnail 1,
-// chooses the row's file name and scrolls the grid so that it starts with that file. Scrolling
-// keeps the choice.
+// The grid is the shared one of lib/dwg_thumbnail_grid.h. A click on thumbnail n frames it and
+// chooses its file (a full path; a blank slot chooses nothing), a double click chooses and ends
+// with OK; a press on a list row frames thumbnail 1, chooses the row's file name and scrolls the
+// grid so that it starts with that file. Scrolling keeps the choice.
 #pragma once
 
+#include "lib/dwg_thumbnail_grid.h"
 #include "lib/my_dialog_window.h"
 
 #include <QGroupBox>
@@ -48,8 +49,8 @@ protected:
     virtual void LISTVIEWMOUSEBUTTONDOWN(QTreeWidgetItem*) {}
 
     MyListView* oDCLVDWG;
-    std::array<QWidget*, 9> oDCOCXDWG{};  // OCXDWG1 .. OCXDWG9: the containers of the thumbnails
-    std::array<QGroupBox*, 9> oDCGRB{};   // GRB1 .. GRB9: the frame around thumbnail n
+    DwgThumbnailGrid::Cells oDCOCXDWG{};  // OCXDWG1 .. OCXDWG9: the containers of the thumbnails
+    DwgThumbnailGrid::Frames oDCGRB{};    // GRB1 .. GRB9: the frame around thumbnail n
     QScrollBar* oDCVSCDWG;
     QGroupBox* oDCGRBVORANSICHT;
     QPushButton* oCCPBOK;
@@ -93,14 +94,10 @@ private:
     void SHOWPREVIEW();
     void HIDEGROUPBOX();
     void SELECTINLISTVIEW();
-    bool embedThumbnails();
-    void setThumbnail(int n, const QString& path);
-    QString pathOf(qsizetype index) const;  // 0-based entry
 
     std::vector<Entry> aDWG_;
     QString cDWG_;
-    struct Thumbnail;
-    std::vector<Thumbnail> thumbnails_;
+    DwgThumbnailGrid* grid_ = nullptr;
     bool endedAtOnce_ = false;
 };
 
