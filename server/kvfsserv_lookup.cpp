@@ -64,14 +64,8 @@ void KVFSSERV::OPENSERVER() {
                 file + u')',
             gui::MB_OK | gui::MB_ICONWARNING);
     } else {
-        const QString base = fileDir() + file.left(file.size() - 4);
-        if (!platform::fs::exists(base + QStringLiteral(".CDX"))) {
-            MyServer exclusive(base, false, false, QStringLiteral("DBFCDX"));
-            if (exclusive.Used())
-                (void)exclusive.CreateOrder(QStringLiteral("CODE_NR"), base, QStringLiteral("upper(code_nr)"));
-            exclusive.Close();
-        }
-        auto table = std::make_unique<dbObjVerw>(base, true, false);
+        // The catalogue's table class builds the tags its index lacks as it opens.
+        auto table = std::make_unique<dbObjVerw>(fileDir() + file.left(file.size() - 4), true, false);
         if (table->Used()) {
             table->SetOrder(QStringLiteral("CODE_NR"));
             table_ = std::move(table);

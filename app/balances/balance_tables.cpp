@@ -58,20 +58,6 @@ QString siblingResultTable(const QString& flTablePath, BalanceKind kind) {
     return flTablePath.left(cut) + file;
 }
 
-Result<std::unique_ptr<MyServer>> openResultTable(const QString& fileWithoutExtension) {
-    auto table = std::make_unique<MyServer>(fileWithoutExtension);
-    if (!table->Used()) return Status::failure(table->ErrorText());
-    // Both tags anew from the rows: an index left from an earlier table of that name, or one a
-    // crashed writer left behind, must not answer for the rows that are there now.
-    if (!table->CreateOrder(QStringLiteral("CODE_NR"), fileWithoutExtension, QStringLiteral("UPPER(CODE_NR)")) ||
-        !table->CreateOrder(QStringLiteral("OBJ_ID"), fileWithoutExtension, QStringLiteral("UPPER(OBJ_ID)")) ||
-        !table->SetOrder(QStringLiteral("CODE_NR")) || !table->GoTop())
-        return Status::failure(table->ErrorText());
-    return table;
-}
-
-// --- Schema tables ------------------------------------------------------------------------
-
 namespace {
 
 platform::xbase::OpenOptions optionsWith(std::vector<OrderDefinition> orders) {
@@ -79,6 +65,35 @@ platform::xbase::OpenOptions optionsWith(std::vector<OrderDefinition> orders) {
     options.requiredOrders = std::move(orders);
     return options;
 }
+
+// CODE_NR, the order every reader walks, first; OBJ_ID, the writer's lookup.
+std::vector<OrderDefinition> resultTableOrders() {
+    return {{QStringLiteral("CODE_NR"), QStringLiteral("UPPER(CODE_NR)"), {}},
+            {QStringLiteral("OBJ_ID"), QStringLiteral("UPPER(OBJ_ID)"), {}}};
+}
+
+// A result table whose open builds the tags its index lacks.
+class ResultTable : public MyServer {
+public:
+    explicit ResultTable(const QString& file) : MyServer(file, optionsWith(resultTableOrders())) {}
+};
+
+}  // namespace
+
+Result<std::unique_ptr<MyServer>> openResultTable(const QString& fileWithoutExtension) {
+    std::unique_ptr<MyServer> table = std::make_unique<ResultTable>(fileWithoutExtension);
+    if (!table->Used()) return Status::failure(table->ErrorText());
+    // The tags it has are built anew from the rows too: an index left from an earlier table of
+    // that name, or one a crashed writer left behind, must not answer for the rows there now.
+    for (const OrderDefinition& order : resultTableOrders())
+        if (!table->CreateOrder(order.name, QString(), order.keyExpression)) return Status::failure(table->ErrorText());
+    if (!table->SetOrder(QStringLiteral("CODE_NR")) || !table->GoTop()) return Status::failure(table->ErrorText());
+    return table;
+}
+
+// --- Schema tables ------------------------------------------------------------------------
+
+namespace {
 
 // A table class's file, created empty when it is missing, so that opening builds its index.
 QString ensureTable(const QString& file, const Structure& structure) {

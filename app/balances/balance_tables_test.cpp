@@ -192,6 +192,24 @@ TEST_F(ResultTables, OpeningRebuildsBothTagsAndSelectsTheCodeOrder) {
     EXPECT_FALSE(FLSERVER(dir_ + QStringLiteral("FL_Fehlt")));
 }
 
+// An index a crashed writer left unreadable, or none at all: opening builds both tags from the
+// rows when no other work area holds the table.
+TEST_F(ResultTables, AnUnreadableOrMissingIndexIsBuiltOnOpen) {
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "unreadable" : "missing");
+        ASSERT_TRUE(CREATEOBJEKTDB(QStringLiteral("Plan"), QStringLiteral("1"), QStringLiteral("FL"), dir_));
+        appendRows(file(QStringLiteral("FL_Plan.DBF")), {{"B", "x2", 1}, {"A", "x1", 2}});
+        QFile::remove(file(QStringLiteral("FL_Plan.CDX")));
+        if (damaged) ASSERT_TRUE(testing_env::writeFile(file(QStringLiteral("FL_Plan.CDX")), QByteArray(700, 'x')));
+        std::unique_ptr<MyServer> t = FLSERVER(dir_ + QStringLiteral("FL_Plan"));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->OrderName().toUpper(), QStringLiteral("CODE_NR"));
+        EXPECT_EQ(t->FieldGetTrim("OBJ_ID"), QStringLiteral("x1"));
+        ASSERT_TRUE(t->SetOrder(QStringLiteral("OBJ_ID")));
+        EXPECT_TRUE(t->SeekExact(Value(QStringLiteral("X2"))));
+    }
+}
+
 // Another process keeps appending to the table while it is opened (and its tags rebuilt) again
 // and again: afterwards every row is found by its object id and both tags agree with the rows.
 TEST_F(ResultTables, RebuildingTheTagsLosesNoRowOfAnotherWriter) {

@@ -16,7 +16,8 @@ namespace marovelion {
 // Opens a result table for writing and reading with both tags built anew from its rows and
 // the order CODE_NR selected. The tags are replaced in place under the index lock, so other
 // work areas that hold the table shared (this or another process, also while they append)
-// keep every row findable. Fails with the German reason.
+// keep every row findable. A tag the index lacks comes with the open, and so does an index
+// that cannot be read while no other work area holds the table. Fails with the German reason.
 platform::Result<std::unique_ptr<MyServer>> openResultTable(const QString& fileWithoutExtension);
 
 // Creates the empty result table directory + type + "_" + name + ".DBF" (type upper-cased with
