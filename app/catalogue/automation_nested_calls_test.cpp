@@ -32,8 +32,6 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
-#include <stdexcept>
-
 using namespace marovelion;
 using namespace marovelion::catalogue_testing;
 using platform::com::CallKind;
@@ -61,21 +59,6 @@ const QString kColumns = QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE");
 const QStringList kStandardRows = {"01000|Art der baulichen Nutzung||", "01110|Wohnbauflächen|1|HF_HF",
                                    "01120|gemischte Bauflächen|2|MARKI6"};
 const QStringList kSecondRows = {"07000|Zweites Profil||", "07100|Nur hier|1|FL_FL"};
-
-// A kind page that fails to load one designation: the window then fails while it opens, after
-// it became the shell's child.
-class FailingPage : public CataloguePage {
-public:
-    FailingPage(CataloguePageHost& host, QWidget* parent) : CataloguePage(host, parent, QStringLiteral("FailingPage")) {
-        setLayoutSize(200, 40);
-    }
-
-protected:
-    void LoadFromRecord() override {
-        if (BoundTable()->FieldGetTrim("CODE_NR").trimmed() == u"01120")
-            throw std::runtime_error("Die Seite kann 01120 nicht laden");
-    }
-};
 
 class NestedCallTest;
 
@@ -191,10 +174,13 @@ const std::vector<BoxMember>& boxMembers() {
          false,
          "STARTOBJVW",
          {"01110"}},
+        // The kind page cannot show 01120: the window fails while it opens, after it became the
+        // shell's child.
         {"STARTOBJVW_window_fails_while_opening",
          [](NestedCallTest&) {
-             setCataloguePageFactory(QStringLiteral("ART"),
-                                     [](CataloguePageHost& h, QWidget* p) { return new FailingPage(h, p); });
+             setCataloguePageFactory(QStringLiteral("ART"), [](CataloguePageHost& h, QWidget* p) {
+                 return new FailingPage(h, p, QStringLiteral("01120"));
+             });
          },
          false,
          "STARTOBJVW",

@@ -1,4 +1,5 @@
 #include "app/catalogue/catalogue.h"
+#include "app/catalogue/catalogue_entry_points.h"
 #include "app/catalogue/catalogue_password.h"
 #include "app/catalogue/catalogue_window_test_support.h"
 #include "app/catalogue/wdta_obj_verw.h"
@@ -175,6 +176,37 @@ TEST(CataloguePassword, TheCheckRule) {
     EXPECT_TRUE(catalogue::passwordIsSet(hashed));
     EXPECT_FALSE(catalogue::passwordIsSet(QStringLiteral("  ")));
     EXPECT_EQ(catalogue::passwordStoredForm(QStringLiteral("   ")), QString());
+}
+
+
+// A page that cannot show the record the window opens on ends the start: the user reads its
+// reason, and neither the window nor an empty frame stays in the shell.
+TEST_F(CatalogueEntry, APageThatCannotShowTheDesignationEndsTheStartWithItsReason) {
+    struct Case {
+        const char* failing;  // the designation the kind page cannot show
+        const char* asked;    // the designation the window is opened on
+    } cases[] = {
+        {"01130", "01130"},  // moving to the designation once the window is in the shell
+        {"01000", ""},       // the first record, while the window comes up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        setCataloguePageFactory(QStringLiteral("ART"), [&c](CataloguePageHost& h, QWidget* p) {
+            return new catalogue_testing::FailingPage(h, p, QString::fromLatin1(c.failing));
+        });
+        ModalScript script;
+        MYSHELLWINDOW shell;
+        EXPECT_EQ(openObjectCatalogue(shell, QString::fromLatin1(c.asked), QString()), nullptr);
+        setCataloguePageFactory(QStringLiteral("ART"), {});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(catalogueWindows(shell).isEmpty());
+        EXPECT_TRUE(shell.MdiArea()->subWindowList().isEmpty());
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung starten"));
+        const QString reason = catalogue_testing::FailingPage::reason(QString::fromLatin1(c.failing));
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("(%1)").arg(reason))) << boxes[0].text.toStdString();
+    }
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include <exception>
-
 namespace marovelion {
 
 namespace {
@@ -63,28 +61,24 @@ wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, cons
     }
     // The box of a failed start runs a loop in which other calls are served: one that closes the
     // catalogue windows takes this one with it.
-    QPointer<wdtaObjVerw> window;
-    QPointer<QMdiSubWindow> frame;
-    try {
-        window = new wdtaObjVerw(&shell, code, tab);
-        // A table the window could not open itself (gone, locked or damaged since the check
-        // above) is told like any other failed start.
-        if (const platform::Status started = window->Started(); !started) {
-            startFailed(shell, started.message());
-            delete window.data();
-            return nullptr;
-        }
-        window->setObjectName(QStringLiteral("WDTAOBJVERW"));
-        frame = shell.AddChild(window);
-        // The frame takes the size of the window's layout (plus its title bar and border).
-        const QSize layout = window->size();
-        frame->show();
-        frame->resize(layout + (frame->size() - window->size()));
-        window->show();
-        window->SELECTOBJECT(code);
-    } catch (const std::exception& e) {
-        startFailed(shell, QString::fromLocal8Bit(e.what()));
-        // The frame, when the window got one, goes with it: no empty frame stays in the shell.
+    QPointer<wdtaObjVerw> window = new wdtaObjVerw(&shell, code, tab);
+    // A table the window could not open itself (gone, locked or damaged since the check above),
+    // or a first record its page could not show, is told like any other failed start.
+    if (const platform::Status started = window->Started(); !started) {
+        startFailed(shell, started.message());
+        delete window.data();
+        return nullptr;
+    }
+    window->setObjectName(QStringLiteral("WDTAOBJVERW"));
+    QPointer<QMdiSubWindow> frame = shell.AddChild(window);
+    // The frame takes the size of the window's layout (plus its title bar and border).
+    const QSize layout = window->size();
+    frame->show();
+    frame->resize(layout + (frame->size() - window->size()));
+    window->show();
+    if (const platform::Status shown = window->SELECTOBJECT(code); !shown) {
+        startFailed(shell, shown.message());
+        // The frame goes with the window: no empty frame stays in the shell.
         if (frame)
             delete frame.data();
         else

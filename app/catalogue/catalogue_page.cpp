@@ -30,8 +30,9 @@ CataloguePage::CataloguePage(CataloguePageHost& host, QWidget* parent, const QSt
 void CataloguePage::NOTIFY(int code) {
     switch (code) {
     case 3:
+        loaded_ = platform::Status();
         if (BoundTable()) {
-            LoadFromRecord();
+            loaded_ = LoadFromRecord();
             ControlCheck();
         }
         break;

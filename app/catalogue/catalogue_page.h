@@ -39,7 +39,10 @@
 //
 // Protocol. The window calls NOTIFY(code):
 //   3     the current record changed: a bound page runs LoadFromRecord and then ControlCheck;
-//         an unbound page reads nothing.
+//         an unbound page reads nothing. A record the page could not show is told by the result
+//         of LoadFromRecord, which the page keeps as Loaded() until the next 3; the window
+//         looks at it where it opens on a designation (Started(), SELECTOBJECT). A page never
+//         throws.
 //   9999  once a second, to every page, bound or not: ControlCheck, which decides from the
 //         window state and the page's own controls alone which controls apply (ENABLECONTROLS,
 //         DISABLECONTROLS and single setEnabled calls). It must not read the table.
@@ -53,6 +56,7 @@
 #include "app/catalogue/control_enabling.h"
 
 #include "lib/my_data_window.h"
+#include "platform/base/result.h"
 
 #include <QPointer>
 #include <QString>
@@ -116,13 +120,18 @@ public:
     // beginning of their text, not the trailing blanks of the field.
     void Notify(int code) override;
 
+    // How the last load from the record (notification 3) went: a failure carries the German
+    // reason the page could not show the record; success while unbound.
+    const platform::Status& Loaded() const { return loaded_; }
+
     bool ALLCONTROLSDISABLED() const { return marovelion::ALLCONTROLSDISABLED(*this); }
     CataloguePage& ENABLECONTROLS() { marovelion::ENABLECONTROLS(*this); return *this; }
     CataloguePage& DISABLECONTROLS() { marovelion::DISABLECONTROLS(*this); return *this; }
 
 protected:
-    // Loads the controls that carry no field name from BoundTable().
-    virtual void LoadFromRecord() {}
+    // Loads the controls that carry no field name from BoundTable(); a failure says why the
+    // record could not be shown.
+    virtual platform::Status LoadFromRecord() { return {}; }
     // Decides from the window state and the page's controls which controls apply.
     virtual void ControlCheck() {}
     // The data window's own handling of a table notification.
@@ -141,6 +150,7 @@ private:
         int recno = 0;
     };
     CataloguePageHost& host_;
+    platform::Status loaded_;
     std::vector<PendingMemo> pending_;
     bool loading_ = false;  // the binding fills the controls
 };

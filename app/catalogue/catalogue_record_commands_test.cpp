@@ -104,7 +104,7 @@ struct CatalogueHarness {
             if (!t.Deleted()) ++n;
         return n;
     }
-    void go(const QString& code) { window->SELECTOBJECT(code); }
+    void go(const QString& code) { EXPECT_TRUE(window->SELECTOBJECT(code).ok()); }
 
     marovelion::testing::DataDirFixture data;
     MYSHELLWINDOW shell;

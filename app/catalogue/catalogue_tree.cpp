@@ -157,12 +157,12 @@ void wdtaObjVerw::INITDATA() {
     reselecting_ = false;
 }
 
-void wdtaObjVerw::SELECTOBJECT(const QString& code) {
+platform::Status wdtaObjVerw::SELECTOBJECT(const QString& code) {
     if (code.isEmpty())
-        return;
+        return {};
     openedForDesignation_ = true;
     if (!table_->Used())
-        return;
+        return {};
     writePendingEdits();  // what was typed belongs to the record left now
     table_->GoTop();
     bool found = table_->SeekExact(platform::xbase::Value(code));
@@ -179,6 +179,8 @@ void wdtaObjVerw::SELECTOBJECT(const QString& code) {
     }
     NOTIFY(3);
     selectCurrentNode();
+    const CataloguePage* page = Page(state_.CURRENTTAB());
+    return page ? page->Loaded() : platform::Status();
 }
 
 void wdtaObjVerw::selectCurrentNode() {

@@ -57,13 +57,35 @@ public:
     }
 
 protected:
-    void LoadFromRecord() override { loadedCodes.push_back(BoundTable()->FieldGetTrim("CODE_NR")); }
+    platform::Status LoadFromRecord() override {
+        loadedCodes.push_back(BoundTable()->FieldGetTrim("CODE_NR"));
+        return {};
+    }
     void ControlCheck() override {
         ++checks;
         if (Host().State().NTOPO() == 3) ENABLECONTROLS();
         else DISABLECONTROLS();
         if (duringCheck) duringCheck();
     }
+};
+
+// A page that cannot show one designation: its load from the record fails with a German text.
+class FailingPage : public CataloguePage {
+public:
+    FailingPage(CataloguePageHost& host, QWidget* parent, QString code)
+        : CataloguePage(host, parent, QStringLiteral("FailingPage")), code_(std::move(code)) {
+        setLayoutSize(200, 40);
+    }
+    static QString reason(const QString& code) { return QStringLiteral("Die Seite kann %1 nicht laden").arg(code); }
+
+protected:
+    platform::Status LoadFromRecord() override {
+        const QString code = BoundTable()->FieldGetTrim("CODE_NR").trimmed();
+        return code == code_ ? platform::Status::failure(reason(code)) : platform::Status();
+    }
+
+private:
+    QString code_;
 };
 
 }  // namespace marovelion::catalogue_testing

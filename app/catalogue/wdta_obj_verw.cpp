@@ -186,6 +186,8 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
         if (i != position)
             Page(i)->Link(nullptr);
     LINKCURRENTTAB();
+    if (const CataloguePage* page = Page(position); page && started_)
+        started_ = page->Loaded();
 
     if (MYSHELLWINDOW* shell = Shell())
         shell->ShellStatusBar()->SetMessage(QStringLiteral("Ich habe ") +

@@ -87,8 +87,9 @@ public:
     // not used here: the caller shows the window and then calls SELECTOBJECT.
     wdtaObjVerw(QWidget* owner, const QString& code = {}, const QString& tab = {});
     ~wdtaObjVerw() override;
-    // Whether the window came up over its table; a failure carries the table's reason (gone,
-    // locked or damaged since the opener looked), and the window then shows no data.
+    // Whether the window came up over its table and its page showed the first record; a failure
+    // carries the reason (the table gone, locked or damaged since the opener looked, and the
+    // window then shows no data; the page's, Loaded()).
     const platform::Status& Started() const { return started_; }
 
     // --- Page host ----------------------------------------------------------------------
@@ -122,7 +123,9 @@ public:
     // --- Tree, navigation, search -------------------------------------------------------
     void INITTREEVIEW();
     void INITDATA();
-    void SELECTOBJECT(const QString& code);
+    // Moves to the designation of `code` (the first one when none has it); a failure carries
+    // the current page's reason it could not show the record (CataloguePage::Loaded()).
+    platform::Status SELECTOBJECT(const QString& code);
     void PBVOR();
     void PBZURUECK();
     void PBSUCHEN();

@@ -435,7 +435,7 @@ TEST_F(CatalogueWindow, SelectObjectComparesWholeCodes) {
     for (const Case& c : cases) {
         open();
         SCOPED_TRACE(c.code);
-        window->SELECTOBJECT(QString::fromLatin1(c.code));
+        EXPECT_TRUE(window->SELECTOBJECT(QString::fromLatin1(c.code)).ok());
         EXPECT_EQ(window->Table().CurrentCode(), QString::fromLatin1(c.at));
         EXPECT_EQ(window->OpenedForDesignation(), c.flagged);
         if (c.flagged) {
@@ -448,7 +448,7 @@ TEST_F(CatalogueWindow, SelectObjectComparesWholeCodes) {
 TEST_F(CatalogueWindow, ACodeStoredInLowerCaseIsFoundByItsExactText) {
     makeData({"01000|Gruppe||", "ab010|klein geschrieben|3|PUNKT"});
     open();
-    window->SELECTOBJECT(QStringLiteral("ab010"));
+    EXPECT_TRUE(window->SELECTOBJECT(QStringLiteral("ab010")).ok());
     EXPECT_EQ(window->Table().CurrentCode(), QStringLiteral("ab010"));
     EXPECT_EQ(window->State().NTOPO(), 3u);
     EXPECT_EQ(window->TVFESTSETZ()->currentItem(), node(QStringLiteral("ab010")));
@@ -639,7 +639,7 @@ TEST_F(CatalogueWindow, AWindowOpenedForADesignationBringsBackTheServersTreeOnEv
     EXPECT_TRUE(window->QUERYCLOSE());  // not opened for a designation: the server is not asked
     EXPECT_EQ(kvfs.popups, 0);
     open();
-    window->SELECTOBJECT(QStringLiteral("02010"));
+    EXPECT_TRUE(window->SELECTOBJECT(QStringLiteral("02010")).ok());
     log.saveAnswer = false;
     EXPECT_FALSE(window->QUERYCLOSE());
     EXPECT_EQ(kvfs.popups, 1);
@@ -653,7 +653,7 @@ TEST_F(CatalogueWindow, AWindowOpenedForADesignationBringsBackTheServersTreeOnEv
     // Without a running server nothing is started and nothing is said.
     ModalScript script;
     open();
-    window->SELECTOBJECT(QStringLiteral("02010"));
+    EXPECT_TRUE(window->SELECTOBJECT(QStringLiteral("02010")).ok());
     shell.showNormal();
     EXPECT_TRUE(window->QUERYCLOSE());
     EXPECT_FALSE(shell.isMinimized());
@@ -723,7 +723,7 @@ TEST_F(CatalogueWindow, ScreenshotWithTheTree) {
     shell.show();
     sub->resize(980, 640);
     sub->show();
-    window->SELECTOBJECT(QStringLiteral("01110"));
+    EXPECT_TRUE(window->SELECTOBJECT(QStringLiteral("01110")).ok());
     window->TVFESTSETZ()->expandAll();
     window->TimerTick();
     QApplication::processEvents();

@@ -75,7 +75,7 @@ wdtaObjVerwArt::wdtaObjVerwArt(CataloguePageHost& host, QWidget* parent) : wdtaO
     CHKCMDCONTROLS();
 }
 
-void wdtaObjVerwArt::LoadFromRecord() {
+platform::Status wdtaObjVerwArt::LoadFromRecord() {
     dbObjVerw& table = *BoundTable();
     // The group is not bound by its name (a numeric field), so the page shows the kind itself.
     const QString kind = table.FieldGetTrim("FLAECHE");
@@ -84,6 +84,7 @@ void wdtaObjVerwArt::LoadFromRecord() {
     oDCCHKINSEL->setChecked(dbObjVerw::IsYes(table.FieldGetTrim("INSEL_KENN")));
     oDCCHKUEBERLAGERUNG->setChecked(dbObjVerw::IsYes(table.FieldGetTrim("UEBERL")));
     oDCCHKBEFEHL->setChecked(dbObjVerw::IsYes(table.FieldGetTrim("OBJBEF")));
+    return {};
 }
 
 void wdtaObjVerwArt::CHKCONTROLS() {

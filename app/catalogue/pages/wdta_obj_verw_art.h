@@ -54,7 +54,7 @@ public:
     void CHKCMDCONTROLS();
 
 protected:
-    void LoadFromRecord() override;
+    platform::Status LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void ButtonClick(QWidget* control) override;
 

@@ -174,7 +174,7 @@ void wdtaObjVerwDarstellung::SHOWBMP(bool blackAndWhite, int position) {
     (blackAndWhite ? oDCBMPSW : oDCBMPF)->setPixmap(areaPreviewPicture(position));
 }
 
-void wdtaObjVerwDarstellung::LoadFromRecord() {
+platform::Status wdtaObjVerwDarstellung::LoadFromRecord() {
     dbObjVerw& table = *BoundTable();
     takeMode(table.FieldGet("MODE").textValue());
     pages::setGroupValue(oDCRBGSW, swCode_);
@@ -183,6 +183,7 @@ void wdtaObjVerwDarstellung::LoadFromRecord() {
     oDCCHKNEUTRAL_F->setChecked(table.FieldGet("DARST_N_F").textValue() == u"1");
     SHOWBMP(true, static_cast<int>(codeList().indexOf(swCode_)) + 1);
     SHOWBMP(false, static_cast<int>(codeList().indexOf(fCode_)) + 1);
+    return {};
 }
 
 void wdtaObjVerwDarstellung::CHKCONTROLS() {

@@ -64,7 +64,7 @@ public:
     const QString& Mode() const { return mode_; }
 
 protected:
-    void LoadFromRecord() override;
+    platform::Status LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void ButtonClick(QWidget* control) override;
 

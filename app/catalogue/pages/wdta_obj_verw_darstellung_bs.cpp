@@ -88,9 +88,10 @@ DwgThumbnailControl* wdtaObjVerwDarstellungBS::embedPreview(QWidget* holder, boo
     return preview;
 }
 
-void wdtaObjVerwDarstellungBS::LoadFromRecord() {
+platform::Status wdtaObjVerwDarstellungBS::LoadFromRecord() {
     SHOWVORANSICHT(QStringLiteral("#SW"));
     SHOWVORANSICHT(QStringLiteral("#F"));
+    return {};
 }
 
 void wdtaObjVerwDarstellungBS::SHOWVORANSICHT(const QString& version) {

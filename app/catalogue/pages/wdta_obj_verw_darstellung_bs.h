@@ -60,7 +60,7 @@ public:
     DwgThumbnailControl* previewF() const { return previewF_; }
 
 protected:
-    void LoadFromRecord() override;
+    platform::Status LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
 
 private:

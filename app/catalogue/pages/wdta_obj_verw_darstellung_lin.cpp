@@ -153,13 +153,14 @@ void wdtaObjVerwDarstellungLin::NOTIFY(int code) {
     CataloguePage::NOTIFY(code);
 }
 
-void wdtaObjVerwDarstellungLin::LoadFromRecord() {
+platform::Status wdtaObjVerwDarstellungLin::LoadFromRecord() {
     dbObjVerw* t = BoundTable();
     const QString mode = t->FieldGetTrim("MODE");
     currentCode_ = mode.contains(QLatin1String("MARK")) ? mode : QStringLiteral("MARKI");
     SHOWBMP(QStringLiteral("SW"), currentCode_, recordSide());
     if (Host().State().NTOPO() == 2) Host().State().setLINIENTYP(codePosition(currentCode_));
     pages::setGroupValue(oDCRBGSW, mode.toUpper());
+    return {};
 }
 
 void wdtaObjVerwDarstellungLin::CHKCONTROLS() {

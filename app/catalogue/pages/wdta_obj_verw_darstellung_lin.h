@@ -61,7 +61,7 @@ public:
     const QString& shownPicture() const { return shownPicture_; }
 
 protected:
-    void LoadFromRecord() override;
+    platform::Status LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void showEvent(QShowEvent* event) override;
 

@@ -169,12 +169,13 @@ void wdtaObjVerwInfo::CHKCONTROLS() {
         w->setEnabled(true);
 }
 
-void wdtaObjVerwInfo::LoadFromRecord() {
+platform::Status wdtaObjVerwInfo::LoadFromRecord() {
     TOGGLECONTROLS();
     // CHKCONTROLS follows from the page protocol right after the load.
     if (const dbObjVerw* table = BoundTable())
         oDCSLEBLOCK->setText(table->FieldGet("LEGBLOCK").textValue().trimmed());
     SHOWVORANSICHT();
+    return {};
 }
 
 void wdtaObjVerwInfo::ButtonClick(QAbstractButton* button) {

@@ -91,7 +91,7 @@ public:
     DwgThumbnailControl* preview() const { return preview_; }
 
 protected:
-    void LoadFromRecord() override;
+    platform::Status LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void ButtonClick(QAbstractButton* button) override;
     void showEvent(QShowEvent* event) override;

@@ -137,7 +137,7 @@ wdtaObjVerwLayer::wdtaObjVerwLayer(CataloguePageHost& host, QWidget* parent) : w
     }
 }
 
-void wdtaObjVerwLayer::LoadFromRecord() {
+platform::Status wdtaObjVerwLayer::LoadFromRecord() {
     dbObjVerw& table = *BoundTable();
     for (SetIndex i : {SW, FARBE, NEUTRAL, GRENZEN}) {
         LayerSet& set = sets_[i];
@@ -146,6 +146,7 @@ void wdtaObjVerwLayer::LoadFromRecord() {
     }
     for (SetIndex i : {SW, FARBE, NEUTRAL, GRENZEN})
         sets_[i].plot->setChecked(table.FieldGet(fields_[i].plot).numberValue() == 1);
+    return {};
 }
 
 void wdtaObjVerwLayer::enableSet(SetIndex index, bool on) {

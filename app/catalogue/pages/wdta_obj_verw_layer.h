@@ -80,7 +80,7 @@ public:
     void PBLAYERCLR(SetIndex set) override;
 
 protected:
-    void LoadFromRecord() override;
+    platform::Status LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void showEvent(QShowEvent* event) override;
     void EditChange(sleStandard* edit) override;

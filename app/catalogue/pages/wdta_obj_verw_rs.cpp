@@ -170,11 +170,12 @@ wdtaObjVerwRS::wdtaObjVerwRS(CataloguePageHost& host, QWidget* parent) : wdtaObj
     CHKECKCONTROLS();
 }
 
-void wdtaObjVerwRS::LoadFromRecord() {
+platform::Status wdtaObjVerwRS::LoadFromRecord() {
     CHKRADIO();
     const dbObjVerw* t = BoundTable();
     sw_.dreh->setChecked(t->FieldGet("RSECKDREH").textValue() == u"T");
     f_.dreh->setChecked(t->FieldGet("RSECKDREHF").textValue() == u"T");
+    return {};
 }
 
 void wdtaObjVerwRS::radioFromRecord(const Column& column, const char* closedField, const char* cornerField) {

@@ -86,7 +86,7 @@ public:
     bool FActive() const { return fActive_; }
 
 protected:
-    void LoadFromRecord() override;
+    platform::Status LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void showEvent(QShowEvent* event) override;
 

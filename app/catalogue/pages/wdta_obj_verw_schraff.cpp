@@ -361,9 +361,9 @@ void wdtaObjVerwSchraff::setStyleRadios(bool colour, char style) {
     group->setExclusive(true);
 }
 
-void wdtaObjVerwSchraff::LoadFromRecord() {
+platform::Status wdtaObjVerwSchraff::LoadFromRecord() {
     const dbObjVerw* table = BoundTable();
-    if (!table) return;
+    if (!table) return {};
     oDCHPNAME->setText(withoutTrailingBlanks(table->FieldGet("HPNAME").textValue()));
     oDCHPNAME_F->setText(withoutTrailingBlanks(table->FieldGet("HPNAME_F").textValue()));
     oDCHPSCALE->setText(table->FieldGet("HPSCALE").textValue());
@@ -371,6 +371,7 @@ void wdtaObjVerwSchraff::LoadFromRecord() {
     setStyleRadios(true, colourStyle(oDCHPNAME_F->text()));
     showPreviewScale(false);
     showPreviewScale(true);
+    return {};
 }
 
 void wdtaObjVerwSchraff::CHKCONTROLS() {

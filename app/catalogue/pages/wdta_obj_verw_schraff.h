@@ -132,7 +132,7 @@ public:
     void PBKVGEN() override;
 
 protected:
-    void LoadFromRecord() override;
+    platform::Status LoadFromRecord() override;
     void ControlCheck() override { CHKCONTROLS(); }
     void ListBoxSelect(QListWidget* list) override;
     void ListBoxClick(QListWidget* list) override;

@@ -85,9 +85,9 @@ wdtaObjVerwSymbole::wdtaObjVerwSymbole(CataloguePageHost& host, QWidget* parent)
 
 bool wdtaObjVerwSymbole::pickedOnScreen(const QString& angle) { return angle.toUpper().contains(QLatin1String("PAU")); }
 
-void wdtaObjVerwSymbole::LoadFromRecord() {
+platform::Status wdtaObjVerwSymbole::LoadFromRecord() {
     const dbObjVerw* table = BoundTable();
-    if (!table) return;
+    if (!table) return {};
     auto text = [table](const char* f) { return table->FieldGet(f).textValue(); };
     oDCSLESYMB->setText(text("SYMB").trimmed());
     oDCCHKSYMBOL->setChecked(text("MITSYMB") == QLatin1String("1"));
@@ -111,6 +111,7 @@ void wdtaObjVerwSymbole::LoadFromRecord() {
         oDCCHKGUMMI->setChecked(false);
     }
     SHOWVORANSICHT();
+    return {};
 }
 
 void wdtaObjVerwSymbole::setFactorsEnabled(bool on) {

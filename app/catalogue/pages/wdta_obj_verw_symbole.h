@@ -76,7 +76,7 @@ public:
     static bool pickedOnScreen(const QString& angle);
 
 protected:
-    void LoadFromRecord() override;
+    platform::Status LoadFromRecord() override;
     void ControlCheck() override { TOGGLECONTROLS(); }
     void ButtonClick(QAbstractButton* button) override;
     void ListBoxSelect(int index) override;
