@@ -1,6 +1,8 @@
 // The fixture of the page tests: a catalogue window on a scratch catalogue of given rows, the
-// CAD program out of reach (no support path, measurement as the test says), opened on the
-// page's tab, and helpers to move to a designation and run the window's poll.
+// CAD program out of reach (the support path and the measurement as the test says, the reads of
+// the support path counted), opened on the page's tab; helpers to make support directories, move
+// to a designation, run the window's poll, reach the controls of the page under test and act on
+// them as the user does.
 #pragma once
 
 #include "app/catalogue/catalogue_window_test_support.h"
@@ -8,14 +10,19 @@
 #include "app/catalogue/wdta_obj_verw.h"
 
 #include "app/core/shell/shell_window.h"
+#include "platform/fs/path_map.h"
 #include "platform/gui/screenshots.h"
 #include "platform/testing/layout_check.h"
+#include "platform/testing/test_env.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace marovelion::page_testing {
 
@@ -27,23 +34,40 @@ protected:
         setMeasurementReader({});
     }
 
-    // Opens the window on `tab` over a catalogue of `rows` (cells for `columns`).
+    // A scratch directory holding these files; its Windows path.
+    static QString directory(const QString& name, const std::vector<std::pair<QString, QByteArray>>& files) {
+        const QString native = testing_env::freshDir(name);
+        for (const auto& [file, bytes] : files)
+            EXPECT_TRUE(testing_env::writeFile(native + "/" + file, bytes));
+        return platform::fs::windowsPath(native);
+    }
+
+    // Opens the window on `tab` over a catalogue of `rows` (cells for `columns`; a row with fewer
+    // cells gets empty ones at its end).
     void open(const QString& tab, const QString& columns, const QStringList& rows) {
         ASSERT_TRUE(data.create().ok());
+        QStringList padded;
+        for (QString r : rows) {
+            while (r.count(u'|') < columns.count(u'|')) r += u'|';
+            padded << r;
+        }
         const platform::Status built =
-            data.buildTables({catalogue_testing::catalogueSource(QStringLiteral("KVNT0000"), columns, rows)},
+            data.buildTables({catalogue_testing::catalogueSource(QStringLiteral("KVNT0000"), columns, padded)},
                              {QStringLiteral("OBJPROF")});
         ASSERT_TRUE(built.ok()) << built.message().toStdString();
-        wdtaObjVerw::setSupportPathReader([this]() -> std::optional<QString> { return supportPath; });
+        wdtaObjVerw::setSupportPathReader([this]() -> std::optional<QString> {
+            ++supportPathReads;
+            return supportPath;
+        });
         setMeasurementReader([this]() -> std::optional<int> { return measurement; });
         window = std::make_unique<wdtaObjVerw>(&shell, QString(), tab);
         position = catalogueTabPosition(tab);
-        window->resize(1000, 640);
+        window->resize(1100, 680);
     }
 
     // Moves to a designation (3 to the window and its current page), then runs the poll (9999).
     void select(const QString& code) {
-        window->SELECTOBJECT(code);
+        EXPECT_TRUE(window->SELECTOBJECT(code).ok());
         window->CHKIMAGES();
     }
 
@@ -71,6 +95,14 @@ protected:
             emit e->textEdited(text);
         }
     }
+    // Gives an edit the keyboard focus as the user's click would (the window shows a field's
+    // beginning only in edits without the focus), so that typed keys land where typed.
+    void focus(QWidget* w) {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        w->setFocus(Qt::MouseFocusReason);
+        EXPECT_TRUE(w->hasFocus()) << w->objectName().toStdString();
+    }
     // Selects another tab and makes its page the one under test.
     void switchTo(const QString& tab) {
         position = catalogueTabPosition(tab);
@@ -95,6 +127,7 @@ protected:
     std::unique_ptr<wdtaObjVerw> window;
     int position = 0;
     std::optional<QString> supportPath;
+    int supportPathReads = 0;
     std::optional<int> measurement = 1;
 };
 

@@ -1,6 +1,6 @@
 #include "app/catalogue/pages/wdta_obj_verw_info.h"
 
-#include "app/catalogue/pages/representation_page_fixture.h"
+#include "app/catalogue/pages/page_test_support.h"
 
 #include "app/catalogue/catalogue_record_commands.h"
 
@@ -45,7 +45,7 @@ TEST(FieldWidth, ValuesAreTakenAsFarAsTheFieldHoldsThem) {
     }
 }
 
-class LegendPage : public page_testing::RepresentationPageFixture {
+class LegendPage : public page_testing::PageFixture {
 protected:
     // Rows: CODE_NR|FLAECHE|LEGPUTBLK|LEGBLOCK|LEGPUTSATZ|RECHT|BESCHR
     void openPage(const QStringList& rows) {
@@ -54,16 +54,10 @@ protected:
         b = directory("B", {{"Plan1.dwg", acadsim::drawingFileBytes("Plan1.dwg")},
                             {"ZAUN.DWG", acadsim::drawingFileBytes("ZAUN.DWG")}});
         supportPath = a + ";" + b;
-        QStringList padded;
-        for (QString r : rows) {
-            while (r.count(u'|') < 6) r += u'|';
-            padded << r;
-        }
         open(QStringLiteral("INFO"), QStringLiteral("CODE_NR|FLAECHE|LEGPUTBLK|LEGBLOCK|LEGPUTSATZ|RECHT|BESCHR"),
-             padded);
+             rows);
         page = dynamic_cast<wdtaObjVerwInfo*>(window->Page(11));
         ASSERT_NE(page, nullptr);
-        scope = page;
     }
     QString preview() const { return page->preview() ? page->preview()->DwgFileName() : QStringLiteral("<none>"); }
     bool isChecked(const QString& name) const { return control<QCheckBox>(name)->isChecked(); }
@@ -296,7 +290,7 @@ TEST_F(LegendPage, TheStatuteTextGoesIntoTheRecordItWasTypedForAndNoOther) {
     // record it was typed for, and the record shown next stays as it is.
     focus(memo);
     QTest::keyClicks(memo, QStringLiteral("Satz C"));
-    window->SELECTOBJECT(QStringLiteral("1003"));
+    EXPECT_TRUE(window->SELECTOBJECT(QStringLiteral("1003")).ok());
     EXPECT_EQ(window->Table().CurrentCode(), QStringLiteral("1003"));
     EXPECT_FALSE(window->Table().Changed());
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("Satz B"));

@@ -1,6 +1,6 @@
 #include "app/catalogue/pages/wdta_obj_verw_schraff.h"
 
-#include "app/catalogue/pages/representation_page_fixture.h"
+#include "app/catalogue/pages/page_test_support.h"
 
 #include "platform/com/control_factory.h"
 #include "platform/gui/modal_seam.h"
@@ -19,12 +19,12 @@ const QByteArray kPlan =
     "*KREUZ,Kreuzschraffur\r\n0,0,0,0,3\r\n90,0,0,0,3\r\n;; Kommentar\r\n*LINIEN,\r\n0,0,0,0,2\r\n";
 const QByteArray kOther = "*ZIEGEL,Mauerwerk\r\n0,0,0,0,6\r\n90,0,0,6,6,6,-6\r\n";
 
-class HatchPage : public page_testing::RepresentationPageFixture {
+class HatchPage : public page_testing::PageFixture {
 protected:
     void TearDown() override {
         wdtaObjVerwSchraff::setHatchColourChooser({});
         wdtaObjVerwSchraff::setHatchGeneratorStarter({});
-        RepresentationPageFixture::TearDown();
+        PageFixture::TearDown();
     }
     // Opens the hatch page over designations given as CODE_NR|FLAECHE|MODE|HPNAME|HPNAME_F|HPCOLOR|HPCOLOR_F.
     void openPage(const QStringList& rows, bool withControl = true) {
@@ -32,16 +32,10 @@ protected:
         a = directory("A", {{"PLAN.PAT", kPlan}, {"notes.txt", "x"}});
         b = directory("B", {{"plan.pat", kOther}, {"MAUER.PAT", kOther}});
         supportPath = a + ";" + b;
-        QStringList padded;
-        for (QString r : rows) {
-            while (r.count(u'|') < 6) r += u'|';
-            padded << r;
-        }
         open(QStringLiteral("SCHRAFFUR"), QStringLiteral("CODE_NR|FLAECHE|MODE|HPNAME|HPNAME_F|HPCOLOR|HPCOLOR_F"),
-             padded);
+             rows);
         page = dynamic_cast<wdtaObjVerwSchraff*>(window->Page(5));
         ASSERT_NE(page, nullptr);
-        scope = page;
     }
     int fileRow(const QString& text, const QString& dir) const {
         const auto files = page->files();

@@ -1,6 +1,6 @@
 #include "app/catalogue/pages/wdta_obj_verw_symbole.h"
 
-#include "app/catalogue/pages/representation_page_fixture.h"
+#include "app/catalogue/pages/page_test_support.h"
 
 #include "platform/gui/modal_seam.h"
 #include "tools/acadsim/sim_drawing_file.h"
@@ -13,7 +13,7 @@ namespace {
 
 using platform::gui::ModalScript;
 
-class SymbolPage : public page_testing::RepresentationPageFixture {
+class SymbolPage : public page_testing::PageFixture {
 protected:
     // Rows: CODE_NR|FLAECHE|MITSYMB|MITDLG|MITTBOX|S_WIN|M_SCAL|SYMB
     void openPage(const QStringList& rows) {
@@ -21,15 +21,9 @@ protected:
         a = directory("A", {{"BAUM.DWG", acadsim::drawingFileBytes("BAUM.DWG")}});
         b = directory("B", {{"Ampel.dwg", acadsim::drawingFileBytes("Ampel.dwg")}});
         supportPath = a + ";" + b;
-        QStringList padded;
-        for (QString r : rows) {
-            while (r.count(u'|') < 7) r += u'|';
-            padded << r;
-        }
-        open(QStringLiteral("SBL"), QStringLiteral("CODE_NR|FLAECHE|MITSYMB|MITDLG|MITTBOX|S_WIN|M_SCAL|SYMB"), padded);
+        open(QStringLiteral("SBL"), QStringLiteral("CODE_NR|FLAECHE|MITSYMB|MITDLG|MITTBOX|S_WIN|M_SCAL|SYMB"), rows);
         page = dynamic_cast<wdtaObjVerwSymbole*>(window->Page(4));
         ASSERT_NE(page, nullptr);
-        scope = page;
     }
     bool isChecked(const QString& name) const { return control<QAbstractButton>(name)->isChecked(); }
     QString angleText() const { return control<QComboBox>("CMBWINKEL")->currentText(); }
