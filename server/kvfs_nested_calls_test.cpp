@@ -5,6 +5,7 @@
 // popup, the one of record. What is freed meanwhile and still used, AddressSanitizer finds
 // (CI runs these cases in its sanitizer build).
 #include "app/catalogue/db_obj_verw.h"
+#include "app/core/cad/acad_sim_test_support.h"
 #include "lib/dwg_thumbnail_control.h"
 #include "platform/com/automation_object.h"
 #include "platform/gui/modal_seam.h"
@@ -51,17 +52,6 @@ ROWS
 07100|Nur hier|1
 )";
 
-class FakeAcad : public AutomationObject {
-public:
-    AutomationObject document;
-    FakeAcad() {
-        document.addMethod(QStringLiteral("SendCommand"), [](CallContext&) -> Result<Variant> { return Variant(); },
-                           1, 1);
-        addProperty(QStringLiteral("ActiveDocument"),
-                    [this](CallContext&) -> Result<Variant> { return Variant(&document); });
-    }
-};
-
 // A member that shows a box: what makes it show one, and the call.
 struct BoxMember {
     const char* name;
@@ -86,9 +76,9 @@ public:
         WEXPLFSTOP::setLookup([this](const QString&) -> Result<AutomationClient> {
             if (!cadThere)
                 return Result<AutomationClient>(platform::Status::failure(QStringLiteral("kein AutoCAD")));
-            return AutomationClient::fromRef(ObjectRef(&acad_));
+            return acad_.client();
         });
-        wdlgDWGChoice::setAcadLookup([this] { return AutomationClient::fromRef(ObjectRef(&acad_)); });
+        wdlgDWGChoice::setAcadLookup([this] { return acad_.client(); });
         RegisterDesignationPopup();
         announceDwgThumbnailControl();
         savedCurrent_ = QDir::currentPath();
@@ -130,7 +120,7 @@ public:
 private:
     QString dir_;
     QString savedCurrent_;
-    FakeAcad acad_;
+    marovelion::testing::InProcessAcad acad_;
 };
 
 const std::vector<BoxMember>& boxMembers() {

@@ -5,6 +5,7 @@
 
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/designation_draw_command_test_cases.h"
+#include "app/core/cad/acad_sim_test_support.h"
 #include "lib/dwg_thumbnail_control.h"
 #include "platform/com/automation_object.h"
 #include "platform/gui/modal_seam.h"
@@ -32,27 +33,6 @@ using namespace platform::com;
 namespace gui = platform::gui;
 
 namespace {
-
-class Recorder : public AutomationObject {
-public:
-    QStringList commands;
-    QString supportPath;
-    AutomationObject files, preferences;
-    Recorder() {
-        addMethod(QStringLiteral("SendCommand"), [this](CallContext& c) -> Result<Variant> {
-            commands << c.arg(0).text();
-            return Variant();
-        }, 1, 1);
-        addProperty(QStringLiteral("ActiveDocument"),
-                    [this](CallContext&) -> Result<Variant> { return Variant(static_cast<AutomationObject*>(this)); });
-        addProperty(QStringLiteral("Preferences"),
-                    [this](CallContext&) -> Result<Variant> { return Variant(&preferences); });
-        preferences.addProperty(QStringLiteral("Files"),
-                                [this](CallContext&) -> Result<Variant> { return Variant(&files); });
-        files.addProperty(QStringLiteral("SupportPath"),
-                          [this](CallContext&) -> Result<Variant> { return Variant(supportPath); });
-    }
-};
 
 const char kLibraryTable[] = R"(TABLE KVNT0000
 FIELD CODE_NR C 10
@@ -88,9 +68,9 @@ protected:
             ASSERT_TRUE(testing_env::writeFile(f, acadsim::drawingFileBytes(QFileInfo(f).fileName())));
         dirA_ = platform::fs::windowsPath(a);
         dirB_ = platform::fs::windowsPath(b);
-        acad_.supportPath = dirA_ + u';' + u';' + dirB_ + QStringLiteral(";Z:\\GIBTSNICHT");
-        wdlgDWGChoice::setAcadLookup([this] { return AutomationClient::fromRef(ObjectRef(&acad_)); });
-        wdlgNewSymbol::setAcadLookup([this] { return AutomationClient::fromRef(ObjectRef(&acad_)); });
+        acad_.setSupportPath(dirA_ + u';' + u';' + dirB_ + QStringLiteral(";Z:\\GIBTSNICHT"));
+        wdlgDWGChoice::setAcadLookup([this] { return acad_.client(); });
+        wdlgNewSymbol::setAcadLookup([this] { return acad_.client(); });
         announceDwgThumbnailControl();
         savedCurrent_ = QDir::currentPath();
         const QString program = kvfs_testing::programIn(dir_);
@@ -109,7 +89,7 @@ protected:
     QTreeWidget* list(wdlgDWGChoice& d) { return d.findChild<QTreeWidget*>(QStringLiteral("LVDWG")); }
 
     QString dir_, dirA_, dirB_, savedCurrent_;
-    Recorder acad_;
+    marovelion::testing::InProcessAcad acad_;
     std::unique_ptr<KVFSSERV> app_;
 };
 
@@ -193,13 +173,13 @@ TEST_F(SymbolLibraryTest, InsertSendsTheCommandOfTheChosenSymbol) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        acad_.commands.clear();
+        acad_.clearCommands();
         auto d = open("04", c.distance);
         if (c.distanceText)
             d->setDistanceText(QString::fromUtf8(c.distanceText));
         d->OCXDWGDBLCLICK(c.cell);
         const QStringList expected = *c.command ? QStringList{QString::fromUtf8(c.command)} : QStringList{};
-        EXPECT_EQ(acad_.commands, expected);
+        EXPECT_EQ(acad_.commands(), expected);
         EXPECT_EQ(d->Result(), 1);
     }
 }
@@ -214,14 +194,14 @@ TEST_F(SymbolLibraryTest, EveryPointCaseOfTheDrawingCommandIsInsertedAsTheCatalo
         ASSERT_TRUE(testing_env::writeFile(symbols + u'/' + file, acadsim::drawingFileBytes(file)));
         points += c.kind == 3 && QByteArray(c.code).startsWith("04");
     }
-    acad_.supportPath = platform::fs::windowsPath(symbols);
+    acad_.setSupportPath(platform::fs::windowsPath(symbols));
     app_ = std::make_unique<KVFSSERV>(QStringList{kvfs_testing::programIn(dir_)}, kvfs_testing::programIn(dir_));
     int inserted = 0;
     for (const auto& c : marovelion::testing::kDrawCommandCases) {
         if (c.kind != 3 || !QByteArray(c.code).startsWith("04"))
             continue;
         SCOPED_TRACE(c.code);
-        acad_.commands.clear();
+        acad_.clearCommands();
         auto d = open("04");
         ASSERT_EQ(d->entries().size(), std::max(points, 9));
         int cell = 0;
@@ -231,7 +211,7 @@ TEST_F(SymbolLibraryTest, EveryPointCaseOfTheDrawingCommandIsInsertedAsTheCatalo
         ASSERT_GT(cell, 0);
         d->OCXDWGDBLCLICK(cell);
         const QStringList expected = c.sent ? QStringList{QString::fromUtf8(c.sent)} : QStringList{};
-        EXPECT_EQ(acad_.commands, expected);
+        EXPECT_EQ(acad_.commands(), expected);
         ++inserted;
     }
     EXPECT_EQ(inserted, points);
@@ -252,12 +232,12 @@ TEST_F(SymbolLibraryTest, AGroupThatIsNotThereOpensAnEmptyLibrary) {
         EXPECT_EQ(d->cellFile(k), QString());
     EXPECT_FALSE(d->insertEnabled());
     d->OCXDWGDBLCLICK(5);
-    EXPECT_TRUE(acad_.commands.isEmpty());
+    EXPECT_TRUE(acad_.commands().isEmpty());
     // Cancel sends nothing either.
     auto e = open("04");
     e->PBAbbruch();
     EXPECT_EQ(e->selected(), QString());
-    EXPECT_TRUE(acad_.commands.isEmpty());
+    EXPECT_TRUE(acad_.commands().isEmpty());
 }
 
 TEST_F(SymbolLibraryTest, KvUserlibAnswersWhenTheDialogClosed) {
@@ -267,7 +247,7 @@ TEST_F(SymbolLibraryTest, KvUserlibAnswersWhenTheDialogClosed) {
         servedMeanwhile = app_->dispatch(QStringLiteral("SEEK"), CallKind::Method, {"04110"}).ok();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<wdlgDWGChoice*>(w); d && d->isVisible()) {
-                EXPECT_EQ(acad_.commands.size(), 0);
+                EXPECT_EQ(acad_.commands().size(), 0);
                 d->OCXDWGDBLCLICK(3);
             }
     });
@@ -276,7 +256,7 @@ TEST_F(SymbolLibraryTest, KvUserlibAnswersWhenTheDialogClosed) {
     ASSERT_TRUE(answer.ok()) << qPrintable(answer.message());
     EXPECT_EQ(answer.value().object().local(), app_.get());
     EXPECT_TRUE(servedMeanwhile);
-    EXPECT_EQ(acad_.commands, QStringList{QStringLiteral("kv-punkt 04120 ")});
+    EXPECT_EQ(acad_.commands(), QStringList{QStringLiteral("kv-punkt 04120 ")});
 }
 
 // --- The user symbol dialog ----------------------------------------------------------------
@@ -350,7 +330,7 @@ TEST_F(SymbolLibraryTest, OkAppendsThePointDesignationAndAsksTheCadProgramForIts
         EXPECT_TRUE(script.requests(gui::ModalKind::MessageBox)[0].text.startsWith(QStringLiteral("Die Datei ")));
         EXPECT_EQ(script.requests(gui::ModalKind::MessageBox)[0].caption, QStringLiteral("Benutzerdefiniertes Symbol"));
         EXPECT_EQ(static_cast<int>(app_->server()->RecCount()), before);
-        EXPECT_TRUE(acad_.commands.isEmpty());
+        EXPECT_TRUE(acad_.commands().isEmpty());
         EXPECT_EQ(d.Result(), 0);
     }
     gui::ModalScript script;
@@ -363,7 +343,7 @@ TEST_F(SymbolLibraryTest, OkAppendsThePointDesignationAndAsksTheCadProgramForIts
     d.PBOK();
     EXPECT_EQ(d.Result(), 1);
     EXPECT_FALSE(QFile::exists(usr + QStringLiteral("/Baum \"1\".dwg")));
-    EXPECT_EQ(acad_.commands, QStringList{QStringLiteral("(F:KV_UserSymbol \"04160\" \"Baum \\\"1\\\"\") ")});
+    EXPECT_EQ(acad_.commands(), QStringList{QStringLiteral("(F:KV_UserSymbol \"04160\" \"Baum \\\"1\\\"\") ")});
     dbObjVerw* t = app_->server();
     ASSERT_TRUE(t->SeekCode(QStringLiteral("04160")));
     EXPECT_EQ(t->FieldGetTrim("TYPUS"), QStringLiteral("Eigener Baum"));
@@ -389,7 +369,7 @@ TEST_F(SymbolLibraryTest, NewFromTheLibraryOpensTheUserSymbolDialogAndComesBack)
     d->findChild<QPushButton*>(QStringLiteral("PBNEU"))->click();
     EXPECT_TRUE(sawIt);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_TRUE(acad_.commands.isEmpty());
+    EXPECT_TRUE(acad_.commands().isEmpty());
 }
 
 // --- Calls served from the boxes; failures that must not pass for success --------------------------
@@ -462,7 +442,7 @@ TEST_F(SymbolLibraryTest, ARecordThatCannotBeStoredIsReportedAndNothingIsSentOrD
         EXPECT_TRUE(boxes[1].text.endsWith(QString::fromUtf8(k.reason))) << qPrintable(boxes[1].text);
         EXPECT_EQ(d.Result(), 0);  // still open
         EXPECT_TRUE(QFile::exists(usr + QStringLiteral("/Baum1.dwg")));
-        EXPECT_TRUE(acad_.commands.isEmpty());
+        EXPECT_TRUE(acad_.commands().isEmpty());
         EXPECT_FALSE(app_->server()->Changed());  // no appended record left in the shared buffer
         other.Unlock();
         EXPECT_EQ(static_cast<int>(app_->server()->RecCount()), before);

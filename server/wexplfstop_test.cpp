@@ -6,6 +6,7 @@
 
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/designation_draw_command_test_cases.h"
+#include "app/core/cad/acad_sim_test_support.h"
 #include "app/core/common/catalogue_icons.h"
 #include "lib/class_registry.h"
 #include "platform/com/automation_object.h"
@@ -29,26 +30,6 @@ namespace gui = platform::gui;
 
 namespace {
 
-// The CAD program as far as the popup reaches it: its active document records the commands.
-class FakeDocument : public AutomationObject {
-public:
-    QStringList commands;
-    FakeDocument() {
-        addMethod(QStringLiteral("SendCommand"), [this](CallContext& c) -> Result<Variant> {
-            commands << c.arg(0).text();
-            return Variant();
-        }, 1, 1);
-    }
-};
-class FakeAcad : public AutomationObject {
-public:
-    FakeDocument document;
-    FakeAcad() {
-        addProperty(QStringLiteral("ActiveDocument"), [this](CallContext&) -> Result<Variant> {
-            return Variant(static_cast<AutomationObject*>(&document));
-        });
-    }
-};
 // Marovelion's application object: records STARTOBJVW and VISIBLE.
 class FakeMarovelion : public AutomationObject {
 public:
@@ -101,7 +82,7 @@ protected:
             if (progId.startsWith(QLatin1String("autocad"), Qt::CaseInsensitive)) {
                 if (!acadThere_)
                     return Result<AutomationClient>(platform::Status::failure(QStringLiteral("kein AutoCAD")));
-                return AutomationClient::fromRef(ObjectRef(&acad_));
+                return acad_.client();
             }
             return AutomationClient::fromRef(ObjectRef(&marovelion_));
         });
@@ -136,7 +117,7 @@ protected:
     QString dir_;
     QString savedCurrent_;
     bool acadThere_ = true;
-    FakeAcad acad_;
+    marovelion::testing::InProcessAcad acad_;
     FakeMarovelion marovelion_;
     std::unique_ptr<KVFSSERV> app_;
 };
@@ -230,12 +211,12 @@ TEST_F(WexplfstopTest, ADoubleClickSendsTheDrawingCommandOfTheDesignation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        acad_.document.commands.clear();
+        acad_.clearCommands();
         QTreeWidgetItem* item = popup()->Tree()->GetItem(QString::fromUtf8(c.code));
         ASSERT_NE(item, nullptr);
         emit popup()->Tree()->itemDoubleClicked(item, 0);
         const QStringList expected = *c.command ? QStringList{QString::fromUtf8(c.command)} : QStringList{};
-        EXPECT_EQ(acad_.document.commands, expected);
+        EXPECT_EQ(acad_.commands(), expected);
         EXPECT_EQ(popup()->selectedKey(), QString::fromUtf8(c.code));
     }
 }
@@ -245,12 +226,12 @@ TEST_F(WexplfstopTest, EveryCaseOfTheDrawingCommandIsSentAsTheCatalogueBuildsIt)
     start();
     for (const auto& c : marovelion::testing::kDrawCommandCases) {
         SCOPED_TRACE(c.code);
-        acad_.document.commands.clear();
+        acad_.clearCommands();
         QTreeWidgetItem* item = popup()->Tree()->GetItem(QString::fromUtf8(c.code));
         ASSERT_NE(item, nullptr);
         emit popup()->Tree()->itemDoubleClicked(item, 0);
         const QStringList expected = c.sent ? QStringList{QString::fromUtf8(c.sent)} : QStringList{};
-        EXPECT_EQ(acad_.document.commands, expected);
+        EXPECT_EQ(acad_.commands(), expected);
     }
 }
 
@@ -259,10 +240,10 @@ TEST_F(WexplfstopTest, DrawFromTheMenuWorksOnTheItemLastSelected) {
     QAction* draw = popup()->contextMenu()->findChild<QAction*>(QStringLiteral("23286"));
     ASSERT_NE(draw, nullptr);
     draw->trigger();
-    EXPECT_TRUE(acad_.document.commands.isEmpty());  // nothing selected yet
+    EXPECT_TRUE(acad_.commands().isEmpty());  // nothing selected yet
     select(QStringLiteral("02110"));
     draw->trigger();
-    EXPECT_EQ(acad_.document.commands, QStringList{QStringLiteral("kv-punkt 02110 ")});
+    EXPECT_EQ(acad_.commands(), QStringList{QStringLiteral("kv-punkt 02110 ")});
     const QStringList texts = [this] {
         QStringList t;
         for (QAction* a : popup()->contextMenu()->actions()) t << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -339,7 +320,7 @@ TEST_F(WexplfstopTest, WithoutTheCadProgramThePopupSaysSoAndStaysEmpty) {
     app_->REFRESHOBJLIST();
     ASSERT_NE(p->Tree()->GetItem(QStringLiteral("01110")), nullptr);
     emit p->Tree()->itemDoubleClicked(p->Tree()->GetItem(QStringLiteral("01110")), 0);
-    EXPECT_TRUE(acad_.document.commands.isEmpty());
+    EXPECT_TRUE(acad_.commands().isEmpty());
 }
 
 TEST_F(WexplfstopTest, WithoutATableTheLookUpIsRetriedForFifteenSecondsThenGivenUp) {
@@ -354,7 +335,7 @@ TEST_F(WexplfstopTest, WithoutATableTheLookUpIsRetriedForFifteenSecondsThenGiven
     app_->OPENSERVER();
     ASSERT_EQ(app_->server(), nullptr);
     popup()->ACADCMD();
-    EXPECT_TRUE(acad_.document.commands.isEmpty());
+    EXPECT_TRUE(acad_.commands().isEmpty());
     EXPECT_GE(asked, 16);
     EXPECT_LE(asked, 18);
 }
@@ -445,7 +426,7 @@ TEST_F(WexplfstopTest, AClearPopupWinServedWhileTheDrawingCommandWaitsEndsTheWai
     popup()->ACADCMD();
     EXPECT_LE(asked, 3);
     EXPECT_EQ(popupWindows(), 0);
-    EXPECT_TRUE(acad_.document.commands.isEmpty());
+    EXPECT_TRUE(acad_.commands().isEmpty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/balances/balances.h"
 #include "app/core/cad/acad_link.h"
+#include "app/core/cad/acad_sim_test_support.h"
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_eingabe.h"
 #include "platform/fs/file_ops.h"
@@ -491,42 +492,6 @@ TEST_F(TopobaseRequestTest, TheTemplateDrawingAsksFirst) {
 
 namespace {
 
-// A CAD program's application object whose active document records the commands it gets and
-// can refuse one.
-class FakeCadDocument : public platform::com::AutomationObject {
-public:
-    FakeCadDocument() {
-        addMethod(
-            QStringLiteral("SendCommand"),
-            [this](platform::com::CallContext& c) -> platform::Result<Variant> {
-                if (c.arg(0).text().contains(refuse))
-                    return platform::Result<Variant>::failure(QStringLiteral("abgelehnt"));
-                commands << c.arg(0).text();
-                return Variant();
-            },
-            1, 1);
-        addMethod(
-            QStringLiteral("Save"),
-            [this](platform::com::CallContext&) -> platform::Result<Variant> {
-                ++saves;
-                return Variant();
-            },
-            0, 0);
-    }
-    QStringList commands;
-    int saves = 0;
-    QString refuse = QStringLiteral("\x01");
-};
-
-class FakeCad : public platform::com::AutomationObject {
-public:
-    FakeCad() {
-        addProperty(QStringLiteral("ActiveDocument"),
-                    [this](platform::com::CallContext&) -> platform::Result<Variant> { return Variant(&document); });
-    }
-    FakeCadDocument document;
-};
-
 class TemplateDrawingTest : public TopobaseRequestTest {
 protected:
     void SetUp() override {
@@ -535,7 +500,7 @@ protected:
         for (const char* name : {"B.DWG", "a.dwg", "Mit \"Quote\".dwg", "Notiz.txt"})
             testing_env::writeFile(gfk + QLatin1Char('/') + QString::fromUtf8(name), "x");
         gcGFKPath = platform::fs::windowsPath(gfk);
-        acadLink().OACAD = platform::com::AutomationClient::fromVariant(Variant(&cad)).value();
+        acadLink().OACAD = *cad.client();
     }
     void TearDown() override {
         acadLink().OACAD = platform::com::AutomationClient();
@@ -545,7 +510,9 @@ protected:
         return QStringLiteral("(Command \"_insert\" \"") + QString::fromLatin1(name) +
                QStringLiteral("\" \"0,0,0\" 1 1 0 \"\" \"\" \"\" \"\" \"\" \"\") ");
     }
-    FakeCad cad;
+    // How often the drawing was saved.
+    qsizetype saves() const { return cad.calls(QStringLiteral("Document.Save")).size(); }
+    marovelion::testing::InProcessAcad cad;
 };
 
 // Confirmed, every drawing of the directory is inserted as a block and the drawing saved; a
@@ -554,17 +521,17 @@ TEST_F(TemplateDrawingTest, EveryDrawingIsInsertedAndTheDrawingSaved) {
     script.pushButton(platform::gui::IDOK);
     EXPECT_EQ(call("CREATETBPROTOTYP"), Variant(false));
     // In the order of the directory listing.
-    EXPECT_EQ(cad.document.commands, (QStringList{insert("a.dwg"), insert("B.DWG")}));
-    EXPECT_EQ(cad.document.saves, 1);
+    EXPECT_EQ(cad.commands(), (QStringList{insert("a.dwg"), insert("B.DWG")}));
+    EXPECT_EQ(saves(), 1);
 }
 
 // A command that cannot be sent ends the run: nothing further is inserted and nothing saved.
 TEST_F(TemplateDrawingTest, ARefusedCommandEndsTheRunUnsaved) {
-    cad.document.refuse = QStringLiteral("a.dwg");
+    cad.refuseCommands(QStringLiteral("a.dwg"));
     script.pushButton(platform::gui::IDOK);
     EXPECT_EQ(call("CREATETBPROTOTYP"), Variant(false));
-    EXPECT_TRUE(cad.document.commands.isEmpty()) << qPrintable(cad.document.commands.join(u'|'));
-    EXPECT_EQ(cad.document.saves, 0);
+    EXPECT_EQ(cad.commands(), QStringList{insert("a.dwg")});  // the refused one, and none after it
+    EXPECT_EQ(saves(), 0);
 }
 
 }  // namespace

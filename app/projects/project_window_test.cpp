@@ -11,6 +11,7 @@
 #include "app/projects/tab_info.h"
 
 #include "app/core/cad/acad_link.h"
+#include "app/core/cad/acad_sim_test_support.h"
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_automation.h"
@@ -298,22 +299,10 @@ TEST_F(ProjectWindowTest, ClosingTheLastProjectDisablesShowingTheCadProgram) {
 
 // A running CAD program is hidden when the last project closes, and only then.
 TEST_F(ProjectWindowTest, ClosingTheLastProjectHidesARunningCadProgram) {
-    // A CAD program of this test's own: its application object here, its bus name claimed.
-    class FakeCad : public AutomationObject {
-    public:
-        FakeCad() {
-            addProperty(
-                QStringLiteral("Visible"),
-                [this](platform::com::CallContext&) { return platform::Result<Variant>(visible); },
-                [this](platform::com::CallContext& c) {
-                    visible = c.arg(0).logical();
-                    ++puts;
-                    return platform::Result<Variant>(Variant());
-                });
-        }
-        bool visible = true;
-        int puts = 0;
-    } cad;
+    // A CAD program of this test's own, shown: its application object here, its bus name claimed.
+    marovelion::testing::InProcessAcad cad;
+    cad.model().invoke(QStringLiteral("Visible"), acadsim::CallKind::PropertyPut, {true});
+    const auto puts = [&cad] { return cad.calls(QStringLiteral("Application.Visible"), QStringLiteral("put")).size(); };
     AcadLink& link = acadLink();
     const auto savedIni = link.settings().ini;
     const QString version = QStringLiteral("PW%1").arg(QCoreApplication::applicationPid());
@@ -326,7 +315,7 @@ TEST_F(ProjectWindowTest, ClosingTheLastProjectHidesARunningCadProgram) {
     const platform::Result<QString> busName = platform::com::busNameForProgId(link.progId());
     ASSERT_TRUE(busName.ok());
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(*busName));
-    link.OACAD = platform::com::AutomationClient::fromVariant(Variant(&cad)).value();
+    link.OACAD = *cad.client();
     ASSERT_TRUE(link.CHKOLEOPEN());
     int window = 0;
     gpAcadWindow = &window;
@@ -335,11 +324,11 @@ TEST_F(ProjectWindowTest, ClosingTheLastProjectHidesARunningCadProgram) {
     WDTAPM* mueller = open(QString::fromUtf8("Müller Weg"));
     ASSERT_TRUE(nord && mueller);
     nord->close();
-    EXPECT_EQ(cad.puts, 0);
+    EXPECT_EQ(puts(), 0);
     EXPECT_NE(gpAcadWindow, nullptr);
     mueller->close();
-    EXPECT_EQ(cad.puts, 1);
-    EXPECT_FALSE(cad.visible);
+    EXPECT_EQ(puts(), 1);
+    EXPECT_FALSE(cad.model().visible());
     EXPECT_EQ(gpAcadWindow, nullptr);
 
     link.OACAD = platform::com::AutomationClient();

@@ -1,17 +1,25 @@
-// Test support: the CAD simulator as a separate process, installed into the test's own
-// registry under a ProgID and a channel scope of this test process alone, so that tests run
-// in parallel on one session bus.
+// Test support: the one CAD double of the tests, the CAD simulator (tools/acadsim).
+//
+// SimulatedAcad runs it as a separate process, installed into the test's own registry under a
+// ProgID and a channel scope of this test process alone, so that tests run in parallel on one
+// session bus. InProcessAcad serves the same object model in the test's own process, for a test
+// that hands the CAD program to the code under test itself (a lookup, AcadLink::OACAD) and
+// reads from the model what reached it.
 #pragma once
 
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/program_log.h"
 #include "lib/class_registry.h"
+#include "platform/com/automation_client.h"
 #include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
 #include "tools/acadsim/sim_answer_log.h"
+#include "tools/acadsim/sim_application.h"
+#include "tools/acadsim/sim_com_bridge.h"
+#include "tools/acadsim/sim_profile_store.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +35,70 @@
 #include <sys/types.h>
 
 namespace marovelion::testing {
+
+// The CALL lines of one member ("Document.SendCommand") among the answer log's lines; of one
+// kind ("method", "get", "put") when a kind is given.
+inline QList<QStringList> callsOf(const QList<QStringList>& lines, const QString& member, const QString& kind = {}) {
+    QList<QStringList> out;
+    for (const QStringList& l : lines)
+        if (l.value(0) == QLatin1String("CALL") && l.value(1).compare(member, Qt::CaseInsensitive) == 0 &&
+            (kind.isEmpty() || l.value(2) == kind))
+            out << l;
+    return out;
+}
+
+// The simulator's object model in this process: an application with one new drawing, a profile
+// of its own in memory, no busy spell unless the test injects one (model().faults()).
+class InProcessAcad {
+public:
+    explicit InProcessAcad(acadsim::SimConfig config = {})
+        : app_(std::move(config), &profiles_, &log_, drawings(), [] { return 0.0; }), bridge_(&app_) {}
+
+    // The application object, as the code under test binds it (a lookup answers client()).
+    platform::com::AutomationObject* object() { return bridge_.applicationObject(); }
+    platform::Result<platform::com::AutomationClient> client() {
+        return platform::com::AutomationClient::fromRef(platform::com::ObjectRef(object()));
+    }
+    acadsim::SimApplication& model() { return app_; }
+
+    // The command and LISP texts received (refused ones too), in order, since clearCommands().
+    QStringList commands() const { return app_.receivedCommands().mid(seen_); }
+    void clearCommands() { seen_ = app_.receivedCommands().size(); }
+    // Commands containing `pattern` (any case) fail, as the CAD program refuses them.
+    void refuseCommands(const QString& pattern) { app_.faults().refuseCommands(pattern); }
+    // The support path of the profile in use (Preferences.Files.SupportPath).
+    void setSupportPath(const QString& path) { app_.setProfileValue(QStringLiteral("ACAD"), path); }
+
+    // The answer log's lines, each split into its fields.
+    QList<QStringList> allLines() const {
+        QList<QStringList> out;
+        for (const QString& line : log_.lines()) {
+            QStringList fields = line.split(QLatin1Char('\t'));
+            for (QString& f : fields) f = acadsim::AnswerLog::unescape(f);
+            out << fields;
+        }
+        return out;
+    }
+    // CALL lines of one member ("Document.Save"), of one kind when given (callsOf).
+    QList<QStringList> calls(const QString& member, const QString& kind = {}) const {
+        return callsOf(allLines(), member, kind);
+    }
+
+private:
+    // Drawings are never written: a save answers as done.
+    static acadsim::DrawingStorage drawings() {
+        acadsim::DrawingStorage s;
+        s.exists = [](const QString&) { return false; };
+        s.write = [](const QString&) { return true; };
+        return s;
+    }
+
+    acadsim::MemoryProfileStore profiles_;
+    acadsim::AnswerLog log_;
+    acadsim::SimApplication app_;
+    acadsim::ComBridge bridge_;
+    qsizetype seen_ = 0;
+};
 
 class SimulatedAcad : public ::testing::Test {
 protected:
@@ -124,12 +196,7 @@ protected:
         return out;
     }
     // CALL lines of one member ("Document.SendCommand").
-    QList<QStringList> calls(const QString& member) const {
-        QList<QStringList> out;
-        for (const QStringList& l : lines(QStringLiteral("CALL")))
-            if (l.value(1).compare(member, Qt::CaseInsensitive) == 0) out << l;
-        return out;
-    }
+    QList<QStringList> calls(const QString& member) const { return callsOf(allLines(), member); }
     QStringList commands() const {
         QStringList out;
         for (const QStringList& l : allLines())
