@@ -1,6 +1,7 @@
 #include "app/balances/wdta_fl_bil_def.h"
 
 #include "app/balances/balance_icons.h"
+#include "app/balances/balance_schema_rows.h"
 #include "app/catalogue/catalogue.h"
 
 #include "app/core/startup/globals.h"
@@ -295,35 +296,12 @@ bool wdtaFlBilDef::nameTaken(const QString& name) {
     return false;
 }
 
-bool wdtaFlBilDef::groupNameFits(const QString& name) {
-    const int pos = elements_->FieldPos(QStringLiteral("NAME"));
-    const int width = pos > 0 ? elements_->DbStruct()[std::size_t(pos - 1)].length : 0;
-    if (RTrim(name).size() <= width) return true;
-    warn(this, QStringLiteral("Der Name \"%1\" ist länger als %2 Zeichen und kann nicht übernommen werden.")
-                   .arg(RTrim(name), QString::number(width)));
-    return false;
-}
-
 bool wdtaFlBilDef::appendElement(int art, const QString& name, int level, const QString& code,
                                  const QString& parentCode, const QString& parentName) {
-    if (art == 0 && !groupNameFits(name)) return false;
-    QString stored = RTrim(name);
-    if (art == 1) {
-        const int pos = elements_->FieldPos(QStringLiteral("NAME"));
-        if (pos > 0) stored = stored.left(elements_->DbStruct()[std::size_t(pos - 1)].length);
-    }
-    if (!elements_->Append()) return false;
-    const bool put = elements_->FieldPut("ART", Value(art)) && elements_->FieldPut("BIL_NR", Value(schema_)) &&
-                     elements_->FieldPut("NAME", Value(stored)) && elements_->FieldPut("EBENE", Value(level)) &&
-                     elements_->FieldPut("CODE_NR", Value(code)) &&
-                     elements_->FieldPut("PARENTCODE", Value(parentCode)) &&
-                     elements_->FieldPut("PARENTNAME", Value(parentName));
-    if (!put) {
-        warn(this, elements_->ErrorText());
-        elements_->Refresh();
-        return false;
-    }
-    return elements_->SaveRecord() && elements_->Commit();
+    const platform::Status s =
+        appendSchemaElement(*elements_, schema_, {art, name, level, code, parentCode, parentName});
+    if (!s) warn(this, s.message());
+    return s.ok();
 }
 
 bool wdtaFlBilDef::deleteRow(MyServer& table) {
@@ -351,28 +329,15 @@ void wdtaFlBilDef::EDITCHANGE() {
 void wdtaFlBilDef::PBNEU() {
     const QString name = oDCCMBSCHEMA->currentText();
     if (name.trimmed().isEmpty()) return;
-    if (!DBZAEHLER || !DBZAEHLER->Used()) {
-        warn(this, QStringLiteral("Ich kann keine neue Nummer für das Flächenbilanzschema vergeben."));
+    const platform::Result<int> number = newSchemaNumber(DBZAEHLER.get());
+    if (!number) {
+        warn(this, number.message());
         return;
     }
-    const qint64 number = DBZAEHLER->NewID(QStringLiteral("BIL_NR"));
-    // The keys of the elements hold the number as STR(BIL_NR,3): 0 would be no schema (it could
-    // never be deleted), and from 1000 on every schema's key would read "***".
-    if (number < 1 || number > 999) {
-        warn(this, number < 1
-                       ? QStringLiteral("Ich kann keine neue Nummer für das Flächenbilanzschema vergeben.")
-                       : QStringLiteral("Die Nummer %1 passt nicht in den Schlüssel der Flächenbilanzschemata "
-                                        "(höchstens 3 Stellen).\r\nIch kann kein neues Flächenbilanzschema anlegen.")
-                             .arg(number));
+    if (const platform::Status s = appendSchemaRow(*schemas_, *number, name); !s) {
+        warn(this, s.message());
         return;
     }
-    if (!schemas_->Append()) return;
-    if (!schemas_->FieldPut("NAME", Value(name)) || !schemas_->FieldPut("BIL_NR", Value(number))) {
-        warn(this, schemas_->ErrorText());
-        schemas_->Refresh();
-        return;
-    }
-    if (!schemas_->SaveRecord()) return;
     oCCPBNEU->setEnabled(false);
     FILLSCHEMATA();
     fillAreaList();

@@ -107,12 +107,9 @@ private:
     bool lockSchema();
     void showSchema(int schema);
     bool nameTaken(const QString& name);
-    // A group's name that does not fit NAME or PARENTNAME is refused with a box; an area's NAME is
-    // stored as far as it fits (the area is found by its code). False and no row on a failure.
+    // Through appendSchemaElement: a failure is told in a box; false and no row then.
     bool appendElement(int art, const QString& name, int level, const QString& code, const QString& parentCode,
                        const QString& parentName);
-    // Whether a group name typed by the user fits the definition table's NAME; a box when not.
-    bool groupNameFits(const QString& name);
     // Deletes the definition table's current row under its lock: blanked, deleted, committed.
     bool deleteRow(MyServer& table);
     void selectAbove(QTreeWidgetItem* item);

@@ -1,0 +1,116 @@
+#include "app/balances/balance_schema_rows.h"
+
+#include "app/balances/balance_tables.h"
+
+#include "app/core/startup/counter_table.h"
+#include "platform/mvserver/db_auto_inc.h"
+#include "platform/xbase/functions.h"
+
+#include <set>
+
+namespace marovelion {
+
+using platform::Result;
+using platform::Status;
+using platform::xbase::RTrim;
+using platform::xbase::Upper;
+using platform::xbase::Value;
+
+namespace {
+
+int fieldWidth(MyServer& table, const QString& field) {
+    const int pos = table.FieldPos(field);
+    return pos > 0 ? table.DbStruct()[std::size_t(pos - 1)].length : 0;
+}
+
+// The reason of the failed write, with the pending row dropped so that the next write does not
+// save it.
+Status dropped(MyServer& table) {
+    const QString reason = table.ErrorText();
+    (void)table.Refresh();
+    return Status::failure(reason);
+}
+
+QString key(const QString& name) { return Upper(RTrim(name)); }
+
+}  // namespace
+
+Result<int> newSchemaNumber(dbAutoInc* counter) {
+    const QString none = QStringLiteral("Ich kann keine neue Nummer für das Flächenbilanzschema vergeben.");
+    if (!counter || !counter->Used()) return Result<int>::failure(none);
+    const qint64 number = counter->NewID(kBalanceSchemaCounterKey);
+    if (number < 1) return Result<int>::failure(none);
+    if (number > 999)
+        return Result<int>::failure(QStringLiteral("Die Nummer %1 passt nicht in den Schlüssel der "
+                                                   "Flächenbilanzschemata (höchstens 3 Stellen).\r\nIch kann kein "
+                                                   "neues Flächenbilanzschema anlegen.")
+                                        .arg(number));
+    return static_cast<int>(number);
+}
+
+Status appendSchemaRow(MyServer& schemas, int number, const QString& name) {
+    if (!schemas.Append()) return dropped(schemas);
+    if (!schemas.FieldPut("NAME", Value(name)) || !schemas.FieldPut("BIL_NR", Value(number)) || !schemas.SaveRecord())
+        return dropped(schemas);
+    if (!schemas.Commit()) return Status::failure(schemas.ErrorText());
+    return {};
+}
+
+Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& element) {
+    const int width = fieldWidth(elements, QStringLiteral("NAME"));
+    QString stored = RTrim(element.name);
+    if (element.art == 1) {
+        if (width > 0) stored = stored.left(width);
+    } else if (stored.size() > width) {
+        return Status::failure(QStringLiteral("Der Name \"%1\" ist länger als %2 Zeichen und kann nicht übernommen "
+                                              "werden.")
+                                   .arg(stored, QString::number(width)));
+    }
+    if (!elements.Append()) return dropped(elements);
+    const bool put = elements.FieldPut("ART", Value(element.art)) && elements.FieldPut("BIL_NR", Value(schema)) &&
+                     elements.FieldPut("NAME", Value(stored)) && elements.FieldPut("EBENE", Value(element.level)) &&
+                     elements.FieldPut("CODE_NR", Value(element.code)) &&
+                     elements.FieldPut("PARENTCODE", Value(element.parentCode)) &&
+                     elements.FieldPut("PARENTNAME", Value(element.parentName));
+    if (!put || !elements.SaveRecord()) return dropped(elements);
+    if (!elements.Commit()) return Status::failure(elements.ErrorText());
+    return {};
+}
+
+Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter) {
+    std::set<QString> names{key(schema.root)};
+    for (const SchemaGroup& group : schema.groups)
+        if (!names.insert(key(group.name)).second)
+            return Result<int>::failure(
+                QStringLiteral("Der Name \"%1\" ist in diesem Flächenbilanzschema schon vergeben!")
+                    .arg(RTrim(group.name)));
+
+    dbFlBil schemas;
+    if (!schemas.Used() || !schemas.SetOrder(QStringLiteral("FlBilN"))) return Status::failure(schemas.ErrorText());
+    if (schemas.SeekExact(Value(key(schema.name)))) return static_cast<int>(schemas.FieldGet("BIL_NR").numberValue());
+    dbFlBilDef elements;
+    if (!elements.Used()) return Status::failure(elements.ErrorText());
+
+    const Result<int> number = newSchemaNumber(counter);
+    if (!number) return number;
+    if (Status s = appendSchemaElement(elements, *number, {0, schema.root, 1, {}, {}, QStringLiteral("ROOT")}); !s)
+        return s;
+    for (const SchemaGroup& group : schema.groups) {
+        if (Status s = appendSchemaElement(elements, *number, {0, group.name, 2, {}, {}, key(schema.root)}); !s)
+            return s;
+        // Areas under a group made in the same sitting: the group's item in the editor says "GRUP".
+        for (const SchemaArea& area : group.areas) {
+            const SchemaElement element{1,
+                                        RTrim(area.code) + u' ' + RTrim(area.designation),
+                                        2,
+                                        RTrim(area.code),
+                                        QStringLiteral("GRUP"),
+                                        key(group.name)};
+            if (Status s = appendSchemaElement(elements, *number, element); !s) return s;
+        }
+    }
+    if (Status s = appendSchemaRow(schemas, *number, schema.name); !s) return s;
+    return number;
+}
+
+}  // namespace marovelion

@@ -1,0 +1,67 @@
+// The rows of a balance schema as the definition editor writes them: the editor writes through
+// these, and so does the demo's sample project, which lays out a whole schema.
+//
+// A schema is a row of FLBIL (BIL_NR, NAME) under a number of the counter key "BIL_NR"; its
+// elements are rows of FLBILDEF: the root (ART 0, EBENE 1, PARENTNAME "ROOT"), groups (ART 0)
+// and areas (ART 1, the designation's code in CODE_NR), every element but the root with EBENE 2
+// and the parent's name in upper case in PARENTNAME. Every row is saved and committed at once.
+// A value that does not fit its field is refused with the German reason and no row is left
+// behind, except an area's NAME (code, blank, the designation's name), which is stored as far as
+// it fits: an area is found by its code.
+#pragma once
+
+#include "platform/base/result.h"
+
+#include <QString>
+
+#include <vector>
+
+class dbAutoInc;
+class MyServer;
+
+namespace marovelion {
+
+// The next number of the counter key "BIL_NR" of `counter` (the application's counter object).
+// Refused without a counter and for a number the three characters of the element keys cannot
+// hold: 0 would be no schema (it could never be deleted), from 1000 on every key reads "***".
+platform::Result<int> newSchemaNumber(dbAutoInc* counter);
+
+// Appends the row of schema `number` named `name` (as typed) to FLBIL (`schemas`).
+platform::Status appendSchemaRow(MyServer& schemas, int number, const QString& name);
+
+struct SchemaElement {
+    int art = 0;         // 0 the root or a group, 1 an area
+    QString name;        // a group's name as typed; an area's code, blank, the designation's name
+    int level = 2;       // EBENE: 1 the root, 2 every other element
+    QString code;        // an area's code; empty for the root and the groups
+    QString parentCode;  // the value the parent's item has in the editor's tree: "0", "GRUP" or empty
+    QString parentName;  // "ROOT" for the root, else the parent's name in upper case
+};
+
+// Appends `element` to FLBILDEF (`elements`) as an element of schema `schema`.
+platform::Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& element);
+
+// A whole schema: a root, groups below it, the areas of each group as code and designation name.
+struct SchemaArea {
+    QString code;
+    QString designation;
+};
+struct SchemaGroup {
+    QString name;
+    std::vector<SchemaArea> areas;
+};
+struct BalanceSchema {
+    QString name;
+    QString root;
+    std::vector<SchemaGroup> groups;
+};
+
+// Writes `schema` into FLBIL and FLBILDEF of the current directory (made when missing) under a
+// new number of `counter`, as the editor writes it in one sitting: the root, each group under
+// it, each group's areas under it. The elements come first and the schema's row last, so a
+// failure leaves no schema, at most elements of a number no schema has. A schema of that name
+// (compared in upper case) is kept as it stands: nothing is written and its number is answered.
+// The root's and the groups' names must differ in upper case, as elements are joined by name.
+platform::Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter);
+
+}  // namespace marovelion
