@@ -1,8 +1,9 @@
 // The demo's sample project as a newcomer meets it: laid out by the demo's program into a data
 // directory of the case's own, it opens in the project window, whose drawing page lists its two
-// drawings, and the drawing's "&Bilanz" shows the balance window with its area rows. Run again,
-// on a register that holds a project, the program adds nothing; a failed run leaves nothing
-// in the register.
+// drawings, and the drawing's "&Bilanz" shows the balance window with its area rows, on its
+// schema page arranged by the sample's balance schema. Run again, on a register that holds a
+// project, the program adds nothing; a failed run leaves nothing in the register, and a run
+// after it writes the schema no second time.
 #include "app/subsystems.h"
 
 #include "app/core/shell/shell_window.h"
@@ -18,11 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace marovelion;
 
@@ -61,17 +65,24 @@ protected:
     }
     QString projectDir(const QString& sub) const { return projects_ + u'/' + kProject + u'/' + sub; }
 
-    // The register's projects as "number name", rows only marked deleted left out.
-    QStringList projects() const {
+    // The rows of a table of the data directory as "number name", rows only marked deleted left
+    // out.
+    QStringList numbered(const QString& table, const QString& number, const QString& name) const {
         QStringList rows;
-        auto t = platform::xbase::Table::open(data_.dataDir() + QStringLiteral("/PROJEKTE.DBF"));
+        auto t = platform::xbase::Table::open(data_.dataDir() + u'/' + table);
         if (!t.ok()) return {QStringLiteral("keine Tabelle")};
         for ((void)(*t)->goTop(); !(*t)->eof(); (void)(*t)->skip())
             if (!(*t)->deleted())
-                rows << QStringLiteral("%1 %2")
-                            .arg((*t)->fieldGet(QStringLiteral("P_NR"))->numberValue())
-                            .arg((*t)->fieldGet(QStringLiteral("P_NAME"))->textValue().trimmed());
+                rows << QStringLiteral("%1 %2").arg(QString::number((*t)->fieldGet(number)->numberValue()),
+                                                    (*t)->fieldGet(name)->textValue().trimmed());
         return rows;
+    }
+    // The register's projects and the balance schemas.
+    QStringList projects() const {
+        return numbered(QStringLiteral("PROJEKTE.DBF"), QStringLiteral("P_NR"), QStringLiteral("P_NAME"));
+    }
+    QStringList schemas() const {
+        return numbered(QStringLiteral("FLBIL.DBF"), QStringLiteral("BIL_NR"), QStringLiteral("NAME"));
     }
     // The rows of a result table as "code|description|area|running number".
     static QStringList rows(const QString& file) {
@@ -114,6 +125,41 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && w->windowTitle() == title) return w;
         return nullptr;
+    }
+    // The balance window of the drawing chosen on the drawing page, by its "&Bilanz".
+    static QWidget* showBalance(QWidget* page) {
+        auto* button = page->findChild<QPushButton*>(QStringLiteral("PBFLAECHE"));
+        if (!button || !button->isEnabled()) return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return topLevel(QStringLiteral("Bilanz"));
+    }
+    static QStringList outline(QTreeWidgetItem* item, int depth = 0) {
+        QStringList lines{QString(depth * 2, u' ') + item->text(0)};
+        for (int i = 0; i < item->childCount(); ++i) lines << outline(item->child(i), depth + 1);
+        return lines;
+    }
+    // The page shown first is the schema page, on the sample's schema, with this tree (each
+    // item indented by its depth) and this info line.
+    static void expectSchemaPage(QWidget* balance, const QStringList& tree, const QString& info) {
+        auto* tabs = balance->findChild<platform::gui::TabControl*>(QStringLiteral("TABFLBIL"));
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->CurrentTabName(), QStringLiteral("TREE"));
+        QWidget* schema = tabs->GetPage(QStringLiteral("TREE"));
+        ASSERT_NE(schema, nullptr);
+        EXPECT_TRUE(schema->isVisible());
+        auto* box = schema->findChild<QComboBox*>(QStringLiteral("CMBSCHEMA"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->currentText(), QStringLiteral("Flächenbilanz Am Bach"));
+        auto* items = schema->findChild<QTreeWidget*>(QStringLiteral("TRVSCHEMA"));
+        ASSERT_NE(items, nullptr);
+        QStringList shown;
+        for (int i = 0; i < items->topLevelItemCount(); ++i) shown << outline(items->topLevelItem(i));
+        EXPECT_EQ(shown, tree);
+        ASSERT_EQ(items->topLevelItemCount(), 1);
+        EXPECT_TRUE(items->topLevelItem(0)->font(0).bold()) << "the total";
+        auto* line = schema->findChild<QLabel*>(QStringLiteral("FT_FEHLER"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), info);
     }
 
     marovelion::testing::DataDirFixture data_;
@@ -183,12 +229,18 @@ TEST_F(DemoProject, TheSampleProjectOpensWithItsTwoDrawingsAndTheBalanceShowsThe
 
     press(drawings, QStringLiteral("Bebauungsplan.DWG"));
     platform::gui::saveScreenshot(shell_.get(), QStringLiteral("Beispielprojekt-Zeichnungen"));
-    auto* balanceButton = page->findChild<QPushButton*>(QStringLiteral("PBFLAECHE"));
-    ASSERT_NE(balanceButton, nullptr);
-    ASSERT_TRUE(balanceButton->isEnabled());
-    QTest::mouseClick(balanceButton, Qt::LeftButton);
-    QWidget* balance = topLevel(QStringLiteral("Bilanz"));
+    QWidget* balance = showBalance(page);
     ASSERT_NE(balance, nullptr) << "no balance window";
+    // It opens on its schema page: the sample's schema arranges every area in its group, with
+    // the groups' sums and the total.
+    expectSchemaPage(
+        balance,
+        {QStringLiteral("PLANGEBIET    (26400.00 m²)"), QStringLiteral("  FREI- UND GRÜNFLÄCHEN    (6600.00 m²)"),
+         QStringLiteral("    Grünflächen    (6600.00 m²)"), QStringLiteral("  VERKEHRSFLÄCHEN    (2200.00 m²)"),
+         QStringLiteral("    Straßenverkehrsflächen    (2200.00 m²)"), QStringLiteral("  BAUFLÄCHEN    (17600.00 m²)"),
+         QStringLiteral("    Mischgebiete (MI)    (8000.00 m²)"),
+         QStringLiteral("    Allgemeine Wohngebiete (WA)    (9600.00 m²)")},
+        QStringLiteral("4 Flächen vorhanden"));
     auto* areas = balance->findChild<MyListView*>(QStringLiteral("LVBILANZ"));
     ASSERT_NE(areas, nullptr);
     EXPECT_EQ(texts(areas, 0), (QStringList{"01130", "01220", "06001", "09001"}));
@@ -197,6 +249,21 @@ TEST_F(DemoProject, TheSampleProjectOpensWithItsTwoDrawingsAndTheBalanceShowsThe
                            QStringLiteral("Straßenverkehrsflächen"), QStringLiteral("Grünflächen")}));
     EXPECT_EQ(texts(areas, 2), (QStringList{"9600.00", "8000.00", "2200.00", "6600.00"}));
     platform::gui::saveScreenshot(balance, QStringLiteral("Beispielprojekt-Bilanz"));
+    balance->close();
+    QApplication::processEvents();
+
+    // The other drawing's areas are all in the schema too.
+    press(drawings, QStringLiteral("Bestand.DWG"));
+    balance = showBalance(page);
+    ASSERT_NE(balance, nullptr) << "no balance window";
+    expectSchemaPage(
+        balance,
+        {QStringLiteral("PLANGEBIET    (26400.00 m²)"), QStringLiteral("  FREI- UND GRÜNFLÄCHEN    (24200.00 m²)"),
+         QStringLiteral("    Flächen für Wald    (6600.00 m²)"),
+         QStringLiteral("    Flächen für die Landwirtschaft    (17600.00 m²)"),
+         QStringLiteral("  VERKEHRSFLÄCHEN    (2200.00 m²)"),
+         QStringLiteral("    Straßenverkehrsflächen    (2200.00 m²)")},
+        QStringLiteral("3 Flächen vorhanden"));
 }
 
 TEST_F(DemoProject, ARegisterWithAProjectIsLeftAloneAndAFailedRunLeavesNoProject) {
@@ -252,6 +319,7 @@ TEST_F(DemoProject, ARegisterWithAProjectIsLeftAloneAndAFailedRunLeavesNoProject
     ASSERT_EQ(layOut(projects_).exitCode, 0);
     EXPECT_EQ(projects(), QStringList{QStringLiteral("1001 ") + kProject});
     EXPECT_EQ(QFileInfo(drawing).lastModified(), written);
+    EXPECT_EQ(schemas(), QStringList{QStringLiteral("1 Flächenbilanz Am Bach")}) << "the schema is kept";
 }
 
 }  // namespace

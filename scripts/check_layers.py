@@ -48,6 +48,7 @@ PUBLISHED = [
     "app/catalogue/designation_draw_command_test_cases.h",  # the cases every sender is tested on
     "app/balances/balances.h",
     "app/balances/result_tables.h",  # a result table made and opened with the reason of a failure
+    "app/balances/balance_schema_rows.h",  # the rows of a balance schema, which the sample project writes
     "prefs/preferences.h",
     "topobase/kv_tb.h",
 ]

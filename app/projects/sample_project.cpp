@@ -1,5 +1,6 @@
 #include "app/projects/sample_project.h"
 
+#include "app/balances/balance_schema_rows.h"
 #include "app/balances/result_tables.h"
 #include "app/projects/drawing_notes.h"
 #include "app/projects/new_project.h"
@@ -10,10 +11,14 @@
 #include "app/projects/result_table_rows.h"
 
 #include "app/core/common/path_functions.h"
+#include "app/core/startup/counter_table.h"
+#include "app/core/startup/globals.h"
 #include "platform/fs/file_ops.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/std/my_dir.h"
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 namespace marovelion {
@@ -25,11 +30,13 @@ namespace {
 
 // The plan of the simulator's demo drawing, "Am Bach": a general residential and a mixed area
 // beside a public green along the brook, and the road below them; before it, farmland and wood.
+// Each area names the group of the sample's balance schema it is summed in.
 struct Area {
     const char* code;
     const char* description;
     double squareMetres;
     const char* objectId;
+    const char* group;
 };
 struct Drawing {
     const char* name;
@@ -43,19 +50,26 @@ const char kDescription[] =
     "jede Zeichnung mit ihrer Flächenbilanz.";
 const char kAreaDecimals[] = "2";
 
+// The balance schema: its name, the root, the groups.
+const char kSchemaName[] = "Flächenbilanz Am Bach";
+const char kSchemaRoot[] = "Plangebiet";
+const char kBuilding[] = "Bauflächen";
+const char kTraffic[] = "Verkehrsflächen";
+const char kOpen[] = "Frei- und Grünflächen";
+
 const std::vector<Drawing>& drawings() {
     static const std::vector<Drawing> list{
         {"Bebauungsplan.DWG",
          "Entwurf: Wohn- und Mischgebiet an der öffentlichen Grünfläche \"Am Bach\".",
-         {{"01130", "Allgemeine Wohngebiete (WA)", 9600, "2A"},
-          {"01220", "Mischgebiete (MI)", 8000, "2B"},
-          {"09001", "Grünflächen", 6600, "2C"},
-          {"06001", "Straßenverkehrsflächen", 2200, "2D"}}},
+         {{"01130", "Allgemeine Wohngebiete (WA)", 9600, "2A", kBuilding},
+          {"01220", "Mischgebiete (MI)", 8000, "2B", kBuilding},
+          {"09001", "Grünflächen", 6600, "2C", kOpen},
+          {"06001", "Straßenverkehrsflächen", 2200, "2D", kTraffic}}},
         {"Bestand.DWG",
          "Bestand vor der Planung: Acker, Wald am Bach und die Straße.",
-         {{"12001", "Flächen für die Landwirtschaft", 17600, "1A"},
-          {"12002", "Flächen für Wald", 6600, "1B"},
-          {"06001", "Straßenverkehrsflächen", 2200, "1C"}}},
+         {{"12001", "Flächen für die Landwirtschaft", 17600, "1A", kOpen},
+          {"12002", "Flächen für Wald", 6600, "1B", kOpen},
+          {"06001", "Straßenverkehrsflächen", 2200, "1C", kTraffic}}},
     };
     return list;
 }
@@ -108,6 +122,30 @@ Status writeAreaTable(const QString& attributes, const Drawing& drawing, MyServe
     return result;
 }
 
+// Every area code of the drawings once, in the group its area names, groups in the order the
+// drawings first name them: the schema page then arranges each drawing whole.
+BalanceSchema sampleSchema() {
+    BalanceSchema schema{QString::fromUtf8(kSchemaName), QString::fromUtf8(kSchemaRoot), {}};
+    std::set<QString> codes;
+    for (const Drawing& d : drawings())
+        for (const Area& area : d.areas) {
+            if (!codes.insert(QString::fromLatin1(area.code)).second) continue;
+            const QString group = QString::fromUtf8(area.group);
+            auto it = std::find_if(schema.groups.begin(), schema.groups.end(),
+                                   [&](const SchemaGroup& g) { return g.name == group; });
+            if (it == schema.groups.end()) it = schema.groups.insert(schema.groups.end(), {group, {}});
+            it->areas.push_back({QString::fromLatin1(area.code), QString::fromUtf8(area.description)});
+        }
+    return schema;
+}
+
+// The schema under a number of the application's counter, else of the counter table here.
+Status writeSchema() {
+    std::unique_ptr<dbAutoInc> own;
+    dbAutoInc* counter = DBZAEHLER && DBZAEHLER->Used() ? DBZAEHLER.get() : (own = OpenCounterTable()).get();
+    return writeBalanceSchema(sampleSchema(), counter).status();
+}
+
 Status registerDrawings(const NewProject& project, qint64 number) {
     dbZeichn drawingRegister;
     DrawingNotes notes(drawingRegister);
@@ -158,6 +196,7 @@ Result<SampleProject> layOutSampleProject(const QString& baseDirectory, const Sa
     for (const Drawing& d : drawings())
         if (Status s = writeAreaTable(directory(project, "S_PFAD"), d, designations); !s) return s;
     designations.Close();
+    if (Status s = writeSchema(); !s) return s;
 
     PM_DB table;
     const Result<qint64> number = addProject(table, project);

@@ -7,8 +7,10 @@
 // (a full Windows path with a trailing backslash; the wizard's proposals <base><name>\CAD and
 // its siblings); the drawing files, which `writeDrawings` has the CAD program save; an area
 // result table FL_<drawing> per drawing in the attribute-data directory, created and filled as
-// the CAD side's CreateDB, WriteDB and NumDB requests fill it; then the drawings' rows in the
-// drawing register with a general note each, as the drawing page adds them.
+// the CAD side's CreateDB, WriteDB and NumDB requests fill it; a balance schema "Flächenbilanz
+// Am Bach" that holds every area code of both drawings in its groups, as the definition editor
+// writes one (kept when one of that name exists); then the drawings' rows in the drawing
+// register with a general note each, as the drawing page adds them.
 //
 // Only into a register without a project (rows only marked deleted do not count): a register
 // that holds one is left alone, and so is everything else. A drawing file that exists is kept.
