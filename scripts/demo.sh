@@ -36,7 +36,8 @@ fi
 "$demo/DBK/tbadmin" preferences "$tb" demo
 # Something to look at on the first start: while the register holds no project, the sample
 # project (app/projects/sample_project.h) is laid out below demo/Projekte with two drawings the
-# simulator saves and their area balances. A register with a project is left as it is.
+# simulator saves, their area balances and a balance schema that arranges them. A register with
+# a project is left as it is.
 (cd "$demo/DBK" && "$build/bin/mrv_demo_project" --base "$demo/Projekte" --cad "$demo/DBK/acadsim") ||
   echo "demo: weiter ohne Beispielprojekt" >&2
 echo "demo: Installation unter $demo, Registry unter $KORVALIN_REGISTRY_DIR"
