@@ -576,8 +576,12 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
         auto t = take(Table::open(QString::fromStdString(dbfPath(gRows))), "open");
         fresh = take(t->recCount(), "recCount");
     }
-    for (std::uint32_t r : randomRows(gCommitOps, gRows, 4))
-        keys.push_back(rng() % 2 ? idOf(r) : newIdOf(++fresh));
+    std::vector<bool> isAppend;  // the key is new: an append / INSERT
+    for (std::uint32_t r : randomRows(gCommitOps, gRows, 4)) {
+        const bool isNew = rng() % 2 == 0;
+        keys.push_back(isNew ? newIdOf(++fresh) : idOf(r));
+        isAppend.push_back(isNew);
+    }
     // The rollback-journal copy starts from the WAL database as it is now (no connection is
     // open, so its log is checkpointed).
     const std::string rollbackPath = sqlitePath(gRows) + "-rollback";
@@ -592,10 +596,14 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
         SqliteBalanceWriter wal(sqlitePath(gRows), "WAL");
         SqliteBalanceWriter rollback(rollbackPath, "DELETE");
         double xs = 0, ws = 0, rs = 0;
+        // Seconds of the appends alone (the rest are updates), per engine: what an append costs
+        // more than an update is what its new length and its index pages cost.
+        double xAppends = 0, wAppends = 0;
         for (std::size_t from = 0; from < keys.size(); from += kCommitBatch) {
             const std::size_t to = std::min(keys.size(), from + kCommitBatch);
             auto t0 = std::chrono::steady_clock::now();
             for (std::size_t i = from; i < to; ++i) {
+                const auto op0 = std::chrono::steady_clock::now();
                 const QString key = QString::fromLatin1(keys[i].c_str());
                 if (take(t->seek(Value(key)), "seek")) {
                     if (!take(t->lockRecord(), "lock")) die("record locked");
@@ -609,10 +617,15 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
                 }
                 check(t->commit(), "commit");
                 check(t->unlock(), "unlock");
+                if (isAppend[i]) xAppends += seconds(op0);
             }
             xs += seconds(t0);
             t0 = std::chrono::steady_clock::now();
-            for (std::size_t i = from; i < to; ++i) wal.run(keys[i]);
+            for (std::size_t i = from; i < to; ++i) {
+                const auto op0 = std::chrono::steady_clock::now();
+                wal.run(keys[i]);
+                if (isAppend[i]) wAppends += seconds(op0);
+            }
             ws += seconds(t0);
             t0 = std::chrono::steady_clock::now();
             for (std::size_t i = from; i < to; ++i) rollback.run(keys[i]);
@@ -626,6 +639,14 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
         state.counters["engine ops/s"] = gCommitOps / xs;
         state.counters["sqlite WAL ops/s"] = gCommitOps / ws;
         state.counters["sqlite rollback ops/s"] = gCommitOps / rs;
+        const auto appends = static_cast<double>(std::count(isAppend.begin(), isAppend.end(), true));
+        const double updates = static_cast<double>(isAppend.size()) - appends;
+        if (appends > 0 && updates > 0) {
+            state.counters["engine append us"] = 1e6 * xAppends / appends;
+            state.counters["engine update us"] = 1e6 * (xs - xAppends) / updates;
+            state.counters["sqlite WAL insert us"] = 1e6 * wAppends / appends;
+            state.counters["sqlite WAL update us"] = 1e6 * (ws - wAppends) / updates;
+        }
     }
     QFile::remove(QString::fromStdString(rollbackPath));
 }
