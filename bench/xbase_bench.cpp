@@ -522,7 +522,8 @@ void BM_OrderedScan(benchmark::State& state) {
 // SQLite does the same twice, one transaction per operation at synchronous=FULL: in WAL mode
 // (one sync of the log per commit) and, on a copy of its database, in its default rollback
 // journal mode. The three run in turn, kCommitBatch operations at a time, so that a change
-// in the load of a shared machine (the cost of a disk flush varies most) falls on all alike.
+// in the load of a shared machine (the cost of a disk flush varies most) falls on all alike;
+// the engine and SQLite WAL take turns at going first.
 constexpr std::size_t kCommitBatch = 500;
 
 class SqliteBalanceWriter {
@@ -599,9 +600,7 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
         // Seconds of the appends alone (the rest are updates), per engine: what an append costs
         // more than an update is what its new length and its index pages cost.
         double xAppends = 0, wAppends = 0;
-        for (std::size_t from = 0; from < keys.size(); from += kCommitBatch) {
-            const std::size_t to = std::min(keys.size(), from + kCommitBatch);
-            auto t0 = std::chrono::steady_clock::now();
+        auto engineBatch = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 const auto op0 = std::chrono::steady_clock::now();
                 const QString key = QString::fromLatin1(keys[i].c_str());
@@ -619,15 +618,27 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
                 check(t->unlock(), "unlock");
                 if (isAppend[i]) xAppends += seconds(op0);
             }
-            xs += seconds(t0);
-            t0 = std::chrono::steady_clock::now();
+        };
+        auto walBatch = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 const auto op0 = std::chrono::steady_clock::now();
                 wal.run(keys[i]);
                 if (isAppend[i]) wAppends += seconds(op0);
             }
-            ws += seconds(t0);
-            t0 = std::chrono::steady_clock::now();
+        };
+        // The engine and SQLite WAL take turns at going first, so that neither always follows
+        // the rollback journal's batch, after whose file removals and syncs the next one ran
+        // slower.
+        for (std::size_t from = 0, batch = 0; from < keys.size(); from += kCommitBatch, ++batch) {
+            const std::size_t to = std::min(keys.size(), from + kCommitBatch);
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool engine = (turn == 0) == (batch % 2 == 0);
+                const auto t0 = std::chrono::steady_clock::now();
+                if (engine) engineBatch(from, to);
+                else walBatch(from, to);
+                (engine ? xs : ws) += seconds(t0);
+            }
+            const auto t0 = std::chrono::steady_clock::now();
             for (std::size_t i = from; i < to; ++i) rollback.run(keys[i]);
             rs += seconds(t0);
         }

@@ -249,6 +249,9 @@ TEST(CdxFile, WalksAndSeeksOverMoreLeavesThanTheCacheHoldsGiveEveryEntry) {
     auto f = createFile(QStringLiteral("walks.cdx"));
     ASSERT_TRUE(f->addTag(charTag(QStringLiteral("ID"), 10), ids).ok());
     ASSERT_TRUE(f->addTag(charTag(QStringLiteral("NAME"), 20), names).ok());
+    auto summary = checkCdxFile(*f);
+    ASSERT_TRUE(summary.ok()) << summary.message().toStdString();
+    EXPECT_GT(summary->tags[0].pages + summary->tags[1].pages, 2048u);  // what the cache holds
     auto inOrder = [](std::vector<CdxKeyEntry> v) {
         std::sort(v.begin(), v.end(), [](const CdxKeyEntry& a, const CdxKeyEntry& b) {
             return compareKeys(a.key, b.key) != 0 ? compareKeys(a.key, b.key) < 0 : a.recordNumber < b.recordNumber;
