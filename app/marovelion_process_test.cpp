@@ -448,6 +448,67 @@ TEST_F(MarovelionProcessTest, QuitThroughAutomationEndsTheProgramAndRestoresTheF
     EXPECT_EQ(timeout(), 200000u);
 }
 
+// QUIT from another client while one of Marovelion's boxes is open: the program's loops end as
+// QUIT ends them, the box closes as one closed without a choice, the caller that waits for the
+// box's member gets its answer, and the program ends with 0 (under the sanitizer run a use of
+// freed memory on the way out would end it otherwise).
+TEST_F(MarovelionProcessTest, AQuitFromInsideABoxEndsTheProgramAndAnswersTheWaitingCaller) {
+    struct QuitCase {
+        const char* name;
+        QStringList calls;  // lines of mrv_test_client.py, the last one's box held open
+        const char* box;    // its caption
+    };
+    const std::vector<QuitCase> cases = {
+        {"SHOWMESSAGE", {"/ SHOWMESSAGE 0 s:INFO s:Hallo"}, "Korvalin Marovelion 5"},
+        {"SHOWMESSAGE_unknown_type", {"/ SHOWMESSAGE 0 s:GIBTS s:Hallo"}, "Programmfehler"},
+        {"IMPORTPOINTSFROMDB_without_program", {"/ IMPORTPOINTSFROMDB 0"}, "Korvalin Marovelion 5 Punktimport"},
+        {"SHOWMEMORY_of_the_shell", {"/ APPLICATIONWINDOW 1", "$1 SHOWMEMORY 0"}, "Speicherinformationen"},
+    };
+    // The start's two boxes that tell that no CAD program is installed are answered; the next
+    // one stays open until the program quits.
+    answer({"button 1", "button 1", "hold"});
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(nameFreed());
+        QFile::remove(record_);
+        program_ = std::make_unique<QProcess>();
+        program_->setWorkingDirectory(dbk_);
+        program_->setProcessChannelMode(QProcess::MergedChannels);
+        program_->start(programFile_, {QStringLiteral("/Automation")});
+        ASSERT_TRUE(program_->waitForStarted());
+        harness_.adopt(program_->processId());
+        ASSERT_TRUE(waitFor([this] { return nameOwned(); }));
+        // The start is over once the shell is there; it showed the two boxes of the CAD check.
+        ASSERT_TRUE(waitFor([this] {
+            const QString shell = gdbus("APPLICATIONWINDOW", 1, "[]");
+            return !shell.isEmpty() && !shell.contains(QLatin1String("nothing"));
+        }));
+        ASSERT_EQ(boxes().size(), 2) << qPrintable(readTextFile(record_));
+        // The caller waits for its answer while the box is open.
+        QProcess caller;
+        caller.start(QStringLiteral("/usr/bin/python3"), {clientScript(), busName_});
+        ASSERT_TRUE(caller.waitForStarted());
+        caller.write((c.calls.join(u'\n') + u'\n').toUtf8());
+        caller.closeWriteChannel();
+        const QString shown = QStringLiteral("messagebox\t") + QLatin1String(c.box) + u'\t';
+        ASSERT_TRUE(waitFor([&] { return readTextFile(record_).contains(shown); })) << qPrintable(readTextFile(record_));
+        EXPECT_EQ(caller.state(), QProcess::Running);
+        int rc = -1;
+        testing_env::gdbusInvoke(busName_, QStringLiteral("/"), QStringLiteral("QUIT"), 0, QStringLiteral("[]"), &rc);
+        EXPECT_EQ(rc, 0);
+        ASSERT_TRUE(testing_env::processEnded(*program_)) << "the program did not end";
+        const QString output = QString::fromLocal8Bit(program_->readAll());
+        EXPECT_EQ(program_->exitStatus(), QProcess::NormalExit) << qPrintable(output);
+        EXPECT_EQ(program_->exitCode(), 0) << qPrintable(output);
+        ASSERT_TRUE(testing_env::processEnded(caller)) << "the caller still waits";
+        const QStringList answers = QString::fromUtf8(caller.readAllStandardOutput()).trimmed().split(u'\n');
+        ASSERT_EQ(answers.size(), c.calls.size()) << qPrintable(caller.readAllStandardError());
+        for (const QString& a : answers)
+            EXPECT_FALSE(a.startsWith(QLatin1String("error:"))) << qPrintable(a);
+        EXPECT_TRUE(nameFreed());
+    }
+}
+
 // --- The whole program on a demo installation ----------------------------------------------
 
 // KVFSServ as far as Marovelion's quit reaches it: a running instance that counts its QUIT.

@@ -1,12 +1,17 @@
 // Every automation member of Marovelion that shows a box or runs a nested loop serves other
 // calls from inside it: the application object's SHOWMESSAGE, IMPORTPOINTSFROMDB and STARTOBJVW
 // (the catalogue's password prompt, its refusal, a profile whose table cannot be opened, a
-// window that fails while it opens), and the shell's commands that show a box. Each is called,
-// and from inside its box a call arrives that closes or replaces what the box's owner holds: the
+// window that fails while it opens), and the shell's commands that show a box or a modal dialog
+// (the object profiles, the designation table, the preferences, the balances, the support mail,
+// the online update, the structure print, the reorganisation, ...). Each is called, and from
+// inside its box a call arrives that closes or replaces what the box's owner holds: the
 // catalogue windows closed, another object profile made current, a second STARTOBJVW, QUIT.
 // Afterwards every catalogue window open is alive and reads its table, one call opened one window
 // at most, and a catalogue opened after the box is on the profile current now. What is freed
 // meanwhile and still used, AddressSanitizer finds (CI runs these cases in its sanitizer build).
+// The project commands and the project window's members have their cases beside them
+// (app/projects/project_nested_calls_test.cpp), on the same harness.
+#include "app/balances/balances.h"
 #include "app/catalogue/catalogue.h"
 #include "app/catalogue/catalogue_entry_points.h"
 #include "app/catalogue/catalogue_page.h"
@@ -14,20 +19,26 @@
 #include "app/catalogue/catalogue_window_test_support.h"
 #include "app/catalogue/object_profiles.h"
 #include "app/catalogue/wdta_obj_verw.h"
+#include "app/catalogue/wdta_objekt_profil.h"
 #include "app/core/application/application.h"
 #include "app/core/shell/commands/shell_commands.h"
+#include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/testing/nested_call_harness.h"
 #include "lib/registry_functions.h"
 #include "lib/wdlg_eingabe.h"
-#include "platform/com/local_server.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/my_server.h"
 #include "platform/testing/test_env.h"
+#include "prefs/preferences.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -69,8 +80,10 @@ struct BoxMember {
     bool onShell;  // a member of the shell (APPLICATIONWINDOW), else of the application object
     const char* member;
     VariantList args;
-    // The box is our own dialog (the password prompt), not a message box.
+    // The box is a modal dialog (the password prompt, the preferences), not a message box.
     bool dialog = false;
+    // What the member's own window must show after the box, beyond the catalogue's checks.
+    std::function<void(NestedCallTest&)> after = {};
 };
 
 // A call that closes or replaces what the box's owner holds.
@@ -86,30 +99,27 @@ public:
         ASSERT_TRUE(data_
                         .buildTables({QString::fromUtf8(kProfiles),
                                       catalogueSource(QStringLiteral("KVNT0000"), kColumns, kStandardRows),
-                                      catalogueSource(QStringLiteral("KVNT0001"), kColumns, kSecondRows)})
+                                      catalogueSource(QStringLiteral("KVNT0001"), kColumns, kSecondRows),
+                                      catalogueSource(QStringLiteral("KVNT"), kColumns, kStandardRows)})
                         .ok());
         ASSERT_TRUE(testing_env::writeFile(data_.dataDir() + QStringLiteral("/korvalin.ini"),
                                            "[System]\r\nACADVersion=15\r\nProfil=Standard\r\n"));
         ASSERT_TRUE(profiles::storeCurrentProfile(QStringLiteral("Standard")).ok());
+        // Nothing leaves the test for the desktop (the support mail, a help page).
+        SetDesktopOpener([](const QString&, const QString&) { return 42; });
         RegisterCatalogue();
         RegisterShellCommands();
-        app =
-            std::make_unique<MRV2000>(QStringList{"Marovelion"}, data_.windowsDataDir() + QStringLiteral("Marovelion"));
-        shell = new MYSHELLWINDOW(app.get());
-        app->setApplicationWindow(shell);
+        RegisterPreferences();
+        RegisterBalances();
+        harness.start(data_.windowsDataDir() + QStringLiteral("Marovelion"));
+        app = &harness.app();
+        shell = &harness.shell();
     }
     void TearDown() override {
-        // The program's end after its loop: the application object takes the shell and its
-        // windows with it.
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        harness.finish();
+        lockHolder_.reset();
         setCataloguePageFactory(QStringLiteral("ART"), {});
-        if (quit) {
-            // QUIT told every event loop to end; a loop run to its end lets the next case run
-            // loops of its own.
-            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-            QCoreApplication::exec();
-        }
+        SetDesktopOpener({});
     }
 
     void setPassword() {
@@ -118,10 +128,30 @@ public:
     }
     void makeCurrent(const QString& profile) { ASSERT_TRUE(profiles::storeCurrentProfile(profile).ok()); }
     Variant dispatch(const QString& member, const VariantList& args = {}, bool onShell = false) {
-        platform::com::AutomationObject* target = onShell ? shell->Automation() : app.get();
-        platform::Result<Variant> r = target->dispatch(member, CallKind::Method, args);
-        EXPECT_TRUE(r.ok()) << qPrintable(member) << ": " << qPrintable(r.message());
-        return r.ok() ? r.value() : Variant();
+        return harness.dispatch(member, args, onShell);
+    }
+    // Shipped tables and files of the installation copied into the data directory.
+    void copyShipped(const QStringList& tables, const QString& file = {}) {
+        ASSERT_TRUE(data_.copyShippedTables(tables).ok());
+        if (!file.isEmpty())
+            ASSERT_TRUE(QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/") + file,
+                                    data_.dataDir() + u'/' + file));
+    }
+    // Another user holds the first row of a table of the data directory locked.
+    void lockFirstRow(const QString& table) {
+        lockHolder_ = std::make_unique<MyServer>(table);
+        ASSERT_TRUE(lockHolder_->Used());
+        ASSERT_TRUE(lockHolder_->RLock(1));
+    }
+    // The profile manager opened by the call shows as current the profile stored as current now,
+    // or "Standard" when that one is not listed.
+    void expectManagerOnTheCurrentProfile() const {
+        const QList<WDTAOBJEKTPROFIL*> managers = shell->findChildren<WDTAOBJEKTPROFIL*>();
+        ASSERT_EQ(managers.size(), 1);
+        QString stored = profiles::readCurrentProfile().name.trimmed();
+        if (stored != u"Zweites") stored = QStringLiteral("Standard");
+        EXPECT_EQ(managers[0]->CurrentName().trimmed(), stored);
+        EXPECT_TRUE(managers[0]->findChild<QLabel*>(QStringLiteral("FTAKTPROFIL"))->text().trimmed().endsWith(stored));
     }
     // The catalogue windows the shell holds; deferred deletions are done first, as the loop
     // of a box does them.
@@ -148,13 +178,14 @@ public:
         });
     }
 
-    std::unique_ptr<MRV2000> app;
+    marovelion::testing::NestedCallHarness harness;
+    MRV2000* app = nullptr;
     MYSHELLWINDOW* shell = nullptr;
-    bool quit = false;
     int startObjVwCalls = 0;
 
 private:
     marovelion::testing::DataDirFixture data_;
+    std::unique_ptr<MyServer> lockHolder_;
 };
 
 const std::vector<BoxMember>& boxMembers() {
@@ -197,6 +228,36 @@ const std::vector<BoxMember>& boxMembers() {
          true,
          "EXTRASOBJEKTVERWALTUNG",
          {"01110"}},
+        {"MAILTOSUPPORT", {}, true, "MAILTOSUPPORT", {}},
+        {"ONLINEUPDATE_nothing_newer", {}, true, "ONLINEUPDATE", {}},
+        {"PRINTKVNTSTRUCTURE_preview",
+         [](NestedCallTest& t) { t.copyShipped({QStringLiteral("STRUCTURE")}, QStringLiteral("kvnt.rpt")); },
+         true,
+         "PRINTKVNTSTRUCTURE",
+         {},
+         true},
+        {"OBJEKTPROFILE_current_profile_not_listed",
+         [](NestedCallTest& t) { t.makeCurrent(QStringLiteral("Verschwunden")); },
+         true,
+         "OBJEKTPROFILE",
+         {},
+         false,
+         [](NestedCallTest& t) { t.expectManagerOnTheCurrentProfile(); }},
+        {"EXTRASFESTSETZUNGEN_row_locked_elsewhere",
+         [](NestedCallTest& t) { t.lockFirstRow(QStringLiteral("KVNT")); },
+         true,
+         "EXTRASFESTSETZUNGEN",
+         {}},
+        {"EXTRASREORGANISATION_declined", {}, true, "EXTRASREORGANISATION", {}},
+        {"EXTRASVOREINSTELLUNGEN", {}, true, "EXTRASVOREINSTELLUNGEN", {}, true},
+        {"EXTRASVERZEICHNISSE", {}, true, "EXTRASVERZEICHNISSE", {}, true},
+        {"EXTRASFLBIL_while_a_balance_is_shown",
+         [](NestedCallTest& t) {
+             ASSERT_TRUE(t.app->dispatch(QStringLiteral("LFLBILOPEN"), CallKind::Put, {true}).ok());
+         },
+         true,
+         "EXTRASFLBIL",
+         {}},
     };
     return members;
 }
@@ -210,11 +271,7 @@ const std::vector<Conflict>& conflicts() {
              ++t.startObjVwCalls;
              t.dispatch(QStringLiteral("STARTOBJVW"), {"07100"});
          }},
-        {"QUIT",
-         [](NestedCallTest& t) {
-             t.quit = true;
-             t.dispatch(QStringLiteral("QUIT"));
-         }},
+        {"QUIT", [](NestedCallTest& t) { t.harness.quit(); }},
     };
     return calls;
 }
@@ -226,13 +283,7 @@ TEST_P(NestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreedInUseAn
     gui::ModalScript script;
     ASSERT_TRUE(openObjectCatalogue(*shell, QStringLiteral("01000"), QString()));
     if (member.prepare) member.prepare(*this);
-    bool served = false;
-    auto meanwhile = [&] {
-        conflict.call(*this);
-        // The box's loop does what was left for it: windows closed meanwhile are deleted.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        served = true;
-    };
+    const std::function<void()> meanwhile = harness.serving([&] { conflict.call(*this); });
     // The password prompt, where one comes first: typed right, or wrong when the box after it
     // is the one.
     const bool prompted = QLatin1String(member.name).contains(QLatin1String("password"));
@@ -245,11 +296,8 @@ TEST_P(NestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreedInUseAn
     if (QLatin1String(member.member).startsWith(QLatin1String("STARTOBJVW")) ||
         QLatin1String(member.member) == QLatin1String("EXTRASOBJEKTVERWALTUNG"))
         ++startObjVwCalls;
-    platform::Result<Variant> answer =
-        (member.onShell ? shell->Automation() : static_cast<platform::com::AutomationObject*>(app.get()))
-            ->dispatch(QString::fromUtf8(member.member), CallKind::Method, member.args);
-    EXPECT_TRUE(answer.ok()) << qPrintable(answer.message());
-    EXPECT_TRUE(served) << "the member showed no box";
+    harness.dispatch(QString::fromUtf8(member.member), member.args, member.onShell);
+    EXPECT_TRUE(harness.served()) << "the member showed no box";
     // One window per call at most, and every one that is open is alive on a table it reads.
     const QList<wdtaObjVerw*> open = catalogues();
     EXPECT_LE(open.size(), before + startObjVwCalls);
@@ -260,9 +308,10 @@ TEST_P(NestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreedInUseAn
     // A window that failed while it opened left no empty frame behind.
     for (QMdiSubWindow* frame : shell->findChildren<QMdiSubWindow*>())
         EXPECT_NE(frame->widget(), nullptr) << "an empty frame in the shell";
-    if (quit) {
+    if (member.after) member.after(*this);
+    if (harness.quitting()) {
         // The program ends: the name is given back; no catalogue opens any more.
-        EXPECT_FALSE(app->comComponent()->ownsName(QStringLiteral("Marovelion2000.Application")));
+        EXPECT_TRUE(harness.nameGivenBack());
         return;
     }
     // A catalogue opened now is on the profile current now.

@@ -145,7 +145,12 @@ WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget* owner) : WDTAOBJEKTPROFIL_Gen(owner)
         WarningBox(nullptr, QStringLiteral("Objektprofil"),
                    QStringLiteral("Ich habe das Profil ") + stored.name +
                        QStringLiteral(" nicht gefunden! Ich setze das Standardprofil"));
-        found = profiles::locateByName(*list_, QStringLiteral("Standard"));
+        // The box's loop served other calls: the list and the stored profile are read again,
+        // and a listed profile another client made current meanwhile is the current one.
+        fillList();
+        const QString now = profiles::readCurrentProfile().name;
+        found = (!now.isEmpty() && profiles::locateByName(*list_, now)) ||
+                profiles::locateByName(*list_, QStringLiteral("Standard"));
     }
     if (found) {
         currentName_ = list_->FieldGet("PNAME").textValue();

@@ -147,8 +147,10 @@ void WDTAPM::openStartPage(const QString& page, const QString& file) {
 
 WDTAPM::~WDTAPM() {
     if (shell_ && MYSHELLWINDOW::instance() == shell_) {
+        // The project may be open again in another window, which stays the active document.
+        const bool active = shell_->ACTIVEDOCUMENT() == this;
         shell_->UNREGISTERPROJECT(this);
-        shell_->setACTIVEDOCUMENTNAME(QString());
+        if (active) shell_->setACTIVEDOCUMENTNAME(QString());
     }
     closeResultTable();
     if (objectList_) objectList_->close();

@@ -25,6 +25,22 @@
 
 namespace marovelion::testing {
 
+// A project of the register in the current data directory, its six directories below `base`.
+inline void addProject(int number, const QString& name, const QString& base) {
+    PM_DB table;
+    ASSERT_TRUE(table.Append());
+    table.FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(number));
+    table.FieldPut(QStringLiteral("P_NAME"), name);
+    table.FieldPut(QStringLiteral("INFO"), QStringLiteral("Beschreibung von ") + name);
+    const char* fields[] = {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"};
+    const char* subs[] = {"CAD", "RASTER", "SACHDAT", "TEXTE", "TABELLEN", "MEDIEN"};
+    for (int i = 0; i < 6; ++i)
+        table.FieldPut(QString::fromLatin1(fields[i]), base + QString::fromLatin1(subs[i]) + QLatin1Char('\\'));
+    table.FieldPut(QStringLiteral("FIRSTWRITE"), platform::xbase::Value::date(QDate(2026, 3, 4)));
+    table.FieldPut(QStringLiteral("FIRSTTIME"), QStringLiteral("10:15:00"));
+    ASSERT_TRUE(table.SaveRecord());
+}
+
 // A data directory with a project table of two projects whose six directories are set, and a
 // shell that opens projects through the project window.
 class ProjectWindowTest : public ::testing::Test {
@@ -47,18 +63,7 @@ protected:
     }
 
     static void addProject(int number, const QString& name, const QString& base) {
-        PM_DB table;
-        ASSERT_TRUE(table.Append());
-        table.FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(number));
-        table.FieldPut(QStringLiteral("P_NAME"), name);
-        table.FieldPut(QStringLiteral("INFO"), QStringLiteral("Beschreibung von ") + name);
-        const char* fields[] = {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"};
-        const char* subs[] = {"CAD", "RASTER", "SACHDAT", "TEXTE", "TABELLEN", "MEDIEN"};
-        for (int i = 0; i < 6; ++i)
-            table.FieldPut(QString::fromLatin1(fields[i]), base + QString::fromLatin1(subs[i]) + QLatin1Char('\\'));
-        table.FieldPut(QStringLiteral("FIRSTWRITE"), platform::xbase::Value::date(QDate(2026, 3, 4)));
-        table.FieldPut(QStringLiteral("FIRSTTIME"), QStringLiteral("10:15:00"));
-        ASSERT_TRUE(table.SaveRecord());
+        marovelion::testing::addProject(number, name, base);
     }
 
     WDTAPM* open(const QString& name, const QString& page = QStringLiteral("TAB_INFO"), const QString& file = {}) {

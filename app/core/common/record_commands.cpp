@@ -2,6 +2,8 @@
 
 #include "platform/gui/modal_seam.h"
 
+#include <QPointer>
+
 namespace marovelion {
 
 using platform::gui::DataServer;
@@ -10,15 +12,26 @@ using platform::gui::DataWindow;
 
 namespace {
 
-void commitUnderLock(DataWindow& window, DataServer& table) {
-    if (table.RLock()) {
+// A refused lock's box runs a nested loop that serves other calls: the window, and with it its
+// table, may be closed by the time the box is answered. False when the window is gone.
+bool commitUnderLock(DataWindow& window) {
+    DataServer* table = window.Server();
+    if (!table)
+        return true;
+    if (table->RLock()) {
         window.WriteControls();
-        table.Commit();
-    } else {
-        platform::gui::WarningBox(&window, QStringLiteral("Änderungen speichern"),
-                                  QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+        table->Commit();
+        table->Unlock();
+        return true;
     }
-    table.Unlock();
+    const QPointer<DataWindow> alive(&window);
+    platform::gui::WarningBox(&window, QStringLiteral("Änderungen speichern"),
+                              QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+    if (!alive)
+        return false;
+    if (DataServer* now = alive->Server())
+        now->Unlock();
+    return true;
 }
 
 const bool installed = (InstallRecordCommands(), true);
@@ -26,20 +39,18 @@ const bool installed = (InstallRecordCommands(), true);
 }  // namespace
 
 void VIEWAS(DataWindow& window, DataView view) {
-    if (DataServer* table = window.Server())
-        commitUnderLock(window, *table);
-    window.ViewAs(view);
+    if (commitUnderLock(window))
+        window.ViewAs(view);
 }
 
 void VIEWTABLE(DataWindow& window) { VIEWAS(window, DataView::Browse); }
 void VIEWFORM(DataWindow& window) { VIEWAS(window, DataView::Form); }
 
 void SAVERECORD(DataWindow& window) {
-    DataServer* table = window.Server();
-    if (!table)
+    if (!window.Server() || !commitUnderLock(window))
         return;
-    commitUnderLock(window, *table);
-    table->SaveRecord();
+    if (DataServer* table = window.Server())
+        table->SaveRecord();
 }
 
 void DS_NEU(DataWindow& window) {
@@ -51,11 +62,19 @@ void DS_DELETE(DataWindow& window) {
     DataServer* table = window.Server();
     if (!table)
         return;
+    // The record the user is asked about; the question's loop serves other calls, which may
+    // close the window or move its table.
+    const int chosen = table->RecNo();
+    const QPointer<DataWindow> alive(&window);
     const int answer = platform::gui::QuestionBox(
         &window, QStringLiteral("Datensatz löschen"),
         QStringLiteral("Sind Sie sicher, daß Sie den markierten Datensatz löschen wollen?"));
-    if (answer == platform::gui::IDYES)
-        table->Delete();
+    if (answer != platform::gui::IDYES || !alive)
+        return;
+    table = alive->Server();
+    if (!table || (table->RecNo() != chosen && !table->GoTo(chosen)))
+        return;
+    table->Delete();
 }
 
 void DS_COPY(DataWindow& window) {

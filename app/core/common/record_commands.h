@@ -8,6 +8,9 @@
 // Saving commits the form's values under a lock of the current record; when the lock is
 // refused a warning box owned by the window says "Datensatz konnte nicht gesperrt werden,
 // Daten nicht gespeichert!" and nothing is written; the lock is released in either case.
+// A box's loop serves other calls: a window closed meanwhile is left alone after it (no view
+// switch, no save, no deletion), and the deletion asked about is that of the record that was
+// current when the question came.
 #pragma once
 
 #include "lib/my_data_window.h"

@@ -169,8 +169,13 @@ MYSHELLWINDOW& MYSHELLWINDOW::REGISTERPROJECT(QWidget* window) {
 }
 
 MYSHELLWINDOW& MYSHELLWINDOW::UNREGISTERPROJECT(QWidget* window) {
-    if (window)
-        openProjects_.remove(ProjectKey(window->windowTitle()));
+    // A closed window goes later than its close: the project may be open again by then, in a
+    // window of its own that keeps its entry.
+    if (!window)
+        return *this;
+    const auto it = openProjects_.find(ProjectKey(window->windowTitle()));
+    if (it != openProjects_.end() && (it.value() == window || it.value().isNull()))
+        openProjects_.erase(it);
     return *this;
 }
 
