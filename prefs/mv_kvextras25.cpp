@@ -11,6 +11,13 @@ namespace marovelion {
 
 void RegisterPreferences() {
     MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASVOREINSTELLUNGEN"), [](MYSHELLWINDOW& s) {
+        // The dialog's loop serves other clients: a second call while it is open brings it
+        // forward, so that two dialogs never write the same settings over each other.
+        if (wdlgExtras* open = s.findChild<wdlgExtras*>()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
         wdlgExtras dialog(&s);
         dialog.Show();
     });

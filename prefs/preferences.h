@@ -6,7 +6,8 @@
 namespace marovelion {
 
 // The shell command EXTRASVOREINSTELLUNGEN, which opens the preferences dialog modally with the
-// shell window as owner (the shell's EXTRASVERZEICHNISSE dispatches it).
+// shell window as owner (the shell's EXTRASVERZEICHNISSE dispatches it); while one is open, the
+// command brings that one forward.
 void RegisterPreferences();
 
 // The folder-browse dialog titled "Standardverzeichnis für " + name, without owner; the chosen

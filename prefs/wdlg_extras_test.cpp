@@ -250,6 +250,26 @@ TEST_F(Preferences, TheShellsCommandsOpenTheDialog) {
     }
 }
 
+// The dialog's loop serves other calls: a client's second EXTRASVOREINSTELLUNGEN (or
+// EXTRASVERZEICHNISSE) while it is open brings the open dialog forward instead of a second one.
+TEST_F(Preferences, ASecondCommandWhileTheDialogIsOpenOpensNoSecondDialog) {
+    RegisterPreferences();
+    MYSHELLWINDOW shell;
+    for (const char* second : {"EXTRASVOREINSTELLUNGEN", "EXTRASVERZEICHNISSE"}) {
+        SCOPED_TRACE(second);
+        ModalScript script;
+        int open = -1;
+        script.pushDialog([&](QDialog*) {
+            shell.MENUCOMMAND(QString::fromLatin1(second));
+            open = static_cast<int>(shell.findChildren<wdlgExtras*>().size());
+        });
+        shell.MENUCOMMAND(QStringLiteral("EXTRASVOREINSTELLUNGEN"));
+        EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+        EXPECT_EQ(open, 1);
+        EXPECT_TRUE(shell.findChildren<wdlgExtras*>().isEmpty());
+    }
+}
+
 TEST_F(Preferences, SavingKeepsTheTabSavesTopobaseLastAndDisablesUebernehmenUntilTheNextChange) {
     ModalScript script;
     wdlgExtras d(nullptr);
