@@ -491,7 +491,8 @@ TEST_F(MarovelionProcessTest, AQuitFromInsideABoxEndsTheProgramAndAnswersTheWait
         caller.write((c.calls.join(u'\n') + u'\n').toUtf8());
         caller.closeWriteChannel();
         const QString shown = QStringLiteral("messagebox\t") + QLatin1String(c.box) + u'\t';
-        ASSERT_TRUE(waitFor([&] { return readTextFile(record_).contains(shown); })) << qPrintable(readTextFile(record_));
+        ASSERT_TRUE(waitFor([&] { return readTextFile(record_).contains(shown); }))
+            << qPrintable(readTextFile(record_));
         EXPECT_EQ(caller.state(), QProcess::Running);
         int rc = -1;
         testing_env::gdbusInvoke(busName_, QStringLiteral("/"), QStringLiteral("QUIT"), 0, QStringLiteral("[]"), &rc);

@@ -71,7 +71,7 @@ protected:
             Result<VariantList> args = internal::decodeArguments(call.arguments.value(2), kPeer, &bad);
             if (!args) {
                 call.channel->error(QStringLiteral("de.korvalin.Test.Error"),
-                                    QStringLiteral("%1: %2").arg(bad).arg(args.message()));
+                                    QStringLiteral("%1: %2").arg(QString::number(bad), args.message()));
                 return;
             }
             call.channel->reply(QVariant::fromValue(

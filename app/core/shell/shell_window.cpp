@@ -168,7 +168,7 @@ void MYSHELLWINDOW::refreshWindowList() {
         QMdiSubWindow* sub = open.at(i);
         QString title = sub->windowTitle();
         title.replace(QStringLiteral("&"), QStringLiteral("&&"));
-        QAction* a = popup->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title));
+        QAction* a = popup->addAction(QStringLiteral("&%1 %2").arg(QString::number(i + 1), title));
         a->setCheckable(true);
         a->setChecked(sub == active);
         connect(a, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(sub)] {
