@@ -4,7 +4,8 @@
 // (DATEIPROJEKTBEARBEITEN, OPENPROJECTn), the load dialog (DATEIPROJEKTOEFFNEN), the close of the
 // active project (CLOSEPROJEKT, whose window closes in a loop of its own), and the project window's
 // record commands: the deletion's question (DS_DELETE) and the box of a lock another user holds
-// (VIEWTABLE, VIEWFORM, SAVERECORD). From inside each, a call arrives that closes or replaces what
+// (VIEWTABLE, VIEWFORM, SAVERECORD), and the copy's refusal when its append cannot write the
+// record's pending change (DS_COPY). From inside each, a call arrives that closes or replaces what
 // the member holds: the project closed, the same project opened again, a STARTOBJVW, QUIT.
 // Afterwards every project window is alive on its table, no project has two windows, the shell's
 // lists name the windows that are open, and no record but the one asked about was deleted.
@@ -88,6 +89,14 @@ public:
         ASSERT_TRUE(findProject(*lockHolder_, name));
         ASSERT_TRUE(lockHolder_->RLock(lockHolder_->RecNo()));
     }
+    // The window holds a change of the project's row not yet written, and another user holds the
+    // row locked: an append, which writes the change first, is refused at once.
+    void pendingChangeOnRowLockedElsewhere(const QString& name) {
+        lockRowOf(name);
+        platform::gui::DataServer* table = projectWindow(name)->Server();
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(table->FieldPutByName(QStringLiteral("INFO"), QStringLiteral("Geändert")));
+    }
     void recentProjects(const QStringList& names) {
         ShellMenuOptions options = shell->MenuOptions();
         options.recentProjects = names;
@@ -136,6 +145,11 @@ const std::vector<ProjectMember>& members() {
          [](ProjectNestedCallTest& t) { t.lockRowOf(kNord); },
          Target::ProjectWindow,
          "SAVERECORD",
+         {}},
+        {"DS_COPY_append_refused",
+         [](ProjectNestedCallTest& t) { t.pendingChangeOnRowLockedElsewhere(kNord); },
+         Target::ProjectWindow,
+         "DS_COPY",
          {}},
     };
     return list;
@@ -187,8 +201,9 @@ TEST_P(ProjectNestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreed
     }
     EXPECT_EQ(names.removeDuplicates(), 0) << "a project with two windows: " << qPrintable(names.join(u','));
     EXPECT_EQ(shell->OPENPROJECTS().size(), open.size());
-    // Only the record the deletion asked about may be gone.
+    // Only the record the deletion asked about may be gone, and no record was added.
     EXPECT_FALSE(deleted(kMueller));
+    EXPECT_EQ(PM_DB().RecCount(), 2u);
     if (harness.quitting()) {
         EXPECT_TRUE(harness.nameGivenBack());
         return;
