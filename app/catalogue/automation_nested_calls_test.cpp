@@ -21,9 +21,11 @@
 #include "app/catalogue/wdta_obj_verw.h"
 #include "app/catalogue/wdta_objekt_profil.h"
 #include "app/core/application/application.h"
+#include "app/core/online/service_pack_test_server.h"
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/startup/globals.h"
 #include "app/core/testing/nested_call_harness.h"
 #include "lib/registry_functions.h"
 #include "lib/wdlg_eingabe.h"
@@ -37,6 +39,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -84,6 +87,7 @@ struct BoxMember {
     bool dialog = false;
     // What the member's own window must show after the box, beyond the catalogue's checks.
     std::function<void(NestedCallTest&)> after = {};
+    int answer = gui::IDOK;  // the message box's answer
 };
 
 // A call that closes or replaces what the box's owner holds.
@@ -118,6 +122,11 @@ public:
     void TearDown() override {
         harness.finish();
         lockHolder_.reset();
+        if (servicePacks_) {
+            servicePacks_.reset();
+            gcSYSPath = savedSysPath_;
+            gcDBKPath = savedDbkPath_;
+        }
         setCataloguePageFactory(QStringLiteral("ART"), {});
         SetDesktopOpener({});
     }
@@ -143,6 +152,21 @@ public:
         ASSERT_TRUE(lockHolder_->Used());
         ASSERT_TRUE(lockHolder_->RLock(1));
     }
+    // A newer service pack on a local FTP server, which the online update offers for download
+    // into the data directory.
+    void offerServicePack() {
+        // The update check reads the installed version from the SYS folder and saves into the
+        // data directory; the harness's program leaves both paths to the test.
+        servicePacks_ = std::make_unique<marovelion::testing::ServicePackTestServer>();
+        savedSysPath_ = gcSYSPath;
+        savedDbkPath_ = gcDBKPath;
+        gcSYSPath = LawSysDirectory();
+        gcDBKPath = WorkDir();
+        const QString sys = data_.root() + QStringLiteral("/SYS");
+        ASSERT_TRUE(QDir().mkpath(sys));
+        ASSERT_NO_FATAL_FAILURE(servicePacks_->offerNewerPack(sys));
+    }
+    bool servicePackSaved() const { return QFile::exists(data_.dataDir() + QStringLiteral("/sp150302.exe")); }
     // The profile manager opened by the call shows as current the profile stored as current now,
     // or "Standard" when that one is not listed.
     void expectManagerOnTheCurrentProfile() const {
@@ -186,6 +210,8 @@ public:
 private:
     marovelion::testing::DataDirFixture data_;
     std::unique_ptr<MyServer> lockHolder_;
+    std::unique_ptr<marovelion::testing::ServicePackTestServer> servicePacks_;
+    QString savedSysPath_, savedDbkPath_;
 };
 
 const std::vector<BoxMember>& boxMembers() {
@@ -230,6 +256,18 @@ const std::vector<BoxMember>& boxMembers() {
          {"01110"}},
         {"MAILTOSUPPORT", {}, true, "MAILTOSUPPORT", {}},
         {"ONLINEUPDATE_nothing_newer", {}, true, "ONLINEUPDATE", {}},
+        // A newer pack on the server: its download question, answered Yes so that the download's
+        // loop and its result box follow (declined, it ends in the box of the case before).
+        {"ONLINEUPDATE_newer_pack_downloaded",
+         [](NestedCallTest& t) { t.offerServicePack(); },
+         true,
+         "ONLINEUPDATE",
+         {},
+         false,
+         [](NestedCallTest& t) {
+             if (!t.harness.quitting()) EXPECT_TRUE(t.servicePackSaved());
+         },
+         gui::IDYES},
         {"PRINTKVNTSTRUCTURE_preview",
          [](NestedCallTest& t) { t.copyShipped({QStringLiteral("STRUCTURE")}, QStringLiteral("kvnt.rpt")); },
          true,
@@ -291,7 +329,7 @@ TEST_P(NestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreedInUseAn
         script.push(prompt(QStringLiteral("Wort"), meanwhile));
     else if (prompted)
         script.push(prompt(QStringLiteral("falsch")));
-    if (!member.dialog) script.push(gui::ModalAnswer::button(gui::IDOK, meanwhile));
+    if (!member.dialog) script.push(gui::ModalAnswer::button(member.answer, meanwhile));
     const qsizetype before = catalogues().size();
     if (QLatin1String(member.member).startsWith(QLatin1String("STARTOBJVW")) ||
         QLatin1String(member.member) == QLatin1String("EXTRASOBJEKTVERWALTUNG"))

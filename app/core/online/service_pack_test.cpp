@@ -1,5 +1,6 @@
 #include "app/core/online/service_pack.h"
 
+#include "app/core/online/service_pack_test_server.h"
 #include "app/core/startup/globals.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -91,28 +91,7 @@ protected:
         gcSYSPath = platform::fs::windowsPath(root + QStringLiteral("/SYS")) + u'\\';
         sys_ = root + QStringLiteral("/SYS");
 
-        server_.setProgram(QStringLiteral("/usr/bin/python3"));
-        server_.setArguments({testing_env::sourceDir() + QStringLiteral("/app/core/online/service_pack_test_server.py"),
-                              ftp_, QStringLiteral("korvalin"), QStringLiteral("geheim")});
-        server_.setProcessChannelMode(QProcess::SeparateChannels);
-        server_.start();
-        ASSERT_TRUE(server_.waitForStarted());
-        while (!server_.canReadLine() && server_.state() == QProcess::Running)
-            server_.waitForReadyRead(-1);
-        const int port = server_.readLine().trimmed().toInt();
-        ASSERT_GT(port, 0) << server_.readAllStandardError().constData();
-
-        const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
-        ASSERT_TRUE(RegistryWrite(QStringLiteral("LM"), kRegistryRoot, QStringLiteral("FTPDir"),
-                                  QStringLiteral("updates/")));
-        ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPHost"), QStringLiteral("127.0.0.1")));
-        ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPPort"), QString::number(port)));
-        ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPUser"), QStringLiteral("korvalin")));
-        ASSERT_TRUE(StoreFtpPassword(QStringLiteral("geheim")));
-    }
-    void TearDown() override {
-        server_.kill();
-        server_.waitForFinished();
+        ASSERT_NO_FATAL_FAILURE(server_.serve(ftp_));
     }
     void installed(const char* version) {
         ASSERT_TRUE(testing_env::writeFile(sys_ + QStringLiteral("/VERSION.DAT"), version));
@@ -124,7 +103,7 @@ protected:
     QStringList dataFiles() const { return QDir(dbk_).entryList(QDir::Files); }
 
     QString dbk_, sys_, ftp_;
-    QProcess server_;
+    marovelion::testing::ServicePackTestServer server_;
 };
 
 TEST_F(ServicePackCheck, NewerServicePackIsOfferedDownloadedInBlocksAndNamed) {

@@ -3,6 +3,7 @@
 #include "app/core/help/help_viewer.h"
 #include "app/core/help/help_viewer_window.h"
 #include "app/core/online/service_pack.h"
+#include "app/core/online/service_pack_test_server.h"
 #include "app/core/shell/commands/shell_commands_licence.h"
 #include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_window.h"
@@ -26,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QThread>
@@ -471,28 +471,8 @@ TEST_F(ShellCommands, OnlineUpdateSaysWhenNothingWasObtainedAndTestStaysSilent) 
 
 TEST_F(ShellCommands, OnlineUpdateDeclinedByTheUserStillSaysNothingWasObtained) {
     // A newer service pack on a local FTP server, offered and declined.
-    const QString ftp = testing_env::scratchDir() + QStringLiteral("/ftp");
-    ASSERT_TRUE(QDir().mkpath(ftp + QStringLiteral("/updates/marov5")));
-    ASSERT_TRUE(testing_env::writeFile(ftp + QStringLiteral("/updates/marov5/version.dat"), "5 150302"));
-    ASSERT_TRUE(testing_env::writeFile(ftp + QStringLiteral("/updates/marov5/sp150302.exe"), "service pack"));
-    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"), "5 100102"));
-    QProcess server;
-    server.setProgram(QStringLiteral("/usr/bin/python3"));
-    server.setArguments({testing_env::sourceDir() + QStringLiteral("/app/core/online/service_pack_test_server.py"), ftp,
-                         QStringLiteral("korvalin"), QStringLiteral("geheim")});
-    server.start();
-    ASSERT_TRUE(server.waitForStarted());
-    while (!server.canReadLine() && server.state() == QProcess::Running)
-        server.waitForReadyRead(-1);
-    const int port = server.readLine().trimmed().toInt();
-    ASSERT_GT(port, 0) << server.readAllStandardError().constData();
-    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
-    ASSERT_TRUE(
-        RegistryWrite(QStringLiteral("LM"), kRegistryRoot, QStringLiteral("FTPDir"), QStringLiteral("updates/")));
-    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPHost"), QStringLiteral("127.0.0.1")));
-    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPPort"), QString::number(port)));
-    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPUser"), QStringLiteral("korvalin")));
-    ASSERT_TRUE(StoreFtpPassword(QStringLiteral("geheim")));
+    marovelion::testing::ServicePackTestServer server;
+    ASSERT_NO_FATAL_FAILURE(server.offerNewerPack(sys()));
     const QString savedSys = gcSYSPath, savedDbk = gcDBKPath;
     gcSYSPath = LawSysDirectory();
     gcDBKPath = WorkDir();
@@ -515,8 +495,6 @@ TEST_F(ShellCommands, OnlineUpdateDeclinedByTheUserStillSaysNothingWasObtained) 
     }
     gcSYSPath = savedSys;
     gcDBKPath = savedDbk;
-    server.kill();
-    server.waitForFinished();
 }
 
 TEST_F(ShellCommands, OutsideProgramsAndTheirBoxes) {
