@@ -89,9 +89,11 @@ void checkChildren(const QWidget* parent, const QString& where, QStringList& fau
             if (g.left() < 0) edges << QStringLiteral("begins at x %1 before the left edge").arg(g.left());
             if (g.top() < 0) edges << QStringLiteral("begins at y %1 above the top edge").arg(g.top());
             if (g.right() > inside.right())
-                edges << QStringLiteral("ends at x %1 past the right edge %2").arg(g.right()).arg(inside.right());
+                edges << QStringLiteral("ends at x %1 past the right edge %2")
+                             .arg(QString::number(g.right()), QString::number(inside.right()));
             if (g.bottom() > inside.bottom())
-                edges << QStringLiteral("ends at y %1 below the bottom edge %2").arg(g.bottom()).arg(inside.bottom());
+                edges << QStringLiteral("ends at y %1 below the bottom edge %2")
+                             .arg(QString::number(g.bottom()), QString::number(inside.bottom()));
             faults << QStringLiteral("%1: %2 %3 of %4")
                           .arg(where, nameOf(w), edges.join(QStringLiteral(", ")), nameOf(parent));
         }

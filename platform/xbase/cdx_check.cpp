@@ -55,8 +55,8 @@ struct Walker {
             if (i > 0) {
                 const int c = compareEntries(es[i - 1].key, es[i - 1].recno, es[i].key, es[i].recno);
                 if (c >= 0)
-                    return fail(
-                        QStringLiteral("Seite %1: Eintrag %2 steht nicht in Schlüsselfolge.").arg(off).arg(i + 1));
+                    return fail(QStringLiteral("Seite %1: Eintrag %2 steht nicht in Schlüsselfolge.")
+                                    .arg(QString::number(off), QString::number(i + 1)));
             }
             if (lowerExclusive &&
                 compareEntries(es[i].key, es[i].recno, lowerExclusive->key, lowerExclusive->recno) <= 0)

@@ -7,6 +7,16 @@
 
 namespace platform::xbase {
 
+namespace {
+
+// A write to a record this handle has not locked: another process may be writing it.
+Status recordNotLocked(std::uint32_t recno, const QString& path) {
+    return Status::failure(
+        QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(QString::number(recno), path));
+}
+
+}  // namespace
+
 Result<Value> Table::Impl::valueFromImage(const QByteArray& image, int index, bool usePending) const {
     if (index < 0 || index >= static_cast<int>(header.fields.size()))
         return Result<Value>::failure(QStringLiteral("Feldnummer %1 gibt es nicht.").arg(index + 1));
@@ -42,8 +52,7 @@ Status Table::Impl::flush() {
         if (readOnly)
             return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist nur zum Lesen geöffnet.").arg(path));
         if (!holdsLock(recno))
-            return Status::failure(
-                QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(recno).arg(path));
+            return recordNotLocked(recno, path);
         for (auto& [index, bytes] : pendingMemos) {
             const DbfField& f = header.fields[static_cast<size_t>(index)];
             if (!memo) return Status::failure(QStringLiteral("Die Memodatei zu \"%1\" fehlt.").arg(path));
@@ -99,7 +108,7 @@ Status Table::Impl::markDeleted(bool deleted) {
     if (!st.ok()) return st;
     if (atEof) return Status::success();
     if (!holdsLock(recno))
-        return Status::failure(QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(recno).arg(path));
+        return recordNotLocked(recno, path);
     setRecordDeleted(buffer.data(), deleted);
     dirty = true;
     return flush();

@@ -75,7 +75,8 @@ std::unique_ptr<Menu> BuildEmptyShellMenu(const ShellMenuOptions& options) {
         if (name.isEmpty())
             continue;
         const int n = i + 1;
-        m.AddItem(kDatei, n + 1, QStringLiteral("OpenProject%1").arg(n), QStringLiteral("&%1 %2").arg(QString::number(n), name),
+        const QString caption = QStringLiteral("&%1 %2").arg(QString::number(n), name);
+        m.AddItem(kDatei, n + 1, QStringLiteral("OpenProject%1").arg(n), caption,
                   options.textProjekt + QLatin1Char(' ') + name + QLatin1Char(' ') + options.textOeffnen);
         anyRecent = true;
     }
