@@ -15,6 +15,10 @@ Status recordNotLocked(std::uint32_t recno, const QString& path) {
         QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(QString::number(recno), path));
 }
 
+QString noSuchField(int position, const QString& path) {
+    return QStringLiteral("Das Feld Nummer %1 gibt es in \"%2\" nicht.").arg(QString::number(position), path);
+}
+
 }  // namespace
 
 Result<Value> Table::Impl::valueFromImage(const QByteArray& image, int index, bool usePending) const {
@@ -120,8 +124,7 @@ bool Table::deleted() const { return !d_->atEof && recordDeleted(d_->buffer.cons
 
 Result<Value> Table::fieldGet(int position) const {
     if (position < 1 || position > fieldCount())
-        return Result<Value>::failure(
-            QStringLiteral("Das Feld Nummer %1 gibt es in \"%2\" nicht.").arg(position).arg(d_->path));
+        return Result<Value>::failure(noSuchField(position, d_->path));
     if (d_->atEof) return blankValue(d_->structure[static_cast<size_t>(position - 1)]);
     return d_->valueFromImage(d_->buffer, position - 1, true);
 }
@@ -137,12 +140,10 @@ PutStatus Table::fieldPut(int position, const Value& value) {
     Status st = d_->ensureWritable();
     if (!st.ok()) return st;
     if (position < 1 || position > fieldCount())
-        return Status::failure(
-            QStringLiteral("Das Feld Nummer %1 gibt es in \"%2\" nicht.").arg(position).arg(d_->path));
+        return Status::failure(noSuchField(position, d_->path));
     if (d_->atEof) return Status::failure(QStringLiteral("Die Tabelle \"%1\" steht am Dateiende.").arg(d_->path));
     if (!d_->holdsLock(d_->recno))
-        return Status::failure(
-            QStringLiteral("Der Datensatz %1 von \"%2\" ist nicht gesperrt.").arg(d_->recno).arg(d_->path));
+        return recordNotLocked(d_->recno, d_->path);
     const DbfField& f = d_->header.fields[static_cast<size_t>(position - 1)];
     if (f.def.type == 'M') {
         if (!value.isText() && !value.isNil())
@@ -216,8 +217,10 @@ Status Table::append() {
         Result<bool> got = tryLockRange(t.fd, lock_scheme::recordByte(r), 1, LockMode::Exclusive);
         if (got.ok() && *got) t.lockedRecords.insert(r);
         else if (got.ok())
-            st = Status::failure(QStringLiteral("Der neue Datensatz %1 von \"%2\" ist gesperrt.").arg(r).arg(t.path));
-        else st = got.status();
+            st = Status::failure(
+                QStringLiteral("Der neue Datensatz %1 von \"%2\" ist gesperrt.").arg(QString::number(r), t.path));
+        else
+            st = got.status();
     }
     t.unlockHeader();
     if (!st.ok()) return st;

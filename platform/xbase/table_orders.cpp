@@ -160,8 +160,8 @@ Status Table::setOrder(const QString& name) {
 
 Status Table::setOrder(int number) {
     if (number < 0 || number > static_cast<int>(d_->tags.size()))
-        return Status::failure(
-            QStringLiteral("Die Sortierung Nummer %1 gibt es für \"%2\" nicht.").arg(number).arg(d_->path));
+        return Status::failure(QStringLiteral("Die Sortierung Nummer %1 gibt es für \"%2\" nicht.")
+                                   .arg(QString::number(number), d_->path));
     Status st = d_->flush();
     if (!st.ok()) return st;
     d_->order = number;
