@@ -823,6 +823,11 @@ int main(int argc, char** argv) {
 
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
+    // One reporter for every size: the library's own default reporter is a static object that
+    // each RunSpecifiedBenchmarks() deletes when it ends (Debian's 1.7), so a second size
+    // printed through freed memory and crashed.
+    benchmark::ConsoleReporter display(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Color
+                                                             : benchmark::ConsoleReporter::OO_None);
     for (std::uint32_t rows : gSizes) {
         gRows = rows;
         gCommitOps = std::max<std::uint32_t>(1, std::min(gCommitOpsLimit, rows / 10));
@@ -830,7 +835,7 @@ int main(int argc, char** argv) {
         gOrder.clear();
         std::printf("\n=== %u rows ===\n", rows);
         std::fflush(stdout);
-        benchmark::RunSpecifiedBenchmarks();
+        benchmark::RunSpecifiedBenchmarks(&display);
         printSummary();
         std::fflush(stdout);
     }
