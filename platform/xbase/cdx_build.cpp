@@ -92,7 +92,8 @@ void sortRun(const cdx::FlatKeys& keys, SortItem* items, SortItem* other, std::s
     }
     // Four stable passes of sixteen bits, least significant first; a pass in which every item
     // has the same digit changes nothing and is left out.
-    std::vector<std::uint32_t> counts(4 * 65536, 0);
+    std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>> counts(4 * 65536);
+    std::fill(counts.begin(), counts.end(), 0u);
     for (std::size_t i = 0; i < n; ++i)
         for (int d = 0; d < 4; ++d) ++counts[std::size_t(d) * 65536 + ((a[i].head >> (16 * d)) & 0xFFFF)];
     for (int d = 0; d < 4; ++d) {
@@ -259,12 +260,13 @@ void sortKeys(const cdx::FlatKeys& keys, SortItems& items, cdx::FlatKeys& out) {
     const int shift = std::countl_zero(lo ^ hi);
     auto bucketOf = [shift](std::uint64_t head) { return std::size_t((head << shift) >> (64 - kBits)); };
     // counts[s * kBuckets + b]: first the items of slice s in bucket b, then where they go.
-    std::vector<std::uint32_t> counts(slices * kBuckets, 0);
+    std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>> counts(slices * kBuckets);
     parallel::runSlices(slices, [&](std::size_t s) {
         std::uint32_t* c = counts.data() + s * kBuckets;
+        std::fill(c, c + kBuckets, 0u);
         for (std::size_t i = n * s / slices, to = n * (s + 1) / slices; i < to; ++i) ++c[bucketOf(dealt[i].head)];
     });
-    std::vector<std::uint32_t> starts(kBuckets + 1);
+    std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>> starts(kBuckets + 1);
     std::uint32_t pos = 0;
     for (std::size_t b = 0; b < kBuckets; ++b) {
         starts[b] = pos;
@@ -355,13 +357,13 @@ Result<bool> CdxFile::Impl::writeLeavesAtEnd(const Tree& t, const FlatKeys& keys
     const std::uint16_t attr = static_cast<std::uint16_t>(kAttrLeaf | (count == 1 ? kAttrRoot : 0));
     // Each slice fills its pages and writes them; the pages lie past every page the tree or
     // another reader refers to until the root is set.
-    std::unique_ptr<std::uint8_t[]> pages(new std::uint8_t[count * kPageSize]);
+    Bytes pages(count * kPageSize);
     std::vector<int> failedAt(parallel::sliceCount(count, 256), -1);
     std::vector<int> failedErrno(failedAt.size(), 0);
     parallel::runSlices(failedAt.size(), [&](std::size_t s) {
         const std::size_t from = count * s / failedAt.size(), to = count * (s + 1) / failedAt.size();
         for (std::size_t g = from; g < to; ++g) {
-            std::uint8_t* p = pages.get() + g * kPageSize;
+            std::uint8_t* p = pages.data() + g * kPageSize;
             putPageHead(p, attr, groups[g].second - groups[g].first, g == 0 ? kNone : at(g - 1),
                         g + 1 == count ? kNone : at(g + 1));
             putLeafEntries(p, t, keys, trail, dup, groups[g].first, groups[g].second);
@@ -370,7 +372,7 @@ Result<bool> CdxFile::Impl::writeLeavesAtEnd(const Tree& t, const FlatKeys& keys
         std::size_t done = 0;
         while (done < length) {
             const ssize_t w =
-                ::pwrite(fd, pages.get() + from * kPageSize + done, length - done, off_t(at(from)) + off_t(done));
+                ::pwrite(fd, pages.data() + from * kPageSize + done, length - done, off_t(at(from)) + off_t(done));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 failedAt[s] = static_cast<int>(from + done / kPageSize);
@@ -569,7 +571,8 @@ Result<FlatKeys> CdxFile::Impl::prepareKeys(const CdxTagSpec& tagDef, FlatKeys f
         // Equal entries lie side by side, so each is judged against the one before it, reading
         // the sorted copies in order.
         const std::size_t n = items.size();
-        std::vector<std::uint8_t> drop(n, 0);
+        Bytes drop(n);
+        std::fill(drop.begin(), drop.end(), std::uint8_t(0));
         std::atomic<std::size_t> dropped{0};
         parallelSlices(n, 1u << 16, [&](std::size_t from, std::size_t to) {
             std::size_t count = 0;

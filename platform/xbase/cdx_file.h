@@ -39,6 +39,7 @@
 
 #include "platform/base/result.h"
 #include "platform/xbase/index_key.h"
+#include "platform/xbase/scratch_pool.h"
 
 #include <QByteArray>
 #include <QList>
@@ -46,6 +47,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -80,7 +82,8 @@ struct CdxKeyEntry {
 
 // An allocator whose resize leaves new elements uninitialised: the buffers of a bulk build are
 // filled in whole by the threads that cut and sort the keys, so their pages are first touched
-// there, side by side, rather than cleared on one thread beforehand.
+// there, side by side, rather than cleared on one thread beforehand. Large buffers come from
+// the scratch pool (scratch_pool.h), whose pages the next build of the process takes again.
 template <class T>
 struct UninitialisedAllocator : std::allocator<T> {
     template <class U>
@@ -90,6 +93,11 @@ struct UninitialisedAllocator : std::allocator<T> {
     UninitialisedAllocator() = default;
     template <class U>
     UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(scratch::allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { scratch::release(p, n * sizeof(T)); }
     template <class U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(p)) U;

@@ -139,18 +139,10 @@ Status DbfFileIo::readFile(std::int64_t offset, char* out, std::int64_t length, 
 }
 
 Status DbfFileIo::readPastCache(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {
-    if (!exclusive_) return read(offset, out, length, got);
     *got = 0;
-    if (Status st = flush(); !st.ok()) return st;
+    if (!pending_.isEmpty())
+        if (Status st = flush(); !st.ok()) return st;
     return readFile(offset, out, length, got);
-}
-
-const char* DbfFileIo::mappedRange(std::int64_t offset, std::int64_t length) {
-    if (!map_ || offset < 0 || length < 0) return nullptr;
-    if (!pending_.isEmpty() && offset + length > pendingStart_ && !flush().ok()) return nullptr;
-    if (offset + length > mapLength_) (void)remap();
-    if (!map_ || offset + length > mapLength_) return nullptr;
-    return reinterpret_cast<const char*>(map_) + offset;
 }
 
 Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {

@@ -45,14 +45,11 @@ public:
 
     // Up to `length` bytes at `offset` into `out`; *got tells how many (fewer at the end).
     Status read(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got);
-    // The same for a long read in file order that would only flood the cache (a tag built from
-    // every record): straight from the file once what is pending is written, the cache left as
-    // it is (every other write goes through to the file, so the file holds what it holds).
+    // The same for a long read in file order that would only flood the cache or touch every
+    // page of the mapping once (a tag built from every record): straight from the file once
+    // what is pending is written, the cache left as it is (every other write goes through to
+    // the file, so the file holds what it holds).
     Status readPastCache(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got);
-    // Where the file is read through its mapping: the `length` bytes at `offset` in place, with
-    // no copy (what is pending written first), valid until this object next reads or writes.
-    // Null without a mapping or where the file is shorter; read() then tells why.
-    const char* mappedRange(std::int64_t offset, std::int64_t length);
     Status write(std::int64_t offset, const char* data, std::int64_t length);
     Status write(std::int64_t offset, const QByteArray& bytes) {
         return write(offset, bytes.constData(), bytes.size());

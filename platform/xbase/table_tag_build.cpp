@@ -48,15 +48,14 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
     if (tag.directField >= 0 && !tag.condition.isValid() &&
         header.fields[static_cast<size_t>(tag.directField)].def.length == keys.keyLength) {
         // Every record has its entry, in record order: the keys are cut straight into their
-        // places, each run of records on every core. A table read through its mapping is cut
-        // where it lies; any other is read in large runs, the next while the one before is cut.
+        // places, each run of records on every core.
         const DbfField& field = header.fields[static_cast<size_t>(tag.directField)];
         const std::int64_t recordLength = header.recordLength;
         keys.bytes.resize(std::size_t(count) * std::size_t(keys.keyLength));
         keys.recnos.resize(count);
         // The keys of n records from `first` cut on every core; those a character above 0x7F
         // kept from being cut go to the expression afterwards (fixUp), on this thread alone.
-        std::vector<std::uint8_t> plain;
+        std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>> plain;
         auto cut = [&](const char* records, std::uint32_t first, std::uint32_t n) {
             plain.assign(n, 1);
             parallel::slices(n, 16384, [&](std::size_t from, std::size_t to) {
@@ -81,14 +80,12 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
             return Status::success();
         };
         if (count == 0) return keys;
-        if (const char* all = file->mappedRange(recordOffset(1), std::int64_t(count) * recordLength)) {
-            cut(all, 1, count);
-            if (Status st = fixUp(all, 1, count); !st.ok()) return st;
-            return keys;
-        }
+        // The records are read into buffers of the scratch pool rather than cut where a mapping
+        // holds them: the first touch of each mapped page costs more than the copy. A large table
+        // is read a run ahead on a second thread while the run before is cut.
         const std::uint32_t perRun =
             std::max<std::uint32_t>(1, (2u << 20) / std::max<std::uint32_t>(header.recordLength, 1));
-        // Two buffers, filled by the read and not cleared before it.
+        const bool readAhead = std::int64_t(count) * recordLength >= (std::int64_t(16) << 20);
         std::vector<char, UninitialisedAllocator<char>> runs[2];
         auto readRun = [&](std::uint32_t first, std::vector<char, UninitialisedAllocator<char>>& run) -> Status {
             const std::uint32_t n = std::min(perRun, count - first + 1);
@@ -101,16 +98,19 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
             return Status::success();
         };
         if (Status st = readRun(1, runs[0]); !st.ok()) return st;
-        for (std::uint32_t first = 1, at = 0; first <= count; first += perRun, at ^= 1) {
+        for (std::uint32_t first = 1, at = 0; first <= count; first += perRun, at ^= readAhead ? 1 : 0) {
             const std::uint32_t n = std::min(perRun, count - first + 1);
+            const bool more = count - first + 1 > perRun;
             Status next = Status::success();
             std::thread reader;
-            if (count - first + 1 > perRun)
+            if (more && readAhead)
                 reader = std::thread([&, at, first] { next = readRun(first + perRun, runs[at ^ 1]); });
             cut(runs[at].data(), first, n);
             if (reader.joinable()) reader.join();
             if (!next.ok()) return next;
             if (Status st = fixUp(runs[at].data(), first, n); !st.ok()) return st;
+            if (more && !readAhead)
+                if (Status st = readRun(first + perRun, runs[at]); !st.ok()) return st;
         }
         return keys;
     }

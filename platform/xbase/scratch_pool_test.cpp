@@ -1,0 +1,172 @@
+// The scratch pool: large buffers from slabs that a later build takes again, small ones and
+// sanitizer builds from the heap, idle slabs within their budget, and a tag build whose second
+// tag needs no new memory.
+#include "platform/xbase/scratch_pool.h"
+
+#include "platform/testing/assert_ok.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_TEST_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_TEST_POOL_OFF 1
+#endif
+#endif
+
+namespace platform::xbase {
+namespace {
+
+using scratch::kKeptIdle;
+using scratch::kPooledFrom;
+using scratch::kSlabUnit;
+
+#ifndef KV_TEST_POOL_OFF
+
+TEST(ScratchPool, ABufferGivenBackIsTakenAgainByTheNextOne) {
+    const std::size_t before = scratch::state().slabBytes;
+    void* a = scratch::allocate(300 << 10);
+    std::memset(a, 0xAB, 300 << 10);
+    scratch::release(a, 300 << 10);
+    const scratch::PoolState held = scratch::state();
+    EXPECT_GE(held.slabBytes, std::max(before, kSlabUnit)) << "the slab stays for the next build";
+    EXPECT_EQ(held.idleBytes, held.slabBytes) << "no buffer is out";
+    // Slabs with nothing out start again at their front: the same pages, no new slab, however
+    // often.
+    for (int round = 0; round < 20; ++round) {
+        void* b = scratch::allocate(200 << 10);
+        void* c = scratch::allocate(300 << 10);
+        EXPECT_EQ(scratch::state().slabBytes, held.slabBytes) << "round " << round;
+        scratch::release(b, 200 << 10);
+        scratch::release(c, 300 << 10);
+    }
+}
+
+TEST(ScratchPool, BuffersOutAtOnceAreApartAndAligned) {
+    const std::vector<std::size_t> sizes{kPooledFrom, kPooledFrom + 1, 500 << 10, 1 << 20, (3 << 20) + 7, 100 << 10};
+    std::vector<unsigned char*> out;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        auto* p = static_cast<unsigned char*>(scratch::allocate(sizes[i]));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 64, 0u) << sizes[i];
+        std::memset(p, int(i + 1), sizes[i]);
+        out.push_back(p);
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        bool whole = true;
+        for (std::size_t j = 0; j < sizes[i]; ++j) whole = whole && out[i][j] == (unsigned char)(i + 1);
+        EXPECT_TRUE(whole) << "buffer " << i << " was overwritten by another";
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) scratch::release(out[i], sizes[i]);
+    EXPECT_EQ(scratch::state().idleBytes, scratch::state().slabBytes);
+}
+
+TEST(ScratchPool, IdleSlabsBeyondTheBudgetGoBackToTheSystem) {
+    // Three large buffers at once need three slabs; given back, what stays idle is within
+    // the budget.
+    const std::size_t big = kKeptIdle / 2 + kSlabUnit;
+    std::vector<void*> out;
+    for (int i = 0; i < 3; ++i) {
+        out.push_back(scratch::allocate(big));
+        static_cast<char*>(out.back())[big - 1] = 1;
+    }
+    EXPECT_GE(scratch::state().slabBytes, 3 * big);
+    for (void* p : out) scratch::release(p, big);
+    const scratch::PoolState after = scratch::state();
+    EXPECT_LE(after.idleBytes, kKeptIdle);
+    EXPECT_EQ(after.idleBytes, after.slabBytes);
+}
+
+TEST(ScratchPool, SmallBuffersComeFromTheHeap) {
+    const scratch::PoolState before = scratch::state();
+    void* p = scratch::allocate(kPooledFrom - 1);
+    const scratch::PoolState during = scratch::state();
+    EXPECT_EQ(during.slabBytes, before.slabBytes);
+    EXPECT_EQ(during.idleBytes, before.idleBytes) << "no slab holds it";
+    scratch::release(p, kPooledFrom - 1);
+}
+
+TEST(ScratchPool, ThreadsTakeAndGiveBackSideBySide) {
+    constexpr int kThreads = 8;
+    std::vector<std::thread> threads;
+    std::vector<int> damaged(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &damaged] {
+            for (int round = 0; round < 50; ++round) {
+                const std::size_t n = kPooledFrom + std::size_t((t * 7919 + round * 104729) % (900 << 10));
+                auto* p = static_cast<unsigned char*>(scratch::allocate(n));
+                std::memset(p, t + 1, n);
+                std::this_thread::yield();
+                for (std::size_t i = 0; i < n; i += 4093) damaged[t] += p[i] != (unsigned char)(t + 1);
+                damaged[t] += p[n - 1] != (unsigned char)(t + 1);
+                scratch::release(p, n);
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(damaged[t], 0) << "thread " << t;
+    EXPECT_EQ(scratch::state().idleBytes, scratch::state().slabBytes);
+}
+
+// What the pool is for: the second tag of a CREATE ORDER run, and a REINDEX after it, are
+// built in the memory the first one used.
+TEST(ScratchPool, TheNextTagOfATableIsBuiltInTheSlabsTheFirstOneLeft) {
+    const QString path = testing_env::scratchDir() + QStringLiteral("/pool.dbf");
+    ASSERT_OK(Table::create(path, {{"ID", 'C', 10, 0}, {"NAME", 'C', 10, 0}}));
+    OpenOptions o;
+    o.shared = false;
+    auto t = Table::open(path, o);
+    ASSERT_OK(t);
+    constexpr int kRows = 20000;  // keys, sort items and leaves well above kPooledFrom
+    for (int i = 1; i <= kRows; ++i) {
+        ASSERT_OK((*t)->append());
+        ASSERT_OK((*t)->fieldPut(1, Value(QStringLiteral("%1").arg(i * 7919 % kRows, 10, 10, QLatin1Char('0')))));
+        ASSERT_OK((*t)->fieldPut(2, Value(QStringLiteral("N%1").arg(i % 977, 9, 10, QLatin1Char('0')))));
+    }
+    ASSERT_OK((*t)->createOrder({"ID", "ID", {}, false, false}));
+    const scratch::PoolState first = scratch::state();
+    EXPECT_GT(first.slabBytes, 0u);
+    EXPECT_EQ(first.idleBytes, first.slabBytes) << "a build gives back every buffer it took";
+    ASSERT_OK((*t)->createOrder({"NAME", "NAME", {}, false, false}));
+    ASSERT_OK((*t)->reindex());
+    const scratch::PoolState after = scratch::state();
+    EXPECT_EQ(after.slabBytes, first.slabBytes) << "no new memory for keys of the same length";
+    EXPECT_EQ(after.idleBytes, after.slabBytes);
+    // And the tags are right: both walk in key order over every record.
+    for (const char* tag : {"ID", "NAME"}) {
+        ASSERT_OK((*t)->setOrder(QString::fromLatin1(tag)));
+        ASSERT_OK((*t)->goTop());
+        QString last;
+        int seen = 0;
+        while (!(*t)->eof()) {
+            auto v = (*t)->fieldGet(QString::fromLatin1(tag));
+            ASSERT_OK(v);
+            const QString k = v->textValue();
+            EXPECT_LE(last, k) << tag << " after " << seen << " records";
+            last = k;
+            ++seen;
+            ASSERT_OK((*t)->skip(1));
+        }
+        EXPECT_EQ(seen, kRows) << tag;
+    }
+}
+
+#else
+
+TEST(ScratchPool, UnderAddressSanitizerEveryBufferComesFromTheHeap) {
+    void* p = scratch::allocate(4 * kPooledFrom);
+    EXPECT_EQ(scratch::state().slabs, 0u) << "the sanitizer must see each buffer";
+    scratch::release(p, 4 * kPooledFrom);
+}
+
+#endif
+
+}  // namespace
+}  // namespace platform::xbase
