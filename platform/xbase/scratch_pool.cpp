@@ -8,14 +8,6 @@
 #include <new>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_SCRATCH_FROM_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_SCRATCH_FROM_HEAP 1
-#endif
-#endif
-
 namespace platform::xbase::scratch {
 
 namespace {
@@ -37,7 +29,7 @@ Pool& pool() {
     return *p;
 }
 
-#ifndef KV_SCRATCH_FROM_HEAP
+#if !KV_SCRATCH_HEAP_ONLY
 constexpr std::size_t kAlign = 64;  // a cache line: slices cut by several threads do not share one
 
 std::size_t roundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / unit * unit; }
@@ -45,8 +37,7 @@ std::size_t roundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / u
 // A mapping of `length` bytes (a multiple of the unit) aligned to the unit, so that each unit
 // can be one huge page.
 char* mapSlab(std::size_t length) {
-    void* m = ::mmap(nullptr, length + kSlabUnit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                     -1, 0);
+    void* m = ::mmap(nullptr, length + kSlabUnit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
     const auto start = reinterpret_cast<std::uintptr_t>(m);
     const std::uintptr_t aligned = roundUp(start, kSlabUnit);
@@ -68,7 +59,7 @@ std::size_t idleBytes(const std::vector<Slab>& slabs) {
 }  // namespace
 
 void* allocate(std::size_t bytes) {
-#ifndef KV_SCRATCH_FROM_HEAP
+#if !KV_SCRATCH_HEAP_ONLY
     if (bytes >= kPooledFrom) {
         const std::size_t size = roundUp(bytes, kAlign);
         Pool& p = pool();
@@ -96,7 +87,7 @@ void* allocate(std::size_t bytes) {
 
 void release(void* ptr, [[maybe_unused]] std::size_t bytes) noexcept {
     if (!ptr) return;
-#ifndef KV_SCRATCH_FROM_HEAP
+#if !KV_SCRATCH_HEAP_ONLY
     if (bytes >= kPooledFrom) {
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);

@@ -16,6 +16,18 @@
 
 #include <cstddef>
 
+// 1 where every buffer comes from operator new (AddressSanitizer builds).
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_SCRATCH_HEAP_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_SCRATCH_HEAP_ONLY 1
+#endif
+#endif
+#ifndef KV_SCRATCH_HEAP_ONLY
+#define KV_SCRATCH_HEAP_ONLY 0
+#endif
+
 namespace platform::xbase::scratch {
 
 inline constexpr std::size_t kPooledFrom = std::size_t(64) << 10;

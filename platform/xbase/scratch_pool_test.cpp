@@ -15,14 +15,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_TEST_POOL_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_TEST_POOL_OFF 1
-#endif
-#endif
-
 namespace platform::xbase {
 namespace {
 
@@ -30,7 +22,7 @@ using scratch::kKeptIdle;
 using scratch::kPooledFrom;
 using scratch::kSlabUnit;
 
-#ifndef KV_TEST_POOL_OFF
+#if !KV_SCRATCH_HEAP_ONLY
 
 TEST(ScratchPool, ABufferGivenBackIsTakenAgainByTheNextOne) {
     const std::size_t before = scratch::state().slabBytes;
