@@ -63,6 +63,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -282,8 +283,17 @@ bool isOfClass(const QWidget* w, const QString& name) {
 
 class WindowTemplate : public ::testing::TestWithParam<Layout> {};
 
+// A layout whose window opens its table in the current directory (the drawing page opens
+// ZEICHN.DBF) opens it in the case's own directory.
+struct InScratchDir {
+    const QString before = QDir::currentPath();
+    InScratchDir() { QDir::setCurrent(testing_env::scratchDir()); }
+    ~InScratchDir() { QDir::setCurrent(before); }
+};
+
 TEST_P(WindowTemplate, TheLayoutHasTheBaseOfItsKindAndNamesEveryControlItPlaces) {
     const Layout& row = GetParam();
+    const InScratchDir inScratch;
     Built built = row.build();
     QWidget* w = built.layout;
     ASSERT_NE(w, nullptr);

@@ -2,11 +2,31 @@
 
 set(KV_WARNINGS -Wall -Wextra)
 
-# kv_add_library(<name> [SHARED|STATIC|INTERFACE] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# The Qt Core and standard headers that nearly every source includes (and a test's GoogleTest),
+# precompiled once a target instead of parsed once a source: they are about two fifths of what
+# compiling a source costs, and making the header costs about as much as one source, so only a
+# target of KV_PCH_FROM sources or more gets one. kv_use_pch(<target> <sources> [headers]).
+option(KORVALIN_PCH "Precompile the common headers of the larger targets" ON)
+set(KV_PCH_FROM 5)
+set(KV_PCH_HEADERS <QByteArray> <QList> <QObject> <QString> <QStringList> <QVariant>
+    <algorithm> <cstdint> <functional> <map> <memory> <optional> <string> <vector>)
+function(kv_use_pch name sources)
+  set(compiled ${sources})
+  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+  list(LENGTH compiled count)
+  if(KORVALIN_PCH AND count GREATER_EQUAL KV_PCH_FROM)
+    foreach(header ${KV_PCH_HEADERS} ${ARGN})
+      target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+    endforeach()
+  endif()
+endfunction()
+
+# kv_add_library(<name> [SHARED|STATIC|INTERFACE] [NO_PCH] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Every library of ours is a shared object unless told otherwise, so process-wide state
-# (the named global store, the log, the registry cache) exists once per process.
+# (the named global store, the log, the registry cache) exists once per process. NO_PCH: the
+# library includes headers that Qt's keywords (signals, slots) break, as GLib's do.
 function(kv_add_library name)
-  cmake_parse_arguments(L "STATIC;INTERFACE" "OUTPUT_NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(L "STATIC;INTERFACE;NO_PCH" "OUTPUT_NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(L_INTERFACE)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -25,6 +45,9 @@ function(kv_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KV_WARNINGS})
   target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
+  if(NOT L_NO_PCH)
+    kv_use_pch(${name} "${L_SOURCES}")
+  endif()
 endfunction()
 
 # kv_add_program(<name> SOURCES ... [LIBS ...]) — a program installed into DBK.
@@ -34,6 +57,7 @@ function(kv_add_program name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${P_LIBS})
+  kv_use_pch(${name} "${P_SOURCES}")
   if(NOT P_NO_INSTALL)
     install(TARGETS ${name} RUNTIME DESTINATION ${KV_DBK})
   endif()
@@ -55,14 +79,17 @@ function(kv_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  # Qt's texts print readably in failed assertions.
-  target_compile_options(${name} PRIVATE ${KV_WARNINGS}
+  # Qt's texts print readably in failed assertions. Test sources are compiled without
+  # optimisation: they were half of what a build compiled and twice as slow to compile
+  # optimised, and the code they test keeps the optimisation of its libraries.
+  target_compile_options(${name} PRIVATE ${KV_WARNINGS} -O0
     "SHELL:-include ${PROJECT_SOURCE_DIR}/platform/testing/qt_printers.h")
   if(T_GUI)
     target_link_libraries(${name} PRIVATE ${T_LIBS} kv_gui_test_main)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} kv_test_main)
   endif()
+  kv_use_pch(${name} "${T_SOURCES}" <gtest/gtest.h>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

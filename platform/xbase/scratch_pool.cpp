@@ -97,9 +97,10 @@ void release(void* ptr, [[maybe_unused]] std::size_t bytes) noexcept {
         if (slab == p.slabs.end() || slab->out == 0) return;  // not ours: cannot happen
         if (--slab->out > 0) return;
         slab->used = 0;
-        // Idle slabs beyond the budget go back to the system, the smallest first: a large one
-        // serves any buffer.
-        while (idleBytes(p.slabs) > kKeptIdle) {
+        // Idle slabs beyond the budget are the kernel's to take; beyond the mapped budget they
+        // go back to the system, the smallest first: a large one serves any buffer.
+        if (idleBytes(p.slabs) > kKeptIdle) (void)::madvise(slab->base, slab->length, MADV_FREE);
+        while (idleBytes(p.slabs) > kMappedIdle) {
             auto smallest = p.slabs.end();
             for (auto s = p.slabs.begin(); s != p.slabs.end(); ++s)
                 if (s->out == 0 && (smallest == p.slabs.end() || s->length < smallest->length)) smallest = s;

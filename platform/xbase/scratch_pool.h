@@ -6,8 +6,10 @@
 // or more therefore comes from a slab: a mapping of whole 2 MiB units that asks for huge pages
 // (one fault for 2 MiB where the kernel grants them), handed out front to back. A slab whose
 // buffers have all come back starts again at its front, its pages already touched, so the next
-// build of the process (the next tag of a CREATE ORDER run, a REINDEX) takes no new pages; idle
-// slabs beyond kKeptIdle bytes in all are given back to the system.
+// build of the process (the next tag of a CREATE ORDER run, a REINDEX) takes no new pages. Idle
+// slabs beyond kKeptIdle bytes in all are left to the kernel to take back when it needs the
+// memory (MADV_FREE: until it does, they serve again without a fault); beyond kMappedIdle
+// bytes they are unmapped.
 //
 // Smaller buffers, and every buffer of a build under AddressSanitizer (which must see each
 // one), come from operator new. Thread-safe. allocate() throws std::bad_alloc as operator new
@@ -33,6 +35,7 @@ namespace platform::xbase::scratch {
 inline constexpr std::size_t kPooledFrom = std::size_t(64) << 10;
 inline constexpr std::size_t kSlabUnit = std::size_t(2) << 20;
 inline constexpr std::size_t kKeptIdle = std::size_t(64) << 20;
+inline constexpr std::size_t kMappedIdle = std::size_t(512) << 20;
 
 void* allocate(std::size_t bytes);
 void release(void* p, std::size_t bytes) noexcept;

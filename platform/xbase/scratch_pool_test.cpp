@@ -18,7 +18,7 @@
 namespace platform::xbase {
 namespace {
 
-using scratch::kKeptIdle;
+using scratch::kMappedIdle;
 using scratch::kPooledFrom;
 using scratch::kSlabUnit;
 
@@ -62,9 +62,9 @@ TEST(ScratchPool, BuffersOutAtOnceAreApartAndAligned) {
 }
 
 TEST(ScratchPool, IdleSlabsBeyondTheBudgetGoBackToTheSystem) {
-    // Three large buffers at once need three slabs; given back, what stays idle is within
-    // the budget.
-    const std::size_t big = kKeptIdle / 2 + kSlabUnit;
+    // Three large buffers at once need three slabs; given back, what stays mapped is within
+    // the budget. Only a page of each is touched: the rest is address space.
+    const std::size_t big = kMappedIdle / 2 + kSlabUnit;
     std::vector<void*> out;
     for (int i = 0; i < 3; ++i) {
         out.push_back(scratch::allocate(big));
@@ -73,7 +73,13 @@ TEST(ScratchPool, IdleSlabsBeyondTheBudgetGoBackToTheSystem) {
     EXPECT_GE(scratch::state().slabBytes, 3 * big);
     for (void* p : out) scratch::release(p, big);
     const scratch::PoolState after = scratch::state();
-    EXPECT_LE(after.idleBytes, kKeptIdle);
+    EXPECT_LE(after.idleBytes, kMappedIdle);
+    // A slab the kernel was left to take back serves again.
+    void* again = scratch::allocate(big);
+    static_cast<char*>(again)[0] = 2;
+    static_cast<char*>(again)[big - 1] = 3;
+    EXPECT_EQ(scratch::state().slabBytes, after.slabBytes) << "no new slab";
+    scratch::release(again, big);
     EXPECT_EQ(after.idleBytes, after.slabBytes);
 }
 
