@@ -61,6 +61,7 @@ std::size_t idleBytes(const std::vector<Slab>& slabs) {
 void* allocate(std::size_t bytes) {
 #if !KV_SCRATCH_HEAP_ONLY
     if (bytes >= kPooledFrom) {
+        if (bytes > std::size_t(-1) / 2) throw std::bad_alloc();  // no mapping holds it, and the rounding would wrap
         const std::size_t size = roundUp(bytes, kAlign);
         Pool& p = pool();
         std::lock_guard<std::mutex> lock(p.mutex);

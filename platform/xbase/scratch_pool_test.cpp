@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,13 @@ TEST(ScratchPool, IdleSlabsBeyondTheBudgetGoBackToTheSystem) {
     EXPECT_EQ(scratch::state().slabBytes, after.slabBytes) << "no new slab";
     scratch::release(again, big);
     EXPECT_EQ(after.idleBytes, after.slabBytes);
+}
+
+TEST(ScratchPool, ABufferNoMappingCanHoldIsRefusedAsOperatorNewRefusesIt) {
+    const scratch::PoolState before = scratch::state();
+    for (const std::size_t n : {std::size_t(-1), std::size_t(-1) - 63, std::size_t(-1) / 2 + 1, std::size_t(1) << 62})
+        EXPECT_THROW(scratch::allocate(n), std::bad_alloc) << n;
+    EXPECT_EQ(scratch::state().slabBytes, before.slabBytes);
 }
 
 TEST(ScratchPool, SmallBuffersComeFromTheHeap) {
