@@ -6,6 +6,8 @@ set(KV_WARNINGS -Wall -Wextra)
 # precompiled once a target instead of parsed once a source: they are about two fifths of what
 # compiling a source costs, and making the header costs about as much as one source, so only a
 # target of KV_PCH_FROM sources or more gets one. kv_use_pch(<target> <sources> [headers]).
+# <QObject> brings Qt's keywords (signals, slots) into every source of such a target, which
+# GLib's headers do not survive: a library on GLib stays below the threshold (kv_xdg).
 option(KORVALIN_PCH "Precompile the common headers of the larger targets" ON)
 set(KV_PCH_FROM 5)
 set(KV_PCH_HEADERS <QByteArray> <QList> <QObject> <QString> <QStringList> <QVariant>
@@ -21,12 +23,11 @@ function(kv_use_pch name sources)
   endif()
 endfunction()
 
-# kv_add_library(<name> [SHARED|STATIC|INTERFACE] [NO_PCH] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# kv_add_library(<name> [SHARED|STATIC|INTERFACE] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # Every library of ours is a shared object unless told otherwise, so process-wide state
-# (the named global store, the log, the registry cache) exists once per process. NO_PCH: the
-# library includes headers that Qt's keywords (signals, slots) break, as GLib's do.
+# (the named global store, the log, the registry cache) exists once per process.
 function(kv_add_library name)
-  cmake_parse_arguments(L "STATIC;INTERFACE;NO_PCH" "OUTPUT_NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  cmake_parse_arguments(L "STATIC;INTERFACE" "OUTPUT_NAME" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(L_INTERFACE)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -45,9 +46,7 @@ function(kv_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KV_WARNINGS})
   target_link_libraries(${name} PUBLIC ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
-  if(NOT L_NO_PCH)
-    kv_use_pch(${name} "${L_SOURCES}")
-  endif()
+  kv_use_pch(${name} "${L_SOURCES}")
 endfunction()
 
 # kv_add_program(<name> SOURCES ... [LIBS ...]) — a program installed into DBK.

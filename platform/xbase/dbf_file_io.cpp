@@ -140,8 +140,7 @@ Status DbfFileIo::readFile(std::int64_t offset, char* out, std::int64_t length, 
 
 Status DbfFileIo::readPastCache(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got) {
     *got = 0;
-    if (!pending_.isEmpty())
-        if (Status st = flush(); !st.ok()) return st;
+    if (Status st = flush(); !st.ok()) return st;
     return readFile(offset, out, length, got);
 }
 

@@ -164,6 +164,39 @@ TEST(ScratchPool, TheNextTagOfATableIsBuiltInTheSlabsTheFirstOneLeft) {
     }
 }
 
+// A table larger than one run of the build's read (2 MiB) is read run after run into the
+// pool's buffers: every record's key is cut from the run that holds it.
+TEST(ScratchPool, ATableOfSeveralReadRunsGetsEveryKey) {
+    const QString path = testing_env::scratchDir() + QStringLiteral("/runs.dbf");
+    ASSERT_OK(Table::create(path, {{"ID", 'C', 8, 0}, {"REST", 'C', 240, 0}}));
+    OpenOptions o;
+    o.shared = false;
+    auto t = Table::open(path, o);
+    ASSERT_OK(t);
+    constexpr int kRows = 20000;  // 249 bytes each: about 5 MB, three runs
+    auto idOf = [](int i) { return QStringLiteral("%1").arg(i * 7919 % kRows, 8, 10, QLatin1Char('0')); };
+    for (int i = 1; i <= kRows; ++i) {
+        ASSERT_OK((*t)->append());
+        ASSERT_OK((*t)->fieldPut(1, Value(idOf(i))));
+    }
+    ASSERT_OK((*t)->createOrder({"ID", "ID", {}, false, false}));
+    ASSERT_OK((*t)->goTop());
+    int seen = 0;
+    for (; !(*t)->eof(); ++seen) {
+        auto v = (*t)->fieldGet(1);
+        ASSERT_OK(v);
+        ASSERT_EQ(v->textValue(), QStringLiteral("%1").arg(seen, 8, 10, QLatin1Char('0'))) << "entry " << seen;
+        ASSERT_OK((*t)->skip(1));
+    }
+    EXPECT_EQ(seen, kRows);
+    for (int i : {1, 8421, 16843, kRows}) {  // one record of each run
+        auto found = (*t)->seek(Value(idOf(i)));
+        ASSERT_OK(found);
+        EXPECT_TRUE(*found) << i;
+        EXPECT_EQ((*t)->recNo(), std::uint32_t(i));
+    }
+}
+
 #else
 
 TEST(ScratchPool, UnderAddressSanitizerEveryBufferComesFromTheHeap) {

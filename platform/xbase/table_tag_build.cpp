@@ -98,19 +98,19 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
             return Status::success();
         };
         if (Status st = readRun(1, runs[0]); !st.ok()) return st;
-        for (std::uint32_t first = 1, at = 0; first <= count; first += perRun, at ^= readAhead ? 1 : 0) {
+        for (std::uint32_t first = 1, at = 0; first <= count; first += perRun, at ^= 1) {
             const std::uint32_t n = std::min(perRun, count - first + 1);
-            const bool more = count - first + 1 > perRun;
             Status next = Status::success();
+            auto readNext = [&, at, first] { next = readRun(first + perRun, runs[at ^ 1]); };
             std::thread reader;
-            if (more && readAhead)
-                reader = std::thread([&, at, first] { next = readRun(first + perRun, runs[at ^ 1]); });
+            if (count - first + 1 > perRun) {
+                if (readAhead) reader = std::thread(readNext);
+                else readNext();
+            }
             cut(runs[at].data(), first, n);
             if (reader.joinable()) reader.join();
             if (!next.ok()) return next;
             if (Status st = fixUp(runs[at].data(), first, n); !st.ok()) return st;
-            if (more && !readAhead)
-                if (Status st = readRun(first + perRun, runs[at]); !st.ok()) return st;
         }
         return keys;
     }
