@@ -25,7 +25,6 @@
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_window.h"
-#include "app/core/startup/globals.h"
 #include "app/core/testing/nested_call_harness.h"
 #include "lib/registry_functions.h"
 #include "lib/wdlg_eingabe.h"
@@ -122,11 +121,7 @@ public:
     void TearDown() override {
         harness.finish();
         lockHolder_.reset();
-        if (servicePacks_) {
-            servicePacks_.reset();
-            gcSYSPath = savedSysPath_;
-            gcDBKPath = savedDbkPath_;
-        }
+        servicePacks_.reset();
         setCataloguePageFactory(QStringLiteral("ART"), {});
         SetDesktopOpener({});
     }
@@ -158,10 +153,7 @@ public:
         // The update check reads the installed version from the SYS folder and saves into the
         // data directory; the harness's program leaves both paths to the test.
         servicePacks_ = std::make_unique<marovelion::testing::ServicePackTestServer>();
-        savedSysPath_ = gcSYSPath;
-        savedDbkPath_ = gcDBKPath;
-        gcSYSPath = LawSysDirectory();
-        gcDBKPath = WorkDir();
+        servicePacks_->pointUpdateCheckAtTheSettings();
         const QString sys = data_.root() + QStringLiteral("/SYS");
         ASSERT_TRUE(QDir().mkpath(sys));
         ASSERT_NO_FATAL_FAILURE(servicePacks_->offerNewerPack(sys));
@@ -211,7 +203,6 @@ private:
     marovelion::testing::DataDirFixture data_;
     std::unique_ptr<MyServer> lockHolder_;
     std::unique_ptr<marovelion::testing::ServicePackTestServer> servicePacks_;
-    QString savedSysPath_, savedDbkPath_;
 };
 
 const std::vector<BoxMember>& boxMembers() {

@@ -2,10 +2,12 @@
 // case and ended with it: serve() starts it on a folder and points the settings the check reads at
 // it (directory "updates/", host, port, user and password). offerNewerPack() serves "5 150302" and
 // its pack over an installed "5 100102", so that the check offers the pack and a test answers the
-// question.
+// question. pointUpdateCheckAtTheSettings() makes the SYS folder and data directory of the
+// settings the ones the shell's online update uses, until the server ends.
 #pragma once
 
 #include "app/core/online/service_pack.h"
+#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/startup/globals.h"
 #include "lib/registry_functions.h"
 #include "platform/testing/test_env.h"
@@ -20,9 +22,25 @@ namespace marovelion::testing {
 class ServicePackTestServer {
 public:
     ~ServicePackTestServer() {
+        if (pointed_) {
+            gcSYSPath = savedSysPath_;
+            gcDBKPath = savedDbkPath_;
+        }
         if (server_.state() == QProcess::NotRunning) return;
         server_.kill();
         server_.waitForFinished();
+    }
+
+    // Where the shell's online update reads the installed version and saves the pack: the SYS
+    // folder and the data directory of the program's settings, until this server ends.
+    void pointUpdateCheckAtTheSettings() {
+        if (!pointed_) {
+            savedSysPath_ = gcSYSPath;
+            savedDbkPath_ = gcDBKPath;
+            pointed_ = true;
+        }
+        gcSYSPath = LawSysDirectory();
+        gcDBKPath = WorkDir();
     }
 
     // Serves `ftpRoot` and points the update check's settings at it.
@@ -58,6 +76,8 @@ public:
 
 private:
     QProcess server_;
+    bool pointed_ = false;
+    QString savedSysPath_, savedDbkPath_;
 };
 
 }  // namespace marovelion::testing

@@ -473,9 +473,7 @@ TEST_F(ShellCommands, OnlineUpdateDeclinedByTheUserStillSaysNothingWasObtained) 
     // A newer service pack on a local FTP server, offered and declined.
     marovelion::testing::ServicePackTestServer server;
     ASSERT_NO_FATAL_FAILURE(server.offerNewerPack(sys()));
-    const QString savedSys = gcSYSPath, savedDbk = gcDBKPath;
-    gcSYSPath = LawSysDirectory();
-    gcDBKPath = WorkDir();
+    server.pointUpdateCheckAtTheSettings();
 
     MYSHELLWINDOW shell;
     for (const char* command : {"ONLINEUPDATE", "TEST"}) {
@@ -493,8 +491,6 @@ TEST_F(ShellCommands, OnlineUpdateDeclinedByTheUserStillSaysNothingWasObtained) 
         }
         EXPECT_FALSE(QFile::exists(dbk_ + QStringLiteral("/sp150302.exe")));
     }
-    gcSYSPath = savedSys;
-    gcDBKPath = savedDbk;
 }
 
 TEST_F(ShellCommands, OutsideProgramsAndTheirBoxes) {
