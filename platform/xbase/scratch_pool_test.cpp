@@ -121,14 +121,19 @@ TEST(ScratchPool, ThreadsTakeAndGiveBackSideBySide) {
     EXPECT_EQ(scratch::state().idleBytes, scratch::state().slabBytes);
 }
 
+// A new table of the case's own, opened exclusive for appends and tag builds.
+Result<std::unique_ptr<Table>> newExclusiveTable(const QString& name, const Structure& structure) {
+    const QString path = testing_env::scratchDir() + u'/' + name;
+    if (Status st = Table::create(path, structure); !st.ok()) return st;
+    OpenOptions o;
+    o.shared = false;
+    return Table::open(path, o);
+}
+
 // What the pool is for: the second tag of a CREATE ORDER run, and a REINDEX after it, are
 // built in the memory the first one used.
 TEST(ScratchPool, TheNextTagOfATableIsBuiltInTheSlabsTheFirstOneLeft) {
-    const QString path = testing_env::scratchDir() + QStringLiteral("/pool.dbf");
-    ASSERT_OK(Table::create(path, {{"ID", 'C', 10, 0}, {"NAME", 'C', 10, 0}}));
-    OpenOptions o;
-    o.shared = false;
-    auto t = Table::open(path, o);
+    auto t = newExclusiveTable(QStringLiteral("pool.dbf"), {{"ID", 'C', 10, 0}, {"NAME", 'C', 10, 0}});
     ASSERT_OK(t);
     constexpr int kRows = 20000;  // keys, sort items and leaves well above kPooledFrom
     for (int i = 1; i <= kRows; ++i) {
@@ -167,11 +172,7 @@ TEST(ScratchPool, TheNextTagOfATableIsBuiltInTheSlabsTheFirstOneLeft) {
 // A table larger than one run of the build's read (2 MiB) is read run after run into the
 // pool's buffers: every record's key is cut from the run that holds it.
 TEST(ScratchPool, ATableOfSeveralReadRunsGetsEveryKey) {
-    const QString path = testing_env::scratchDir() + QStringLiteral("/runs.dbf");
-    ASSERT_OK(Table::create(path, {{"ID", 'C', 8, 0}, {"REST", 'C', 240, 0}}));
-    OpenOptions o;
-    o.shared = false;
-    auto t = Table::open(path, o);
+    auto t = newExclusiveTable(QStringLiteral("runs.dbf"), {{"ID", 'C', 8, 0}, {"REST", 'C', 240, 0}});
     ASSERT_OK(t);
     constexpr int kRows = 20000;  // 249 bytes each: about 5 MB, three runs
     auto idOf = [](int i) { return QStringLiteral("%1").arg(i * 7919 % kRows, 8, 10, QLatin1Char('0')); };
