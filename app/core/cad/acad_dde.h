@@ -1,5 +1,5 @@
 // A DDE client for one service: connect to a topic, send execute transactions, disconnect.
-// The transport is described in acad_dde_protocol.h.
+// The transport is described in platform/dde/dde_protocol.h.
 #pragma once
 
 #include "platform/base/result.h"

@@ -39,7 +39,7 @@ struct AcadSettings {
     QString sysPath;           // the SYS directory, ending in "\SYS\"
     // Top-level windows of the desktop: the handle of one whose title equals `title`
     // (ignoring case), 0 for none; and showing one maximised in the foreground. Empty: the
-    // windows of this process and those published by other programs (acad_desktop_windows.h).
+    // windows of this process and those published by other programs (platform/dde/desktop_windows.h).
     std::function<quint64(const QString& title)> findWindow;
     std::function<void(quint64 handle)> showWindow;
 };

@@ -56,7 +56,7 @@ public:
     void SetLastError(int number, const QString& text);
 
     // GETLOWLEVEL: downloads `remoteName` (`size` bytes as listed) to the local Windows path
-    // with the progress dialog; see ftp_download.cpp.
+    // with the progress dialog; see service_pack_download.cpp.
     bool GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& localPath);
 
     // Watches the progress of GETLOWLEVEL (tests): called after each block with the bar's
