@@ -9,6 +9,7 @@ CMake files and scripts, and the whole text of Markdown files. A bare name ("aca
 must be the name of some file of the tree; a name with a folder ("platform/fs/path_map.h") must
 be a file relative to the root or to the folder of the file that names it.
 """
+import os
 import pathlib
 import re
 import sys
@@ -20,20 +21,16 @@ SKIPPED_PREFIXES = ("build",)
 PLACEHOLDERS = re.compile(r"^(?:.*/)?(?:foo|bar|name|<[^>]*>)(?:_test)?\.\w+$")
 
 EXTENSIONS = ("h", "cpp", "py", "sh", "cmake", "md")
-NAME = re.compile(r"(?<![\w./<-])((?:[\w.-]+/)*[A-Za-z_][\w-]*\.(?:" + "|".join(EXTENSIONS) + r"))(?![\w/])")
+NAME = re.compile(r"(?<![\w./<*-])((?:[\w.-]+/)*[A-Za-z_][\w-]*\.(?:" + "|".join(EXTENSIONS) + r"))(?![\w/])")
 CXX_COMMENT = re.compile(r"//[^\n]*|/\*.*?\*/", re.S)
 HASH_COMMENT = re.compile(r"(?:^|(?<=\s))#[^\n]*")
 
 
-def skipped(rel: pathlib.PurePosixPath) -> bool:
-    return any(part in SKIPPED or part.startswith(SKIPPED_PREFIXES) for part in rel.parts[:-1])
-
-
 def tree_files(root: pathlib.Path):
-    for path in sorted(root.rglob("*")):
-        rel = pathlib.PurePosixPath(path.relative_to(root).as_posix())
-        if path.is_file() and not skipped(rel):
-            yield rel
+    for folder, subfolders, files in os.walk(root):
+        subfolders[:] = sorted(d for d in subfolders if d not in SKIPPED and not d.startswith(SKIPPED_PREFIXES))
+        for name in sorted(files):
+            yield pathlib.PurePosixPath((pathlib.Path(folder) / name).relative_to(root).as_posix())
 
 
 def commented_text(path: pathlib.Path):
