@@ -32,7 +32,9 @@ TEST(MyTabControl, KeepsPagesAndSymbolsInAppendOrderAlsoWhenTheBaseFails) {
     EXPECT_EQ(tabs.ATABS()[2].data(), second);
     EXPECT_EQ(tabs.ANAMESYM(), (QStringList{"ART", "LEER", "SBL"}));
     EXPECT_EQ(tabs.count(), 2);
-    EXPECT_EQ(&tabs.ATABS(), &tabs.ATABS());  // the list itself, not a copy
+    // ATABS is the control's own list, not a copy: a page appended later shows in a list held
+    // from before.
+    const auto& held = tabs.ATABS();
     EXPECT_EQ(tabs.CurrentPage(), first);
 
     EXPECT_TRUE(tabs.AddTipText(QStringLiteral("SBL"), QStringLiteral("Symbol auswählen")));
@@ -43,6 +45,11 @@ TEST(MyTabControl, KeepsPagesAndSymbolsInAppendOrderAlsoWhenTheBaseFails) {
     EXPECT_EQ(tabs.TabImage(QStringLiteral("ART")), 1);
     EXPECT_EQ(tabs.tabIcon(0).cacheKey(), tabs.ImageList()[0].cacheKey());
     EXPECT_FALSE(tabs.SetTabImage(QStringLiteral("KEINE"), 1));
+
+    auto* third = new QWidget;
+    EXPECT_TRUE(tabs.APPENDTAB(QStringLiteral("RS"), QStringLiteral("Randsignatur"), third, 2));
+    ASSERT_EQ(held.size(), 4);
+    EXPECT_EQ(held[3].data(), third);
 }
 
 TEST(ControlEnabling, SwitchesEveryControlOfTheSurface) {

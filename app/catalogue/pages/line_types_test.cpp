@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace marovelion;
 
@@ -109,8 +111,28 @@ TEST_F(LineTypeFiles, NoFilesGiveContinuousAloneAndAMissingDirectoryIsPassedOver
 }
 
 TEST_F(LineTypeFiles, AReadOnlyFileStillNamesItsTypes) {
-    QFile::setPermissions(second + "/WEITERE.LIN", QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    const QString file = second + "/WEITERE.LIN";
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    // The permission alone proves nothing where the tests run as root, who may write any file:
+    // the kernel's close events tell whether the reader opened the file for writing.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(file).constData(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
     EXPECT_EQ(READLINETYPES({path[1]}, true), (QStringList{"continuous", "DASHED"}));
+    int closedAfterReading = 0;
+    int closedAfterWriting = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            closedAfterReading += (event->mask & IN_CLOSE_NOWRITE) != 0;
+            closedAfterWriting += (event->mask & IN_CLOSE_WRITE) != 0;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    EXPECT_GE(closedAfterReading, 1) << "the file was not read at all";
+    EXPECT_EQ(closedAfterWriting, 0) << "the file was opened for writing";
 }
 
 TEST_F(LineTypeFiles, AFileThatCannotBeOpenedIsLoggedAndLeftOut) {
