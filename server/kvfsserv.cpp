@@ -2,6 +2,7 @@
 
 #include "app/catalogue/db_obj_verw.h"
 #include "app/core/cad/acad_ole_error.h"
+#include "platform/com/component_object.h"
 #include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -32,26 +33,6 @@ namespace {
 
 KVFSSERV* gApplication = nullptr;
 
-// The COM component as clients see it through COMCOMPONENT.
-class ComComponentObject : public platform::com::AutomationObject {
-public:
-    ComComponentObject(platform::com::LocalServer* server, QObject* parent)
-        : AutomationObject(parent), server_(server) {
-        addProperty(QStringLiteral("INTERACTIVE"), [this](CallContext&) -> Result<Variant> {
-            return Variant(server_ && server_->interactive());
-        });
-        addProperty(QStringLiteral("CLIENTCOUNT"), [this](CallContext&) -> Result<Variant> {
-            return Variant(server_ ? server_->clientCount() : 0);
-        });
-        addProperty(QStringLiteral("LOCKED"), [this](CallContext&) -> Result<Variant> {
-            return Variant(server_ && server_->isLocked());
-        });
-    }
-
-private:
-    platform::com::LocalServer* server_;
-};
-
 }  // namespace
 
 KVFSSERV::KVFSSERV(QStringList arguments, QString programPath)
@@ -75,7 +56,7 @@ KVFSSERV::KVFSSERV(QStringList arguments, QString programPath)
         return;
     }
     server_ = std::make_unique<platform::com::LocalServer>(arguments_);
-    component_ = std::make_unique<ComComponentObject>(server_.get(), nullptr);
+    component_ = std::make_unique<platform::com::ComponentObject>(server_.get());
     if (server_->interactive())
         server_->lock();
     POSTINIT();

@@ -6,6 +6,7 @@
 #include "app/core/cad/acad_lisp.h"
 #include "app/core/cad/acad_ole_error.h"
 #include "app/core/common/path_functions.h"
+#include "app/core/common/registry_root.h"
 #include "lib/dwg_thumbnail_grid.h"
 #include "lib/registry_functions.h"
 #include "platform/com/server_lookup.h"
@@ -130,7 +131,7 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const QStringList directories = supportPath().split(u';');
     const QString profile =
-        RegistryReadString(QStringLiteral("CU"), QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5"),
+        RegistryReadString(QStringLiteral("CU"), kRegistryRoot,
                            QStringLiteral("CurrentProfile"));
     const QString profilePart =
         profile.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" (") + profile + QStringLiteral(") ");

@@ -3,6 +3,7 @@
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/designation_draw_command.h"
 #include "app/core/common/catalogue_icons.h"
+#include "app/core/common/registry_root.h"
 #include "lib/registry_functions.h"
 #include "platform/com/server_lookup.h"
 #include "platform/gui/list_view.h"
@@ -138,7 +139,7 @@ void WEXPLFSTOP::INITTREEVIEW() {
 
 void WEXPLFSTOP::INITDATA() {
     const QString profile =
-        RegistryReadString(QStringLiteral("CU"), QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5"),
+        RegistryReadString(QStringLiteral("CU"), kRegistryRoot,
                            QStringLiteral("CurrentProfile"));
     setWindowTitle(profile.isEmpty() ? QStringLiteral("Korvalin Festsetzungen")
                                      : QStringLiteral("Korvalin Festsetzungen [") + profile + u']');

@@ -14,13 +14,14 @@
 // trimmed plain-text value); case counts. With no password set only the empty text matches.
 #pragma once
 
+#include "app/core/common/registry_root.h"
 #include "platform/base/result.h"
 
 #include <QString>
 
 namespace marovelion::catalogue {
 
-inline const QString kPasswordKey = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Objektverwaltung");
+inline const QString kPasswordKey = kRegistryRoot + QStringLiteral("\\Objektverwaltung");
 inline const QString kPasswordValue = QStringLiteral("Passwort");
 
 // The stored value ("" when missing).

@@ -1,5 +1,6 @@
 #include "app/projects/projekt_explorer.h"
 
+#include "app/core/common/registry_root.h"
 #include "app/projects/project_icons.h"
 #include "app/projects/project_transfer.h"
 
@@ -37,7 +38,7 @@ namespace {
 
 const QString kRootCaption = QStringLiteral("Korvalin Marovelion 5-Projekte");
 const QString kCategoryCaptions = QStringLiteral("ZeichnungenRasterdatenTexteTabellenSachdatenMultimedia");
-const QString kFileTypeKey = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Projektmanager\\Dateityp");
+const QString kFileTypeKey = kRegistryRoot + QStringLiteral("\\Projektmanager\\Dateityp");
 const QString kExportCaption = QStringLiteral("Projektinformationen exportieren");
 const QString kImportCaption = QStringLiteral("Projektinformationen importieren");
 const QString kLineBreak = QStringLiteral("\r\n");

@@ -9,6 +9,7 @@
 #include "app/core/startup/startup.h"
 #include "lib/class_registry.h"
 #include "lib/global_store.h"
+#include "platform/com/component_object.h"
 #include "platform/com/server_lookup.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -35,26 +36,6 @@ MRV2000* gApplication = nullptr;
 const QString kDesktopKey = QStringLiteral("Control Panel\\Desktop");
 const QString kForegroundLock = QStringLiteral("ForegroundLockTimeout");
 
-// The COM component as clients see it through COMCOMPONENT.
-class ComComponentObject : public platform::com::AutomationObject {
-public:
-    ComComponentObject(platform::com::LocalServer* server, QObject* parent)
-        : AutomationObject(parent), server_(server) {
-        addProperty(QStringLiteral("INTERACTIVE"), [this](CallContext&) -> Result<Variant> {
-            return Variant(server_->interactive());
-        });
-        addProperty(QStringLiteral("CLIENTCOUNT"), [this](CallContext&) -> Result<Variant> {
-            return Variant(server_->clientCount());
-        });
-        addProperty(QStringLiteral("LOCKED"), [this](CallContext&) -> Result<Variant> {
-            return Variant(server_->isLocked());
-        });
-    }
-
-private:
-    platform::com::LocalServer* server_;
-};
-
 }  // namespace
 
 MRV2000::MRV2000(QStringList arguments, QString programPath)
@@ -71,7 +52,7 @@ MRV2000::MRV2000(QStringList arguments, QString programPath)
     PROCESSCOMMANDLINE();
 
     server_ = std::make_unique<platform::com::LocalServer>(arguments_);
-    component_ = std::make_unique<ComComponentObject>(server_.get(), nullptr);
+    component_ = std::make_unique<platform::com::ComponentObject>(server_.get());
     if (platform::Status s = server_->registerClass(QLatin1String(kMrvProgId), this); !s)
         LOGGING(QStringLiteral("ActiveX-Server nicht angemeldet: ") + s.message());
     if (server_->interactive())

@@ -8,6 +8,10 @@ namespace marovelion {
 
 enum class AcadRelease { None, R14, R15 };
 
+// The CAD program's key of release 15 under HKEY_LOCAL_MACHINE (its products, "CurVer") and
+// under HKEY_CURRENT_USER (the profiles of a product).
+inline const QString kR15Key = QStringLiteral("Software\\Autodesk\\AutoCAD\\R15.0");
+
 // The release named by a version text, testing "15" first (the command channel, the start,
 // new drawings, the profile check).
 AcadRelease acadReleaseFifteenFirst(const QString& version);

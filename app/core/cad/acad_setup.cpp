@@ -1,6 +1,7 @@
 // Version, profile and support-path set-up of AutoCAD.
 #include "app/core/cad/acad_error.h"
 #include "app/core/cad/acad_link.h"
+#include "app/core/cad/acad_names.h"
 #include "app/core/cad/acad_retry.h"
 #include "app/core/cad/acad_support_path.h"
 #include "app/core/common/program_log.h"
@@ -20,7 +21,6 @@ using platform::com::Variant;
 namespace {
 
 const QString kAcadKey = QStringLiteral("Software\\Autodesk\\AutoCAD");
-const QString kR15Key = QStringLiteral("Software\\Autodesk\\AutoCAD\\R15.0");
 const QString kStartCaption = QStringLiteral("AutoCAD - Start");
 
 QString lines(std::initializer_list<QString> parts) {

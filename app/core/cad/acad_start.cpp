@@ -1,8 +1,10 @@
 // Starting AutoCAD for the add-on and attaching to it.
 #include "app/core/cad/acad_error.h"
 #include "app/core/cad/acad_link.h"
+#include "app/core/cad/acad_names.h"
 #include "app/core/common/language_texts.h"
 #include "app/core/common/program_log.h"
+#include "app/core/common/registry_root.h"
 #include "lib/class_registry.h"
 #include "lib/global_store.h"
 #include "platform/com/server_lookup.h"
@@ -16,8 +18,6 @@ using platform::com::Variant;
 
 namespace {
 
-const QString kRoot = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5");
-const QString kR15Key = QStringLiteral("Software\\Autodesk\\AutoCAD\\R15.0");
 const QString kProductName = QStringLiteral("Korvalin Marovelion 5");
 
 // How long the start waits for AutoCAD to name its version, and how often it restarts
@@ -47,11 +47,11 @@ void AcadLink::ACADSTART() {
 
     Class_HKCU hkcu;
     Class_HKLM hklm;
-    QString profile = hkcu.GetString(kRoot + QStringLiteral("\\Extras"), QStringLiteral("ACAD-Profil"));
+    QString profile = hkcu.GetString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("ACAD-Profil"));
     if (profile.isEmpty()) profile = iniString(QStringLiteral("ACAD"), QStringLiteral("Profil"));
     if (profile.isEmpty()) profile = QLatin1String(kDefaultAcadProfile);
     const bool unloadTopobase =
-        hkcu.GetString(kRoot + QStringLiteral("\\Extras"), QStringLiteral("TB_BASIS_UNLOAD")) == QLatin1String("1");
+        hkcu.GetString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("TB_BASIS_UNLOAD")) == QLatin1String("1");
 
     CHKACADCURVER();
 
@@ -110,7 +110,7 @@ void AcadLink::ACADSTART() {
                 const bool checked = !guarded([&] {
                     if (!CHKACADPROFILE(profile))
                         return;
-                    const bool show = hkcu.GetInt(kRoot, QStringLiteral("ShowAcadOnStartup")) == 1;
+                    const bool show = hkcu.GetInt(kRegistryRoot, QStringLiteral("ShowAcadOnStartup")) == 1;
                     ACADSETPROPERTY(AcadProperty::VISIBLE, Variant(show));
                     LOGGING(QStringLiteral("Prüfe Supportpfad mit Ausgangsverzeichnis: ") + settings_.sysPath);
                     pathComplete = CHKACADSUPPORTPATH(settings_.sysPath, kProductName);

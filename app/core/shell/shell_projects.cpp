@@ -20,14 +20,14 @@ QStringList ReadRecentProjects() {
     Class_HKCU reg;
     QStringList five;
     for (int i = 1; i <= 5; ++i)
-        five << reg.GetString(QString::fromLatin1(kRecentProjectsKey), QString::number(i));
+        five << reg.GetString(kRecentProjectsKey, QString::number(i));
     return five;
 }
 
 void WriteRecentProjects(const QStringList& five) {
     Class_HKCU reg;
     for (int i = 1; i <= 5; ++i)
-        reg.WriteString(QString::fromLatin1(kRecentProjectsKey), QString::number(i), five.value(i - 1));
+        reg.WriteString(kRecentProjectsKey, QString::number(i), five.value(i - 1));
 }
 
 QStringList RotateRecentProjects(const QStringList& five, const QString& name) {

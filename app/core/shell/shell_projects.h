@@ -2,12 +2,14 @@
 // "SOFTWARE\Veldrak\Korvalin\Marovelion5\Projekte", values "1" (newest) to "5" (oldest).
 #pragma once
 
+#include "app/core/common/registry_root.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace marovelion {
 
-inline constexpr char kRecentProjectsKey[] = "SOFTWARE\\Veldrak\\Korvalin\\Marovelion5\\Projekte";
+inline const QString kRecentProjectsKey = kRegistryRoot + QStringLiteral("\\Projekte");
 
 // The five values, absent ones as the empty text.
 QStringList ReadRecentProjects();

@@ -49,7 +49,7 @@ TEST(RecentProjects, RegistryKeepsAllFive) {
     WriteRecentProjects({"A", "", "C", "", "E"});
     EXPECT_EQ(ReadRecentProjects(), (QStringList{"A", "", "C", "", "E"}));
     Class_HKCU reg;
-    EXPECT_EQ(reg.GetString(QString::fromLatin1(kRecentProjectsKey), QStringLiteral("3")), QStringLiteral("C"));
+    EXPECT_EQ(reg.GetString(kRecentProjectsKey, QStringLiteral("3")), QStringLiteral("C"));
 }
 
 TEST(ProjectKey, TransliteratesAndJoins) {

@@ -13,6 +13,7 @@
 // empty and the settings-file entry only when it is.
 #pragma once
 
+#include "app/core/common/registry_root.h"
 #include "lib/global_store.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/std/ini_file_object.h"
@@ -23,7 +24,6 @@
 
 namespace marovelion {
 
-inline const QString kRegistryRoot = QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5");
 inline const QString kSettingsFileName = QStringLiteral("Korvalin.INI");
 
 extern std::shared_ptr<IniFileSpec> OINI;
