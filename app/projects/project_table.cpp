@@ -42,7 +42,8 @@ OpenOptions projectOptions(bool shared, bool readOnly) {
 // the start-up opened it, else the counter table of the current directory.
 qint64 takeProjectNumber(const dbAutoInc::LowestFree& lowest, QString* reason) {
     const auto failed = [&](const QString& why) {
-        if (reason) *reason = why.isEmpty() ? QStringLiteral("Die Zählertabelle gibt keine neue Projektnummer her.") : why;
+        if (reason)
+            *reason = why.isEmpty() ? QStringLiteral("Die Zählertabelle gibt keine neue Projektnummer her.") : why;
         return qint64{0};
     };
     if (DBZAEHLER && DBZAEHLER->Used()) {
@@ -266,7 +267,8 @@ QString headerProblem(const QString& windowsPath) {
     const qint64 size = f.size();
     if (size == 0) return QStringLiteral("Die Datei ist leer.");
     const QByteArray head = f.read(32);
-    if (head.size() < 32) return QStringLiteral("Der Tabellenkopf ist unvollständig (die Datei ist %1 Byte lang).").arg(size);
+    if (head.size() < 32)
+        return QStringLiteral("Der Tabellenkopf ist unvollständig (die Datei ist %1 Byte lang).").arg(size);
     if (!looksLikeTable(windowsPath)) return QStringLiteral("Die Datei ist keine dBASE-Tabelle.");
     const int headerLength = static_cast<unsigned char>(head[8]) | (static_cast<unsigned char>(head[9]) << 8);
     if (headerLength < 33 || headerLength > size)
@@ -276,9 +278,9 @@ QString headerProblem(const QString& windowsPath) {
 }
 
 QString unreadable(const QString& file, const QString& reason) {
-    return QStringLiteral("Die Projektdatenbank \"%1\" kann nicht gelesen werden:\r\n%2\r\nSie wird nicht durch eine "
-                          "leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung wieder her; das Programm "
-                          "wird beendet.")
+    return QStringLiteral("Die Projektdatenbank \"%1\" kann nicht gelesen werden:\r\n%2\r\nSie wird nicht durch "
+                          "eine leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung wieder her; das "
+                          "Programm wird beendet.")
         .arg(file, reason);
 }
 

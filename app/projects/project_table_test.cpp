@@ -608,7 +608,8 @@ TEST(ProjectNumberChild, AddsProjects) {
     PM_DB table;
     ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
     for (int i = 0; i < 15; ++i) {
-        const platform::Result<qint64> added = addProject(table, NewProject{QStringLiteral("%1 %2").arg(prefix).arg(i), {}, {}});
+        const NewProject project{QStringLiteral("%1 %2").arg(prefix, QString::number(i)), {}, {}};
+        const platform::Result<qint64> added = addProject(table, project);
         ASSERT_TRUE(added.ok()) << added.message().toStdString();
     }
 }
@@ -628,7 +629,8 @@ TEST_F(ProjectTable, TwoCreatorsWithAPutBackCounterNeverMakeTwoRowsOfOneNumber) 
         env.insert(QStringLiteral("KORVALIN_NUMBERS_PREFIX"), QString::fromLatin1(prefix));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProjectNumberChild.AddsProjects")});
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=ProjectNumberChild.AddsProjects")});
         children.push_back(std::move(p));
     }
     for (auto& p : children) {
@@ -675,7 +677,8 @@ TEST_F(ProjectTable, ARegisterWithADamagedHeadIsNeverReplacedAndTheReasonNamesTh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* f : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX"}) QFile::remove(file(QString::fromLatin1(f)));
+        for (const char* f : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX"})
+            QFile::remove(file(QString::fromLatin1(f)));
         ASSERT_TRUE(CHKPROJEKTDB());
         addProjects({{1000, QStringLiteral("Nord")}, {1001, QStringLiteral("Süd")}, {1002, QStringLiteral("Ost")}});
         c.damage(file(QStringLiteral("PROJEKTE.DBF")));
@@ -706,7 +709,8 @@ TEST_F(ProjectTable, ACountTheFileCannotHoldFallsOnlyWithADatedCopyALongerFileWi
 
     // A killed writer: a fourth record in the file, the header still counting three.
     {
-        QByteArray longer = whole.left(headerLength + 3 * recordLength) + whole.mid(headerLength + 2 * recordLength, recordLength) + '\x1A';
+        const QByteArray longer = whole.left(headerLength + 3 * recordLength) +
+                                  whole.mid(headerLength + 2 * recordLength, recordLength) + '\x1A';
         ASSERT_TRUE(testing_env::writeFile(dbf, longer));
         const ProjectRegisterCheck check = checkProjectRegister();
         EXPECT_TRUE(check.present);

@@ -696,9 +696,9 @@ TEST_F(NewProjectWizard, ADataDirectoryThatCannotBeWrittenIsReadAndSaidOnce) {
     const QStringList args{QStringLiteral("--gtest_filter=NewProjectWizardReadOnly.Child")};
     // As an ordinary user: the administrator may write anywhere.
     if (::geteuid() == 0)
-        p.start(QStringLiteral("setpriv"),
-                QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath()} +
-                    args);
+        p.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                       QCoreApplication::applicationFilePath()} +
+                                               args);
     else
         p.start(QCoreApplication::applicationFilePath(), args);
     ASSERT_TRUE(p.waitForFinished(120000));

@@ -68,8 +68,8 @@ void showStartupNotices(QWidget* owner, const QString& dataDirectory) {
         // The directory may be writable while its files are not: the tables say it then.
         if (problem.isEmpty() && !readOnly.isEmpty()) {
             for (QString& path : readOnly) path = platform::fs::windowsPath(path);
-            problem = QStringLiteral("Diese Tabellen können nicht beschrieben werden und werden nur zum Lesen geöffnet; "
-                                     "Änderungen an ihnen können nicht gespeichert werden:\r\n%1")
+            problem = QStringLiteral("Diese Tabellen können nicht beschrieben werden und werden nur zum Lesen "
+                                     "geöffnet; Änderungen an ihnen können nicht gespeichert werden:\r\n%1")
                           .arg(readOnly.join(QStringLiteral("\r\n")));
         }
         if (!problem.isEmpty()) {
@@ -78,11 +78,12 @@ void showStartupNotices(QWidget* owner, const QString& dataDirectory) {
         }
     }
     for (const platform::xbase::CountRepair& r : platform::xbase::takeCountRepairs())
-        show(owner, QStringLiteral("Die Tabelle \"%1\" war beschädigt: Ihr Kopf zählt %2 Datensätze, die Datei enthält "
-                                   "aber nur %3 vollständige.\r\nSie wurde auf %3 Datensätze berichtigt. Die Datei, wie "
-                                   "sie vorher war, liegt als \"%4\" daneben.")
-                        .arg(platform::fs::windowsPath(r.path), QString::number(r.headerCount),
-                             QString::number(r.recordsInFile), platform::fs::windowsPath(r.copy)));
+        show(owner,
+             QStringLiteral("Die Tabelle \"%1\" war beschädigt: Ihr Kopf zählt %2 Datensätze, die Datei enthält "
+                            "aber nur %3 vollständige.\r\nSie wurde auf %3 Datensätze berichtigt. Die Datei, wie "
+                            "sie vorher war, liegt als \"%4\" daneben.")
+                 .arg(platform::fs::windowsPath(r.path), QString::number(r.headerCount),
+                      QString::number(r.recordsInFile), platform::fs::windowsPath(r.copy)));
     const QStringList notes = std::exchange(pending(), {});
     for (const QString& text : notes) show(owner, text);
 }
