@@ -1,11 +1,17 @@
 #include "app/projects/new_project.h"
 
+#include "app/core/startup/startup_notices.h"
+#include "app/projects/project_name_check.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/win_path.h"
 #include "platform/sys/computer_name.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QStringList>
+#include <QThread>
 #include <QTime>
 
 namespace marovelion {
@@ -13,11 +19,51 @@ namespace marovelion {
 using platform::Result;
 using platform::xbase::Value;
 
-Result<qint64> addProject(PM_DB& table, const NewProject& project) {
+namespace {
+
+constexpr int kRegisterLockWaitMs = 30000;
+
+// The register's file lock, waited for: another workstation holds it only while it adds a project.
+bool lockRegister(PM_DB& table) {
+    QDeadlineTimer deadline(kRegisterLockWaitMs);
+    for (int attempt = 0;; ++attempt) {
+        if (table.FLock()) return true;
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(attempt < 20 ? 1 : 20);
+    }
+}
+
+}  // namespace
+
+Result<qint64> addProject(PM_DB& table, const NewProject& project, bool* nameTaken) {
+    if (nameTaken) *nameTaken = false;
     if (!table.Used()) return Result<qint64>::failure(table.ErrorText());
-    const qint64 number = nextProjectNumber();
-    if (number <= 0)
-        return Result<qint64>::failure(QStringLiteral("Die Zählertabelle gibt keine neue Projektnummer her."));
+    if (table.OpenedReadOnly()) {
+        const QString problem =
+            dataDirectoryWriteProblem(platform::fs::withTrailingBackslash(platform::fs::currentDirectory()));
+        return Result<qint64>::failure(
+            !problem.isEmpty() ? problem
+                               : QStringLiteral("Die Projektdatenbank kann nicht beschrieben werden, sie ist nur zum "
+                                                "Lesen geöffnet."));
+    }
+    // The name was free when the user chose it; another workstation may have made a project of
+    // it since. Looked at again under the register's lock, which every adder takes, and kept
+    // until the record is committed.
+    if (!lockRegister(table))
+        return Result<qint64>::failure(
+            QStringLiteral("Die Projektdatenbank ist von einem anderen Benutzer gesperrt. Bitte versuchen Sie es "
+                           "gleich noch einmal."));
+    struct Release {
+        PM_DB& t;
+        ~Release() { t.Unlock(); }
+    } release{table};
+    if (platform::Status free = checkProjectNameFreeIn(table, project.name); !free.ok()) {
+        if (nameTaken) *nameTaken = true;
+        return Result<qint64>::failure(free.message());
+    }
+    QString reason;
+    const qint64 number = nextProjectNumber(&reason);
+    if (number <= 0) return Result<qint64>::failure(reason);
     if (!table.Append()) return Result<qint64>::failure(table.ErrorText());
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     const QDate today = QDate::currentDate();
@@ -43,13 +89,11 @@ Result<qint64> addProject(PM_DB& table, const NewProject& project) {
     }
     (void)MAKEPROJEKTPATHS(paths);
     if (!table.Commit()) {
-        const QString reason = table.ErrorText();
+        const QString failure = table.ErrorText();
         (void)table.Delete();
         (void)table.Commit();
-        table.Unlock();
-        return Result<qint64>::failure(reason);
+        return Result<qint64>::failure(failure);
     }
-    table.Unlock();
     return number;
 }
 

@@ -28,7 +28,9 @@ struct NewProject {
     QString description;
 };
 
-// Answers the project's number, or the German reason why it was not written.
-platform::Result<qint64> addProject(PM_DB& table, const NewProject& project);
+// Answers the project's number, or the German reason why it was not written. The register's
+// file lock is held from the name's check to the commit: a name another workstation took since
+// the caller's check is refused with the register check's text, and `nameTaken` then set.
+platform::Result<qint64> addProject(PM_DB& table, const NewProject& project, bool* nameTaken = nullptr);
 
 }  // namespace marovelion

@@ -23,18 +23,25 @@ Status checkProjectNameForRegister(const QString& name, qint64 ownNumber) {
             QStringLiteral("Der Projektname darf höchstens %1 Zeichen lang sein!").arg(kNameWidth));
     {
         PM_DB table;
-        if (table.Used() && findProject(table, stored)) {
-            const QString key = platform::xbase::SeekKey(stored);
-            for (; !table.EoF() && platform::xbase::SeekKey(table.FieldGetTrim(QStringLiteral("P_NAME"))) == key;
-                 table.Skip()) {
-                if (static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()) == ownNumber) continue;
-                return Status::failure(QStringLiteral("Das Projekt >") + stored +
-                                       QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' "
-                                                      "oder geben Sie einen anderen Projektnamen ein!"));
-            }
+        if (table.Used()) {
+            if (Status free = checkProjectNameFreeIn(table, name, ownNumber); !free.ok()) return free;
         }
     }
     return checkProjectName(name);
+}
+
+Status checkProjectNameFreeIn(MyServer& table, const QString& name, qint64 ownNumber) {
+    const QString stored = platform::xbase::Trim(name);
+    if (!findProject(table, stored)) return Status();
+    const QString key = platform::xbase::SeekKey(stored);
+    for (; !table.EoF() && platform::xbase::SeekKey(table.FieldGetTrim(QStringLiteral("P_NAME"))) == key;
+         table.Skip()) {
+        if (static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()) == ownNumber) continue;
+        return Status::failure(QStringLiteral("Das Projekt >") + stored +
+                               QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' "
+                                              "oder geben Sie einen anderen Projektnamen ein!"));
+    }
+    return Status();
 }
 
 }  // namespace marovelion

@@ -13,8 +13,15 @@
 
 #include <QString>
 
+class MyServer;
+
 namespace marovelion {
 
 platform::Status checkProjectNameForRegister(const QString& name, qint64 ownNumber = 0);
+
+// Only the register part of that check, through the caller's handle (whose record pointer moves):
+// for the one who adds the project, under the register's lock, so that a project of the name
+// another workstation made meanwhile is found. The same text as above.
+platform::Status checkProjectNameFreeIn(MyServer& table, const QString& name, qint64 ownNumber = 0);
 
 }  // namespace marovelion

@@ -5,6 +5,8 @@
 
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/startup.h"
+#include "app/core/startup/startup_notices.h"
+#include "app/projects/project_table.h"
 
 namespace marovelion {
 
@@ -33,7 +35,11 @@ void dateiProjektNeu(MYSHELLWINDOW& shell) {
 
 void RegisterProjects() {
     marovelion::SubsystemStartupSteps& steps = marovelion::registeredStartupSteps();
-    steps.chkProjektDb = [] { return CHKPROJEKTDB(); };
+    steps.chkProjektDb = [] {
+        const ProjectRegisterCheck check = checkProjectRegister();
+        if (!check.notice.isEmpty()) noteAtStartup(check.notice);
+        return check.present;
+    };
     steps.chkDbFestsetz = [] { CHKDBFESTSETZ(); };
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("PROJEKTEXPLORER"),
                                        [](MYSHELLWINDOW& shell) -> QWidget* { return new PROJEKTEXPLORER(&shell); });

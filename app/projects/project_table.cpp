@@ -13,6 +13,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace marovelion {
 
 namespace {
@@ -38,13 +40,31 @@ OpenOptions projectOptions(bool shared, bool readOnly) {
 
 // A new project number from the counter key "P_NR": the application's counter object when
 // the start-up opened it, else the counter table of the current directory.
+qint64 takeProjectNumber(const dbAutoInc::LowestFree& lowest, QString* reason) {
+    const auto failed = [&](const QString& why) {
+        if (reason)
+            *reason = why.isEmpty() ? QStringLiteral("Die Zählertabelle gibt keine neue Projektnummer her.") : why;
+        return qint64{0};
+    };
+    if (DBZAEHLER && DBZAEHLER->Used()) {
+        const qint64 id = DBZAEHLER->NewID(kProjectCounterKey, lowest);
+        return id > 0 ? id : failed(DBZAEHLER->ErrorText());
+    }
+    std::unique_ptr<dbAutoInc> counters = OpenCounterTable();
+    if (!counters || !counters->Used() || !SeedProjectCounter(*counters))
+        return failed(counters ? counters->ErrorText() : QString());
+    const qint64 id = counters->NewID(kProjectCounterKey, lowest);
+    return id > 0 ? id : failed(counters->ErrorText());
+}
+
 }  // namespace
 
-qint64 nextProjectNumber() {
-    if (DBZAEHLER && DBZAEHLER->Used()) return DBZAEHLER->NewID(kProjectCounterKey);
-    std::unique_ptr<dbAutoInc> counters = OpenCounterTable();
-    if (!counters || !counters->Used() || !SeedProjectCounter(*counters)) return 0;
-    return counters->NewID(kProjectCounterKey);
+qint64 nextProjectNumber(QString* reason) {
+    return takeProjectNumber([] { return lowestFreeProjectNumber(); }, reason);
+}
+
+qint64 nextProjectNumberFrom(qint64 lowestFree, QString* reason) {
+    return takeProjectNumber([lowestFree] { return platform::Result<qint64>(lowestFree); }, reason);
 }
 
 namespace {
@@ -112,6 +132,13 @@ void carryOldRecords(MyServer& target) {
     platform::xbase::Table& source = **old;
     (void)source.setOrder(0);
     const platform::xbase::Structure fields = projectStructure();
+    // The new register is ours alone while it is filled: the numbers a new one must stay above
+    // are those the records bring along.
+    qint64 lowestFree = 0;
+    if (source.fieldPos(QStringLiteral("P_NR")) > 0)
+        for (Status s = source.goTop(); s.ok() && !source.eof(); s = source.skip())
+            if (auto kept = source.fieldGet(QStringLiteral("P_NR")); kept.ok() && kept->isNumber())
+                lowestFree = std::max(lowestFree, static_cast<qint64>(kept->numberValue()) + 1);
     for (Status s = source.goTop(); s.ok() && !source.eof(); s = source.skip()) {
         if (source.deleted()) continue;
         if (!target.Append()) break;
@@ -120,7 +147,7 @@ void carryOldRecords(MyServer& target) {
             if (f.name == u"P_NR") {
                 auto kept = source.fieldGet(f.name);
                 const qint64 number = kept.ok() && kept->isNumber() ? static_cast<qint64>(kept->numberValue()) : 0;
-                v = Value(number > 0 ? number : nextProjectNumber());
+                v = Value(number > 0 ? number : nextProjectNumberFrom(lowestFree));
             } else {
                 const QString from = f.name == u"P_NAME" && source.fieldPos(QStringLiteral("NAME")) > 0
                                          ? QStringLiteral("NAME")
@@ -228,10 +255,45 @@ std::vector<PM_DB_Gen::IndexEntry> PM_DB_Gen::INDEXLIST() {
 
 PM_DB::PM_DB(const QString& file, bool, bool, const QString& driver) : PM_DB_Gen(file, true, false, driver) {}
 
-bool CHKPROJEKTDB() {
+namespace {
+
+// What is wrong with the head of a file that should be a table, in German; empty when its head
+// is whole (whatever else may be wrong with it).
+QString headerProblem(const QString& windowsPath) {
+    auto path = platform::fs::nativePath(windowsPath);
+    if (!path.ok()) return path.message();
+    QFile f(*path);
+    if (!f.open(QIODevice::ReadOnly)) return f.errorString();
+    const qint64 size = f.size();
+    if (size == 0) return QStringLiteral("Die Datei ist leer.");
+    const QByteArray head = f.read(32);
+    if (head.size() < 32)
+        return QStringLiteral("Der Tabellenkopf ist unvollständig (die Datei ist %1 Byte lang).").arg(size);
+    if (!looksLikeTable(windowsPath)) return QStringLiteral("Die Datei ist keine dBASE-Tabelle.");
+    const int headerLength = static_cast<unsigned char>(head[8]) | (static_cast<unsigned char>(head[9]) << 8);
+    if (headerLength < 33 || headerLength > size)
+        return QStringLiteral("Der Tabellenkopf ist unvollständig (%1 Byte angegeben, die Datei ist %2 Byte lang).")
+            .arg(QString::number(headerLength), QString::number(size));
+    return {};
+}
+
+QString unreadable(const QString& file, const QString& reason) {
+    return QStringLiteral("Die Projektdatenbank \"%1\" kann nicht gelesen werden:\r\n%2\r\nSie wird nicht durch "
+                          "eine leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung wieder her; das "
+                          "Programm wird beendet.")
+        .arg(file, reason);
+}
+
+}  // namespace
+
+ProjectRegisterCheck checkProjectRegister() {
+    ProjectRegisterCheck result;
+    const QString shown = platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) + kDbf;
     bool convert = false;
-    if (!platform::fs::exists(kFpt) && looksLikeTable(kDbf) && !platform::fs::exists(kOldDbf) &&
-        platform::fs::renameFile(kDbf, kOldDbf).ok()) {
+    // Only a table whose head is whole is taken for one of the older layout: anything else
+    // renamed away would leave the start an empty register in its place.
+    if (!platform::fs::exists(kFpt) && looksLikeTable(kDbf) && headerProblem(kDbf).isEmpty() &&
+        !platform::fs::exists(kOldDbf) && platform::fs::renameFile(kDbf, kOldDbf).ok()) {
         if (!platform::fs::exists(kDbt)) {
             convert = true;  // no memo file at all: the records come across with empty memos
         } else if (!platform::fs::exists(kOldDbt) && platform::fs::renameFile(kDbt, kOldDbt).ok()) {
@@ -243,26 +305,53 @@ bool CHKPROJEKTDB() {
     bool created = false;
     if (!platform::fs::exists(kDbf)) {
         auto path = platform::fs::nativePath(kDbf);
-        if (!path.ok() || !platform::xbase::Table::create(*path, projectStructure()).ok())
-            return platform::fs::exists(kDbf);
+        const Status made = path.ok() ? platform::xbase::Table::create(*path, projectStructure()) : path.status();
+        if (!made.ok()) {
+            result.present = platform::fs::exists(kDbf);
+            result.notice = QStringLiteral("Die Projektdatenbank \"%1\" fehlt und kann nicht angelegt werden:\r\n%2")
+                                .arg(shown, made.message());
+            return result;
+        }
         created = true;
     }
-    bool opened = true;
     if (!platform::fs::exists(kCdx) || created) {
         // Opened exclusively, the class builds both orders over every record it then holds.
         MyServer table(QStringLiteral("PROJEKTE"), false);
-        opened = table.Used();
-        if (opened) {
+        if (table.Used()) {
             if (convert) carryOldRecords(table);
             for (const auto& order : projectOrders())
                 table.CreateOrder(order.name, QStringLiteral("PROJEKTE"), order.keyExpression);
             table.Close();
         }
     }
-    // A file of that name that is no table is no register either: the start must not go on
-    // with it as though it were one. A table that is only busy elsewhere counts as present.
-    return platform::fs::exists(kDbf) && (opened || looksLikeTable(kDbf));
+    // A register whose head is damaged, or a file of that name that is no table, is no register
+    // the start may go on with, nor one to be replaced.
+    if (const QString problem = headerProblem(kDbf); !problem.isEmpty()) {
+        result.notice = unreadable(shown, problem);
+        return result;
+    }
+    // Opened as every window opens it, so that a count the file cannot hold is mended (with its
+    // copy kept) now, while the start can still say so.
+    auto path = platform::fs::nativePath(kDbf);
+    platform::xbase::OpenOptions o;
+    o.shared = true;
+    auto opened = path.ok() ? platform::xbase::Table::open(*path, o)
+                            : platform::Result<std::unique_ptr<platform::xbase::Table>>(path.status());
+    if (!opened.ok()) {
+        // Busy elsewhere, or its index or memo unreadable: the register is there, but the user
+        // must know why it shows no projects.
+        result.present = true;
+        result.notice = QStringLiteral("Die Projektdatenbank \"%1\" kann zur Zeit nicht geöffnet werden:\r\n%2\r\n"
+                                       "Die Projekte werden erst angezeigt, wenn sie wieder geöffnet werden kann.")
+                            .arg(shown, opened.message());
+        return result;
+    }
+    (void)(*opened)->close();
+    result.present = true;
+    return result;
 }
+
+bool CHKPROJEKTDB() { return checkProjectRegister().present; }
 
 bool CHKZEICHNUNGSDB() {
     dbZeichn table;

@@ -132,6 +132,9 @@ public:
     int NORDER() const { return 1; }
     // Whether the file opened was the class's own default (CDBFPATH + CNAME as they were).
     bool isDefaultFile() const { return defaultFile_; }
+    // Open for reading only: asked for, or the file could not be written (a write-protected
+    // data directory, see platform::xbase::setReadOnlyWhenDenied).
+    bool OpenedReadOnly() const { return Used() && table()->readOnly(); }
 
     // The descriptor attached to a field of the open table; null for none (table not open,
     // no such field).
@@ -168,8 +171,17 @@ public:
 };
 
 // Makes sure the project table exists with memo and index (see above); TRUE when
-// PROJEKTE.DBF exists in the current directory afterwards. Shows no message.
+// PROJEKTE.DBF exists in the current directory afterwards and is a register. Shows no message.
 bool CHKPROJEKTDB();
+// The same check, with what the user must be told: a register that is missing and cannot be
+// made, or whose head is damaged (cut short, empty, no table), is not `present` and is never
+// replaced by an empty one; a register that is present but cannot be opened now (busy, a
+// damaged index or memo) is present with a notice. Each notice names the file and the reason.
+struct ProjectRegisterCheck {
+    bool present = false;
+    QString notice;
+};
+ProjectRegisterCheck checkProjectRegister();
 // Opens and closes the drawing register so that its table exists; TRUE.
 bool CHKZEICHNUNGSDB();
 // Opens and closes the designation table so that it exists.
@@ -185,8 +197,12 @@ bool findProject(MyServer& table, const QString& name);
 bool findProject(MyServer& table, const QString& name, qint64 number);
 // A new project number from the counter key "P_NR" (the application's counter object, else
 // the counter table of the current directory); one no earlier call answered, in any process
-// sharing the data directory. 0 when none could be taken.
-qint64 nextProjectNumber();
+// sharing the data directory, and above every P_NR of the register of the current directory,
+// read under the counter's lock. 0 when none could be taken (`reason` then tells why).
+qint64 nextProjectNumber(QString* reason = nullptr);
+// The same, with the lowest free number given by the caller instead of read from the register:
+// for the conversion, which holds the new register exclusively while it fills it.
+qint64 nextProjectNumberFrom(qint64 lowestFree, QString* reason = nullptr);
 
 // The project names of the register, as stored without trailing blanks, in name order.
 QStringList ProjectNames();

@@ -2,23 +2,33 @@
 // carrying over of older tables, and finding a project by its whole name.
 #include "app/projects/project_table.h"
 
+#include "app/core/startup/counter_table.h"
+#include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "app/projects/new_project.h"
 #include "app/projects/register_servers.h"
+#include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_notes.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <functional>
+#include <set>
 
 using namespace marovelion;
 
@@ -541,6 +551,191 @@ TEST_F(ProjectTable, TheShippedDesignationTableIsUsedAsItIs) {
     dbFestsetz designations;
     ASSERT_TRUE(designations.Used());
     EXPECT_GT(designations.RecCount(), 10u);
+}
+
+// --- Project numbers against the register ------------------------------------------------
+
+// The counter row of "P_NR" set to `next`, as a copy put back from an older backup leaves it.
+void putCounterBack(const QString& dir, qint64 next) {
+    auto counters = OpenCounterTable(dir);
+    ASSERT_TRUE(counters->Used()) << counters->ErrorText().toStdString();
+    ASSERT_TRUE(SeedProjectCounter(*counters));
+    ASSERT_TRUE(SetCounter(*counters, kProjectCounterKey, next)) << counters->ErrorText().toStdString();
+    ASSERT_TRUE(counters->Close());
+}
+
+// A register whose counter was lost or put back from an older copy: the next project still gets
+// a number above every P_NR the register holds, deleted records counted (their drawings keep it).
+TEST_F(ProjectTable, ANewNumberIsAboveTheRegistersHighestWhateverTheCounterSays) {
+    ASSERT_EQ(DBZAEHLER, nullptr);  // the counter table of the current directory serves
+    const struct {
+        const char* what;
+        qint64 counter;  // 0: the counter table is lost
+    } cases[] = {{"lost", 0}, {"put back", 1001}, {"ahead", 1500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX", "AUTOINC.DBF", "AUTOINC.CDX"})
+            QFile::remove(file(QString::fromLatin1(f)));
+        ASSERT_TRUE(CHKPROJEKTDB());
+        addProjects({{1000, QStringLiteral("Nord")}, {1003, QStringLiteral("Süd")}, {1007, QStringLiteral("Alt")}});
+        {
+            PM_DB table;
+            ASSERT_TRUE(findProject(table, QStringLiteral("Alt")) && table.RLock() && table.Delete() && table.Commit());
+            table.Close();
+        }
+        if (c.counter > 0) putCounterBack(data.dataDir(), c.counter);
+        const qint64 expected = std::max<qint64>(1008, c.counter);
+        EXPECT_EQ(nextProjectNumber(), expected);
+        EXPECT_EQ(nextProjectNumber(), expected + 1);
+    }
+}
+
+// A register that cannot be read gives no number: nothing can say which are free.
+TEST_F(ProjectTable, NoNumberIsTakenWhileTheRegisterCannotBeRead) {
+    ASSERT_TRUE(testing_env::writeFile(file(QStringLiteral("PROJEKTE.DBF")), QByteArray(10, 'x')));
+    QString reason;
+    EXPECT_EQ(nextProjectNumber(&reason), 0);
+    EXPECT_TRUE(reason.contains(QStringLiteral("kann nicht gelesen werden"))) << reason.toStdString();
+}
+
+// One of the creators of the test below; skipped unless started by it.
+TEST(ProjectNumberChild, AddsProjects) {
+    const QString dir = qEnvironmentVariable("KORVALIN_NUMBERS_DBK");
+    if (dir.isEmpty()) GTEST_SKIP() << "started only by TwoCreatorsWithAPutBackCounterNeverMakeTwoRowsOfOneNumber";
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+    Table::setHideDeleted(true);
+    const QString prefix = qEnvironmentVariable("KORVALIN_NUMBERS_PREFIX");
+    PM_DB table;
+    ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+    for (int i = 0; i < 15; ++i) {
+        const NewProject project{QStringLiteral("%1 %2").arg(prefix, QString::number(i)), {}, {}};
+        const platform::Result<qint64> added = addProject(table, project);
+        ASSERT_TRUE(added.ok()) << added.message().toStdString();
+    }
+}
+
+// Two workstations create projects at once on a register whose counter was put back below its
+// numbers: every project gets a number of its own, all above the register's old ones.
+TEST_F(ProjectTable, TwoCreatorsWithAPutBackCounterNeverMakeTwoRowsOfOneNumber) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1000, QStringLiteral("Nord")}, {1001, QStringLiteral("Süd")}, {1002, QStringLiteral("Ost")},
+                 {1003, QStringLiteral("West")}, {1004, QStringLiteral("Mitte")}});
+    putCounterBack(data.dataDir(), 1000);
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const char* prefix : {"A", "B"}) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVALIN_NUMBERS_DBK"), data.dataDir());
+        env.insert(QStringLiteral("KORVALIN_NUMBERS_PREFIX"), QString::fromLatin1(prefix));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=ProjectNumberChild.AddsProjects")});
+        children.push_back(std::move(p));
+    }
+    for (auto& p : children) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    std::set<qint64> numbers;
+    const auto rows = records();
+    for (const auto& row : rows) numbers.insert(static_cast<qint64>(row[0].numberValue()));
+    EXPECT_EQ(rows.size(), 35u);
+    EXPECT_EQ(numbers.size(), rows.size());
+    EXPECT_EQ(*numbers.rbegin(), 1034);
+    expectIndexesSound();
+}
+
+// --- A damaged register at start -------------------------------------------------------------
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool cutTo(const QString& path, qint64 size) {
+    QFile f(path);
+    return f.resize(size);
+}
+
+QStringList datedCopies(const QString& dir) {
+    return QDir(dir).entryList({QStringLiteral("PROJEKTE_*")}, QDir::Files);
+}
+
+// Damaged heads are no register: the start is told which file and why, and nothing replaces
+// the file or renames it away.
+TEST_F(ProjectTable, ARegisterWithADamagedHeadIsNeverReplacedAndTheReasonNamesTheFile) {
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> damage;
+        const char* reason;
+    } cases[] = {
+        {"header cut short", [](const QString& p) { ASSERT_TRUE(cutTo(p, 200)); }, "Tabellenkopf ist unvollständig"},
+        {"no table", [](const QString& p) { ASSERT_TRUE(testing_env::writeFile(p, QByteArray(2000, 'x'))); },
+         "keine dBASE-Tabelle"},
+        {"empty file", [](const QString& p) { ASSERT_TRUE(cutTo(p, 0)); }, "Die Datei ist leer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX"})
+            QFile::remove(file(QString::fromLatin1(f)));
+        ASSERT_TRUE(CHKPROJEKTDB());
+        addProjects({{1000, QStringLiteral("Nord")}, {1001, QStringLiteral("Süd")}, {1002, QStringLiteral("Ost")}});
+        c.damage(file(QStringLiteral("PROJEKTE.DBF")));
+        const QByteArray before = readAll(file(QStringLiteral("PROJEKTE.DBF")));
+        for (bool withIndex : {true, false}) {
+            if (!withIndex) QFile::remove(file(QStringLiteral("PROJEKTE.CDX")));
+            const ProjectRegisterCheck check = checkProjectRegister();
+            EXPECT_FALSE(check.present);
+            EXPECT_TRUE(check.notice.contains(QStringLiteral("PROJEKTE.DBF"))) << check.notice.toStdString();
+            EXPECT_TRUE(check.notice.contains(QString::fromUtf8(c.reason))) << check.notice.toStdString();
+            EXPECT_EQ(readAll(file(QStringLiteral("PROJEKTE.DBF"))), before);
+            EXPECT_FALSE(exists(QStringLiteral("x_PROJEKTE.DBF")));
+        }
+    }
+}
+
+// A file cut inside its records: its count falls to what it holds only with a dated copy of the
+// file as it was beside it, and the repair is there for the start to tell. The usual repair
+// after a killed writer (a file longer than its header says) raises the count and keeps no copy.
+TEST_F(ProjectTable, ACountTheFileCannotHoldFallsOnlyWithADatedCopyALongerFileWithout) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1000, QStringLiteral("Nord")}, {1001, QStringLiteral("Süd")}, {1002, QStringLiteral("Ost")}});
+    (void)platform::xbase::takeCountRepairs();
+    const QString dbf = file(QStringLiteral("PROJEKTE.DBF"));
+    const QByteArray whole = readAll(dbf);
+    const int headerLength = static_cast<unsigned char>(whole[8]) | (static_cast<unsigned char>(whole[9]) << 8);
+    const int recordLength = static_cast<unsigned char>(whole[10]) | (static_cast<unsigned char>(whole[11]) << 8);
+
+    // A killed writer: a fourth record in the file, the header still counting three.
+    {
+        const QByteArray longer = whole.left(headerLength + 3 * recordLength) +
+                                  whole.mid(headerLength + 2 * recordLength, recordLength) + '\x1A';
+        ASSERT_TRUE(testing_env::writeFile(dbf, longer));
+        const ProjectRegisterCheck check = checkProjectRegister();
+        EXPECT_TRUE(check.present);
+        EXPECT_TRUE(check.notice.isEmpty()) << check.notice.toStdString();
+        EXPECT_TRUE(platform::xbase::takeCountRepairs().empty());
+        EXPECT_TRUE(datedCopies(data.dataDir()).isEmpty());
+        EXPECT_EQ(records().size(), 4u);
+    }
+    // Cut inside the first record.
+    ASSERT_TRUE(testing_env::writeFile(dbf, whole));
+    ASSERT_TRUE(cutTo(dbf, headerLength + recordLength / 2));
+    const QByteArray cut = readAll(dbf);
+    const ProjectRegisterCheck check = checkProjectRegister();
+    EXPECT_TRUE(check.present);
+    const std::vector<platform::xbase::CountRepair> repairs = platform::xbase::takeCountRepairs();
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_EQ(repairs[0].headerCount, 3u);
+    EXPECT_EQ(repairs[0].recordsInFile, 0u);
+    EXPECT_EQ(QFileInfo(repairs[0].path).fileName(), QStringLiteral("PROJEKTE.DBF"));
+    const QStringList copies = datedCopies(data.dataDir());
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(QFileInfo(repairs[0].copy).fileName(), copies[0]);
+    EXPECT_TRUE(copies[0].endsWith(QStringLiteral(".DBF"))) << copies[0].toStdString();
+    EXPECT_EQ(readAll(repairs[0].copy), cut);  // the file as it was, header count 3 and all
+    EXPECT_EQ(records().size(), 0u);
 }
 
 }  // namespace

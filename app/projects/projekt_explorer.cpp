@@ -77,10 +77,11 @@ QString numberText(double n) { return QString::number(static_cast<qint64>(n)); }
 // file that happens to bear a project's name is no project.
 constexpr int kProjectNumberRole = Qt::UserRole + 100;
 
-// The P_NR a project item's name carries ("P_1000"); 0 for none.
+// The P_NR a project item's name carries ("P_1000", "P_1000_7" for a second record of that
+// number in record 7); 0 for none.
 qint64 numberOfItem(const QTreeWidgetItem* item) {
     const QString name = TreeView::ItemName(item);
-    return name.size() > 2 ? name.mid(2).toLongLong() : 0;
+    return name.size() > 2 ? name.mid(2).section(u'_', 0, 0).toLongLong() : 0;
 }
 
 QString dataDirectory() {
@@ -304,10 +305,11 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
                 }
             }
             const QString recno = QString::number(t.RecNo());
-            const QString projectItem =
-                QStringLiteral("P_") + numberText(t.FieldGet(QStringLiteral("P_NR")).numberValue());
-            if (!tree->AddItem(QStringLiteral("PROJEKT"), projectItem, name, name, 2, 1))
-                continue;  // a second record of the same number: its tree item exists already
+            QString projectItem = QStringLiteral("P_") + numberText(t.FieldGet(QStringLiteral("P_NR")).numberValue());
+            // A register from before the number check may hold two projects of one number (a lost
+            // counter gave it twice): the second is a project all the same and gets an item too.
+            if (tree->GetItem(projectItem)) projectItem += u'_' + recno;
+            if (!tree->AddItem(QStringLiteral("PROJEKT"), projectItem, name, name, 2, 1)) continue;
             for (const Category& c : kCategories)
                 tree->AddItem(projectItem, QLatin1String(c.namePrefix) + recno, QLatin1String(c.caption), name, c.image,
                               c.image - 1);

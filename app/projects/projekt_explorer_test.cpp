@@ -199,6 +199,25 @@ TEST_F(ExplorerTest, TreeHoldsEveryProjectWithItsSixCategoriesAndTheListShowsThe
     EXPECT_EQ(shell->findChildren<PROJEKTEXPLORER*>().size(), 1);
 }
 
+// A register from before the number check, where a lost counter gave one number twice: both
+// projects stand in the tree, and each item acts on its own project.
+TEST_F(ExplorerTest, TwoProjectsOfOneNumberAreBothShown) {
+    addProject(1000, QStringLiteral("Nord"));
+    addProject(1000, QStringLiteral("Bahnhof"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    QTreeWidgetItem* root = e->Tree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(children(root), (QStringList{"Bahnhof", "Nord"}));
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->childCount(), 6);
+    EXPECT_EQ(root->child(1)->childCount(), 6);
+    for (int i = 0; i < 2; ++i) {
+        e->TREEVIEWMOUSEBUTTONDOWN(root->child(i));
+        EXPECT_EQ(e->CurrentProject(), root->child(i)->text(0));
+    }
+}
+
 TEST_F(ExplorerTest, AnEmptyRegisterShowsTheRootAloneAndDisablesTheProjectCommands) {
     PROJEKTEXPLORER* e = openExplorer();
     ASSERT_NE(e, nullptr);

@@ -240,8 +240,14 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
         }
     }
     // Nothing is announced or opened unless the record was written.
-    if (const platform::Result<qint64> added = addProject(*table_, project); !added) {
-        refuse(added.message());
+    bool nameTaken = false;
+    if (const platform::Result<qint64> added = addProject(*table_, project, &nameTaken); !added) {
+        // Made elsewhere since page 1: the same box as there.
+        if (nameTaken)
+            platform::gui::ModalSeam::instance().messageBox(this, QStringLiteral("Neues Projekt"), added.message(),
+                                                            platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+        else
+            refuse(added.message());
         return;
     }
     table_->Close();

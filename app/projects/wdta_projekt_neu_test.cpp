@@ -6,8 +6,10 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/startup/settings_keys.h"
+#include "app/core/startup/startup_notices.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/project_paths.h"
+#include "app/projects/project_table.h"
 #include "app/projects/projects.h"
 #include "app/projects/wsdta_neues_projekt_bild.h"
 #include "lib/registry_functions.h"
@@ -18,6 +20,7 @@
 #include "platform/sys/computer_name.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_notes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +35,17 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <set>
 
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace marovelion;
 using platform::gui::ModalKind;
@@ -441,6 +449,44 @@ TEST_F(NewProjectWizard, TwoProcessesCreatingProjectsAtOnceNeverShareANumber) {
     EXPECT_TRUE((*t)->verifyIndexes().ok());
 }
 
+// Workstation A's wizard stands on its last page for "Nord 0" while workstation B (a process
+// of its own) makes that project: A's "&Fertig" finds it under the register's lock and refuses
+// with the box of page 1; the register keeps one "Nord 0".
+TEST_F(NewProjectWizard, AProjectAnotherWorkstationMadeMeanwhileIsRefusedAtFinish) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Nord 0"));
+    for (int page = 1; page <= 7; ++page) w->PB_WEITER();
+    ASSERT_EQ(w->Page(), 8);
+    QProcess b;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVALIN_WIZARD_DBK"), data.dataDir());
+    env.insert(QStringLiteral("KORVALIN_WIZARD_PREFIX"), QStringLiteral("Nord"));
+    env.insert(QStringLiteral("KORVALIN_WIZARD_COUNT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    b.setProcessEnvironment(env);
+    b.setProcessChannelMode(QProcess::MergedChannels);
+    b.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=NewProjectWizardProcess.CreatesProjectsInTheGivenDataDirectory")});
+    ASSERT_TRUE(b.waitForFinished(120000));
+    ASSERT_EQ(b.exitCode(), 0) << b.readAll().toStdString();
+    ASSERT_EQ(recordCount(), 1);
+    script.clearRequests();
+    w->PB_FERTIG();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Neues Projekt"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Das Projekt >Nord 0< existiert bereits! Wählen Sie im Menü 'Projekt "
+                                            "öffnen' oder geben Sie einen anderen Projektnamen ein!"));
+    EXPECT_TRUE(w);
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
+    EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("NORD 0")));
+    if (w) w->PB_ABBRUCH();
+}
+
 namespace {
 
 // The project table held by another work area: "&Fertig" says why, makes no directory, announces
@@ -553,6 +599,114 @@ TEST_F(NewProjectWizard, APathLongerThanItsFieldIsRefusedAndNothingIsMade) {
     EXPECT_TRUE(tree().isEmpty());
     EXPECT_FALSE(shell->PROJEKTCHANGED());
     w->PB_ABBRUCH();
+}
+
+}  // namespace
+
+namespace {
+
+// --- A data directory this user cannot write ----------------------------------------------
+
+// The child of the test below, run as a user who may read the data directory but not write it:
+// the register opens for reading, the start says once that the directory cannot be written, and
+// "&Fertig" gives the reason in German with the system's text only as a detail.
+TEST(NewProjectWizardReadOnly, Child) {
+    const QString dir = qEnvironmentVariable("KORVALIN_READONLY_DBK");
+    if (dir.isEmpty()) GTEST_SKIP() << "started only by ADataDirectoryThatCannotBeWrittenIsReadAndSaidOnce";
+    ASSERT_NE(::access(QFile::encodeName(dir).constData(), W_OK), 0) << "the directory must not be writable";
+    platform::xbase::Table::setHideDeleted(true);
+    platform::xbase::setReadOnlyWhenDenied(true);  // as the start sets it
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+    ModalScript script;
+    const QString windowsDir = platform::fs::windowsPath(dir) + u'\\';
+    const ProjectRegisterCheck check = checkProjectRegister();
+    EXPECT_TRUE(check.present);
+    EXPECT_TRUE(check.notice.isEmpty()) << check.notice.toStdString();
+    {
+        PM_DB table;
+        ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+        EXPECT_TRUE(table.OpenedReadOnly());
+        EXPECT_EQ(table.Count(), 2u);
+    }
+    showStartupNotices(nullptr, windowsDir);
+    showStartupNotices(nullptr, windowsDir);
+    const auto told = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("Das Datenverzeichnis \"") + windowsDir +
+                                        QStringLiteral("\" kann nicht beschrieben werden: Sie haben dort keine "
+                                                       "Schreibrechte.")))
+        << told[0].text.toStdString();
+
+    RegisterProjects();
+    RegisterProjectWindow();
+    WriteRecentProjects({"", "", "", "", ""});
+    MYSHELLWINDOW shell;
+    shell.MENUCOMMAND(QStringLiteral("DATEIPROJEKTNEU"));
+    QPointer<WDTAPROJEKTNEU> w = shell.findChildren<WDTAPROJEKTNEU*>().value(0);
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Neu"));
+    for (int page = 1; page <= 7; ++page) w->PB_WEITER();
+    ASSERT_EQ(w->Page(), 8);
+    script.clearRequests();
+    w->PB_FERTIG();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString& text = boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\nDas Datenverzeichnis")))
+        << text.toStdString();
+    const QString system = QString::fromLocal8Bit(std::strerror(EACCES));
+    const qsizetype detail = text.indexOf(QStringLiteral("(Systemmeldung: ") + system + u')');
+    EXPECT_GT(detail, 0) << text.toStdString();
+    EXPECT_EQ(text.indexOf(system), detail + 16) << "the system's text stands only in the detail";
+    EXPECT_TRUE(w);
+    if (w) w->PB_ABBRUCH();
+}
+
+TEST_F(NewProjectWizard, ADataDirectoryThatCannotBeWrittenIsReadAndSaidOnce) {
+    if (::geteuid() == 0 && QProcess::execute(QStringLiteral("setpriv"), {QStringLiteral("--version")}) != 0)
+        GTEST_SKIP() << "needs setpriv to run the child as an ordinary user";
+    // Below the temporary directory, where another user can reach it.
+    QTemporaryDir share(QDir::tempPath() + QStringLiteral("/kvreadonly-XXXXXX"));
+    ASSERT_TRUE(share.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(share.path()).constData(), 0755), 0);
+    const QString dbk = share.path() + QStringLiteral("/DBK");
+    const QString tmp = share.path() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(dbk) && QDir().mkpath(tmp));
+    ASSERT_EQ(::chmod(QFile::encodeName(tmp).constData(), 01777), 0);
+    add(1000, QStringLiteral("Nord"));
+    add(1001, QStringLiteral("Süd"));
+    for (const char* f : {"PROJEKTE.DBF", "PROJEKTE.FPT", "PROJEKTE.CDX"}) {
+        const QString to = dbk + u'/' + QString::fromLatin1(f);
+        ASSERT_TRUE(QFile::copy(data.dataDir() + u'/' + QString::fromLatin1(f), to));
+        ASSERT_EQ(::chmod(QFile::encodeName(to).constData(), 0444), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dbk).constData(), 0555), 0);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVALIN_READONLY_DBK"), dbk);
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    for (const char* own : {"KORVALIN_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                            "HOME"})
+        env.remove(QString::fromLatin1(own));
+    env.insert(QStringLiteral("HOME"), tmp);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList args{QStringLiteral("--gtest_filter=NewProjectWizardReadOnly.Child")};
+    // As an ordinary user: the administrator may write anywhere.
+    if (::geteuid() == 0)
+        p.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                       QCoreApplication::applicationFilePath()} +
+                                               args);
+    else
+        p.start(QCoreApplication::applicationFilePath(), args);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QByteArray out = p.readAll();
+    ::chmod(QFile::encodeName(dbk).constData(), 0755);
+    if (p.exitCode() == 126 || p.exitCode() == 127) GTEST_SKIP() << "the other user cannot run the test program";
+    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 }  // namespace

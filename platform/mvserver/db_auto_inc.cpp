@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -94,7 +96,9 @@ Status dbAutoInc::createIfMissing(const QString& file) {
     return st;
 }
 
-qint64 dbAutoInc::NewID(const QString& key) {
+qint64 dbAutoInc::NewID(const QString& key) { return NewID(key, LowestFree()); }
+
+qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
     if (!Used()) { fail(QStringLiteral("Die Zählertabelle ist nicht geöffnet.")); return 0; }
     const QString wanted = platform::xbase::Upper(key.trimmed());
     if (wanted.isEmpty() || wanted.size() > 10) {
@@ -134,7 +138,16 @@ qint64 dbAutoInc::NewID(const QString& key) {
                 if (!k.ok() || !c.ok()) { fail(!k.ok() ? k.status() : c.status()); return 0; }
                 continue;
             }
-            const qint64 id = static_cast<qint64>(c->numberValue());
+            qint64 id = static_cast<qint64>(c->numberValue());
+            if (lowest) {
+                platform::Result<qint64> floor = lowest();
+                if (!floor.ok()) {
+                    (void)t.unlock(rec);
+                    fail(floor.status());
+                    return 0;
+                }
+                id = std::max(id, *floor);
+            }
             st = t.fieldPut(counterPos, Value(id + 1));
             if (st.ok()) st = t.commit();
             Status un = t.unlock(rec);
@@ -154,7 +167,16 @@ qint64 dbAutoInc::NewID(const QString& key) {
             if (!foundNow) return 0;
             continue;
         }
-        const qint64 id = 1;
+        qint64 id = 1;
+        if (lowest) {
+            platform::Result<qint64> floor = lowest();
+            if (!floor.ok()) {
+                (void)t.unlockAll();
+                fail(floor.status());
+                return 0;
+            }
+            id = std::max(id, *floor);
+        }
         st = t.append();
         if (st.ok()) st = t.fieldPut(keyPos, Value(key.trimmed()));
         if (st.ok()) st = t.fieldPut(counterPos, Value(id + 1));

@@ -9,9 +9,16 @@
 // answers it and stores COUNTER + 1, committed before the lock goes. A key without a row gets
 // one (under the file lock, so two processes cannot both add it) and answers 1. Keys are found
 // without regard to case.
+//
+// A caller that knows where numbers of a key are already in use (the project register's
+// highest number) passes `lowest`: it is asked under the same lock, and the number answered is
+// never below what it says, so a counter row that was lost or put back from an older copy
+// cannot hand out a number that is taken. When `lowest` fails, no number is taken.
 #pragma once
 
 #include "platform/mvserver/my_server.h"
+
+#include <functional>
 
 class dbAutoInc : public MyServer {
 public:
@@ -23,6 +30,8 @@ public:
     // 0 when no number could be taken (ErrorText() tells why): the table is not open, the key
     // is empty or longer than SEARCHKEY, or the row stayed locked by others for half a minute.
     qint64 NewID(const QString& key);
+    using LowestFree = std::function<platform::Result<qint64>()>;
+    qint64 NewID(const QString& key, const LowestFree& lowest);
 
     static platform::xbase::Structure structure();
     static platform::xbase::OrderDefinition order();

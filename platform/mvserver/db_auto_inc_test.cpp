@@ -53,6 +53,34 @@ TEST_F(DbAutoIncTest, NumbersOfAKeyNeverRepeat) {
     EXPECT_EQ(counters.NewID("P_NR"), 1004);
 }
 
+// The lowest free number a caller names wins over a counter that fell behind it, on a row that
+// exists and on a row made now; one it cannot name takes no number and leaves the counter.
+TEST_F(DbAutoIncTest, TheLowestFreeNumberTheCallerNamesIsNeverUndercut) {
+    dbAutoInc counters(file());
+    ASSERT_TRUE(counters.Used());
+    ASSERT_TRUE(counters.Append() && counters.FieldPut("SEARCHKEY", Value("P_NR")) &&
+                counters.FieldPut("COUNTER", Value(1000)) && counters.Commit());
+    const auto lowest = [](qint64 n) { return [n] { return platform::Result<qint64>(n); }; };
+    struct Step {
+        const char* key;
+        qint64 lowestFree;  // -1: the caller cannot tell
+        qint64 expected;
+    } steps[] = {{"P_NR", 1005, 1005}, {"P_NR", 0, 1006}, {"P_NR", 1003, 1007}, {"P_NR", -1, 0},
+                 {"P_NR", 0, 1008},    {"BIL_NR", 40, 40}, {"BIL_NR", 0, 41}};
+    for (const Step& st : steps) {
+        const qint64 got =
+            st.lowestFree < 0
+                ? counters.NewID(QString::fromLatin1(st.key),
+                                 [] { return platform::Result<qint64>::failure(QStringLiteral("nicht lesbar")); })
+                : counters.NewID(QString::fromLatin1(st.key), lowest(st.lowestFree));
+        EXPECT_EQ(got, st.expected) << st.key << " " << st.lowestFree;
+        if (st.lowestFree < 0) EXPECT_EQ(counters.ErrorText(), QStringLiteral("nicht lesbar"));
+    }
+    // The refused call left its row unlocked: another object takes the next number at once.
+    dbAutoInc other(file());
+    EXPECT_EQ(other.NewID(QStringLiteral("P_NR")), 1009);
+}
+
 TEST_F(DbAutoIncTest, KeyThatIsAPrefixOfAnotherGetsItsOwnRow) {
     dbAutoInc counters(file());
     EXPECT_EQ(counters.NewID("TB_DM_PRIO"), 1);

@@ -7,9 +7,16 @@
 #include "platform/xbase/lock_ofd.h"
 #include "platform/xbase/lock_scheme.h"
 #include "platform/xbase/table_impl.h"
+#include "platform/xbase/table_notes.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <unistd.h>
+#include <utility>
 
 namespace platform::xbase {
 
@@ -25,7 +32,39 @@ std::vector<FieldInfo> fieldInfos(const Structure& s) {
     return out;
 }
 
+std::atomic<bool> g_readOnlyWhenDenied{false};
+
+std::mutex& fallbacksMutex() {
+    static std::mutex m;
+    return m;
+}
+
+QStringList& fallbacks() {
+    static QStringList list;
+    return list;
+}
+
+bool readOnlyWhenDenied() { return g_readOnlyWhenDenied.load(); }
+
+// Whether the file may not be written (rights, a read-only mount), as opposed to missing or busy.
+bool writeDenied(const QString& path) {
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0) return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+}
+
+void noteReadOnlyFallback(const QString& path) {
+    std::lock_guard<std::mutex> lock(fallbacksMutex());
+    fallbacks() << path;
+}
+
 }  // namespace
+
+void setReadOnlyWhenDenied(bool fallBack) { g_readOnlyWhenDenied.store(fallBack); }
+
+QStringList takeReadOnlyFallbacks() {
+    std::lock_guard<std::mutex> lock(fallbacksMutex());
+    return std::exchange(fallbacks(), {});
+}
 
 namespace internal {
 
@@ -141,6 +180,14 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     const bool needWriteFd = !d->readOnly || !d->shared;
     Result<int> fd = io::openFile(d->path, !needWriteFd);
     if (!fd.ok() && d->readOnly) fd = io::openFile(d->path, true);
+    if (!fd.ok() && !d->readOnly && d->shared && readOnlyWhenDenied() && writeDenied(d->path)) {
+        // A file the user may read but not write (a write-protected share): read what can be read.
+        fd = io::openFile(d->path, true);
+        if (fd.ok()) {
+            d->readOnly = true;
+            noteReadOnlyFallback(d->path);
+        }
+    }
     if (!fd.ok()) return fd.status();
     d->fd = *fd;
     d->file = std::make_unique<DbfFileIo>(d->fd, d->path, !d->shared);

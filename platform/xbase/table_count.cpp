@@ -1,10 +1,16 @@
 // The record count: the header's figure against what the file length says.
 #include "platform/xbase/dbf_header.h"
 #include "platform/xbase/table_impl.h"
+#include "platform/xbase/table_notes.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 namespace platform::xbase {
 
@@ -17,12 +23,63 @@ Result<std::uint32_t> Table::Impl::recordsInFile() const {
     return static_cast<std::uint32_t>(std::min<std::int64_t>(body / header.recordLength, 0xFFFFFFFFLL));
 }
 
-// Under the header lock (or exclusively): the header count agrees with the file length.
+namespace {
+
+std::mutex& repairsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<CountRepair>& repairs() {
+    static std::vector<CountRepair> list;
+    return list;
+}
+
+// A copy of the file as it is, beside it under a name that says when: "PROJEKTE_20261217-093012.DBF".
+// Never over another file.
+Result<QString> keepDatedCopy(const QString& path) {
+    const QFileInfo info(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1; n < 100; ++n) {
+        const QString name = info.completeBaseName() + QLatin1Char('_') + stamp +
+                             (n > 1 ? QLatin1Char('_') + QString::number(n) : QString()) + suffix;
+        const QString copy = info.absolutePath() + QLatin1Char('/') + name;
+        if (QFileInfo::exists(copy)) continue;
+        QFile from(path);
+        if (from.copy(copy)) return copy;
+        return Status::failure(QStringLiteral("Die Sicherungskopie \"%1\" kann nicht angelegt werden: %2")
+                                   .arg(copy, from.errorString()));
+    }
+    return Status::failure(
+        QStringLiteral("Für \"%1\" ist kein freier Name einer Sicherungskopie zu finden.").arg(path));
+}
+
+}  // namespace
+
+std::vector<CountRepair> takeCountRepairs() {
+    std::lock_guard<std::mutex> lock(repairsMutex());
+    return std::exchange(repairs(), {});
+}
+
+// Under the header lock (or exclusively): the header count agrees with the file length. A file
+// longer than its header says holds records a killed writer appended: the count rises to them.
+// A count the file cannot hold (a file cut short) falls to what it holds, but only once a copy
+// of the file as it was lies beside it, so that what the header counted can still be looked for.
 Status Table::Impl::reconcileCount() {
     Result<std::uint32_t> inHeader = file->headerCount();
     const std::uint32_t c = inHeader.ok() ? *inHeader : 0;
     Result<std::uint32_t> inFile = recordsInFile();
     if (!inFile.ok()) return inFile.status();
+    if (c > *inFile && !readOnly) {
+        Result<QString> copy = keepDatedCopy(path);
+        if (!copy.ok())
+            return Status::failure(QStringLiteral("Die Tabelle \"%1\" zählt %2 Datensätze, die Datei enthält nur %3 "
+                                                  "vollständige. Sie wird ohne Sicherungskopie nicht berichtigt: %4")
+                                       .arg(path, QString::number(c), QString::number(*inFile), copy.message()));
+        std::lock_guard<std::mutex> lock(repairsMutex());
+        repairs().push_back({path, c, *inFile, *copy});
+    }
     count = *inFile;
     if (c != count && !readOnly) {
         Status st = writeCounters();

@@ -7,9 +7,11 @@
 #include "platform/testing/test_env.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/fpt_file.h"
+#include "platform/xbase/table_notes.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -709,6 +711,60 @@ TEST_F(TableOrderTest, OtherWorkAreaSeesIndexChanges) {
     EXPECT_TRUE(*b->seek(Value(QStringLiteral("Neu"))));
     EXPECT_EQ(id(*b), 6);
     expectConsistent(*b);
+}
+
+// A file cut short: a read-only open changes nothing; a read-write open
+// lowers the count only once a dated copy of the file as it was lies beside it, and notes it.
+// A file longer than its header (a killed writer's records) is taken up without a copy.
+TEST_F(TableTest, ACountTheFileCannotHoldFallsOnlyWithADatedCopyBesideIt) {
+    makeTable(3).reset();
+    (void)takeCountRepairs();
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    const int headerLength = static_cast<unsigned char>(whole[8]) | (static_cast<unsigned char>(whole[9]) << 8);
+    const int recordLength = static_cast<unsigned char>(whole[10]) | (static_cast<unsigned char>(whole[11]) << 8);
+    const auto copies = [] { return QDir(testing_env::scratchDir()).entryList({QStringLiteral("kunden_*")}); };
+
+    ASSERT_TRUE(testing_env::writeFile(path(), whole.left(headerLength + 4 * recordLength - 3 * recordLength / 2)));
+    QFile cutFile(path());
+    ASSERT_TRUE(cutFile.open(QIODevice::ReadOnly));
+    const QByteArray cut = cutFile.readAll();
+    cutFile.close();
+    openTable(path(), true, true).reset();
+    EXPECT_TRUE(copies().isEmpty());
+    EXPECT_TRUE(takeCountRepairs().empty());
+    {
+        std::unique_ptr<Table> t = openTable(path(), true);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(*t->recCount(), 2u);
+    }
+    const std::vector<CountRepair> repairs = takeCountRepairs();
+    ASSERT_EQ(repairs.size(), 1u);
+    EXPECT_EQ(repairs[0].headerCount, 3u);
+    EXPECT_EQ(repairs[0].recordsInFile, 2u);
+    ASSERT_EQ(copies().size(), 1);
+    EXPECT_EQ(QFileInfo(repairs[0].copy).fileName(), copies()[0]);
+    EXPECT_TRUE(copies()[0].endsWith(QStringLiteral(".dbf")));
+    QFile copy(repairs[0].copy);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), cut);
+    // Mended once, the next open finds nothing to mend.
+    openTable(path(), true).reset();
+    EXPECT_TRUE(takeCountRepairs().empty());
+    EXPECT_EQ(copies().size(), 1);
+
+    ASSERT_TRUE(QFile::remove(repairs[0].copy));
+    ASSERT_TRUE(testing_env::writeFile(path(), whole.left(headerLength + 3 * recordLength) +
+                                                   whole.mid(headerLength, recordLength) + '\x1A'));
+    {
+        std::unique_ptr<Table> t = openTable(path(), true);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(*t->recCount(), 4u);
+    }
+    EXPECT_TRUE(takeCountRepairs().empty());
+    EXPECT_TRUE(copies().isEmpty());
 }
 
 }  // namespace

@@ -22,10 +22,18 @@ inline constexpr qint64 kFirstProjectNumber = 1000;
 // CDX driver; created with its layout and index when missing. Check Used() on the result.
 std::unique_ptr<dbAutoInc> OpenCounterTable(const QString& dataDirectory = {});
 
-// At every start: when the table has no row "P_NR", adds one with COUNTER 1000 and commits it
-// at once; an existing row stays as it is. Runs under the file lock, so two workstations that
-// start together add one row between them. False (with the reason in ErrorText()) on failure.
-bool SeedProjectCounter(dbAutoInc& counters);
+// At every start: when the table has no row "P_NR", adds one with COUNTER 1000, or the highest
+// P_NR of the project register of `dataDirectory` + 1 when that is more, and commits it at once;
+// an existing row stays as it is. Runs under the file lock, so two workstations that start
+// together add one row between them. False (with the reason in ErrorText()) on failure.
+bool SeedProjectCounter(dbAutoInc& counters, const QString& dataDirectory = {});
+
+// The lowest project number the register PROJEKTE.DBF of `dataDirectory` (empty: the current
+// directory) leaves free: its highest P_NR + 1, every record counted (a project only marked
+// deleted keeps its number in the drawings and result tables that carry it); 0 without a
+// register. Read without an index, so a lost PROJEKTE.CDX does not matter. Fails, with the
+// German reason, when the register exists but cannot be read: no number is safe then.
+platform::Result<qint64> lowestFreeProjectNumber(const QString& dataDirectory = {});
 
 // Sets COUNTER of the row of `key` to `next` (the next free number), under the row's lock.
 // False when the key has no row (nothing changes) or the write fails.

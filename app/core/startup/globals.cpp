@@ -106,7 +106,7 @@ void INITGLOBALS() {
 
     DBZAEHLER = OpenCounterTable(WorkDir());
     // Under the file lock: two workstations starting together add one "P_NR" row between them.
-    if (DBZAEHLER->Used() && !SeedProjectCounter(*DBZAEHLER))
+    if (DBZAEHLER->Used() && !SeedProjectCounter(*DBZAEHLER, WorkDir()))
         LOGGING(QStringLiteral("Zähler P_NR nicht angelegt: ") + DBZAEHLER->ErrorText());
     SetGlobal(QStringLiteral("DBZAEHLER"), objectValue(std::make_shared<CounterTableObject>(DBZAEHLER)));
 

@@ -12,6 +12,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/startup/reorganisation.h"
+#include "app/core/startup/startup_notices.h"
 #include "app/core/windows/welcome_window.h"
 #include "lib/class_registry.h"
 #include "lib/global_store.h"
@@ -20,6 +21,7 @@
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_notes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -106,6 +108,7 @@ StartupServices DefaultStartupServices(const QString& defaultFilePath, std::func
 MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services) {
     // Run-time settings of the whole process.
     platform::xbase::Table::setHideDeleted(true);
+    platform::xbase::setReadOnlyWhenDenied(true);
 
     Class_HKCU reg;
     LoadLanguageLibrary(reg.GetString(extrasKey(), QStringLiteral("Language")).toUpper());
@@ -129,6 +132,7 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
     services.chkDbFestsetz();
     services.chkUpdateObjektDbs();
     services.chkFlBilIndex();
+    showStartupNotices(welcome, WorkDir());
     welcome->TXTACTION(GETRESSTRING(QStringLiteral("Ich lade "), 5001) + AcadLink::GETACADVERSION());
     services.acadStart();
     LOGGING(QStringLiteral("Start..."));
@@ -164,7 +168,9 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
         shell->Menu().DisableItem(id);
     shell->setAKTIVESPROJEKT(QString());
 
-    if (!services.chkProjektDb()) {
+    const bool registerPresent = services.chkProjektDb();
+    showStartupNotices(welcome, WorkDir());
+    if (!registerPresent) {
         // Without the project table nothing can run: end as cleanly as a normal exit does.
         platform::gui::ModalSeam::instance().beep(platform::gui::MB_ICONEXCLAMATION);
         LOGGING(QStringLiteral("Projektdatenbank PROJEKTE.DBF fehlt, Programmende"));

@@ -2,6 +2,7 @@
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/startup.h"
+#include "app/core/startup/startup_notices.h"
 #include "app/core/windows/welcome_window.h"
 #include "lib/class_registry.h"
 #include "lib/global_store.h"
@@ -11,11 +12,13 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
 #include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 
@@ -190,6 +193,47 @@ TEST_F(Startup, FailedProjectTableCheckEndsCleanly) {
     ASSERT_EQ(beeps.size(), 1u);
     EXPECT_EQ(beeps[0].style, unsigned(platform::gui::MB_ICONEXCLAMATION));
     EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+}
+
+// What the data checks found is told before the shell shows, each in a box that names the file:
+// a table cut short that the engine could read only after lowering its count, and a register
+// the project check could not read; then the start ends as before.
+TEST_F(Startup, WhatTheDataChecksFoundIsToldInBoxesThatNameTheFile) {
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
+    const QString table = dir + QStringLiteral("/FLBIL.DBF");
+    services.chkFlBilIndex = [table] {
+        ASSERT_TRUE(platform::xbase::Table::create(table, {{QStringLiteral("NR"), 'N', 8, 0}}).ok());
+        {
+            auto t = platform::xbase::Table::open(table);
+            ASSERT_TRUE(t.ok());
+            for (int i = 1; i <= 3; ++i) {
+                ASSERT_TRUE((*t)->append().ok());
+                ASSERT_TRUE((*t)->fieldPut(QStringLiteral("NR"), platform::xbase::Value(i)).ok());
+                ASSERT_TRUE((*t)->commit().ok());
+            }
+        }
+        QFile f(table);
+        ASSERT_TRUE(f.resize(f.size() - 12));  // cut inside the second record
+        auto again = platform::xbase::Table::open(table);
+        ASSERT_TRUE(again.ok()) << again.message().toStdString();
+    };
+    const QString unreadable = QStringLiteral("Die Projektdatenbank \"PROJEKTE.DBF\" kann nicht gelesen werden.");
+    services.chkProjektDb = [unreadable] {
+        noteAtStartup(unreadable);
+        return false;
+    };
+    platform::gui::ModalScript script;
+    EXPECT_EQ(RunStartup(nullptr, services), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("FLBIL.DBF\" war beschädigt: Ihr Kopf zählt 3 Datensätze, die "
+                                                      "Datei enthält aber nur 1 vollständige.")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("FLBIL_"))) << "the copy is named";
+    EXPECT_EQ(boxes[1].text, unreadable);
+    EXPECT_EQ(script.requests(platform::gui::ModalKind::Beep).size(), 1u);
+    EXPECT_EQ(MYSHELLWINDOW::instance(), nullptr);
 }
 
 TEST_F(Startup, CloseQuestionBranches) {
