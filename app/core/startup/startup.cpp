@@ -12,6 +12,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/startup/reorganisation.h"
+#include "app/core/startup/settings_hive.h"
 #include "app/core/windows/welcome_window.h"
 #include "lib/class_registry.h"
 #include "lib/global_store.h"
@@ -106,6 +107,7 @@ StartupServices DefaultStartupServices(const QString& defaultFilePath, std::func
 MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services) {
     // Run-time settings of the whole process.
     platform::xbase::Table::setHideDeleted(true);
+    CHKSETTINGSHIVE();
 
     Class_HKCU reg;
     LoadLanguageLibrary(reg.GetString(extrasKey(), QStringLiteral("Language")).toUpper());
