@@ -129,10 +129,10 @@ protected:
         return p.exitCode();
     }
 
-    // Starts the program as a user does (no /Automation), from its data directory.
-    void startProgram() {
+    // Starts the program as a user does (no /Automation), from its data directory or `from`.
+    void startProgram(const QString& from = {}) {
         program_ = std::make_unique<QProcess>();
-        program_->setWorkingDirectory(dbk_);
+        program_->setWorkingDirectory(from.isEmpty() ? dbk_ : from);
         program_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program_->start(programFile_, QStringList{});
         ASSERT_TRUE(program_->waitForStarted());
@@ -1191,6 +1191,18 @@ TEST_F(MarovelionCloseTest, NoToTheCadQuestionLeavesTheCadProgramVisible) {
          {40, 30, 900, 700},
          false,
          false});
+}
+
+// Started from another directory (a desktop menu starts it in the home folder), the program
+// makes its data directory current before it touches a file: its settings there switch the log
+// on, its tables are the data directory's, and nothing is made where it was started.
+TEST_F(MarovelionProcessTest, AStartFromAnotherDirectoryWorksInTheDataDirectory) {
+    const QString home = testing_env::freshDir(QStringLiteral("home"));
+    startProgram(home);
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(dbk_ + QStringLiteral("/PROJEKTE.DBF")); }, 60000))
+        << "the register was not made in the data directory";
+    EXPECT_TRUE(logLines().contains(QStringLiteral("Start..."))) << qPrintable(logText());
+    EXPECT_EQ(QDir(home).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(MarovelionProcessTest, AFailedProjectTableCheckEndsTheProgramCleanly) {

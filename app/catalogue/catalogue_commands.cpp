@@ -19,10 +19,7 @@ void RegisterCatalogue() {
     registerCatalogueRecordCommands();
     MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJEKTPROFILE"), openObjectProfiles);
     MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASFESTSETZUNGEN"), openDesignationTable);
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJVERWSECURITY"), [](MYSHELLWINDOW& s) {
-        wdlgObjVerwSecurity dialog(&s);
-        dialog.Show();
-    });
+    MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJVERWSECURITY"), openCatalogueSecurity);
 }
 
 }  // namespace marovelion

@@ -9,8 +9,10 @@
 #include "app/core/startup/reorganisation.h"
 #include "app/core/startup/wdlg_update_objekt_dbs.h"
 #include "platform/fs/file_ops.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_hold.h"
 #include "platform/xbase/value.h"
 #include "platform/xbase/seek_key.h"
 
@@ -53,10 +55,11 @@ void logProfile(const QString& file, const QString& text) {
     LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" ") + text);
 }
 
-// The table's files: the DBF, and its memo and index file where they exist.
+// The table's files: its memo and index file where they exist, and the DBF, last: a table
+// moved into place can be opened only once its memo and index are there.
 QStringList tableFiles(const QString& base, bool withMissing) {
     QStringList files;
-    for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
+    for (const char* ext : {".FPT", ".CDX", ".DBF"}) {
         const QString name = base + QLatin1String(ext);
         if (withMissing || platform::fs::exists(name))
             files << name;
@@ -125,12 +128,16 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
     profile->Close();
     profile.reset();
     reopened = true;
-    // A rename would pull the file from under another workstation that has the table open.
+    // A rename would pull the file from under another workstation that has the table open: the
+    // swap runs with the table had exclusively, the open handed on as the hold over the renames.
     platform::Status swapped;
+    platform::Result<platform::xbase::TableHold> hold{platform::xbase::TableHold()};
     {
         MyServer alone(file, false, false, QStringLiteral("DBFCDX"));
         if (!alone.Used())
             swapped = platform::Status::failure(alone.ErrorText());
+        else if (hold = alone.CloseKeepingHold(); !hold.ok())
+            swapped = hold.status();
         alone.Close();
     }
     if (swapped.ok())
@@ -140,6 +147,8 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         if (!swapped.ok())
             (void)moveTable(kept, file);
     }
+    if (hold.ok())
+        hold.value().release();
     if (!swapped.ok()) {
         logProfile(file, QStringLiteral("nicht ersetzt: ") + swapped.message());
         dropBuilding();
@@ -229,15 +238,16 @@ void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, U
 
 }  // namespace
 
-void UPDATEOBJEKTDBS(UpdateProgress* progress) {
-    UpdateProgress silent;
-    std::unique_ptr<UpdateProgress> dialog = progress ? nullptr : makeUpdateProgressDialog();
-    UpdateProgress& report = progress ? *progress : dialog ? *dialog : silent;
+platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress) {
     MyServer master(catalogue::kMasterTable);
     if (!master.Used()) {
         LOGGING(QStringLiteral("KVNT nicht geöffnet: ") + master.ErrorText());
-        return;
+        return platform::Status::failure(QStringLiteral("Der Objektkatalog KVNT kann nicht geöffnet werden: ") +
+                                         master.ErrorText());
     }
+    UpdateProgress silent;
+    std::unique_ptr<UpdateProgress> dialog = progress ? nullptr : makeUpdateProgressDialog();
+    UpdateProgress& report = progress ? *progress : dialog ? *dialog : silent;
     dbObjProf profiles;
     report.setUpperTotal(profiles.Used() ? static_cast<int>(profiles.Count()) : 0);
     report.setLowerTotal(static_cast<int>(master.RecCount()));
@@ -265,12 +275,23 @@ void UPDATEOBJEKTDBS(UpdateProgress* progress) {
     profiles.Close();
     if (platform::fs::exists(QStringLiteral("TMP.NTX")))
         (void)platform::fs::deleteFile(QStringLiteral("TMP.NTX"));
+    return {};
 }
 
 void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
     if (!platform::fs::exists(WorkDir() + QStringLiteral("UPDATE.INI")))
         return;
-    UPDATEOBJEKTDBS(progress);
+    // An update that could not run keeps its marker: the next start tries again, and nothing
+    // asks for the indexes to go.
+    if (const platform::Status updated = UPDATEOBJEKTDBS(progress); !updated.ok()) {
+        LOGGING(QStringLiteral("Update der Objektdatenbanken nicht ausgeführt, UPDATE.INI bleibt: ") +
+                updated.message());
+        platform::gui::WarningBox(nullptr, QStringLiteral("Update der Objektdatenbanken"),
+                                  QStringLiteral("Ich konnte die Objektprofile nicht aktualisieren!\r\n") +
+                                      updated.message() +
+                                      QStringLiteral("\r\nDas Update wird beim nächsten Programmstart wiederholt."));
+        return;
+    }
     (void)platform::fs::deleteFile(QStringLiteral("UPDATE.INI"));
     (void)WriteReorgRequest();
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/core/startup/update_progress.h"
+#include "platform/base/result.h"
 
 #include <QString>
 
@@ -25,12 +26,16 @@ class Value;
 namespace marovelion {
 
 // When UPDATE.INI exists: UPDATEOBJEKTDBS, delete UPDATE.INI, and write REORG.TXT so that the
-// next start rebuilds every index. Otherwise nothing is opened or written.
+// next start rebuilds every index. Otherwise nothing is opened or written. An update that
+// cannot run (KVNT does not open) keeps UPDATE.INI for the next start, writes no REORG.TXT, and
+// says why in the log and in a warning box.
 // Without `progress` the progress dialog wdlgUpdateObjektDBs reports (when the process has
 // windows).
 void CHKUPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
 
-void UPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
+// Fails, with the German reason, when the master table KVNT cannot be opened; a profile that
+// cannot be worked on is logged and left as it was.
+platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
 
 // The elements of `first` that `second` lacks, in their order. An element that is an array is
 // compared by its first element, and it counts as present when an element of `second` begins

@@ -4,6 +4,7 @@
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/fs/open_files.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -84,6 +85,37 @@ TEST_F(ObjectDbUpdate, WithoutTheMarkerNothingChanges) {
     EXPECT_EQ(bytes("KVNT0002.DBF"), before2);
     EXPECT_FALSE(QFile::exists(dir_ + "/REORG.TXT"));
     EXPECT_FALSE(QFile::exists(dir_ + "/tmp.dbf"));
+}
+
+// The master that cannot be opened (gone, or no table): the update did nothing, so its marker
+// stays for the next start, no index is asked to go, and the log and a box say why.
+TEST_F(ObjectDbUpdate, AMasterThatCannotBeOpenedKeepsTheMarkerAndSaysSo) {
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "missing");
+        for (const char* f : {"KVNT.DBF", "KVNT.FPT", "KVNT.CDX", "REORG.TXT", "PRUEF.LOG"})
+            QFile::remove(dir_ + "/" + f);
+        if (damaged)
+            ASSERT_TRUE(testing_env::writeFile(dir_ + "/KVNT.DBF", "keine Tabelle"));
+        touch("UPDATE.INI");
+        const QByteArray before = bytes("KVNT0002.DBF");
+        gcComputerName = QStringLiteral("PRUEF");
+        OpenProgramLog(true);
+        platform::gui::ModalScript script;
+        CHKUPDATEOBJEKTDBS();
+        CloseProgramLog();
+        EXPECT_TRUE(QFile::exists(dir_ + "/UPDATE.INI"));
+        EXPECT_FALSE(QFile::exists(dir_ + "/REORG.TXT"));
+        EXPECT_EQ(bytes("KVNT0002.DBF"), before);
+        const QString log = QString::fromUtf8(bytes("PRUEF.LOG"));
+        EXPECT_TRUE(log.contains(QStringLiteral("Update der Objektdatenbanken nicht ausgeführt, UPDATE.INI bleibt: ")))
+            << log.toStdString();
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Update der Objektdatenbanken"));
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich konnte die Objektprofile nicht aktualisieren!\r\n")))
+            << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("KVNT"))) << boxes[0].text.toStdString();
+    }
 }
 
 TEST_F(ObjectDbUpdate, TheMarkerMergesTheMasterIntoEveryProfileOnce) {
@@ -191,7 +223,7 @@ TEST_F(ObjectDbUpdate, AProfileWithEveryMasterFieldKeepsEveryValueOfAChangedRow)
         list.FieldPut("DATEI", Value("KVNT0003"));
         ASSERT_TRUE(list.SaveRecord());
     }
-    UPDATEOBJEKTDBS();
+    ASSERT_TRUE(UPDATEOBJEKTDBS().ok());
     MyServer full(QStringLiteral("KVNT0003"));
     ASSERT_TRUE(full.Used());
     EXPECT_EQ(full.RecCount(), 4u);
@@ -228,7 +260,7 @@ TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithT
             ASSERT_TRUE(list.SaveRecord());
         }
     }
-    UPDATEOBJEKTDBS();
+    ASSERT_TRUE(UPDATEOBJEKTDBS().ok());
     {
         MyServer same(QStringLiteral("KVNT0004"));
         ASSERT_TRUE(same.Used());
@@ -285,7 +317,7 @@ TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
     }
     gcComputerName = QStringLiteral("PRUEF");
     OpenProgramLog(true);
-    UPDATEOBJEKTDBS();
+    ASSERT_TRUE(UPDATEOBJEKTDBS().ok());
     CloseProgramLog();
     held.release();
     if (elsewhere)

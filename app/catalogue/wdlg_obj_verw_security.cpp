@@ -1,6 +1,7 @@
 #include "app/catalogue/wdlg_obj_verw_security.h"
 
 #include "app/catalogue/catalogue_password.h"
+#include "app/core/shell/shell_window.h"
 #include "platform/gui/modal_seam.h"
 
 #include <QGroupBox>
@@ -36,9 +37,21 @@ wdlgObjVerwSecurity_Gen::wdlgObjVerwSecurity_Gen(QWidget* owner)
     oDCFTPWNEW->setBuddy(oDCSLEPWNEW);
 }
 
-wdlgObjVerwSecurity::wdlgObjVerwSecurity(QWidget* owner) : wdlgObjVerwSecurity_Gen(owner) {
+namespace {
+
+QString unreadableText(const platform::Status& why) {
+    return QStringLiteral("Ich kann die Einstellung des Passworts nicht lesen!\r\n") + why.message() +
+           QStringLiteral("\r\nDas Passwort kann nicht geändert werden.");
+}
+
+}  // namespace
+
+wdlgObjVerwSecurity::wdlgObjVerwSecurity(QWidget* owner)
+    : wdlgObjVerwSecurity_Gen(owner), readable_(catalogue::passwordStoreReadable()) {
     stored_ = catalogue::storedPassword();
-    if (catalogue::passwordIsSet(stored_)) DISABLECONTROLS();
+    // An unreadable store reads as "no password": nothing may be changed on that answer.
+    if (!readable_.ok() || catalogue::passwordIsSet(stored_)) DISABLECONTROLS();
+    if (!readable_.ok()) oDCSLEPWOLD->setEnabled(false);
     oCCPBSAVE->setEnabled(false);
     for (QLineEdit* e : {oDCSLEPWOLD, oDCSLEPWNEW, oDCSLEPWNEWCONFIRM})
         connect(e, &QLineEdit::textChanged, this, [this, e] { EditChange(e); });
@@ -56,6 +69,11 @@ void wdlgObjVerwSecurity::EditChange(QLineEdit* edit) {
 }
 
 void wdlgObjVerwSecurity::PBSAVE() {
+    if (!readable_.ok()) {
+        platform::gui::ModalSeam::instance().messageBox(this, windowTitle(), unreadableText(readable_),
+                                                        platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+        return;
+    }
     if (const platform::Status written = catalogue::storePassword(oDCSLEPWNEW->text()); !written.ok()) {
         platform::gui::ModalSeam::instance().messageBox(this, windowTitle(), written.message(),
                                                         platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
@@ -65,6 +83,17 @@ void wdlgObjVerwSecurity::PBSAVE() {
 }
 
 void wdlgObjVerwSecurity::PBCANCEL() { EndDialog(2); }
+
+void openCatalogueSecurity(MYSHELLWINDOW& shell) {
+    if (const platform::Status readable = catalogue::passwordStoreReadable(); !readable.ok()) {
+        platform::gui::ModalSeam::instance().messageBox(&shell, QStringLiteral("Objektverwaltung - Sicherheit"),
+                                                        unreadableText(readable),
+                                                        platform::gui::MB_OK | platform::gui::MB_ICONERROR);
+        return;
+    }
+    wdlgObjVerwSecurity dialog(&shell);
+    dialog.Show();
+}
 
 void wdlgObjVerwSecurity::DISABLECONTROLS() {
     for (QWidget* w : std::initializer_list<QWidget*>{oDCFTPWNEW, oDCSLEPWNEW, oDCFTPWNEWCONFIRM, oDCSLEPWNEWCONFIRM})

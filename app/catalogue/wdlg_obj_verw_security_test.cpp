@@ -185,6 +185,47 @@ TEST(CataloguePassword, AMachineHiveThatCannotBeReadKeepsTheCatalogueShut) {
     EXPECT_FALSE(catalogue::storePassword(QStringLiteral("Neu")).ok());
 }
 
+// The security dialog on a machine hive it cannot read: it does not take the empty answer for
+// "no password". The command says that it cannot read the setting and opens nothing; the
+// dialog itself, made all the same, changes nothing.
+TEST(CataloguePassword, AMachineHiveThatCannotBeReadIsNeitherShownAsNoPasswordNorChanged) {
+    storeRaw(catalogue::passwordStoredForm(QStringLiteral("Wort")));
+    const QString hive = platform::registry::hiveFilePath(platform::registry::Root::LocalMachine);
+    ASSERT_TRUE(testing_env::writeFile(hive, "kaputt\n"));
+    MYSHELLWINDOW shell;
+    {
+        ModalScript script;
+        openCatalogueSecurity(shell);
+        EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung - Sicherheit"));
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann die Einstellung des Passworts nicht lesen!\r\n")))
+            << qPrintable(boxes[0].text);
+        EXPECT_EQ(boxes[0].owner, &shell);
+    }
+    {
+        wdlgObjVerwSecurity dialog(&shell);
+        ModalScript script;
+        script.pushDialog([&](QDialog* d) {
+            for (const char* name : {"SLEPWOLD", "SLEPWNEW", "SLEPWNEWCONFIRM"})
+                EXPECT_FALSE(d->findChild<QLineEdit*>(QString::fromLatin1(name))->isEnabled()) << name;
+            auto* save = d->findChild<QPushButton*>(QStringLiteral("PBSAVE"));
+            EXPECT_FALSE(save->isEnabled());
+            dialog.PBSAVE();  // reached all the same: refused with the reason
+            EXPECT_TRUE(d->isVisible());
+        });
+        EXPECT_NE(dialog.Show(), 1);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann die Einstellung des Passworts nicht lesen!")))
+            << qPrintable(boxes[0].text);
+    }
+    QFile damaged(hive);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), QByteArray("kaputt\n"));  // nothing written over it
+}
+
 // Past the password, a profile whose table cannot be opened (here: no profile list at all)
 // gets its reason and opens no catalogue.
 TEST(CataloguePassword, AProfileTableThatCannotBeOpenedSaysWhyAndOpensNothing) {

@@ -46,11 +46,56 @@ bool windowsFileExists(const QString& windowsPath) {
     return native.ok() && QFileInfo(*native).isFile();
 }
 
+// The directory a Windows path resolves to, as the file system names it; empty when it is not.
+QString canonicalDirectory(const QString& windowsDirectory) {
+    const auto native = platform::fs::nativePath(windowsDirectory);
+    return native.ok() ? QFileInfo(*native).canonicalFilePath() : QString();
+}
+
 }  // namespace
 
 QString memoFileOf(const QString& target) { return withoutExtension(target) + QStringLiteral(".FPT"); }
 
+Status checkProjectExportTarget(const QString& dataDir, const QString& target, bool tableCopy) {
+    static const QStringList tableExtensions{QStringLiteral("DBF"), QStringLiteral("FPT"), QStringLiteral("CDX"),
+                                             QStringLiteral("NTX"), QStringLiteral("DBT")};
+    const QString dir = platform::fs::withTrailingBackslash(dataDir);
+    const QString data = canonicalDirectory(dir);
+    // The directories of every project in the register hold its live tables too.
+    QSet<QString> projectDirs;
+    {
+        MyServer reg(dir + QStringLiteral("PROJEKTE"), true, true);
+        for (RecordWalk walk(reg, RecordWalk::FromTop); reg.Used() && walk.more(); walk.next())
+            for (const char* field : {"VERZEICHN", "T_PFAD", "K_PFAD", "Z_PFAD", "S_PFAD", "R_PFAD", "M_PFAD"}) {
+                const QString path = reg.FieldGetTrim(QString::fromLatin1(field)).trimmed();
+                if (const QString canonical = path.isEmpty() ? QString() : canonicalDirectory(path);
+                    !canonical.isEmpty())
+                    projectDirs.insert(canonical);
+            }
+    }
+    QStringList files{target};
+    if (tableCopy) files << memoFileOf(target);
+    for (const QString& file : files) {
+        if (!tableExtensions.contains(platform::fs::extensionPart(file), Qt::CaseInsensitive)) continue;
+        const QString directory = canonicalDirectory(platform::fs::directoryPart(file));
+        if (data.isEmpty() || directory.isEmpty() || directory == data)
+            return Status::failure(
+                QStringLiteral("Die Datei %1 gehört zu den Tabellen des Datenverzeichnisses und wird nicht ersetzt.")
+                    .arg(file));
+        if (projectDirs.contains(directory))
+            return Status::failure(
+                QStringLiteral("Die Datei %1 liegt in einem Verzeichnis eines Projekts und wird nicht ersetzt.")
+                    .arg(file));
+    }
+    // A memo of that name beside a table (anywhere) is that table's.
+    if (tableCopy && windowsFileExists(withoutExtension(target) + QStringLiteral(".DBF")))
+        return Status::failure(
+            QStringLiteral("Die Datei %1 gehört zu einer Tabelle und wird nicht ersetzt.").arg(memoFileOf(target)));
+    return {};
+}
+
 Status exportRegisterArchive(const QString& dataDir, const QString& target, const ArchiveProgress& progress) {
+    if (Status s = checkProjectExportTarget(dataDir, target, false); !s) return s;
     const QString dir = platform::fs::withTrailingBackslash(dataDir);
     QStringList files;
     for (const QString& name : {QStringLiteral("PROJEKTE.DBF"), QStringLiteral("PROJEKTE.FPT")}) {
@@ -65,6 +110,8 @@ Status exportRegisterArchive(const QString& dataDir, const QString& target, cons
 
 Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly, const ArchiveProgress& progress,
                        bool replace) {
+    if (Status s = checkProjectExportTarget(platform::fs::directoryPart(table.FullPath()), target, true); !s)
+        return s;
     const auto nativeTarget = platform::fs::nativePath(target);
     const auto nativeMemo = platform::fs::nativePath(memoFileOf(target));
     if (!nativeTarget.ok() || !nativeMemo.ok()) return Status::failure(writeFailed(target));

@@ -9,6 +9,7 @@
 //   temporary names in the target's directory and renamed when complete; an existing pair is
 //   replaced only by a complete one, and only when `replace` says the user agreed: otherwise
 //   an existing table or memo of either name (an unrelated table's memo, say) is refused.
+//   Neither export ever writes over a file of the live tables (checkProjectExportTarget()).
 //
 // Import (importProjects()):
 // - A ZIP export archive is recognised by its content, checked and unpacked into a temporary
@@ -41,6 +42,11 @@ platform::Status exportRegisterArchive(const QString& dataDir, const QString& ta
 
 platform::Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
                                  const ArchiveProgress& progress = {}, bool replace = false);
+
+// Refuses a target that would write over a live table's file: a table, memo or index file
+// (target, or the memo of a table copy) in the data directory or in a directory of a project
+// of its register, and a memo beside a table of its name anywhere. Both exports check it.
+platform::Status checkProjectExportTarget(const QString& dataDir, const QString& target, bool tableCopy);
 
 // The name of the memo beside a table copy: `target` with its extension replaced by ".FPT".
 QString memoFileOf(const QString& target);

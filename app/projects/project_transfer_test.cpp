@@ -320,3 +320,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProjectTransferReplace,
                                            ReplaceCase{"AgreedReplacesBoth", true, true, true, true},
                                            ReplaceCase{"AgreedReplacesTheMemo", false, true, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An export never writes over a live table's file: the register's memo when the data directory
+// is chosen, a file of a project's directory, or the memo of a table beside the target, even
+// when the user agreed to replace what is there.
+TEST_F(ProjectTransfer, AnExportNeverWritesOverTheFilesOfTheLiveTables) {
+    const QString projectDir = testing_env::freshDir(QStringLiteral("Nordhang"));
+    const QString windowsProject = platform::fs::windowsPath(projectDir);
+    add(QStringLiteral("Nordhang"), QStringLiteral("Notiz"), windowsProject);
+    const QByteArray foreign("eine Tabelle des Projekts");
+    ASSERT_TRUE(testing_env::writeFile(projectDir + QStringLiteral("/FLAECHE.DBF"), foreign));
+    ASSERT_TRUE(testing_env::writeFile(projectDir + QStringLiteral("/FLAECHE.FPT"), foreign));
+    ASSERT_TRUE(testing_env::writeFile(projectDir + QStringLiteral("/NOTIZEN.FPT"), foreign));
+    ASSERT_TRUE(testing_env::writeFile(outDir + QStringLiteral("/FREMD.DBF"), foreign));
+    ASSERT_TRUE(testing_env::writeFile(outDir + QStringLiteral("/FREMD.FPT"), foreign));
+    const auto content = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray registerMemo = content(data.dataDir() + QStringLiteral("/PROJEKTE.FPT"));
+    const QByteArray registerTable = content(data.dataDir() + QStringLiteral("/PROJEKTE.DBF"));
+    ASSERT_FALSE(registerMemo.isEmpty());
+    struct Case {
+        QString target;
+        QString kept;  // the live file the export must leave as it is
+        QByteArray was;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {data.windowsDataDir() + QStringLiteral("PROJEKTE.PED"), data.dataDir() + QStringLiteral("/PROJEKTE.FPT"),
+         registerMemo, "des Datenverzeichnisses"},
+        {windowsProject + QStringLiteral("\\NOTIZEN.PED"), projectDir + QStringLiteral("/NOTIZEN.FPT"), foreign,
+         "eines Projekts"},
+        {windowsProject + QStringLiteral("\\FLAECHE.PED"), projectDir + QStringLiteral("/FLAECHE.FPT"), foreign,
+         "eines Projekts"},
+        {windowsOut + QStringLiteral("FREMD.PED"), outDir + QStringLiteral("/FREMD.FPT"), foreign, "zu einer Tabelle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        for (const bool currentOnly : {false, true}) {
+            PM_DB reg;
+            ASSERT_TRUE(findProject(reg, QStringLiteral("Nordhang")));
+            const platform::Status s = exportTableCopy(reg, c.target, currentOnly, {}, true);
+            EXPECT_FALSE(s.ok());
+            EXPECT_TRUE(s.message().contains(QString::fromUtf8(c.reason))) << s.message().toStdString();
+            EXPECT_EQ(content(c.kept), c.was);
+        }
+    }
+    // The archive, named as a table of the data directory.
+    const platform::Status s = exportRegisterArchive(data.windowsDataDir(), data.windowsDataDir() + "PROJEKTE.DBF");
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(content(data.dataDir() + QStringLiteral("/PROJEKTE.DBF")), registerTable);
+    EXPECT_EQ(content(data.dataDir() + QStringLiteral("/PROJEKTE.FPT")), registerMemo);
+    // Elsewhere the export goes on as before.
+    PM_DB reg;
+    EXPECT_TRUE(exportTableCopy(reg, windowsOut + QStringLiteral("FREI.PED"), false, {}, false).ok());
+}

@@ -457,6 +457,20 @@ bool dbBufferedServer::Close() {
     return st.ok() || fail(st);
 }
 
+platform::Result<platform::xbase::TableHold> dbBufferedServer::CloseKeepingHold() {
+    if (!d_->table) {
+        fail(QStringLiteral("Die Tabelle ist nicht geöffnet."));
+        return Status::failure(QStringLiteral("Die Tabelle ist nicht geöffnet."));
+    }
+    platform::Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::handOver(*d_->table);
+    if (!hold.ok()) {
+        fail(hold.status());
+        return hold;
+    }
+    if (!Close()) return Status::failure(ErrorText());
+    return hold;
+}
+
 // --- Notification --------------------------------------------------------------------------
 
 void dbBufferedServer::AttachObserver(ServerObserver* observer) {

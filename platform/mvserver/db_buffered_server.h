@@ -26,6 +26,7 @@
 #include "platform/mvserver/server_observer.h"
 #include "platform/xbase/dbf_structure.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_hold.h"
 #include "platform/xbase/value.h"
 
 #include <QString>
@@ -119,6 +120,10 @@ public:
     bool Unlock(std::uint32_t recno = 0);
 
     bool Close();
+    // Closes an exclusive open and hands its hold on the table to the answer (table_hold.h), so
+    // that no other work area opens the table until the caller has replaced its files and lets
+    // the hold go. Not open exclusively: a failure, and the table stays open.
+    platform::Result<platform::xbase::TableHold> CloseKeepingHold();
 
     // --- Notification ---------------------------------------------------------------------
     void AttachObserver(platform::mvserver::ServerObserver* observer);

@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -371,6 +372,39 @@ Status hiveStatus(Root root) {
     refresh(root, false);
     const HiveState& st = states()[int(root)];
     return st.hive ? Status() : Status::failure(st.error);
+}
+
+Result<QString> setDamagedHiveAside(Root root) {
+    if (root == Root::DynData)
+        return Result<QString>::failure(
+            QStringLiteral("Für %1 gibt es keine Registrierungsdatei.").arg(rootName(root)));
+    std::lock_guard g(registryMutex());
+    const QString path = hiveFilePath(root);
+    // Under the writers' lock: no other process writes the file while it is moved.
+    LockFile lock(QFile::encodeName(path + QStringLiteral(".lock")));
+    if (!lock.locked())
+        return Result<QString>::failure(
+            QStringLiteral("Die Registrierungsdatei \u201E%1\u201C ist gesperrt.").arg(path));
+    refresh(root, true);
+    HiveState& st = states()[int(root)];
+    if (st.hive)
+        return QString();  // in order (another process may have moved it first)
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = path.left(path.size() - 4) + QStringLiteral("-beschädigt-") + stamp;
+    QString aside = stem + QStringLiteral(".reg");
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = stem + QStringLiteral("-%1.reg").arg(n);
+    // A hard link and an unlink, so that a file of that name is never replaced.
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(aside);
+    if (::link(from.constData(), to.constData()) != 0 || ::unlink(from.constData()) != 0) {
+        const int err = errno;
+        return Result<QString>::failure(QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht nach "
+                                                       "\u201E%2\u201C verschoben werden: %3")
+                                            .arg(path, aside, errnoText(err)));
+    }
+    st.invalidate();
+    return aside;
 }
 
 long openKey(Root root, const QString& path) {

@@ -65,6 +65,12 @@ QString machineRegistryDirectory();
 // unreadable or unwritable file). Reading it re-checks the file.
 Status hiveStatus(Root root);
 
+// Moves a hive file that cannot be used (hiveStatus() fails) aside, under the writers' lock, to
+// "<root name>-beschädigt-<yyyyMMdd-HHmmss>.reg" beside it (with "-2", "-3" ... while that name
+// is taken); the hive then starts empty. Answers the new path, or an empty text when the hive
+// was in order (nothing moved). Never replaces a file.
+Result<QString> setDamagedHiveAside(Root root);
+
 // kSuccess when the key exists.
 long openKey(Root root, const QString& path);
 // Creates the key and every missing key on its path.

@@ -93,6 +93,8 @@ struct OrderInfo {
     bool descending = false;
 };
 
+class TableHold;
+
 class Table {
 public:
     // dbCreate: creates the table (and its memo file when the structure has memo fields),
@@ -207,6 +209,7 @@ public:
     struct Impl;
 
 private:
+    friend class TableHold;  // takes over an exclusive work area's hold on the table
     explicit Table(std::unique_ptr<Impl> d);
     std::unique_ptr<Impl> d_;
 };

@@ -6,6 +6,7 @@
 // The children are this test binary run again with KV_XDBF_CHILD set and a filter selecting
 // TableChild.Run, which does the child's work and prints what it committed.
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_hold.h"
 
 #include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
@@ -354,6 +355,54 @@ TEST_F(TableProcessTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTable) {
     ASSERT_TRUE(child->waitForFinished(30000));
     EXPECT_EQ(child->exitCode(), 0);
     EXPECT_TRUE(Table::open(path(), exclusive).ok());
+}
+
+// A hold is what a step takes before it deletes or replaces a table's files: refused while
+// another process has the table open, and while it lasts (taken, or handed over by an
+// exclusive work area that closed) no other process opens the table.
+TEST_F(TableProcessTest, AHoldIsRefusedWhileAnotherProcessHasTheTableAndKeepsOthersOut) {
+    ASSERT_TRUE(Table::create(path(), structure()).ok());
+    {
+        auto child = startChild("hold", path(), 0);
+        QByteArray out;
+        while (!out.contains("offen\n")) {
+            ASSERT_TRUE(child->waitForReadyRead(30000)) << child->readAllStandardError().toStdString();
+            out += child->readAllStandardOutput();
+        }
+        Result<TableHold> refused = TableHold::take(path());
+        EXPECT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.message().contains(QStringLiteral("von einem anderen Benutzer"))) << qPrintable(refused.message());
+        child->closeWriteChannel();
+        ASSERT_TRUE(child->waitForFinished(30000));
+        EXPECT_EQ(child->exitCode(), 0);
+    }
+    const auto childCannotOpen = [&] {
+        auto child = startChild("hold", path(), 0);
+        EXPECT_TRUE(child->waitForFinished(30000));
+        return child->exitCode() == 2;  // childHoldOpen: the open failed
+    };
+    {
+        Result<TableHold> hold = TableHold::take(path());
+        ASSERT_TRUE(hold.ok()) << qPrintable(hold.message());
+        EXPECT_TRUE(hold->held());
+        EXPECT_TRUE(childCannotOpen());
+        EXPECT_FALSE(Table::open(path()).ok());  // nor a work area of this process
+    }
+    {
+        OpenOptions exclusive;
+        exclusive.shared = false;
+        Result<std::unique_ptr<Table>> t = Table::open(path(), exclusive);
+        ASSERT_TRUE(t.ok()) << qPrintable(t.message());
+        Result<TableHold> kept = TableHold::handOver(**t);
+        ASSERT_TRUE(kept.ok()) << qPrintable(kept.message());
+        ASSERT_TRUE((*t)->close().ok());
+        EXPECT_TRUE(childCannotOpen());
+    }
+    EXPECT_TRUE(Table::open(path()).ok());  // released with the hold
+    EXPECT_FALSE(TableHold::handOver(**Table::open(path())).ok());  // a shared work area has no hold to give
+    Result<TableHold> none = TableHold::take(testing_env::scratchDir() + QStringLiteral("/fehlt.dbf"));
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none->held());
 }
 
 TEST_F(TableProcessTest, FourWritersLoseNothing) {

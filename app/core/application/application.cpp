@@ -155,11 +155,11 @@ void MRV2000::START() {
     savedForegroundLockTimeout_ = hkcu.GetInt(kDesktopKey, kForegroundLock);
     foregroundLockSaved_ = true;
     hkcu.WriteInt(kDesktopKey, kForegroundLock, 0);
-    // Started by the automation runtime, the process inherits its creator's directory; the
-    // program finds its bare-named files (log, settings, tables) in its data directory.
-    if (server_->startedForAutomation())
-        if (Result<QString> dir = platform::fs::nativePath(fullNameDirectory()))
-            QDir::setCurrent(dir.value());
+    // Started by the automation runtime or from a desktop menu, the process inherits another
+    // directory; the program finds its bare-named files (log, settings, tables) in its data
+    // directory, which is current before the first of them is touched.
+    if (Result<QString> dir = platform::fs::nativePath(fullNameDirectory()))
+        QDir::setCurrent(dir.value());
 
     shell_ = marovelion::RunStartup(this, marovelion::DefaultStartupServices(defaultFilePath(), [this] { QUIT(); }));
     if (shell_ && !quitting_)

@@ -8,6 +8,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_hold.h"
 #include "platform/xbase/seek_key.h"
 
 namespace marovelion {
@@ -201,6 +202,51 @@ QString memoExtension(const QString& driver) {
     return driver.toUpper().contains(QStringLiteral("NTX")) ? QStringLiteral(".DBT") : QStringLiteral(".FPT");
 }
 
+// Puts the rebuilt table `newBase` in the place of `at`, keeping the old files as .BAK and .BA1,
+// while the caller holds the old table (it was read exclusively and handed on). The memo and
+// the index go first and the DBF last: a hold belongs to the DBF it was taken on, and another
+// workstation may open the table the moment a new DBF is in place, so it must find the new
+// memo and no index of the old records beside it. A failed step puts the old table back.
+bool replaceTable(const QString& at, const QString& newBase, const QString& memo, bool oldMemo, bool newMemo) {
+    using platform::fs::copyFile;
+    bool backups = copyFile(at + ".DBF", at + ".BAK", false).ok();
+    if (backups && oldMemo)
+        backups = copyFile(at + memo, at + ".BA1", false).ok();
+    if (!backups) {
+        LOGGING(QStringLiteral("Struktur von ") + at + QStringLiteral(" nicht angepasst: keine Sicherung"));
+        return false;
+    }
+    bool copied = !newMemo || copyFile(newBase + memo, at + memo, false).ok();
+    // The old index belongs to the old records: it makes way before the new DBF comes, and
+    // comes back should the DBF stay the old one.
+    const QString extension = memo == u".DBT" ? QStringLiteral(".NTX") : QStringLiteral(".CDX");
+    const QString index = at + extension;
+    const QString oldIndex = at + QStringLiteral("_Alt") + extension;
+    const bool hadIndex = exists(index);
+    if (copied && hadIndex) {
+        if (exists(oldIndex))
+            (void)platform::fs::deleteFile(oldIndex);
+        copied = platform::fs::renameFile(index, oldIndex).ok();
+    }
+    if (copied) {
+        copied = copyFile(newBase + ".DBF", at + ".DBF", false).ok();
+        if (copied) {
+            if (hadIndex)
+                (void)platform::fs::deleteFile(oldIndex);
+            return true;
+        }
+        if (hadIndex)
+            (void)platform::fs::renameFile(oldIndex, index);
+    }
+    // Put the old table back whole, so that table, memo and index agree.
+    if (oldMemo)
+        (void)copyFile(at + ".BA1", at + memo, false);
+    platform::gui::WarningBox(nullptr, QStringLiteral("Datenprüfung"),
+                              QStringLiteral("Ich konnte die Datei ") + platform::fs::fileNamePart(at) +
+                                  QStringLiteral(" nicht aktualisieren!"));
+    return false;
+}
+
 }  // namespace
 
 bool CREATEFROMDIC(const QString& fileName, const QString& driver, const QString& dictionaryName) {
@@ -240,24 +286,39 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
     if (fileName.toUpper().endsWith(QStringLiteral(".DBF")))
         fileName.chop(4);
     const QString base = platform::fs::fileNamePart(fileName);
+    // Every file of the check lies beside the table it was named: a project's KV_CODE is
+    // rebuilt in the project's directory, never the data directory's table of that name.
+    const QString at = platform::fs::directoryPart(fileName) + base;
     const QString dictionaryName = dictionaryNameIn.isEmpty() ? base : dictionaryNameIn;
+    const auto refused = [&](const QString& why) {
+        LOGGING(QStringLiteral("Struktur von ") + fileName + QStringLiteral(" nicht geprüft: ") + why);
+        return false;
+    };
 
     dbStructure dictionary;
     auto old = std::make_unique<MyServer>(fileName, true, false, driver);
     if (!old->Used())
-        return false;
-    const std::uint32_t oldCount = RECCOUNT(*old);
-    const Structure tableStructure = old->DbStruct();
+        return refused(old->ErrorText());
     const Structure dictStructure = dictionary.GETSTRUCTURE(dictionaryName);
     if (dictStructure.empty())
         return false;
 
     // As many fields as the dictionary counts as in line, whatever the fields are.
-    if (tableStructure.size() == dictStructure.size())
+    if (old->DbStruct().size() == dictStructure.size())
         return true;
     // A table that has every dictionary field and more besides is left as it is, and a rebuilt
     // table keeps its own fields after the dictionary's: a rebuild with the dictionary's fields
     // only would throw their data away.
+    if (GETNEWFIELDS(dictStructure, old->DbStruct()).empty())
+        return true;
+    // The rebuild replaces the table's files: only with the table to ourselves, which another
+    // workstation's open refuses. The exclusive open is handed on as the hold over the copy.
+    old->Close();
+    old = std::make_unique<MyServer>(fileName, false, false, driver);
+    if (!old->Used())
+        return refused(old->ErrorText());
+    const std::uint32_t oldCount = RECCOUNT(*old);
+    const Structure tableStructure = old->DbStruct();
     const Structure newFields = GETNEWFIELDS(dictStructure, tableStructure);
     if (newFields.empty())
         return true;
@@ -265,16 +326,17 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
     for (const FieldDef& own : GETNEWFIELDS(tableStructure, dictStructure))
         target.push_back(own);
 
-    const QString newBase = base + QStringLiteral("_New");
-    if (!Table::create(newBase + QStringLiteral(".DBF"), target).ok())
-        return false;
+    const QString newBase = at + QStringLiteral("_New");
+    if (const platform::Status created = Table::create(newBase + QStringLiteral(".DBF"), target); !created.ok())
+        return refused(created.message());
 
     bool result = false;
-    bool replaced = false;
     const bool hideDeleted = Table::hideDeleted();
     Table::setHideDeleted(false);
     {
         MyServer fresh(newBase, false, false, driver);
+        if (!fresh.Used())
+            (void)refused(fresh.ErrorText());
         if (fresh.Used()) {
             fresh.SuspendNotification();
             if (fresh.AppendDB(*old)) {
@@ -307,31 +369,16 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
                 report.close();
                 fresh.ResetNotification();
                 fresh.Close();
-                old->Close();
-                if (newCount == oldCount) {
-                    using platform::fs::copyFile;
-                    const QString memo = memoExtension(driver);
-                    bool backups = copyFile(base + ".DBF", base + ".BAK", false).ok();
-                    if (backups && hasMemo(tableStructure))
-                        backups = copyFile(base + memo, base + ".BA1", false).ok();
-                    if (backups) {
-                        bool copied = copyFile(newBase + ".DBF", base + ".DBF", false).ok();
-                        if (copied && hasMemo(target))
-                            copied = copyFile(base + "_NEW" + memo, base + memo, false).ok();
-                        if (copied) {
-                            result = true;
-                            replaced = true;
-                        } else {
-                            // Put the old table back whole, so that table, memo and index agree.
-                            (void)copyFile(base + ".BAK", base + ".DBF", false);
-                            if (hasMemo(tableStructure))
-                                (void)copyFile(base + ".BA1", base + memo, false);
-                            platform::gui::WarningBox(nullptr, QStringLiteral("Datenprüfung"),
-                                                      QStringLiteral("Ich konnte die Datei ") + base +
-                                                          QStringLiteral(" nicht aktualisieren!"));
-                        }
-                    }
-                }
+                platform::Result<platform::xbase::TableHold> hold = old->CloseKeepingHold();
+                if (!hold.ok())
+                    (void)refused(hold.message());
+                else if (newCount == oldCount)
+                    result = replaceTable(at, newBase, memoExtension(driver), hasMemo(tableStructure),
+                                          hasMemo(target));
+                else
+                    (void)refused(QStringLiteral("%1 von %2 Sätzen übernommen").arg(newCount).arg(oldCount));
+            } else {
+                (void)refused(fresh.ErrorText());
             }
             if (fresh.Used()) {
                 fresh.ResetNotification();
@@ -342,14 +389,6 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
     Table::setHideDeleted(hideDeleted);
     if (old->Used())
         old->Close();
-    // The old index belongs to the old records: it goes only when the table was replaced.
-    if (replaced) {
-        const QString upperDriver = driver.toUpper();
-        const QString index =
-            base + (upperDriver.contains(QStringLiteral("NTX")) ? QStringLiteral(".NTX") : QStringLiteral(".CDX"));
-        if (exists(index))
-            (void)platform::fs::deleteFile(index);
-    }
     dictionary.CLOSE();
     return result;
 }

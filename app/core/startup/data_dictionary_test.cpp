@@ -1,8 +1,11 @@
 #include "app/core/startup/data_dictionary.h"
 
+#include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "app/core/testing/table_holder.h"
 #include "platform/fs/open_files.h"
+#include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -68,6 +71,11 @@ protected:
     marovelion::testing::DataDirFixture data_;
     QString dir_;
 };
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QStringList names(const Structure& s) {
     QStringList out;
@@ -230,6 +238,71 @@ TEST_F(Dictionary, AFailedCopyBackKeepsTheOldTableAndItsIndex) {
     ASSERT_TRUE(t.ok());
     EXPECT_TRUE((*t)->verifyIndexes().ok());
     EXPECT_EQ((*t)->fieldGet("MEMO")->textValue(), QStringLiteral("Notiz 1\nzweite Zeile"));
+}
+
+// A table named with its directory is checked there: the data directory's table of the same
+// name stays as it is, even while another workstation has it open. And a table another
+// workstation has open is not rebuilt under it: the check answers FALSE, logs why and deletes
+// nothing.
+TEST_F(Dictionary, TheStructureCheckRebuildsOnlyTheNamedTableAndOnlyWhenItHasItAlone) {
+    // The data directory's PROJ is in line: seven fields, three records, an index.
+    makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}, {"WERT", 'N', 8, 2}, {"DATUM", 'D', 8, 0},
+                 {"FLAG", 'L', 1, 0}, {"KENN", 'C', 3, 0}, {"KENN2", 'C', 3, 0}});
+    // A project's PROJ lacks five of them.
+    const QString project = testing_env::scratchDir() + QStringLiteral("/Projekt/ATTRIB");
+    ASSERT_TRUE(QDir().mkpath(project));
+    {
+        ASSERT_TRUE(Table::create(project + "/PROJ.DBF", {{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}}).ok());
+        auto t = Table::open(project + "/PROJ.DBF");
+        ASSERT_TRUE(t.ok());
+        ASSERT_TRUE((*t)->append().ok());
+        ASSERT_TRUE((*t)->fieldPut("NAME", Value(QStringLiteral("Projektzeile"))).ok());
+        ASSERT_TRUE((*t)->createOrder({QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)"), {}}).ok());
+        ASSERT_TRUE((*t)->close().ok());
+    }
+    const QString projectTable = platform::fs::windowsPath(project) + QStringLiteral("\\PROJ");
+    const QByteArray dataBytes = fileBytes(dir_ + "/PROJ.DBF");
+    const QByteArray dataIndex = fileBytes(dir_ + "/PROJ.CDX");
+    gcComputerName = QStringLiteral("PRUEF");
+    OpenProgramLog(true);
+    {
+        // Another workstation has the project's table open: nothing of it is touched.
+        marovelion::testing::TableHolder other(project + "/PROJ.DBF");
+        ASSERT_TRUE(other.ok()) << qPrintable(other.error());
+        const QByteArray projectBytes = fileBytes(project + "/PROJ.DBF");
+        platform::gui::ModalScript script;
+        EXPECT_FALSE(CHKSTRUCFROMDIC(projectTable));
+        EXPECT_TRUE(script.requests().empty());
+        EXPECT_EQ(fileBytes(project + "/PROJ.DBF"), projectBytes);
+        EXPECT_TRUE(QFile::exists(project + "/PROJ.CDX"));
+        EXPECT_FALSE(QFile::exists(project + "/PROJ.BAK"));
+    }
+    CloseProgramLog();
+    const QString log = QString::fromUtf8(fileBytes(dir_ + "/PRUEF.LOG"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Struktur von ") + projectTable + QStringLiteral(" nicht geprüft: ")))
+        << qPrintable(log);
+    {
+        // The data directory's table of that name is open elsewhere; the project's is alone.
+        marovelion::testing::TableHolder other(dir_ + "/PROJ.DBF");
+        ASSERT_TRUE(other.ok()) << qPrintable(other.error());
+        bool added = false;
+        EXPECT_TRUE(CHKSTRUCFROMDIC(projectTable, QStringLiteral("DBFCDX"), {}, &added));
+        EXPECT_TRUE(added);
+    }
+    EXPECT_EQ(fileBytes(dir_ + "/PROJ.DBF"), dataBytes);
+    EXPECT_EQ(fileBytes(dir_ + "/PROJ.CDX"), dataIndex);
+    for (const char* f : {"PROJ.BAK", "PROJ.BA1", "PROJ_New.DBF"}) {
+        EXPECT_FALSE(QFile::exists(dir_ + "/" + f)) << f;
+        EXPECT_TRUE(QFile::exists(project + "/" + f)) << f;
+    }
+    EXPECT_FALSE(QFile::exists(project + "/PROJ.CDX"));  // the old records' index
+    auto t = Table::open(project + "/PROJ.DBF");
+    ASSERT_TRUE(t.ok()) << t.message().toStdString();
+    EXPECT_EQ((*t)->fieldCount(), 7);
+    EXPECT_EQ((*t)->recCount().value(), 1u);
+    ASSERT_TRUE((*t)->goTo(1).ok());
+    EXPECT_EQ((*t)->fieldGet("NAME")->textValue().trimmed(), QStringLiteral("Projektzeile"));
+    EXPECT_EQ((*t)->fieldGet("KENN2")->textValue(), QStringLiteral("xyz"));
 }
 
 TEST_F(Dictionary, IndexCheckCreatesTheListedOrdersAndReportsKeysThatDoNotCompile) {

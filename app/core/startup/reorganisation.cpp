@@ -1,16 +1,22 @@
 #include "app/core/startup/reorganisation.h"
 
+#include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/open_files.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/std/my_dir.h"
+#include "platform/xbase/table_hold.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
+#include <optional>
 
 namespace marovelion {
 
@@ -29,25 +35,108 @@ bool staysInside(const QString& mask) {
     return !parts.contains(QStringLiteral(".."));
 }
 
-void deleteMatching(const QString& directory, const QString& mask) {
-    for (const MyDirEntry& entry : MyDir(directory + mask))
-        (void)platform::fs::deleteFile(directory + entry.name);
+// The program asks only for index files (*.NTX, *.CDX): a mask of any other files, or one whose
+// extension is left open, is not carried out. The tables rebuild an index that is gone; they
+// cannot rebuild a table, a memo or a program.
+bool namesIndexFiles(const QString& mask) {
+    const QString extension = platform::fs::extensionPart(platform::fs::fileNamePart(mask)).toUpper();
+    return extension == u"NTX" || extension == u"CDX";
 }
 
-}  // namespace
+enum class IndexDeletion { Deleted, HeldHere, HeldElsewhere };
 
-bool WriteReorgRequest() {
+// Deletes an index file with its table (the DBF of the same base name beside it) held
+// exclusively, so that no workstation has the table open while its index goes. A table this
+// process has open keeps its index, as the file itself would refuse; one that another
+// workstation has open keeps it for the next start.
+IndexDeletion deleteIndexFile(const QString& path, QString* why) {
+    QString table = path.left(path.size() - platform::fs::extensionPart(path).size()) + QStringLiteral("DBF");
+    const auto nativeTable = platform::fs::nativePath(table);
+    const auto nativeIndex = platform::fs::nativePath(path);
+    if ((nativeTable.ok() && platform::fs::isHeldOpen(*nativeTable)) ||
+        (nativeIndex.ok() && platform::fs::isHeldOpen(*nativeIndex)))
+        return IndexDeletion::HeldHere;
+    platform::Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::take(table);
+    if (!hold.ok()) {
+        *why = hold.message();
+        return IndexDeletion::HeldElsewhere;
+    }
+    const platform::Status deleted = platform::fs::deleteFile(path);
+    if (!deleted.ok()) {
+        *why = deleted.message();
+        return IndexDeletion::HeldHere;
+    }
+    return IndexDeletion::Deleted;
+}
+
+bool writeRequest(const QByteArray& content) {
     auto path = platform::fs::nativePath(WorkDir() + kReorgFile);
     if (!path)
         return false;
     QFile file(*path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const QByteArray content = "DBK\\*.NTX\r\nDBK\\*.CDX\r\n";
     return file.write(content) == content.size() && file.flush();
 }
 
-void CHKREORG() {
+// The highest P_NR of the register, from a pass over the records (the request has usually
+// just deleted PROJEKTE.CDX, so the number order may be gone). A project only marked deleted
+// keeps its number (its drawing rows stay), so every record counts. Nothing when the register
+// cannot be read.
+std::optional<double> lastProjectNumber(const QString& projects) {
+    MyServer table(projects, true, false, QStringLiteral("DBFCDX"));
+    if (!table.Used()) {
+        LOGGING(QStringLiteral("REORG.TXT: ") + projects + QStringLiteral(" nicht geöffnet: ") + table.ErrorText());
+        return std::nullopt;
+    }
+    double lastNumber = 0;
+    table.SetOrder(0);
+    const std::uint32_t count = table.RecCount();
+    for (std::uint32_t recno = 1; recno <= count && table.GoTo(recno) && !table.EoF(); ++recno)
+        lastNumber = std::max(lastNumber, table.FieldGet("P_NR").numberValue());
+    table.Close();
+    return lastNumber;
+}
+
+// Raises the counter "P_NR" to the number after `lastNumber`, under the row's lock, waited for
+// as every other change of the counter waits. FALSE when the correction could not be made.
+bool raiseProjectCounter(double lastNumber, int lockWaitMs) {
+    dbAutoInc counter(WorkDir() + QStringLiteral("AUTOINC.DBF"));
+    if (!counter.Used()) {
+        LOGGING(QStringLiteral("REORG.TXT: Zähler P_NR nicht geöffnet: ") + counter.ErrorText());
+        return false;
+    }
+    if (!counter.SeekExact(platform::xbase::Value(QStringLiteral("P_NR"))))
+        return counter.LastStatus().ok();  // no row: nothing to put in line
+    const std::uint32_t rec = counter.RecNo();
+    QDeadlineTimer deadline(lockWaitMs);
+    for (int attempt = 0; !counter.RLock(rec); ++attempt) {
+        if (deadline.hasExpired()) {
+            LOGGING(QStringLiteral("REORG.TXT: Zähler P_NR gesperrt, die Angleichung folgt beim nächsten Start"));
+            return false;
+        }
+        QThread::msleep(attempt < 20 ? 1 : 20);
+    }
+    // The counter never goes back: a number it gave out may belong to a project that is gone
+    // from the table but not from the drawings and result tables that carry it.
+    const qint64 next = std::max(static_cast<qint64>(counter.FieldGet("COUNTER").numberValue()),
+                                 static_cast<qint64>(lastNumber) + 1);
+    const bool stored = counter.FieldPut("COUNTER", platform::xbase::Value(next)) && counter.SaveRecord() &&
+                        counter.Commit();
+    if (!stored)
+        LOGGING(QStringLiteral("REORG.TXT: Zähler P_NR nicht gespeichert: ") + counter.ErrorText());
+    counter.Unlock();
+    counter.Close();
+    return stored;
+}
+
+}  // namespace
+
+bool WriteReorgRequest() {
+    return writeRequest("DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+}
+
+void CHKREORG(int lockWaitMs) {
     const QString request = WorkDir() + kReorgFile;
     if (!platform::fs::exists(request))
         return;
@@ -58,45 +147,53 @@ void CHKREORG() {
             content = file.readAll();
     }
     const QString install = installationDirectory();
+    // What another workstation keeps open stays asked for, file by file.
+    QStringList left;
     for (const QString& raw : QString::fromLatin1(content).split(QStringLiteral("\r\n"))) {
         QString line = raw;
         while (!line.isEmpty() && line[0] == u' ')
             line.remove(0, 1);
-        if (line.isEmpty() || line.startsWith(u';') || !staysInside(line))
+        if (line.isEmpty() || line.startsWith(u';'))
             continue;
-        deleteMatching(install + platform::fs::directoryPart(line), platform::fs::fileNamePart(line));
+        if (!staysInside(line)) {
+            LOGGING(QStringLiteral("REORG.TXT: Eintrag außerhalb der Installation übersprungen: ") + line);
+            continue;
+        }
+        if (!namesIndexFiles(line)) {
+            LOGGING(QStringLiteral("REORG.TXT: Eintrag nennt keine Indexdateien, übersprungen: ") + line);
+            continue;
+        }
+        const QString part = platform::fs::directoryPart(line);
+        for (const MyDirEntry& entry : MyDir(install + line)) {
+            QString why;
+            if (deleteIndexFile(install + part + entry.name, &why) == IndexDeletion::HeldElsewhere) {
+                LOGGING(QStringLiteral("REORG.TXT: ") + part + entry.name + QStringLiteral(" bleibt für den nächsten Start: ") +
+                        why);
+                if (!left.contains(part + entry.name, Qt::CaseInsensitive))
+                    left << part + entry.name;
+            }
+        }
     }
-    (void)platform::fs::deleteFile(request);
 
+    bool counted = true;
     const QString projects = WorkDir() + QStringLiteral("PROJEKTE.DBF");
-    if (!platform::fs::exists(projects))
+    if (platform::fs::exists(projects)) {
+        const std::optional<double> last = lastProjectNumber(projects);
+        counted = last && raiseProjectCounter(*last, lockWaitMs);
+    }
+    if (left.isEmpty() && counted) {
+        (void)platform::fs::deleteFile(request);
         return;
-    // The request has usually just deleted PROJEKTE.CDX, so the number order may be gone: the
-    // highest number comes from a pass over the records, which needs no index. A project only
-    // marked deleted keeps its number (its drawing rows stay), so every record counts.
-    double lastNumber = 0;
-    {
-        MyServer table(projects, true, false, QStringLiteral("DBFCDX"));
-        if (!table.Used())
-            return;
-        table.SetOrder(0);
-        const std::uint32_t count = table.RecCount();
-        for (std::uint32_t recno = 1; recno <= count && table.GoTo(recno) && !table.EoF(); ++recno)
-            lastNumber = std::max(lastNumber, table.FieldGet("P_NR").numberValue());
-        table.Close();
     }
-    dbAutoInc counter(WorkDir() + QStringLiteral("AUTOINC.DBF"));
-    if (counter.Used() && counter.SeekExact(platform::xbase::Value(QStringLiteral("P_NR"))) && counter.RLock()) {
-        // The counter never goes back: a number it gave out may belong to a project that is gone
-        // from the table but not from the drawings and result tables that carry it.
-        const qint64 next = std::max(static_cast<qint64>(counter.FieldGet("COUNTER").numberValue()),
-                                     static_cast<qint64>(lastNumber) + 1);
-        counter.FieldPut("COUNTER", platform::xbase::Value(next));
-        counter.SaveRecord();
-        counter.Commit();
-        counter.Unlock();
-    }
-    counter.Close();
+    // The request stays for the next start: the files still asked for, and a request without
+    // them still puts the counter in line.
+    QByteArray rest;
+    for (const QString& file : left)
+        rest += file.toLatin1() + "\r\n";
+    if (!counted)
+        rest += "; Projektzähler angleichen\r\n";
+    if (!writeRequest(rest))
+        LOGGING(QStringLiteral("REORG.TXT nicht geschrieben"));
 }
 
 bool EXTRASREORGANISATION(const ReorganisationShell& shell) {
@@ -112,10 +209,14 @@ bool EXTRASREORGANISATION(const ReorganisationShell& shell) {
         if (shell.statusText)
             shell.statusText(text);
     };
+    // An index whose table another workstation has open stays; the request below asks the
+    // next start for it again.
     for (const char* mask : {"*.NTX", "*.CDX"}) {
         for (const MyDirEntry& entry : MyDir(WorkDir() + QString::fromLatin1(mask))) {
             status(QStringLiteral("Lösche Indexdatei ") + entry.name);
-            (void)platform::fs::deleteFile(WorkDir() + entry.name);
+            QString why;
+            if (deleteIndexFile(WorkDir() + entry.name, &why) == IndexDeletion::HeldElsewhere)
+                LOGGING(QStringLiteral("Datenreorganisation: ") + entry.name + QStringLiteral(" bleibt: ") + why);
         }
     }
     if (shell.checkProjectTable)

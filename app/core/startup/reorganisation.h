@@ -5,8 +5,12 @@
 // REORG.TXT (working directory): lines separated by CR LF; a line whose first character after
 // leading blanks is ";" is a comment, an empty line names nothing, every other line (without
 // its leading blanks) is a file mask relative to the installation directory, the working
-// directory with "DBK\" removed. A mask that would leave the installation directory (a drive,
-// a leading "\" or a ".." component) is skipped, so that the file cannot reach other files.
+// directory with "DBK\" removed. Only masks of index files are carried out (extension NTX or
+// CDX, as the program writes them); a mask of other files, and one that would leave the
+// installation directory (a drive, a leading "\" or a ".." component), is logged and skipped.
+//
+// Another workstation may have any table open: an index file goes only with its table (the DBF
+// of the same base name) held exclusively through the engine's lock (table_hold.h).
 #pragma once
 
 #include <QString>
@@ -20,10 +24,13 @@ namespace marovelion {
 // file could not be written.
 bool WriteReorgRequest();
 
-// Works REORG.TXT off: deletes the files of every mask line (files that cannot be deleted
-// stay), deletes REORG.TXT, then sets the counter "P_NR" of AUTOINC to the last project number
-// of PROJEKTE.DBF (order PROJ_NR) + 1 when that table exists.
-void CHKREORG();
+// Works REORG.TXT off: deletes the index files of every mask line, then raises the counter
+// "P_NR" of AUTOINC to the highest project number of PROJEKTE.DBF + 1 when that table exists,
+// under the row's lock (waited for up to `lockWaitMs`). An index this process has open stays,
+// as on Windows. REORG.TXT is deleted when all is done; otherwise it is written anew with the
+// index files other workstations kept open (one line each) and, when the counter could not
+// be raised, a comment line, so that the next start tries again.
+void CHKREORG(int lockWaitMs = 30000);
 
 // What the reorganisation command needs of the shell.
 struct ReorganisationShell {
@@ -33,7 +40,8 @@ struct ReorganisationShell {
     std::function<void()> endWithoutQuestion;        // BEENDENOHNEFRAGE, then the exit command
 };
 
-// The menu command: asks, deletes every *.NTX and *.CDX of the working directory, rebuilds the
+// The menu command: asks, deletes every *.NTX and *.CDX of the working directory whose table
+// no one else has open (the others stay for REORG.TXT), rebuilds the
 // project table's index, writes REORG.TXT, tells that the program ends and ends it. Answers
 // FALSE when the question was not answered with Yes (nothing changes then).
 bool EXTRASREORGANISATION(const ReorganisationShell& shell);

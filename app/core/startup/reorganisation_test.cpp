@@ -1,7 +1,9 @@
 #include "app/core/startup/reorganisation.h"
 
+#include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "app/core/testing/table_holder.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/mvserver/my_server.h"
@@ -47,6 +49,28 @@ protected:
         dbAutoInc counter(WorkDir() + QStringLiteral("AUTOINC.DBF"));
         EXPECT_TRUE(counter.SeekExact(Value("P_NR")));
         return counter.FieldGet("COUNTER").numberValue();
+    }
+    QByteArray request() {
+        QFile f(dbk_ + "/REORG.TXT");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // A table with an index, as the tables of the data directory have one.
+    void makeTable(const QString& base) {
+        const QString path = dbk_ + "/" + base + ".DBF";
+        ASSERT_TRUE(platform::xbase::Table::create(path, {{"NAME", 'C', 10, 0}}).ok());
+        auto t = platform::xbase::Table::open(path);
+        ASSERT_TRUE(t.ok()) << t.message().toStdString();
+        ASSERT_TRUE((*t)->createOrder({QStringLiteral("NAME"), QStringLiteral("NAME"), {}}).ok());
+        ASSERT_TRUE((*t)->close().ok());
+        ASSERT_TRUE(QFile::exists(dbk_ + "/" + base + ".CDX"));
+    }
+    QString log() {
+        QFile f(dbk_ + "/PRUEF.LOG");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    void openLog() {
+        gcComputerName = QStringLiteral("PRUEF");
+        OpenProgramLog(true);
     }
     marovelion::testing::DataDirFixture data_;
     QString scratch_, install_, dbk_;
@@ -156,6 +180,97 @@ TEST_F(Reorganisation, TheCommandAsksDeletesTheIndexesAndLeavesTheTwoLines) {
     EXPECT_TRUE(
         boxes[0].text.startsWith(QStringLiteral("Das Programm muß nach der Reorganisation neu gestartet werden!")));
     EXPECT_EQ(boxes[1].text, QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!"));
+}
+
+// Another workstation has a table open: its index stays, and the request names it for the
+// next start, which deletes it once the table is free.
+TEST_F(Reorganisation, AnIndexWhoseTableAnotherWorkstationHasOpenStaysForTheNextStart) {
+    makeTable("OFFEN");
+    makeTable("FREI");
+    touch(dbk_ + "/REORG.TXT", "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+    openLog();
+    {
+        marovelion::testing::TableHolder other(dbk_ + "/OFFEN.DBF");
+        ASSERT_TRUE(other.ok()) << qPrintable(other.error());
+        CHKREORG();
+        EXPECT_TRUE(QFile::exists(dbk_ + "/OFFEN.CDX"));
+        EXPECT_FALSE(QFile::exists(dbk_ + "/FREI.CDX"));
+        EXPECT_EQ(request(), QByteArray("DBK\\OFFEN.CDX\r\n"));
+    }
+    CloseProgramLog();
+    EXPECT_TRUE(log().contains(QStringLiteral("REORG.TXT: DBK\\OFFEN.CDX bleibt für den nächsten Start: ")))
+        << qPrintable(log());
+    CHKREORG();  // the next start, with the table free
+    EXPECT_FALSE(QFile::exists(dbk_ + "/OFFEN.CDX"));
+    EXPECT_FALSE(QFile::exists(dbk_ + "/REORG.TXT"));
+    auto t = platform::xbase::Table::open(dbk_ + "/OFFEN.DBF");
+    EXPECT_TRUE(t.ok()) << t.message().toStdString();
+}
+
+TEST_F(Reorganisation, TheCommandLeavesTheIndexOfATableAnotherWorkstationHasOpen) {
+    makeTable("OFFEN");
+    makeTable("FREI");
+    marovelion::testing::TableHolder other(dbk_ + "/OFFEN.DBF");
+    ASSERT_TRUE(other.ok()) << qPrintable(other.error());
+    ReorganisationShell shell;
+    platform::gui::ModalScript script;
+    script.pushButton(platform::gui::IDYES);
+    EXPECT_TRUE(EXTRASREORGANISATION(shell));
+    EXPECT_TRUE(QFile::exists(dbk_ + "/OFFEN.CDX"));
+    EXPECT_FALSE(QFile::exists(dbk_ + "/FREI.CDX"));
+    EXPECT_EQ(request(), QByteArray("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"));  // asks the next start for it
+}
+
+// Only masks of index files are carried out; every other mask inside the installation is
+// logged and skipped, as are those that leave it.
+TEST_F(Reorganisation, OnlyMasksOfIndexFilesAreCarriedOut) {
+    for (const char* f : {"OBJPROF.DBF", "OBJPROF.FPT", "KVNT.DBF", "Korvalin.INI", "Marovelion", "A.CDX", "B.NTX",
+                          "C.CD1"})
+        touch(dbk_ + "/" + f);
+    touch(install_ + "/PRG.EXE");
+    const char* skipped[] = {"DBK\\*",     "DBK\\*.*",   "DBK\\*.DBF",      "DBK\\KVNT.DBF",
+                             "*.EXE",      "DBK\\*.C?X", "DBK\\*.INI",      "DBK\\OBJPROF.*",
+                             "DBK\\*.",    "*"};
+    QByteArray content;
+    for (const char* mask : skipped)
+        content += QByteArray(mask) + "\r\n";
+    content += "DBK\\*.CDX\r\nDBK\\*.ntx\r\n";
+    touch(dbk_ + "/REORG.TXT", content);
+    openLog();
+    CHKREORG();
+    CloseProgramLog();
+    for (const char* f : {"OBJPROF.DBF", "OBJPROF.FPT", "KVNT.DBF", "Korvalin.INI", "Marovelion", "C.CD1"})
+        EXPECT_TRUE(QFile::exists(dbk_ + "/" + f)) << f;
+    EXPECT_TRUE(QFile::exists(install_ + "/PRG.EXE"));
+    EXPECT_FALSE(QFile::exists(dbk_ + "/A.CDX"));
+    EXPECT_FALSE(QFile::exists(dbk_ + "/B.NTX"));
+    EXPECT_FALSE(QFile::exists(dbk_ + "/REORG.TXT"));
+    for (const char* mask : skipped)
+        EXPECT_TRUE(log().contains(QStringLiteral("REORG.TXT: Eintrag nennt keine Indexdateien, übersprungen: ") +
+                                   QString::fromLatin1(mask) + QStringLiteral("\r\n")))
+            << mask << "\n" << qPrintable(log());
+}
+
+// The counter's row locked by another work area: the correction waits for the lock and, when
+// it does not come, leaves the request for the next start instead of skipping it.
+TEST_F(Reorganisation, ACounterRowThatStaysLockedLeavesTheCorrectionForTheNextStart) {
+    makeCounter(1000);
+    ASSERT_TRUE(dbfbuild::buildFromText(
+                    QStringLiteral("TABLE PROJEKTE\nFIELD P_NR N 8\nTAG PROJ_NR STR(P_NR,8)\nCOLUMNS P_NR\nROWS\n1017\n"),
+                    dbk_)
+                    .ok());
+    touch(dbk_ + "/REORG.TXT", "; nichts\r\n");
+    {
+        dbAutoInc other(WorkDir() + QStringLiteral("AUTOINC.DBF"));  // a work area of its own holds the row
+        ASSERT_TRUE(other.SeekExact(Value("P_NR")));
+        ASSERT_TRUE(other.RLock(other.RecNo()));
+        CHKREORG(200);
+        ASSERT_TRUE(QFile::exists(dbk_ + "/REORG.TXT"));
+    }
+    EXPECT_EQ(counterValue(), 1000);
+    CHKREORG();  // the next start
+    EXPECT_EQ(counterValue(), 1018);
+    EXPECT_FALSE(QFile::exists(dbk_ + "/REORG.TXT"));
 }
 
 }  // namespace

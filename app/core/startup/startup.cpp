@@ -13,6 +13,7 @@
 #include "app/core/startup/globals.h"
 #include "app/core/startup/reorganisation.h"
 #include "app/core/startup/startup_notices.h"
+#include "app/core/startup/settings_hive.h"
 #include "app/core/windows/welcome_window.h"
 #include "lib/class_registry.h"
 #include "lib/global_store.h"
@@ -109,6 +110,7 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
     // Run-time settings of the whole process.
     platform::xbase::Table::setHideDeleted(true);
     platform::xbase::setReadOnlyWhenDenied(true);
+    CHKSETTINGSHIVE();
 
     Class_HKCU reg;
     LoadLanguageLibrary(reg.GetString(extrasKey(), QStringLiteral("Language")).toUpper());

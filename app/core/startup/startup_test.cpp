@@ -11,6 +11,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 
@@ -304,4 +306,43 @@ TEST_F(Startup, ClosingTheShellAsksItsOwnerToQuit) {
     EXPECT_EQ(shell->NPROJEKTLADEN(), 0u);
     EXPECT_EQ(calls, (QStringList{"DESTROYGLOBALS: (kein Begrüßungsfenster)", "QUIT: (kein Begrüßungsfenster)"}));
     EXPECT_FALSE(shell->isVisible());
+}
+
+// A settings hive that cannot be read: the start says so once, in German, keeps the damaged file
+// under a dated name beside it, and goes on with a fresh hive that keeps what is written.
+TEST_F(Startup, ADamagedSettingsHiveIsSetAsideWithOneBoxAndAFreshHiveKeepsTheSettings) {
+    namespace reg = platform::registry;
+    const QString hive = reg::hiveFilePath(reg::Root::CurrentUser);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(hive).absolutePath()));
+    {
+        QFile f(hive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("kein Registrierungstext\n");
+    }
+    ASSERT_FALSE(reg::hiveStatus(reg::Root::CurrentUser).ok());
+    {
+        platform::gui::ModalScript script;
+        ASSERT_NE(RunStartup(nullptr, services), nullptr);
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Korvalin Marovelion 5"));
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich kann Ihre Einstellungen nicht lesen!\r\n")))
+            << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("beiseitegelegt"))) << qPrintable(boxes[0].text);
+    }
+    EXPECT_TRUE(reg::hiveStatus(reg::Root::CurrentUser).ok());
+    const QStringList aside = QDir(QFileInfo(hive).absolutePath())
+                                  .entryList({QStringLiteral("HKEY_CURRENT_USER-beschädigt-*.reg")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << qPrintable(aside.join(u' '));
+    QFile kept(QFileInfo(hive).absolutePath() + u'/' + aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kein Registrierungstext\n"));
+    setExtras("Allgemein-Größe_Merken", 1);
+    Class_HKCU check;
+    EXPECT_EQ(check.GetInt(kRoot + QStringLiteral("\\Extras"), QStringLiteral("Allgemein-Größe_Merken")), 1);
+    delete MYSHELLWINDOW::instance();
+    // The next start finds the hive in order: no box.
+    platform::gui::ModalScript script;
+    ASSERT_NE(RunStartup(nullptr, services), nullptr);
+    EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
 }
