@@ -407,7 +407,7 @@ Status Bus::ensureSubtreeRegistered() {
 
 Result<QString> Bus::exportObject(AutomationObject* object) {
     if (auto it = paths_.constFind(object); it != paths_.constEnd()) return *it;
-    if (Status s = ensureSubtreeRegistered(); !s) return s;
+    if (auto failed = ensureSubtreeRegistered().failure()) return *failed;
     const QString path = QStringLiteral("%1/%2").arg(QString::fromLatin1(kObjectRoot)).arg(nextId_++);
     objects_.insert(path, object);
     paths_.insert(object, path);

@@ -222,7 +222,7 @@ Result<CommandLine> splitCommandLine(const QString& commandLine,
 
 Result<AutomationClient> bindRunning(const QString& progId) {
     Result<QString> name = busNameForProgId(progId);
-    if (!name) return name.status();
+    if (auto failed = name.failure()) return *failed;
     internal::Bus& bus = internal::Bus::instance();
     if (!bus.isConnected()) return Status::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
     QDBusReply<QString> owner = bus.connection().interface()->serviceOwner(name.value());
@@ -234,7 +234,7 @@ Result<AutomationClient> bindRunning(const QString& progId) {
 
 Result<AutomationClient> createInstance(const QString& progId, int startTimeoutMs) {
     Result<QString> name = busNameForProgId(progId);
-    if (!name) return name.status();
+    if (auto failed = name.failure()) return *failed;
     internal::Bus& bus = internal::Bus::instance();
     if (!bus.isConnected()) return Status::failure(QStringLiteral("Keine Verbindung zum D-Bus-Sitzungsbus."));
     QDBusConnectionInterface* iface = bus.connection().interface();
@@ -245,9 +245,9 @@ Result<AutomationClient> createInstance(const QString& progId, int startTimeoutM
     if (running()) return bindRunning(progId);
 
     Result<QString> command = localServerCommand(progId);
-    if (!command) return command.status();
+    if (auto failed = command.failure()) return *failed;
     Result<CommandLine> cmd = splitCommandLine(command.value());
-    if (!cmd) return cmd.status();
+    if (auto failed = cmd.failure()) return *failed;
 
     qint64 pid = 0;
     if (!QProcess::startDetached(cmd->program, cmd->arguments, QString(), &pid))

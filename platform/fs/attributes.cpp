@@ -61,8 +61,8 @@ std::uint32_t nativeFileAttributes(const QString& nativePath) {
 
 platform::Result<std::uint32_t> fileAttributes(const QString& windowsPath) {
     const platform::Result<QString> native = nativePath(windowsPath);
-    if (!native)
-        return native.status();
+    if (auto failed = native.failure())
+        return *failed;
     if (!QFileInfo::exists(*native))
         return platform::Result<std::uint32_t>::failure(
             QStringLiteral("Die Datei %1 wurde nicht gefunden.").arg(windowsPath));

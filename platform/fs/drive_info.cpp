@@ -9,11 +9,11 @@ namespace {
 
 platform::Result<QStorageInfo> storageOf(const QString& windowsPath) {
     const platform::Result<QString> full = fullWindowsPath(windowsPath.isEmpty() ? QStringLiteral(".") : windowsPath);
-    if (!full)
-        return full.status();
+    if (auto failed = full.failure())
+        return *failed;
     const platform::Result<QString> root = driveRoot(full->at(0));
-    if (!root)
-        return root.status();
+    if (auto failed = root.failure())
+        return *failed;
     QStorageInfo info(*root);
     if (!info.isValid() || !info.isReady())
         return platform::Result<QStorageInfo>::failure(
@@ -25,15 +25,15 @@ platform::Result<QStorageInfo> storageOf(const QString& windowsPath) {
 
 platform::Result<std::int64_t> freeSpace(const QString& windowsPath) {
     const platform::Result<QStorageInfo> info = storageOf(windowsPath);
-    if (!info)
-        return info.status();
+    if (auto failed = info.failure())
+        return *failed;
     return std::int64_t(info->bytesAvailable());
 }
 
 platform::Result<std::int64_t> totalSpace(const QString& windowsPath) {
     const platform::Result<QStorageInfo> info = storageOf(windowsPath);
-    if (!info)
-        return info.status();
+    if (auto failed = info.failure())
+        return *failed;
     return std::int64_t(info->bytesTotal());
 }
 

@@ -53,15 +53,15 @@ bool isFile(const QString& windowsPath) {
 
 platform::Result<QStringList> listDirectory(const QString& windowsDirectory) {
     const platform::Result<QString> native = nativePath(windowsDirectory);
-    if (!native)
-        return native.status();
+    if (auto failed = native.failure())
+        return *failed;
     if (!QFileInfo(*native).isDir())
         return platform::Result<QStringList>::failure(
             QStringLiteral("Das Verzeichnis %1 existiert nicht.").arg(windowsDirectory));
     const platform::Result<QList<FoundEntry>> found =
         findFiles(withTrailingBackslash(windowsDirectory) + QStringLiteral("*"));
-    if (!found)
-        return found.status();
+    if (auto failed = found.failure())
+        return *failed;
     QStringList names;
     for (const FoundEntry& entry : *found) {
         if (entry.name != QStringLiteral(".") && entry.name != QStringLiteral(".."))

@@ -36,8 +36,8 @@ platform::Result<QList<FoundEntry>> findFiles(const QString& windowsMask) {
     if (dirPart.isEmpty())
         dirPart = QStringLiteral(".");
     const platform::Result<QString> dir = nativePath(dirPart);
-    if (!dir)
-        return dir.status();
+    if (auto failed = dir.failure())
+        return *failed;
 
     QList<FoundEntry> found;
     if (!QFileInfo(*dir).isDir())

@@ -182,8 +182,8 @@ platform::Result<QString> fullWindowsPath(const QString& windowsPath) {
 
 platform::Result<QString> nativePath(const QString& windowsPath) {
     const platform::Result<QString> full = fullWindowsPath(windowsPath);
-    if (!full)
-        return full.status();
+    if (auto failed = full.failure())
+        return *failed;
     const platform::Result<QString> root = driveRoot(full->at(0));
     if (!root)
         return platform::Result<QString>::failure(

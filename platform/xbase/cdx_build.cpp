@@ -348,7 +348,7 @@ Result<bool> CdxFile::Impl::writeLeavesAtEnd(const Tree& t, const FlatKeys& keys
                                              std::vector<std::uint32_t>* offsets) {
     if (!reusable.empty()) return false;
     auto hp = page(0);
-    if (!hp) return hp.status();
+    if (auto failed = hp.failure()) return *failed;
     if (!endOfFreeList(readLe32(*hp + 4))) return false;
     const std::size_t count = groups.size();
     if (fileSize + std::uint64_t(count) * kPageSize > 0xFFFFFE00ull) return false;  // allocate() says so
@@ -441,7 +441,7 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
         std::vector<std::uint32_t> offsets(count);
         for (auto& o : offsets) {
             auto a = allocate();
-            if (!a) return a.status();
+            if (auto failed = a.failure()) return *failed;
             o = *a;
         }
         return offsets;
@@ -450,7 +450,7 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
                          std::size_t count) -> Result<std::uint8_t*> {
         nodes.erase(off);
         auto pr = mutablePage(off);
-        if (!pr) return pr.status();
+        if (auto failed = pr.failure()) return *failed;
         std::uint8_t* p = *pr;
         putPageHead(p, attr, count, g == 0 ? kNone : offs[g - 1], g + 1 == offs.size() ? kNone : offs[g + 1]);
         return p;
@@ -465,15 +465,15 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
     {
         std::vector<std::uint32_t> offs;
         auto atEnd = writeLeavesAtEnd(t, keys, trail, dup, groups, &offs);
-        if (!atEnd) return atEnd.status();
+        if (auto failed = atEnd.failure()) return *failed;
         if (!*atEnd) {
             auto allocated = allocateLevel(groups.size());
-            if (!allocated) return allocated.status();
+            if (auto failed = allocated.failure()) return *failed;
             offs = std::move(allocated).value();
             const std::uint16_t attr = static_cast<std::uint16_t>(kAttrLeaf | (groups.size() == 1 ? kAttrRoot : 0));
             for (std::size_t g = 0; g < groups.size(); ++g) {
                 auto pr = startPage(offs[g], attr, g, offs, groups[g].second - groups[g].first);
-                if (!pr) return pr.status();
+                if (auto failed = pr.failure()) return *failed;
                 putLeafEntries(*pr, t, keys, trail, dup, groups[g].first, groups[g].second);
             }
         }
@@ -487,14 +487,14 @@ Result<std::uint32_t> CdxFile::Impl::build(const Tree& t, const FlatKeys& keys) 
     while (true) {
         const std::size_t pages = (upper.size() + cap - 1) / cap;
         auto offs = allocateLevel(pages);
-        if (!offs) return offs.status();
+        if (auto failed = offs.failure()) return *failed;
         const std::uint16_t attr = pages == 1 ? kAttrRoot : 0;
         std::vector<Upper> next;
         next.reserve(pages);
         for (std::size_t g = 0; g < pages; ++g) {
             const std::size_t from = g * cap, to = std::min(upper.size(), from + cap);
             auto pr = startPage((*offs)[g], attr, g, *offs, to - from);
-            if (!pr) return pr.status();
+            if (auto failed = pr.failure()) return *failed;
             for (std::size_t i = from; i < to; ++i) {
                 std::uint8_t* e = *pr + kInteriorDataStart + (i - from) * std::size_t(kl + 8);
                 std::memcpy(e, keys.key(upper[i].last), std::size_t(kl));
@@ -542,7 +542,7 @@ Result<FlatKeys> flattenKeys(const CdxTagSpec& tagDef, std::vector<CdxKeyEntry> 
     flat.bytes.reserve(keys.size() * std::size_t(std::max(tagDef.keyLength, 0)));
     flat.recnos.reserve(keys.size());
     for (CdxKeyEntry& e : keys) {
-        if (Status s = flat.append(tagDef, e.key, e.recordNumber); !s) return s;
+        if (auto failed = flat.append(tagDef, e.key, e.recordNumber).failure()) return *failed;
         e.key = QByteArray();
     }
     return flat;
@@ -552,7 +552,7 @@ Result<FlatKeys> flattenKeys(const CdxTagSpec& tagDef, std::vector<CdxKeyEntry> 
 
 Result<FlatKeys> CdxFile::Impl::prepareKeys(const CdxTagSpec& tagDef, std::vector<CdxKeyEntry> keys) const {
     auto flat = flattenKeys(tagDef, std::move(keys));
-    if (!flat) return flat.status();
+    if (auto failed = flat.failure()) return *failed;
     return prepareKeys(tagDef, std::move(flat).value());
 }
 

@@ -167,12 +167,12 @@ Status checkHeader(CdxFile::Impl& d, std::uint32_t offset, const QString& what) 
 Result<CdxCheckSummary> checkCdxFile(CdxFile& file) {
     CdxFile::Impl& d = file.impl();
     CdxCheckSummary summary;
-    if (auto s = checkHeader(d, 0, QStringLiteral("Tag-Verzeichnis")); !s) return s;
+    if (auto failed = checkHeader(d, 0, QStringLiteral("Tag-Verzeichnis")).failure()) return *failed;
     for (const auto& tag : d.tags)
-        if (auto s = checkHeader(d, tag.header, QStringLiteral("Tag %1").arg(tag.tagDef.name)); !s) return s;
+        if (auto failed = checkHeader(d, tag.header, QStringLiteral("Tag %1").arg(tag.tagDef.name)).failure()) return *failed;
     std::unordered_set<std::uint32_t> used{0, kPageSize};
     std::vector<Entry> dirEntries;
-    if (auto s = walkTree(d, Tree{}, QStringLiteral("Tag-Verzeichnis"), used, &dirEntries, nullptr); !s) return s;
+    if (auto failed = walkTree(d, Tree{}, QStringLiteral("Tag-Verzeichnis"), used, &dirEntries, nullptr).failure()) return *failed;
     if (dirEntries.size() != d.tags.size())
         return d.corrupt(QStringLiteral("Das Tag-Verzeichnis nennt %1 Tags, geladen sind %2.")
                              .arg(dirEntries.size())
@@ -184,21 +184,21 @@ Result<CdxCheckSummary> checkCdxFile(CdxFile& file) {
                     QStringLiteral("Der Kopf des Tags %1 überschneidet sich mit anderen Seiten.").arg(tag.tagDef.name));
         CdxCheckSummary::TagSummary ts;
         ts.name = tag.tagDef.name;
-        if (auto s = walkTree(d, tag.tree, QStringLiteral("Tag %1").arg(tag.tagDef.name), used, nullptr, &ts); !s)
-            return s;
+        if (auto failed = walkTree(d, tag.tree, QStringLiteral("Tag %1").arg(tag.tagDef.name), used, nullptr, &ts).failure())
+            return *failed;
         summary.tags.append(ts);
     }
     auto hp = d.page(0);
-    if (!hp) return hp.status();
+    if (auto failed = hp.failure()) return *failed;
     const std::uint8_t* h = *hp;
     std::uint32_t off = byte_order::readLe32(h + 4);
     while (!endOfFreeList(off)) {
-        if (auto s = d.checkOffset(off); !s) return s;
+        if (auto failed = d.checkOffset(off).failure()) return *failed;
         if (!used.insert(off).second)
             return d.corrupt(QStringLiteral("Die freie Seite %1 ist zugleich belegt oder mehrfach frei.").arg(off));
         ++summary.freePages;
         auto p = d.page(off);
-        if (!p) return p.status();
+        if (auto failed = p.failure()) return *failed;
         off = byte_order::readLe32(*p);
     }
     return summary;

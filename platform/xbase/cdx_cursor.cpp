@@ -55,7 +55,7 @@ Status ensureLeaf(State& s) {
 // From the end of s.leaf to the nearest entry of the next leaf (`right`) or the one before
 // that has any.
 Result<bool> moveAcross(State& s, bool right) {
-    if (auto st = ensureLeaf(s); !st) return st;
+    if (auto failed = ensureLeaf(s).failure()) return *failed;
     std::uint32_t prev = s.leaf->offset;
     std::uint32_t off = right ? s.leaf->right : s.leaf->left;
     // The leaf left behind goes to the decode of the next (ensureLeaf() decodes it again from
@@ -64,7 +64,7 @@ Result<bool> moveAcross(State& s, bool right) {
     for (std::uint64_t n = 0; off != kNone; ++n) {
         if (n > s.impl->pageCount()) return s.impl->corrupt(QStringLiteral("Zyklus in der Blattverkettung."));
         auto node = s.impl->stepNode(off, s.tree, std::move(left));
-        if (!node) return node.status();
+        if (auto failed = node.failure()) return *failed;
         const NodePtr& np = *node;
         if (!np->leaf() || (right ? np->left : np->right) != prev)
             return s.impl->corrupt(QStringLiteral("Die Verkettung der Blattseite %1 ist falsch.").arg(off));
@@ -123,17 +123,17 @@ Status checkTag(State& s) {
 
 // The first entry for which the target holds (storage order), or the end.
 Result<bool> lowerBound(State& s, const Target& target) {
-    if (auto st = checkTag(s); !st) return st;
+    if (auto failed = checkTag(s).failure()) return *failed;
     std::vector<CdxFile::Impl::Step> path;
     std::uint32_t leafOff = kNone;
     const int kl = s.tree.keyLength;
     auto geq = [&](const Entry& e) { return target.geq(e.key.constData(), int(e.key.size()), e.recno); };
-    if (auto st = s.impl->descend(s.tree, geq, &path, &leafOff); !st) return st;
+    if (auto failed = s.impl->descend(s.tree, geq, &path, &leafOff).failure()) return *failed;
     QByteArray key;
     std::uint32_t recno = 0;
     auto index = s.impl->scanLeaf(leafOff, s.tree,
                                   [&](const char* k, std::uint32_t r) { return target.geq(k, kl, r); }, &key, &recno);
-    if (!index) return index.status();
+    if (auto failed = index.failure()) return *failed;
     s.generation = s.impl->generation;
     s.leafOffset = leafOff;
     s.leaf.reset();
@@ -145,7 +145,7 @@ Result<bool> lowerBound(State& s, const Target& target) {
         return true;
     }
     auto node = s.impl->node(leafOff, s.tree);
-    if (!node) return node.status();
+    if (auto failed = node.failure()) return *failed;
     s.leaf = *node;
     return moveRight(s);
 }
@@ -153,9 +153,9 @@ Result<bool> lowerBound(State& s, const Target& target) {
 Result<bool> storageFirst(State& s) { return lowerBound(s, Target{}); }
 
 Result<bool> storageLast(State& s) {
-    if (auto st = checkTag(s); !st) return st;
+    if (auto failed = checkTag(s).failure()) return *failed;
     std::vector<CdxFile::Impl::Step> path;
-    if (auto st = s.impl->descend(s.tree, [](const Entry&) { return false; }, &path); !st) return st;
+    if (auto failed = s.impl->descend(s.tree, [](const Entry&) { return false; }, &path).failure()) return *failed;
     auto& leaf = path.back();
     if (!leaf.node->entries.empty()) {
         const int last = int(leaf.node->entries.size()) - 1;
@@ -177,7 +177,7 @@ Status checkOrder(const State& s, const QByteArray& key, std::uint32_t recno, bo
 }
 
 Result<bool> stepForward(State& s) {
-    if (auto st = ensureLeaf(s); !st) return st;
+    if (auto failed = ensureLeaf(s).failure()) return *failed;
     const QByteArray key = s.key;
     const std::uint32_t recno = s.recno;
     Result<bool> r = false;
@@ -189,12 +189,12 @@ Result<bool> stepForward(State& s) {
         r = moveRight(s);
     }
     if (r && *r)
-        if (auto st = checkOrder(s, key, recno, true); !st) return st;
+        if (auto failed = checkOrder(s, key, recno, true).failure()) return *failed;
     return r;
 }
 
 Result<bool> stepBackward(State& s) {
-    if (auto st = ensureLeaf(s); !st) return st;
+    if (auto failed = ensureLeaf(s).failure()) return *failed;
     const QByteArray key = s.key;
     const std::uint32_t recno = s.recno;
     Result<bool> r = false;
@@ -206,7 +206,7 @@ Result<bool> stepBackward(State& s) {
         r = moveLeft(s);
     }
     if (r && *r)
-        if (auto st = checkOrder(s, key, recno, false); !st) return st;
+        if (auto failed = checkOrder(s, key, recno, false).failure()) return *failed;
     return r;
 }
 
@@ -223,7 +223,7 @@ Result<bool> relocate(State& s) {
 // One step in storage order; `forward` false goes backwards.
 Result<bool> step(State& s, bool forward) {
     if (!s.at) return false;
-    if (auto st = checkTag(s); !st) return st;
+    if (auto failed = checkTag(s).failure()) return *failed;
     if (s.generation != s.impl->generation) {
         auto exact = relocate(s);
         if (!exact) return exact;

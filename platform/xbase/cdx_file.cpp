@@ -36,26 +36,26 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const QString& nativePath) {
     h.keyLength = kTagNameLength;
     h.options = kDirectoryOptions;
     auto rootOff = d->allocate();
-    if (!rootOff) return rootOff.status();
+    if (auto failed = rootOff.failure()) return *failed;
     h.root = *rootOff;
     {
         auto p = d->mutablePage(0);
-        if (!p) return p.status();
+        if (auto failed = p.failure()) return *failed;
         writeLe32(*p + 4, kNone);
     }
-    if (auto s = d->writeHeader(0, h); !s) return s;
+    if (auto failed = d->writeHeader(0, h).failure()) return *failed;
     {
         // The writers' journal, empty, with its mark: nobody else has the new file yet.
         auto p = d->mutablePage(kPageSize);
-        if (!p) return p.status();
+        if (auto failed = p.failure()) return *failed;
         writeLe32(*p + (kJournalOffset - kPageSize), kJournalMark);
         d->journalMarked = true;
     }
     Node root;
     root.offset = *rootOff;
     root.attr = kAttrRoot | kAttrLeaf;
-    if (auto s = d->writeNode(root, Tree{}); !s) return s;
-    if (auto s = d->writeBack(); !s) return s;
+    if (auto failed = d->writeNode(root, Tree{}).failure()) return *failed;
+    if (auto failed = d->writeBack().failure()) return *failed;
     return std::unique_ptr<CdxFile>(new CdxFile(std::move(d)));
 }
 
@@ -73,8 +73,8 @@ Result<std::unique_ptr<CdxFile>> CdxFile::open(const QString& nativePath, bool r
     d->fileSize = std::uint64_t(st.st_size) / kPageSize * kPageSize;
     if (d->fileSize < kHeaderSize + kPageSize) return d->corrupt(QStringLiteral("Die Datei ist zu kurz."));
     if (d->fileSize > 0xFFFFFE00ull) d->fileSize = 0xFFFFFE00ull;
-    if (auto s = d->loadTags(); !s) return s;
-    if (auto s = d->takeLength(); !s) return s;
+    if (auto failed = d->loadTags().failure()) return *failed;
+    if (auto failed = d->takeLength().failure()) return *failed;
     return std::unique_ptr<CdxFile>(new CdxFile(std::move(d)));
 }
 
@@ -85,7 +85,7 @@ FileSync& CdxFile::fileSync() { return *d_->fileSync; }
 
 Result<CdxCursor> CdxFile::cursor(const QString& tagName) {
     auto tag = d_->requireTag(tagName);
-    if (!tag) return tag.status();
+    if (auto failed = tag.failure()) return *failed;
     auto s = std::make_unique<CdxCursor::State>();
     s->impl = d_.get();
     s->tree = (*tag)->tree;

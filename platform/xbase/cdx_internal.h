@@ -204,8 +204,8 @@ struct CdxFile::Impl {
     ~Impl();
 
     std::uint64_t pageCount() const { return fileSize / cdx::kPageSize; }
-    Status corrupt(const QString& what) const;
-    Status ioError(const QString& what) const;
+    Failure corrupt(const QString& what) const;
+    Failure ioError(const QString& what) const;
 
     // Pages. The pointer from page() is valid until the next page call.
     Status checkOffset(std::uint32_t offset) const;

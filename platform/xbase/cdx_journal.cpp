@@ -53,7 +53,7 @@ Status CdxFile::prepareJournal() {
 Result<std::vector<std::uint32_t>> CdxFile::writerSlots() {
     std::vector<std::uint32_t> values(kWriterSlots, 0);
     auto p = d_->page(kPageSize);
-    if (!p) return p.status();
+    if (auto failed = p.failure()) return *failed;
     if (readLe32(*p + (kJournalOffset - kPageSize)) != kJournalMark) return values;
     for (int i = 0; i < kWriterSlots; ++i) values[std::size_t(i)] = readLe32(*p + (kJournalSlots - kPageSize) + 4 * i);
     return values;

@@ -37,17 +37,17 @@ int compareEntries(const QByteArray& ak, std::uint32_t ar, const QByteArray& bk,
 
 Result<Node> CdxFile::Impl::readNode(std::uint32_t offset, const Tree& t) {
     auto n = node(offset, t);
-    if (!n) return n.status();
+    if (auto failed = n.failure()) return *failed;
     return Node(**n);
 }
 
 Result<NodePtr> CdxFile::Impl::node(std::uint32_t offset, const Tree& t) {
-    if (auto s = checkOffset(offset); !s) return s;
+    if (auto failed = checkOffset(offset).failure()) return *failed;
     if (auto it = nodes.find(offset);
         it != nodes.end() && it->second.keyLength == t.keyLength && it->second.fill == t.fill)
         return it->second.node;
     auto n = decodeNode(offset, t);
-    if (!n) return n.status();
+    if (auto failed = n.failure()) return *failed;
     // Made as a changeable object, so that remember() may take its entries back once the cache
     // lets it go and nobody else holds it.
     NodePtr shared = std::make_shared<Node>(std::move(n).value());
@@ -56,7 +56,7 @@ Result<NodePtr> CdxFile::Impl::node(std::uint32_t offset, const Tree& t) {
 }
 
 Result<NodePtr> CdxFile::Impl::stepNode(std::uint32_t offset, const Tree& t, NodePtr left) {
-    if (auto s = checkOffset(offset); !s) return s;
+    if (auto failed = checkOffset(offset).failure()) return *failed;
     if (auto it = nodes.find(offset);
         it != nodes.end() && it->second.keyLength == t.keyLength && it->second.fill == t.fill)
         return it->second.node;
@@ -64,7 +64,7 @@ Result<NodePtr> CdxFile::Impl::stepNode(std::uint32_t offset, const Tree& t, Nod
     if (left && left.use_count() == 1) spareEntries = std::move(const_cast<Node&>(*left).entries);
     left.reset();
     auto n = decodeNode(offset, t);
-    if (!n) return n.status();
+    if (auto failed = n.failure()) return *failed;
     return NodePtr(std::make_shared<Node>(std::move(n).value()));
 }
 
@@ -85,7 +85,7 @@ void CdxFile::Impl::remember(std::uint32_t offset, const Tree& t, NodePtr n) {
 
 Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
     auto pr = page(offset);
-    if (!pr) return pr.status();
+    if (auto failed = pr.failure()) return *failed;
     const std::uint8_t* p = *pr;
     Node n;
     n.offset = offset;
@@ -127,15 +127,15 @@ Result<Node> CdxFile::Impl::decodeNode(std::uint32_t offset, const Tree& t) {
         return false;
     });
     es.resize(filled);
-    if (!walked) return walked.status();
+    if (auto failed = walked.failure()) return *failed;
     return n;
 }
 
 Result<int> CdxFile::Impl::scanLeaf(std::uint32_t offset, const Tree& t, const RawPredicate& geq, QByteArray* keyOut,
                                    std::uint32_t* recnoOut) {
-    if (auto s = checkOffset(offset); !s) return s;
+    if (auto failed = checkOffset(offset).failure()) return *failed;
     auto pr = page(offset);
-    if (!pr) return pr.status();
+    if (auto failed = pr.failure()) return *failed;
     const std::uint8_t* p = *pr;
     return walkLeaf(offset, p, t, [&](int, const char* key, std::uint32_t recno) {
         if (!geq(key, recno)) return false;

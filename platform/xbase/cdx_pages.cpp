@@ -26,11 +26,11 @@ CdxFile::Impl::~Impl() {
     if (fd >= 0) ::close(fd);
 }
 
-Status CdxFile::Impl::corrupt(const QString& what) const {
+Failure CdxFile::Impl::corrupt(const QString& what) const {
     return Status::failure(QStringLiteral("Die Indexdatei %1 ist beschädigt: %2").arg(path, what));
 }
 
-Status CdxFile::Impl::ioError(const QString& what) const {
+Failure CdxFile::Impl::ioError(const QString& what) const {
     return Status::failure(QStringLiteral("Fehler beim Zugriff auf die Indexdatei %1: %2 (%3)")
                                .arg(path, what, QString::fromLocal8Bit(std::strerror(errno))));
 }
@@ -53,7 +53,7 @@ Result<const std::uint8_t*> CdxFile::Impl::page(std::uint32_t offset) {
         return static_cast<const std::uint8_t*>(it->second.bytes.data());
     }
     if (mapped) return mappedPage(offset);
-    if (auto s = trimCache(); !s) return s;
+    if (auto failed = trimCache().failure()) return *failed;
     Page p;
     ssize_t got = 0;
     while (got < ssize_t(kPageSize)) {
@@ -73,7 +73,7 @@ Result<const std::uint8_t*> CdxFile::Impl::page(std::uint32_t offset) {
 Result<const std::uint8_t*> CdxFile::Impl::mappedPage(std::uint32_t offset) {
     static const std::array<std::uint8_t, kPageSize> zeros{};
     if (offset + std::uint64_t(kPageSize) > mapLength)
-        if (auto s = remap(); !s) return s;
+        if (auto failed = remap().failure()) return *failed;
     // A page we allocated but never wrote reads as zeros.
     if (offset + std::uint64_t(kPageSize) > mapLength) return zeros.data();
     return map + offset;
@@ -86,7 +86,7 @@ Result<std::uint8_t*> CdxFile::Impl::mutablePage(std::uint32_t offset) {
         auto it = cache.find(offset);
         if (it == cache.end()) {
             auto p = page(offset);
-            if (!p) return p.status();
+            if (auto failed = p.failure()) return *failed;
             Page copy;
             std::memcpy(copy.bytes.data(), *p, kPageSize);
             it = cache.emplace(offset, copy).first;
@@ -97,7 +97,7 @@ Result<std::uint8_t*> CdxFile::Impl::mutablePage(std::uint32_t offset) {
         return it->second.bytes.data();
     }
     auto p = page(offset);
-    if (!p) return p.status();
+    if (auto failed = p.failure()) return *failed;
     nodes.erase(offset);
     Page& pg = *hotSlot(offset).page;  // page() just put it there
     markDirty(offset, pg);
@@ -205,7 +205,7 @@ Result<std::uint32_t> CdxFile::Impl::allocate() {
     if (!reusable.empty()) {  // a rebuild in place: the old pages, whatever they hold
         const std::uint32_t off = reusable.back();
         reusable.pop_back();
-        if (auto s = trimCache(); !s) return s;
+        if (auto failed = trimCache().failure()) return *failed;
         Page& p = cache[off];
         p.bytes.fill(0);
         nodes.erase(off);
@@ -214,32 +214,32 @@ Result<std::uint32_t> CdxFile::Impl::allocate() {
         return off;
     }
     auto hp = page(0);
-    if (!hp) return hp.status();
+    if (auto failed = hp.failure()) return *failed;
     const std::uint32_t head = readLe32(*hp + 4);
     if (!endOfFreeList(head) && checkOffset(head).ok()) {
         auto fp = page(head);
-        if (!fp) return fp.status();
+        if (auto failed = fp.failure()) return *failed;
         std::uint32_t next = readLe32(*fp);
         if (endOfFreeList(next) || !checkOffset(next).ok() || next == head)
             next = kNone;  // the end, or a damaged list: dropped
         auto h = mutablePage(0);
-        if (!h) return h.status();
+        if (auto failed = h.failure()) return *failed;
         writeLe32(*h + 4, next);
         auto np = mutablePage(head);
-        if (!np) return np.status();
+        if (auto failed = np.failure()) return *failed;
         std::memset(*np, 0, kPageSize);
         return head;
     }
     if (!endOfFreeList(head)) {  // a damaged free list is forgotten rather than followed
         auto h = mutablePage(0);
-        if (!h) return h.status();
+        if (auto failed = h.failure()) return *failed;
         writeLe32(*h + 4, kNone);
     }
     if (fileSize + kPageSize > 0xFFFFFE00ull)
         return Status::failure(QStringLiteral("Die Indexdatei %1 hat ihre größte Länge erreicht.").arg(path));
     const auto off = static_cast<std::uint32_t>(fileSize);
     fileSize += kPageSize;
-    if (auto s = trimCache(); !s) return s;
+    if (auto failed = trimCache().failure()) return *failed;
     markDirty(off, cache[off]);
     return off;
 }
@@ -248,7 +248,7 @@ Result<std::uint32_t> CdxFile::Impl::allocateHeader() {
     // Tag headers take two adjacent pages; the free list holds single pages, so headers go to the end.
     if (fileSize + kHeaderSize > 0xFFFFFE00ull)
         return Status::failure(QStringLiteral("Die Indexdatei %1 hat ihre größte Länge erreicht.").arg(path));
-    if (auto s = trimCache(); !s) return s;
+    if (auto failed = trimCache().failure()) return *failed;
     const auto off = static_cast<std::uint32_t>(fileSize);
     fileSize += kHeaderSize;
     markDirty(off, cache[off]);

@@ -20,7 +20,7 @@ Result<TagHeader> CdxFile::Impl::readHeader(std::uint32_t offset) {
     std::array<std::uint8_t, kHeaderSize> b{};
     for (std::uint32_t i = 0; i < 2; ++i) {
         auto p = page(offset + i * kPageSize);
-        if (!p) return p.status();
+        if (auto failed = p.failure()) return *failed;
         std::memcpy(b.data() + i * kPageSize, *p, kPageSize);
     }
     TagHeader h;
@@ -102,7 +102,7 @@ Result<bool> CdxFile::mendHeaders(bool apply) {
     bool due = false;
     for (std::uint32_t off : headers) {
         auto p = d.page(off);
-        if (!p) return p.status();
+        if (auto failed = p.failure()) return *failed;
         const std::uint8_t options = (*p)[14] | (off == 0 ? kDirectoryOptions : kOptCompound);
         const int keyPool = readLe16(*p + kKeyLengthField), forPool = readLe16(*p + kForLengthField);
         const int forStart = readLe16(*p + kForStartField);
@@ -113,7 +113,7 @@ Result<bool> CdxFile::mendHeaders(bool apply) {
         if (d.readOnly)
             return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d.path));
         auto m = d.mutablePage(off);
-        if (!m) return m.status();
+        if (auto failed = m.failure()) return *failed;
         (*m)[14] = options;
         if (!poolRight) writeLe16(*m + kForStartField, static_cast<std::uint16_t>(keyPool));
     }
@@ -122,9 +122,9 @@ Result<bool> CdxFile::mendHeaders(bool apply) {
 
 Result<std::uint32_t> CdxFile::Impl::rootOf(const Tree& t) {
     auto p = page(t.header);
-    if (!p) return p.status();
+    if (auto failed = p.failure()) return *failed;
     const std::uint32_t root = readLe32(*p);
-    if (auto s = checkOffset(root); !s) return s;
+    if (auto failed = checkOffset(root).failure()) return *failed;
     return root;
 }
 

@@ -70,18 +70,18 @@ Status CdxFile::Impl::pathToEntry(const Tree& t, const QByteArray& key, std::uin
 Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::uint32_t recno) {
     std::vector<Step> path;
     if (t.unique) {
-        if (auto s = descend(t, [&](const Entry& e) { return compareKeys(e.key, key) >= 0; }, &path); !s) return s;
+        if (auto failed = descend(t, [&](const Entry& e) { return compareKeys(e.key, key) >= 0; }, &path).failure()) return *failed;
         const Step& leaf = path.back();
         if (leaf.index < int(leaf.node->entries.size())) {
             if (leaf.node->entries[leaf.index].key == key) return false;
         } else if (leaf.node->right != kNone) {
             auto r = node(leaf.node->right, t);
-            if (!r) return r.status();
+            if (auto failed = r.failure()) return *failed;
             if (!(*r)->entries.empty() && (*r)->entries.front().key == key) return false;
         }
     }
     std::vector<Node> nodes;
-    if (auto s = pathToEntry(t, key, recno, &path, &nodes); !s) return s;
+    if (auto failed = pathToEntry(t, key, recno, &path, &nodes).failure()) return *failed;
     {
         const int at = path.back().index;
         auto& es = nodes.back().entries;
@@ -106,7 +106,7 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
         }
         split = false;
         if (fits(n, t)) {
-            if (auto s = writeNode(n, t); !s) return s;
+            if (auto failed = writeNode(n, t).failure()) return *failed;
             leftMax = Entry{n.entries.back().key, n.entries.back().recno, n.offset};
             continue;
         }
@@ -133,7 +133,7 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
             cut = found;
         }
         auto newOff = allocate();
-        if (!newOff) return newOff.status();
+        if (auto failed = newOff.failure()) return *failed;
         Node right;
         right.offset = *newOff;
         right.attr = n.attr & ~kAttrRoot;
@@ -147,24 +147,24 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
         n.right = right.offset;
         if (right.right != kNone) {
             auto rr = readNode(right.right, t);
-            if (!rr) return rr.status();
+            if (auto failed = rr.failure()) return *failed;
             rr.value().left = right.offset;
-            if (auto s = writeNode(*rr, t); !s) return s;
+            if (auto failed = writeNode(*rr, t).failure()) return *failed;
         }
-        if (auto s = writeNode(n, t); !s) return s;
-        if (auto s = writeNode(right, t); !s) return s;
+        if (auto failed = writeNode(n, t).failure()) return *failed;
+        if (auto failed = writeNode(right, t).failure()) return *failed;
         leftMax = Entry{n.entries.back().key, n.entries.back().recno, n.offset};
         rightMax = Entry{right.entries.back().key, right.entries.back().recno, right.offset};
         split = true;
         if (wasRoot) {
             auto rootOff = allocate();
-            if (!rootOff) return rootOff.status();
+            if (auto failed = rootOff.failure()) return *failed;
             Node root;
             root.offset = *rootOff;
             root.attr = kAttrRoot;
             root.entries = {leftMax, rightMax};
-            if (auto s = writeNode(root, t); !s) return s;
-            if (auto s = setRoot(t, root.offset); !s) return s;
+            if (auto failed = writeNode(root, t).failure()) return *failed;
+            if (auto failed = setRoot(t, root.offset).failure()) return *failed;
         }
     }
     return true;
@@ -173,7 +173,7 @@ Result<bool> CdxFile::Impl::insert(const Tree& t, const QByteArray& key, std::ui
 Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::uint32_t recno) {
     std::vector<Step> path;
     std::vector<Node> nodes;
-    if (auto s = pathToEntry(t, key, recno, &path, &nodes); !s) return s;
+    if (auto failed = pathToEntry(t, key, recno, &path, &nodes).failure()) return *failed;
     {
         const int at = path.back().index;
         auto& es = nodes.back().entries;
@@ -224,8 +224,8 @@ Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::ui
             int guard = 0;
             while (!root->leaf() && root->entries.size() == 1 && guard++ < kMaxDepth) {
                 auto c = readNode(root->entries.front().child, t);
-                if (!c) return c.status();
-                if (auto s = release(root->offset); !s) return s;
+                if (auto failed = c.failure()) return *failed;
+                if (auto failed = release(root->offset).failure()) return *failed;
                 child = std::move(c).value();
                 child.attr |= kAttrRoot;
                 child.left = child.right = kNone;
@@ -234,17 +234,17 @@ Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::ui
             if (!root->leaf() && root->entries.empty()) {  // nothing left: an empty leaf root
                 root->attr = kAttrRoot | kAttrLeaf;
             }
-            if (auto s = writeNode(*root, t); !s) return s;
+            if (auto failed = writeNode(*root, t).failure()) return *failed;
             if (root->offset != n.offset)
-                if (auto s = setRoot(t, root->offset); !s) return s;
+                if (auto failed = setRoot(t, root->offset).failure()) return *failed;
             break;
         }
         Node& parent = nodes[level - 1];
         const int pi = path[level - 1].index;
         if (n.entries.empty()) {
-            if (auto s = relink(n.left, false, n.right); !s) return s;
-            if (auto s = relink(n.right, true, n.left); !s) return s;
-            if (auto s = release(n.offset); !s) return s;
+            if (auto failed = relink(n.left, false, n.right).failure()) return *failed;
+            if (auto failed = relink(n.right, true, n.left).failure()) return *failed;
+            if (auto failed = release(n.offset).failure()) return *failed;
             change = Change::Drop;
             continue;
         }
@@ -254,22 +254,22 @@ Result<bool> CdxFile::Impl::remove(const Tree& t, const QByteArray& key, std::ui
         if (underfull && parent.entries.size() > 1) {
             const bool withRight = pi + 1 < int(parent.entries.size());
             auto sib = readNode(parent.entries[withRight ? pi + 1 : pi - 1].child, t);
-            if (!sib) return sib.status();
+            if (auto failed = sib.failure()) return *failed;
             Node& leftNode = withRight ? n : sib.value();
             Node& rightNode = withRight ? sib.value() : n;
             Node merged = leftNode;
             merged.entries.insert(merged.entries.end(), rightNode.entries.begin(), rightNode.entries.end());
             merged.right = rightNode.right;
             if (leftNode.leaf() == rightNode.leaf() && fits(merged, t)) {
-                if (auto s = relink(rightNode.right, true, merged.offset); !s) return s;
-                if (auto s = release(rightNode.offset); !s) return s;
-                if (auto s = writeNode(merged, t); !s) return s;
+                if (auto failed = relink(rightNode.right, true, merged.offset).failure()) return *failed;
+                if (auto failed = release(rightNode.offset).failure()) return *failed;
+                if (auto failed = writeNode(merged, t).failure()) return *failed;
                 childMax = Entry{merged.entries.back().key, merged.entries.back().recno, merged.offset};
                 change = withRight ? Change::MergedRight : Change::MergedLeft;
                 continue;
             }
         }
-        if (auto s = writeNode(n, t); !s) return s;
+        if (auto failed = writeNode(n, t).failure()) return *failed;
         childMax = Entry{n.entries.back().key, n.entries.back().recno, n.offset};
     }
     return true;
@@ -297,9 +297,9 @@ Result<bool> CdxFile::insertKey(const QString& tagName, const QByteArray& key, s
     if (d_->readOnly)
         return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
     auto tag = d_->requireTag(tagName);
-    if (!tag) return tag.status();
+    if (auto failed = tag.failure()) return *failed;
     auto k = d_->normaliseKey(**tag, key);
-    if (!k) return k.status();
+    if (auto failed = k.failure()) return *failed;
     if (recordNumber == 0)
         return Status::failure(QStringLiteral("Datensatznummer 0 im Tag %1.").arg((*tag)->tagDef.name));
     return d_->insert((*tag)->tree, *k, recordNumber);
@@ -309,9 +309,9 @@ Result<bool> CdxFile::removeKey(const QString& tagName, const QByteArray& key, s
     if (d_->readOnly)
         return Status::failure(QStringLiteral("Die Indexdatei %1 ist nur zum Lesen geöffnet.").arg(d_->path));
     auto tag = d_->requireTag(tagName);
-    if (!tag) return tag.status();
+    if (auto failed = tag.failure()) return *failed;
     auto k = d_->normaliseKey(**tag, key);
-    if (!k) return k.status();
+    if (auto failed = k.failure()) return *failed;
     return d_->remove((*tag)->tree, *k, recordNumber);
 }
 

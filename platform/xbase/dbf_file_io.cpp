@@ -65,7 +65,7 @@ bool DbfFileIo::remap() {
     return true;
 }
 
-Status DbfFileIo::ioError(const QString& what, int err) const {
+Failure DbfFileIo::ioError(const QString& what, int err) const {
     return Status::failure(io::errorText(what, path_, err));
 }
 
@@ -74,11 +74,11 @@ Result<std::uint32_t> DbfFileIo::headerCount() {
     if (map_) {
         std::memcpy(b, map_ + 4, 4);
     } else if (!pending_.isEmpty() && pendingStart_ <= 4) {
-        if (Status st = flush(); !st.ok()) return st;
+        if (auto failed = flush().failure()) return *failed;
         return headerCount();
     } else {
         std::int64_t got = 0;
-        if (Status st = read(4, reinterpret_cast<char*>(b), 4, &got); !st.ok()) return st;
+        if (auto failed = read(4, reinterpret_cast<char*>(b), 4, &got).failure()) return *failed;
         if (got != 4) return Status::failure(QStringLiteral("Der Tabellenkopf von \"%1\" ist beschädigt.").arg(path_));
     }
     return byte_order::readLe32(b);

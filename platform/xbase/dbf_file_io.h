@@ -120,7 +120,7 @@ private:
     Status readFile(std::int64_t offset, char* out, std::int64_t length, std::int64_t* got);
     void store(std::int64_t offset, const char* data, std::int64_t length);
     Status writeThrough(std::int64_t offset, const char* data, std::int64_t length);
-    Status ioError(const QString& what, int err) const;
+    Failure ioError(const QString& what, int err) const;
 
     int fd_;
     QString path_;

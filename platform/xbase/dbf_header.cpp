@@ -54,7 +54,7 @@ Result<int> dbfHeaderLength(const char* data, std::size_t size) {
 
 Result<DbfHeader> parseDbfHeader(const char* data, std::size_t size) {
     Result<int> length = dbfHeaderLength(data, size);
-    if (!length.ok()) return length.status();
+    if (auto failed = length.failure()) return *failed;
     if (size < static_cast<std::size_t>(*length)) return damaged(QStringLiteral("Kopf unvollständig"));
 
     DbfHeader h;

@@ -34,7 +34,7 @@ public:
     virtual Result<Block> readBlock(std::uint32_t block) = 0;
     Result<QByteArray> read(std::uint32_t block) {
         Result<Block> b = readBlock(block);
-        if (!b.ok()) return b.status();
+        if (auto failed = b.failure()) return *failed;
         return b->data;
     }
 

@@ -14,7 +14,7 @@ public:
     Result<Block> readBlock(std::uint32_t block) override {
         if (block == 0) return Block{};
         Result<std::int64_t> size = io::fileSize(fd_, path_);
-        if (!size.ok()) return size.status();
+        if (auto failed = size.failure()) return *failed;
         const std::int64_t start = static_cast<std::int64_t>(block) * kDbtBlockSize;
         if (start >= *size)
             return Result<Block>::failure(
@@ -22,7 +22,7 @@ public:
         Block out;
         for (std::int64_t pos = start; pos < *size; pos += kDbtBlockSize) {
             Result<QByteArray> chunk = io::readAt(fd_, pos, kDbtBlockSize, path_);
-            if (!chunk.ok()) return chunk.status();
+            if (auto failed = chunk.failure()) return *failed;
             const qsizetype end = chunk->indexOf('\x1A');
             if (end >= 0) {
                 out.data.append(chunk->constData(), end);
@@ -36,7 +36,7 @@ public:
 
     // dBASE III keeps text only, and always appends.
     Result<std::uint32_t> writeBlock(std::uint32_t, const QByteArray& data, std::uint32_t) override {
-        if (Status st = refuseReadOnly(); !st.ok()) return st;
+        if (auto failed = refuseReadOnly().failure()) return *failed;
         if (data.isEmpty()) return std::uint32_t{0};
         if (data.contains('\x1A'))
             return Result<std::uint32_t>::failure(
@@ -68,7 +68,7 @@ Status createDbtFile(const QString& path) {
 
 Result<std::unique_ptr<MemoFile>> openDbtFile(const QString& path, bool readOnly) {
     Result<int> fd = io::openFile(path, readOnly);
-    if (!fd.ok()) return fd.status();
+    if (auto failed = fd.failure()) return *failed;
     return std::unique_ptr<MemoFile>(new DbtFile(*fd, path, readOnly));
 }
 

@@ -409,7 +409,7 @@ platform::Result<Value> Expression::evaluate(const RecordContext& record) const 
 
 platform::Result<bool> Expression::evaluateCondition(const RecordContext& record) const {
     const ValueResult v = evaluate(record);
-    if (!v.ok()) return v.status();
+    if (auto failed = v.failure()) return *failed;
     if (!v->isLogical())
         return platform::Result<bool>::failure(
             QStringLiteral("Der Ausdruck %1 ergibt keinen logischen Wert.").arg(quoted(d_->text)));

@@ -39,25 +39,25 @@ public:
     Result<Block> readBlock(std::uint32_t block) override {
         if (block == 0) return Block{};
         Result<std::int64_t> size = io::fileSize(fd_, path_);
-        if (!size.ok()) return size.status();
+        if (auto failed = size.failure()) return *failed;
         const std::int64_t offset = static_cast<std::int64_t>(block) * blockSize_;
         if (offset < kFptHeaderSize || offset + kBlockHeaderSize > *size)
             return Result<Block>::failure(blockError(path_, block, QStringLiteral("er liegt außerhalb der Datei")));
         Result<QByteArray> head = io::readAt(fd_, offset, kBlockHeaderSize, path_);
-        if (!head.ok()) return head.status();
+        if (auto failed = head.failure()) return *failed;
         if (head->size() < kBlockHeaderSize)
             return Result<Block>::failure(blockError(path_, block, QStringLiteral("der Block ist abgeschnitten")));
         Result<std::int64_t> length = memoLength(head->constData(), offset, *size, path_, block);
-        if (!length.ok()) return length.status();
+        if (auto failed = length.failure()) return *failed;
         Result<QByteArray> data = io::readAt(fd_, offset + kBlockHeaderSize, *length, path_);
-        if (!data.ok()) return data.status();
+        if (auto failed = data.failure()) return *failed;
         if (data->size() != *length)
             return Result<Block>::failure(blockError(path_, block, QStringLiteral("der Block ist abgeschnitten")));
         return Block{*data, readBe32(head->constData())};
     }
 
     Result<std::uint32_t> writeBlock(std::uint32_t oldBlock, const QByteArray& data, std::uint32_t type) override {
-        if (Status st = refuseReadOnly(); !st.ok()) return st;
+        if (auto failed = refuseReadOnly().failure()) return *failed;
         if (data.isEmpty()) return std::uint32_t{0};
         written();
         const std::int64_t needed = blocksFor(kBlockHeaderSize + data.size(), blockSize_);
@@ -75,7 +75,7 @@ public:
                 if (oldBlocks >= needed) {
                     // Only the used part: the rest of the old span keeps whatever it held.
                     Status st = io::writeAt(fd_, oldOffset, image.constData(), kBlockHeaderSize + data.size(), path_);
-                    if (!st.ok()) return st;
+                    if (auto failed = st.failure()) return *failed;
                     return oldBlock;
                 }
             }
@@ -108,11 +108,11 @@ Status createFptFile(const QString& path, int blockSize) {
 
 Result<std::unique_ptr<MemoFile>> openFptFile(const QString& path, bool readOnly) {
     Result<int> fd = io::openFile(path, readOnly);
-    if (!fd.ok()) return fd.status();
+    if (auto failed = fd.failure()) return *failed;
     Result<QByteArray> header = io::readAt(*fd, 0, kFptHeaderSize, path);
     if (!header.ok() || header->size() < 8) {
         io::closeFile(*fd);
-        if (!header.ok()) return header.status();
+        if (auto failed = header.failure()) return *failed;
         return Result<std::unique_ptr<MemoFile>>::failure(
             QStringLiteral("Der Kopf der Memodatei \"%1\" ist beschädigt.").arg(path));
     }
@@ -137,7 +137,7 @@ Result<QByteArray> readFptBlockFromImage(const char* data, std::size_t size, std
     if (offset < kFptHeaderSize || offset + kBlockHeaderSize > fileSize)
         return Result<QByteArray>::failure(blockError(path, block, QStringLiteral("er liegt außerhalb der Datei")));
     Result<std::int64_t> length = memoLength(data + offset, offset, fileSize, path, block);
-    if (!length.ok()) return length.status();
+    if (auto failed = length.failure()) return *failed;
     return QByteArray(data + offset + kBlockHeaderSize, static_cast<qsizetype>(*length));
 }
 

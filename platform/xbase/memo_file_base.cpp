@@ -28,16 +28,16 @@ Status MemoFileBase::refuseReadOnly() const {
 Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
     Result<bool> locked =
         lockRangeWait(fd_, lock_scheme::kMemoHeaderByte, 1, LockMode::Exclusive, kAllocationLockTimeoutMs);
-    if (!locked.ok()) return locked.status();
+    if (auto failed = locked.failure()) return *failed;
     if (!*locked)
         return Result<std::uint32_t>::failure(
             QStringLiteral("Die Memodatei \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path_));
     written();
     Result<std::uint32_t> result = [&]() -> Result<std::uint32_t> {
         Result<QByteArray> header = io::readAt(fd_, 0, 4, path_);
-        if (!header.ok()) return header.status();
+        if (auto failed = header.failure()) return *failed;
         Result<std::int64_t> size = io::fileSize(fd_, path_);
-        if (!size.ok()) return size.status();
+        if (auto failed = size.failure()) return *failed;
         std::int64_t next = 0;
         if (header->size() == 4)
             next = bigEndian_ ? byte_order::readBe32(header->constData()) : byte_order::readLe32(header->constData());
@@ -46,12 +46,12 @@ Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
         if (after > 0xFFFFFFFFLL)
             return Result<std::uint32_t>::failure(QStringLiteral("Die Memodatei \"%1\" ist voll.").arg(path_));
         Status st = io::writeAt(fd_, next * blockSize_, image, path_);
-        if (!st.ok()) return st;
+        if (auto failed = st.failure()) return *failed;
         char pointer[4];
         if (bigEndian_) byte_order::writeBe32(pointer, static_cast<std::uint32_t>(after));
         else byte_order::writeLe32(pointer, static_cast<std::uint32_t>(after));
         st = io::writeAt(fd_, 0, pointer, 4, path_);
-        if (!st.ok()) return st;
+        if (auto failed = st.failure()) return *failed;
         return static_cast<std::uint32_t>(next);
     }();
     (void)unlockRange(fd_, lock_scheme::kMemoHeaderByte, 1);

@@ -124,7 +124,7 @@ TEST(ScratchPool, ThreadsTakeAndGiveBackSideBySide) {
 // A new table of the case's own, opened exclusive for appends and tag builds.
 Result<std::unique_ptr<Table>> newExclusiveTable(const QString& name, const Structure& structure) {
     const QString path = testing_env::scratchDir() + u'/' + name;
-    if (Status st = Table::create(path, structure); !st.ok()) return st;
+    if (auto failed = Table::create(path, structure).failure()) return *failed;
     OpenOptions o;
     o.shared = false;
     return Table::open(path, o);

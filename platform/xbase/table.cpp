@@ -169,7 +169,7 @@ Status Table::create(const QString& windowsPath, const Structure& structure) {
 Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const OpenOptions& options) {
     using R = Result<std::unique_ptr<Table>>;
     Result<QString> native = fs::nativePath(windowsPath);
-    if (!native.ok()) return native.status();
+    if (auto failed = native.failure()) return *failed;
     auto d = std::make_unique<Impl>();
     d->path = *native;
     d->shared = options.shared;
@@ -188,7 +188,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
             noteReadOnlyFallback(d->path);
         }
     }
-    if (!fd.ok()) return fd.status();
+    if (auto failed = fd.failure()) return *failed;
     d->fd = *fd;
     d->file = std::make_unique<DbfFileIo>(d->fd, d->path, !d->shared);
     std::unique_ptr<Table> table(new Table(std::move(d)));
@@ -196,7 +196,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
 
     Result<bool> mode =
         tryLockRange(t.fd, lock_scheme::kOpenModeByte, 1, t.shared ? LockMode::Shared : LockMode::Exclusive);
-    if (!mode.ok()) return mode.status();
+    if (auto failed = mode.failure()) return *failed;
     if (!*mode)
         return R::failure(
             t.shared
@@ -204,12 +204,12 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
                 : QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet.").arg(t.path));
 
     Result<QByteArray> first = io::readAt(t.fd, 0, kTableHeaderSize, t.path);
-    if (!first.ok()) return first.status();
+    if (auto failed = first.failure()) return *failed;
     Result<int> headerLength = dbfHeaderLength(first->constData(), static_cast<std::size_t>(first->size()));
     if (!headerLength.ok())
         return R::failure(QStringLiteral("\"%1\": %2").arg(t.path, headerLength.message()));
     Result<QByteArray> bytes = io::readAt(t.fd, 0, *headerLength, t.path);
-    if (!bytes.ok()) return bytes.status();
+    if (auto failed = bytes.failure()) return *failed;
     Result<DbfHeader> header = parseDbfHeader(bytes->constData(), static_cast<std::size_t>(bytes->size()));
     if (!header.ok()) return R::failure(QStringLiteral("\"%1\": %2").arg(t.path, header.message()));
     t.header = *header;
@@ -221,7 +221,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     Status st;
     Result<bool> headerFree = t.needsLocks() ? tryLockRange(t.fd, lock_scheme::kHeaderByte, 1, LockMode::Exclusive)
                                              : Result<bool>(true);
-    if (!headerFree.ok()) return headerFree.status();
+    if (auto failed = headerFree.failure()) return *failed;
     if (*headerFree) {
         st = t.reconcileCount();
         if (t.needsLocks()) (void)unlockRange(t.fd, lock_scheme::kHeaderByte, 1);
@@ -233,7 +233,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
         Result<std::uint32_t> inFile = t.recordsInFile();
         if (st.ok() && inFile.ok()) t.count = std::min(t.count, *inFile);
     }
-    if (!st.ok()) return st;
+    if (auto failed = st.failure()) return *failed;
 
     bool hasMemoFields = false;
     for (const FieldDef& f : t.structure) hasMemoFields = hasMemoFields || f.type == 'M';
@@ -244,7 +244,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
             return R::failure(QStringLiteral("Die Memodatei \"%1\" fehlt.").arg(memoPath));
         Result<std::unique_ptr<MemoFile>> memo =
             dbt ? openDbtFile(memoPath, t.readOnly) : openFptFile(memoPath, t.readOnly);
-        if (!memo.ok()) return memo.status();
+        if (auto failed = memo.failure()) return *failed;
         t.memo = std::move(memo).value();
         t.memoRegistration = fs::OpenFileRegistration(memoPath);
     }
@@ -256,7 +256,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     // Read under the readers' index lock: another process may be building a tag in the file
     // just now, and its pages are whole only once it lets go of the lock.
     const bool readLocked = t.shared && fileExists(cdxPath);
-    if (readLocked && (st = t.lockIndex(false), !st.ok())) return st;
+    if (readLocked && (st = t.lockIndex(false), !st.ok())) return *st.failure();
     if (fileExists(cdxPath)) {
         Result<IndexFile*> f = t.openIndexFile(cdxPath, false);
         if (!f.ok()) {
@@ -265,7 +265,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
             Result<bool> others = wantOrders ? t.othersHaveTableOpen() : Result<bool>(true);
             if (!others.ok() || *others) {
                 if (readLocked) (void)t.unlockIndex(false);
-                if (!others.ok()) return others.status();
+                if (auto failed = others.failure()) return *failed;
                 if (!wantOrders) return R::failure(f.message());
                 return R::failure(
                     QStringLiteral("%1 Sie wird erst neu aufgebaut, wenn kein anderer Arbeitsbereich die Tabelle "
@@ -279,7 +279,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     if (readLocked) (void)t.unlockIndex(false);
     if (!t.indexFiles.empty()) {
         if (st.ok()) st = t.repairIndexes();
-        if (!st.ok()) return st;
+        if (auto failed = st.failure()) return *failed;
     }
     if (wantOrders) {
         std::vector<const OrderDefinition*> missing;
@@ -292,14 +292,14 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
         if (!missing.empty()) {
             for (const OrderDefinition* def : missing) {
                 st = table->createOrder(*def);
-                if (!st.ok()) return st;
+                if (auto failed = st.failure()) return *failed;
             }
             st = table->setOrder(0);
-            if (!st.ok()) return st;
+            if (auto failed = st.failure()) return *failed;
         }
     }
     st = t.moveTop();
-    if (!st.ok()) return st;
+    if (auto failed = st.failure()) return *failed;
     return table;
 }
 

@@ -17,7 +17,7 @@ namespace platform::xbase {
 // The count the file can hold: whole records after the header.
 Result<std::uint32_t> Table::Impl::recordsInFile() const {
     Result<std::int64_t> size = file->size();
-    if (!size.ok()) return size.status();
+    if (auto failed = size.failure()) return *failed;
     const std::int64_t body = *size - header.headerLength;
     if (body <= 0) return std::uint32_t{0};
     return static_cast<std::uint32_t>(std::min<std::int64_t>(body / header.recordLength, 0xFFFFFFFFLL));
@@ -95,7 +95,7 @@ Status Table::Impl::writeCounters() {
 
 Result<std::uint32_t> Table::recCount() {
     Status st = d_->refreshCount();
-    if (!st.ok()) return st;
+    if (auto failed = st.failure()) return *failed;
     return d_->count;
 }
 

@@ -36,7 +36,7 @@ inline auto Table::Impl::readIndexes(F&& op) -> decltype(op()) {
         }
     }
     Status st = lockIndex(false);
-    if (!st.ok()) return st;
+    if (auto failed = st.failure()) return *failed;
     auto result = op();
     (void)unlockIndex(false);
     return result;

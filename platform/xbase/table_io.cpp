@@ -35,7 +35,7 @@ Result<Value> Table::Impl::valueFromImage(const QByteArray& image, int index, bo
         if (!memo)
             return Result<Value>::failure(QStringLiteral("Die Memodatei zu \"%1\" fehlt.").arg(path));
         Result<QByteArray> bytes = memo->read(block);
-        if (!bytes.ok()) return bytes.status();
+        if (auto failed = bytes.failure()) return *failed;
         return Value::text(fromWindows1252(*bytes));
     }
     return decodeField(f, image.constData());
@@ -44,7 +44,7 @@ Result<Value> Table::Impl::valueFromImage(const QByteArray& image, int index, bo
 Result<QByteArray> Table::Impl::readRecord(std::uint32_t r) const {
     QByteArray out;
     Status st = readRecordInto(r, out);
-    if (!st.ok()) return st;
+    if (auto failed = st.failure()) return *failed;
     return out;
 }
 

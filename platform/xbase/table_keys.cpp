@@ -10,7 +10,7 @@ Result<std::optional<QByteArray>> Table::Impl::keyOf(const TagRuntime& tag, cons
     ImageRecord rec(*this, image, r, usePending);
     if (tag.condition.isValid()) {
         Result<bool> in = tag.condition.evaluateCondition(rec);
-        if (!in.ok()) return in.status();
+        if (auto failed = in.failure()) return *failed;
         if (!*in) return std::optional<QByteArray>();
     }
     if (tag.directField >= 0) {
@@ -26,7 +26,7 @@ Result<std::optional<QByteArray>> Table::Impl::keyOf(const TagRuntime& tag, cons
         if (plain) return std::optional<QByteArray>(std::move(key));
     }
     Result<Value> v = tag.key.evaluate(rec);
-    if (!v.ok()) return v.status();
+    if (auto failed = v.failure()) return *failed;
     return std::optional<QByteArray>(keyBytes(tag.tagDef, *v, true));
 }
 
@@ -53,11 +53,11 @@ Result<std::vector<Table::Impl::KeyMove>> Table::Impl::keyMoves(std::uint32_t r,
         std::optional<QByteArray> oldKey;
         if (before) {
             Result<std::optional<QByteArray>> k = keyOf(tag, *before, r, false);
-            if (!k.ok()) return k.status();
+            if (auto failed = k.failure()) return *failed;
             oldKey = *k;
         }
         Result<std::optional<QByteArray>> k = keyOf(tag, after, r, usePending);
-        if (!k.ok()) return k.status();
+        if (auto failed = k.failure()) return *failed;
         if (oldKey != *k) moves.push_back(KeyMove{&tag, std::move(oldKey), *k});
     }
     return moves;

@@ -123,7 +123,7 @@ Result<bool> Table::lockRecord(std::uint32_t recno) {
     // What another process wrote before we held the lock.
     if (!t.atEof && r == t.recno && !t.dirty) {
         Status st = t.load(r);
-        if (!st.ok()) return st;
+        if (auto failed = st.failure()) return *failed;
     }
     return true;
 }
@@ -139,7 +139,7 @@ Result<bool> Table::lockFile() {
     }
     if (!t.atEof && !t.dirty) {
         Status st = t.load(t.recno);
-        if (!st.ok()) return st;
+        if (auto failed = st.failure()) return *failed;
     }
     return true;
 }

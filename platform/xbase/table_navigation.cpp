@@ -39,7 +39,7 @@ inline Result<bool> Table::Impl::visible(const QByteArray& image, std::uint32_t 
     if (filterExpr.isValid()) {
         ImageRecord rec(*this, image, r, false);
         Result<bool> ok = filterExpr.evaluateCondition(rec);
-        if (!ok.ok()) return ok.status();
+        if (auto failed = ok.failure()) return *failed;
         return *ok;
     }
     return true;
@@ -50,9 +50,9 @@ inline Result<bool> Table::Impl::visible(const QByteArray& image, std::uint32_t 
 Result<std::uint32_t> Table::Impl::scanNatural(std::int64_t r, int dir) {
     for (; r >= 1 && r <= static_cast<std::int64_t>(count); r += dir) {
         Status st = readRecordInto(static_cast<std::uint32_t>(r), scratch);
-        if (!st.ok()) return st;
+        if (auto failed = st.failure()) return *failed;
         Result<bool> v = visible(scratch, static_cast<std::uint32_t>(r));
-        if (!v.ok()) return v.status();
+        if (auto failed = v.failure()) return *failed;
         if (*v) {
             setCurrent(static_cast<std::uint32_t>(r), scratch);
             return static_cast<std::uint32_t>(r);
@@ -111,9 +111,9 @@ Result<bool> Table::Impl::settleOrdered(int dir, bool startValid) {
         const std::uint32_t r = cursor->recordNumber();
         if (r >= 1 && r <= count) {
             Status st = readRecordInto(r, scratch);
-            if (!st.ok()) return st;
+            if (auto failed = st.failure()) return *failed;
             Result<bool> v = visible(scratch, r);
-            if (!v.ok()) return v.status();
+            if (auto failed = v.failure()) return *failed;
             if (*v) {
                 setCurrent(r, scratch);
                 cursorSynced = true;
@@ -121,37 +121,37 @@ Result<bool> Table::Impl::settleOrdered(int dir, bool startValid) {
             }
         }
         Result<bool> moved = dir > 0 ? cursor->next() : cursor->prev();
-        if (!moved.ok()) return moved.status();
+        if (auto failed = moved.failure()) return *failed;
         at = *moved;
     }
 }
 
 inline Result<bool> Table::Impl::orderedTop() {
     Status st = ensureCursor();
-    if (!st.ok()) return st;
+    if (auto failed = st.failure()) return *failed;
     Result<bool> at = hasScopeTop ? cursor->seek(scopeTop, true) : cursor->first();
-    if (!at.ok()) return at.status();
+    if (auto failed = at.failure()) return *failed;
     return settleOrdered(+1, hasScopeTop ? cursor->atEntry() : *at);
 }
 
 Result<bool> Table::Impl::orderedBottom() {
     Status st = ensureCursor();
-    if (!st.ok()) return st;
+    if (auto failed = st.failure()) return *failed;
     TagRuntime* tag = controlling();
     Result<bool> at = true;
     if (hasScopeBottom) {
         at = cursor->seek(scopeBottom, true);
-        if (!at.ok()) return at.status();
+        if (auto failed = at.failure()) return *failed;
         // Past every key that still matches the bottom of the scope, then one back.
         while (cursor->atEntry() && inScope(cursor->key(), tag->tagDef)) {
             at = cursor->next();
-            if (!at.ok()) return at.status();
+            if (auto failed = at.failure()) return *failed;
         }
         at = cursor->atEntry() ? cursor->prev() : cursor->last();
     } else {
         at = cursor->last();
     }
-    if (!at.ok()) return at.status();
+    if (auto failed = at.failure()) return *failed;
     // Records above the top of the scope are not visible either.
     return settleOrdered(-1, *at);
 }
@@ -189,9 +189,9 @@ inline Status Table::Impl::skipOne(int dir) {
     if (controlling()) {
         Result<bool> ok = readIndexes([&]() -> Result<bool> {
             Status s = refreshCount();
-            if (!s.ok()) return s;
+            if (auto failed = s.failure()) return *failed;
             s = syncCursor();
-            if (!s.ok()) return s;
+            if (auto failed = s.failure()) return *failed;
             // Off the current record (its key is not in the tag) the cursor already
             // stands where the next entry is.
             const bool onCurrent = cursor->atEntry() && cursor->recordNumber() == recno;
@@ -199,7 +199,7 @@ inline Status Table::Impl::skipOne(int dir) {
             if (onCurrent) moved = dir > 0 ? cursor->next() : cursor->prev();
             else if (dir > 0) moved = cursor->atEntry();
             else moved = cursor->atEntry() ? cursor->prev() : cursor->last();
-            if (!moved.ok()) return moved.status();
+            if (auto failed = moved.failure()) return *failed;
             return settleOrdered(dir, *moved);
         });
         if (!ok.ok()) return ok.status();
@@ -289,15 +289,15 @@ Result<bool> Table::seek(const Value& key, bool soft) {
         return Result<bool>::failure(
             QStringLiteral("Der Suchbegriff passt nicht zum Schlüssel \"%1\".").arg(tag->tagDef.keyExpression));
     Status st = t.flush();
-    if (!st.ok()) return st;
+    if (auto failed = st.failure()) return *failed;
     st = t.refreshCount();
-    if (!st.ok()) return st;
+    if (auto failed = st.failure()) return *failed;
     const QByteArray bytes = Impl::keyBytes(tag->tagDef, key, false);
     bool positioned = false;  // on a visible record at or after the key
     Result<bool> result = t.readIndexes([&]() -> Result<bool> {
         positioned = false;
         Status s = t.ensureCursor();
-        if (!s.ok()) return s;
+        if (auto failed = s.failure()) return *failed;
         Result<bool> hit = t.cursor->seek(bytes, true);
         if (!hit.ok()) return hit;
         Result<bool> settled = t.settleOrdered(+1, t.cursor->atEntry());

@@ -15,12 +15,12 @@ Result<TagRuntime> Table::Impl::compileTag(const CdxTagSpec& stored, CdxFile* fi
     tag.file = file;
     MemoryRecord blank = blankContext();
     Result<Expression> key = Expression::compile(stored.keyExpression, blank);
-    if (!key.ok()) return key.status();
+    if (auto failed = key.failure()) return *failed;
     tag.key = *key;
     findDirectField(tag);
     if (!stored.forExpression.trimmed().isEmpty()) {
         Result<Expression> cond = Expression::compile(stored.forExpression, blank);
-        if (!cond.ok()) return cond.status();
+        if (auto failed = cond.failure()) return *failed;
         tag.condition = *cond;
     }
     return tag;
@@ -56,7 +56,7 @@ Result<CdxTagSpec> Table::Impl::specFor(const OrderDefinition& def) const {
     tagDef.descending = def.descending;
     MemoryRecord blank = blankContext();
     Result<Expression> key = Expression::compile(def.keyExpression, blank);
-    if (!key.ok()) return key.status();
+    if (auto failed = key.failure()) return *failed;
     if (!keyTypeOfValue(key->resultType(), &tagDef.keyType))
         return Result<CdxTagSpec>::failure(
             QStringLiteral(
@@ -69,7 +69,7 @@ Result<CdxTagSpec> Table::Impl::specFor(const OrderDefinition& def) const {
                 .arg(def.keyExpression, QString::number(tagDef.keyLength)));
     if (!def.forExpression.trimmed().isEmpty()) {
         Result<Expression> cond = Expression::compile(def.forExpression, blank);
-        if (!cond.ok()) return cond.status();
+        if (auto failed = cond.failure()) return *failed;
         if (cond->resultType() != ValueType::Logical)
             return Result<CdxTagSpec>::failure(
                 QStringLiteral("Die Bedingung \"%1\" ergibt keinen Wahrheitswert.").arg(def.forExpression));
@@ -114,10 +114,10 @@ Result<IndexFile*> Table::Impl::openIndexFile(const QString& cdxPath, bool creat
         : createIfMissing
             ? CdxFile::create(cdxPath)
             : Result<std::unique_ptr<CdxFile>>::failure(QStringLiteral("Die Indexdatei \"%1\" fehlt.").arg(cdxPath));
-    if (!cdx.ok()) return cdx.status();
+    if (auto failed = cdx.failure()) return *failed;
     if (shared) {
         Status st = (*cdx)->shareWithOtherProcesses();
-        if (!st.ok()) return st;
+        if (auto failed = st.failure()) return *failed;
     }
     IndexFile f;
     f.cdx = std::move(cdx).value();

@@ -97,7 +97,7 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
             if (got < length) return incomplete(first + std::uint32_t(got / recordLength));
             return Status::success();
         };
-        if (Status st = readRun(1, runs[0]); !st.ok()) return st;
+        if (auto failed = readRun(1, runs[0]).failure()) return *failed;
         for (std::uint32_t first = 1, at = 0; first <= count; first += perRun, at ^= 1) {
             const std::uint32_t n = std::min(perRun, count - first + 1);
             Status next = Status::success();
@@ -109,8 +109,8 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
             }
             cut(runs[at].data(), first, n);
             if (reader.joinable()) reader.join();
-            if (!next.ok()) return next;
-            if (Status st = fixUp(runs[at].data(), first, n); !st.ok()) return st;
+            if (auto failed = next.failure()) return *failed;
+            if (auto failed = fixUp(runs[at].data(), first, n).failure()) return *failed;
         }
         return keys;
     }
@@ -123,7 +123,7 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
         run.resize(static_cast<qsizetype>(length));
         std::int64_t got = 0;
         Status st = file->read(recordOffset(first), run.data(), length, &got);
-        if (!st.ok()) return st;
+        if (auto failed = st.failure()) return *failed;
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint32_t r = first + i;
             if ((static_cast<std::int64_t>(i) + 1) * header.recordLength > got) return incomplete(r);
@@ -131,10 +131,10 @@ Result<CdxKeyBlock> Table::Impl::tagKeys(const TagRuntime& tag) {
                       QByteArray::fromRawData(run.constData() + static_cast<qsizetype>(i) * header.recordLength,
                                               header.recordLength));
             Result<std::optional<QByteArray>> k = keyOf(tag, scratch, r, false);
-            if (!k.ok()) return k.status();
+            if (auto failed = k.failure()) return *failed;
             if (*k) {
                 Status put = keys.append(tag.tagDef, **k, r);
-                if (!put.ok()) return put;
+                if (auto failed = put.failure()) return *failed;
             }
         }
     }

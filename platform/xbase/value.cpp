@@ -166,7 +166,7 @@ platform::Result<bool> valuesEqual(const Value& left, const Value& right, bool e
     default: break;
     }
     const platform::Result<int> c = compareValues(left, right, exact);
-    if (!c.ok()) return c.status();
+    if (auto failed = c.failure()) return *failed;
     return *c == 0;
 }
 
