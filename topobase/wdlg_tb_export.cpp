@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace marovelion {
 
@@ -97,6 +98,7 @@ void wdlgTBExport::log(const QString& text) {
 }
 
 void wdlgTBExport::abandonRun(qint64 entity, qint64 count) {
+    const QPointer<wdlgTBExport> self(this);
     control_.ExecuteSql(QStringLiteral("rollback"));
     control_.Close();
     log(QStringLiteral("Export abgebrochen: AutoCAD antwortet nicht mehr (Element %1 von %2)")
@@ -106,6 +108,7 @@ void wdlgTBExport::abandonRun(qint64 entity, qint64 count) {
         QStringLiteral("AutoCAD antwortet nicht mehr!\r\nDer Export wurde abgebrochen, von dieser "
                        "Zeichnung wurde nichts in Topobase gespeichert."),
         gui::MB_OK | gui::MB_ICONERROR);
+    if (!self) return;
     finishRun();
 }
 
@@ -121,6 +124,11 @@ void wdlgTBExport::finishRun() {
 }
 
 void wdlgTBExport::WriteToTB() {
+    // The run's boxes and its event pumping let a client close the project window, and the
+    // dialog goes with it (its control, its log and the run's writer too): after each such
+    // step the run looks the dialog up again and stops when it is gone. The store's open
+    // transaction goes with the control's connection.
+    const QPointer<wdlgTBExport> self(this);
     const QString user = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-NAME"));
     const QString service = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-Dienst"));
     oCCPBSTART->setEnabled(false);
@@ -131,6 +139,7 @@ void wdlgTBExport::WriteToTB() {
         gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"),
                                               QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!"),
                                               gui::MB_OK | gui::MB_ICONERROR);
+        if (!self) return;
         finishRun();
         return;
     }
@@ -191,6 +200,7 @@ void wdlgTBExport::WriteToTB() {
             << QStringLiteral("Drücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!");
     gui::ModalSeam::instance().messageBox(this, QStringLiteral("KV-Topobase"), message.join(QStringLiteral("\r\n")),
                                           gui::MB_OK);
+    if (!self) return;
 
     for (const QString& c : textCategories())
         control_.CreateFeatureClassAttribute(QStringLiteral("KV_") + c + QStringLiteral("_T_TBL"),
@@ -206,7 +216,10 @@ void wdlgTBExport::WriteToTB() {
     for (qint64 i = 1; i <= n; ++i) {
         oDCPBELEMS->setValue(int(i * 100 / n));
         oDCFTPRUEFZAHL->setText(QString::number(i));
-        if (i % 64 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (i % 64 == 0) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!self) return;
+        }
         DrawingFeatureWriter::Entity e;
         e.object =
             AutomationClient::fromVariant(writer_->cad(ms.call(QStringLiteral("Item"), i - 1)).valueOr({})).valueOr({});
@@ -230,6 +243,8 @@ void wdlgTBExport::WriteToTB() {
             e.key = designationKey(values[0], values[1], values[2], e.className, e.kind);
             oDCFTKV_ANZAHL->setText(QString::number(writer_->lineCount() + writer_->blockCount()));
             writer_->write(e);
+            // A class the store refused is said in a box.
+            if (!self) return;
         }
         // A plan with a hole in it is worse than none: what this run wrote goes again.
         if (writer_->cadFailed()) {
