@@ -88,6 +88,27 @@ void wdlgTBExport::show(int showState) {
 
 void wdlgTBExport::PBStart() { WriteToTB(); }
 
+void wdlgTBExport::followOwner(QWidget* owner) {
+    owner_ = owner;
+    followsOwner_ = owner != nullptr;
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this] {
+            if (!running_) close();
+        });
+}
+
+bool wdlgTBExport::stopForOwner(qint64 entity, qint64 count) {
+    if (!followsOwner_ || owner_) return false;
+    control_.ExecuteSql(QStringLiteral("rollback"));
+    control_.Close();
+    log(QStringLiteral("Export abgebrochen: das Projektfenster wurde geschlossen (Element %1 von %2)")
+            .arg(QString::number(entity), QString::number(count)));
+    finishRun();
+    running_ = false;
+    close();
+    return true;
+}
+
 void wdlgTBExport::PBCancel() {
     EndDialog(1);
     if (!IsModalDialog()) close();
@@ -110,6 +131,7 @@ void wdlgTBExport::abandonRun(qint64 entity, qint64 count) {
         gui::MB_OK | gui::MB_ICONERROR);
     if (!self) return;
     finishRun();
+    if (followsOwner_ && !owner_) close();
 }
 
 void wdlgTBExport::finishRun() {
@@ -129,6 +151,13 @@ void wdlgTBExport::WriteToTB() {
     // step the run looks the dialog up again and stops when it is gone. The store's open
     // transaction goes with the control's connection.
     const QPointer<wdlgTBExport> self(this);
+    running_ = true;
+    struct RunEnd {
+        const QPointer<wdlgTBExport>& dialog;
+        ~RunEnd() {
+            if (dialog) dialog->running_ = false;
+        }
+    } runEnd{self};
     const QString user = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-NAME"));
     const QString service = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-Dienst"));
     oCCPBSTART->setEnabled(false);
@@ -168,6 +197,7 @@ void wdlgTBExport::WriteToTB() {
         return;
     }
     const qint64 n = ms.get(QStringLiteral("Count")).valueOr(Variant(qint64(0))).integer();
+    if (!self || stopForOwner(0, n)) return;
     oDCFTANZAHL->setText(QString::number(n));
     log(QString::number(n) + QStringLiteral(" Elemente in der Zeichnung ") + textOf(doc.get(QStringLiteral("Name"))) +
         QStringLiteral(" gefunden"));
@@ -200,7 +230,7 @@ void wdlgTBExport::WriteToTB() {
             << QStringLiteral("Drücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!");
     gui::ModalSeam::instance().messageBox(this, QStringLiteral("KV-Topobase"), message.join(QStringLiteral("\r\n")),
                                           gui::MB_OK);
-    if (!self) return;
+    if (!self || stopForOwner(0, n)) return;
 
     for (const QString& c : textCategories())
         control_.CreateFeatureClassAttribute(QStringLiteral("KV_") + c + QStringLiteral("_T_TBL"),
@@ -218,7 +248,7 @@ void wdlgTBExport::WriteToTB() {
         oDCFTPRUEFZAHL->setText(QString::number(i));
         if (i % 64 == 0) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            if (!self) return;
+            if (!self || stopForOwner(i, n)) return;
         }
         DrawingFeatureWriter::Entity e;
         e.object =
@@ -243,9 +273,9 @@ void wdlgTBExport::WriteToTB() {
             e.key = designationKey(values[0], values[1], values[2], e.className, e.kind);
             oDCFTKV_ANZAHL->setText(QString::number(writer_->lineCount() + writer_->blockCount()));
             writer_->write(e);
-            // A class the store refused is said in a box.
-            if (!self) return;
         }
+        // The entity's calls and a box about a class the store refused let other calls in.
+        if (!self || stopForOwner(i, n)) return;
         // A plan with a hole in it is worse than none: what this run wrote goes again.
         if (writer_->cadFailed()) {
             abandonRun(i, n);

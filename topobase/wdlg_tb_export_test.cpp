@@ -550,11 +550,11 @@ TEST_P(TopobaseExportStores, ALayerTooLongForAClassIsRefusedOnceByName) {
 INSTANTIATE_TEST_SUITE_P(Stores, TopobaseExportStores, testing::everyBackend(), testing::backendName);
 
 // The project window closed from inside a step of the export that lets other calls in (a
-// client's CLOSEPROJEKT takes the window and the dialog it owns): the box about the label
-// classes, the entity loop's event pumping, the box of a class the store refuses, the box of a
-// CAD program that stops answering. The run stops there, touching nothing of the dialog, its
-// control or its writer (AddressSanitizer finds what is freed and still used; CI runs these
-// cases in its sanitizer build), and the store keeps no half plan.
+// client's CLOSEPROJEKT): the box about the label classes, the entity loop's event pumping and
+// its calls to the CAD program, the box of a class the store refuses, the box of a CAD program
+// that stops answering. The run stops after the step and the dialog closes, nothing of the
+// dialog, its control or its writer freed while the run still uses it (AddressSanitizer finds
+// that; CI runs these cases in its sanitizer build), and the store keeps no half plan.
 struct ClosingStep {
     const char* name;
     std::function<QList<QJsonObject>()> entities;
@@ -569,7 +569,7 @@ TEST_P(TopobaseExportClosed, TheRunStopsWhenItsWindowGoesFromInsideAStep) {
     ASSERT_NO_FATAL_FAILURE(useGeoPackage());
     startDrawing(step.entities(), step.faults);
     QPointer<QWidget> projectWindow(new QWidget);
-    QPointer<wdlgTBExport> dialog(new wdlgTBExport(projectWindow, password_, QStringLiteral("C:\\DATEN\\")));
+    QPointer<QWidget> dialog(makeWdlgTBExport(projectWindow, password_, QStringLiteral("C:\\DATEN\\")));
     bool closed = false;
     auto closeTheWindow = [&] {
         delete projectWindow.data();
@@ -582,9 +582,13 @@ TEST_P(TopobaseExportClosed, TheRunStopsWhenItsWindowGoesFromInsideAStep) {
     for (int i = 0; i < 4; ++i) script.pushButton(gui::IDOK);
     dialog->findChild<QPushButton*>(QStringLiteral("PBSTART"))->click();
     EXPECT_TRUE(closed) << "the step let nothing in";
+    // The dialog closed itself once the run had stopped.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
-    EXPECT_EQ(script.requests(gui::ModalKind::MessageBox).size(), static_cast<size_t>(std::max(step.box + 1, 1)))
-        << "no box after the window went";
+    // No box after the window went (the CAD program's calls let the closing in even before the
+    // label box).
+    EXPECT_LE(script.requests(gui::ModalKind::MessageBox).size(), static_cast<size_t>(std::max(step.box + 1, 1)));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Export abgebrochen"))) << logText().toStdString();
     TopobaseStore s;
     openStore(s);
     EXPECT_FALSE(s.tableExists("KV_ABC_DEF_L")) << "a half plan in the store";

@@ -6,6 +6,7 @@
 #include "platform/xbase/functions.h"
 
 #include <QPointer>
+#include <QWidget>
 
 namespace marovelion {
 
