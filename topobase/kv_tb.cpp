@@ -28,8 +28,11 @@ void RegisterTopobase() {
 }
 
 QWidget* makeWdlgTBExport(QWidget* owner, const QString& password, const QString& dataDirectory) {
-    auto* dialog = new wdlgTBExport(owner, password, dataDirectory, false);
+    // The dialog is its own (it frees itself when closed) and follows the project window: a
+    // run under way when that window goes stops after its step instead of losing its state.
+    auto* dialog = new wdlgTBExport(nullptr, password, dataDirectory, false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->followOwner(owner);
     return dialog;
 }
 

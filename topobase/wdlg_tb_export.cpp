@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace marovelion {
 
@@ -87,6 +88,27 @@ void wdlgTBExport::show(int showState) {
 
 void wdlgTBExport::PBStart() { WriteToTB(); }
 
+void wdlgTBExport::followOwner(QWidget* owner) {
+    owner_ = owner;
+    followsOwner_ = owner != nullptr;
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this] {
+            if (!running_) close();
+        });
+}
+
+bool wdlgTBExport::stopForOwner(qint64 entity, qint64 count) {
+    if (!followsOwner_ || owner_) return false;
+    control_.ExecuteSql(QStringLiteral("rollback"));
+    control_.Close();
+    log(QStringLiteral("Export abgebrochen: das Projektfenster wurde geschlossen (Element %1 von %2)")
+            .arg(QString::number(entity), QString::number(count)));
+    finishRun();
+    running_ = false;
+    close();
+    return true;
+}
+
 void wdlgTBExport::PBCancel() {
     EndDialog(1);
     if (!IsModalDialog()) close();
@@ -97,6 +119,7 @@ void wdlgTBExport::log(const QString& text) {
 }
 
 void wdlgTBExport::abandonRun(qint64 entity, qint64 count) {
+    const QPointer<wdlgTBExport> self(this);
     control_.ExecuteSql(QStringLiteral("rollback"));
     control_.Close();
     log(QStringLiteral("Export abgebrochen: AutoCAD antwortet nicht mehr (Element %1 von %2)")
@@ -106,7 +129,9 @@ void wdlgTBExport::abandonRun(qint64 entity, qint64 count) {
         QStringLiteral("AutoCAD antwortet nicht mehr!\r\nDer Export wurde abgebrochen, von dieser "
                        "Zeichnung wurde nichts in Topobase gespeichert."),
         gui::MB_OK | gui::MB_ICONERROR);
+    if (!self) return;
     finishRun();
+    if (followsOwner_ && !owner_) close();
 }
 
 void wdlgTBExport::finishRun() {
@@ -121,6 +146,18 @@ void wdlgTBExport::finishRun() {
 }
 
 void wdlgTBExport::WriteToTB() {
+    // The run's boxes and its event pumping let a client close the project window, and the
+    // dialog goes with it (its control, its log and the run's writer too): after each such
+    // step the run looks the dialog up again and stops when it is gone. The store's open
+    // transaction goes with the control's connection.
+    const QPointer<wdlgTBExport> self(this);
+    running_ = true;
+    struct RunEnd {
+        const QPointer<wdlgTBExport>& dialog;
+        ~RunEnd() {
+            if (dialog) dialog->running_ = false;
+        }
+    } runEnd{self};
     const QString user = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-NAME"));
     const QString service = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-Dienst"));
     oCCPBSTART->setEnabled(false);
@@ -131,6 +168,7 @@ void wdlgTBExport::WriteToTB() {
         gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"),
                                               QStringLiteral("Topobase.ocx konnte nicht initialisiert werden!"),
                                               gui::MB_OK | gui::MB_ICONERROR);
+        if (!self) return;
         finishRun();
         return;
     }
@@ -159,6 +197,7 @@ void wdlgTBExport::WriteToTB() {
         return;
     }
     const qint64 n = ms.get(QStringLiteral("Count")).valueOr(Variant(qint64(0))).integer();
+    if (!self || stopForOwner(0, n)) return;
     oDCFTANZAHL->setText(QString::number(n));
     log(QString::number(n) + QStringLiteral(" Elemente in der Zeichnung ") + textOf(doc.get(QStringLiteral("Name"))) +
         QStringLiteral(" gefunden"));
@@ -191,6 +230,7 @@ void wdlgTBExport::WriteToTB() {
             << QStringLiteral("Drücken Sie erst OK, wenn Sie sicher sind, dass diese Änderungen vorgenommen wurden!");
     gui::ModalSeam::instance().messageBox(this, QStringLiteral("KV-Topobase"), message.join(QStringLiteral("\r\n")),
                                           gui::MB_OK);
+    if (!self || stopForOwner(0, n)) return;
 
     for (const QString& c : textCategories())
         control_.CreateFeatureClassAttribute(QStringLiteral("KV_") + c + QStringLiteral("_T_TBL"),
@@ -206,7 +246,10 @@ void wdlgTBExport::WriteToTB() {
     for (qint64 i = 1; i <= n; ++i) {
         oDCPBELEMS->setValue(int(i * 100 / n));
         oDCFTPRUEFZAHL->setText(QString::number(i));
-        if (i % 64 == 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (i % 64 == 0) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!self || stopForOwner(i, n)) return;
+        }
         DrawingFeatureWriter::Entity e;
         e.object =
             AutomationClient::fromVariant(writer_->cad(ms.call(QStringLiteral("Item"), i - 1)).valueOr({})).valueOr({});
@@ -231,6 +274,8 @@ void wdlgTBExport::WriteToTB() {
             oDCFTKV_ANZAHL->setText(QString::number(writer_->lineCount() + writer_->blockCount()));
             writer_->write(e);
         }
+        // The entity's calls and a box about a class the store refused let other calls in.
+        if (!self || stopForOwner(i, n)) return;
         // A plan with a hole in it is worse than none: what this run wrote goes again.
         if (writer_->cadFailed()) {
             abandonRun(i, n);

@@ -7,6 +7,11 @@
 // the topic "TB_Korvalin" and the text classes, copies polylines, block references and texts
 // into feature classes (tb_feature_writer.h) and writes KV2TB.LOG in the current directory. Fertig (PBCancel) ends
 // the dialog. The password lives only as long as the dialog and is written nowhere.
+//
+// The run's boxes and its calls to the CAD program and the designation server let other calls
+// in, and a client may close the project window meanwhile: the dialog made for the project
+// window (makeWdlgTBExport) is its own and follows that window (followOwner), so the run's
+// control, writer and log stay whole until the run has looked the window up again and stopped.
 #pragma once
 
 #include "lib/my_dialog_window.h"
@@ -15,6 +20,7 @@
 #include "topobase/topobasex1.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -61,7 +67,14 @@ public:
     int lineCount() const { return lines_; }
     int blockCount() const { return blocks_; }
 
+    // The window the dialog belongs to (the project window), followed through a guarded
+    // pointer: when it goes, the dialog closes, at once or, during a run, after the run's step
+    // at hand, which then ends the run as if the CAD program had stopped, without a box.
+    void followOwner(QWidget* owner);
+
 private:
+    // The followed window is gone: the run is dropped and the dialog closes; true then.
+    bool stopForOwner(qint64 entity, qint64 count);
     void log(const QString& text);
     // After the CAD program stopped answering at entity `entity` of `count`: drops what the run
     // wrote, tells the user and ends the run.
@@ -76,6 +89,9 @@ private:
     QString topic_;
     int lines_ = 0;
     int blocks_ = 0;
+    QPointer<QWidget> owner_;
+    bool followsOwner_ = false;
+    bool running_ = false;
 };
 
 }  // namespace marovelion

@@ -15,9 +15,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <numbers>
 
@@ -546,6 +548,74 @@ TEST_P(TopobaseExportStores, ALayerTooLongForAClassIsRefusedOnceByName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, TopobaseExportStores, testing::everyBackend(), testing::backendName);
+
+// The project window closed from inside a step of the export that lets other calls in (a
+// client's CLOSEPROJEKT): the box about the label classes, the entity loop's event pumping and
+// its calls to the CAD program, the box of a class the store refuses, the box of a CAD program
+// that stops answering. The run stops after the step and the dialog closes, nothing of the
+// dialog, its control or its writer freed while the run still uses it (AddressSanitizer finds
+// that; CI runs these cases in its sanitizer build), and the store keeps no half plan.
+struct ClosingStep {
+    const char* name;
+    std::function<QList<QJsonObject>()> entities;
+    QStringList faults;
+    int box;  // the message box during which the window goes; -1: the entity loop's events
+};
+
+class TopobaseExportClosed : public TopobaseExport, public ::testing::WithParamInterface<ClosingStep> {};
+
+TEST_P(TopobaseExportClosed, TheRunStopsWhenItsWindowGoesFromInsideAStep) {
+    const ClosingStep& step = GetParam();
+    ASSERT_NO_FATAL_FAILURE(useGeoPackage());
+    startDrawing(step.entities(), step.faults);
+    QPointer<QWidget> projectWindow(new QWidget);
+    QPointer<QWidget> dialog(makeWdlgTBExport(projectWindow, password_, QStringLiteral("C:\\DATEN\\")));
+    bool closed = false;
+    auto closeTheWindow = [&] {
+        delete projectWindow.data();
+        closed = true;
+    };
+    gui::ModalScript script;
+    for (int i = 0; i < step.box; ++i) script.pushButton(gui::IDOK);
+    if (step.box >= 0) script.push(gui::ModalAnswer::button(gui::IDOK, closeTheWindow));
+    else QTimer::singleShot(0, closeTheWindow);
+    for (int i = 0; i < 4; ++i) script.pushButton(gui::IDOK);
+    dialog->findChild<QPushButton*>(QStringLiteral("PBSTART"))->click();
+    EXPECT_TRUE(closed) << "the step let nothing in";
+    // The dialog closed itself once the run had stopped.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    // No box after the window went (the CAD program's calls let the closing in even before the
+    // label box).
+    EXPECT_LE(script.requests(gui::ModalKind::MessageBox).size(), static_cast<size_t>(std::max(step.box + 1, 1)));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Export abgebrochen"))) << logText().toStdString();
+    TopobaseStore s;
+    openStore(s);
+    EXPECT_FALSE(s.tableExists("KV_ABC_DEF_L")) << "a half plan in the store";
+    EXPECT_EQ(value(s, "select count(*) from KV_bem_text_T").toInt(), 0);
+}
+
+QList<QJsonObject> manyPolylines() {
+    QList<QJsonObject> list = planEntities();
+    for (int i = 0; i < 130; ++i)
+        list << polyline("MENGE", false, {0, 0, double(i), 1}, xdata("Korvalin_NT", {QString::number(i)}));
+    return list;
+}
+
+QList<QJsonObject> refusedFirst() {
+    QList<QJsonObject> list{polyline(QStringLiteral("GRUENFLAECHE-") + QString(60, QLatin1Char('X')), false,
+                                     {0, 0, 2, 2}, xdata("Korvalin_NT", {"2"}))};
+    return list + planEntities();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, TopobaseExportClosed,
+    ::testing::Values(ClosingStep{"label_class_box", planEntities, {}, 0},
+                      ClosingStep{"entity_loop_events", manyPolylines, {}, -1},
+                      ClosingStep{"refused_class_box", refusedFirst, {}, 1},
+                      ClosingStep{"cad_stops_answering_box", planEntities,
+                                  {QStringLiteral("--crash-on"), QStringLiteral("TextString")}, 1}),
+    [](const ::testing::TestParamInfo<ClosingStep>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace marovelion

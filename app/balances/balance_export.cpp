@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -56,7 +57,7 @@ const SheetTexts& sheetTexts(BalanceKind kind) {
         false,
         "Flächenbilanz für ",
         "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)",
-        {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"},
+        {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "Nummer", "Wert 1", "Wert 2", "Wert 3"},
         "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
         {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"},
         10000.0,
@@ -67,7 +68,7 @@ const SheetTexts& sheetTexts(BalanceKind kind) {
         true,
         "Längenbilanz für ",
         "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)",
-        {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"},
+        {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "Nummer", "Wert 1", "Wert 2", "Wert 3"},
         "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
         {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"},
         1000.0,
@@ -78,7 +79,7 @@ const SheetTexts& sheetTexts(BalanceKind kind) {
         true,
         "Mengenbilanz für ",
         "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)",
-        {"Schlüssel", "Bezeichnung", "ID", "NUMMER", "WERT1", "WERT2", "WERT3", "GEBÄUDETYPUS", "WOHNEINHEITEN"},
+        {"Schlüssel", "Bezeichnung", "ID", "Nummer", "Wert 1", "Wert 2", "Wert 3", "Gebäudetyp", "Wohneinheiten"},
         "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
         {"Schlüssel", "Bezeichnung", "Anzahl"},
         0.0,
@@ -125,7 +126,7 @@ WorkbookSheet tablePageSheet(MyServer& table, BalanceKind kind, const QString& f
     for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next(), ++row) {
         const QString code = AllTrim(table.FieldGet("CODE_NR").textValue());
         const QString name = AllTrim(table.FieldGet("BEZEICHN").textValue());
-        const QString id = table.FieldGet("OBJ_ID").textValue();
+        const QString id = AllTrim(table.FieldGet("OBJ_ID").textValue());
         const double value = table.FieldGet("FLAECHE").numberValue();
         text(row, 1, code);
         text(row, 2, name);
@@ -138,7 +139,7 @@ WorkbookSheet tablePageSheet(MyServer& table, BalanceKind kind, const QString& f
         number(row, c++, table.FieldGet("LFD_NUM").numberValue());
         for (const char* w : {"WERT1", "WERT2", "WERT3"}) number(row, c++, table.FieldGet(w).numberValue());
         if (kind == BalanceKind::Quantities) {
-            text(row, c++, table.FieldGet("TYPUS").textValue());
+            text(row, c++, AllTrim(table.FieldGet("TYPUS").textValue()));
             number(row, c++, table.FieldGet("ANZAHL").numberValue(), 2);
         }
     }
@@ -172,9 +173,14 @@ Status writeWorkbook(const QString& windowsPath, std::vector<WorkbookSheet> shee
     const platform::Result<QString> target = platform::fs::nativePath(windowsPath);
     if (!target.ok()) return target.status();
     const QString temporary = *target + QStringLiteral(".%1.tmp").arg(::getpid());
-    std::sort(sheets.begin(), sheets.end(),
-              [](const WorkbookSheet& a, const WorkbookSheet& b) { return a.number < b.number; });
-    const int highest = sheets.empty() ? 1 : std::max(3, sheets.back().number);
+    // Only the sheets that hold something, in the order of their numbers: a sheet left empty
+    // for a page the balance lacks is nothing a reader needs.
+    sheets.erase(std::remove_if(sheets.begin(), sheets.end(), [](const WorkbookSheet& s) { return s.cells.empty(); }),
+                 sheets.end());
+    if (sheets.empty())
+        return Status::failure(QStringLiteral("Die Bilanz enthält nichts, was exportiert werden kann."));
+    std::stable_sort(sheets.begin(), sheets.end(),
+                     [](const WorkbookSheet& a, const WorkbookSheet& b) { return a.number < b.number; });
     int total = 0;
     for (const WorkbookSheet& s : sheets) total += static_cast<int>(s.cells.size());
 
@@ -194,12 +200,10 @@ Status writeWorkbook(const QString& windowsPath, std::vector<WorkbookSheet> shee
     };
     bool cancelled = false;
     int done = 0;
-    for (int n = 1; n <= highest && !cancelled; ++n) {
-        const auto it =
-            std::find_if(sheets.begin(), sheets.end(), [n](const WorkbookSheet& s) { return s.number == n; });
-        const QByteArray name = (it != sheets.end() ? it->name : QStringLiteral("Tabelle%1").arg(n)).toUtf8();
+    for (auto it = sheets.begin(); it != sheets.end() && !cancelled; ++it) {
+        const QByteArray name = it->name.toUtf8();
         lxw_worksheet* ws = workbook_add_worksheet(book, name.constData());
-        if (it == sheets.end() || !ws) continue;
+        if (!ws) continue;
         if (it->activate) worksheet_activate(ws);
         std::map<int, int> widths;
         for (const WorkbookCell& cell : it->cells) {
@@ -272,31 +276,41 @@ void openWithDesktop(const QString& windowsPath) {
 void setDesktopOpenerForTest(std::function<void(const QString&)> o) { opener() = std::move(o); }
 
 QString exportBalanceWorkbook(QWidget* owner, const QString& flTablePath, std::vector<WorkbookSheet> sheets) {
+    // Each step below lets events in (the save dialog, the question, the progress), and a
+    // client may close the balance window meanwhile: the window is looked up again after each,
+    // and the export stops when it is gone, leaving no file.
+    const QPointer<QWidget> alive(owner);
+    auto gone = [&] { return owner && !alive; };
     const QString suggested = balanceNameOf(flTablePath) + QStringLiteral(".xlsx");
     const platform::gui::FileDialogResult chosen = platform::gui::ModalSeam::instance().saveFile(
         owner, QStringLiteral("Bilanz als Arbeitsmappe speichern"), suggested,
         {{QStringLiteral("Excel-Arbeitsmappe (*.xlsx)"), QStringLiteral("*.xlsx")}});
-    if (!chosen.accepted || chosen.files.isEmpty()) return {};
+    if (gone() || !chosen.accepted || chosen.files.isEmpty()) return {};
     QString file = chosen.files.first();
     // The dialog adds the suffix itself and asks about an existing file; a name that still
     // lacks it gets it here, and the question with it.
     if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) {
         file += QStringLiteral(".xlsx");
         if (platform::fs::exists(file) &&
-            platform::gui::QuestionBox(owner, QStringLiteral("Bilanz als Arbeitsmappe speichern"),
-                                       QStringLiteral("Die Datei %1 existiert bereits.\r\nWollen Sie sie ersetzen?")
-                                           .arg(file)) != platform::gui::IDYES)
+            (platform::gui::QuestionBox(owner, QStringLiteral("Bilanz als Arbeitsmappe speichern"),
+                                        QStringLiteral("Die Datei %1 existiert bereits.\r\nWollen Sie sie ersetzen?")
+                                            .arg(file)) != platform::gui::IDYES ||
+             gone()))
             return {};
     }
-    QProgressDialog dialog(QStringLiteral("Exportiere die Bilanz..."), QStringLiteral("&Abbrechen"), 0, 100, owner);
-    dialog.setWindowTitle(QStringLiteral("Bilanz"));
-    dialog.setMinimumDuration(500);
-    const Status st = writeWorkbook(file, std::move(sheets), [&dialog](int done, int total) {
-        dialog.setValue(total > 0 ? done * 100 / total : 100);
+    // The window's alone: it goes with the window.
+    const QPointer<QProgressDialog> dialog(
+        new QProgressDialog(QStringLiteral("Exportiere die Bilanz..."), QStringLiteral("&Abbrechen"), 0, 100, owner));
+    dialog->setWindowTitle(QStringLiteral("Bilanz"));
+    dialog->setMinimumDuration(500);
+    const Status st = writeWorkbook(file, std::move(sheets), [&dialog, &gone](int done, int total) {
+        if (!dialog || gone()) return false;
+        dialog->setValue(total > 0 ? done * 100 / total : 100);
         QCoreApplication::processEvents();
-        return !dialog.wasCanceled();
+        return dialog && !gone() && !dialog->wasCanceled();
     });
-    dialog.reset();
+    if (gone()) return {};
+    delete dialog.data();
     if (!st.ok()) {
         if (st.message() != QLatin1String("Der Export wurde abgebrochen."))
             platform::gui::WarningBox(owner, QStringLiteral("Bilanz"), st.message());

@@ -44,7 +44,8 @@ QString balanceNameOf(const QString& flTablePath);
 // The worksheet of a table page, from the table's first row in its order (left on its first row).
 WorkbookSheet tablePageSheet(MyServer& table, BalanceKind kind, const QString& flTablePath);
 
-// Writes the sheets (missing numbers up to the highest get the names "Tabelle<n>"). `progress`
+// Writes the sheets that hold cells, in the order of their numbers (a page the balance lacks
+// leaves no empty sheet; with none at all nothing is written and the reason is given). `progress`
 // is told the cells written so far of all; it answers false to cancel. Fails with the German
 // reason, also when cancelled ("Der Export wurde abgebrochen.").
 platform::Status writeWorkbook(const QString& windowsPath, std::vector<WorkbookSheet> sheets,

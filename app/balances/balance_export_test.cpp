@@ -1,5 +1,6 @@
 #include "app/balances/balance_export.h"
 #include "app/balances/balance_print.h"
+#include "app/balances/balance_schema_rows.h"
 #include "app/balances/balance_test_support.h"
 #include "app/balances/wdta_fl_bil.h"
 #include "app/balances/wdta_fl_bil_table.h"
@@ -120,14 +121,15 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
     const QString a = QStringLiteral("Flächenbilanz");
     EXPECT_EQ(b.at(a, 1, 1), QStringLiteral("s:Flächenbilanz für ") + dir_ + QStringLiteral("PLAN"));
     EXPECT_EQ(b.at(a, 4, 1), QStringLiteral("s:Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)"));
+    // The headers the printed report has.
     const QStringList header{"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID",
-                             "NUMMER",    "WERT1",       "WERT2",    "WERT3"};
+                             "Nummer",    "Wert 1",      "Wert 2",   "Wert 3"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(a, 6, c), QStringLiteral("s:") + header[c - 1]) << c;
-    const QStringList row7{"s:01000", "s:Wohnen", "n:1500.0", "n:0.15", "s:2F4A      ",
-                           "n:1.0",   "n:2.0",    "n:0.0",    "n:0.0"};
+    // Texts without the blanks of their fields, numbers as numbers.
+    const QStringList row7{"s:01000", "s:Wohnen", "n:1500.0", "n:0.15", "s:2F4A", "n:1.0", "n:2.0", "n:0.0", "n:0.0"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(a, 7, c), row7[c - 1]) << c;
     EXPECT_EQ(b.formats.value(a + QStringLiteral("|7|3")), QStringLiteral("0.0"));
-    EXPECT_EQ(b.at(a, 8, 5), QStringLiteral("s:W2        "));
+    EXPECT_EQ(b.at(a, 8, 5), QStringLiteral("s:W2"));
     EXPECT_EQ(b.at(a, 9, 1), QStringLiteral("s:02000"));
     EXPECT_EQ(b.at(a, 10, 1), QString()) << "T is row 10";
     EXPECT_EQ(b.at(a, 13, 1), QStringLiteral("s:Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)"));
@@ -146,26 +148,52 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
 
     const QString m = QStringLiteral("Mengenbilanz");
     EXPECT_EQ(b.at(m, 4, 1), QStringLiteral("s:Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)"));
-    const QStringList mHeader{"Schlüssel", "Bezeichnung", "ID",           "NUMMER",       "WERT1",
-                              "WERT2",     "WERT3",       "GEBÄUDETYPUS", "WOHNEINHEITEN"};
+    const QStringList mHeader{"Schlüssel", "Bezeichnung", "ID",         "Nummer",       "Wert 1",
+                              "Wert 2",    "Wert 3",      "Gebäudetyp", "Wohneinheiten"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(m, 6, c), QStringLiteral("s:") + mHeader[c - 1]) << c;
-    const QStringList mRow{"s:07000", "s:Baum", "s:M1        ", "n:1.0", "n:4.0", "n:0.0", "n:0.0",
-                           "s:Laub                          ", "n:2.5"};
+    const QStringList mRow{"s:07000", "s:Baum", "s:M1", "n:1.0", "n:4.0", "n:0.0", "n:0.0", "s:Laub", "n:2.5"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(m, 7, c), mRow[c - 1]) << c;
     EXPECT_EQ(b.at(m, 13, 3), QStringLiteral("s:Anzahl"));
     EXPECT_EQ(b.at(m, 14, 1) + b.at(m, 14, 2) + b.at(m, 14, 3), QStringLiteral("s:07000s:Baumn:3.0"));
     EXPECT_EQ(b.at(m, 14, 4), QString());
 }
 
-TEST_F(BalanceExport, MissingPagesKeepTheirSheetNumbersAndASecondExportWritesAnew) {
+// A page the balance lacks leaves no empty sheet behind; the schema's sheet carries its sums as
+// numbers beside the names.
+TEST_F(BalanceExport, OnlySheetsWithContentAndASecondExportWritesAnew) {
     writeResultTable(dir_, "LI", "PLAN", 0, {{"05000", "Hecke", 2500, "L1", 1}});
     wdtaFlBil w(nullptr, fl(), true);
     Workbook b = exportTo(w, QStringLiteral("Bilanz.xlsx"));
-    EXPECT_EQ(b.sheets, (QStringList{"Tabelle1", "Längenbilanz*", "Tabelle3"}));
-    EXPECT_EQ(b.count(QStringLiteral("Tabelle1")), 0);
+    EXPECT_EQ(b.sheets, (QStringList{"Längenbilanz*"}));
     b = exportTo(w, QStringLiteral("Bilanz.xlsx"));
     EXPECT_EQ(b.at(QStringLiteral("Längenbilanz"), 7, 1), QStringLiteral("s:05000"));
     EXPECT_EQ(opened_.size(), 2);
+}
+
+TEST_F(BalanceExport, TheSchemaSheetHoldsItsSumsAsNumbers) {
+    {
+        dbFlBil schemas;
+        ASSERT_TRUE(appendSchemaRow(schemas, 1, QStringLiteral("Plan")).ok());
+        dbFlBilDef elements;
+        ASSERT_TRUE(appendSchemaElement(elements, 1, {0, QStringLiteral("Summe"), 1, {}, {}, QStringLiteral("ROOT")}).ok());
+        ASSERT_TRUE(appendSchemaElement(elements, 1,
+                                        {1, QStringLiteral("01000 Wohnen"), 2, QStringLiteral("01000"),
+                                         QStringLiteral("0"), QStringLiteral("SUMME")})
+                        .ok());
+    }
+    writeResultTable(dir_, "FL", "PLAN", 1,
+                     {{"01000", " Wohnen ", 1500, "A1"}, {"01000", "Wohnen", 500.5, "A2"}, {"02000", "Grün", 9, "G"}});
+    wdtaFlBil w(nullptr, fl(), true);
+    const Workbook b = exportTo(w, QStringLiteral("Schema.xlsx"));
+    EXPECT_EQ(b.sheets, (QStringList{"Flächenbilanz*", "Flächenbilanzschema"}));
+    const QString s = QStringLiteral("Flächenbilanzschema");
+    EXPECT_EQ(b.at(s, 4, 3), QStringLiteral("s:Größe m²"));
+    EXPECT_EQ(b.at(s, 5, 1) + b.at(s, 5, 3), QStringLiteral("s:SUMMEn:2000.5"));
+    EXPECT_EQ(b.formats.value(s + QStringLiteral("|5|3")), QStringLiteral("0.00"));
+    EXPECT_EQ(b.at(s, 6, 2) + b.at(s, 6, 3) + b.at(s, 7, 2) + b.at(s, 7, 3),
+              QStringLiteral("s:Wohnenn:500.5s:Wohnenn:1500.0"));
+    EXPECT_EQ(b.formats.value(s + QStringLiteral("|6|3")), QStringLiteral("0.0"));
+    EXPECT_EQ(b.count(s), 1 + 1 + 3 * 2);
 }
 
 TEST_F(BalanceExport, ACancelledOrRefusedExportLeavesNoFile) {

@@ -5,6 +5,9 @@
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace marovelion {
 
 using platform::xbase::AllTrim;
@@ -95,9 +98,21 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
         table.SuspendNotification();
         const int total = static_cast<int>(table.RecCount());
         int done = 0;
+        // The progress handles events, and a client may close the window meanwhile: its table
+        // went with it, so nothing of it is touched any more.
+        const QPointer<QWidget> alive(owner);
         for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) {
-            if (progress && ++done % 200 == 0 && !progress(done, total))
+            if (progress && ++done % 200 == 0 && !progress(done, total)) {
+                if (owner && !alive) {
+                    print->error_ = QStringLiteral("Das Fenster wurde geschlossen.");
+                    return print;
+                }
                 return giveUp(QStringLiteral("Der Druck wurde abgebrochen."));
+            }
+            if (owner && !alive) {
+                print->error_ = QStringLiteral("Das Fenster wurde geschlossen.");
+                return print;
+            }
             if (!appended()) return giveUp(out.ErrorText());
             put("CODE_NR", trimmed("CODE_NR"));
             put("BEZEICHN", trimmed("BEZEICHN"));

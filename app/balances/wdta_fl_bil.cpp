@@ -147,7 +147,12 @@ void wdtaFlBil::ButtonClick(QWidget* control) {
     for (wdtaFlBilTable* page : Pages()) page->CHKPBZEIGEN();
 }
 
-void wdtaFlBil::PBEXCEL() { lastExport_ = exportBalanceWorkbook(this, file_, Sheets()); }
+void wdtaFlBil::PBEXCEL() {
+    // The export's dialogs let a client close this window; it then has nothing to keep.
+    const QPointer<wdtaFlBil> self(this);
+    const QString written = exportBalanceWorkbook(this, file_, Sheets());
+    if (self) lastExport_ = written;
+}
 
 std::vector<WorkbookSheet> wdtaFlBil::Sheets() {
     std::vector<WorkbookSheet> sheets;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -172,6 +173,8 @@ SchemaView schemaView(MyServer& areas, MyServer& elements, int schemaNumber) {
         line.image = root ? 1 : e.kind + 1;
         line.bold = root;
         line.objectId = e.objectId;
+        line.area = e.area;
+        line.decimals = root ? std::max(decimals, 2) : decimals;
         view.lines.push_back(line);
     }
     return view;
@@ -185,8 +188,18 @@ WorkbookSheet schemaSheet(const SchemaView& view, const QString& flTablePath) {
     QString name = flTablePath;
     name.remove(QStringLiteral("FL_"), Qt::CaseInsensitive).remove(QStringLiteral(".DBF"), Qt::CaseInsensitive);
     sheet.cells.push_back({1, 1, QStringLiteral("Flächenbilanzschema für ") + name, -1});
+    // The sums as numbers a reader can compute with, in one column beside the deepest level.
+    int deepest = 1;
+    for (const SchemaPrintLine& line : view.lines) deepest = std::max(deepest, line.level);
+    const int sums = deepest + 1;
+    sheet.cells.push_back({4, sums, QStringLiteral("Größe m²"), -1});
     int row = 5;
-    for (const SchemaPrintLine& line : view.lines) sheet.cells.push_back({row++, line.level, line.text, -1});
+    for (const SchemaPrintLine& line : view.lines) {
+        sheet.cells.push_back({row, line.level, AllTrim(line.name), -1});
+        sheet.cells.push_back({row, sums, line.area, line.decimals});
+        ++row;
+    }
+    sheet.fitColumns = {sums};
     return sheet;
 }
 

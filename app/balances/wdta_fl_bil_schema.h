@@ -47,6 +47,8 @@ struct SchemaPrintLine {
     int image = 1;
     bool bold = false;
     QString objectId;
+    double area = 0;   // the line's sum, and the decimals it is shown with
+    int decimals = 0;
 };
 
 struct SchemaView {
@@ -61,7 +63,8 @@ struct SchemaView {
 // schema `schemaNumber` of `elements`.
 SchemaView schemaView(MyServer& areas, MyServer& elements, int schemaNumber);
 
-// Worksheet 4 of the export.
+// Worksheet 4 of the export: each line's name in the column of its level, its sum as a number
+// in the column after the deepest level, under the header "Größe m²".
 WorkbookSheet schemaSheet(const SchemaView& view, const QString& flTablePath);
 
 class wdtaFlBilSchema_Gen : public MyDataWindow {

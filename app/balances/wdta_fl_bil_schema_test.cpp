@@ -274,18 +274,30 @@ TEST_F(SchemaPage, PrintAndWorksheetListTheSchemaDepthFirst) {
     EXPECT_EQ(sheet.number, 4);
     EXPECT_EQ(sheet.name, QStringLiteral("Flächenbilanzschema"));
     EXPECT_FALSE(sheet.activate);
-    ASSERT_EQ(sheet.cells.size(), 7u);
+    // The title, the sums' header, and a name and its sum for each of the six lines.
+    ASSERT_EQ(sheet.cells.size(), 14u);
     // Every "FL_" and ".DBF" goes from the path, the directory's as well.
     QString expectedName = dir_ + QStringLiteral("FL_PLAN.DBF");
     expectedName.remove(QStringLiteral("FL_"));
     expectedName.remove(QStringLiteral(".DBF"));
     EXPECT_EQ(sheet.cells[0].value.toString(), QStringLiteral("Flächenbilanzschema für ") + expectedName);
     EXPECT_FALSE(expectedName.contains(QStringLiteral("FL_")));
-    EXPECT_EQ(sheet.cells[1].row, 5);
-    EXPECT_EQ(sheet.cells[1].column, 1);
-    EXPECT_EQ(sheet.cells[4].row, 8);
-    EXPECT_EQ(sheet.cells[4].column, 4);
-    EXPECT_EQ(sheet.cells[4].value.toString(), QStringLiteral("ALLGEMEIN    (100.0 m²)"));
+    // The sums stand as numbers in the column after the deepest level (Wohnbau's, 5).
+    EXPECT_EQ(sheet.cells[1].row, 4);
+    EXPECT_EQ(sheet.cells[1].column, 6);
+    EXPECT_EQ(sheet.cells[1].value.toString(), QStringLiteral("Größe m²"));
+    EXPECT_EQ(sheet.cells[2].row, 5);
+    EXPECT_EQ(sheet.cells[2].column, 1);
+    EXPECT_EQ(sheet.cells[2].value, QVariant(QStringLiteral("SUMME")));
+    EXPECT_EQ(sheet.cells[3].value, QVariant(130.0));
+    EXPECT_EQ(sheet.cells[3].column, 6);
+    EXPECT_EQ(sheet.cells[3].decimals, 2);
+    EXPECT_EQ(sheet.cells[8].row, 8);
+    EXPECT_EQ(sheet.cells[8].column, 4);
+    EXPECT_EQ(sheet.cells[8].value, QVariant(QStringLiteral("ALLGEMEIN")));
+    EXPECT_EQ(sheet.cells[9].row, 8);
+    EXPECT_EQ(sheet.cells[9].value, QVariant(100.0));
+    EXPECT_EQ(sheet.cells[9].decimals, 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -256,17 +257,24 @@ WorkbookSheet wdtaFlBilTable::Sheet() {
 void wdtaFlBilTable::PBDRUCKEN() {
     if (!table_ || !table_->Used()) return;
     const PageTexts& t = textsOf(kind_);
-    QProgressDialog dialog(QStringLiteral("Drucke ") + QString::fromUtf8(t.confirmCaption) + QStringLiteral("..."),
-                           QStringLiteral("&Abbrechen"), 0, 100, this);
-    dialog.setWindowTitle(QStringLiteral("Drucken"));
-    dialog.setMinimumDuration(500);
+    // The progress and the preview handle events, and a client may close the balance window
+    // meanwhile (a new balance, a new FL_ table): the page then goes with it, and so do the
+    // progress it owns and its table. Each step looks the page up again and stops when it is gone.
+    const QPointer<wdtaFlBilTable> self(this);
+    const QPointer<QProgressDialog> dialog(
+        new QProgressDialog(QStringLiteral("Drucke ") + QString::fromUtf8(t.confirmCaption) + QStringLiteral("..."),
+                            QStringLiteral("&Abbrechen"), 0, 100, this));
+    dialog->setWindowTitle(QStringLiteral("Drucken"));
+    dialog->setMinimumDuration(500);
     std::unique_ptr<BalancePrint> print =
         BalancePrint::forTablePage(this, *table_, kind_, [&dialog](int done, int total) {
-            dialog.setValue(total > 0 ? done * 100 / total : 100);
+            if (!dialog) return false;
+            dialog->setValue(total > 0 ? done * 100 / total : 100);
             QCoreApplication::processEvents();
-            return !dialog.wasCanceled();
+            return dialog && !dialog->wasCanceled();
         });
-    dialog.reset();
+    if (!self) return;
+    delete dialog.data();
     if (print->IsValid()) print->Preview();
 }
 

@@ -43,6 +43,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace marovelion;
@@ -356,6 +358,32 @@ TEST_P(NestedCallTest, AConflictingCallFromInsideTheBoxLeavesNothingFreedInUseAn
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
     return std::string(boxMembers()[static_cast<size_t>(std::get<0>(info.param))].name) + "_during_" +
            conflicts()[static_cast<size_t>(std::get<1>(info.param))].name;
+}
+
+// The display-model dialog of the catalogue's "Topobase" button: a client closes the catalogue
+// window from inside the dialog. The window is the dialog's one owner and takes it along; the
+// command then touches the dialog no more.
+class DisplayModelNestedCallTest : public NestedCallTest {};
+
+TEST_F(DisplayModelNestedCallTest, TheCatalogueClosedFromInsideTheDisplayModelDialogTakesItAlong) {
+    gui::ModalScript script;
+    wdtaObjVerw* window = openObjectCatalogue(*shell, QStringLiteral("01000"), QString());
+    ASSERT_NE(window, nullptr);
+    QPointer<QDialog> shown;
+    const std::function<void()> meanwhile = harness.serving([&] { closeCatalogues(); });
+    script.push(prompt(QStringLiteral("geheim")));
+    script.pushDialog([&](QDialog* d) {
+        shown = d;
+        meanwhile();
+    });
+    window->findChild<QPushButton*>(QStringLiteral("PBTOPOBASE"))->click();
+    EXPECT_TRUE(harness.served()) << "the dialog was not shown";
+    EXPECT_TRUE(shown.isNull()) << "the dialog outlived its window";
+    EXPECT_TRUE(catalogues().isEmpty());
+    // A catalogue opened now works.
+    wdtaObjVerw* fresh = openObjectCatalogue(*shell, QStringLiteral("01110"), QString());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->Table().CurrentCode(), QStringLiteral("01110"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBoxEveryConflict, NestedCallTest,

@@ -14,6 +14,7 @@
 #include "topobase/kv_tb.h"
 
 #include <QLineEdit>
+#include <QPointer>
 
 namespace marovelion {
 
@@ -43,9 +44,14 @@ void CatalogueRecordCommands::WRITETOTB(wdtaObjVerw& window) {
     const QString password = GETTBPASSWORT();
     if (password.trimmed().isEmpty())
         return;
-    const std::unique_ptr<DialogWindow> dialog(makeWdlgTBDA(&window, window.Table().FullPath(), password));
-    if (dialog)
-        dialog->Show();
+    // The dialog's one owner is the catalogue window: closed from inside the dialog (a client's
+    // request, another window), the window takes the dialog with it. Otherwise the dialog goes
+    // when it has been shown.
+    const QPointer<DialogWindow> dialog(makeWdlgTBDA(&window, window.Table().FullPath(), password));
+    if (!dialog)
+        return;
+    dialog->Show();
+    delete dialog.data();
 }
 
 void CatalogueRecordCommands::PBHELP(wdtaObjVerw& window) {

@@ -102,6 +102,12 @@ void WDTAPM::REFRESHFLBIL() {
 }
 
 void WDTAPM::WRITE2TB() {
+    // One export dialog a window: a second request while it is open brings it to the front.
+    if (exportDialog_ && exportDialog_->isVisible()) {
+        exportDialog_->raise();
+        exportDialog_->activateWindow();
+        return;
+    }
     const QString password = GETTBPASSWORT();
     if (password.trimmed().isEmpty()) return;
     if (!topobaseLink().exportDialog) {

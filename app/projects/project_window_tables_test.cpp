@@ -455,6 +455,13 @@ TEST_F(TopobaseRequestTest, TheExportDialogOpensOnlyWithAPassword) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    // A second request while the dialog is open brings that one forward: no password asked,
+    // no second dialog.
+    const size_t asked = script.requests(ModalKind::Dialog).size();
+    call("WRITE2TB");
+    EXPECT_EQ(exportCalls.size(), 1);
+    EXPECT_EQ(script.requests(ModalKind::Dialog).size(), asked);
+    EXPECT_EQ(window->findChildren<QWidget*>(QStringLiteral("wdlgTBExport")).size(), 1);
 
     EXPECT_EQ(call("TBDWT").object().local(), window->Automation());
     EXPECT_EQ(templateCalls, QStringList{"Z:\\KV\\GFK"});

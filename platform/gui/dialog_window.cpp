@@ -4,6 +4,7 @@
 #include "platform/gui/screenshots.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -59,8 +60,11 @@ int DialogWindow::Show() {
         return 0;
     }
     closed_ = false;
+    // The owner may go while the dialog runs (closed from inside its loop), taking the dialog
+    // along: it was then cancelled.
+    const QPointer<DialogWindow> self(this);
     ModalSeam::instance().runDialog(this);
-    return result_;
+    return self ? result_ : 0;
 }
 
 void DialogWindow::EndDialog(int result) { done(result); }

@@ -80,8 +80,11 @@ bool offscreen() {
            qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen");
 }
 
+// The box belongs to its owner alone, which may go while the box is open (a client closes the
+// window from inside the box's loop): the box is then gone with it and answers the cancel code.
 int runMessageBox(QWidget* owner, const QString& caption, const QString& text, unsigned style) {
-    QMessageBox box(owner);
+    QPointer<QMessageBox> guard(new QMessageBox(owner));
+    QMessageBox& box = *guard;
     box.setWindowTitle(caption);
     box.setText(text);
     switch (style & kIconMask) {
@@ -119,10 +122,15 @@ int runMessageBox(QWidget* owner, const QString& caption, const QString& text, u
             box.activateWindow();
         });
     box.exec();
+    const int cancelled = made.size() == 1 ? IDOK : IDCANCEL;
+    if (!guard)
+        return cancelled;
+    int answer = cancelled;
     for (auto& [button, code] : made)
-        if (box.clickedButton() == button)
-            return code;
-    return made.size() == 1 ? IDOK : IDCANCEL;
+        if (guard->clickedButton() == button)
+            answer = code;
+    delete guard.data();
+    return answer;
 }
 
 // The parts every request has: what kind, whose, under which caption.
@@ -140,7 +148,9 @@ FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& ca
                                int filterIndex, bool multiple) {
     FileDialogResult result;
     result.filterIndex = filterIndex;
-    QFileDialog dialog(owner, caption, toNative(initialPath), qtFilter(filters));
+    // Its owner's alone, as a box is; gone with the owner, it was cancelled.
+    QPointer<QFileDialog> guard(new QFileDialog(owner, caption, toNative(initialPath), qtFilter(filters)));
+    QFileDialog& dialog = *guard;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (kind == ModalKind::SaveFile) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -153,12 +163,16 @@ FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& ca
         followTypeSuffix(dialog, filters, filterIndex);
     if (filterIndex >= 1 && filterIndex <= names.size())
         dialog.selectNameFilter(names.at(filterIndex - 1));
-    result.accepted = dialog.exec() == QDialog::Accepted;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (!guard)
+        return result;
+    result.accepted = accepted;
     if (result.accepted) {
         for (const QString& f : dialog.selectedFiles())
             result.files << toWindows(f);
         result.filterIndex = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
     }
+    delete guard.data();
     return result;
 }
 
@@ -275,10 +289,14 @@ FileDialogResult ModalSeam::fileDialog(ModalKind kind, QWidget* owner, const QSt
     r.initialPath = initialPath;
     r.filters = filters;
     r.filterIndex = filterIndex;
-    if (std::optional<ModalAnswer> a = acceptedAnswer(r)) {
+    bool found = false;
+    const ModalAnswer a = take(r, &found);
+    // What the person does elsewhere while the dialog is up, before choosing.
+    if (a.drive) a.drive(nullptr);
+    if (found && a.accept) {
         result.accepted = true;
-        result.files = a->files.isEmpty() && !a->text.isEmpty() ? QStringList{a->text} : a->files;
-        result.filterIndex = a->filterIndex;
+        result.files = a.files.isEmpty() && !a.text.isEmpty() ? QStringList{a.text} : a.files;
+        result.filterIndex = a.filterIndex;
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -100,7 +101,7 @@ bool ReadReportLayout(const QString& nativePath, RpLayout* layout, QString* erro
 }
 
 struct RpReport::Impl {
-    QWidget* owner = nullptr;
+    QPointer<QWidget> owner;
     QString dataDirectory;
     std::vector<RpTableBinding> bindings;
     RpLayout layout;
@@ -293,11 +294,15 @@ bool RpReport::Print(const QString& title, const QString& printFile, const QStri
     if (!printFile.isEmpty())
         printer.setDocName(title.isEmpty() ? QFileInfo(printFile).completeBaseName() : title);
     printer.setCreator(QStringLiteral("Korvalin Marovelion 5"));
-    QPrintPreviewDialog preview(&printer, impl_->owner);
-    preview.setWindowTitle(caption);
+    // The preview is its owner's alone: a window closed from inside the preview's loop takes
+    // it along, and the print then did not happen.
+    QPointer<QPrintPreviewDialog> preview(new QPrintPreviewDialog(&printer, impl_->owner));
+    preview->setWindowTitle(caption);
     bool printed = false;
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
-        QProgressDialog progress(progressText, QString(), 0, 0, impl_->owner);
+    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, [&](QPrinter* target) {
+        // No event is handled while the pages are made, so the progress outlives nothing it
+        // stands on.
+        QProgressDialog progress(progressText, QString(), 0, 0, preview);
         progress.setWindowTitle(caption);
         progress.setMinimumDuration(0);
         progress.show();
@@ -307,7 +312,10 @@ bool RpReport::Print(const QString& title, const QString& printFile, const QStri
         impl_->render(target, [target] { target->newPage(); }, title);
         printed = true;
     });
-    const int result = platform::gui::ModalSeam::instance().runDialog(&preview);
+    const int result = platform::gui::ModalSeam::instance().runDialog(preview);
+    if (!preview)
+        return false;
+    delete preview.data();
     return printed && result == QDialog::Accepted;
 }
 

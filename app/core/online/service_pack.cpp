@@ -128,6 +128,9 @@ FtpSettings ReadFtpSettings() {
 }
 
 bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer) {
+    const OnlineUpdateRun check;
+    if (!check.First())
+        return false;
     const VersionText installed = SplitVersionText(GETVERSION());
     if (!installed.valid)
         return false;

@@ -59,7 +59,25 @@ QString UnprotectFtpPassword(const QString& stored);
 // Writes the password's protected form to ROOT\Extras "Online-FTPPasswort".
 bool StoreFtpPassword(const QString& password);
 
-// CHKFORUPDATE: true only when a service pack was found, accepted and downloaded completely.
+// One online update at a time: the first scope made while none runs holds it; Running() is
+// true while it lives. A request that finds one running is refused with RefusalText().
+class OnlineUpdateRun {
+public:
+    OnlineUpdateRun();
+    ~OnlineUpdateRun();
+    OnlineUpdateRun(const OnlineUpdateRun&) = delete;
+    OnlineUpdateRun& operator=(const OnlineUpdateRun&) = delete;
+    // This scope holds the check (none ran when it was made).
+    bool First() const { return first_; }
+    static bool Running();
+    static const QString& RefusalText();
+
+private:
+    bool first_;
+};
+
+// CHKFORUPDATE: true only when a service pack was found, accepted and downloaded completely;
+// false at once while another check runs.
 // `observer` watches the download's progress (tests).
 bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer = {});
 

@@ -1,8 +1,13 @@
 // MyFTP::GETLOWLEVEL: one file of the current server directory to a local path, in blocks,
-// with the progress dialog. The file is written under a temporary name beside the target and
-// takes the target's name only when every listed byte has arrived; a failed or short transfer
-// leaves nothing behind.
+// with the progress dialog, whose "&Abbrechen" ends it. The file is written under a temporary
+// name beside the target and takes the target's name only when every listed byte has arrived;
+// a failed, cancelled or short transfer leaves nothing behind.
+//
+// The dialog's loop lets further requests in, among them another online update: one check
+// runs at a time (OnlineUpdateRun), since a second download of the same pack would write the
+// same temporary file and take the finished pack of the first away.
 #include "app/core/online/ftp_client.h"
+#include "app/core/online/service_pack.h"
 #include "app/core/online/service_pack_dialog.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -15,6 +20,26 @@ namespace marovelion {
 
 namespace {
 constexpr int kBlockSize = 2500;
+
+bool& checkRunning() {
+    static bool running = false;
+    return running;
+}
+}  // namespace
+
+OnlineUpdateRun::OnlineUpdateRun() : first_(!checkRunning()) { checkRunning() = true; }
+
+OnlineUpdateRun::~OnlineUpdateRun() {
+    if (first_)
+        checkRunning() = false;
+}
+
+bool OnlineUpdateRun::Running() { return checkRunning(); }
+
+const QString& OnlineUpdateRun::RefusalText() {
+    static const QString text = QStringLiteral("Das Online-Update läuft bereits.\r\n"
+                                               "Bitte warten Sie, bis der Download beendet ist.");
+    return text;
 }
 
 bool MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& localPath) {
@@ -51,13 +76,16 @@ bool MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& l
         if (progressObserver())
             progressObserver()(bar->value(), bar->maximum(), dialog.Status());
         QCoreApplication::processEvents();
-        return true;
+        return !dialog.Cancelled();
     });
     file.close();
+    const bool cancelled = dialog.Cancelled();
     dialog.EndDialog(0);
 
-    bool complete = transfer.ok() && !writeFailed && total == size;
-    if (!transfer.ok() && !writeFailed) {
+    bool complete = transfer.ok() && !writeFailed && !cancelled && total == size;
+    if (cancelled) {
+        SetLastError(-1, QStringLiteral("Der Download wurde abgebrochen"));
+    } else if (!transfer.ok() && !writeFailed) {
         platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Fehler"),
                                                         INETERRORMSG(LastErrorNumber()),
                                                         platform::gui::MB_OK);

@@ -1,6 +1,7 @@
 #include "app/core/online/service_pack.h"
 
 #include "app/core/online/service_pack_test_server.h"
+#include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
@@ -8,7 +9,10 @@
 #include "platform/testing/test_env.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +242,77 @@ TEST_F(ServicePackCheck, ReadErrorLeavesNoPartialFile) {
     EXPECT_FALSE(boxes[2].text.contains(QStringLiteral("geheim")));
     EXPECT_LE(blocks, 2);  // at most the 6000 bytes before the error
     EXPECT_TRUE(dataFiles().empty()) << dataFiles().join(u' ').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A second online update that arrives while the first one's download runs its loop (a client's
+// ONLINEUPDATE, the menu) is refused at once: it would download the same pack into the same
+// temporary file and, ending first, have the first take the finished pack away.
+TEST_F(ServicePackCheck, ASecondUpdateDuringTheDownloadIsRefusedAndThePackStays) {
+    installed("5 100102");
+    onServer(QStringLiteral("marov5/version.dat"), "5 150302");
+    const QByteArray body = pattern(12000);
+    onServer(QStringLiteral("marov5/sp150302.exe"), body);
+    ModalScript script;
+    // Yes for the first question, and for a second one should the second update ask.
+    script.pushButton(IDYES).pushButton(IDYES);
+    MYSHELLWINDOW shell;
+    bool second = false;
+    bool running = false;
+    bool secondAnswer = true;
+    EXPECT_TRUE(CHKFORUPDATE([&](int, int, const QString&) {
+        if (second) return;
+        second = true;
+        running = OnlineUpdateRun::Running();
+        secondAnswer = CHKFORUPDATE();
+        ONLINEUPDATE(shell);
+    }));
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(secondAnswer);
+    EXPECT_FALSE(OnlineUpdateRun::Running()) << "the check is over";
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Ich habe das Servicepack 150302")));
+    // The shell's request is told why nothing happens.
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("Online-Update"));
+    EXPECT_EQ(boxes[1].text,
+              QStringLiteral("Das Online-Update läuft bereits.\r\nBitte warten Sie, bis der Download beendet ist."));
+    EXPECT_TRUE(boxes[2].text.startsWith(QStringLiteral("Nach Beenden von Korvalin Marovelion 5")));
+    QFile file(local(QStringLiteral("sp150302.exe")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), body);
+    EXPECT_EQ(dataFiles(), QStringList{QStringLiteral("sp150302.exe")});
+}
+
+// The download shows its progress in its dialog, whose "&Abbrechen" ends it: nothing is left
+// behind and the reason is given.
+TEST_F(ServicePackCheck, TheDownloadShowsItsProgressAndCanBeCancelled) {
+    installed("5 100102");
+    onServer(QStringLiteral("marov5/version.dat"), "5 150302");
+    onServer(QStringLiteral("marov5/sp150302.exe"), pattern(20000));
+    ModalScript script;
+    script.pushButton(IDYES);
+    int calls = 0;
+    QString shown;
+    EXPECT_FALSE(CHKFORUPDATE([&](int, int, const QString&) {
+        if (++calls != 2) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* cancel = w->findChild<QPushButton*>(QStringLiteral("PBABBRUCH"));
+            auto* status = w->findChild<QLabel*>(QStringLiteral("FTDOWNLOAD"));
+            if (!cancel || !status || !w->isVisible()) continue;
+            shown = status->text();
+            cancel->click();
+        }
+    }));
+    EXPECT_EQ(shown, QStringLiteral("Download von Datei sp150302.exe (5000 von 20000 Bytes)"));
+    EXPECT_EQ(calls, 2) << "the download ends at the block after the cancel";
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("Der Download wurde abgebrochen"))) << boxes[1].text.toStdString();
+    EXPECT_EQ(dataFiles(), QStringList{});
 }
 
 }  // namespace

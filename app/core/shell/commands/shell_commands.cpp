@@ -68,6 +68,13 @@ void MAILTOSUPPORT(MYSHELLWINDOW& shell) {
 }
 
 void ONLINEUPDATE(MYSHELLWINDOW& shell) {
+    // A request that arrives while the download of another one runs in its loop.
+    if (OnlineUpdateRun::Running()) {
+        platform::gui::ModalSeam::instance().messageBox(&shell, QStringLiteral("Online-Update"),
+                                                        OnlineUpdateRun::RefusalText(),
+                                                        platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
+        return;
+    }
     if (!CHKFORUPDATE())
         platform::gui::ModalSeam::instance().messageBox(
             &shell, QStringLiteral("Online-Update"),
