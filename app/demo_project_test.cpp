@@ -106,7 +106,7 @@ protected:
         shell_->show();
         shell_->DATEIPROJEKTBEARBEITEN(kProject, page, QString());
         QApplication::processEvents();
-        return shell_->OPENPROJECTS().value(MYSHELLWINDOW::ProjectKey(kProject)).data();
+        return shell_->OpenProjectNamed(kProject);
     }
     static QStringList texts(MyListView* list, int column) {
         QStringList out;

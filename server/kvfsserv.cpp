@@ -135,19 +135,9 @@ void KVFSSERV::POSTINIT() {
     keepStandardErrorHandler(currentErrorHandler());
 }
 
-namespace {
-
-QString oneLine(QString text) {
-    text.replace(u'\r', u' ');
-    text.replace(u'\n', u' ');
-    return text;
-}
-
-}  // namespace
-
 void KVFSSERV::LOGGING(const QString& text) {
     if (log_ && log_->IsOpen())
-        log_->WriteDateTime(computerName_ + u'\t' + oneLine(text));
+        log_->WriteDateTime(computerName_ + u'\t' + text);
 }
 
 bool KVFSSERV::logOpen() const { return log_ && log_->IsOpen(); }

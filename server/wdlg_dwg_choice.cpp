@@ -3,6 +3,7 @@
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/designation_draw_command.h"
 #include "app/core/cad/acad_error.h"
+#include "app/core/cad/acad_link.h"
 #include "app/core/cad/acad_lisp.h"
 #include "app/core/cad/acad_ole_error.h"
 #include "app/core/common/path_functions.h"
@@ -369,13 +370,18 @@ void wdlgDWGChoice::PBOK() {
     hide();
     if (!command)
         owner_.LOGGING(QStringLiteral("Einfügebefehl verweigert: ") + command.message());
-    else if (!command.value().isEmpty())
-        if (platform::Result<AutomationClient> acad = acadApp()) {
+    if (platform::Result<AutomationClient> acad = acadApp()) {
+        if (command && !command.value().isEmpty()) {
             platform::Result<Variant> doc = acad->get(QStringLiteral("ActiveDocument"));
             if (doc)
                 if (platform::Result<AutomationClient> d = AutomationClient::fromVariant(doc.value()))
                     (void)d->call(QStringLiteral("SendCommand"), command.value());
         }
+        // The user goes on in the drawing: the CAD program's window comes up, found by the
+        // caption it reports now.
+        if (platform::Result<Variant> caption = acad->get(QStringLiteral("Caption")); caption && caption->isText())
+            (void)BringWindowToFront(caption->text());
+    }
     EndDialog(1);
 }
 

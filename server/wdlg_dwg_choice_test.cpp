@@ -10,6 +10,7 @@
 #include "platform/com/automation_object.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
+#include "platform/testing/process_harness.h"
 #include "platform/mvserver/my_server.h"
 #include "server/kvfs_test_tables.h"
 #include "server/kvfsserv.h"
@@ -182,6 +183,27 @@ TEST_F(SymbolLibraryTest, InsertSendsTheCommandOfTheChosenSymbol) {
         EXPECT_EQ(acad_.commands(), expected);
         EXPECT_EQ(d->Result(), 1);
     }
+}
+
+TEST_F(SymbolLibraryTest, InsertBringsTheCadWindowNamedByItsCaptionToTheFront) {
+    const Result<Variant> caption = acad_.client()->get(QStringLiteral("Caption"));
+    ASSERT_TRUE(caption.ok());
+    ASSERT_FALSE(caption->text().isEmpty());
+    QWidget cad;
+    cad.setWindowTitle(caption->text());
+    cad.resize(400, 300);
+    cad.show();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Marovelion"));
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(testing_env::waitFor([&] { return QApplication::activeWindow() == &other; }));
+
+    auto d = open("04");
+    d->OCXDWGDBLCLICK(1);
+    EXPECT_EQ(acad_.commands(), QStringList{QStringLiteral("kv-punkt 04110 ")});
+    EXPECT_TRUE(testing_env::waitFor([&] { return QApplication::activeWindow() == &cad; }));
+    EXPECT_FALSE(cad.isMaximized());  // brought up as it was
 }
 
 TEST_F(SymbolLibraryTest, EveryPointCaseOfTheDrawingCommandIsInsertedAsTheCatalogueBuildsIt) {

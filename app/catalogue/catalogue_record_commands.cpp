@@ -224,6 +224,11 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
 
 void CatalogueRecordCommands::PBCOPY(wdtaObjVerw& window) {
     dbObjVerw& table = window.Table();
+    // Without a current designation the copy would be a blank record under a new code.
+    if (!table.Used() || table.Deleted() || table.CurrentCode().isEmpty()) {
+        WarningBox(&window, kNewCaption, QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich kopieren kann."));
+        return;
+    }
     std::vector<platform::xbase::Value>& buffer = window.CopyBuffer();
     buffer.clear();
     for (int n = 1; n <= table.FCount(); ++n) buffer.push_back(table.FieldGet(n));
@@ -260,6 +265,11 @@ void CatalogueRecordCommands::PBLOESCHEN(wdtaObjVerw& window) {
     }
     table.GoTop();
     window.INITDATA();
+    // The rebuild unbound the pages and left the tree without a selection: the tree selects
+    // the first designation, and the pages show, and write to, that record.
+    window.selectCurrentNode();
+    window.LINKCURRENTTAB();
+    window.NOTIFY(platform::gui::NOTIFYRECORDCHANGE);
     CHKKVFSSERV(QStringLiteral("REFRESHLIST"));
 }
 

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,46 @@ TEST_F(RecordCommands, TheSaveQuestionSavesDiscardsOrKeepsTheEditsByItsAnswer) {
         EXPECT_EQ(h.window->Table().FieldGetTrim("TYPUS"), QString::fromUtf8(c.nameInWindow));
         EXPECT_EQ(h.window->Table().CurrentCode(), QStringLiteral("05110"));
         EXPECT_EQ(h.onDisk("05110", "USERMOD"), QString::fromLatin1(c.usermod));
+    }
+}
+
+// An edit is asked about from the moment it is made, not from the poll's next second.
+TEST_F(RecordCommands, AClickOnTheTreeRightAfterAnEditAsksTheSaveQuestion) {
+    struct Case {
+        const char* name;
+        std::function<void(wdtaObjVerw&)> edit;
+        const char* field;
+        const char* onDisk;
+    } cases[] = {
+        {"nameEdit",
+         [](wdtaObjVerw& w) { QTest::keyClicks(w.findChild<QLineEdit*>(QStringLiteral("TYPUS")), QStringLiteral("X")); },
+         "TYPUS", "XGemeinbedarf"},  // typed where the cursor stands, at the start
+        {"pageControl",
+         [](wdtaObjVerw& w) {
+             CataloguePage* page = w.Page(w.State().CURRENTTAB());
+             page->findChild<QRadioButton*>(QStringLiteral("RDBLINIE"))->click();
+         },
+         "FLAECHE", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.close();
+        h.make(kRows);
+        h.open();
+        h.go(QStringLiteral("05110"));
+        h.window->setModified(false);
+        const int polls = h.window->PollCount();
+        c.edit(*h.window);
+        ModalScript script;
+        script.pushButton(gui::IDYES);
+        h.window->TVFESTSETZ()->setCurrentItem(h.window->TVFESTSETZ()->GetItem(QStringLiteral("01110")));
+        EXPECT_EQ(h.window->PollCount(), polls);  // the poll has not seen the edit
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Soll ich die geänderten Daten speichern?"));
+        EXPECT_EQ(h.onDisk("05110", c.field), QString::fromUtf8(c.onDisk));
+        EXPECT_EQ(h.onDisk("05110", "USERMOD"), QStringLiteral(".T."));
+        EXPECT_EQ(h.window->Table().CurrentCode(), QStringLiteral("01110"));
     }
 }
 
@@ -315,6 +356,34 @@ TEST_F(RecordCommands, DeletingAsksWithNoAsDefaultAndRemovesOnlyThatRecord) {
     EXPECT_EQ(h.countOnDisk(QStringLiteral("01000")), 0);
     EXPECT_EQ(h.countOnDisk(QStringLiteral("01110")), 1);
     EXPECT_EQ(h.window->TVFESTSETZ()->GetItem(QStringLiteral("01000")), nullptr);
+}
+
+TEST_F(RecordCommands, AfterADeletionThePagesShowAndWriteTheRecordTheTreeSelects) {
+    h.open();
+    h.go(QStringLiteral("01000"));
+    ModalScript script;
+    script.pushButton(gui::IDYES);
+    h.window->PBLOESCHEN();
+    ASSERT_EQ(h.countOnDisk(QStringLiteral("01000")), 0);
+    // The first designation left is the one the tree selects and the table stands on.
+    ASSERT_NE(h.window->TVFESTSETZ()->currentItem(), nullptr);
+    EXPECT_EQ(gui::TreeView::ItemName(h.window->TVFESTSETZ()->currentItem()), QStringLiteral("01110"));
+    EXPECT_EQ(h.window->Table().CurrentCode(), QStringLiteral("01110"));
+    CataloguePage* page = h.window->Page(h.window->State().CURRENTTAB());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Server(), h.window->TableSource());
+    auto* area = page->findChild<QRadioButton*>(QStringLiteral("RDBFLAECHE"));
+    auto* line = page->findChild<QRadioButton*>(QStringLiteral("RDBLINIE"));
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(area->isChecked());  // 01110 is an area
+    // The user's next click reaches that record.
+    ASSERT_TRUE(line->isEnabled());
+    line->click();
+    EXPECT_EQ(h.window->Table().FieldGetTrim("FLAECHE"), QStringLiteral("2"));
+    h.window->PBSAVE();
+    EXPECT_EQ(h.onDisk("01110", "FLAECHE"), QStringLiteral("2"));
+    EXPECT_EQ(h.onDisk("01110", "USERMOD"), QStringLiteral(".T."));
 }
 
 TEST_F(RecordCommands, ChangingTheCodeRefusesEmptyAndTakenCodes) {
@@ -595,6 +664,52 @@ TEST_F(DesignationArchive, ExportProposesTheCodeAndWritesTwoPlainEntries) {
     ASSERT_TRUE(liveFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(liveFile.readAll(), QByteArray("live table"));
     EXPECT_FALSE(QFile::exists(testing_env::scratchDir() + QStringLiteral("/out/Wohnen.FPT")));
+}
+
+// The tree's root and an empty profile have no current designation: nothing blank is written.
+TEST_F(DesignationArchive, ExportAndCopyWithoutACurrentDesignationAreRefused) {
+    struct Case {
+        const char* name;
+        QStringList rows;
+        bool root;  // the root node is chosen
+    } cases[] = {
+        {"root", kRows, true},
+        {"emptyProfile", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.close();
+        h.make(c.rows);
+        h.open();
+        if (c.root)
+            h.window->TVFESTSETZ()->setCurrentItem(h.window->TVFESTSETZ()->GetItem(QStringLiteral("KVNTROOT")));
+        ASSERT_TRUE(h.window->Table().CurrentCode().isEmpty());
+        const std::uint32_t before = h.recordsOnDisk();
+        {
+            ModalScript script;
+            script.push(ModalAnswer::file(target(QStringLiteral("leer.FED"))));
+            h.window->PBEXPORT();
+            EXPECT_TRUE(script.requests(ModalKind::SaveFile).empty());
+            const auto boxes = script.requests(ModalKind::MessageBox);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("Festsetzung exportieren"));
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich exportieren kann."));
+            EXPECT_FALSE(QFile::exists(testing_env::scratchDir() + QStringLiteral("/out/leer.FED")));
+        }
+        {
+            ModalScript script;
+            script.push(typed(QStringLiteral("07004")));
+            h.window->PBCOPY();
+            EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());
+            const auto boxes = script.requests(ModalKind::MessageBox);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("Neues Korvalin Marovelion 5 - Objekt"));
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich kopieren kann."));
+            EXPECT_EQ(h.countOnDisk(QStringLiteral("07004")), 0);
+            EXPECT_EQ(h.recordsOnDisk(), before);
+            EXPECT_TRUE(h.window->CopyBuffer().empty());
+        }
+    }
 }
 
 TEST_F(DesignationArchive, AnExistingArchiveIsReplacedOnlyOnYes) {

@@ -57,7 +57,13 @@ QString fileNameOf(const QString& windowsPath) { return windowsPath.mid(windowsP
 
 void exportDesignation(wdtaObjVerw& window) {
     dbObjVerw& table = window.Table();
-    const QString code = table.FieldGetTrim("CODE_NR").trimmed();
+    // The tree's root, an empty profile or a deleted record: there is nothing to write but a
+    // blank record, which an import would then take for a designation.
+    if (!table.Used() || table.Deleted() || table.CurrentCode().isEmpty()) {
+        WarningBox(&window, kExportCaption, QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich exportieren kann."));
+        return;
+    }
+    const QString code = table.CurrentCode();
     const QString caption = GETRESSTRING(kExportCaption, 5027);
     CurrentDirectoryKeeper keeper;
     ExportTargetChoice choice;

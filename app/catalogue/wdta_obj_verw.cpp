@@ -437,8 +437,10 @@ void wdtaObjVerw::ButtonClick(QPushButton* b) {
 }
 
 void wdtaObjVerw::EditChange(QWidget* control) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         source_->FieldPutByName(edit->objectName(), edit->text());
+        modified_ = true;
+    }
     if (control == oDCTYPUS)
         treeRebuild_ = true;
 }
@@ -452,8 +454,10 @@ bool wdtaObjVerw::writePendingEdits() {
 
 CatalogueWindowCommands& wdtaObjVerw::commands() {
     // A command sees what was typed into the record it works on (a shortcut leaves the focus
-    // in the memo), and the save question asks about it, poll or no poll.
-    if (writePendingEdits()) modified_ = true;
+    // in the memo), and the save question asks about it, poll or no poll: an edit writes into
+    // the record buffer as it is typed, and a click on the tree within the poll's second must
+    // not carry it away unasked.
+    if (writePendingEdits() || (table_->Used() && table_->Changed())) modified_ = true;
     return *commands_;
 }
 

@@ -76,7 +76,7 @@ public:
     }
 
     WDTAPM* projectWindow(const QString& name) const {
-        return qobject_cast<WDTAPM*>(shell->OPENPROJECTS().value(MYSHELLWINDOW::ProjectKey(name)).data());
+        return qobject_cast<WDTAPM*>(shell->OpenProjectNamed(name));
     }
     QList<WDTAPM*> projectWindows() const {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

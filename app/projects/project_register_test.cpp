@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -97,8 +98,10 @@ TEST_F(ShellProjects, OpeningCountsAndRotates) {
     EXPECT_EQ(status(), QStringLiteral("2 Projekte geöffnet"));
     EXPECT_EQ(shell->AKTIVESPROJEKT(), QStringLiteral("Mueller_Weg"));
     EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), QStringLiteral("MÜLLER WEG"));
-    ASSERT_TRUE(shell->OPENPROJECTS().contains(QStringLiteral("MUELLER_WEG")));
-    EXPECT_EQ(shell->ACTIVEDOCUMENT(), shell->OPENPROJECTS().value(QStringLiteral("MUELLER_WEG")).data());
+    QWidget* mueller = shell->OpenProjectNamed(QStringLiteral("MUELLER_WEG"));
+    ASSERT_NE(mueller, nullptr);
+    EXPECT_EQ(shell->OPENPROJECTS().value(mueller->property(kProjectNumberProperty).toLongLong()).data(), mueller);
+    EXPECT_EQ(shell->ACTIVEDOCUMENT(), mueller);
     for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"})
         shell->DATEIPROJEKTBEARBEITEN(QString::fromLatin1(name));
     EXPECT_EQ(status(), QStringLiteral("10 Projekte geöffnet"));
@@ -148,6 +151,110 @@ TEST_F(ShellProjects, LeadingBlanksOfAStoredNameBelongToIt) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("WEIHER nicht gefunden!"));
     EXPECT_EQ(subWindows(), 2);
+}
+
+// "Weg 1" and "Weg_1", "Müller" and "Mueller" make one project key; each is a project of its
+// own, kept by its P_NR, and the active one is the one a command acts on.
+TEST_F(ShellProjects, NamesOfOneProjectKeyStayProjectsOfTheirOwn) {
+    const struct { const char* first; const char* second; } pairs[] = {{"Weg 1", "Weg_1"}, {"Müller", "Mueller"}};
+    int nr = 20;
+    for (const auto& p : pairs) {
+        ASSERT_TRUE(marovelion::testing::addProject(nr++, QString::fromUtf8(p.first)));
+        ASSERT_TRUE(marovelion::testing::addProject(nr++, QString::fromUtf8(p.second)));
+    }
+    for (const auto& p : pairs) {
+        const QString first = QString::fromUtf8(p.first), second = QString::fromUtf8(p.second);
+        SCOPED_TRACE(first.toStdString());
+        platform::gui::ModalScript script;
+        shell->DATEIPROJEKTBEARBEITEN(first);
+        shell->DATEIPROJEKTBEARBEITEN(second);
+        ASSERT_EQ(shell->PROJEKTLISTE().size(), 2);
+        ASSERT_EQ(shell->OPENPROJECTS().size(), 2);
+        QWidget* firstWindow = WindowFromHandle(shell->PROJEKTLISTE()[0].window);
+        QWidget* secondWindow = WindowFromHandle(shell->PROJEKTLISTE()[1].window);
+        ASSERT_NE(firstWindow, nullptr);
+        ASSERT_NE(secondWindow, nullptr);
+        EXPECT_NE(firstWindow, secondWindow);
+        EXPECT_EQ(firstWindow->windowTitle(), first);
+        EXPECT_EQ(secondWindow->windowTitle(), second);
+        for (const ProjektEintrag& e : shell->PROJEKTLISTE())
+            EXPECT_EQ(shell->OPENPROJECTS().value(e.number).data(), WindowFromHandle(e.window));
+        EXPECT_EQ(shell->ACTIVEDOCUMENT(), secondWindow);
+        // Asked again, each name brings up its own window.
+        shell->DATEIPROJEKTBEARBEITEN(first);
+        EXPECT_EQ(subWindows(), 2);
+        EXPECT_EQ(shell->PROJEKTLISTE().size(), 2);
+        // The active project is closed, not the first of its key.
+        shell->setAKTIVESPROJEKT(second);
+        shell->setACTIVEDOCUMENTNAME(second);
+        EXPECT_EQ(shell->ACTIVEDOCUMENT(), secondWindow);
+        shell->CLOSEPROJEKT();
+        QApplication::processEvents();
+        EXPECT_TRUE(shell->ISOPENPROJEKT(first));
+        EXPECT_FALSE(shell->ISOPENPROJEKT(second));
+        ASSERT_EQ(shell->PROJEKTLISTE().size(), 1);
+        EXPECT_EQ(WindowFromHandle(shell->PROJEKTLISTE()[0].window), firstWindow);
+        EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+        for (QMdiSubWindow* sub : shell->MdiArea()->subWindowList())
+            sub->close();
+        QApplication::processEvents();
+        ASSERT_TRUE(shell->PROJEKTLISTE().isEmpty());
+    }
+}
+
+// Two projects of one name: the row the user chose is the record that opens or goes.
+TEST_F(ShellProjects, TheLoadAndDeleteDialogsTakeTheChosenRowsRecord) {
+    ASSERT_TRUE(marovelion::testing::addProject(30, QStringLiteral("Doppel"), QStringLiteral("der erste")));
+    ASSERT_TRUE(marovelion::testing::addProject(31, QStringLiteral("Doppel"), QStringLiteral("der zweite")));
+    const auto chooseRow = [](qint64 number, bool ok) {
+        return [number, ok](QDialog* d) {
+            auto* dlg = qobject_cast<WDLGPROJEKTLADEN*>(d);
+            ASSERT_NE(dlg, nullptr);
+            QListWidgetItem* row = nullptr;
+            for (QListWidgetItem* item : dlg->List()->findItems(QStringLiteral("Doppel"), Qt::MatchExactly))
+                if (item->data(kProjectNumberRole).toLongLong() == number) row = item;
+            ASSERT_NE(row, nullptr);
+            dlg->List()->setCurrentItem(row);
+            EXPECT_EQ(dlg->MLE_INFO()->toPlainText(), number == 30 ? QStringLiteral("der erste")
+                                                                   : QStringLiteral("der zweite"));
+            if (ok) dlg->PB_OK();
+        };
+    };
+    platform::gui::ModalScript script;
+    script.pushDialog(chooseRow(31, true));
+    shell->DATEIPROJEKTOEFFNEN();
+    ASSERT_EQ(shell->PROJEKTLISTE().size(), 1);
+    EXPECT_EQ(shell->PROJEKTLISTE()[0].number, 31);
+    ASSERT_NE(shell->OPENPROJECTS().value(31).data(), nullptr);
+    EXPECT_EQ(shell->OPENPROJECTS().value(31)->property(kProjectNumberProperty).toLongLong(), 31);
+    // The other record of the name opens a window of its own.
+    script.pushDialog(chooseRow(30, true));
+    shell->DATEIPROJEKTOEFFNEN();
+    ASSERT_EQ(shell->PROJEKTLISTE().size(), 2);
+    EXPECT_EQ(shell->PROJEKTLISTE()[1].number, 30);
+    EXPECT_EQ(subWindows(), 2);
+    for (QMdiSubWindow* sub : shell->MdiArea()->subWindowList())
+        sub->close();
+    QApplication::processEvents();
+
+    script.pushDialog([](QDialog* d) {
+        auto* dlg = qobject_cast<WDLGPROJEKTLOESCHEN*>(d);
+        ASSERT_NE(dlg, nullptr);
+        for (QListWidgetItem* item : dlg->List()->findItems(QStringLiteral("Doppel"), Qt::MatchExactly))
+            if (item->data(kProjectNumberRole).toLongLong() == 31) dlg->List()->setCurrentItem(item);
+        dlg->PB_OK();
+    });
+    script.pushButton(platform::gui::IDYES);
+    shell->Menu().Action(7718)->trigger();
+    QList<qint64> left;
+    {
+        MyServer table(QStringLiteral("PROJEKTE"), true, true);
+        ASSERT_TRUE(table.Used());
+        for (table.GoTop(); !table.EoF(); table.Skip())
+            if (!table.Deleted() && table.FieldGetTrim(QStringLiteral("P_NAME")) == QLatin1String("Doppel"))
+                left << static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue());
+    }
+    EXPECT_EQ(left, QList<qint64>{30});
 }
 
 TEST_F(ShellProjects, UnknownProjectWarnsAndOpensNothing) {

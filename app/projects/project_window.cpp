@@ -13,6 +13,7 @@
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/shell/window_handles.h"
 #include "app/core/startup/globals.h"
 #include "lib/dyn_control.h"
 #include "lib/my_server_data_source.h"
@@ -92,6 +93,10 @@ WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startP
         findProject(table, projectName);
     RefreshControls();
     projectName_ = table.FieldGetTrim(QStringLiteral("P_NAME"));
+    // The shell knows the window by the record it shows, not by its name.
+    if (!table.EoF())
+        setProperty(kProjectNumberProperty,
+                    static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()));
 
     const QList<QIcon> images = projectWindowImages();
     oDCTAB_PROJEKTE->setIconSize(QSize(16, 16));
@@ -199,7 +204,7 @@ void WDTAPM::Closing() {
         return;
     }
     closed_ = true;
-    if (shell_->REMOVEPROJEKT(ProjectName()) == 0) {
+    if (shell_->REMOVEPROJEKT(ProjectName(), WindowHandle(this)) == 0) {
         auto& link = acadLink();
         if (link.CHKOLEOPEN()) {
             link.ACADSETPROPERTY(AcadProperty::VISIBLE, false);
@@ -223,7 +228,7 @@ void RegisterProjectWindow() {
                 return {};
         }
         auto* window = new WDTAPM(&shell, key, page, file, number);
-        return {window, window->ProjectName()};
+        return {window, window->ProjectName(), window->property(kProjectNumberProperty).toLongLong()};
     });
 }
 

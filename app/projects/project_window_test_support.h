@@ -68,8 +68,7 @@ protected:
 
     WDTAPM* open(const QString& name, const QString& page = QStringLiteral("TAB_INFO"), const QString& file = {}) {
         shell->DATEIPROJEKTBEARBEITEN(name, page, file);
-        auto it = shell->OPENPROJECTS().find(MYSHELLWINDOW::ProjectKey(name));
-        return it == shell->OPENPROJECTS().end() ? nullptr : qobject_cast<WDTAPM*>(it.value().data());
+        return qobject_cast<WDTAPM*>(shell->OpenProjectNamed(name));
     }
 
     platform::com::Variant get(platform::com::AutomationObject* o, const QString& member) {

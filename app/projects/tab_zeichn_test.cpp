@@ -80,8 +80,7 @@ protected:
     }
     WDTAPM* open(const QString& page) {
         shell_->DATEIPROJEKTBEARBEITEN(QStringLiteral("Plan Nord"), page, QString());
-        auto it = shell_->OPENPROJECTS().find(MYSHELLWINDOW::ProjectKey(QStringLiteral("Plan Nord")));
-        auto* window = it == shell_->OPENPROJECTS().end() ? nullptr : qobject_cast<WDTAPM*>(it.value().data());
+        auto* window = qobject_cast<WDTAPM*>(shell_->OpenProjectNamed(QStringLiteral("Plan Nord")));
         QApplication::processEvents();
         return window;
     }

@@ -63,8 +63,12 @@ WDLGPROJEKTLADEN::WDLGPROJEKTLADEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADEN_Gen(
         return;
     }
     const ICOPROJEKTCLOSED closed;
-    for (RecordWalk walk(*table_, RecordWalk::FromTop); walk.more(); walk.next())
-        new QListWidgetItem(closed, table_->FieldGetTrim(QStringLiteral("P_NAME")), oDCLV_PROJEKTE);
+    // A row carries the P_NR of its record: two projects may share a name.
+    for (RecordWalk walk(*table_, RecordWalk::FromTop); walk.more(); walk.next()) {
+        auto* item = new QListWidgetItem(closed, table_->FieldGetTrim(QStringLiteral("P_NAME")), oDCLV_PROJEKTE);
+        item->setData(kProjectNumberRole,
+                      static_cast<qlonglong>(table_->FieldGet(QStringLiteral("P_NR")).numberValue()));
+    }
     oDCLV_PROJEKTE->sortItems(Qt::AscendingOrder);
     oDCLV_PROJEKTE->setCurrentItem(nullptr);
     shell_->setNPROJEKTLADEN(WindowHandle(this));
@@ -76,8 +80,9 @@ WDLGPROJEKTLADEN::~WDLGPROJEKTLADEN() {
 
 void WDLGPROJEKTLADEN::choose(QListWidgetItem* item) {
     selected_ = item;
-    // The whole name: a project whose name only begins with this one is another project.
-    if (findProject(*table_, item->text()))
+    // The record of the row: a project whose name only begins with this one, or another of the
+    // same name, is another project.
+    if (findProject(*table_, item->text(), item->data(kProjectNumberRole).toLongLong()))
         oDCMLE_INFO->setPlainText(table_->FieldGet(QStringLiteral("INFO")).textValue());
     else
         oDCMLE_INFO->clear();
@@ -98,10 +103,11 @@ void WDLGPROJEKTLADEN::ListViewMouseButtonDoubleClick(QListWidgetItem* /*item*/)
 
 void WDLGPROJEKTLADEN::PB_OK() {
     if (ended_) return;
-    const QString name =
-        selected_ && table_->Used() && !table_->EoF() ? table_->FieldGetTrim(QStringLiteral("P_NAME")) : QString();
+    const bool chosen = selected_ && table_->Used() && !table_->EoF();
+    const QString name = chosen ? table_->FieldGetTrim(QStringLiteral("P_NAME")) : QString();
+    const qint64 number = chosen ? static_cast<qint64>(table_->FieldGet(QStringLiteral("P_NR")).numberValue()) : 0;
     finish(1);
-    if (!name.isEmpty()) shell_->DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString());
+    if (!name.isEmpty()) shell_->DATEIPROJEKTBEARBEITEN(name, QStringLiteral("TAB_INFO"), QString(), number);
 }
 
 void WDLGPROJEKTLADEN::PB_ABBRUCH() { finish(0); }

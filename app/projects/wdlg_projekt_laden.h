@@ -8,8 +8,9 @@
 // answered with the warning "Es wurde noch kein Projekt angelegt!" and the dialog ends at once
 // (Ended() is then true, and the caller does not show it).
 //
-// Choosing an entry positions the table on the project of exactly that name, so that a name
-// that only begins like another ("NORD", "NORDOST") never stands for the other.
+// Choosing an entry positions the table on the record of that row (its name and its P_NR, which
+// the row carries in kProjectNumberRole), so that a name that only begins like another ("NORD",
+// "NORDOST"), or another project of the same name, never stands for it.
 #pragma once
 
 #include "app/projects/project_table.h"
@@ -26,6 +27,9 @@ class QPushButton;
 namespace marovelion {
 
 class MYSHELLWINDOW;
+
+// The item data role in which a row of the list carries its project's P_NR.
+inline constexpr int kProjectNumberRole = 0x0100 + 1;  // Qt::UserRole + 1
 
 class WDLGPROJEKTLADEN_Gen : public MyDialogWindow {
     Q_OBJECT

@@ -5,6 +5,7 @@
 // desktopWindowsPrefix() and answers at "/windows" on the interface "de.korvalin.Desktop.Windows":
 //   FindWindow(s title) -> t handle      a top-level window with that title (ignoring case), 0 none
 //   ShowMaximized(t handle) -> b         shows it maximised and raises it
+//   BringToFront(t handle) -> b          raises it and makes it active, keeping its size
 // The prefix holds the scope of KORVALIN_DDE_SCOPE when set, so that parallel tests see only
 // their own windows.
 #pragma once

@@ -29,10 +29,23 @@ QString MV_LogFile::stamp(const QDateTime& when) {
     return when.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
+QString MV_LogFile::oneLine(QString text) {
+    for (QChar& c : text)
+        switch (c.unicode()) {
+        case u'\r': case u'\n': case u'\v': case u'\f': case 0x0085: case 0x2028: case 0x2029:
+            c = u' ';
+            break;
+        default:
+            break;
+        }
+    return text;
+}
+
 void MV_LogFile::WriteDateTime(const QString& text) {
     if (!d_->file.isOpen())
         return;
-    const QByteArray line = (stamp(QDateTime::currentDateTime()) + u' ' + text + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray line =
+        (stamp(QDateTime::currentDateTime()) + u' ' + oneLine(text) + QStringLiteral("\r\n")).toUtf8();
     if (d_->file.write(line) != line.size() || !d_->file.flush())
         d_->problem = QStringLiteral("Die Protokolldatei \u201E%1\u201C kann nicht geschrieben werden: %2")
                           .arg(d_->file.fileName(), d_->file.errorString());

@@ -1,7 +1,9 @@
 // A text log that lines are appended to, each with the date and time in front.
 //
 // A line is "dd.mm.yyyy hh:mm:ss " + text + CR LF, in UTF-8, and is on disk when
-// WriteDateTime returns, so a crash loses no line. A log that cannot be opened or written
+// WriteDateTime returns, so a crash loses no line. Every entry is one line: a line break in
+// the text (a client's, a path's, a statement's) becomes a blank, so no text can write a line
+// that looks like an entry of its own. A log that cannot be opened or written
 // drops its lines: the program goes on, and status() says why.
 #pragma once
 
@@ -20,7 +22,8 @@ public:
     MV_LogFile(const MV_LogFile&) = delete;
     MV_LogFile& operator=(const MV_LogFile&) = delete;
 
-    // Appends one line with the current date and time in front.
+    // Appends one line with the current date and time in front; the text is made one line
+    // first (oneLine).
     void WriteDateTime(const QString& text);
     void Close();
 
@@ -29,6 +32,10 @@ public:
     platform::Status status() const;
     // The real path of the file ("" when the name could not be resolved).
     QString nativeFileName() const;
+
+    // The text with every line break (CR, LF, VT, FF, NEL, the Unicode line and paragraph
+    // separators) turned into a blank, each break character into one blank.
+    static QString oneLine(QString text);
 
     // The stamp put in front of each line, for a given time.
     static QString stamp(const class QDateTime& when);

@@ -54,6 +54,34 @@ TEST(MV_LogFile, LinesCarryTheStampAndAreAppended) {
     EXPECT_EQ(MV_LogFile::stamp(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))), QStringLiteral("04.03.2026 05:06:07"));
 }
 
+TEST(MV_LogFile, EveryEntryIsOneLineWhateverBreaksItsTextHolds) {
+    struct Case { QString text, line; };
+    const Case cases[] = {
+        {QStringLiteral("eins\r\n01.01.2026 00:00:00 PC99\tFREMD"), QStringLiteral("eins  01.01.2026 00:00:00 PC99\tFREMD")},
+        {QStringLiteral("a\nb\rc"), QStringLiteral("a b c")},
+        {QStringLiteral("a\vb\fc"), QStringLiteral("a b c")},
+        {QStringLiteral("a\u0085b\u2028c\u2029d"), QStringLiteral("a b c d")},
+        {QStringLiteral("\r\n"), QStringLiteral("  ")},
+        {QStringLiteral("Tab\tbleibt, Größe bleibt"), QStringLiteral("Tab\tbleibt, Größe bleibt")},
+    };
+    const QString name = windowsDir(QStringLiteral("eine")) + QStringLiteral("\E.LOG");
+    {
+        MV_LogFile log(name, false);
+        for (const Case& c : cases) {
+            EXPECT_EQ(MV_LogFile::oneLine(c.text), c.line);
+            log.WriteDateTime(c.text);
+        }
+    }
+    const QString text = QString::fromUtf8(readFile(platform::fs::nativePath(name).value()));
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), std::size(cases) + 1) << text.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(lines[i].mid(20), cases[i].line);
+        for (QChar c : {QChar(u'\r'), QChar(u'\n'), QChar(0x2028)})
+            EXPECT_FALSE(lines[i].contains(c)) << i;
+    }
+}
+
 TEST(MV_LogFile, WithoutAppendTheFileStartsEmpty) {
     const QString name = windowsDir(QStringLiteral("neu")) + QStringLiteral("\\X.LOG");
     { MV_LogFile log(name, true); log.WriteDateTime(QStringLiteral("alt")); }

@@ -63,6 +63,15 @@ bool WindowsEndpoint::ShowMaximized(qulonglong handle) {
     return true;
 }
 
+bool WindowsEndpoint::BringToFront(qulonglong handle) {
+    if (!window_ || qulonglong(window_->winId()) != handle)
+        return false;
+    app_->log().write({QStringLiteral("WINDOW"), QStringLiteral("foreground")});
+    window_->raise();
+    window_->activateWindow();
+    return true;
+}
+
 platform::Status openSideChannels(SimApplication* app, QWidget* window, std::function<double()> clock) {
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("acadsim-side"));
     if (!bus.isConnected())

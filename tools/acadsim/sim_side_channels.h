@@ -72,6 +72,7 @@ public:
 public slots:
     qulonglong FindWindow(const QString& title);
     bool ShowMaximized(qulonglong handle);
+    bool BringToFront(qulonglong handle);
 
 private:
     SimApplication* app_;

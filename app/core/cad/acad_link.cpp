@@ -7,6 +7,7 @@
 #include "lib/class_registry.h"
 #include "platform/com/server_lookup.h"
 #include "platform/dde/desktop_windows.h"
+#include "platform/fs/path_map.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -92,6 +93,19 @@ Variant firstArgument(const VariantList& args) {
     return args.first();
 }
 
+// Two spellings of one drawing file: the same real file after the drive map, whatever the
+// letter case, separators or "." and ".."; a path the map cannot resolve is compared in its
+// full Windows form. A drawing never saved (no full name) is no file at all.
+QString drawingFileKey(const QString& windowsPath) {
+    if (windowsPath.trimmed().isEmpty())
+        return {};
+    if (const auto native = platform::fs::nativePath(windowsPath); native.ok())
+        return QStringLiteral("native:") + *native;
+    if (const auto full = platform::fs::fullWindowsPath(windowsPath); full.ok())
+        return QStringLiteral("windows:") + full->toUpper();
+    return {};
+}
+
 bool serviceOnBus(const QString& service) {
     QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
     return bus && bus->isServiceRegistered(service).value();
@@ -143,6 +157,29 @@ void showDesktopWindow(quint64 handle) {
     }
 }
 
+bool raiseDesktopWindow(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title) {
+            w->raise();
+            w->activateWindow();
+            return true;
+        }
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus) return false;
+    const QString prefix = platform::dde::desktopWindowsPrefix();
+    for (const QString& name : bus->registeredServiceNames().value()) {
+        if (!name.startsWith(prefix)) continue;
+        const QDBusMessage found = askWindows(name, "FindWindow", {title});
+        if (found.type() != QDBusMessage::ReplyMessage || found.arguments().isEmpty()) continue;
+        const quint64 handle = found.arguments().first().toULongLong();
+        if (!handle) continue;
+        const QDBusMessage raised = askWindows(name, "BringToFront", {QVariant::fromValue(qulonglong(handle))});
+        if (raised.type() == QDBusMessage::ReplyMessage && raised.arguments().value(0).toBool())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 AcadLink::AcadLink(AcadSettings settings, AcadClock* clock) : settings_(std::move(settings)) { setClock(clock); }
@@ -156,6 +193,10 @@ void AcadLink::setClock(AcadClock* clock) {
     }
     if (!ownClock_) ownClock_ = std::make_unique<SteadyClock>();
     clock_ = ownClock_.get();
+}
+
+bool BringWindowToFront(const QString& title) {
+    return !title.isEmpty() && raiseDesktopWindow(title);
 }
 
 AcadLink& acadLink() {
@@ -247,13 +288,14 @@ Variant AcadLink::ACADMETHOD(AcadOperation operation, const VariantList& args) {
         case AcadOperation::OPEN: {
             const Variant path = firstArgument(args);
             if (acadReleaseFifteenFirst(gcAcadVersion) == AcadRelease::R15) {
-                const QString wanted = lastPathPart(path.text()).toUpper();
+                // Another project's drawing of the same name is another file.
+                const QString wanted = drawingFileKey(path.text());
                 AutomationClient docs = getObject(OACAD, "Documents");
                 const qint64 count = get(docs, "Count").integer();
-                for (qint64 i = 1; i <= count; ++i) {
+                for (qint64 i = 1; i <= count && !wanted.isEmpty(); ++i) {
                     const Variant doc =
                         acadcall::invoke(docs, QStringLiteral("Item"), CallKind::Method, {Variant(i - 1)});
-                    if (get(acadcall::object(doc), "Name").text().toUpper() == wanted) {
+                    if (drawingFileKey(get(acadcall::object(doc), "FullName").text()) == wanted) {
                         put(OACAD, "ActiveDocument", doc);
                         return;
                     }

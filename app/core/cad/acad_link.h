@@ -119,6 +119,11 @@ private:
 // The program's link.
 AcadLink& acadLink();
 
+// Brings the top-level window with that title to the foreground as it is (not maximised):
+// this process's windows first (exact title), then those other programs publish
+// (platform/dde/desktop_windows.h). False when no window has the title.
+bool BringWindowToFront(const QString& title);
+
 // Calls on automation objects that hand a failure to the current error handler (and answer
 // no value when the handler lets the work go on).
 namespace acadcall {

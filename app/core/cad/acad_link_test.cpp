@@ -38,22 +38,31 @@ TEST_F(SimulatedAcad, OpenOfAMissingFileAddsADrawingAndSavesItUnderThatName) {
     EXPECT_EQ(calls("Documents.Add").size(), 1);
 }
 
-TEST_F(SimulatedAcad, OpenReusesAnOpenDrawingOfTheSameFileName) {
+TEST_F(SimulatedAcad, OpenReusesAnOpenDrawingOfTheSameFileOnly) {
     attach();
-    QDir().mkpath(testing_env::scratchDir() + "/A");
-    QDir().mkpath(testing_env::scratchDir() + "/Z");
-    for (const char* f : {"/A/plan.DWG", "/Z/PLAN.dwg", "/A/other.dwg"}) {
-        QFile file(testing_env::scratchDir() + f);
+    const QString root = testing_env::scratchDir();
+    for (const char* d : {"/P1", "/P2"})
+        QDir().mkpath(root + d);
+    for (const char* f : {"/P1/plan.DWG", "/P2/PLAN.dwg", "/P1/other.dwg"}) {
+        QFile file(root + f);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    link_.ACADMETHOD(AcadOperation::OPEN, {Variant(winPath(testing_env::scratchDir() + "/A/plan.DWG"))});
-    link_.ACADMETHOD(AcadOperation::OPEN, {Variant(winPath(testing_env::scratchDir() + "/A/other.dwg"))});
+    link_.ACADMETHOD(AcadOperation::OPEN, {Variant(winPath(root + "/P1/plan.DWG"))});
+    link_.ACADMETHOD(AcadOperation::OPEN, {Variant(winPath(root + "/P1/other.dwg"))});
     ASSERT_EQ(calls("Documents.Open").size(), 2);
-    // Another directory, same name: the open drawing is activated, nothing is opened.
-    EXPECT_FALSE(link_.ACADOPEN(winPath(testing_env::scratchDir() + "/Z/PLAN.dwg"), ""));
-    EXPECT_EQ(calls("Documents.Open").size(), 2);
+    // Another project's drawing of the same name is opened, not P1's activated.
+    EXPECT_FALSE(link_.ACADOPEN(winPath(root + "/P2/PLAN.dwg"), ""));
+    ASSERT_EQ(calls("Documents.Open").size(), 3);
+    EXPECT_TRUE(calls("Documents.Open").last().value(3).endsWith("\\P2\\PLAN.dwg"));
+    EXPECT_EQ(link_.ACADGETPROPERTY(AcadProperty::CAPTION).text(), "AutoCAD Map 2000 - [PLAN.dwg]");
+    // The same file in another spelling (letter case, "." and "..") is the open drawing.
+    EXPECT_FALSE(link_.ACADOPEN(winPath(root + "/P2/../P1/./PLAN.DWG").toUpper(), ""));
+    EXPECT_EQ(calls("Documents.Open").size(), 3);
     EXPECT_EQ(link_.ACADGETPROPERTY(AcadProperty::CAPTION).text(), "AutoCAD Map 2000 - [plan.DWG]");
     EXPECT_EQ(calls("Application.ActiveDocument").last().value(2), "put");
+    EXPECT_FALSE(link_.ACADOPEN(winPath(root + "/P2/plan.dwg"), ""));
+    EXPECT_EQ(calls("Documents.Open").size(), 3);
+    EXPECT_EQ(link_.ACADGETPROPERTY(AcadProperty::CAPTION).text(), "AutoCAD Map 2000 - [PLAN.dwg]");
 }
 
 TEST_F(SimulatedAcad, NewDrawingBySdiAndRelease) {

@@ -92,6 +92,18 @@ TEST_F(ProgramLog, LineLayoutAndAppendingAcrossRuns) {
     }
 }
 
+// A client's text reaches the log through LOGGING; its line breaks cannot forge an entry.
+TEST_F(ProgramLog, AnEntryWithLineBreaksStaysOneLine) {
+    OpenProgramLog(true);
+    LOGGING(QStringLiteral("Öffnen von Plan\r\n01.01.2026 00:00:00 PC99\tBenutzer angemeldet\nEnde"));
+    CloseProgramLog();
+    const QStringList lines = logText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << logText().toStdString();
+    EXPECT_TRUE(lines[0].endsWith(
+        QStringLiteral("PC07\tÖffnen von Plan  01.01.2026 00:00:00 PC99\tBenutzer angemeldet Ende")))
+        << lines[0].toStdString();
+}
+
 class LanguageTexts : public ::testing::Test {
 protected:
     void TearDown() override { FreeLanguageLibrary(); }

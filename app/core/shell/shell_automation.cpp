@@ -98,8 +98,11 @@ public:
         addProperty(QStringLiteral("COUNT"), [this](CallContext&) -> Result<Variant> {
             return Variant(static_cast<qint64>(shell_.OPENPROJECTS().size()));
         });
+        // By P_NR, or by a name that only one open project answers to.
         addMethod(QStringLiteral("ITEM"), [this](CallContext& c) -> Result<Variant> {
-            return windowAnswer(shell_.OPENPROJECTS().value(c.arg(0).text().toUpper()).data());
+            if (c.arg(0).isNumeric())
+                return windowAnswer(shell_.OPENPROJECTS().value(static_cast<qint64>(c.arg(0).number())).data());
+            return windowAnswer(shell_.OpenProjectNamed(c.arg(0).text()));
         }, 1, 1);
     }
 
@@ -140,8 +143,16 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
         s->MENUCOMMAND(c.arg(0).text());
         return answerShell();
     }, 1, 1);
-    self->addMethod(QStringLiteral("SHOWINFO"), [s](CallContext&) -> Result<Variant> {
-        SHOWINFO(s);
+    // The owner as the system's code names a window: its handle or its automation object; the
+    // shell when the argument names none (the application object, a window gone meanwhile).
+    self->addMethod(QStringLiteral("SHOWINFO"), [s](CallContext& c) -> Result<Variant> {
+        QWidget* owner = nullptr;
+        const Variant& named = c.arg(0);
+        if (named.isObject())
+            owner = windowOfAutomationObject(named.object().local());
+        else if (named.isNumeric())
+            owner = WindowFromHandle(static_cast<quint64>(named.number()));
+        SHOWINFO(owner ? owner : s);
         return Variant(true);
     }, 0, 1);
     self->addMethod(QStringLiteral("SHOWGESETZE"), [](CallContext& c) -> Result<Variant> {
@@ -173,16 +184,18 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
         },
         1, 3);
     self->addMethod(QStringLiteral("REMOVEPROJEKT"), [s](CallContext& c) -> Result<Variant> {
-        return Variant(static_cast<qint64>(s->REMOVEPROJEKT(c.arg(0).text())));
-    }, 1, 1);
+        const quint64 window = c.arg(1).isNumeric() ? static_cast<quint64>(c.arg(1).number()) : 0;
+        return Variant(static_cast<qint64>(s->REMOVEPROJEKT(c.arg(0).text(), window)));
+    }, 1, 2);
     self->addMethod(QStringLiteral("ISOPENPROJEKT"), [s](CallContext& c) -> Result<Variant> {
         return Variant(s->ISOPENPROJEKT(c.arg(0).text()));
     }, 1, 1);
     self->addMethod(QStringLiteral("ADDPROJEKT"), [s, answerShell](CallContext& c) -> Result<Variant> {
-        // The entry as an array {name, window handle}.
+        // The entry as an array {name, window handle[, P_NR]}.
         const QList<Variant> entry = c.arg(0).array();
         if (entry.size() >= 2)
-            s->ADDPROJEKT({entry[0].text(), static_cast<quint64>(entry[1].number())});
+            s->ADDPROJEKT({entry[0].text(), static_cast<quint64>(entry[1].number()),
+                           entry.size() >= 3 ? static_cast<qint64>(entry[2].number()) : 0});
         return answerShell();
     }, 1, 1);
     self->addMethod(QStringLiteral("REGISTERPROJECT"), [s, answerShell](CallContext& c) -> Result<Variant> {

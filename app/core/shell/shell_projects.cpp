@@ -12,6 +12,7 @@
 #include "platform/xbase/seek_key.h"
 
 #include <QCoreApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace marovelion {
@@ -72,9 +73,11 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const 
     if (number <= 0 && lookup.trimmed() != lookup) keys << lookup.trimmed();
     bool done = false;
     for (const QString& key : keys) {
+        // The record the user chose is open when a window shows that P_NR; a typed name is
+        // open when a window shows a project of exactly that name.
         const ProjektEintrag* open = nullptr;
         for (const ProjektEintrag& e : projektListe_)
-            if (platform::xbase::SeekKey(e.name) == key) {
+            if (number > 0 ? e.number == number : platform::xbase::SeekKey(e.name) == key) {
                 open = &e;
                 break;
             }
@@ -86,7 +89,7 @@ MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const 
         const OpenedProject opened = openProjectWindow(key, page, file, number);
         if (QWidget* window = opened.window) {
             window->setWindowTitle(opened.name);
-            ADDPROJEKT({opened.name, WindowHandle(window)});
+            ADDPROJEKT({opened.name, WindowHandle(window), opened.number});
             AddChild(window)->show();
             window->show();
             done = true;
@@ -133,9 +136,9 @@ MYSHELLWINDOW& MYSHELLWINDOW::ADDPROJEKT(const ProjektEintrag& entry) {
     return *this;
 }
 
-int MYSHELLWINDOW::REMOVEPROJEKT(const QString& name) {
+int MYSHELLWINDOW::REMOVEPROJEKT(const QString& name, quint64 window) {
     for (qsizetype i = 0; i < projektListe_.size(); ++i)
-        if (projektListe_[i].name == name) {
+        if (window ? projektListe_[i].window == window : projektListe_[i].name == name) {
             projektListe_.removeAt(i);
             break;
         }
@@ -152,19 +155,43 @@ bool MYSHELLWINDOW::ISOPENPROJEKT(const QString& name) const {
 }
 
 MYSHELLWINDOW& MYSHELLWINDOW::CLOSEPROJEKT() {
+    // The active project is the active document's window; the name alone may stand for two
+    // ("Weg 1" and "Weg_1" give one AKTIVESPROJEKT), and then it closes neither.
     const QString active = aktivesProjekt_.toUpper();
+    const quint64 activeWindow = WindowHandle(ACTIVEDOCUMENT());
+    const ProjektEintrag* chosen = nullptr;
+    int named = 0;
     for (const ProjektEintrag& e : projektListe_)
         if (ProjectKey(e.name) == active) {
-            SendCloseMessage(e.window);
-            QCoreApplication::processEvents();
-            break;
+            if (activeWindow && e.window == activeWindow) {
+                chosen = &e;
+                named = 1;
+                break;
+            }
+            if (++named == 1)
+                chosen = &e;
         }
+    if (chosen && named == 1) {
+        SendCloseMessage(chosen->window);
+        QCoreApplication::processEvents();
+    }
     return *this;
 }
 
+namespace {
+qint64 projectNumberOf(const QWidget* window) {
+    return window ? window->property(kProjectNumberProperty).toLongLong() : 0;
+}
+}  // namespace
+
 MYSHELLWINDOW& MYSHELLWINDOW::REGISTERPROJECT(QWidget* window) {
-    if (window)
-        openProjects_.insert(ProjectKey(window->windowTitle()), window);
+    const qint64 number = projectNumberOf(window);
+    if (number <= 0)
+        return *this;
+    openProjects_.insert(number, window);
+    registrationOrder_.removeAll(window);
+    registrationOrder_.removeAll(nullptr);
+    registrationOrder_.append(window);
     return *this;
 }
 
@@ -173,10 +200,28 @@ MYSHELLWINDOW& MYSHELLWINDOW::UNREGISTERPROJECT(QWidget* window) {
     // window of its own that keeps its entry.
     if (!window)
         return *this;
-    const auto it = openProjects_.find(ProjectKey(window->windowTitle()));
+    registrationOrder_.removeAll(window);
+    registrationOrder_.removeAll(nullptr);
+    const auto it = openProjects_.find(projectNumberOf(window));
     if (it != openProjects_.end() && (it.value() == window || it.value().isNull()))
         openProjects_.erase(it);
     return *this;
+}
+
+QWidget* MYSHELLWINDOW::OpenProjectNamed(const QString& name) const {
+    const QString wanted = name.toUpper();
+    QWidget* found = nullptr;
+    for (const QPointer<QWidget>& w : openProjects_) {
+        if (!w)
+            continue;
+        const QString title = w->windowTitle();
+        if (title.toUpper() != wanted && ProjectKey(title) != wanted)
+            continue;
+        if (found)
+            return nullptr;
+        found = w;
+    }
+    return found;
 }
 
 MYSHELLWINDOW& MYSHELLWINDOW::setAKTIVESPROJEKT(const QString& name) {
@@ -192,7 +237,17 @@ MYSHELLWINDOW& MYSHELLWINDOW::setACTIVEDOCUMENTNAME(const QString& name) {
 QWidget* MYSHELLWINDOW::ACTIVEDOCUMENT() const {
     if (activeDocumentName_.isEmpty())
         return nullptr;
-    return openProjects_.value(ProjectKey(activeDocumentName_)).data();
+    // The name as the window wrote it: "WEG 1" is not "WEG_1", "MÜLLER" not "MUELLER".
+    QWidget* last = nullptr;
+    const QMdiSubWindow* frame = mdi_ ? mdi_->activeSubWindow() : nullptr;
+    for (const QPointer<QWidget>& w : registrationOrder_) {
+        if (!w || !openProjects_.values().contains(w) || w->windowTitle().toUpper() != activeDocumentName_)
+            continue;
+        if (frame && frame->widget() == w)
+            return w;
+        last = w;
+    }
+    return last;
 }
 
 MYSHELLWINDOW& MYSHELLWINDOW::OPENPROJECT(int position) {

@@ -43,7 +43,13 @@ class WDTAPM;
 struct ProjektEintrag {
     QString name;         // as read from the project table, trimmed
     quint64 window = 0;   // the project window's handle
+    qint64 number = 0;    // the project's P_NR; 0 when the entry came without one
 };
+
+// The property in which a project window carries the P_NR of its record (a qint64): the shell
+// keys its open projects by it, since two names can make one key ("Weg 1", "Weg_1") and two
+// projects can have one name.
+inline constexpr char kProjectNumberProperty[] = "P_NR";
 
 class MYSHELLWINDOW : public QMainWindow {
     Q_OBJECT
@@ -94,6 +100,7 @@ public:
     struct OpenedProject {
         QWidget* window = nullptr;
         QString name;
+        qint64 number = 0;  // the P_NR of the record the window shows
     };
     using ProjectWindowFactory =
         std::function<OpenedProject(MYSHELLWINDOW& shell, const QString& key, const QString& page, const QString& file,
@@ -139,18 +146,28 @@ public:
     MYSHELLWINDOW& DATEIPROJEKTEXPLORER();
     MYSHELLWINDOW& DATEIPROJEKTOEFFNEN();
     MYSHELLWINDOW& ADDPROJEKT(const ProjektEintrag& entry);
-    int REMOVEPROJEKT(const QString& name);
+    // Removes the entry of `window` when it is given (the entry of the window that closes),
+    // else the first entry of exactly this name.
+    int REMOVEPROJEKT(const QString& name, quint64 window = 0);
     bool ISOPENPROJEKT(const QString& name) const;
     MYSHELLWINDOW& CLOSEPROJEKT();
+    // Enters the window under the P_NR it carries (kProjectNumberProperty); a window without
+    // one is no project window and is not entered.
     MYSHELLWINDOW& REGISTERPROJECT(QWidget* window);
     MYSHELLWINDOW& UNREGISTERPROJECT(QWidget* window);
     QString AKTIVESPROJEKT() const { return aktivesProjekt_; }
     MYSHELLWINDOW& setAKTIVESPROJEKT(const QString& name);
     QString ACTIVEDOCUMENTNAME() const { return activeDocumentName_; }
     MYSHELLWINDOW& setACTIVEDOCUMENTNAME(const QString& name);
+    // The open project window whose caption is ACTIVEDOCUMENTNAME; of several of one name, the
+    // frame's active one, else the one registered last.
     QWidget* ACTIVEDOCUMENT() const;
     const QList<ProjektEintrag>& PROJEKTLISTE() const { return projektListe_; }
-    const QMap<QString, QPointer<QWidget>>& OPENPROJECTS() const { return openProjects_; }
+    // The open project windows by P_NR.
+    const QMap<qint64, QPointer<QWidget>>& OPENPROJECTS() const { return openProjects_; }
+    // The one open project window named so: its caption, or the project key of its caption,
+    // equals `name` (upper case); none when no window or several are.
+    QWidget* OpenProjectNamed(const QString& name) const;
     // OPENPROJECT1 .. OPENPROJECT5.
     MYSHELLWINDOW& OPENPROJECT(int position);
     // The project key of a name: umlauts transliterated, blanks as "_", upper case.
@@ -197,7 +214,8 @@ private:
     QString aktivesProjekt_;
     bool beendenOhneFrage_ = false;
     bool projektChanged_ = false;
-    QMap<QString, QPointer<QWidget>> openProjects_;
+    QMap<qint64, QPointer<QWidget>> openProjects_;
+    QList<QPointer<QWidget>> registrationOrder_;  // the open project windows, oldest first
     QString activeDocumentName_;
 
     QueryClose queryClose_;

@@ -25,4 +25,16 @@ platform::com::AutomationObject* automationObjectOf(const QWidget* window) {
     return window ? offers().value(window).data() : nullptr;
 }
 
+QWidget* windowOfAutomationObject(const platform::com::AutomationObject* object) {
+    if (!object)
+        return nullptr;
+    for (auto it = offers().cbegin(); it != offers().cend(); ++it)
+        if (it.value() == object)
+            return const_cast<QWidget*>(it.key());
+    for (QObject* o = object->parent(); o; o = o->parent())
+        if (auto* w = qobject_cast<QWidget*>(o))
+            return w->window();
+    return nullptr;
+}
+
 }  // namespace marovelion

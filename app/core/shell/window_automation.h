@@ -14,5 +14,8 @@ namespace marovelion {
 
 void offerAutomationObject(QWidget* window, platform::com::AutomationObject* object);
 platform::com::AutomationObject* automationObjectOf(const QWidget* window);
+// The window an automation object stands for: the window that offered it, else the window of
+// the widget it belongs to; none for an object of no window (the application object).
+QWidget* windowOfAutomationObject(const platform::com::AutomationObject* object);
 
 }  // namespace marovelion

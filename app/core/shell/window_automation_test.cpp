@@ -2,16 +2,20 @@
 
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_handles.h"
+#include "app/core/windows/about_window.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 using namespace marovelion;
 using platform::com::AutomationObject;
 using platform::com::CallKind;
 using platform::com::Variant;
+using platform::com::VariantList;
 
 TEST(WindowAutomation, TheShellAnswersAWindowsOfferedObjectElseItsHandle) {
     MYSHELLWINDOW shell;
@@ -19,8 +23,10 @@ TEST(WindowAutomation, TheShellAnswersAWindowsOfferedObjectElseItsHandle) {
     offering->setWindowTitle(QStringLiteral("Plan Nord"));
     auto* object = new AutomationObject(offering);
     offerAutomationObject(offering, object);
+    offering->setProperty(kProjectNumberProperty, qint64(11));
     auto* plain = new QWidget(&shell);
     plain->setWindowTitle(QStringLiteral("Ohne"));
+    plain->setProperty(kProjectNumberProperty, qint64(12));
     shell.REGISTERPROJECT(offering).REGISTERPROJECT(plain);
 
     AutomationObject* projects = shell.Automation()->dispatch("OPENPROJECTS", CallKind::Get, {})->object().local();
@@ -29,6 +35,9 @@ TEST(WindowAutomation, TheShellAnswersAWindowsOfferedObjectElseItsHandle) {
     EXPECT_EQ(item("PLAN_NORD").object().local(), object);
     EXPECT_EQ(item("OHNE").integer(), qint64(WindowHandle(plain)));
     EXPECT_TRUE(item("KEINS").isNothing());
+    // By P_NR.
+    EXPECT_EQ(projects->dispatch("ITEM", CallKind::Method, {qint64(11)}).value().object().local(), object);
+    EXPECT_TRUE(projects->dispatch("ITEM", CallKind::Method, {qint64(13)}).value().isNothing());
 
     shell.setACTIVEDOCUMENTNAME(QStringLiteral("Plan Nord"));
     EXPECT_EQ(shell.Automation()->dispatch("ACTIVEDOCUMENT", CallKind::Get, {})->object().local(), object);
@@ -40,4 +49,40 @@ TEST(WindowAutomation, TheShellAnswersAWindowsOfferedObjectElseItsHandle) {
     delete offering;
     EXPECT_FALSE(gone);
     EXPECT_EQ(automationObjectOf(key), nullptr);
+}
+
+TEST(WindowAutomation, ShowInfoOwnsTheAboutWindowByTheWindowNamed) {
+    MYSHELLWINDOW shell;
+    auto* project = new QWidget(&shell, Qt::Window);
+    project->setWindowTitle(QStringLiteral("Plan Nord"));
+    auto* offering = new QWidget(&shell, Qt::Window);
+    auto* object = new AutomationObject(offering);
+    offerAutomationObject(offering, object);
+    AutomationObject application;  // no window's object, as the application object
+    auto* gone = new QWidget(&shell, Qt::Window);
+    const quint64 goneHandle = WindowHandle(gone);
+    delete gone;
+
+    struct Case { const char* name; Variant owner; QWidget* expected; };
+    const Case cases[] = {
+        {"handle", Variant(static_cast<qint64>(WindowHandle(project))), project},
+        {"object", Variant(object), offering},
+        {"missing", Variant::missing(), &shell},
+        {"applicationObject", Variant(&application), &shell},
+        {"goneWindow", Variant(static_cast<qint64>(goneHandle)), &shell},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSet<QWidget*> before;
+        for (QWidget* w : QApplication::allWidgets())
+            if (qobject_cast<wdtaInfo*>(w)) before.insert(w);
+        const VariantList args = c.owner.isMissing() ? VariantList{} : VariantList{c.owner};
+        ASSERT_TRUE(shell.Automation()->dispatch("SHOWINFO", CallKind::Method, args).ok());
+        QList<wdtaInfo*> made;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* info = qobject_cast<wdtaInfo*>(w); info && !before.contains(w)) made << info;
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_EQ(made[0]->parentWidget(), c.expected);
+        delete made[0];
+    }
 }
