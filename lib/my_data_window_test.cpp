@@ -324,7 +324,8 @@ TEST(MyDataWindow, BoundEditsTakeTheFieldsWidthAndARefusedEntryWritesNothing) {
     };
     const Case cases[] = {
         {"too long", QStringLiteral("Dreizehn Zei!"), QString(), QString(), nullptr},  // the edit keeps twelve
-        {"outside the code page", QString::fromUtf16(u"Łódź"), QString(), QString(), "Zeichen \"Ł\" kann im Feld NAME (Länge 12)"},
+        {"outside the code page", QString::fromUtf16(u"Łódź"), QString(), QString(),
+         "Zeichen \"Ł\" kann im Feld NAME (Länge 12)"},
         {"outside the code page, memo", QStringLiteral("Neu"), QString(), QString::fromUtf16(u"→"), "Memofeld NOTIZ"},
         {"no date", QStringLiteral("Neu"), QStringLiteral("31.02.2026"), QString(), "Feld AM"},
         {"empty", QString(), QString(), QString(), nullptr},

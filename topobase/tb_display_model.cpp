@@ -48,8 +48,8 @@ dbTBDM::dbTBDM()
 
 void dbTBDM::CreateDBF() {
     (void)platform::xbase::Table::create(native(fileName()), {{QStringLiteral("MODEL_ID"), 'N', 4, 0},
-                                                               {QStringLiteral("MODEL_NAME"), 'C', kNameWidth, 0},
-                                                               {QStringLiteral("TB_USER"), 'C', kNameWidth, 0}});
+                                                              {QStringLiteral("MODEL_NAME"), 'C', kNameWidth, 0},
+                                                              {QStringLiteral("TB_USER"), 'C', kNameWidth, 0}});
 }
 
 bool dbTBDM::seekModel(const QString& user, const QString& modelName) {

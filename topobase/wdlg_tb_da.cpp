@@ -492,7 +492,8 @@ void wdlgTBDA::CreateTBDA() {
                     gui::ModalSeam::instance().messageBox(
                         this, QStringLiteral("Fehler!"),
                         QStringLiteral("Das Darstellungsmodell ist in Topobase gespeichert, ich kann es aber nicht in "
-                                       "TBDM eintragen!\n(") + why + u')',
+                                       "TBDM eintragen!\n(") +
+                            why + u')',
                         gui::MB_OK | gui::MB_ICONSTOP);
                 }
             }

@@ -34,8 +34,9 @@ Status dropped(MyServer& table) {
 QString key(const QString& name) { return Upper(RTrim(name)); }
 
 QString blankGroupName() {
-    return QStringLiteral("Bitte geben Sie einen Namen für die Gruppe ein!\r\n"
-                          "Ein Name aus Leerzeichen kann nicht übernommen werden.");
+    return QStringLiteral(
+        "Bitte geben Sie einen Namen für die Gruppe ein!\r\n"
+        "Ein Name aus Leerzeichen kann nicht übernommen werden.");
 }
 
 }  // namespace

@@ -140,11 +140,9 @@ dbObjVerw* CataloguePage::BoundTable() const {
 
 bool CataloguePage::WriteField(QWidget* control) {
     platform::gui::DataServer* server = Server();
-    if (!server || !control || ReadOnly())
-        return false;
+    if (!server || !control || ReadOnly()) return false;
     const int pos = server->FieldPos(control->objectName());
-    if (pos == 0)
-        return false;
+    if (pos == 0) return false;
     bool put = true;
     if (auto* e = qobject_cast<QLineEdit*>(control))
         put = server->FieldPut(pos, e->text());

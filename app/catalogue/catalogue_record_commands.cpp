@@ -194,7 +194,8 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
                 const QString why = table.ErrorText();
                 table.Refresh();
                 window.setTreeRebuild(false);
-                WarningBox(&window, kNewCaption, QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + why + u')');
+                WarningBox(&window, kNewCaption,
+                           QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + why + u')');
                 buffer.clear();
                 return;
             }

@@ -787,10 +787,10 @@ TEST_F(DesignationArchive, ACodeTypedOrBroughtWithBlanksIsStoredTrimmedAtEveryEn
     h.open();
     const QString dir = testing_env::scratchDir() + QStringLiteral("/out/");
     {
-        ASSERT_TRUE(platform::xbase::Table::create(
-                        dir + QStringLiteral("BLANK.DBF"),
-                        {{"CODE_NR", 'C', 10, 0}, {"TYPUS", 'C', 60, 0}, {"LEGSATZUNG", 'M', 10, 0}})
-                        .ok());
+        ASSERT_TRUE(
+            platform::xbase::Table::create(dir + QStringLiteral("BLANK.DBF"),
+                                           {{"CODE_NR", 'C', 10, 0}, {"TYPUS", 'C', 60, 0}, {"LEGSATZUNG", 'M', 10, 0}})
+                .ok());
         auto archive = platform::xbase::Table::open(dir + QStringLiteral("BLANK.DBF"));
         ASSERT_TRUE(archive.ok()) << qPrintable(archive.message());
         ASSERT_TRUE((*archive)->append().ok());

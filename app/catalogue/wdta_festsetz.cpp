@@ -47,9 +47,9 @@ bool WDTAFESTSETZ::saveCurrentRow() {
             return false;
         }
         if (!table.Commit())
-            platform::gui::WarningBox(this, QStringLiteral("Änderungen speichern"),
-                                      QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") +
-                                          table.ErrorText() + u')');
+            platform::gui::WarningBox(
+                this, QStringLiteral("Änderungen speichern"),
+                QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") + table.ErrorText() + u')');
     } else {
         platform::gui::WarningBox(this, QStringLiteral("Änderungen speichern"),
                                   QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));

@@ -70,13 +70,30 @@ TEST_F(ProjectPaths, NamesADirectoryCannotHoldAreRefusedWithAGermanText) {
     const struct {
         const char* name;
         bool ok;
-    } cases[] = {{"Nord", true},     {" Nord Ost ", true}, {"Müller-Weg 3", true}, {"a.b", true},
-                 {"..", false},      {".", false},         {"..\\..\\etc", false}, {"Nord/Ost", false},
-                 {"Nord\\Ost", false}, {"C:", false},      {"was?", false},        {"a*b", false},
-                 {"\"x\"", false},   {"<a>", false},       {"a|b", false},         {"ende.", false},
-                 {"tab\there", false}, {"", false},        {"   ", false},
+    } cases[] = {{"Nord", true},
+                 {" Nord Ost ", true},
+                 {"Müller-Weg 3", true},
+                 {"a.b", true},
+                 {"..", false},
+                 {".", false},
+                 {"..\\..\\etc", false},
+                 {"Nord/Ost", false},
+                 {"Nord\\Ost", false},
+                 {"C:", false},
+                 {"was?", false},
+                 {"a*b", false},
+                 {"\"x\"", false},
+                 {"<a>", false},
+                 {"a|b", false},
+                 {"ende.", false},
+                 {"tab\there", false},
+                 {"", false},
+                 {"   ", false},
                  // The register stores Windows-1252: a name it cannot hold would open nothing.
-                 {"Łódź Süd", false}, {"Praha č. 5", false}, {"Жуковка", false}, {"Nord → Süd", false},
+                 {"Łódź Süd", false},
+                 {"Praha č. 5", false},
+                 {"Жуковка", false},
+                 {"Nord → Süd", false},
                  {"Straße € „Süd“", true}};
     for (const auto& c : cases) {
         const platform::Status s = checkProjectName(QString::fromUtf8(c.name));

@@ -328,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"AnotherProjectsNameInOtherCase", QStringLiteral("MÜLLER WEG "),
                    "Das Projekt >MÜLLER WEG< existiert bereits!"},
         RenameCase{"NoDirectoryName", QStringLiteral("Plan/Nord"), "Der Projektname \"Plan/Nord\""},
-        // The edit takes the field's width: a longer name cannot be typed (InfoPageTest.TheNameEditTakesTheFieldsWidth).
+        // The edit takes the field's width: a longer name cannot be typed
+        // (InfoPageTest.TheNameEditTakesTheFieldsWidth).
         RenameCase{"OutsideTheCodePage", QString::fromUtf16(u"Łódź Süd"),
                    "Der Projektname \"Łódź Süd\" enthält das Zeichen \"Ł\", das die Projekttabelle nicht speichern"},
         RenameCase{"OutsideTheCodePageFarOut", QString::fromUtf16(u"Plan \U0001F600"),

@@ -49,7 +49,9 @@ public:
     virtual bool FieldPut(int pos, const QVariant& value) = 0;
     virtual int FieldLength(int /*pos*/) const { return 0; }
     // Whether FieldPut would take the value whole, asked before anything is put.
-    virtual platform::Status FieldFits(int /*pos*/, const QVariant& /*value*/) const { return platform::Status::success(); }
+    virtual platform::Status FieldFits(int /*pos*/, const QVariant& /*value*/) const {
+        return platform::Status::success();
+    }
     // Why the last put or commit failed; empty when the table does not say.
     virtual QString ErrorText() const { return {}; }
     QVariant FieldGetByName(const QString& name) const;

@@ -156,45 +156,38 @@ void DataWindow::RefreshControls() {
 namespace {
 // What a bound control holds for its field; invalid for a control that binds nothing.
 QVariant controlValue(QWidget* w) {
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
-    if (auto* t = qobject_cast<QPlainTextEdit*>(w))
-        return t->toPlainText();
-    if (auto* c = qobject_cast<QCheckBox*>(w))
-        return c->isChecked();
-    if (auto* b = qobject_cast<QComboBox*>(w))
-        return b->currentText();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return t->toPlainText();
+    if (auto* c = qobject_cast<QCheckBox*>(w)) return c->isChecked();
+    if (auto* b = qobject_cast<QComboBox*>(w)) return b->currentText();
     return {};
 }
 }  // namespace
 
 platform::Status DataWindow::WriteControls() {
-    if (!server_ || readOnly_)
-        return platform::Status::success();
+    if (!server_ || readOnly_) return platform::Status::success();
     std::vector<std::pair<int, QVariant>> values;
     for (QWidget* w : surface_->findChildren<QWidget*>()) {
         const int pos = w->objectName().isEmpty() ? 0 : server_->FieldPos(w->objectName());
         const QVariant v = pos == 0 ? QVariant() : controlValue(w);
-        if (v.isValid())
-            values.emplace_back(pos, v);
+        if (v.isValid()) values.emplace_back(pos, v);
     }
     // Every value is asked first: a refused one leaves the record as it was, not half written.
     for (const auto& [pos, v] : values)
-        if (platform::Status fits = server_->FieldFits(pos, v); !fits.ok())
-            return fits;
+        if (platform::Status fits = server_->FieldFits(pos, v); !fits.ok()) return fits;
     for (const auto& [pos, v] : values)
         if (!server_->FieldPut(pos, v)) {
             const QString why = server_->ErrorText();
             return platform::Status::failure(
-                why.isEmpty() ? QStringLiteral("Der Wert passt nicht in das Feld %1.").arg(server_->FieldName(pos)) : why);
+                why.isEmpty() ? QStringLiteral("Der Wert passt nicht in das Feld %1.").arg(server_->FieldName(pos))
+                              : why);
         }
     return platform::Status::success();
 }
 
 void bindEditLength(QWidget* control, int length) {
     auto* edit = qobject_cast<QLineEdit*>(control);
-    if (!edit || length <= 0 || edit->maxLength() == length)
-        return;
+    if (!edit || length <= 0 || edit->maxLength() == length) return;
     edit->setMaxLength(length);
 }
 

@@ -157,7 +157,9 @@ TEST(FieldFit, TellsWhatAFieldCannotHoldWholeNamingItsWidth) {
         {{"AKTIV", 'L', 1, 0}, Value(QStringLiteral("T")), "Datentyp C"},
         // Every character must have its byte in Windows-1252, or the table would store "?".
         {{"P_NAME", 'C', 40, 0}, Value(QStringLiteral("Größe € „Süd“ – ß")), nullptr},
-        {{"P_NAME", 'C', 40, 0}, Value(QString::fromUtf16(u"Łódź Süd")), "Zeichen \"Ł\" kann im Feld P_NAME (Länge 40)"},
+        {{"P_NAME", 'C', 40, 0},
+         Value(QString::fromUtf16(u"Łódź Süd")),
+         "Zeichen \"Ł\" kann im Feld P_NAME (Länge 40)"},
         {{"CODE_NR", 'C', 10, 0}, Value(QString::fromUtf16(u"05č")), "\"č\""},
         {{"CODE_NR", 'C', 10, 0}, Value(QString::fromUtf16(u"05Ж")), "\"Ж\""},
         {{"NOTIZ", 'M', 10, 0}, Value(QString::fromUtf16(u"hin → her")), "Zeichen \"→\" kann im Memofeld NOTIZ"},

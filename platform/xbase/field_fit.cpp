@@ -55,9 +55,9 @@ Status windows1252Holds(const FieldDef& field, const QString& text) {
         if (windows1252Byte(text.at(i), &byte)) continue;
         // A character beyond the first plane is two UTF-16 units: the message names it whole.
         const qsizetype units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QString where = field.type == 'M'
-                                  ? QStringLiteral("im Memofeld %1").arg(field.name)
-                                  : QStringLiteral("im Feld %1 (Länge %2)").arg(field.name, QString::number(field.length));
+        const QString where =
+            field.type == 'M' ? QStringLiteral("im Memofeld %1").arg(field.name)
+                              : QStringLiteral("im Feld %1 (Länge %2)").arg(field.name, QString::number(field.length));
         return Status::failure(QStringLiteral("Das Zeichen \"%1\" kann %2 nicht gespeichert werden: die Tabelle "
                                               "kennt nur die Zeichen von Windows-1252.")
                                    .arg(text.mid(i, units), where));

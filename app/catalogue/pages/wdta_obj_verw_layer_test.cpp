@@ -323,7 +323,7 @@ TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAn
          {"01110|Wohnen|1|KO_FL|bg-x|continuous|ANSI31|BAUM|30"});
     select(QStringLiteral("01110"));
     struct Case {
-        const char* tab;      // empty: the window's own edit
+        const char* tab;  // empty: the window's own edit
         const char* control;
         const char* field;
         int width;
@@ -332,10 +332,10 @@ TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAn
     const Case cases[] = {
         {"", "TYPUS", "TYPUS", 160, true},
         {"LAYER", "L_G_NAM", "L_G_NAM", 32, true},
-        {"LAYER", "L_G_LTP", "L_G_LTP", 32, true},         // a line type name
-        {"SCHRAFFUR", "HPNAME", "HPNAME", 40, false},      // a hatch pattern name, written by its choice
-        {"SBL", "SLESYMB", "SYMB", 32, true},              // SYMB through an edit of another name
-        {"SBL", "CMBWINKEL", "S_WIN", 10, false},          // the angle box's edit
+        {"LAYER", "L_G_LTP", "L_G_LTP", 32, true},     // a line type name
+        {"SCHRAFFUR", "HPNAME", "HPNAME", 40, false},  // a hatch pattern name, written by its choice
+        {"SBL", "SLESYMB", "SYMB", 32, true},          // SYMB through an edit of another name
+        {"SBL", "CMBWINKEL", "S_WIN", 10, false},      // the angle box's edit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);

@@ -357,12 +357,12 @@ TEST_F(ApplicationTest, ARefusedFieldPutKeepsTheOldValueThroughTheNextCommitAndI
         const char* why;  // what the log line names besides the field
     };
     const Case cases[] = {
-        {"NAME", "Elf Zeichen", "Länge 10"},                   // too long
-        {"NAME", QString::fromUtf16(u"Łódź"), "Ł"},             // outside the code page
-        {"NOTIZ", QString::fromUtf16(u"Pfeil → hin"), "→"},     // a memo too
+        {"NAME", "Elf Zeichen", "Länge 10"},                         // too long
+        {"NAME", QString::fromUtf16(u"Łódź"), "Ł"},                  // outside the code page
+        {"NOTIZ", QString::fromUtf16(u"Pfeil → hin"), "→"},          // a memo too
         {"NAME", QString::fromUtf16(u"A\U0001F600"), "\U0001F600"},  // a character of two UTF-16 units, named whole
-        {"BETRAG", 12345.5, "Länge 6"},                         // a number its field cannot show
-        {"NAME", 5, "Typ"},                                     // a value of another type
+        {"BETRAG", 12345.5, "Länge 6"},                              // a number its field cannot show
+        {"NAME", 5, "Typ"},                                          // a value of another type
     };
     for (const Case& c : cases) {
         const QString shown = c.value.toDisplayText();

@@ -197,7 +197,8 @@ TEST(RecordCommands, AnEntryTheTableRefusesWritesNothingOfTheFormAndSaysSo) {
         EXPECT_TRUE(window.InvokeMember(c.command));
         ASSERT_EQ(script.requests().size(), 1u);
         EXPECT_EQ(script.requests()[0].caption, "Änderungen speichern");
-        EXPECT_TRUE(script.requests()[0].text.startsWith(QString::fromUtf16(u"Das Zeichen \"\u0416\" kann im Feld ORT")))
+        EXPECT_TRUE(
+            script.requests()[0].text.startsWith(QString::fromUtf16(u"Das Zeichen \"\u0416\" kann im Feld ORT")))
             << qPrintable(script.requests()[0].text);
         EXPECT_EQ(script.requests()[0].owner, &window);
         EXPECT_FALSE(table.calls.contains("COMMIT"));

@@ -129,9 +129,9 @@ void STDDATAWINDOW::move(bool (*step)(MyServer&)) {
         return;
     }
     if (!server_->SaveRecord()) {
-        platform::gui::WarningBox(this, windowTitle(),
-                                  QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") +
-                                      server_->ErrorText() + u')');
+        platform::gui::WarningBox(
+            this, windowTitle(),
+            QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") + server_->ErrorText() + u')');
         return;
     }
     step(*server_);

@@ -1,15 +1,15 @@
 #include "app/core/startup/data_dictionary.h"
 
 #include "app/core/common/program_log.h"
-#include "platform/xbase/field_fit.h"
 #include "app/core/startup/globals.h"
 #include "app/core/startup/wdlg_update_objekt_dbs.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
-#include "platform/xbase/table.h"
+#include "platform/xbase/field_fit.h"
 #include "platform/xbase/seek_key.h"
+#include "platform/xbase/table.h"
 
 namespace marovelion {
 
@@ -309,8 +309,8 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
                         report.statusText(QStringLiteral("Ich aktualisiere Feld %1 von %2, Satz %3 von %4")
                                               .arg(i, 3).arg(n, 3).arg(rec, 6).arg(newCount, 6));
                         if (!put || !fresh.SaveRecord()) {
-                            LOGGING(QStringLiteral("Tabelle %1, Satz %2: %3").arg(fileName, QString::number(rec),
-                                                                                   fresh.ErrorText()));
+                            LOGGING(QStringLiteral("Tabelle %1, Satz %2: %3")
+                                        .arg(fileName, QString::number(rec), fresh.ErrorText()));
                             fresh.Refresh();
                         }
                     }
