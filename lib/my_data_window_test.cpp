@@ -1,9 +1,12 @@
 #include "lib/my_data_window.h"
 #include "lib/my_dialog_window.h"
 #include "lib/my_list_view.h"
+#include "lib/my_server_data_source.h"
 
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/window_util.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
 
@@ -289,4 +293,66 @@ TEST(MyDataWindow, SetModalInsideTheShellDisablesTheOtherWindowsOfTheClientArea)
     EXPECT_TRUE(shell.menuBar()->isEnabled());  // only the client area's windows
     b->close();
     EXPECT_TRUE(frameA->isEnabled());
+}
+
+// The data windows' edits over a table of the system: every bound edit takes its field's
+// width, and a form with an entry the table refuses writes none of its values.
+TEST(MyDataWindow, BoundEditsTakeTheFieldsWidthAndARefusedEntryWritesNothing) {
+    const QString path = testing_env::scratchDir() + QStringLiteral("/ADRESSE.DBF");
+    ASSERT_TRUE(platform::xbase::Table::create(
+                    path, {{"NAME", 'C', 12, 0}, {"BETRAG", 'N', 9, 2}, {"AM", 'D', 8, 0}, {"NOTIZ", 'M', 10, 0}})
+                    .ok());
+    MyServer server(path);
+    ASSERT_TRUE(server.Append() && server.FieldPut("NAME", platform::xbase::Value("Alt")) && server.SaveRecord());
+    MyServerDataSource source(server);
+    MyDataWindow window(nullptr);
+    auto* name = window.place(new QLineEdit(window.Surface()), 100, QStringLiteral("NAME"), 0, 0, 80, 12);
+    auto* betrag = window.place(new QLineEdit(window.Surface()), 101, QStringLiteral("BETRAG"), 0, 14, 80, 12);
+    auto* am = window.place(new QLineEdit(window.Surface()), 102, QStringLiteral("AM"), 0, 28, 80, 12);
+    auto* notiz = window.place(new QPlainTextEdit(window.Surface()), 103, QStringLiteral("NOTIZ"), 0, 42, 80, 30);
+    window.Use(&source);
+    EXPECT_EQ(name->maxLength(), 12);
+    EXPECT_EQ(betrag->maxLength(), 9);
+    EXPECT_EQ(am->maxLength(), 10);
+
+    struct Case {
+        const char* family;
+        QString name;
+        QString am;
+        QString notiz;
+        const char* refusal;  // a part of the reason; null: stored
+    };
+    const Case cases[] = {
+        {"too long", QStringLiteral("Dreizehn Zei!"), QString(), QString(), nullptr},  // the edit keeps twelve
+        {"outside the code page", QString::fromUtf16(u"Łódź"), QString(), QString(),
+         "Zeichen \"Ł\" kann im Feld NAME (Länge 12)"},
+        {"outside the code page, memo", QStringLiteral("Neu"), QString(), QString::fromUtf16(u"→"), "Memofeld NOTIZ"},
+        {"no date", QStringLiteral("Neu"), QStringLiteral("31.02.2026"), QString(), "Feld AM"},
+        {"empty", QString(), QString(), QString(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        ASSERT_TRUE(server.GoTop() && server.FieldPut("NAME", platform::xbase::Value("Alt")) &&
+                    server.FieldPut("BETRAG", platform::xbase::Value::number(0, 2)) && server.SaveRecord());
+        window.RefreshControls();
+        name->setText(c.name);
+        betrag->setText(QStringLiteral("12.50"));
+        am->setText(c.am);
+        notiz->setPlainText(c.notiz);
+        const platform::Status written = window.WriteControls();
+        ASSERT_TRUE(server.Commit());
+        MyServer stored(path);
+        if (!c.refusal) {
+            EXPECT_TRUE(written.ok()) << qPrintable(written.message());
+            EXPECT_EQ(stored.FieldGetTrim("NAME"), c.name.left(12));
+            EXPECT_EQ(stored.FieldGet("BETRAG").numberValue(), 12.5);
+        } else {
+            EXPECT_FALSE(written.ok());
+            EXPECT_TRUE(written.message().contains(QString::fromUtf8(c.refusal))) << qPrintable(written.message());
+            EXPECT_EQ(stored.FieldGetTrim("NAME"), QStringLiteral("Alt")) << "nothing of the form is written";
+            EXPECT_EQ(stored.FieldGet("BETRAG").numberValue(), 0);
+            // The typing stays in the form to be mended.
+            EXPECT_EQ(name->text(), c.name);
+        }
+    }
 }

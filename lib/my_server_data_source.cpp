@@ -1,5 +1,6 @@
 #include "lib/my_server_data_source.h"
 
+#include "platform/xbase/field_fit.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
@@ -63,11 +64,46 @@ QString MyServerDataSource::FieldName(int pos) const { return server_.FieldName(
 int MyServerDataSource::FieldPos(const QString& name) const { return server_.FieldPos(name); }
 QVariant MyServerDataSource::FieldGet(int pos) const { return toVariant(server_.FieldGet(pos)); }
 
+namespace {
+
+QString notOfTheFieldsType(const QVariant& value, const platform::xbase::FieldDef& field) {
+    return QStringLiteral("Der Wert \"%1\" passt nicht in das Feld %2 (Typ %3, Länge %4).")
+        .arg(value.toString().trimmed(), field.name, QString(QLatin1Char(field.type)), QString::number(field.length));
+}
+
+}  // namespace
+
 bool MyServerDataSource::FieldPut(int pos, const QVariant& value) {
+    conversionError_.clear();
     const platform::xbase::Structure fields = server_.DbStruct();
-    if (pos < 1 || pos > static_cast<int>(fields.size())) return false;
-    const Value v = toFieldValue(value, fields[static_cast<size_t>(pos - 1)]);
-    return !v.isNil() && server_.FieldPut(pos, v);
+    if (pos < 1 || pos > static_cast<int>(fields.size())) return server_.FieldPut(pos, Value());
+    const platform::xbase::FieldDef& field = fields[static_cast<size_t>(pos - 1)];
+    const Value v = toFieldValue(value, field);
+    if (v.isNil()) {
+        conversionError_ = notOfTheFieldsType(value, field);
+        return false;
+    }
+    return server_.FieldPut(pos, v);
+}
+
+platform::Status MyServerDataSource::FieldFits(int pos, const QVariant& value) const {
+    const platform::xbase::Structure fields = server_.DbStruct();
+    if (pos < 1 || pos > static_cast<int>(fields.size()))
+        return platform::Status::failure(QStringLiteral("Das Feld %1 gibt es nicht.").arg(pos));
+    const platform::xbase::FieldDef& field = fields[static_cast<size_t>(pos - 1)];
+    const Value v = toFieldValue(value, field);
+    if (v.isNil()) return platform::Status::failure(notOfTheFieldsType(value, field));
+    return platform::xbase::valueFits(field, v);
+}
+
+int MyServerDataSource::FieldLength(int pos) const {
+    const platform::xbase::Structure fields = server_.DbStruct();
+    if (pos < 1 || pos > static_cast<int>(fields.size())) return 0;
+    return platform::xbase::editLength(fields[static_cast<size_t>(pos - 1)]);
+}
+
+QString MyServerDataSource::ErrorText() const {
+    return conversionError_.isEmpty() ? server_.ErrorText() : conversionError_;
 }
 
 int MyServerDataSource::RecNo() const { return static_cast<int>(server_.RecNo()); }

@@ -4,7 +4,8 @@
 // The adapter does not own the table object, which must outlive it. Field values cross as
 // QVariant: texts as QString, numbers as double, dates as QDate (null for the empty date),
 // logicals as bool; a value put into a field is converted to the field's type first (a text
-// into a date field is read as dd.mm.yyyy). Notifications of the table reach the adapter's
+// into a date field is read as dd.mm.yyyy; one that is no date is refused, as the table refuses
+// a value that does not fit). Notifications of the table reach the adapter's
 // clients; Notify() and the suspension go to the table, so a window's Notify(10) re-reads the
 // record there.
 #pragma once
@@ -26,6 +27,9 @@ public:
     int FieldPos(const QString& name) const override;
     QVariant FieldGet(int pos) const override;
     bool FieldPut(int pos, const QVariant& value) override;
+    int FieldLength(int pos) const override;
+    platform::Status FieldFits(int pos, const QVariant& value) const override;
+    QString ErrorText() const override;
 
     int RecNo() const override;
     int RecCount() const override;
@@ -55,4 +59,5 @@ private:
     friend struct Relay;
     MyServer& server_;
     std::unique_ptr<platform::mvserver::ServerObserver> relay_;
+    QString conversionError_;  // a value that could not become the field's type; else the table's text
 };

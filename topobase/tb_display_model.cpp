@@ -48,13 +48,13 @@ dbTBDM::dbTBDM()
 
 void dbTBDM::CreateDBF() {
     (void)platform::xbase::Table::create(native(fileName()), {{QStringLiteral("MODEL_ID"), 'N', 4, 0},
-                                                               {QStringLiteral("MODEL_NAME"), 'C', 100, 0},
-                                                               {QStringLiteral("TB_USER"), 'C', 100, 0}});
+                                                              {QStringLiteral("MODEL_NAME"), 'C', kNameWidth, 0},
+                                                              {QStringLiteral("TB_USER"), 'C', kNameWidth, 0}});
 }
 
 bool dbTBDM::seekModel(const QString& user, const QString& modelName) {
-    const QString key = platform::xbase::Upper(platform::xbase::PadR(user, 100)) +
-                        platform::xbase::Upper(platform::xbase::PadR(modelName, 100));
+    const QString key = platform::xbase::Upper(platform::xbase::PadR(user, kNameWidth)) +
+                        platform::xbase::Upper(platform::xbase::PadR(modelName, kNameWidth));
     return Seek(platform::xbase::Value(key)) && Found();
 }
 

@@ -18,6 +18,8 @@ namespace marovelion {
 class dbTBDM : public MyServer {
 public:
     dbTBDM();
+    // The width of MODEL_NAME and TB_USER, which the dialog's name edit takes.
+    static constexpr int kNameWidth = 100;
     static void CreateDBF();
     // Seeks the row of a user and model name (each padded to its field, so a longer name that
     // begins with the same text is no match).

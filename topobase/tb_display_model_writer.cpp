@@ -79,9 +79,17 @@ void DisplayModelWriter::write(qint64 modelId, const DisplayModelDefinition& d) 
         control_.ExecuteSql(priority);
         control_.ExecuteSql(QStringLiteral("commit"));
         if (tbdsplp_ && tbdsplp_->Append()) {
-            tbdsplp_->FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId));
-            tbdsplp_->FieldPut(QStringLiteral("FEATURECLS"), xb::Value(cls));
-            tbdsplp_->Commit();
+            if (!tbdsplp_->FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId)) ||
+                !tbdsplp_->FieldPut(QStringLiteral("FEATURECLS"), xb::Value(cls)) || !tbdsplp_->Commit()) {
+                // Without its row here the next class of this name would get a second priority:
+                // the run ends and is not committed.
+                const QString why = tbdsplp_->ErrorText();
+                tbdsplp_->Refresh();
+                writing_ = false;
+                log.WriteDateTime(cls + QStringLiteral(" ") + shownId + QStringLiteral(" nicht in TBDSPLP: ") + why);
+                log.Close();
+                return;
+            }
         }
         log.WriteDateTime(cls + QStringLiteral(" ") + shownId + QStringLiteral(" in DB aufgenommen"));
     }

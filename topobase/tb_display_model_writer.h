@@ -6,7 +6,8 @@
 // the prototype drawing and the current code number as the value of schluesselnummer; every
 // step is traced in KV2TBDM.LOG. Identifiers come from the store (Topobasex1::NewId), which
 // other installations may fill too: without one no row can be written, and writing() stays
-// false from then on, so that the run ends.
+// false from then on, so that the run ends. So it is when TBDSPLP refuses a class's row (a
+// value its field cannot hold): the reason goes to KV2TBDM.LOG.
 #pragma once
 
 #include "topobase/topobasex1.h"

@@ -4,9 +4,11 @@
 #include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "lib/sle_standard.h"
+#include "platform/gui/data_window.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/std/log_file.h"
+#include "platform/xbase/field_fit.h"
 #include "platform/xbase/functions.h"
 #include "topobase/tb_display_model.h"
 #include "topobase/tb_display_model_writer.h"
@@ -97,6 +99,7 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString&
                           QStringLiteral(" Logdatei geöffnet"));
         log.Close();
     }
+    platform::gui::bindEditLength(oDCsleName, dbTBDM::kNameWidth);
     oDCsleName->setText(QStringLiteral("Korvalin"));
     oDCsleBeschreibung->setText(QStringLiteral("Korvalin"));
     oDCsleMassstab->setText(QStringLiteral("1000"));
@@ -197,6 +200,28 @@ void wdlgTBDA::CreateTBDA() {
         control_.Close();
         finish();
         return;
+    }
+
+    // The model's row in TBDM must take the model whole, or the run would leave a model no row
+    // names: refused before anything in the store is changed.
+    {
+        dbTBDM tbdm;
+        const xb::Structure fields = tbdm.Used() ? tbdm.DbStruct() : xb::Structure();
+        const std::pair<const char*, xb::Value> values[] = {
+            {"MODEL_ID", xb::Value(modelId)}, {"MODEL_NAME", xb::Value(modelName)}, {"TB_USER", xb::Value(user)}};
+        for (const auto& [name, value] : values) {
+            const int at = xb::findField(fields, QString::fromLatin1(name));
+            const platform::Status fits =
+                at < 0 ? platform::Status::success() : xb::valueFits(fields[std::size_t(at)], value);
+            if (fits.ok()) continue;
+            tbdm.Close();
+            control_.Close();
+            gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"), fits.message(),
+                                                  gui::MB_OK | gui::MB_ICONSTOP);
+            finish();
+            return;
+        }
+        tbdm.Close();
     }
 
     bool hadOld = false;
@@ -453,12 +478,24 @@ void wdlgTBDA::CreateTBDA() {
         dbTBDM tbdm;
         if (tbdm.Used()) {
             if ((hadOld && tbdm.seekModel(user, modelName)) || (!hadOld && tbdm.Append())) {
-                tbdm.FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId));
-                if (!hadOld) {
-                    tbdm.FieldPut(QStringLiteral("MODEL_NAME"), xb::Value(modelName));
-                    tbdm.FieldPut(QStringLiteral("TB_USER"), xb::Value(user));
+                const bool stored = tbdm.FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId)) &&
+                                    (hadOld || (tbdm.FieldPut(QStringLiteral("MODEL_NAME"), xb::Value(modelName)) &&
+                                                tbdm.FieldPut(QStringLiteral("TB_USER"), xb::Value(user)))) &&
+                                    tbdm.Commit();
+                if (!stored) {
+                    // Checked before the run; another program may have changed TBDM since.
+                    const QString why = tbdm.ErrorText();
+                    tbdm.Refresh();
+                    MV_LogFile log(QStringLiteral("KV2TBDM.LOG"), true);
+                    log.WriteDateTime(QStringLiteral("TBDM nicht gespeichert: ") + why);
+                    log.Close();
+                    gui::ModalSeam::instance().messageBox(
+                        this, QStringLiteral("Fehler!"),
+                        QStringLiteral("Das Darstellungsmodell ist in Topobase gespeichert, ich kann es aber nicht in "
+                                       "TBDM eintragen!\n(") +
+                            why + u')',
+                        gui::MB_OK | gui::MB_ICONSTOP);
                 }
-                tbdm.Commit();
             }
             tbdm.Close();
         }

@@ -346,6 +346,32 @@ TEST_P(DisplayModel, AStoreSharedWithAnotherInstallationKeepsItsModels) {
     EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), 3 + 1 + definitions);
 }
 
+// The model's name must fit TBDM whole, or the store would keep a model no row of TBDM names:
+// the edit takes the field's width, and a name with a character TBDM cannot store is refused
+// before anything in the store changes.
+TEST_P(DisplayModel, AModelNameTBDMCannotHoldIsRefusedBeforeTheStoreChanges) {
+    generate(table("KVNT.DBF"));
+    const int models = value("select count(*) from TB_DISPLAY_MODEL").toInt();
+    const int definitions = value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt();
+    ASSERT_EQ(models, 1);
+    gui::ModalScript script;
+    wdlgTBDA d(nullptr, table("KVNT.DBF"), password_);
+    auto* name = d.findChild<QLineEdit*>("sleName");
+    EXPECT_EQ(name->maxLength(), dbTBDM::kNameWidth);
+    name->setText(QString::fromUtf16(u"Modell \u0141\u00f3d\u017a"));
+    d.findChild<QPushButton*>("pbStart")->click();
+    const auto boxes = script.requests(gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Fehler!");
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf16(u"\"\u0141\" kann im Feld MODEL_NAME (L\u00e4nge 100)")))
+        << qPrintable(boxes[0].text);
+    EXPECT_TRUE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL").toInt(), models);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), definitions);
+    dbTBDM tbdm;
+    EXPECT_EQ(tbdm.Count(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, DisplayModel, testing::everyBackend(), testing::backendName);
 
 class DisplayModelDialog : public ::testing::Test {

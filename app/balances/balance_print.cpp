@@ -82,7 +82,12 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
         const int pos = table.FieldPos(QStringLiteral("FLAECHE"));
         const int d = pos > 0 ? table.DbStruct()[static_cast<size_t>(pos - 1)].decimals : 0;
         const double divisor = kind == BalanceKind::Areas ? 10000.0 : kind == BalanceKind::Lengths ? 1000.0 : 0.0;
-        auto put = [&out](const char* field, const QString& text) { out.FieldPut(field, Value(text)); };
+        // A value the print table refuses keeps the row from being saved: the print ends with
+        // the reason (ErrorText) rather than showing a row with a blank where the value was.
+        bool refused = false;
+        auto put = [&out, &refused](const char* field, const QString& text) {
+            if (!refused && !out.FieldPut(field, Value(text))) refused = true;
+        };
         auto trimmed = [&table](const char* field) { return table.FieldGetTrim(QString::fromLatin1(field)).trimmed(); };
         // The page's table back on its first row, as every end of the print leaves it.
         auto giveUp = [&](const QString& reason) {
@@ -94,7 +99,7 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
         // A row that cannot be added (a full disk) ends the print: the values meant for it
         // would otherwise go into the row before.
         auto appended = [&out] { return out.Append(); };
-        auto saved = [&out] { return out.SaveRecord(); };
+        auto saved = [&out, &refused] { return !refused && out.SaveRecord(); };
         table.SuspendNotification();
         const int total = static_cast<int>(table.RecCount());
         int done = 0;
@@ -173,12 +178,12 @@ std::unique_ptr<BalancePrint> BalancePrint::forSchema(QWidget* owner, const QStr
     }
     {
         MyServer out(dir + QStringLiteral("FLPR"), false);
-        for (const QString& line : levelledLines) {
-            out.Append();
-            out.FieldPut("F", Value(line.left(250)));
-            out.SaveRecord();
-        }
-        if (!out.Commit()) {
+        bool written = out.Used();
+        // A line is cut to the print's width on purpose; a refusal (a character the table
+        // cannot store) ends the print with its reason.
+        for (const QString& line : levelledLines)
+            if (written) written = out.Append() && out.FieldPut("F", Value(line.left(250))) && out.SaveRecord();
+        if (!written || !out.Commit()) {
             print->error_ = out.ErrorText();
             return print;
         }

@@ -33,6 +33,12 @@ Status dropped(MyServer& table) {
 
 QString key(const QString& name) { return Upper(RTrim(name)); }
 
+QString blankGroupName() {
+    return QStringLiteral(
+        "Bitte geben Sie einen Namen für die Gruppe ein!\r\n"
+        "Ein Name aus Leerzeichen kann nicht übernommen werden.");
+}
+
 }  // namespace
 
 Result<int> newSchemaNumber(dbAutoInc* counter) {
@@ -59,6 +65,8 @@ Status appendSchemaRow(MyServer& schemas, int number, const QString& name) {
 Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& element) {
     const int width = fieldWidth(elements, QStringLiteral("NAME"));
     QString stored = RTrim(element.name);
+    // A group without a name has no key its areas could name as their parent.
+    if (element.art == 0 && stored.trimmed().isEmpty()) return Status::failure(blankGroupName());
     if (element.art == 1) {
         if (width > 0) stored = stored.left(width);
     } else if (stored.size() > width) {
@@ -80,7 +88,9 @@ Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& 
 Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter) {
     std::set<QString> names{key(schema.root)};
     for (const SchemaGroup& group : schema.groups)
-        if (!names.insert(key(group.name)).second)
+        if (RTrim(group.name).trimmed().isEmpty())
+            return Result<int>::failure(blankGroupName());
+        else if (!names.insert(key(group.name)).second)
             return Result<int>::failure(
                 QStringLiteral("Der Name \"%1\" ist in diesem Flächenbilanzschema schon vergeben!")
                     .arg(RTrim(group.name)));

@@ -7,7 +7,7 @@
 // and the parent's name in upper case in PARENTNAME. Every row is saved and committed at once.
 // A value that does not fit its field is refused with the German reason and no row is left
 // behind, except an area's NAME (code, blank, the designation's name), which is stored as far as
-// it fits: an area is found by its code.
+// it fits: an area is found by its code. The root's or a group's name of blanks only is refused.
 #pragma once
 
 #include "platform/base/result.h"

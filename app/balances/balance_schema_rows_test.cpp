@@ -83,6 +83,8 @@ TEST_F(BalanceSchemaRows, AWholeSchemaIsWrittenAsTheEditorWritesItOnce) {
 TEST_F(BalanceSchemaRows, ASchemaThatCannotBeWrittenWholeLeavesNoSchema) {
     BalanceSchema twice = plan();
     twice.groups[1].name = QStringLiteral("BAULAND");
+    BalanceSchema blank = plan();
+    blank.groups[1].name = QStringLiteral("   ");
     BalanceSchema tooLong = plan();
     tooLong.groups[1].name = QString(101, u'G');
     dbAutoInc full;
@@ -99,6 +101,8 @@ TEST_F(BalanceSchemaRows, ASchemaThatCannotBeWrittenWholeLeavesNoSchema) {
     } cases[] = {
         {"a group named twice", twice, counter_.get(),
          "Der Name \"BAULAND\" ist in diesem Flächenbilanzschema schon vergeben!"},
+        {"a group named with blanks only", blank, counter_.get(),
+         "Bitte geben Sie einen Namen für die Gruppe ein!\r\nEin Name aus Leerzeichen kann nicht übernommen werden."},
         {"no counter", plan(), nullptr, "Ich kann keine neue Nummer für das Flächenbilanzschema vergeben."},
         {"a closed counter", plan(), &closed, "Ich kann keine neue Nummer für das Flächenbilanzschema vergeben."},
         {"a number the keys cannot hold", plan(), &full,

@@ -320,6 +320,32 @@ TEST_F(DefinitionEditor, AGroupNameLongerThanItsFieldIsRefused) {
     EXPECT_EQ(definitionRows().size(), 1u);
 }
 
+// Every group name the field cannot hold as typed is refused with a box, and no row is written.
+TEST_F(DefinitionEditor, AGroupNameOfBlanksOrOutsideTheCodePageIsRefused) {
+    const struct {
+        const char* family;
+        QString name;
+        QString box;
+    } cases[] = {
+        {"blanks only", QStringLiteral("   "), QStringLiteral("Bitte geben Sie einen Namen für die Gruppe ein!")},
+        {"outside the code page", QString::fromUtf16(u"Grün → Süd"), QString::fromUtf16(u"Zeichen \"→\"")},
+        {"too long", QString(101, QLatin1Char('G')), QStringLiteral("länger als 100 Zeichen")},
+    };
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        select(w, QStringLiteral("SUMME"));
+        ModalScript script;
+        answerName(script, c.name);
+        w.NEUEGRUPPE();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(c.box)) << qPrintable(boxes[0].text);
+        EXPECT_EQ(definitionRows().size(), 1u) << "only the root";
+    }
+}
+
 // A schema number the element keys cannot hold (STR(BIL_NR,3)) is refused before a schema is
 // written: 0 would never be deletable, from 1000 on every key reads "***".
 TEST_F(DefinitionEditor, ASchemaNumberTheKeysCannotHoldIsRefused) {

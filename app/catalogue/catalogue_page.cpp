@@ -2,6 +2,7 @@
 
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_obj_verw.h"
+#include "platform/xbase/field_fit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -137,31 +138,66 @@ dbObjVerw* CataloguePage::BoundTable() const {
     return table.Used() ? &table : nullptr;
 }
 
-void CataloguePage::WriteField(QWidget* control) {
+bool CataloguePage::WriteField(QWidget* control) {
     platform::gui::DataServer* server = Server();
-    if (!server || !control || ReadOnly())
-        return;
+    if (!server || !control || ReadOnly()) return false;
     const int pos = server->FieldPos(control->objectName());
-    if (pos == 0)
-        return;
+    if (pos == 0) return false;
+    bool put = true;
     if (auto* e = qobject_cast<QLineEdit*>(control))
-        server->FieldPut(pos, e->text());
+        put = server->FieldPut(pos, e->text());
     else if (auto* t = qobject_cast<QPlainTextEdit*>(control))
-        server->FieldPut(pos, t->toPlainText());
+        put = server->FieldPut(pos, t->toPlainText());
     else if (auto* c = qobject_cast<QCheckBox*>(control)) {
         const catalogue::RecordField* f = catalogue::recordField(control->objectName());
         if (f && f->type == 'C')
-            server->FieldPut(pos, c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            put = server->FieldPut(pos, c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         else
-            server->FieldPut(pos, c->isChecked());
+            put = server->FieldPut(pos, c->isChecked());
     } else if (auto* b = qobject_cast<QComboBox*>(control))
-        server->FieldPut(pos, b->currentText());
+        put = server->FieldPut(pos, b->currentText());
+    if (!put) RefusedPut(server->ErrorText());
+    return put;
 }
 
-void CataloguePage::PutFormValue(const QString& field, const QString& value) {
+bool CataloguePage::PutFormValue(const QString& field, const QString& value) {
     platform::gui::DataServer* server = Server();
-    if (!server || ReadOnly()) return;
-    if (const int pos = server->FieldPos(field)) server->FieldPut(pos, value);
+    if (!server || ReadOnly()) return false;
+    const int pos = server->FieldPos(field);
+    if (pos == 0) return false;
+    if (server->FieldPut(pos, value)) return true;
+    RefusedPut(server->ErrorText());
+    return false;
+}
+
+void CataloguePage::BindEditToField(QWidget* control, const QString& field) {
+    const catalogue::RecordField* f = catalogue::recordField(field);
+    if (!f) return;
+    QWidget* edit = control;
+    if (auto* combo = qobject_cast<QComboBox*>(control)) edit = combo->lineEdit();
+    platform::gui::bindEditLength(edit, platform::xbase::editLength({f->name, f->type, f->length, f->decimals}));
+}
+
+void CataloguePage::RefusedPut(const QString& reason) {
+    const QPointer<CataloguePage> alive(this);
+    QWidget* owner = Host().HostWindow();
+    platform::gui::reportRefusedPut(owner ? owner : this, QStringLiteral("Objektverwaltung"), reason);
+    // The box's loop serves other calls: the page shows again what the record holds, with
+    // the refused entry gone; a memo keeps its typing to be mended.
+    if (!alive || !Server()) return;
+    loading_ = true;
+    for (QLineEdit* edit : Surface()->findChildren<QLineEdit*>()) {
+        const int pos = edit->objectName().isEmpty() ? 0 : Server()->FieldPos(edit->objectName());
+        if (pos == 0) continue;
+        const QVariant value = Server()->FieldGet(pos);
+        if (value.typeId() != QMetaType::QString) continue;  // only texts are refused as typed
+        QString stored = value.toString();
+        while (stored.endsWith(u' ')) stored.chop(1);
+        if (edit->text() != stored) edit->setText(stored);
+    }
+    if (BoundTable()) loaded_ = LoadFromRecord();
+    loading_ = false;
+    ControlCheck();
 }
 
 void CataloguePage::ConnectFieldEdits() {

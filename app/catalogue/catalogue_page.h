@@ -29,7 +29,9 @@
 // like a field shows that field (the window's binding keeps every page's field controls current)
 // and, while the page is bound, writes an edit into the record buffer at once (line edits, check
 // boxes, combo boxes; WriteField for others). Controls with other names are loaded by the page
-// from BoundTable() in LoadFromRecord and written by its own handlers with BoundTable()->FieldPut.
+// from BoundTable() in LoadFromRecord and written by its own handlers with PutFormValue or
+// pages::putField. Every edit bound to a field takes the field's width; a value the table
+// refuses is told in one box (RefusedPut) and the page shows the record's value again.
 // A yes/no field ("1"/"0", only "1" is yes) is best shown by a check box of another name that
 // LoadFromRecord sets with dbObjVerw::IsYes: the binding by name reads a blank as checked. A
 // check box named like a text field writes "1" or "0". A memo (a multi-line edit named like a
@@ -105,8 +107,18 @@ public:
     // The window's table while the page is bound and the table is open; else none.
     dbObjVerw* BoundTable() const;
 
-    // Writes a field-named control's value into the record buffer (while bound).
-    void WriteField(QWidget* control);
+    // Writes a field-named control's value into the record buffer (while bound). A value the
+    // table refuses is told (RefusedPut) and answers false.
+    bool WriteField(QWidget* control);
+
+    // The one way a page tells of a value the table did not take: a box owned by the window
+    // with the table's reason (it names the field and its width, or the character the table
+    // cannot store); then the page shows again what the record holds.
+    void RefusedPut(const QString& reason);
+
+    // An edit (or an editable combo box) of another name that writes `field` takes the field's
+    // width, as the edits named like their field do.
+    static void BindEditToField(QWidget* control, const QString& field);
 
     // Connects every field-named control so that an edit reaches the record buffer while the
     // page is bound; the window runs it once after the page is built.
@@ -136,9 +148,10 @@ protected:
     virtual void ControlCheck() {}
     // The data window's own handling of a table notification.
     void baseNotify(int code) { MySubDataWindow::Notify(code); }
-    // Puts a value into a field of the bound form, as an edit of the user would; nothing when
-    // the page is unbound or read-only, or the table has no such field.
-    void PutFormValue(const QString& field, const QString& value);
+    // Puts a value into a field of the bound form, as an edit of the user would; nothing (false)
+    // when the page is unbound or read-only, or the table has no such field. A refusal is told
+    // (RefusedPut) and answers false.
+    bool PutFormValue(const QString& field, const QString& value);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -79,8 +79,7 @@ void CatalogueRecordCommands::PBDRAW(wdtaObjVerw& window) {
 
 bool CatalogueRecordCommands::saveBuffer(wdtaObjVerw& window, bool markUserChange) {
     dbObjVerw& table = window.Table();
-    if (markUserChange) table.FieldPut("USERMOD", platform::xbase::Value(true));
-    if (!table.SaveRecord()) {
+    if ((markUserChange && !table.FieldPut("USERMOD", platform::xbase::Value(true))) || !table.SaveRecord()) {
         window.setModified(true);
         const QString why = table.ErrorText();
         WarningBox(
@@ -196,7 +195,16 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
                        QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + table.ErrorText() + u')');
         } else {
             window.setTreeRebuild(true);
-            (void)table.FieldPut("CODE_NR", code);  // CodeFits() said it fits
+            if (!table.FieldPut("CODE_NR", dbObjVerw::StoredCode(code))) {
+                // No row without its code: the pending new record is dropped.
+                const QString why = table.ErrorText();
+                table.Refresh();
+                window.setTreeRebuild(false);
+                WarningBox(&window, kNewCaption,
+                           QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + why + u')');
+                buffer.clear();
+                return;
+            }
             if (buffer.size() == std::size_t(table.FCount())) {
                 // A copied or imported value the field cannot hold whole stays out of the new
                 // record; the record is not saved with it cut.
@@ -292,7 +300,7 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
         return;
     }
     table.GoTo(recno);
-    if (!table.FieldPut("CODE_NR", code)) {
+    if (!table.FieldPut("CODE_NR", dbObjVerw::StoredCode(code))) {
         WarningBox(&window, caption, table.ErrorText());
         return;
     }

@@ -867,7 +867,8 @@ TEST_F(DesignationArchive, ACodeThatDoesNotFitItsFieldIsRefusedWhereverItComesFr
              h.window->PBNEU();
          },
          QString::fromUtf16(u"Die Schlüsselnummer 0511\u0416 kann nicht gespeichert werden.\n"
-                            u"Das Zeichen \"\u0416\" kann im Feld CODE_NR nicht gespeichert werden.\n"
+                            u"Das Zeichen \"\u0416\" kann im Feld CODE_NR (Länge 10) nicht gespeichert werden: "
+                            u"die Tabelle kennt nur die Zeichen von Windows-1252.\n"
                             u"Wollen Sie die Eingabe wiederholen?")},
         {"Ändern...",
          [&](ModalScript& s) {
@@ -895,6 +896,79 @@ TEST_F(DesignationArchive, ACodeThatDoesNotFitItsFieldIsRefusedWhereverItComesFr
         EXPECT_EQ(h.countOnDisk(QStringLiteral("0511012345")), 1);
         EXPECT_EQ(h.countOnDisk(QStringLiteral("01120")), 1);
     }
+}
+
+TEST_F(DesignationArchive, ACodeTypedOrBroughtWithBlanksIsStoredTrimmedAtEveryEntry) {
+    h.open();
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/out/");
+    {
+        ASSERT_TRUE(
+            platform::xbase::Table::create(dir + QStringLiteral("BLANK.DBF"),
+                                           {{"CODE_NR", 'C', 10, 0}, {"TYPUS", 'C', 60, 0}, {"LEGSATZUNG", 'M', 10, 0}})
+                .ok());
+        auto archive = platform::xbase::Table::open(dir + QStringLiteral("BLANK.DBF"));
+        ASSERT_TRUE(archive.ok()) << qPrintable(archive.message());
+        ASSERT_TRUE((*archive)->append().ok());
+        ASSERT_TRUE((*archive)->fieldPut("CODE_NR", platform::xbase::Value(QStringLiteral(" 07003"))).ok());
+        ASSERT_TRUE((*archive)->fieldPut("TYPUS", platform::xbase::Value(QStringLiteral("aus dem Archiv"))).ok());
+        ASSERT_TRUE((*archive)->close().ok());
+        ASSERT_TRUE(platform::zip::writeArchive({QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")},
+                                                dir + QStringLiteral("blank.FED"),
+                                                {dir + QStringLiteral("BLANK.DBF"), dir + QStringLiteral("BLANK.FPT")})
+                        .ok());
+    }
+    // The codes as stored, blanks and all.
+    const auto storedCodes = [&] {
+        MyServer t(platform::fs::windowsPath(h.tablePath()), true, true);
+        QStringList codes;
+        for (t.GoTop(); !t.EoF(); t.Skip())
+            if (!t.Deleted()) codes << t.FieldGet("CODE_NR").textValue();
+        return codes;
+    };
+    struct Case {
+        const char* site;
+        std::function<void(ModalScript&)> run;
+        const char* code;  // what the catalogue must hold afterwards, blank-padded to the width
+    };
+    const Case cases[] = {
+        {"Neu...",
+         [&](ModalScript& s) {
+             s.push(typed(QStringLiteral(" 0511012345")));
+             h.window->PBNEU();
+         },
+         "0511012345"},
+        {"Ändern...",
+         [&](ModalScript& s) {
+             h.go(QStringLiteral("01120"));
+             s.push(typed(QStringLiteral("  01121")));
+             h.window->PBCHANGECODE();
+         },
+         "01121     "},
+        {"import",
+         [&](ModalScript& s) {
+             s.push(ModalAnswer::file(target(QStringLiteral("blank.FED"))));
+             h.window->PBIMPORT();
+         },
+         "07003     "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        ModalScript script;
+        c.run(script);
+        const QStringList codes = storedCodes();
+        EXPECT_TRUE(codes.contains(QString::fromUtf8(c.code))) << qPrintable(codes.join(u'|'));
+        for (const QString& code : codes) EXPECT_FALSE(code.startsWith(u' ')) << qPrintable(code);
+        // The designation is reached again by its code.
+        EXPECT_TRUE(h.window->Table().SeekCode(QString::fromUtf8(c.code)));
+    }
+    // A second entry of the same code, with a blank before it, is the same designation.
+    ModalScript script;
+    script.push(typed(QStringLiteral(" 07003"))).pushButton(gui::IDNO);
+    const std::uint32_t before = h.recordsOnDisk();
+    h.window->PBNEU();
+    EXPECT_EQ(h.recordsOnDisk(), before);
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.contains(QStringLiteral("bereits vorhanden")));
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ platform::Status dbObjVerw::CodeFits(const QString& code) const {
     const int pos = FieldPos(catalogue::kCodeNr);
     if (pos < 1) return platform::Status::failure(QStringLiteral("Die Tabelle hat kein Feld CODE_NR."));
     const platform::xbase::FieldDef field = DbStruct()[std::size_t(pos - 1)];
-    const QString trimmed = code.trimmed();
+    const QString trimmed = StoredCode(code);
+    if (trimmed.isEmpty())
+        return platform::Status::failure(QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!"));
     if (platform::xbase::textExceeds(trimmed, field.length))
         return platform::Status::failure(
             QStringLiteral("Die Schlüsselnummer %1 ist zu lang: das Feld CODE_NR fasst höchstens %2 Zeichen.")
@@ -82,6 +84,8 @@ platform::Status dbObjVerw::CodeFits(const QString& code) const {
                                              .arg(trimmed, held.message()));
     return platform::Status::success();
 }
+
+QString dbObjVerw::StoredCode(const QString& code) { return code.trimmed(); }
 
 QString dbObjVerw::CurrentCode() const {
     return EoF() ? QString() : FieldGetTrim(catalogue::kCodeNr).trimmed();

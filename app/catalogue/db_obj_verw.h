@@ -47,8 +47,13 @@ public:
     // Whether `code`, trimmed, can be stored whole in this table's CODE_NR: no longer than the
     // field and every character in the table's code page. A code that does not fit would be
     // sought whole, not found, and then stored cut beside the designation that has the cut code.
-    // The failure's text names the field's width.
+    // The failure's text names the field's width. An empty code (blanks only) is refused too.
     platform::Status CodeFits(const QString& code) const;
+
+    // A code as every entry stores it (new, change, copy, archive import, profile join): without
+    // leading or trailing blanks, so that SeekCode and the order find it. A code stored with a
+    // leading blank would sort apart and be sought in vain, and the next entry would duplicate it.
+    static QString StoredCode(const QString& code);
 
     // The code of the current record, trimmed; empty at the end of the table.
     QString CurrentCode() const;

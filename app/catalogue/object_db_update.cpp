@@ -31,9 +31,13 @@ bool isAltCode(const QString& name) {
     return name.trimmed().toUpper() == catalogue::kAltCode;
 }
 
+// A master value the profile's field cannot hold leaves the profile's value as it was and is
+// logged: the update goes on with the other fields.
 void putField(MyServer& profile, const QString& name, const Value& value) {
-    if (profile.FieldPos(name) > 0 && !isAltCode(name))
-        profile.FieldPut(name, value);
+    if (profile.FieldPos(name) > 0 && !isAltCode(name) && !profile.FieldPut(name, value))
+        LOGGING(QStringLiteral("Objektprofil %1: %2 %3 nicht übernommen: %4")
+                    .arg(profile.FullPath(), profile.FieldGetTrim(catalogue::kCodeNr).trimmed(), name,
+                         profile.ErrorText()));
 }
 
 // The master fields of which the profile table has no field whose name begins with theirs
@@ -188,8 +192,11 @@ void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, U
     profile->GoTop();
     if (release14 && hasAltCode) {
         for (RecordWalk walk(*profile, RecordWalk::FromTop); walk.more(); walk.next()) {
-            profile->FieldPut(catalogue::kAltCode, profile->FieldGet(catalogue::kCodeNr));
-            profile->SaveRecord();
+            if (!profile->FieldPut(catalogue::kAltCode, profile->FieldGet(catalogue::kCodeNr)) ||
+                !profile->SaveRecord()) {
+                logProfile(file, QStringLiteral("ALT_CODE nicht gesetzt: ") + profile->ErrorText());
+                profile->Refresh();
+            }
         }
     }
     for (const auto& order : catalogue::catalogueOrders(profile->DbStruct()))

@@ -3,6 +3,7 @@
 #include "app/catalogue/db_obj_verw.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
+#include "platform/xbase/seek_key.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <map>
 #include <vector>
 
 namespace marovelion {
@@ -124,34 +126,59 @@ Status joinObjectProfiles(const QString& sourceName, const QString& targetName, 
     for (int n = 1; n <= target.FCount(); ++n)
         if (const int at = source.FieldPos(target.FieldName(n)); at > 0) common.emplace_back(n, at);
 
+    // The target's rows by the key of the catalogue's order, trimmed: a code the target holds
+    // with a leading blank is the same designation, not a new one. Rows the join appends join
+    // the map, so a code the source holds twice is appended once.
+    std::map<QString, std::uint32_t> rows;
+    const auto keyOf = [](const QString& code) { return platform::xbase::SeekKey(dbObjVerw::StoredCode(code)); };
+    for (RecordWalk walk(target, RecordWalk::FromTop); walk.more(); walk.next())
+        rows.emplace(keyOf(target.FieldGetTrim("CODE_NR")), target.RecNo());
+    const int codePos = target.FieldPos(QStringLiteral("CODE_NR"));
+
     const std::uint32_t total = source.Count();
     std::uint32_t done = 0;
     QString why;
     for (RecordWalk walk(source, RecordWalk::FromTop); walk.more(); walk.next()) {
-        const QString code = source.FieldGetTrim("CODE_NR").trimmed();
+        const QString code = dbObjVerw::StoredCode(source.FieldGetTrim("CODE_NR"));
+        const auto row = code.isEmpty() ? rows.end() : rows.find(keyOf(code));
         bool copy = false;
-        if (!target.SeekCode(code)) {
+        if (code.isEmpty()) {
+            // A row without a code can be reached by nothing: it is not brought over.
+        } else if (row == rows.end()) {
             if (!target.Append()) {
                 why = target.ErrorText();
                 break;
             }
             copy = true;
         } else if (takeUserChanges && source.FieldGet("USERMOD").logicalValue()) {
+            if (!target.GoTo(row->second)) {
+                why = target.ErrorText();
+                break;
+            }
             Overwritten before{target.RecNo(), {}};
             for (int n = 1; n <= target.FCount(); ++n) before.values.push_back(target.FieldGet(n));
             overwritten.push_back(std::move(before));
             copy = true;
         }
         if (copy) {
-            for (const auto& [to, from] : common) target.FieldPut(to, source.FieldGet(from));
             const bool isNew = target.RecNo() > target.RecCount();
-            if (!target.SaveRecord()) {
-                why = target.ErrorText();
+            for (const auto& [to, from] : common) {
+                const Value value = to == codePos ? Value(code) : source.FieldGet(from);
+                if (!target.FieldPut(to, value)) {
+                    why = QStringLiteral("Festsetzung %1: %2").arg(code, target.ErrorText());
+                    break;
+                }
+            }
+            if (why.isEmpty() && !target.SaveRecord()) why = target.ErrorText();
+            if (!why.isEmpty()) {
                 if (!isNew) overwritten.pop_back();
                 target.Refresh();
                 break;
             }
-            if (isNew) appended.push_back(target.RecNo());
+            if (isNew) {
+                appended.push_back(target.RecNo());
+                rows.emplace(keyOf(code), target.RecNo());
+            }
         }
         ++done;
         if (progress && total > 0) progress(int(std::uint64_t(done) * 100 / total));
@@ -160,8 +187,11 @@ Status joinObjectProfiles(const QString& sourceName, const QString& targetName, 
     if (!why.isEmpty()) {
         for (auto it = overwritten.rbegin(); it != overwritten.rend(); ++it) {
             target.GoTo(it->recno);
-            for (int n = 1; n <= target.FCount(); ++n) target.FieldPut(n, it->values[std::size_t(n - 1)]);
-            static_cast<void>(target.SaveRecord());
+            // The values were the row's own a moment ago: the field holds them.
+            bool restored = true;
+            for (int n = 1; n <= target.FCount(); ++n)
+                restored = target.FieldPut(n, it->values[std::size_t(n - 1)]) && restored;
+            if (!restored || !target.SaveRecord()) why += QStringLiteral("\n") + target.ErrorText();
         }
         for (std::uint32_t recno : appended) {
             target.GoTo(recno);

@@ -2,8 +2,10 @@
 // another. A code the target lacks is appended with every field both tables have; a code both
 // have is overwritten only with "Bei vorhandenen Festsetzungen Benutzeränderungen aus dem
 // Quellprofil übernehmen" checked and only where the source row carries USERMOD. Codes compare
-// whole (trimmed, upper-cased), so a row is never appended twice, not even when the source
-// holds its code twice.
+// by the key of the catalogue's order over the trimmed code (the engine's Upper), on both
+// sides, so a row is never appended twice, not even when the source holds its code twice or
+// the target holds it with a leading blank. A code is stored trimmed; a source row without a
+// code is not brought over. A value the target refuses ends the join as a failed write does.
 //
 // The join runs under a file lock of the target. When a write fails half-way, the rows changed so
 // far get their old values back and the rows appended so far are deleted again, so the target

@@ -152,6 +152,48 @@ TEST_F(ProfileJoin, AppendsWhatTheTargetLacksAndOverwritesOnlyUserChangesOnReque
     }
 }
 
+TEST_F(ProfileJoin, CodesMeetByTheOrdersKeyTrimmedAndACodelessRowIsNotBroughtOver) {
+    // Rows as another engine or an old program may have left them: codes with blanks before
+    // them, in lower case, and a row without a code.
+    const auto add = [&](const QString& table, const QString& code, const QString& typus) {
+        auto t = platform::xbase::Table::open(data.dataDir() + u'/' + table + QStringLiteral(".DBF"));
+        ASSERT_TRUE(t.ok()) << qPrintable(t.message());
+        ASSERT_TRUE((*t)->append().ok());
+        ASSERT_TRUE((*t)->fieldPut("CODE_NR", platform::xbase::Value(code)).ok());
+        ASSERT_TRUE((*t)->fieldPut("TYPUS", platform::xbase::Value(typus)).ok());
+        ASSERT_TRUE((*t)->close().ok());
+    };
+    add(QStringLiteral("KVNT0002"), QStringLiteral(" 05120"), QStringLiteral("Schule im Ziel"));
+    add(QStringLiteral("KVNT0002"), QStringLiteral("wa1"), QStringLiteral("klein im Ziel"));
+    struct Source {
+        const char* code;
+        const char* family;
+    };
+    for (const Source& c : {Source{"", "empty"}, Source{"   ", "blanks only"}, Source{" 01120", "leading blank"},
+                            Source{"WA1", "upper case"}, Source{" 07001", "leading blank, new"}})
+        add(QStringLiteral("KVNT0001"), QString::fromUtf8(c.code), QString::fromUtf8(c.family));
+    // The target's codes as stored.
+    const auto codes = [&] {
+        MyServer t(platform::fs::windowsPath(data.dataDir() + QStringLiteral("/KVNT0002.DBF")), true, true);
+        QStringList stored;
+        for (t.GoTop(); !t.EoF(); t.Skip())
+            if (!t.Deleted()) stored << t.FieldGet("CODE_NR").textValue().trimmed();
+        stored.sort();
+        return stored;
+    };
+    // Run twice: a second run finds everything the first brought over.
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const platform::Status s = joinObjectProfiles(QStringLiteral("KVNT0001"), QStringLiteral("KVNT0002"), false);
+        ASSERT_TRUE(s.ok()) << qPrintable(s.message());
+        EXPECT_EQ(codes(), (QStringList{"01110", "01120", "05110", "05120", "07001", "99000", "wa1"}));
+    }
+    MyServer t(platform::fs::windowsPath(data.dataDir() + QStringLiteral("/KVNT0002.DBF")), true, true);
+    for (t.GoTop(); !t.EoF(); t.Skip())
+        if (t.FieldGet("TYPUS").textValue().trimmed() == QStringLiteral("leading blank, new"))
+            EXPECT_EQ(t.FieldGet("CODE_NR").textValue(), QStringLiteral("07001     ")) << "stored trimmed";
+}
+
 TEST_F(ProfileJoin, AJoinThatRunsOutOfDiskLeavesTheTargetAsItWas) {
     const Rows before = rowsOf(data.dataDir(), QStringLiteral("KVNT0002"));
     int failures = 0;

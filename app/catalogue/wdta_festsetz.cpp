@@ -34,31 +34,38 @@ WDTAFESTSETZ::WDTAFESTSETZ(MYSHELLWINDOW& shell, CommandSink sink)
 
 bool WDTAFESTSETZ::HasObjectIds() const { return Server().Used() && Server().FieldPos(QStringLiteral("OBJ_ID")) != 0; }
 
-void WDTAFESTSETZ::saveCurrentRow() {
+bool WDTAFESTSETZ::saveCurrentRow() {
     MyServer& table = Server();
-    if (!table.Used() || table.EoF()) return;
+    if (!table.Used() || table.EoF()) return true;
     const std::uint32_t row = table.RecNo();
     if (table.RLock()) {
         // A successful lock replaces the one this window held before.
         if (locked_ != 0 && locked_ != row) (void)table.Unlock(locked_);
         locked_ = row;
-        WriteControls();
-        (void)table.Commit();
+        if (const platform::Status written = WriteControls(); !written.ok()) {
+            platform::gui::reportRefusedPut(this, QStringLiteral("Änderungen speichern"), written.message());
+            return false;
+        }
+        if (!table.Commit())
+            platform::gui::WarningBox(
+                this, QStringLiteral("Änderungen speichern"),
+                QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") + table.ErrorText() + u')');
     } else {
         platform::gui::WarningBox(this, QStringLiteral("Änderungen speichern"),
                                   QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
     }
+    return true;
 }
 
 WDTAFESTSETZ& WDTAFESTSETZ::VIEWAS(DataView view) {
-    saveCurrentRow();
+    if (!saveCurrentRow()) return *this;  // the refused entry stays in the form to be mended
     ViewAs(view);
     if (view == DataView::Browse) NotifyBrowser(platform::gui::NOTIFYFILECHANGE);
     return *this;
 }
 
 bool WDTAFESTSETZ::QUERYCLOSE() {
-    saveCurrentRow();
+    if (!saveCurrentRow()) return false;
     (void)Server().Unlock(0);
     locked_ = 0;
     return true;

@@ -6,7 +6,8 @@
 // save the current row first: under the row's lock the form's values are committed; the lock
 // stays until the next save locks another row or the window closes. A refused lock gives the
 // warning "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"; the switch or
-// the close goes on.
+// the close goes on. An entry the table refuses writes nothing of the form: one box names the
+// field and its width, and the view stays (the window stays open) for the entry to be mended.
 //
 // DDEOBJZEIG ("&Elemente anzeigen") sends the CAD program the LISP call (C:OBZEIG "<id>") with
 // the current row's OBJ_ID, trimmed, as an escaped LISP string. An identifier that no quoting
@@ -52,7 +53,8 @@ protected:
     void Closing() override;
 
 private:
-    void saveCurrentRow();
+    // False when the table refused an entry of the form (the user was told; nothing written).
+    bool saveCurrentRow();
 
     CommandSink sink_;
     std::uint32_t locked_ = 0;

@@ -437,10 +437,20 @@ void wdtaObjVerw::ButtonClick(QPushButton* b) {
 }
 
 void wdtaObjVerw::EditChange(QWidget* control) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        source_->FieldPutByName(edit->objectName(), edit->text());
-        modified_ = true;
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    if (!edit) return;
+    if (!source_->FieldPutByName(edit->objectName(), edit->text())) {
+        // The name stays as stored; the box's loop may close the window.
+        const QPointer<wdtaObjVerw> alive(this);
+        const QPointer<QLineEdit> field(edit);
+        platform::gui::reportRefusedPut(this, QStringLiteral("Objektverwaltung"), source_->ErrorText());
+        if (!alive || !field || !table_->Used()) return;
+        QString stored = source_->FieldGetByName(field->objectName()).toString();
+        while (stored.endsWith(u' ')) stored.chop(1);
+        field->setText(stored);
+        return;
     }
+    modified_ = true;
     if (control == oDCTYPUS)
         treeRebuild_ = true;
 }

@@ -5,6 +5,7 @@
 #include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
+#include "platform/xbase/codepage.h"
 
 namespace marovelion {
 
@@ -16,9 +17,16 @@ const QString kForbidden = QStringLiteral("\\/:*?\"<>|");
 
 // Why `component` cannot be the name of a directory; empty when it can.
 QString componentFault(const QString& component) {
-    for (QChar c : component) {
+    for (qsizetype i = 0; i < component.size(); ++i) {
+        const QChar c = component.at(i);
         if (c.unicode() < 0x20) return QStringLiteral("enthält ein Steuerzeichen");
         if (kForbidden.contains(c)) return QStringLiteral("enthält das Zeichen %1").arg(c);
+        // The register stores names and paths in Windows-1252: a character it has no byte for
+        // would come back as "?" and name another directory.
+        unsigned char byte = 0;
+        if (!platform::xbase::windows1252Byte(c, &byte))
+            return QStringLiteral("enthält das Zeichen \"%1\", das die Projekttabelle nicht speichern kann")
+                .arg(component.mid(i, c.isHighSurrogate() && i + 1 < component.size() ? 2 : 1));
     }
     if (component == u"." || component == u"..") return QStringLiteral("darf nicht \"%1\" sein").arg(component);
     if (component.endsWith(u'.')) return QStringLiteral("darf nicht auf einen Punkt enden");

@@ -5,9 +5,9 @@
 // PROJEKT_PFAD of the preferences, as base + name + "\CAD", and the others as its siblings.
 //
 // Checks. A project name that a directory name cannot hold (\ / : * ? " < > |, control
-// characters, "." or "..", a trailing dot) is refused with a German text before anything is
-// proposed or made; so is a directory path with such a component or a ".." step, so that the
-// register creates directories only where the paths plainly say.
+// characters, a character Windows-1252 has no byte for, "." or "..", a trailing dot) is
+// refused with a German text before anything is proposed or made; so is a directory path with such a component or a
+// ".." step, so that the register creates directories only where the paths plainly say.
 #pragma once
 
 #include "app/core/startup/settings_keys.h"

@@ -70,11 +70,31 @@ TEST_F(ProjectPaths, NamesADirectoryCannotHoldAreRefusedWithAGermanText) {
     const struct {
         const char* name;
         bool ok;
-    } cases[] = {{"Nord", true},     {" Nord Ost ", true}, {"Müller-Weg 3", true}, {"a.b", true},
-                 {"..", false},      {".", false},         {"..\\..\\etc", false}, {"Nord/Ost", false},
-                 {"Nord\\Ost", false}, {"C:", false},      {"was?", false},        {"a*b", false},
-                 {"\"x\"", false},   {"<a>", false},       {"a|b", false},         {"ende.", false},
-                 {"tab\there", false}, {"", false},        {"   ", false}};
+    } cases[] = {{"Nord", true},
+                 {" Nord Ost ", true},
+                 {"Müller-Weg 3", true},
+                 {"a.b", true},
+                 {"..", false},
+                 {".", false},
+                 {"..\\..\\etc", false},
+                 {"Nord/Ost", false},
+                 {"Nord\\Ost", false},
+                 {"C:", false},
+                 {"was?", false},
+                 {"a*b", false},
+                 {"\"x\"", false},
+                 {"<a>", false},
+                 {"a|b", false},
+                 {"ende.", false},
+                 {"tab\there", false},
+                 {"", false},
+                 {"   ", false},
+                 // The register stores Windows-1252: a name it cannot hold would open nothing.
+                 {"Łódź Süd", false},
+                 {"Praha č. 5", false},
+                 {"Жуковка", false},
+                 {"Nord → Süd", false},
+                 {"Straße € „Süd“", true}};
     for (const auto& c : cases) {
         const platform::Status s = checkProjectName(QString::fromUtf8(c.name));
         EXPECT_EQ(s.ok(), c.ok) << c.name;
@@ -82,6 +102,10 @@ TEST_F(ProjectPaths, NamesADirectoryCannotHoldAreRefusedWithAGermanText) {
             EXPECT_FALSE(s.message().isEmpty()) << c.name;
     }
     EXPECT_TRUE(checkProjectName(QStringLiteral("Nord/Ost")).message().contains(QStringLiteral("Verzeichnisname")));
+    EXPECT_TRUE(checkProjectName(QString::fromUtf16(u"Łódź Süd")).message().contains(QString::fromUtf16(u"\"Ł\"")));
+    // The directories derived from a name, or typed, are checked the same way.
+    EXPECT_FALSE(checkDirectoryPath(QString::fromUtf16(u"Z:\\Projekte\\Łódź\\CAD")).ok());
+    EXPECT_TRUE(checkDirectoryPath(QString::fromUtf16(u"Z:\\Projekte\\Müller\\CAD")).ok());
 }
 
 TEST_F(ProjectPaths, EveryLevelOfEveryPathIsMadeParentsFirstAndExistingOnesAreUsed) {

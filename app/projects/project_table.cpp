@@ -1,5 +1,6 @@
 #include "app/projects/project_table.h"
 
+#include "app/core/common/program_log.h"
 #include "app/core/startup/counter_table.h"
 #include "app/core/startup/globals.h"
 #include "app/projects/register_servers.h"
@@ -157,7 +158,10 @@ void carryOldRecords(MyServer& target) {
                 if (!read.ok()) continue;
                 v = fitted(*read, f);
             }
-            if (!v.isNil()) target.FieldPut(f.name, v);
+            // The old register's values are fitted to the field above; one the register still
+            // refuses (a number too wide) stays blank in the converted row and is logged.
+            if (!v.isNil() && !target.FieldPut(f.name, v))
+                LOGGING(QStringLiteral("PROJEKTE: %1 nicht übernommen: %2").arg(f.name, target.ErrorText()));
         }
         target.SaveRecord();
     }

@@ -193,6 +193,17 @@ bool TAB_INFO::OwnMember(const QString& upperName) {
     return true;
 }
 
+bool TAB_INFO::refused(MyServer* server) {
+    // Nothing of the change is kept: the record is read again as stored, the edits stay.
+    const QString why = table_->ErrorText();
+    server->SuspendNotification();
+    server->Refresh();
+    server->ResetNotification();
+    server->Unlock();
+    platform::gui::reportRefusedPut(this, kCaption, why);
+    return false;
+}
+
 bool TAB_INFO::saveUnderLock(const QStringList& fields) {
     MyServer* server = record();
     if (!server) return false;
@@ -204,10 +215,12 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
         return false;
     }
     for (const QString& field : fields) {
+        bool put = true;
         if (field == QLatin1String("INFO"))
-            table_->FieldPutByName(field, oDCINFO->toPlainText());
+            put = table_->FieldPutByName(field, oDCINFO->toPlainText());
         else if (field == QLatin1String("P_NAME"))
-            table_->FieldPutByName(field, oDCP_NAME->text());
+            put = table_->FieldPutByName(field, oDCP_NAME->text());
+        if (!put) return refused(server);
     }
     if (!server->SaveRecord()) {
         server->Unlock();
@@ -268,7 +281,17 @@ void TAB_INFO::pickDirectory(sleStandard* edit) {
     EditChange(edit);
     QString stored = chosen;
     if (!stored.endsWith(QLatin1Char('\\'))) stored += QLatin1Char('\\');
-    if (table_) table_->FieldPutByName(edit->objectName(), stored);
+    if (table_ && !table_->FieldPutByName(edit->objectName(), stored)) {
+        const QPointer<TAB_INFO> self(this);
+        const QPointer<sleStandard> field(edit);
+        platform::gui::reportRefusedPut(this, kCaption, table_->ErrorText());
+        // The edit shows again what the record holds.
+        if (self && field && table_) {
+            filling_ = true;
+            field->setText(trimRight(table_->FieldGetByName(field->objectName()).toString()));
+            filling_ = false;
+        }
+    }
 }
 
 QString TAB_INFO::pathOnDrive(const QString& path, const QString& drive) {
@@ -297,7 +320,10 @@ void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>
         return;
     }
     for (const QString& field : kDirectoryOrder)
-        table_->FieldPutByName(field, change(trimRight(table_->FieldGetByName(field).toString())));
+        if (!table_->FieldPutByName(field, change(trimRight(table_->FieldGetByName(field).toString())))) {
+            refused(server);
+            return;
+        }
     if (!server->SaveRecord()) {
         server->Unlock();
         platform::gui::WarningBox(

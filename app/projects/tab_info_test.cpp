@@ -1,5 +1,6 @@
 #include "app/projects/tab_info.h"
 
+#include "app/projects/project_name_check.h"
 #include "app/projects/project_window_test_support.h"
 
 #include "lib/wdlg_auswahl.h"
@@ -257,6 +258,30 @@ TEST_F(InfoPageTest, ShowingThePageLeavesTheNameUnselected) {
     EXPECT_EQ(name->cursorPosition(), 0);
 }
 
+// The name edit takes no more than P_NAME holds; the register's check refuses a longer name all
+// the same, wherever it comes from.
+TEST_F(InfoPageTest, TheNameEditTakesTheFieldsWidth) {
+    EXPECT_EQ(edit("P_NAME")->maxLength(), 200);
+    edit("P_NAME")->setText(QString(201, u'x'));
+    EXPECT_EQ(edit("P_NAME")->text(), QString(200, u'x'));
+    const platform::Status longer = checkProjectNameForRegister(QString(201, u'x'));
+    EXPECT_TRUE(longer.message().startsWith(QStringLiteral("Der Projektname darf höchstens 200 Zeichen")))
+        << qPrintable(longer.message());
+}
+
+// A picked directory the register cannot store is refused aloud and the edit shows the stored one.
+TEST_F(InfoPageTest, APickedDirectoryTheRegisterCannotStoreIsRefusedAndNotKept) {
+    const QString before = stored("Z_PFAD");
+    script.push(ModalAnswer::folder(QString::fromUtf16(u"Z:\\Projekte\\Łódź")));
+    page->findChild<QPushButton*>(QStringLiteral("PBSUCHEZ_PFAD"))->click();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projektänderungen"));
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf16(u"\"Ł\" kann im Feld Z_PFAD"))) << qPrintable(boxes[0].text);
+    EXPECT_EQ(edit("Z_PFAD")->text(), before);
+    EXPECT_EQ(stored("Z_PFAD"), before);
+}
+
 }  // namespace
 
 // A renaming is checked as the wizard checks a new name, before anything is asked or saved.
@@ -303,7 +328,12 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"AnotherProjectsNameInOtherCase", QStringLiteral("MÜLLER WEG "),
                    "Das Projekt >MÜLLER WEG< existiert bereits!"},
         RenameCase{"NoDirectoryName", QStringLiteral("Plan/Nord"), "Der Projektname \"Plan/Nord\""},
-        RenameCase{"LongerThanTheField", QString(201, u'x'), "Der Projektname darf höchstens 200 Zeichen"},
+        // The edit takes the field's width: a longer name cannot be typed
+        // (InfoPageTest.TheNameEditTakesTheFieldsWidth).
+        RenameCase{"OutsideTheCodePage", QString::fromUtf16(u"Łódź Süd"),
+                   "Der Projektname \"Łódź Süd\" enthält das Zeichen \"Ł\", das die Projekttabelle nicht speichern"},
+        RenameCase{"OutsideTheCodePageFarOut", QString::fromUtf16(u"Plan \U0001F600"),
+                   "Der Projektname \"Plan \U0001F600\" enthält das Zeichen \"\U0001F600\""},
         RenameCase{"ItsOwnNameInOtherCase", QStringLiteral("PLAN NORD"), nullptr},
         RenameCase{"ANewName", QStringLiteral("Plan Straße"), nullptr}),
     [](const auto& info) { return std::string(info.param.name); });

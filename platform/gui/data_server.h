@@ -5,10 +5,16 @@
 // Fields are numbered from 1; names compare without regard to case. Record numbers are the
 // table's own (1-based), 0 standing for no record.
 //
+// A field's edit length is the most an edit bound to it may take (0: no bound). A put the
+// table refuses answers false and leaves the record as it was; ErrorText() then says in German
+// why (the field and its width, or the character the table cannot store).
+//
 // Notification: clients (the windows showing the table) register and hear every change as
 // one of the class library's notification codes; SuspendNotification/ResetNotification
 // bracket bulk changes, during which Notify() is silent.
 #pragma once
+
+#include "platform/base/result.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +47,13 @@ public:
     virtual int FieldPos(const QString& name) const;
     virtual QVariant FieldGet(int pos) const = 0;
     virtual bool FieldPut(int pos, const QVariant& value) = 0;
+    virtual int FieldLength(int /*pos*/) const { return 0; }
+    // Whether FieldPut would take the value whole, asked before anything is put.
+    virtual platform::Status FieldFits(int /*pos*/, const QVariant& /*value*/) const {
+        return platform::Status::success();
+    }
+    // Why the last put or commit failed; empty when the table does not say.
+    virtual QString ErrorText() const { return {}; }
     QVariant FieldGetByName(const QString& name) const;
     bool FieldPutByName(const QString& name, const QVariant& value);
     QStringList FieldNames() const;

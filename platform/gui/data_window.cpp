@@ -1,5 +1,6 @@
 #include "platform/gui/data_window.h"
 
+#include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,8 @@
 #include <QTextEdit>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace platform::gui {
 
@@ -135,6 +138,7 @@ void DataWindow::RefreshControls() {
             continue;
         const QVariant v = server_->FieldGet(pos);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            bindEditLength(e, server_->FieldLength(pos));
             e->setText(editText(v));
             e->setCursorPosition(0);
         }
@@ -149,22 +153,46 @@ void DataWindow::RefreshControls() {
     }
 }
 
-void DataWindow::WriteControls() {
-    if (!server_ || readOnly_)
-        return;
+namespace {
+// What a bound control holds for its field; invalid for a control that binds nothing.
+QVariant controlValue(QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return t->toPlainText();
+    if (auto* c = qobject_cast<QCheckBox*>(w)) return c->isChecked();
+    if (auto* b = qobject_cast<QComboBox*>(w)) return b->currentText();
+    return {};
+}
+}  // namespace
+
+platform::Status DataWindow::WriteControls() {
+    if (!server_ || readOnly_) return platform::Status::success();
+    std::vector<std::pair<int, QVariant>> values;
     for (QWidget* w : surface_->findChildren<QWidget*>()) {
         const int pos = w->objectName().isEmpty() ? 0 : server_->FieldPos(w->objectName());
-        if (pos == 0)
-            continue;
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            server_->FieldPut(pos, e->text());
-        else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
-            server_->FieldPut(pos, t->toPlainText());
-        else if (auto* c = qobject_cast<QCheckBox*>(w))
-            server_->FieldPut(pos, c->isChecked());
-        else if (auto* b = qobject_cast<QComboBox*>(w))
-            server_->FieldPut(pos, b->currentText());
+        const QVariant v = pos == 0 ? QVariant() : controlValue(w);
+        if (v.isValid()) values.emplace_back(pos, v);
     }
+    // Every value is asked first: a refused one leaves the record as it was, not half written.
+    for (const auto& [pos, v] : values)
+        if (platform::Status fits = server_->FieldFits(pos, v); !fits.ok()) return fits;
+    for (const auto& [pos, v] : values)
+        if (!server_->FieldPut(pos, v)) {
+            const QString why = server_->ErrorText();
+            return platform::Status::failure(
+                why.isEmpty() ? QStringLiteral("Der Wert passt nicht in das Feld %1.").arg(server_->FieldName(pos))
+                              : why);
+        }
+    return platform::Status::success();
+}
+
+void bindEditLength(QWidget* control, int length) {
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    if (!edit || length <= 0 || edit->maxLength() == length) return;
+    edit->setMaxLength(length);
+}
+
+void reportRefusedPut(QWidget* owner, const QString& caption, const QString& reason) {
+    WarningBox(owner, caption, reason + QStringLiteral("\nDie Eingabe wurde nicht übernommen."));
 }
 
 void DataWindow::ViewAs(DataView view) {

@@ -4,12 +4,17 @@
 // name equals a field name (without regard to case) shows that field of the current record
 // and writes it back when edited. The browse view lists the records in a table. Use() binds
 // the window to its table (DataServer); the window registers for the table's notifications.
+// A bound line edit takes no more than its field's edit length (set whenever the controls are
+// filled). WriteControls() writes every bound control and answers the first refusal: the
+// refused field keeps its stored value, and the caller tells the user (reportRefusedPut) and
+// does not save or move as if the entry had been taken.
 //
 // Menu items and automation clients reach a window's members by name (InvokeMember): first
 // the window's own Member() (subclasses), then the members added to all data windows by
 // AddMember() (a library that extends every data window registers them once).
 #pragma once
 
+#include "platform/base/result.h"
 #include "platform/gui/data_server.h"
 #include "platform/gui/dialog_units.h"
 
@@ -47,8 +52,8 @@ public:
     DataServer* Server() const { return server_; }
     // Shows the current record in the bound controls.
     void RefreshControls();
-    // Writes the bound controls' values into the current record.
-    void WriteControls();
+    // Writes the bound controls' values into the current record; the first refusal, if any.
+    platform::Status WriteControls();
 
     DataView CurrentView() const { return view_; }
     // The class library's own view change.
@@ -98,6 +103,13 @@ private:
 };
 
 void setControlId(QWidget* control, int id);
+
+// Binds a line edit to a field's edit length (0 leaves it unbounded).
+void bindEditLength(QWidget* control, int length);
+
+// The one box that tells the user a value was not taken into its field: the table's reason
+// (which names the field and its width, or the character it cannot store).
+void reportRefusedPut(QWidget* owner, const QString& caption, const QString& reason);
 
 template <class W>
 W* DataWindow::place(W* control, int id, const QString& name, int left, int top, int width, int height) {

@@ -155,6 +155,15 @@ TEST(FieldFit, TellsWhatAFieldCannotHoldWholeNamingItsWidth) {
         {{"FLAECHE", 'N', 12, 3}, Value::number(-12345.678, 3), nullptr},
         {{"NOTIZ", 'M', 10, 0}, Value(QString(5000, QLatin1Char('x'))), nullptr},
         {{"AKTIV", 'L', 1, 0}, Value(QStringLiteral("T")), "Datentyp C"},
+        // Every character must have its byte in Windows-1252, or the table would store "?".
+        {{"P_NAME", 'C', 40, 0}, Value(QStringLiteral("Größe € „Süd“ – ß")), nullptr},
+        {{"P_NAME", 'C', 40, 0},
+         Value(QString::fromUtf16(u"Łódź Süd")),
+         "Zeichen \"Ł\" kann im Feld P_NAME (Länge 40)"},
+        {{"CODE_NR", 'C', 10, 0}, Value(QString::fromUtf16(u"05č")), "\"č\""},
+        {{"CODE_NR", 'C', 10, 0}, Value(QString::fromUtf16(u"05Ж")), "\"Ж\""},
+        {{"NOTIZ", 'M', 10, 0}, Value(QString::fromUtf16(u"hin → her")), "Zeichen \"→\" kann im Memofeld NOTIZ"},
+        {{"NOTIZ", 'M', 10, 0}, Value(QString::fromUtf16(u"a\U0001F600")), "\"\U0001F600\""},
     };
     for (const Case& c : cases) {
         const Status st = valueFits(c.field, c.value);
@@ -170,6 +179,11 @@ TEST(FieldFit, TellsWhatAFieldCannotHoldWholeNamingItsWidth) {
     const Status foreign = windows1252Holds(code, QString::fromUtf16(u"05Ж"));
     EXPECT_FALSE(foreign.ok());
     EXPECT_TRUE(foreign.message().contains(QStringLiteral("CODE_NR"))) << foreign.message().toStdString();
+    // An edit bound to a field takes what the field holds.
+    EXPECT_EQ(editLength({"SYMB", 'C', 32, 0}), 32);
+    EXPECT_EQ(editLength({"BETRAG", 'N', 10, 2}), 10);
+    EXPECT_EQ(editLength({"SEIT", 'D', 8, 0}), 10);
+    EXPECT_EQ(editLength({"NOTIZ", 'M', 10, 0}), 0);
 }
 
 TEST(DbfRecord, LogicalAndNumberReadersAreLenient) {

@@ -23,7 +23,7 @@ Status valueFits(const FieldDef& field, const Value& value) {
         if (!value.isText()) break;
         if (textExceeds(value.textValue(), field.length))
             return Status::failure(textTooLongMessage(field, value.textValue()));
-        return Status::success();
+        return windows1252Holds(field, value.textValue());
     case 'N':
     case 'F':
         if (!value.isNumber()) break;
@@ -42,7 +42,7 @@ Status valueFits(const FieldDef& field, const Value& value) {
         return Status::success();
     case 'M':
         if (!value.isText()) break;
-        return Status::success();
+        return windows1252Holds(field, value.textValue());
     default: break;
     }
     return Status::failure(QStringLiteral("Datentyp %1 passt nicht zum Feld %2 (Typ %3).")
@@ -50,13 +50,29 @@ Status valueFits(const FieldDef& field, const Value& value) {
 }
 
 Status windows1252Holds(const FieldDef& field, const QString& text) {
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         unsigned char byte = 0;
-        if (!windows1252Byte(c, &byte))
-            return Status::failure(QStringLiteral("Das Zeichen \"%1\" kann im Feld %2 nicht gespeichert werden.")
-                                       .arg(QString(c), field.name));
+        if (windows1252Byte(text.at(i), &byte)) continue;
+        // A character beyond the first plane is two UTF-16 units: the message names it whole.
+        const qsizetype units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString where =
+            field.type == 'M' ? QStringLiteral("im Memofeld %1").arg(field.name)
+                              : QStringLiteral("im Feld %1 (Länge %2)").arg(field.name, QString::number(field.length));
+        return Status::failure(QStringLiteral("Das Zeichen \"%1\" kann %2 nicht gespeichert werden: die Tabelle "
+                                              "kennt nur die Zeichen von Windows-1252.")
+                                   .arg(text.mid(i, units), where));
     }
     return Status::success();
+}
+
+int editLength(const FieldDef& field) {
+    switch (field.type) {
+    case 'C':
+    case 'N':
+    case 'F': return field.length;
+    case 'D': return 10;
+    default: return 0;
+    }
 }
 
 }  // namespace platform::xbase

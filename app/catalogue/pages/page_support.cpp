@@ -26,10 +26,12 @@ void setEnabledEach(std::initializer_list<QWidget*> controls, bool on) {
         if (c->testAttribute(Qt::WA_ForceDisabled) == on) c->setEnabled(on);
 }
 
-bool putField(const CataloguePage& page, const QString& field, const platform::xbase::Value& value) {
+bool putField(CataloguePage& page, const QString& field, const platform::xbase::Value& value) {
     dbObjVerw* table = page.BoundTable();
     if (!table || table->FieldPos(field) == 0) return false;
-    return table->FieldPut(field, value);
+    if (table->FieldPut(field, value)) return true;
+    page.RefusedPut(table->ErrorText());
+    return false;
 }
 
 }  // namespace marovelion::pages

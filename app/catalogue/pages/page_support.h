@@ -21,8 +21,9 @@ QString groupText(const platform::gui::RadioButtonGroup* group);
 void setEnabledEach(std::initializer_list<QWidget*> controls, bool on);
 
 // Writes a field of the page's bound table; FALSE when the page is not bound to an open table
-// holding that field.
-bool putField(const CataloguePage& page, const QString& field, const platform::xbase::Value& value);
+// holding that field, or when the table refuses the value (which the page then tells, see
+// CataloguePage::RefusedPut).
+bool putField(CataloguePage& page, const QString& field, const platform::xbase::Value& value);
 
 // "1" for yes, "0" for no.
 inline QString yesNo(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }

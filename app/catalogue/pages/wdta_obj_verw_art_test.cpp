@@ -135,16 +135,19 @@ TEST_F(KindPage, CheckBoxesWriteTheirFieldsAndTheSymbolBoxTellsTheSymbolPage) {
 
 TEST_F(KindPage, TheSymbolBoxSendsMinusOneToTheFourthPage) {
     window.reset();
-    setCataloguePageFactory(QStringLiteral("SBL"), [](CataloguePageHost& h, QWidget* p) {
-        return new catalogue_testing::RecordingPage(h, p);
-    });
+    // The symbol page's own registration comes back afterwards, for the cases that run later.
+    CataloguePageFactory symbolPage =
+        setCataloguePageFactory(QStringLiteral("SBL"), [](CataloguePageHost& h, QWidget* p) {
+            return new catalogue_testing::RecordingPage(h, p);
+        });
     open(QStringLiteral("ART"), kColumns, kRows);
     auto* symbols = static_cast<catalogue_testing::RecordingPage*>(window->Page(4));
     select(QStringLiteral("01110"));
     symbols->codes.clear();
     click(QStringLiteral("CHKSYMB"));
     EXPECT_EQ(symbols->codes, std::vector<int>{-1});
-    setCataloguePageFactory(QStringLiteral("SBL"), {});
+    window.reset();
+    setCataloguePageFactory(QStringLiteral("SBL"), std::move(symbolPage));
 }
 
 TEST_F(KindPage, TheCommandEditIsBoundByName) {

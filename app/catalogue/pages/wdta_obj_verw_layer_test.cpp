@@ -310,3 +310,70 @@ TEST_F(LayerPage, Screenshot) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every edit of the catalogue window bound to a field takes the field's width, and an entry the
+// table refuses is told in one box naming the field and its width (or the character), the
+// record keeping its value.
+class CatalogueEdits : public PageFixture {};
+
+TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAndNotStored) {
+    open(QStringLiteral("LAYER"), QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE|L_G_NAM|L_G_LTP|HPNAME|SYMB|S_WIN"),
+         {"01110|Wohnen|1|KO_FL|bg-x|continuous|ANSI31|BAUM|30"});
+    select(QStringLiteral("01110"));
+    struct Case {
+        const char* tab;  // empty: the window's own edit
+        const char* control;
+        const char* field;
+        int width;
+        bool typed;  // the edit writes as it is typed into
+    };
+    const Case cases[] = {
+        {"", "TYPUS", "TYPUS", 160, true},
+        {"LAYER", "L_G_NAM", "L_G_NAM", 32, true},
+        {"LAYER", "L_G_LTP", "L_G_LTP", 32, true},     // a line type name
+        {"SCHRAFFUR", "HPNAME", "HPNAME", 40, false},  // a hatch pattern name, written by its choice
+        {"SBL", "SLESYMB", "SYMB", 32, true},          // SYMB through an edit of another name
+        {"SBL", "CMBWINKEL", "S_WIN", 10, false},      // the angle box's edit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        QWidget* owner = window.get();
+        if (*c.tab) {
+            switchTo(QString::fromLatin1(c.tab));
+            select(QStringLiteral("01110"));
+            owner = window->Page(position);
+        }
+        QWidget* w = owner->findChild<QWidget*>(QString::fromLatin1(c.control));
+        ASSERT_NE(w, nullptr);
+        auto* combo = qobject_cast<QComboBox*>(w);
+        QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(w);
+        ASSERT_NE(edit, nullptr);
+        // Too long: the edit takes no more than the field holds.
+        EXPECT_EQ(edit->maxLength(), c.width);
+        if (!c.typed) continue;
+        // Outside the code page: refused aloud, the record and the edit keep the stored value.
+        const QString before = window->Table().FieldGetTrim(c.field);
+        ModalScript script;
+        const QString foreign = QString::fromUtf16(u"Stra\u0142e");
+        edit->setText(foreign);
+        emit edit->textEdited(foreign);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung"));
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Feld %1 (Länge %2)").arg(c.field).arg(c.width)))
+            << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf16(u"\"\u0142\""))) << qPrintable(boxes[0].text);
+        EXPECT_EQ(window->Table().FieldGetTrim(c.field), before);
+        EXPECT_EQ(edit->text(), before);
+        // Empty: an empty entry is a value like any other and is taken.
+        edit->setText(QString());
+        emit edit->textEdited(QString());
+        EXPECT_EQ(window->Table().FieldGetTrim(c.field), QString());
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        window->Table().Refresh();
+    }
+}
+
+}  // namespace

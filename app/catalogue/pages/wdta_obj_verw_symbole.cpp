@@ -66,6 +66,8 @@ wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget*
 
 wdtaObjVerwSymbole::wdtaObjVerwSymbole(CataloguePageHost& host, QWidget* parent)
     : wdtaObjVerwSymbole_Gen(host, parent) {
+    BindEditToField(oDCSLESYMB, QStringLiteral("SYMB"));
+    BindEditToField(oDCCMBWINKEL, QStringLiteral("S_WIN"));
     auto made = platform::com::createControl(QString::fromLatin1(kDwgThumbnailProgId), oDCOCXPREVIEW);
     if (made.ok()) {
         preview_ = qobject_cast<DwgThumbnailControl*>(made.value().widget);

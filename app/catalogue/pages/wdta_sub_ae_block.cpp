@@ -49,6 +49,7 @@ wdtaSubAEBlock::wdtaSubAEBlock(CataloguePageHost& host, QWidget* parent) : wdtaS
     connect(oCCPBSWEBLOCK, &QPushButton::clicked, this, [this] { PBSWEBLOCK(); });
     connect(oCCPBNEHMEABLOCK, &QPushButton::clicked, this, [this] { PBNEHMEABLOCK(); });
     // The start-block edit stands for SYMB, which it shows only for a line.
+    BindEditToField(oDCSLESWABLOCK, QStringLiteral("SYMB"));
     connect(oDCSLESWABLOCK, &QLineEdit::textEdited, this,
             [this](const QString& text) { pages::putField(*this, QStringLiteral("SYMB"), text); });
     bindForGood();

@@ -334,6 +334,58 @@ TEST_F(ApplicationTest, TableObjectsConvertDatesAndLogicals) {
     EXPECT_TRUE(logLines().isEmpty()) << "OPENDB and the table members write no log line";
 }
 
+TEST_F(ApplicationTest, ARefusedFieldPutKeepsTheOldValueThroughTheNextCommitAndIsLogged) {
+    ASSERT_EQ(call("CREATEDB", {"T.DBF", "NAME-C-10-0;BETRAG-N-6-2;NOTIZ-M-10-0"}).integer(), 1);
+    const Variant db = call("OPENDB", {"T.DBF"});
+    auto* table = dynamic_cast<MYCOMDBSERVER*>(db.object().local());
+    ASSERT_NE(table, nullptr);
+    auto method = [&](const char* member, const VariantList& args = {}) {
+        platform::Result<Variant> r = table->dispatch(member, CallKind::Method, args);
+        EXPECT_TRUE(r.ok()) << member;
+        return r.ok() ? r.value() : Variant();
+    };
+    ASSERT_TRUE(method("APPEND").logical());
+    method("FIELDPUT", {"NAME", "Alt"});
+    method("FIELDPUT", {"BETRAG", 1.5});
+    method("FIELDPUT", {"NOTIZ", "alte Notiz"});
+    ASSERT_TRUE(method("COMMIT").logical());
+    ASSERT_TRUE(logLines().isEmpty());
+
+    struct Case {
+        const char* field;
+        Variant value;
+        const char* why;  // what the log line names besides the field
+    };
+    const Case cases[] = {
+        {"NAME", "Elf Zeichen", "Länge 10"},                         // too long
+        {"NAME", QString::fromUtf16(u"Łódź"), "Ł"},                  // outside the code page
+        {"NOTIZ", QString::fromUtf16(u"Pfeil → hin"), "→"},          // a memo too
+        {"NAME", QString::fromUtf16(u"A\U0001F600"), "\U0001F600"},  // a character of two UTF-16 units, named whole
+        {"BETRAG", 12345.5, "Länge 6"},                              // a number its field cannot show
+        {"NAME", 5, "Typ"},                                          // a value of another type
+    };
+    for (const Case& c : cases) {
+        const QString shown = c.value.toDisplayText();
+        platform::Result<Variant> r = table->dispatch("FIELDPUT", CallKind::Method, {c.field, c.value});
+        ASSERT_TRUE(r.ok()) << qPrintable(shown);
+        EXPECT_EQ(r->object().local(), table) << "FIELDPUT answers the table object: " << qPrintable(shown);
+        EXPECT_TRUE(method("COMMIT").logical()) << qPrintable(shown);
+        // What the commit stored, as another work area reads it.
+        auto stored = platform::xbase::Table::open(dbk_ + QStringLiteral("/T.DBF"), {});
+        ASSERT_TRUE(stored.ok()) << qPrintable(stored.message());
+        ASSERT_TRUE((*stored)->goTop().ok());
+        EXPECT_EQ((*stored)->fieldGet("NAME")->textValue().trimmed(), QStringLiteral("Alt")) << qPrintable(shown);
+        EXPECT_EQ((*stored)->fieldGet("BETRAG")->numberValue(), 1.5) << qPrintable(shown);
+        EXPECT_EQ((*stored)->fieldGet("NOTIZ")->textValue(), QStringLiteral("alte Notiz")) << qPrintable(shown);
+        const QString line = lastLogLine();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("ActiveX-Anfrage: FIELDPUT %1 abgelehnt: ").arg(c.field)))
+            << qPrintable(line);
+        EXPECT_TRUE(line.contains(QString::fromUtf8(c.why))) << qPrintable(line);
+    }
+    EXPECT_EQ(logLines().size(), int(std::size(cases))) << "one line a refusal";
+    EXPECT_TRUE(method("CLOSE").logical());
+}
+
 TEST_F(ApplicationTest, MalformedCallsAnswerNothingAndLog) {
     struct Case {
         const char* member;

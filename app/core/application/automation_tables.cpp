@@ -1,5 +1,6 @@
 #include "app/core/application/automation_tables.h"
 
+#include "app/core/common/program_log.h"
 #include "app/core/startup/data_dictionary.h"
 #include "lib/str_arr.h"
 #include "platform/com/xbase_variant.h"
@@ -157,7 +158,12 @@ void MYCOMDBSERVER::addMembers() {
     addMethod(QStringLiteral("FIELDPUT"), [this](Call c) -> R {
         FieldRef f(0);
         if (!fieldArg(c.arg(0), &f)) return c.argumentTypeError(0, QStringLiteral("Feldname oder -nummer"));
-        ComFieldPut(f, c.arg(1));
+        // No request raises an error: a value the field cannot hold leaves the field as it was,
+        // and the refusal goes to the program log for whoever looks for why.
+        if (!ComFieldPut(f, c.arg(1)))
+            LOGGING(QStringLiteral("ActiveX-Anfrage: FIELDPUT %1 abgelehnt: %2")
+                        .arg(f.name.isEmpty() ? QString::number(f.position) : f.name, ErrorText())
+                        .simplified());
         return Variant(static_cast<AutomationObject*>(this));
     }, 2, 2);
     addMethod(QStringLiteral("FIELDGETTRIM"), [this](Call c) -> R {

@@ -17,7 +17,10 @@
 // logical types reaches every field: a date field takes a text "dd.mm.yyyy" (a text that is no date gives the empty
 // date) and answers that form ("  .  .    " for the empty date); a logical field takes TRUE for exactly the text "1"
 // (or the number 1, or a logical TRUE) and FALSE for anything else, and answers "1" or "0". Other fields pass values
-// through unchanged. FIELDPUT answers the table object itself.
+// through unchanged. FIELDPUT answers the table object itself, also when the table refuses the value (a text
+// longer than its field or with a character Windows-1252 cannot store, a number its field cannot show, a value
+// of another type): the field then keeps the value it had, ERRORTEXT tells why, and the program log gets the
+// line "ActiveX-Anfrage: FIELDPUT <field> abgelehnt: <reason>".
 #pragma once
 
 #include "platform/com/automation_object.h"

@@ -18,13 +18,26 @@ bool commitUnderLock(DataWindow& window) {
     DataServer* table = window.Server();
     if (!table)
         return true;
+    const QPointer<DataWindow> alive(&window);
     if (table->RLock()) {
-        window.WriteControls();
-        table->Commit();
+        // A refused entry keeps the record as it was and the typing in the window, and the
+        // view stays where the user can mend it.
+        if (const platform::Status written = window.WriteControls(); !written.ok()) {
+            table->Unlock();
+            platform::gui::reportRefusedPut(&window, QStringLiteral("Änderungen speichern"), written.message());
+            return false;
+        }
+        if (!table->Commit()) {
+            const QString why = table->ErrorText();
+            table->Unlock();
+            platform::gui::WarningBox(&window, QStringLiteral("Änderungen speichern"),
+                                      QStringLiteral("Die Daten konnten nicht gespeichert werden!") +
+                                          (why.isEmpty() ? QString() : QStringLiteral("\n(") + why + u')'));
+            return false;
+        }
         table->Unlock();
         return true;
     }
-    const QPointer<DataWindow> alive(&window);
     platform::gui::WarningBox(&window, QStringLiteral("Änderungen speichern"),
                               QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
     if (!alive)
@@ -92,14 +105,19 @@ void DS_COPY(DataWindow& window) {
                                   QStringLiteral("Der Datensatz konnte nicht kopiert werden!"));
         return;
     }
+    // The copy's values come from a record of the same table, which held them: a refusal
+    // (another program changed the structure) leaves the copy's field blank and says so.
+    QStringList refused;
     for (int i = 1; i <= values.size(); ++i)
-        table->FieldPut(i, values.at(i - 1));
+        if (!table->FieldPut(i, values.at(i - 1))) refused << table->ErrorText();
     table->Notify(platform::gui::NOTIFYCOMPLETION);
     const int copy = table->RecNo();
     window.NotifyBrowser(platform::gui::NOTIFYFILECHANGE);
     table->GoTo(copy);
     table->ResetNotification();
     window.RefreshControls();
+    if (!refused.isEmpty())
+        platform::gui::reportRefusedPut(&window, QStringLiteral("Datensatz kopieren"), refused.join(u'\n'));
 }
 
 void InstallRecordCommands() {

@@ -7,7 +7,10 @@
 //
 // Saving commits the form's values under a lock of the current record; when the lock is
 // refused a warning box owned by the window says "Datensatz konnte nicht gesperrt werden,
-// Daten nicht gespeichert!" and nothing is written; the lock is released in either case.
+// Daten nicht gespeichert!" and nothing is written; the lock is released in either case. A value
+// the table refuses (too long for its field, a character it cannot store, no value of the
+// field's type) writes nothing of the form: one box names the field and its width, the typing
+// stays in the window, and the view neither switches nor saves.
 // A box's loop serves other calls: a window closed meanwhile is left alone after it (no view
 // switch, no save, no deletion), and the deletion asked about is that of the record that was
 // current when the question came.

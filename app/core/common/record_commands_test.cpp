@@ -158,3 +158,54 @@ TEST(RecordCommands, NewAppendsAndAWindowsOwnMemberWins) {
     EXPECT_EQ(w.own, 1);
     EXPECT_EQ(t.RecCount(), 0);
 }
+
+namespace {
+
+// A table that refuses, as the engine does, a text with a character its code page lacks.
+struct CodePageTable : FakeDataServer {
+    using FakeDataServer::FakeDataServer;
+    platform::Status FieldFits(int pos, const QVariant& value) const override {
+        if (value.toString().contains(QChar(0x0416)))
+            return platform::Status::failure(
+                QStringLiteral("Das Zeichen \"%1\" kann im Feld %2 (Länge 20) nicht gespeichert werden.")
+                    .arg(QChar(0x0416), FieldName(pos)));
+        return platform::Status::success();
+    }
+};
+
+}  // namespace
+
+TEST(RecordCommands, AnEntryTheTableRefusesWritesNothingOfTheFormAndSaysSo) {
+    struct Case {
+        const char* command;
+        DataView view;  // the view the window shows afterwards
+    };
+    for (const Case& c : {Case{"ViewTable", DataView::Form}, Case{"SaveRecord", DataView::Form}}) {
+        SCOPED_TRACE(c.command);
+        ModalScript script;
+        CodePageTable table{{"NAME", "ORT"}};
+        MyDataWindow window{nullptr};
+        auto* name = new QLineEdit(window.Surface());
+        name->setObjectName("NAME");
+        auto* ort = new QLineEdit(window.Surface());
+        ort->setObjectName("ORT");
+        table.addRecord({"Plan Nord", "Bonn"});
+        window.Use(&table);
+        table.calls.clear();
+        name->setText("Plan Nordost");
+        ort->setText(QString::fromUtf16(u"\u0416ukowka"));
+        EXPECT_TRUE(window.InvokeMember(c.command));
+        ASSERT_EQ(script.requests().size(), 1u);
+        EXPECT_EQ(script.requests()[0].caption, "Änderungen speichern");
+        EXPECT_TRUE(
+            script.requests()[0].text.startsWith(QString::fromUtf16(u"Das Zeichen \"\u0416\" kann im Feld ORT")))
+            << qPrintable(script.requests()[0].text);
+        EXPECT_EQ(script.requests()[0].owner, &window);
+        EXPECT_FALSE(table.calls.contains("COMMIT"));
+        EXPECT_FALSE(table.calls.contains("SAVERECORD"));
+        EXPECT_TRUE(table.calls.contains("UNLOCK"));
+        EXPECT_EQ(table.records[0], (QVariantList{"Plan Nord", "Bonn"})) << "not even the name that fits";
+        EXPECT_EQ(window.CurrentView(), c.view);
+        EXPECT_EQ(ort->text(), QString::fromUtf16(u"\u0416ukowka")) << "the typing stays to be mended";
+    }
+}

@@ -4,6 +4,7 @@
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "lib/my_server_data_source.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/my_server.h"
 
@@ -91,9 +92,7 @@ void STDDATAWINDOW::buildForm() {
         case 'M': value = new QPlainTextEdit(Surface()); break;
         case 'D': value = new QLabel(Surface()); break;
         default: {
-            auto* edit = new QLineEdit(Surface());
-            edit->setMaxLength(f.length + (f.type == 'N' && f.decimals ? 1 : 0));
-            value = edit;
+            value = new QLineEdit(Surface());  // bound to the field's width by the binding
         }
         }
         place(value, ++id, f.name, 70, top, 180, 12);
@@ -124,8 +123,17 @@ void STDDATAWINDOW::MenuCommand(const QString& name) {
 }
 
 void STDDATAWINDOW::move(bool (*step)(MyServer&)) {
-    WriteControls();
-    server_->SaveRecord();
+    // A refused entry keeps the window on its record, the typing in the form to be mended.
+    if (const platform::Status written = WriteControls(); !written.ok()) {
+        platform::gui::reportRefusedPut(this, windowTitle(), written.message());
+        return;
+    }
+    if (!server_->SaveRecord()) {
+        platform::gui::WarningBox(
+            this, windowTitle(),
+            QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") + server_->ErrorText() + u')');
+        return;
+    }
     step(*server_);
     RefreshControls();
 }

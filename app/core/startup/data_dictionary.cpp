@@ -7,9 +7,10 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
+#include "platform/xbase/field_fit.h"
+#include "platform/xbase/seek_key.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_hold.h"
-#include "platform/xbase/seek_key.h"
 
 namespace marovelion {
 
@@ -355,14 +356,25 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
                     if (text.isEmpty())
                         continue;
                     const Value value = defaultValue(field, text);
+                    // A default the new field cannot hold stays out of every record: the field
+                    // stays blank, and the log says why.
+                    if (const platform::Status fits = platform::xbase::valueFits(field, value); !fits.ok()) {
+                        LOGGING(QStringLiteral("Tabelle %1: Vorgabewert von %2 nicht übernommen: %3")
+                                    .arg(fileName, field.name.trimmed(), fits.message()));
+                        continue;
+                    }
                     for (RecordWalk walk(fresh, RecordWalk::FromTop); walk.more(); walk.next()) {
                         const std::uint32_t rec = fresh.RecNo();
                         report.setLowerText(QString::number(rec));
                         report.updateLower(static_cast<int>(rec));
-                        fresh.FieldPut(field.name, value);
+                        const bool put = fresh.FieldPut(field.name, value);
                         report.statusText(QStringLiteral("Ich aktualisiere Feld %1 von %2, Satz %3 von %4")
                                               .arg(i, 3).arg(n, 3).arg(rec, 6).arg(newCount, 6));
-                        fresh.SaveRecord();
+                        if (!put || !fresh.SaveRecord()) {
+                            LOGGING(QStringLiteral("Tabelle %1, Satz %2: %3")
+                                        .arg(fileName, QString::number(rec), fresh.ErrorText()));
+                            fresh.Refresh();
+                        }
                     }
                     fresh.GoTop();
                 }
