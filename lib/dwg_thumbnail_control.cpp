@@ -120,8 +120,8 @@ public:
             [control](CallContext& c) -> Result<Variant> {
                 // A drawing that cannot be read or is damaged fails the call with its reason,
                 // so that the caller's error handler sees it; the control shows the placeholder.
-                if (platform::Status shown = control->setDwgFileName(textArgument(c.arg(0))); !shown)
-                    return Result<Variant>(shown);
+                if (auto failed = control->setDwgFileName(textArgument(c.arg(0))).failure())
+                    return *failed;
                 return Variant();
             });
         addProperty(

@@ -28,15 +28,15 @@ void TableHold::release() {
 
 Result<TableHold> TableHold::take(const QString& dbfPath) {
     Result<QString> native = fs::nativePath(dbfPath);
-    if (!native.ok()) return native.status();
+    if (auto failed = native.failure()) return *failed;
     if (!internal::fileExists(*native)) return TableHold();
     // The exclusive lock needs a descriptor open for writing, as an exclusive open's does.
     Result<int> fd = io::openFile(*native, false);
-    if (!fd.ok()) return fd.status();
+    if (auto failed = fd.failure()) return *failed;
     Result<bool> alone = tryLockRange(*fd, lock_scheme::kOpenModeByte, 1, LockMode::Exclusive);
     if (!alone.ok() || !*alone) {
         io::closeFile(*fd);
-        if (!alone.ok()) return alone.status();
+        if (auto failed = alone.failure()) return *failed;
         return Result<TableHold>::failure(
             QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet.").arg(dbfPath));
     }

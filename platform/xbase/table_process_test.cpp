@@ -106,7 +106,7 @@ int childChurn(const QString& path) {
         } else {
             const std::uint32_t r = 1 + (next() >> 8) % *count;
             st = t.goTo(r);
-            Result<bool> locked = st.ok() ? t.lockRecord() : Result<bool>(st);
+            Result<bool> locked = st.ok() ? t.lockRecord() : Result<bool>(*st.failure());
             if (!locked.ok()) return 4;
             if (!*locked) continue;
             if (r > *count / 2) st = t.fieldPut("ID", Value(static_cast<int>(2 * ((next() >> 8) % *count) + 1)));
