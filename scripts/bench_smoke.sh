@@ -7,7 +7,7 @@
 #   scripts/bench_smoke.sh          the benchmarks of $KORVALIN_BUILD_DIR (default build)
 #
 # Each program runs on a session bus of its own, on the offscreen platform, in an empty
-# directory of its own; a program missing from the build fails the run, so that a benchmark
+# directory of its own that also holds its temporary files, registry and configuration; a program missing from the build fails the run, so that a benchmark
 # that stops building is seen.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,11 +33,12 @@ for program in xbase_bench com_roundtrip_bench kvfs_lookup_bench catalogue_windo
     failed=1
     continue
   fi
-  mkdir -p "$work/$program"
+  mkdir -p "$work/$program/registry" "$work/$program/config"
   start=$SECONDS
   read -r -a options <<<"${args[$program]}"
   (cd "$work/$program" &&
     timeout --kill-after=30 300 dbus-run-session -- env QT_QPA_PLATFORM=offscreen TMPDIR="$work/$program" \
+      KORVALIN_REGISTRY_DIR="$work/$program/registry" XDG_CONFIG_HOME="$work/$program/config" \
       "$bin/$program" "${options[@]}" >"$work/$program.log" 2>&1 </dev/null)
   rc=$?
   if [ "$rc" -ne 0 ]; then
