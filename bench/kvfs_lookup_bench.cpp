@@ -33,7 +33,8 @@ using namespace platform::com;
 namespace {
 
 AutomationClient gServer;
-const QStringList kCodes = {QStringLiteral("01100"), QStringLiteral("03100"), QStringLiteral("04100"),
+// Codes the shipped catalogue holds: every seek finds its designation, as an export's does.
+const QStringList kCodes = {QStringLiteral("01100"), QStringLiteral("03100"), QStringLiteral("04000"),
                             QStringLiteral("01300"), QStringLiteral("05000")};
 
 void BM_BarePropertyGet(benchmark::State& state) {
