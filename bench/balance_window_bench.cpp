@@ -21,6 +21,8 @@
 #include "platform/mvserver/my_server.h"
 #include "platform/xbase/value.h"
 
+#include "bench/checked_run.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,6 +31,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -69,6 +73,11 @@ void writeTables() {
             table->SetOrder(QStringLiteral("CODE_NR"));
         }
         table->Commit();
+        if (table->Count() != static_cast<std::uint32_t>(t.count)) {
+            std::fprintf(stderr, "balance_window_bench: %s_Plan holds %u objects, not %d\n", t.type, table->Count(),
+                         t.count);
+            std::exit(1);
+        }
     }
 }
 
@@ -114,8 +123,13 @@ void BM_OpenBalanceWindow(benchmark::State& state) {
         if (!w) std::abort();
         w->show();
         QApplication::processEvents();
-        benchmark::DoNotOptimize(w->findChild<QTabWidget*>()->count());
+        auto* pages = w->findChild<QTabWidget*>();
+        const int pageCount = pages ? pages->count() : 0;
         delete w;
+        if (pageCount == 0) {
+            state.SkipWithError("the balance window has no pages");
+            break;
+        }
     }
     state.counters["objects"] = gObjects;
 }
@@ -125,6 +139,11 @@ void BM_CopyBalance(benchmark::State& state) {
     QWidget* w = marovelion::WDTAFLBIL(nullptr, gWinDir + QStringLiteral("FL_Plan.DBF"), true);
     if (!w) std::abort();
     auto* copy = w->findChild<QPushButton*>(QStringLiteral("PBKOPIEREN"));
+    if (!copy) {
+        delete w;
+        state.SkipWithError("the area page has no copy button");
+        return;
+    }
     for (auto _ : state) copy->click();  // the confirmation box answers itself offscreen
     delete w;
 }
@@ -154,7 +173,5 @@ int main(int argc, char** argv) {
     writeTables();
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runCheckedBenchmarks();
 }

@@ -9,6 +9,8 @@
 #include "platform/fs/path_map.h"
 #include "platform/xbase/table.h"
 
+#include "bench/checked_run.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <cstring>
 
 using namespace marovelion;
 using platform::xbase::Table;
@@ -112,15 +116,17 @@ void BM_OpenCatalogueWindow(benchmark::State& state) {
         if (auto* tree = window ? window->findChild<QTreeWidget*>(QStringLiteral("TVFESTSETZ")) : nullptr)
             for (QTreeWidgetItemIterator it(tree); *it; ++it)
                 ++nodes;
-        state.ResumeTiming();
-        state.PauseTiming();
         closeAll(shell);
         state.ResumeTiming();
+        // The designations and the root.
+        if (nodes != count + 1) {
+            state.SkipWithError(qPrintable(QStringLiteral("%1 nodes in the tree").arg(nodes)));
+            break;
+        }
     }
     state.counters["designations"] = count;
-    state.counters["nodes"] = nodes;  // the designations and the root
+    state.counters["nodes"] = nodes;
 }
-BENCHMARK(BM_OpenCatalogueWindow)->Arg(300)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // One tick of the poll: the save button and 9999 to the eleven pages.
 void BM_PollTick(benchmark::State& state) {
@@ -129,8 +135,16 @@ void BM_PollTick(benchmark::State& state) {
     MYSHELLWINDOW shell;
     shell.EXTRASOBJEKTVERWALTUNG();
     QWidget* window = openedWindow(shell);
-    for (auto _ : state)
-        QMetaObject::invokeMethod(window, "TimerTick", Qt::DirectConnection);
+    if (!window) {
+        state.SkipWithError("the catalogue window did not open");
+        return;
+    }
+    for (auto _ : state) {
+        if (!QMetaObject::invokeMethod(window, "TimerTick", Qt::DirectConnection)) {
+            state.SkipWithError("the window has no TimerTick");
+            break;
+        }
+    }
     closeAll(shell);
 }
 BENCHMARK(BM_PollTick)->Unit(benchmark::kMicrosecond);
@@ -141,8 +155,15 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     RegisterCatalogue();
+    // Two seconds each opening, unless the caller chose the time (CI's smoke run).
+    bool minTimeGiven = false;
+    for (int i = 1; i < argc; ++i)
+        minTimeGiven = minTimeGiven || std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0;
+    auto* open = benchmark::RegisterBenchmark("BM_OpenCatalogueWindow", BM_OpenCatalogueWindow)
+                     ->Arg(300)
+                     ->Arg(10000)
+                     ->Unit(benchmark::kMillisecond);
+    if (!minTimeGiven) open->MinTime(2.0);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runCheckedBenchmarks();
 }

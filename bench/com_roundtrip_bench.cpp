@@ -17,6 +17,8 @@
 #include "platform/com/local_server.h"
 #include "platform/com/server_lookup.h"
 
+#include "bench/checked_run.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -216,6 +218,10 @@ void BM_PropertyGet(benchmark::State& state) {
     AutomationClient& app = server();
     for (auto _ : state) {
         Result<Variant> r = app.get("counter");
+        if (!r) {
+            state.SkipWithError(qPrintable(r.message()));
+            break;
+        }
         benchmark::DoNotOptimize(r);
     }
     state.SetItemsProcessed(state.iterations());
@@ -229,7 +235,14 @@ void BM_EchoArray(benchmark::State& state) {
     const Variant arg(list);
     for (auto _ : state) {
         Result<Variant> r = app.call("Echo", arg);
-        if (!r) state.SkipWithError(qPrintable(r.message()));
+        if (!r) {
+            state.SkipWithError(qPrintable(r.message()));
+            break;
+        }
+        if (r.value().array().size() != list.size()) {
+            state.SkipWithError("the echo holds another count of elements");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -299,8 +312,7 @@ int main(int argc, char** argv) {
         QThread::msleep(10);
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = bench::runCheckedBenchmarks();
     auto rate = [](const char* name) { return gRates.count(name) ? gRates[name] : 0.0; };
     std::printf("\nround trips a second: bare call through the bus daemon %.0f, bare call peer-to-peer %.0f, "
                 "trivial automation call %.0f (%s)\n",
@@ -319,5 +331,5 @@ int main(int argc, char** argv) {
     (void)server().call("Quit");
     server().release();
     child.waitForFinished(10000);
-    return 0;
+    return rc;
 }

@@ -10,6 +10,8 @@
 #include "platform/com/automation_client.h"
 #include "platform/com/server_lookup.h"
 
+#include "bench/checked_run.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -31,7 +33,8 @@ using namespace platform::com;
 namespace {
 
 AutomationClient gServer;
-const QStringList kCodes = {QStringLiteral("01100"), QStringLiteral("03100"), QStringLiteral("04100"),
+// Codes the shipped catalogue holds: every seek finds its designation, as an export's does.
+const QStringList kCodes = {QStringLiteral("01100"), QStringLiteral("03100"), QStringLiteral("04000"),
                             QStringLiteral("01300"), QStringLiteral("05000")};
 
 void BM_BarePropertyGet(benchmark::State& state) {
@@ -48,6 +51,7 @@ void BM_Seek(benchmark::State& state) {
     for (auto _ : state) {
         Result<Variant> r = gServer.call(QStringLiteral("SEEK"), kCodes[i++ % kCodes.size()]);
         if (!r) state.SkipWithError(qPrintable(r.message()));
+        else if (r.value().text() != QLatin1String("1")) state.SkipWithError("a shipped code was not found");
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -59,6 +63,8 @@ void BM_SeekAndFieldGet(benchmark::State& state) {
         Result<Variant> s = gServer.call(QStringLiteral("SEEK"), kCodes[i++ % kCodes.size()]);
         Result<Variant> f = gServer.call(QStringLiteral("FIELDGET"), QStringLiteral("MODE"));
         if (!s || !f) state.SkipWithError("look-up failed");
+        else if (s.value().text() != QLatin1String("1") || f.value().text().trimmed().isEmpty())
+            state.SkipWithError("a shipped code was not found");
     }
     state.SetItemsProcessed(state.iterations() * 2);
 }
@@ -124,10 +130,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = bench::runCheckedBenchmarks();
     (void)gServer.call(QStringLiteral("QUIT"));
     gServer.release();
     server.waitForFinished(10000);
-    return 0;
+    return rc;
 }

@@ -21,6 +21,8 @@
 #include "topobase/topobasex1.h"
 #include "topobase/wdlg_tb_export.h"
 
+#include "bench/checked_run.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -119,8 +121,14 @@ void BM_ExportToGeoPackage(benchmark::State& state) {
         state.ResumeTiming();
         dialog.WriteToTB();
         state.PauseTiming();
-        state.counters["features"] = dialog.lineCount() + dialog.blockCount();
+        const int features = dialog.lineCount() + dialog.blockCount();
+        state.counters["features"] = features;
         state.ResumeTiming();
+        // Every polyline and block reference is a feature at least (nine entities of ten).
+        if (features < gEntities / 10 * 9) {
+            state.SkipWithError(qPrintable(QStringLiteral("%1 features of %2 entities").arg(features).arg(gEntities)));
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * gEntities);
     marovelion::setDesignationServerSource({});
@@ -169,9 +177,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_ExportToGeoPackage", BM_ExportToGeoPackage)
         ->Unit(benchmark::kSecond)
         ->Iterations(1);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = bench::runCheckedBenchmarks();
     (void)acad->call("Quit");
     marovelion::acadLink().OACAD.release();
-    return 0;
+    return rc;
 }

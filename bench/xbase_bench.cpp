@@ -1,11 +1,13 @@
 // The table engine (platform/xbase) against SQLite on the same data, in the same run.
 //
 //   build/bin/xbase_bench [--rows=N,N,...] [--seeks=N] [--shared_seeks=N] [--commit_ops=N] [--dir=PATH]
-//                         [--reuse] [benchmark flags]
+//                         [--reuse] [--peer=PATH] [benchmark flags]
 //
 // Every case runs at each size of the list (default 10,000, 100,000 and 1,000,000 rows), one
 // size after the other; a table of ratios follows each size, and at the end one table holds
-// the ratios of every case at every size.
+// the ratios of every case at every size. --peer runs the other xBase engine's benchmark
+// (shared/peers/hbbench) at each size right after our cases of that size, and the tables get
+// its column: its time an operation against the engine's.
 //
 // Data: N rows of ID C(10) (unique, in no particular order), NAME C(20)
 // (random letters) and AMOUNT N(12,2); the DBF gets the tags ID and NAME, the SQLite table
@@ -33,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <random>
@@ -513,7 +516,10 @@ void BM_OrderedScan(benchmark::State& state) {
     const bool x = state.range(0);
     timed(state, "ordered scan by tag", x, gRows, [&](double*) {
         const std::uint64_t n = x ? xbaseScan(gRows) : sqliteScan(gRows);
-        if (n < gRows) die("scan short");
+        // A table an earlier run's commit loop grew (--reuse) holds more.
+        if (gReuse ? n < gRows : n != gRows)
+            die(std::string(x ? "engine" : "SQLite") + " scan: " + std::to_string(n) + " of " + std::to_string(gRows) +
+                " rows");
     });
 }
 
@@ -558,6 +564,12 @@ public:
         }
         exec(db_, "COMMIT");
     }
+    std::int64_t rowCount() {
+        sqlite3_stmt* st = prepare(db_, "SELECT count(*) FROM t");
+        const std::int64_t n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    }
 
 private:
     sqlite3* db_;
@@ -577,6 +589,7 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
         auto t = take(Table::open(QString::fromStdString(dbfPath(gRows))), "open");
         fresh = take(t->recCount(), "recCount");
     }
+    const std::uint32_t recordsBefore = fresh;
     std::vector<bool> isAppend;  // the key is new: an append / INSERT
     for (std::uint32_t r : randomRows(gCommitOps, gRows, 4)) {
         const bool isNew = rng() % 2 == 0;
@@ -596,6 +609,7 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
         check(t->setOrder(QStringLiteral("ID")), "setOrder");
         SqliteBalanceWriter wal(sqlitePath(gRows), "WAL");
         SqliteBalanceWriter rollback(rollbackPath, "DELETE");
+        const std::int64_t sqliteRowsBefore = wal.rowCount();
         double xs = 0, ws = 0, rs = 0;
         // Seconds of the appends alone (the rest are updates), per engine: what an append costs
         // more than an update is what its new length and its index pages cost.
@@ -642,6 +656,16 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
             for (std::size_t i = from; i < to; ++i) rollback.run(keys[i]);
             rs += seconds(t0);
         }
+        // Every append made one record, every update none, on each side.
+        const auto appended = static_cast<std::uint32_t>(std::count(isAppend.begin(), isAppend.end(), true));
+        const std::uint32_t engineRecords = take(t->recCount(), "recCount");
+        const std::int64_t walRows = wal.rowCount(), rollbackRows = rollback.rowCount();
+        if (engineRecords != recordsBefore + appended || walRows != sqliteRowsBefore + appended ||
+            rollbackRows != sqliteRowsBefore + appended)
+            die("commit loop: " + std::to_string(appended) + " appends made the engine " +
+                std::to_string(engineRecords) + " records of " + std::to_string(recordsBefore) + ", SQLite WAL " +
+                std::to_string(walRows) + " and rollback " + std::to_string(rollbackRows) + " rows of " +
+                std::to_string(sqliteRowsBefore));
         state.SetIterationTime(xs);
         record(walName, true, xs, gCommitOps);
         record(walName, false, ws, gCommitOps);
@@ -689,6 +713,103 @@ void BM_CdxAddTag(benchmark::State& state) {
 }
 BENCHMARK(BM_CdxAddTag)->ArgName("name")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// --- The other xBase engine (--peer) ----------------------------------------------------------
+
+// The other engine's benchmark (shared/peers/hbbench: the same rows, tags and operations on
+// another xBase engine's DBF/CDX) runs in a directory of its own on the same disk, right after
+// our cases of the size, and prints one line a case: "<case> <seconds>[ for <ops>]".
+std::string gPeer;
+struct PeerTime {
+    double secs = 0;
+    std::uint64_t ops = 0;
+};
+std::map<std::string, PeerTime> gPeerResults;  // by our case's name, for the size being run
+
+// Our case that each of its lines times, and how many operations its line stands for.
+struct PeerCase {
+    const char* line;
+    const char* ours;
+    int opsPerRow;  // 0: the count the line gives
+};
+constexpr PeerCase kPeerCases[] = {
+    {"append", "append / INSERT", 1},
+    {"two tags", "two tags / CREATE INDEX x2", 2},
+    {"seek exclusive", "random seek, exclusive", 1},
+    {"ordered scan", "ordered scan by tag", 1},
+    {"seek read-only", "random seek, read-only", 1},
+    {"seek+update/append+commit", "seek+update/append+commit", 0},
+};
+
+std::string runPeerProgram(const std::string& dir, std::uint32_t rows, std::uint32_t ops) {
+    int out[2];
+    if (pipe(out) != 0) die("pipe");
+    std::string rowsArg = std::to_string(rows), opsArg = std::to_string(ops);
+    std::vector<char*> argv{gPeer.data(), rowsArg.data(), opsArg.data(), nullptr};
+    const pid_t pid = fork();
+    if (pid < 0) die("fork");
+    if (pid == 0) {
+        // Only calls a forked child of a threaded process may make.
+        if (chdir(dir.c_str()) != 0 || dup2(out[1], STDOUT_FILENO) < 0) _exit(126);
+        close(out[0]);
+        close(out[1]);
+        execv(gPeer.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        die("--peer: " + gPeer + " " + rowsArg + " " + opsArg + " ended with status " + std::to_string(status) +
+            ", after printing:\n" + text);
+    return text;
+}
+
+void runPeer(std::uint32_t rows, std::uint32_t ops) {
+    gPeerResults.clear();
+    const std::string dir = gDir + "/peer" + std::to_string(rows);
+    QDir(QString::fromStdString(dir)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(dir));
+    std::printf("\n--peer: %s %u %u\n", gPeer.c_str(), rows, ops);
+    std::fflush(stdout);
+    const std::string text = runPeerProgram(dir, rows, ops);
+    std::fputs(text.c_str(), stdout);
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t eol = std::min(text.find('\n', from), text.size());
+        const std::string line = text.substr(from, eol - from);
+        from = eol + 1;
+        for (const PeerCase& c : kPeerCases) {
+            const std::size_t n = std::strlen(c.line);
+            if (line.compare(0, n, c.line) != 0 || line.size() <= n || line[n] != ' ') continue;
+            char* end = nullptr;
+            const double secs = std::strtod(line.c_str() + n, &end);
+            if (end == line.c_str() + n) continue;
+            std::uint64_t lineOps = static_cast<std::uint64_t>(c.opsPerRow) * rows;
+            if (c.opsPerRow == 0) {
+                const char* forOps = std::strstr(end, " for ");
+                lineOps = forOps ? std::strtoull(forOps + 5, nullptr, 10) : 0;
+            }
+            if (lineOps == 0) die("--peer: no count of operations in \"" + line + "\"");
+            gPeerResults[c.ours] = {secs, lineOps};
+            break;
+        }
+    }
+    for (const PeerCase& c : kPeerCases)
+        if (!gPeerResults.count(c.ours)) die(std::string("--peer: no line \"") + c.line + "\" in its output");
+    QDir(QString::fromStdString(dir)).removeRecursively();
+}
+
 // --- Memory: peak RSS of a child process that only opens, seeks or scans -----------------------
 
 long maxRssKb() {
@@ -719,20 +840,37 @@ long probe(const std::string& probeId, std::uint32_t rows) {
     return kb;
 }
 
-// Ratios by case and size, for the table at the end.
-std::map<std::string, std::map<std::uint32_t, double>> gRatios;
+// Ratios by case and size, for the tables at the end; the other engine's by time an operation,
+// since it makes as many seeks as the table has rows.
+std::map<std::string, std::map<std::uint32_t, double>> gRatios, gPeerRatios;
 std::vector<std::string> gRatioOrder;
 
 void printSummary() {
-    std::printf("\nxbase_bench: %u rows; ratio = SQLite time / engine time (above 1: the engine is faster)\n", gRows);
-    std::printf("%-32s %12s %12s %12s %12s %8s\n", "case", "ops", "engine s", "sqlite s", "engine op/s", "ratio");
+    const bool peer = !gPeer.empty();
+    std::printf("\nxbase_bench: %u rows; ratio = SQLite time / engine time (above 1: the engine is faster)%s\n", gRows,
+                peer ? ";\n  peer ratio = the other engine's time an operation / the engine's" : "");
+    std::printf("%-32s %12s %12s %12s %12s %8s", "case", "ops", "engine s", "sqlite s", "engine op/s", "ratio");
+    if (peer) std::printf(" %10s %10s %10s", "peer ops", "peer s", "peer ratio");
+    std::printf("\n");
     for (const std::string& name : gOrder) {
         const Pair& p = gResults[name];
         if (p.xbase <= 0 || p.sqlite <= 0) continue;
-        std::printf("%-32s %12llu %12.3f %12.3f %12.0f %8.2f\n", name.c_str(), static_cast<unsigned long long>(p.ops),
+        std::printf("%-32s %12llu %12.3f %12.3f %12.0f %8.2f", name.c_str(), static_cast<unsigned long long>(p.ops),
                     p.xbase, p.sqlite, p.ops / p.xbase, p.sqlite / p.xbase);
         if (!gRatios.count(name)) gRatioOrder.push_back(name);
         gRatios[name][gRows] = p.sqlite / p.xbase;
+        // The rollback journal's row repeats the commit loop's engine time: the other engine
+        // stands beside the commit loop's row only.
+        const auto other = gPeerResults.find(name);
+        if (other != gPeerResults.end() && other->second.secs > 0) {
+            const double ratio = (other->second.secs / other->second.ops) / (p.xbase / p.ops);
+            std::printf(" %10llu %10.3f %10.2f", static_cast<unsigned long long>(other->second.ops), other->second.secs,
+                        ratio);
+            gPeerRatios[name][gRows] = ratio;
+        } else if (peer) {
+            std::printf(" %10s %10s %10s", "-", "-", "-");
+        }
+        std::printf("\n");
     }
     if (std::getenv("XBENCH_NO_RSS")) return;
     const std::uint32_t small = std::max<std::uint32_t>(gRows / 10, 1000);
@@ -747,20 +885,25 @@ void printSummary() {
 }
 
 // One row a case, one column a size.
-void printCurve() {
-    if (gSizes.size() < 2) return;
-    std::printf("\nxbase_bench: ratio = SQLite time / engine time by size (rows)\n%-36s", "case");
+void printCurve(const char* title, std::map<std::string, std::map<std::uint32_t, double>>& ratios) {
+    std::printf("\nxbase_bench: %s by size (rows)\n%-36s", title, "case");
     for (std::uint32_t rows : gSizes) std::printf(" %10u", rows);
     std::printf("\n");
     for (const std::string& name : gRatioOrder) {
+        if (!ratios.count(name)) continue;
         std::printf("%-36s", name.c_str());
         for (std::uint32_t rows : gSizes) {
-            auto it = gRatios[name].find(rows);
-            if (it == gRatios[name].end()) std::printf(" %10s", "-");
+            auto it = ratios[name].find(rows);
+            if (it == ratios[name].end()) std::printf(" %10s", "-");
             else std::printf(" %10.2f", it->second);
         }
         std::printf("\n");
     }
+}
+void printCurves() {
+    if (gSizes.size() < 2) return;
+    printCurve("ratio = SQLite time / engine time", gRatios);
+    if (!gPeer.empty()) printCurve("peer ratio = the other engine's time an operation / the engine's", gPeerRatios);
 }
 
 std::vector<std::uint32_t> sizeList(const std::string& text) {
@@ -810,6 +953,7 @@ int main(int argc, char** argv) {
         else if (takeFlag(argv[i], "--commit_ops", &v)) gCommitOpsLimit = static_cast<std::uint32_t>(std::stoul(v));
         else if (takeFlag(argv[i], "--dir", &v)) gDir = v;
         else if (std::strcmp(argv[i], "--reuse") == 0) gReuse = true;
+        else if (takeFlag(argv[i], "--peer", &v)) gPeer = v;
         else if (takeFlag(argv[i], "--xbench-writer", &v)) writer = v;
         else if (takeFlag(argv[i], "--xbench-probe", &v)) probeSpec = v;
         else rest.push_back(argv[i]);
@@ -836,11 +980,12 @@ int main(int argc, char** argv) {
         std::printf("\n=== %u rows ===\n", rows);
         std::fflush(stdout);
         benchmark::RunSpecifiedBenchmarks(&display);
+        if (!gPeer.empty()) runPeer(rows, gCommitOps);
         printSummary();
         std::fflush(stdout);
     }
     benchmark::Shutdown();
-    printCurve();
+    printCurves();
     if (ownDir) QDir(QString::fromStdString(gDir)).removeRecursively();
     return 0;
 }

@@ -6,24 +6,34 @@
 # failed cases (and those that left files in their working directory), and ends with 1 when
 # any failed.
 #
-#   scripts/run_test_programs_whole.sh [--parallel N] [--timeout SECONDS] [REGEX]
+#   scripts/run_test_programs_whole.sh [--parallel N] [--timeout SECONDS] [--shuffle SEED] [REGEX]
 #
-# REGEX picks programs by name. Logs stay in $KORVALIN_BUILD_DIR/whole-runs (build/whole-runs).
+# REGEX picks programs by name. --shuffle runs the cases of each program in the order GoogleTest
+# shuffles them to with SEED (the same seed, the same order), so that a case that passes only
+# after another one has run shows; the failures name the seed. Logs stay in
+# $KORVALIN_BUILD_DIR/whole-runs (build/whole-runs; shuffled: whole-runs-shuffled).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${KORVALIN_BUILD_DIR:-$here/build}")
 parallel=4
 limit=900
 pattern=.
+seed=
 while [ $# -gt 0 ]; do
   case $1 in
     --parallel) parallel=$2; shift 2 ;;
     --timeout) limit=$2; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
+    --shuffle) seed=$2; shift 2 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) pattern=$1; shift ;;
   esac
 done
 logs=$build/whole-runs
+order=()
+if [ -n "$seed" ]; then
+  logs=$build/whole-runs-shuffled
+  order=(--gtest_shuffle "--gtest_random_seed=$seed")
+fi
 rm -rf "$logs"
 mkdir -p "$logs"
 
@@ -35,20 +45,21 @@ fi
 
 run_one() {
   local program=$1 logs=$2 limit=$3
+  shift 3
   local name
   name=$(basename "$program")
   local start=$SECONDS
   # An empty working directory of its own: what a test leaves there is shown.
   mkdir -p "$logs/$name.cwd"
   (cd "$logs/$name.cwd" &&
-    timeout --kill-after=30 "$limit" dbus-run-session -- env QT_QPA_PLATFORM=offscreen "$program" \
+    timeout --kill-after=30 "$limit" dbus-run-session -- env QT_QPA_PLATFORM=offscreen "$program" "$@" \
       > "$logs/$name.log" 2>&1 < /dev/null)
   local rc=$?
   echo "$rc $((SECONDS - start))" > "$logs/$name.rc"
 }
 export -f run_one
 
-printf '%s\n' "${programs[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$1" "$2" "$3"' _ {} "$logs" "$limit"
+printf '%s\n' "${programs[@]}" | xargs -P "$parallel" -I{} bash -c 'run_one "$@"' _ {} "$logs" "$limit" "${order[@]}"
 
 failed=0
 for program in "${programs[@]}"; do
@@ -62,10 +73,13 @@ for program in "${programs[@]}"; do
       echo "FAILED $name: exit code $rc after $seconds s (log: $logs/$name.log)"
     fi
     grep -E '^\[  FAILED  \] .* \([0-9]+ ms\)$' "$logs/$name.log" | sed -E 's/^\[  FAILED  \] /    /; s/ \([0-9]+ ms\)$//'
+    [ -n "$seed" ] && echo "    the same order again: $program ${order[*]}"
   fi
   if [ -n "$(ls -A "$logs/$name.cwd")" ]; then
     echo "NOTE $name left files in its working directory: $(ls -A "$logs/$name.cwd" | tr '\n' ' ')"
   fi
 done
-echo "${#programs[@]} test programs run whole, $failed failed"
+how="run whole"
+[ -n "$seed" ] && how="run whole, shuffled with --gtest_random_seed=$seed"
+echo "${#programs[@]} test programs $how, $failed failed"
 [ "$failed" -eq 0 ]

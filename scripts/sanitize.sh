@@ -38,9 +38,11 @@ echo "sanitize: gebaut in $(( $(date +%s) - start )) s"
 # are not what this run looks for.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-# One program at a time: the server's tests share its bus name.
+# As many programs at a time as there are cores: every test process has a session bus of its
+# own (platform/testing/private_bus.h), so the server's tests no longer meet on its bus name,
+# and the main run of the tests runs these programs beside the others, too.
 pattern="/($(IFS='|'; echo "${tests[*]}"))\$"
 rc=0
-KORVALIN_BUILD_DIR="$build" "$here/scripts/run_test_programs_whole.sh" --parallel 1 "$pattern" || rc=$?
+KORVALIN_BUILD_DIR="$build" "$here/scripts/run_test_programs_whole.sh" --parallel "$(nproc)" "$pattern" || rc=$?
 echo "sanitize: $(( $(date +%s) - start )) s mit den Tests"
 exit "$rc"
