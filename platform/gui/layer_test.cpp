@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QDate>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTableView>
@@ -96,6 +97,21 @@ TEST(ListView, SortsStablyWithTheComparatorAndAutoSizes) {
     lv.SetCaption(1, "Ein sehr langer Spaltentitel");
     lv.AutoSizeColumn(1);
     EXPECT_GT(lv.columnWidth(0), 80);
+}
+
+// A column made narrower than its caption (five characters for "Schlüssel") is widened to it;
+// one that is wider keeps its width.
+TEST(ListView, AColumnIsNeverNarrowerThanItsCaption) {
+    ListView lv(nullptr);
+    lv.AddColumn("CODE_NR", "Schlüssel", 20);
+    lv.AddColumn("LFD_NUM", "Lfd. Nummer", 20);
+    lv.AddColumn("BEZEICHNUNG", "Bezeichnung", 300);
+    lv.AddColumn("Dummy", "", 7);
+    const QFontMetrics fm(lv.header()->font());
+    EXPECT_GE(lv.columnWidth(0), fm.horizontalAdvance(QStringLiteral("Schlüssel")));
+    EXPECT_GE(lv.columnWidth(1), fm.horizontalAdvance(QStringLiteral("Lfd. Nummer")));
+    EXPECT_EQ(lv.columnWidth(2), 300);
+    EXPECT_EQ(lv.columnWidth(3), 7);
 }
 
 // A list with grid lines (the balance tables): a selected row shows the style's highlight and

@@ -66,7 +66,9 @@ int ListView::AddColumn(const QString& name, const QString& caption, int width) 
     setColumnCount(n);
     QTreeWidgetItem* h = headerItem();
     h->setText(n - 1, caption);
-    setColumnWidth(n - 1, width);
+    // A column is never narrower than its caption: a width given in characters of the list's
+    // font cut the wider header font's text ("Schlüss" for "Schlüssel").
+    setColumnWidth(n - 1, caption.isEmpty() ? width : std::max(width, header()->sectionSizeHint(n - 1)));
     return n;
 }
 
