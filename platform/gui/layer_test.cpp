@@ -19,6 +19,8 @@
 #include <QMenuBar>
 #include <QTableView>
 
+#include <algorithm>
+
 using namespace platform::gui;
 
 TEST(DialogUnits, ConvertWithTheBaseUnitsOfTheFont) {
@@ -111,7 +113,8 @@ TEST(ListView, AColumnIsNeverNarrowerThanItsCaption) {
     EXPECT_GE(lv.columnWidth(0), fm.horizontalAdvance(QStringLiteral("Schlüssel")));
     EXPECT_GE(lv.columnWidth(1), fm.horizontalAdvance(QStringLiteral("Lfd. Nummer")));
     EXPECT_EQ(lv.columnWidth(2), 300);
-    EXPECT_EQ(lv.columnWidth(3), 7);
+    // Without a caption as given, within the header's least width of a column.
+    EXPECT_EQ(lv.columnWidth(3), std::max(7, lv.header()->minimumSectionSize()));
 }
 
 // A list with grid lines (the balance tables): a selected row shows the style's highlight and
