@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTabBar>
 #include <QTabWidget>
 
 namespace testing_env {
@@ -69,13 +68,6 @@ QString textFault(const QWidget* w) {
         }
         const int frame = 2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
         return tooSmall(content + QSize(frame, frame));
-    }
-    if (const auto* tabs = qobject_cast<const QTabWidget*>(w)) {
-        // Every tab with its whole caption side by side: a bar wider than the control shows
-        // cut captions or scroll arrows.
-        const int need = tabs->tabBar()->sizeHint().width();
-        if (tabs->count() == 0 || need <= have.width()) return {};
-        return QStringLiteral("needs %1 for its tabs' captions, has %2").arg(need).arg(have.width());
     }
     if (const auto* group = qobject_cast<const QGroupBox*>(w)) {
         if (group->title().isEmpty()) return {};

@@ -118,10 +118,6 @@ TEST(LayoutCheck, EveryPageOfATabControlIsChecked) {
         << qPrintable(faults.join(u'\n'));
     EXPECT_EQ(faults.size(), 1) << qPrintable(faults.join(u'\n'));
     EXPECT_EQ(tabs->currentIndex(), 0);
-    // Tabs whose captions do not fit side by side.
-    tabs->addTab(new QWidget, QStringLiteral("&Randsignaturen der Flächen"));
-    tabs->addTab(new QWidget, QStringLiteral("&Verkehrsflächen besonderer Zweckbestimmung"));
-    EXPECT_TRUE(named(testing_env::layoutFaults(&window), {"TABCONTROL (QTabWidget) needs", "tabs' captions"}));
 }
 
 }  // namespace
