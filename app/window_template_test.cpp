@@ -29,6 +29,8 @@
 #include "app/catalogue/wdta_obj_verw.h"
 #include "app/catalogue/wdta_objekt_profil.h"
 #include "app/core/online/service_pack_dialog.h"
+#include "app/core/shell/shell_geometry.h"
+#include "app/core/shell/shell_window.h"
 #include "app/core/shell/commands/shell_commands_licence.h"
 #include "app/core/startup/wdlg_update_objekt_dbs.h"
 #include "app/core/windows/about_window.h"
@@ -46,6 +48,7 @@
 #include "lib/select_dir.h"
 #include "lib/wdlg_auswahl.h"
 #include "lib/wdlg_eingabe.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_env.h"
 #include "prefs/wdlg_extras.h"
 #include "prefs/wdlg_extras_acad.h"
@@ -63,12 +66,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -324,6 +331,80 @@ TEST_P(WindowTemplate, TheLayoutHasTheBaseOfItsKindAndNamesEveryControlItPlaces)
     if (row.kind != Kind::Explorer) {
         EXPECT_GT(placed, 0) << "a layout places its controls";
     }
+}
+
+// Windows whose layout does not fit yet, each with what is wrong; a row goes when its window
+// is mended (the test then says so).
+const QMap<QString, const char*> kNotFittingYet = {
+    // Controls the behaviour shows one at a time lie on each other in the layout alone; these
+    // want their check on the behaviour's states.
+    {QStringLiteral("WDTAPROJEKTNEU_Gen"), "the wizard's page controls and Weiter/Fertig lie on each other"},
+    {QStringLiteral("wdlgEingabe_Gen"), "the plain and the password edit lie on each other"},
+    {QStringLiteral("wdlgTBDA_Gen"), "the progress bar lies on the Topobase control; ftBeschreibung is 2 px short"},
+    {QStringLiteral("wdtaSubAEBlock_Gen"), "PBNEHMEABLOCK lies on FTSWEBLOCK"},
+    {QStringLiteral("wdtaObjVerwDarstellungLin_Gen"),
+     "the linear sub-pages (MARKI3, MARKI9 and the others) lie on each other; PBNEHMEABLOCK on FTSWEBLOCK"},
+    // Cut texts and controls past their page.
+    {QStringLiteral("wdlgObjProfJoin_Gen"), "CHKUSERMOD's text is 72 px too wide"},
+    {QStringLiteral("wdlgTBExport_Gen"), "FTKORVALIN lies on FTKV_ANZAHL"},
+    {QStringLiteral("wdtaInfo_Gen"), "the about window's labels overlap by 2 to 3 px"},
+    {QStringLiteral("wdtaWelcome_Gen"), "the film control lies on the welcome picture"},
+    {QStringLiteral("wdtaObjVerwDarstellung_Gen"), "RSPOLY and KEINE radio buttons lie on each other; FTDB, FTRB cut"},
+    {QStringLiteral("wdtaObjVerwSymbole_Gen"), "GBOPTION, GBWINKEL, CHKGUMMI, RBGSKALIERUNG end past the page"},
+    {QStringLiteral("wdtaObjVerwSchraff_Gen"), "the option groups and the hatch controls end past the page"},
+    {QStringLiteral("wdtaObjVerwDarstRSPoly_Gen"), "FTRSSW on RDBINNENSW, FTRS_F on RDBINNEN_F"},
+    {QStringLiteral("wdtaObjVerwLayer_Gen"), "GRBNEUTRAL and its buttons end past the page"},
+};
+
+// A new user's screen, and the shell at the size it first opens there.
+const QRect kScreen(0, 0, 1280, 800);
+// What a window's frame adds to its inside: the title bar and the borders.
+const QSize kFrame(8, 34);
+
+// Each window as it opens beside a shell of its first size on that screen: a data window in
+// the shell's client area, a dialog and a page by itself. It fits what holds it, and the layout
+// checker finds nothing on any of its pages; its size is printed for the record.
+TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
+    const Layout& row = GetParam();
+    const InScratchDir inScratch;
+    MYSHELLWINDOW shell;
+    shell.setGeometry(ShellDefaultGeometry(kScreen));
+    shell.show();
+    QApplication::processEvents();
+    const QSize client = shell.MdiArea()->viewport()->size();
+    Built built = row.build();
+    QWidget* w = built.layout;
+    ASSERT_NE(w, nullptr);
+    QWidget* window = built.window.get();
+    QSize room = kScreen.size() - kFrame;
+    if (row.kind == Kind::DataWindow || row.kind == Kind::Explorer) {
+        const QSize own = window->size();
+        QMdiSubWindow* sub = shell.AddChild(built.window.release());
+        sub->show();
+        sub->resize(own + sub->size() - sub->widget()->size());
+        room = client;
+        window = sub;
+    } else {
+        window->show();
+    }
+    QApplication::processEvents();
+    std::printf("%s: %d x %d (shell %d x %d, its client area %d x %d)\n", row.name, w->width(), w->height(),
+                shell.width(), shell.height(), client.width(), client.height());
+    QStringList faults = testing_env::layoutFaults(w);
+    if (window->width() > room.width() || window->height() > room.height())
+        faults << QStringLiteral("%1 x %2 is larger than the room of %3 x %4")
+                      .arg(window->width())
+                      .arg(window->height())
+                      .arg(room.width())
+                      .arg(room.height());
+    if (kNotFittingYet.contains(QString::fromLatin1(row.name))) {
+        EXPECT_FALSE(faults.isEmpty()) << row.name << " fits now: strike it from kNotFittingYet";
+        std::printf("%s does not fit yet (%s):\n  %s\n", row.name, kNotFittingYet.value(QString::fromLatin1(row.name)),
+                    qPrintable(faults.join(QStringLiteral("\n  "))));
+    } else {
+        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
+    }
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) delete sub;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, WindowTemplate, ::testing::ValuesIn(layouts()),

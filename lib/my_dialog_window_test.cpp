@@ -163,8 +163,22 @@ TEST(MyDialogWindow, ClosingDestroysEachAnchoredControlOnce) {
 TEST(DynAlignMent, IsIgnoredWhenTheOwnerKeepsNoAnchors) {
     QWidget plain;
     QWidget c(&plain);
+    c.setGeometry(10, 20, 50, 30);
     DynAlignMent(&c, "X");  // nothing to register with: no effect, no fault
-    EXPECT_EQ(c.pos(), QPoint(0, 0));
+    EXPECT_EQ(c.pos(), QPoint(10, 20));
+    // A window of its own that a dialog keeping anchors owns: the control is its window's,
+    // and the dialog's resize leaves it where it is.
+    MyDialogWindow dialog(nullptr, "Owner", false);
+    dialog.setCanvasSize(QSize(300, 200));
+    QWidget window(&dialog, Qt::Window);
+    window.resize(200, 100);
+    QWidget inWindow(&window);
+    inWindow.setGeometry(10, 20, 50, 30);
+    DynAlignMent(&inWindow, "X");
+    EXPECT_TRUE(dialog.Anchors().entries().empty());
+    dialog.show();
+    dialog.resize(340, 230);
+    EXPECT_EQ(inWindow.pos(), QPoint(10, 20));
     EXPECT_EQ(DynAxesOfMode("x_and_height"), (QStringList{"X", "HEIGHT"}));
     EXPECT_TRUE(DynAxesOfMode("DIAGONAL").isEmpty());
 }

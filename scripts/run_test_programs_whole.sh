@@ -49,10 +49,14 @@ run_one() {
   local name
   name=$(basename "$program")
   local start=$SECONDS
-  # An empty working directory of its own: what a test leaves there is shown.
+  # An empty working directory of its own: what a test leaves there is shown. The program's
+  # registry variables of the caller's shell (a demo run sets them) are not passed on: the test
+  # main makes every case a registry of its own, and the runner's own directories go under
+  # names of the runner's (KORVALIN_BUILD_DIR, the arguments here).
   mkdir -p "$logs/$name.cwd"
   (cd "$logs/$name.cwd" &&
-    timeout --kill-after=30 "$limit" dbus-run-session -- env QT_QPA_PLATFORM=offscreen "$program" "$@" \
+    timeout --kill-after=30 "$limit" dbus-run-session -- env -u KORVALIN_REGISTRY_DIR \
+      -u KORVALIN_MACHINE_REGISTRY_DIR -u KORVALIN_TEST_REGISTRY_DIR QT_QPA_PLATFORM=offscreen "$program" "$@" \
       > "$logs/$name.log" 2>&1 < /dev/null)
   local rc=$?
   echo "$rc $((SECONDS - start))" > "$logs/$name.rc"

@@ -231,7 +231,11 @@ TEST_F(KvfsProcessTest, MarovelionsQuitEndsARunningServerAndStartsNone) {
 TEST_F(KvfsProcessTest, AServerStartedForAClientEndsWithItsLastClient) {
     createServer();
     EXPECT_EQ(call("INTERACTIVE", {}, CallKind::Get), QString());  // a logical: not interactive
-    EXPECT_FALSE(client_.get(QStringLiteral("INTERACTIVE")).value().logical());
+    // The answer is a logical FALSE, not nothing or a number.
+    const Result<Variant> interactive = client_.get(QStringLiteral("INTERACTIVE"));
+    ASSERT_TRUE(interactive.ok()) << qPrintable(interactive.message());
+    EXPECT_TRUE(interactive.value().isLogical());
+    EXPECT_FALSE(interactive.value().logical());
     client_.release();
     EXPECT_TRUE(waitFor([this] { return !testing_env::processAlive(pid_); }));
 }

@@ -11,10 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QImage>
 #include <QDate>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTableView>
+
+#include <algorithm>
 
 using namespace platform::gui;
 
@@ -94,6 +99,69 @@ TEST(ListView, SortsStablyWithTheComparatorAndAutoSizes) {
     lv.SetCaption(1, "Ein sehr langer Spaltentitel");
     lv.AutoSizeColumn(1);
     EXPECT_GT(lv.columnWidth(0), 80);
+}
+
+// A column made narrower than its caption (five characters for "Schlüssel") is widened to it;
+// one that is wider keeps its width.
+TEST(ListView, AColumnIsNeverNarrowerThanItsCaption) {
+    ListView lv(nullptr);
+    lv.AddColumn("CODE_NR", "Schlüssel", 20);
+    lv.AddColumn("LFD_NUM", "Lfd. Nummer", 20);
+    lv.AddColumn("BEZEICHNUNG", "Bezeichnung", 300);
+    lv.AddColumn("Dummy", "", 7);
+    const QFontMetrics fm(lv.header()->font());
+    EXPECT_GE(lv.columnWidth(0), fm.horizontalAdvance(QStringLiteral("Schlüssel")));
+    EXPECT_GE(lv.columnWidth(1), fm.horizontalAdvance(QStringLiteral("Lfd. Nummer")));
+    EXPECT_EQ(lv.columnWidth(2), 300);
+    // Without a caption as given, within the header's least width of a column.
+    EXPECT_EQ(lv.columnWidth(3), std::max(7, lv.header()->minimumSectionSize()));
+}
+
+// A list with grid lines (the balance tables): a selected row shows the style's highlight and
+// its text stays readable on it, whether the list has the focus or another control has it;
+// the grid lines are drawn at the cells' edges.
+TEST(ListView, ASelectedRowWithGridLinesShowsTheHighlightWithAndWithoutFocus) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* lv = new ListView(&window);
+    lv->setGeometry(0, 0, 400, 150);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(0, 160, 100, 24);
+    lv->AddColumn("SCHLUESSEL", "Schlüssel", 150);
+    lv->AddColumn("WERT", "Wert", 150);
+    for (const char* key : {"WA 1", "WA 2", "MI 1"}) {
+        auto* item = lv->AddItem(new ListViewItem);
+        item->SetValue(1, QString::fromLatin1(key));
+        item->SetValue(2, QStringLiteral("1234.56"));
+    }
+    lv->SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    lv->setCurrentItem(lv->Item(1));
+    ASSERT_TRUE(lv->Item(1)->isSelected());
+    window.show();
+    window.activateWindow();
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (QWidget* focus : {static_cast<QWidget*>(lv), static_cast<QWidget*>(other)}) {
+        focus->setFocus();
+        QCoreApplication::processEvents();
+        const QImage image = lv->viewport()->grab().toImage();
+        const QRect selected = lv->visualItemRect(lv->Item(1));
+        const QRect plain = lv->visualItemRect(lv->Item(0));
+        // Right of the short values: the row's background alone.
+        const QColor background = image.pixelColor(280, selected.center().y());
+        const QColor base = image.pixelColor(280, plain.center().y());
+        EXPECT_GT(distance(background, base), 60) << "focus on " << focus->metaObject()->className() << ": "
+                                                   << qPrintable(background.name()) << " on " << qPrintable(base.name());
+        // The key's text stands out from the highlight.
+        int textPixels = 0;
+        for (int x = selected.left() + 1; x < 140; ++x)
+            for (int y = selected.top() + 1; y < selected.bottom(); ++y)
+                textPixels += distance(image.pixelColor(x, y), background) > 200;
+        EXPECT_GT(textPixels, 10) << "focus on " << focus->metaObject()->className();
+        // The grid line between the columns of a row that is not selected.
+        EXPECT_EQ(image.pixelColor(149, plain.center().y()), QColor(0xd0, 0xd0, 0xd0));
+    }
 }
 
 TEST(TreeView, FindsItemsByNameWithoutCaseAndInsertsSorted) {

@@ -3,6 +3,8 @@
 #include "platform/gui/data_window.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -11,6 +13,22 @@ namespace platform::gui {
 namespace {
 constexpr int kValueRole = Qt::UserRole + 1;
 }
+
+// A cell as the style draws it, then its right and bottom grid line. (A style sheet on the
+// items would take the row's look from the sheet, which drew a selected row white on white.)
+class GridLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xd0, 0xd0, 0xd0));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
 
 void ListViewItem::SetValue(int column, const QVariant& value, const QString& display) {
     if (column < 1)
@@ -48,7 +66,9 @@ int ListView::AddColumn(const QString& name, const QString& caption, int width) 
     setColumnCount(n);
     QTreeWidgetItem* h = headerItem();
     h->setText(n - 1, caption);
-    setColumnWidth(n - 1, width);
+    // A column is never narrower than its caption: a width given in characters of the list's
+    // font cut the wider header font's text ("Schlüss" for "Schlüssel").
+    setColumnWidth(n - 1, caption.isEmpty() ? width : std::max(width, header()->sectionSizeHint(n - 1)));
     return n;
 }
 
@@ -91,10 +111,11 @@ void ListView::SetExtendedStyle(int style) {
     exStyle_ = style;
     header()->setSectionsMovable((style & LVS_EX_HEADERDRAGDROP) != 0);
     setSelectionBehavior((style & LVS_EX_FULLROWSELECT) ? SelectRows : SelectItems);
-    setStyleSheet(
-        (style & LVS_EX_GRIDLINES)
-            ? QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }")
-            : QString());
+    if (!plainDelegate_)
+        plainDelegate_ = itemDelegate();
+    if ((style & LVS_EX_GRIDLINES) && !gridLines_)
+        gridLines_ = new GridLineDelegate(this);
+    setItemDelegate((style & LVS_EX_GRIDLINES) ? static_cast<QAbstractItemDelegate*>(gridLines_) : plainDelegate_);
 }
 
 void ListView::AutoSizeColumn(int index) {

@@ -8,6 +8,8 @@
 //
 // The list style keeps the class library's sort bits (LVS_SORTASCENDING, LVS_SORTDESCENDING);
 // the extended style maps grid lines, movable column headers and full-row selection onto Qt.
+// Grid lines are drawn over the style's own look of a row, so that a selected row shows the
+// style's highlight with and without focus.
 // A click on a column header reaches the nearest enclosing DataWindow's ListViewColumnClick.
 #pragma once
 
@@ -25,6 +27,7 @@ enum ListViewExStyle : int {
 enum class ListViewMode { Icon, SmallIcon, List, Report };
 
 class ListView;
+class GridLineDelegate;
 
 class ListViewItem : public QTreeWidgetItem {
 public:
@@ -80,6 +83,8 @@ private:
     Comparator comparator_;
     int style_ = 0;
     int exStyle_ = 0;
+    GridLineDelegate* gridLines_ = nullptr;
+    QAbstractItemDelegate* plainDelegate_ = nullptr;
     ListViewMode mode_ = ListViewMode::Report;
 };
 

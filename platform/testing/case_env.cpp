@@ -17,6 +17,11 @@ namespace {
 bool ownsRegistryDir = false;
 bool ownsConfigDir = false;
 
+// Carries the registry directory a test process chose beside KORVALIN_REGISTRY_DIR, so that a
+// test program one of its cases starts stays in the case's registry. A KORVALIN_REGISTRY_DIR
+// without it came from elsewhere (a shell that ran the demo) and is a registry no test made.
+constexpr char kRegistryMark[] = "KORVALIN_TEST_REGISTRY_DIR";
+
 void makeDirectory(const QString& dir) {
     if (QDir().mkpath(dir)) return;
     std::fprintf(stderr, "test main: cannot make the directory %s\n", qPrintable(dir));
@@ -28,6 +33,7 @@ void pointAt(const QString& dir) {
     if (ownsRegistryDir) {
         makeDirectory(dir + QStringLiteral("/registry"));
         qputenv("KORVALIN_REGISTRY_DIR", QFile::encodeName(dir + QStringLiteral("/registry")));
+        qputenv(kRegistryMark, QFile::encodeName(dir + QStringLiteral("/registry")));
     }
     if (ownsConfigDir) {
         makeDirectory(dir + QStringLiteral("/config"));
@@ -41,7 +47,12 @@ void pointAt(const QString& dir) {
 }  // namespace
 
 void setUpProcessEnvironment() {
-    ownsRegistryDir = !qEnvironmentVariableIsSet("KORVALIN_REGISTRY_DIR");
+    const QByteArray inherited = qgetenv("KORVALIN_REGISTRY_DIR");
+    ownsRegistryDir = inherited.isEmpty() || qgetenv(kRegistryMark) != inherited;
+    // The machine's hive of a registry from elsewhere is no test's either; a case that needs
+    // one names its own.
+    if (ownsRegistryDir)
+        qunsetenv("KORVALIN_MACHINE_REGISTRY_DIR");
     ownsConfigDir = !qEnvironmentVariableIsSet("KORVALIN_KEEP_XDG");
     pointAt(processScratchDir());
 }

@@ -101,6 +101,66 @@ TEST_F(CaseEnvironment, ProgramsTheCaseStartsInheritItsDirectories) {
     expectOwnDirectories();
 }
 
+// A run of this program started by the case below: it writes into both hives of the registry
+// it found and says which that was.
+TEST(ForeignRegistry, Child) {
+    if (qEnvironmentVariableIsEmpty("KV_REGISTRY_CHILD"))
+        GTEST_SKIP() << "runs only as a child of ARegistryNamedFromElsewhereIsNeverWritten";
+    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kKey, QStringLiteral("Wert"), QStringLiteral("Kind")),
+              reg::kSuccess);
+    ASSERT_EQ(reg::setString(reg::Root::LocalMachine, kKey, QStringLiteral("Wert"), QStringLiteral("Kind")),
+              reg::kSuccess);
+    std::printf("registry=%s\n", qPrintable(reg::registryDirectory()));
+}
+
+// A shell that ran the demo keeps KORVALIN_REGISTRY_DIR (and may name a machine hive); a test
+// program started there makes its own registry, and only one a case of a test process
+// started keeps the case's.
+TEST(ForeignRegistry, ARegistryNamedFromElsewhereIsNeverWritten) {
+    const QString foreign = testing_env::freshDir(QStringLiteral("demo/registry"));
+    const QString foreignMachine = testing_env::freshDir(QStringLiteral("demo/machine"));
+    ASSERT_FALSE(foreign.isEmpty());
+    ASSERT_FALSE(foreignMachine.isEmpty());
+    const auto childRegistry = [&](const QProcessEnvironment& env) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ForeignRegistry.Child")});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
+        const QByteArray out = child.readAllStandardOutput();
+        const qsizetype at = out.indexOf("registry=");
+        return at < 0 ? QString() : QString::fromLocal8Bit(out.mid(at + 9, out.indexOf('\n', at) - at - 9));
+    };
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    base.insert(QStringLiteral("KV_REGISTRY_CHILD"), QStringLiteral("1"));
+    base.insert(QStringLiteral("KORVALIN_REGISTRY_DIR"), foreign);
+    base.insert(QStringLiteral("KORVALIN_MACHINE_REGISTRY_DIR"), foreignMachine);
+    struct Case {
+        const char* what;
+        const char* mark;  // KORVALIN_TEST_REGISTRY_DIR: none, another registry's
+    };
+    const Case cases[] = {{"a shell's registry", nullptr}, {"a registry of another test's case", "/tmp/anderer"}};
+    for (const Case& c : cases) {
+        QProcessEnvironment env = base;
+        if (c.mark)
+            env.insert(QStringLiteral("KORVALIN_TEST_REGISTRY_DIR"), QString::fromLatin1(c.mark));
+        else
+            env.remove(QStringLiteral("KORVALIN_TEST_REGISTRY_DIR"));
+        const QString used = childRegistry(env);
+        EXPECT_FALSE(used.isEmpty()) << c.what;
+        EXPECT_NE(used, foreign) << c.what;
+        EXPECT_TRUE(QDir(foreign).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << c.what;
+        EXPECT_TRUE(QDir(foreignMachine).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << c.what;
+    }
+    // A program this case starts stays in the case's registry, the machine's hive included.
+    QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    own.insert(QStringLiteral("KV_REGISTRY_CHILD"), QStringLiteral("1"));
+    EXPECT_EQ(childRegistry(own), qEnvironmentVariable("KORVALIN_REGISTRY_DIR"));
+    reg::QueriedValue value;
+    EXPECT_EQ(reg::queryValue(reg::Root::CurrentUser, kKey, QStringLiteral("Wert"), &value), reg::kSuccess);
+    EXPECT_EQ(reg::queryValue(reg::Root::LocalMachine, kKey, QStringLiteral("Wert"), &value), reg::kSuccess);
+}
+
 }  // namespace
 
 // Each test process is on a session bus of its own, which the programs it starts share, so

@@ -78,11 +78,42 @@ QString textFault(const QWidget* w) {
     return {};
 }
 
+// A control that frames others and so lies under them by design: a group box, a plain frame
+// (a rectangle or separator line drawn around or between controls).
+bool framesOthers(const QWidget* w) {
+    if (qobject_cast<const QGroupBox*>(w)) return true;
+    // What Qt adds by itself (a dialog's size grip) is no control of the layout.
+    if (w->objectName().isEmpty() && w->metaObject()->className() == QByteArrayLiteral("QSizeGrip")) return true;
+    return w->metaObject() == &QFrame::staticMetaObject;
+}
+
+// Two controls of one parent that lie on each other: one hides part of the other.
+void checkOverlaps(const QList<QWidget*>& controls, const QString& where, QStringList& faults) {
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        if (framesOthers(controls[i])) continue;
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            if (framesOthers(controls[j])) continue;
+            // A pixel in common is the rounding of dialog units to pixels at one edge, which
+            // hides nothing of either.
+            const QRect common = controls[i]->geometry() & controls[j]->geometry();
+            if (common.width() < 2 || common.height() < 2) continue;
+            faults << QStringLiteral("%1: %2 and %3 overlap in %4 x %5 at %6, %7")
+                          .arg(where, nameOf(controls[i]), nameOf(controls[j]))
+                          .arg(common.width())
+                          .arg(common.height())
+                          .arg(common.x())
+                          .arg(common.y());
+        }
+    }
+}
+
 void checkChildren(const QWidget* parent, const QString& where, QStringList& faults) {
     const QRect inside(QPoint(0, 0), parent->size());
+    QList<QWidget*> shown;
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || w->isWindow() || !w->isVisible()) continue;
+        shown << w;
         const QRect g = w->geometry();
         if (!inside.contains(g)) {
             QStringList edges;
@@ -103,6 +134,13 @@ void checkChildren(const QWidget* parent, const QString& where, QStringList& fau
         // holds may reach past it by design.
         if (!qobject_cast<QTabWidget*>(w) && !qobject_cast<QAbstractScrollArea*>(w)) checkChildren(w, where, faults);
     }
+    // The parts of one of Qt's own controls (a spin box's edit and arrows, a tab control's bar
+    // and pages) are laid out by the control; what a surface, a group or a window of ours holds
+    // is placed by its layout.
+    const QByteArray parentClass = parent->metaObject()->className();
+    const bool placedByALayout = !parentClass.startsWith('Q') || parentClass == "QWidget" ||
+                                 parentClass == "QFrame" || parentClass == "QGroupBox";
+    if (placedByALayout) checkOverlaps(shown, where, faults);
 }
 
 void checkWindow(QWidget* root, const QString& where, QStringList& faults) {

@@ -1,8 +1,11 @@
 // What a user sees of a window's layout, as a test can assert it: on every page of the window
 // (each tab of each tab control brought to the front in turn), each visible control lies inside
-// the widget that holds it, so nothing is cut at a page's or a group's edge, and its text fits
-// it by Qt's own size hints (labels, check boxes and radio buttons, group titles; the caption
-// and icon of a push button, whose hint also holds a least width of the style).
+// the widget that holds it, so nothing is cut at a page's or a group's edge; no two controls of
+// one parent lie on each other by more than a pixel's rounding (group boxes and plain frames,
+// which frame others, aside); and
+// each control's text fits it by Qt's own size hints (labels, check boxes and radio buttons,
+// group titles; the caption and icon of a push button, whose hint also holds a least width of
+// the style).
 //
 // layoutFaults answers one line per fault ("page Topologie: FTLIINFO (QLabel) ends at x 520
 // past the right edge 498 of FLAECHE"), empty when there is none. Tab controls are left on the

@@ -9,8 +9,8 @@ namespace testing_env {
 
 // A directory private to the running test case: every case starts with a new, empty one
 // below processScratchDir(), and KORVALIN_REGISTRY_DIR and XDG_CONFIG_HOME point below it
-// unless the caller's environment set them. Outside a case (a suite's set-up), the process's
-// own directory. The directories stay until the process ends.
+// (unless a case of another test process started this one, see case_env.h). Outside a case
+// (a suite's set-up), the process's own directory. The directories stay until the process ends.
 QString scratchDir();
 // A directory private to this test process, removed when it ends.
 QString processScratchDir();

@@ -1,8 +1,10 @@
 #include "app/catalogue/pages/line_types.h"
 
+#include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/test_env.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -96,14 +98,34 @@ TEST_F(LineTypeFiles, TheMeasurementChoosesTheStandardFile) {
     }
 }
 
-TEST_F(LineTypeFiles, FilesAreNamedByTheirDirectoryAndTheEmptyEntryIsTheDriveRoot) {
+TEST_F(LineTypeFiles, FilesAreNamedByTheirDirectory) {
     const QStringList files = lineTypeFiles({path[1]}, true);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(files[0].endsWith(QStringLiteral("\\WEITERE.LIN"))) << files[0].toStdString();
     EXPECT_TRUE(platform::fs::nativePath(files[0]).ok());
-    // The empty entry lists the root of the current drive; it must not fail.
-    const QStringList root = READLINETYPES({QString()}, true);
-    EXPECT_EQ(root.first(), QStringLiteral("continuous"));
+}
+
+// The empty entry lists the root of the current drive, not its current directory: drive L:
+// holds one file at its root and another where the current directory is.
+TEST_F(LineTypeFiles, TheEmptyEntryIsTheRootOfTheCurrentDrive) {
+    const QString drive = testing_env::freshDir(QStringLiteral("laufwerk"));
+    ASSERT_TRUE(testing_env::writeFile(drive + "/WURZEL.LIN", "*WURZEL,x\nA,1\n"));
+    ASSERT_TRUE(testing_env::writeFile(drive + "/UNTER/UNTEN.LIN", "*UNTEN,x\nA,1\n"));
+    struct OnDriveL {
+        const QString before = QDir::currentPath();
+        explicit OnDriveL(const QString& root) {
+            qputenv("KORVALIN_DRIVES", QFile::encodeName(QStringLiteral("L=") + root));
+            platform::fs::reloadDriveMap();
+        }
+        ~OnDriveL() {
+            qunsetenv("KORVALIN_DRIVES");
+            platform::fs::reloadDriveMap();
+            (void)platform::fs::setCurrentDirectory(platform::fs::windowsPath(before));
+        }
+    } onDriveL(drive);
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(QStringLiteral("L:\\UNTER")).ok());
+    EXPECT_EQ(lineTypeFiles({QString()}, true), QStringList{QStringLiteral("L:\\WURZEL.LIN")});
+    EXPECT_EQ(READLINETYPES({QString()}, true), (QStringList{"continuous", "WURZEL"}));
 }
 
 TEST_F(LineTypeFiles, NoFilesGiveContinuousAloneAndAMissingDirectoryIsPassedOver) {

@@ -196,12 +196,14 @@ TEST_F(EdgeSignaturePage, BlockButtonsAndTheTakeOver) {
     type(QStringLiteral("RS_BLK"), QString());
     click(QStringLiteral("PBNEHMEEBLKSW"));
     EXPECT_EQ(fieldTrim("RS_EBLK_SW"), QString());
+    // A block the cancelled choice must leave as it is.
+    type(QStringLiteral("RS_BLK"), QStringLiteral("ZAUN"));
     const struct {
         const char* button;
         const char* answer;
         const char* field;
         const char* expected;
-    } cases[] = {{"PBSUCHEDWGSW", "PBABBRUCH", "RS_BLK", ""},
+    } cases[] = {{"PBSUCHEDWGSW", "PBABBRUCH", "RS_BLK", "ZAUN"},
                  {"PBSUCHEDWGSW", "PBOK", "RS_BLK", "PLAN1"},
                  {"PBSUCHEEBLKSW", "PBOK", "RS_EBLK_SW", "PLAN1"}};
     for (const auto& c : cases) {

@@ -125,6 +125,13 @@ TEST_F(ApplicationTest, StandardMembers) {
     EXPECT_FALSE(call("INTERACTIVE").logical());
     EXPECT_TRUE(call("INTERACTIVE", {true}, CallKind::Put).logical());
     EXPECT_TRUE(call("INTERACTIVE", {1}, CallKind::Put).logical());
+    // A non-logical changes nothing, whichever it is now.
+    EXPECT_FALSE(call("INTERACTIVE", {false}, CallKind::Put).logical());
+    EXPECT_FALSE(call("INTERACTIVE", {1}, CallKind::Put).logical());
+    EXPECT_FALSE(call("INTERACTIVE", {"ja"}, CallKind::Put).logical());
+    EXPECT_FALSE(call("INTERACTIVE").logical());
+    EXPECT_TRUE(call("INTERACTIVE", {true}, CallKind::Put).logical());
+    EXPECT_TRUE(call("INTERACTIVE", {0}, CallKind::Put).logical());
     EXPECT_FALSE(call("LFLBILOPEN").logical());
     EXPECT_TRUE(call("LFLBILOPEN", {true}, CallKind::Put).logical());
 }

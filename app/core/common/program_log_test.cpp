@@ -135,17 +135,28 @@ TEST_F(LanguageTexts, TextsOfTheLoadedLibrary) {
 }
 
 TEST_F(LanguageTexts, GermanDefaultsWithoutALanguageFile) {
+    // Numbers every shipped library carries, with German texts of the caller's own that no
+    // library holds: what comes back is the caller's text, not one a library was asked for.
+    struct Case { int number; const char* text; };
+    const Case cases[] = {
+        {5001, "Ich lade gerade "}, {5003, "Ich prüfe jetzt die Umgebung..."}, {5005, "Das Projekt"},
+        {5007, "zu öffnen"}, {61001, "Ich lade..."}, {61002, "Korvalin Marovelion Verwaltung"},
+        {60801, "%text1% fehlt!\r\nBitte installieren Sie Korvalin neu!"},
+    };
+    for (const char* language : {"DEUTSCH", "ENGLISH"}) {
+        LoadLanguageLibrary(QString::fromLatin1(language));
+        ASSERT_NE(gpLanguageDll, nullptr) << language;
+        for (const Case& c : cases)
+            EXPECT_NE(GETRESSTRING(QString::fromUtf8(c.text), c.number), QString::fromUtf8(c.text))
+                << language << " lacks " << c.number;
+    }
+    FreeLanguageLibrary();
+
     const QString empty = testing_env::scratchDir() + QStringLiteral("/ohne-sprache");
     QDir().mkpath(empty);
     LoadLanguageLibrary(QStringLiteral("ENGLISH"), empty);
     EXPECT_EQ(gcLanguageDll, QStringLiteral("KV_ENGLISH.DLL"));
     EXPECT_EQ(gpLanguageDll, nullptr);
-    struct Case { int number; const char* text; };
-    const Case cases[] = {
-        {5001, "Ich lade "}, {5003, "Ich prüfe die Umgebung..."}, {5005, "Projekt"}, {5007, "öffnen"},
-        {5009, "Ich lade die Systembibliotheken..."}, {61001, "Loading..."}, {61002, "Korvalin Marovelion 5 Manager"},
-        {60801, "%text1% ist nicht vorhanden!\r\nBitte installieren Sie Korvalin neu!"},
-    };
     for (const Case& c : cases)
         EXPECT_EQ(GETRESSTRING(QString::fromUtf8(c.text), c.number), QString::fromUtf8(c.text)) << c.number;
 }

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+
+#include <tuple>
+
 using namespace marovelion;
 
 using namespace platform::gui;
@@ -28,13 +32,27 @@ TEST(MenuPathFunctions, GetPfadAnswersTheChosenFolderOrNothing) {
 
 TEST(ControlExtensions, AddExStyleOnlySetsBits) {
     ListView lv(nullptr);
+    QAbstractItemDelegate* plain = lv.itemDelegate();
+    // The look of the bits: movable headers, whole rows selected, grid lines drawn.
+    const auto look = [&] {
+        return std::tuple(lv.header()->sectionsMovable(), lv.selectionBehavior() == QAbstractItemView::SelectRows,
+                          lv.itemDelegate() != plain);
+    };
     ADDEXSTYLE(lv, 0);
     EXPECT_EQ(lv.ExtendedStyle(), 0);
-    ADDEXSTYLE(lv, 49);
-    ADDEXSTYLE(lv, 49);
+    EXPECT_EQ(look(), std::tuple(false, false, false));
+    // A bit set before stays, with its look.
+    lv.SetExtendedStyle(LVS_EX_GRIDLINES);
+    ADDEXSTYLE(lv, LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT);
+    ADDEXSTYLE(lv, LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT);
     EXPECT_EQ(lv.ExtendedStyle(), 49);
+    EXPECT_EQ(look(), std::tuple(true, true, true));
     ADDEXSTYLE(lv, 0x4);
     EXPECT_EQ(lv.ExtendedStyle(), 49 | 0x4);
+    EXPECT_EQ(look(), std::tuple(true, true, true));
+    ADDEXSTYLE(lv, 0);
+    EXPECT_EQ(lv.ExtendedStyle(), 49 | 0x4);
+    EXPECT_EQ(look(), std::tuple(true, true, true));
 }
 
 TEST(ControlExtensions, IndexIsTheFilterChosen) {

@@ -7,6 +7,7 @@
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/common/program_log.h"
 #include "app/core/online/service_pack.h"
+#include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
@@ -25,6 +26,7 @@
 #include "platform/xbase/table_notes.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QLabel>
 
 namespace marovelion {
@@ -143,10 +145,22 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
     installErrorHandler(OLEERROR);
     welcome->TXTACTION(GETRESSTRING(QStringLiteral("Ich prüfe die Umgebung..."), 5003));
 
-    const int width = std::max(reg.GetInt(fensterKey(), QStringLiteral("Breite")), 640);
-    const int height = std::max(reg.GetInt(fensterKey(), QStringLiteral("Hoehe")), 480);
-    const int x = std::max(reg.GetInt(fensterKey(), QStringLiteral("X")), 0);
-    const int y = std::max(reg.GetInt(fensterKey(), QStringLiteral("Y")), 0);
+    const int storedWidth = reg.GetInt(fensterKey(), QStringLiteral("Breite"));
+    const int storedHeight = reg.GetInt(fensterKey(), QStringLiteral("Hoehe"));
+    int width = std::max(storedWidth, 640);
+    int height = std::max(storedHeight, 480);
+    int x = std::max(reg.GetInt(fensterKey(), QStringLiteral("X")), 0);
+    int y = std::max(reg.GetInt(fensterKey(), QStringLiteral("Y")), 0);
+    // The first start keeps no size yet: one taken from the screen.
+    if (storedWidth <= 0 && storedHeight <= 0) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect first = ShellDefaultGeometry(screen->availableGeometry());
+            x = first.x();
+            y = first.y();
+            width = first.width();
+            height = first.height();
+        }
+    }
     shell->setWindowIcon(AAAAPPICO());
 
     platform::gui::StatusBar* bar = shell->ShellStatusBar();

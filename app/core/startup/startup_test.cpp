@@ -1,4 +1,5 @@
 #include "app/core/cad/acad_link.h"
+#include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/startup.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -148,9 +150,10 @@ TEST_F(Startup, StagesInOrder) {
         datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(datei.mid(5), (QStringList{"&1 Plan Nord", "&2 B", "&3 C", "&4 D", "&5 E", "-", "&Beenden\tALT+F4"}));
     EXPECT_EQ(shell->Menu().StatusText(2), QStringLiteral("Projekt Plan Nord öffnen"));
-    // First start: no stored geometry.
-    EXPECT_EQ(shell->pos(), QPoint(0, 0));
-    EXPECT_EQ(shell->size(), QSize(640, 480));
+    // First start: no stored geometry, a size taken from the screen, centred on it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(shell->geometry().size(), ShellDefaultGeometry(screen).size());
+    EXPECT_EQ(shell->pos(), ShellDefaultGeometry(screen).topLeft());
 }
 
 TEST_F(Startup, StoredGeometryIsClampedAndFestsetzungenInserted) {
