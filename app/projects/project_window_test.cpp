@@ -114,7 +114,7 @@ TEST_F(ProjectWindowTest, TheWindowHasItsSevenPagesConfiguredFromTheRecord) {
         else if (auto* f = qobject_cast<PendingFilePage*>(page))
             s = &(built = f->Settings());
         else if (auto* z = qobject_cast<TAB_ZEICHN*>(page))
-            s = &(built = {z->TYP(), z->PFAD(), z->IconIndex(), z->ImageCount(), QString(), z->StartFileGiven()});
+            s = &(built = {z->TYP(), z->PFAD(), z->IconIndex(), z->ImageCount(), z->NAME(), z->StartFileGiven()});
         else if (auto* p = qobject_cast<PM_TAB*>(page))
             s = &(built = {p->TYP(), p->PFAD(), p->IconIndex(), p->ImageCount(), p->NAME(), p->StartFileGiven()});
         ASSERT_NE(s, nullptr);

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 using namespace marovelion;
 
@@ -188,8 +187,8 @@ TEST_F(SimulatedAcad, HandleAndShowFindTheSimulatorsWindowByItsCaption) {
     link_.ACADCMD("(C:MENUINIT) ");
     ASSERT_TRUE(link_.gcAcadCaption.has_value());
     TearDown();
-    QThread::msleep(200);
-    EXPECT_EQ(link_.ACADHANDLE(), 0u);
+    // The simulator's windows leave the desktop's list once its bus name is gone.
+    EXPECT_TRUE(testing_env::waitFor([this] { return link_.ACADHANDLE() == 0u; }));
     link_.ACADSHOW();
     EXPECT_EQ(lines("WINDOW").size(), 1);
 }
