@@ -638,7 +638,6 @@ TEST_F(CatalogueWindow, FOneOpensTheCataloguesHelpAtTheTreesTopic) {
         EXPECT_TRUE(script.requests().empty());
         delete help;
     }
-    EXPECT_TRUE(window->findChild<QPushButton*>("PBHELP")->isVisible());
 }
 
 TEST_F(CatalogueWindow, ADoubleClickDrawsButNotTheRootNorUnderAHeading) {

@@ -169,11 +169,9 @@ TEST_F(AssociatedProgram, NoProgramIsStartedFromTheProjectOrForAnUnknownType) {
         QString why;  // the user's reason
     } cases[] = {
         {"program in the project", project_ + "/TEXTE/writer", "*.DOC",
-         "Das Programm " + QFileInfo(project_ + "/TEXTE/writer").canonicalFilePath() +
-             " liegt in einem Verzeichnis des Projekts und wird nicht gestartet."},
+         " liegt in einem Verzeichnis des Projekts und wird nicht gestartet."},
         {"program in another project directory", project_ + "/tool", "*.DOC",
-         "Das Programm " + QFileInfo(project_ + "/tool").canonicalFilePath() +
-             " liegt in einem Verzeichnis des Projekts und wird nicht gestartet."},
+         " liegt in einem Verzeichnis des Projekts und wird nicht gestartet."},
         {"mask without a type", root_ + "/bin/writer", "*.*",
          QString::fromUtf8("Bitte wählen Sie unter \"Dateityp\" den Typ der neuen Datei.")},
         {"type without program", root_ + "/bin/writer", "*.XYZ",
@@ -188,7 +186,11 @@ TEST_F(AssociatedProgram, NoProgramIsStartedFromTheProjectOrForAnUnknownType) {
                                                                     return platform::Status::success();
                                                                 });
         EXPECT_FALSE(s.ok()) << c.what;
-        EXPECT_EQ(s.message(), c.why) << c.what;
+        // A refused program is named by its path.
+        const QString why = c.why.startsWith(u' ')
+                                ? "Das Programm " + QFileInfo(c.program).canonicalFilePath() + c.why
+                                : c.why;
+        EXPECT_EQ(s.message(), why) << c.what;
         EXPECT_FALSE(started) << c.what;
     }
     EXPECT_FALSE(associatedApplication("DUMMY.*").ok());
