@@ -1,5 +1,6 @@
 #include "prefs/preferences.h"
 
+#include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
 #include "prefs/wdlg_extras.h"
 
@@ -10,6 +11,7 @@ int libraryVersion() { return 25; }
 namespace marovelion {
 
 void RegisterPreferences() {
+    RegisterHelpTopic(QStringLiteral("wdlgExtras"), {QString(), QStringLiteral("voreinstellungen.htm")});
     MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASVOREINSTELLUNGEN"), [](MYSHELLWINDOW& s) {
         // The dialog's loop serves other clients: a second call while it is open brings it
         // forward, so that two dialogs never write the same settings over each other.

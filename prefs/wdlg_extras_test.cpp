@@ -1,5 +1,6 @@
 #include "prefs/wdlg_extras.h"
 
+#include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/settings_keys.h"
 #include "app/core/startup/startup.h"
@@ -252,6 +253,24 @@ TEST_F(Preferences, TheShellsCommandsOpenTheDialog) {
 
 // The dialog's loop serves other calls: a client's second EXTRASVOREINSTELLUNGEN (or
 // EXTRASVERZEICHNISSE) while it is open brings the open dialog forward instead of a second one.
+// F1 in the dialog, on any of its pages, opens the program's help at the preferences' page.
+TEST_F(Preferences, FOneShowsThePreferencesPageOfTheProgramsHelp) {
+    RegisterPreferences();
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    for (const char* tab : {"SYSTEM", "VERZEICHNISSE", "TB"}) {
+        SCOPED_TRACE(tab);
+        ASSERT_TRUE(d.Tabs()->SelectTab(QString::fromLatin1(tab)));
+        QWidget* page = d.Tabs()->currentWidget();
+        ASSERT_NE(page, nullptr);
+        const QList<QWidget*> controls = page->findChildren<QWidget*>();
+        const HelpTopic topic = HelpTopicFor(controls.isEmpty() ? page : controls.first());
+        EXPECT_EQ(topic.file, QString());
+        EXPECT_EQ(topic.page, QStringLiteral("voreinstellungen.htm"));
+    }
+    d.PBAbbruch();
+}
+
 TEST_F(Preferences, ASecondCommandWhileTheDialogIsOpenOpensNoSecondDialog) {
     RegisterPreferences();
     MYSHELLWINDOW shell;

@@ -7,6 +7,8 @@
 #include "server/kvfsserv.h"
 #include "server/wexplfstop.h"
 
+#include "platform/gui/qt_translations.h"
+
 #ifdef KORVALIN_TEST_VARIANT
 #include "app/testing/modal_test_hook.h"
 #include "server/kvfs_test_probe.h"
@@ -20,6 +22,9 @@ using namespace marovelion;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Qt's own texts (buttons, pickers) in German like the rest; English ones are no reason to stop.
+    if (const platform::Status german = platform::gui::loadQtTranslations(); !german.ok())
+        qWarning("%s", qPrintable(german.message()));
     // The server lives as long as its clients (or its debug window), not as long as the
     // windows a call shows.
     app.setQuitOnLastWindowClosed(false);

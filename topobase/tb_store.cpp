@@ -1,5 +1,6 @@
 #include "topobase/tb_store.h"
 
+#include "platform/base/system_detail.h"
 #include "topobase/tb_store_support.h"
 
 #include <QDateTime>
@@ -18,6 +19,12 @@ using tb_store_support::sqlErrorText;
 using tb_store_support::usableName;
 
 namespace {
+
+// What the database says goes to the user after the German reason.
+QString refused(const QSqlError& error) {
+    return QStringLiteral("Die Topobase-Datenbank hat die Anweisung nicht ausgeführt") +
+           platform::systemDetail(sqlErrorText(error));
+}
 
 QString geometryTypeName(int tableType) {
     switch (tableType) {
@@ -95,7 +102,7 @@ Status TopobaseStore::connect(const QString& service, const QString& user, const
         const QString why = sqlErrorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connection_);
-        return fail(QStringLiteral("Anmeldung an Topobase fehlgeschlagen: %1").arg(why));
+        return fail(QStringLiteral("Anmeldung an Topobase fehlgeschlagen") + platform::systemDetail(why));
     }
     // A password handed to the driver is not kept in the connection's settings.
     db.setPassword(QString());
@@ -154,11 +161,11 @@ Status TopobaseStore::run(const QString& sql, const QVariantList& values, QVaria
     // The store's own statements without values (its tables) run as they are; PostgreSQL
     // prepares only queries and changes of rows.
     if (values.isEmpty() && !prepared) {
-        if (!q.exec(sql)) return fail(sqlErrorText(q.lastError()));
+        if (!q.exec(sql)) return fail(refused(q.lastError()));
     } else {
-        if (!q.prepare(sql)) return fail(sqlErrorText(q.lastError()));
+        if (!q.prepare(sql)) return fail(refused(q.lastError()));
         for (const QVariant& v : values) q.addBindValue(v);
-        if (!q.exec()) return fail(sqlErrorText(q.lastError()));
+        if (!q.exec()) return fail(refused(q.lastError()));
     }
     if (firstRow) {
         firstRow->clear();
@@ -174,17 +181,17 @@ Status TopobaseStore::inSavepoint(const std::function<Status()>& work) {
     if (!transaction_) {
         // The administration's way in works without the login's transaction: each change is
         // a transaction of its own.
-        if (!db.transaction()) return fail(sqlErrorText(db.lastError()));
+        if (!db.transaction()) return fail(refused(db.lastError()));
         Status s = work();
-        if (s && !db.commit()) s = fail(sqlErrorText(db.lastError()));
+        if (s && !db.commit()) s = fail(refused(db.lastError()));
         if (!s) db.rollback();
         return s;
     }
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SAVEPOINT kv_tb_statement"))) return fail(sqlErrorText(q.lastError()));
+    if (!q.exec(QStringLiteral("SAVEPOINT kv_tb_statement"))) return fail(refused(q.lastError()));
     Status s = work();
     if (s) {
-        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT kv_tb_statement"))) return fail(sqlErrorText(q.lastError()));
+        if (!q.exec(QStringLiteral("RELEASE SAVEPOINT kv_tb_statement"))) return fail(refused(q.lastError()));
         return s;
     }
     const QString why = lastError_.isEmpty() ? s.message() : lastError_;
@@ -198,7 +205,7 @@ Status TopobaseStore::executeSql(const QString& statement, const QVariantList& v
     QSqlDatabase db = database();
     if (isControlStatement(statement, "commit")) {
         if (!transaction_ || holdCommits_) return Status();
-        if (!db.commit()) return fail(sqlErrorText(db.lastError()));
+        if (!db.commit()) return fail(refused(db.lastError()));
         lastIds_.clear();
         transaction_ = db.transaction();
         return Status();
@@ -494,7 +501,7 @@ Status TopobaseStore::insertAutoLabels(const QString& parentClass, qint64 fid) {
     q.prepare(QStringLiteral(
         "SELECT name, label_sql FROM tb_label_class WHERE lower(parent_class) = lower(?) AND auto_label = 1"));
     q.addBindValue(tableName(parent->name));
-    if (!q.exec()) return fail(sqlErrorText(q.lastError()));
+    if (!q.exec()) return fail(refused(q.lastError()));
     QList<QPair<QString, QString>> labels;
     while (q.next()) labels << qMakePair(q.value(0).toString(), q.value(1).toString());
     for (const auto& label : labels) {

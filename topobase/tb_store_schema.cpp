@@ -2,6 +2,7 @@
 // store's tables in a PostgreSQL database.
 #include "topobase/tb_store.h"
 
+#include "platform/base/system_detail.h"
 #include "topobase/tb_store_support.h"
 
 #include <QFile>
@@ -61,8 +62,8 @@ Status TopobaseStore::createGeoPackage(const QString& service) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(loc->file);
         if (!db.open()) {
-            result = Status::failure(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
-                                         .arg(loc->file, sqlErrorText(db.lastError())));
+            result = Status::failure(QStringLiteral("Die Datei %1 kann nicht angelegt werden").arg(loc->file) +
+                                     platform::systemDetail(sqlErrorText(db.lastError())));
         } else {
             QSqlQuery q(db);
             const QStringList statements = {
@@ -126,8 +127,8 @@ Status TopobaseStore::createGeoPackage(const QString& service) {
             };
             for (const QString& sql : statements)
                 if (!q.exec(sql)) {
-                    result = Status::failure(QStringLiteral("Die Datei %1 kann nicht angelegt werden: %2")
-                                                 .arg(loc->file, sqlErrorText(q.lastError())));
+                    result = Status::failure(QStringLiteral("Die Datei %1 kann nicht angelegt werden").arg(loc->file) +
+                                             platform::systemDetail(sqlErrorText(q.lastError())));
                     break;
                 }
             db.close();

@@ -1,5 +1,6 @@
 #include "app/balances/balance_export.h"
 
+#include "platform/base/system_detail.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -232,8 +233,8 @@ Status writeWorkbook(const QString& windowsPath, std::vector<WorkbookSheet> shee
     if (cancelled || closed != LXW_NO_ERROR) {
         QFile::remove(temporary);
         if (cancelled) return Status::failure(QStringLiteral("Der Export wurde abgebrochen."));
-        return Status::failure(QStringLiteral("Die Arbeitsmappe %1 kann nicht geschrieben werden (%2).")
-                                   .arg(windowsPath, QString::fromUtf8(lxw_strerror(closed))));
+        return Status::failure(QStringLiteral("Die Arbeitsmappe %1 kann nicht geschrieben werden").arg(windowsPath) +
+                               platform::systemDetail(QString::fromUtf8(lxw_strerror(closed))) + u'.');
     }
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(*target).constData()) != 0) {
         QFile::remove(temporary);

@@ -8,12 +8,16 @@
 #include "app/catalogue/wdta_objekt_profil.h"
 #include "app/core/startup/startup.h"
 
+#include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
 
 
 namespace marovelion {
 
 void RegisterCatalogue() {
+    // The catalogue window names its own topics (marov5.chm); its neighbours share the program's.
+    for (const char* window : {"WDTAOBJEKTPROFIL", "WDTAFESTSETZ"})
+        RegisterHelpTopic(QString::fromLatin1(window), {QString(), QStringLiteral("objektkatalog.htm")});
     marovelion::registeredStartupSteps().chkUpdateObjektDbs = [] { CHKUPDATEOBJEKTDBS(); };
     registerCatalogueWindow();
     registerCatalogueRecordCommands();

@@ -7,6 +7,7 @@
 
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/program_log.h"
+#include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
 #include "lib/str_arr.h"
 #include "platform/gui/modal_seam.h"
@@ -124,7 +125,10 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
     commands_ = makeCatalogueWindowCommands();
     Use(source_.get());
 
-    oCCPBHELP->hide();
+    // "Hilfe..." stays shown: the 3D automatic's help is reached from nowhere else. F1 opens the
+    // catalogue's own help, at the tree's topic while the tree has the focus.
+    SetHelpTopic(this, {QStringLiteral("marov5.chm"), QString()});
+    SetHelpTopic(oDCTVFESTSETZ, {QStringLiteral("marov5.chm"), QStringLiteral("treeview_objektverwaltung")});
     contextMenu_ = new QMenu(this);
     contextMenu_->setObjectName(QStringLiteral("mnuObjVerw"));
     const struct {

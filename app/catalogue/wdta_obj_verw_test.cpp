@@ -4,11 +4,15 @@
 #include "app/catalogue/catalogue_window_test_support.h"
 
 #include "app/core/common/program_log.h"
+#include "app/core/help/help_viewer.h"
+#include "app/core/help/help_viewer_window.h"
+#include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_auswahl.h"
 #include "platform/com/automation_object.h"
 #include "platform/com/local_server.h"
+#include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/testing/layout_check.h"
@@ -25,6 +29,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -169,7 +174,7 @@ TEST_F(CatalogueWindow, OpensWithItsCaptionPagesAndTheDefaultTab) {
     EXPECT_EQ(window->Page(2)->objectName(), QStringLiteral("PlaceholderPage_DARSTELLUNG"));
     EXPECT_EQ(window->State().CURRENTTAB(), 1);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_TRUE(window->findChild<QPushButton*>("PBHELP")->isHidden());
+    EXPECT_FALSE(window->findChild<QPushButton*>("PBHELP")->isHidden());
     EXPECT_FALSE(window->findChild<QPushButton*>("PBTOPOBASE")->isHidden());
     EXPECT_FALSE(window->findChild<QLineEdit*>("CODE_NR")->isEnabled());
     EXPECT_EQ(shell.ShellStatusBar()->Message(), QStringLiteral("Ich habe 17 Objekte geladen!"));
@@ -578,6 +583,61 @@ TEST_F(CatalogueWindow, TheContextMenuRunsTheCommands) {
     EXPECT_EQ(ids, (QList<int>{20031, 20032, 20033, 20035, 20036, 20038}));
     EXPECT_EQ(log.calls.mid(log.calls.size() - 6),
               (QStringList{"PBCOPY", "PBLOESCHEN", "PBDRAW 02010", "PBEXPORT", "PBIMPORT", "PBNEU"}));
+}
+
+// F1 opens the catalogue's help "marov5.chm" of SYS in the program's help window: at the topic
+// "treeview_objektverwaltung" while the tree has the focus, else at its first page.
+TEST_F(CatalogueWindow, FOneOpensTheCataloguesHelpAtTheTreesTopic) {
+    const QString sys = data.root() + QStringLiteral("/SYS");
+    const QString from = testing_env::sourceDir() + QStringLiteral("/data/help/marov5");
+    ASSERT_TRUE(QDir().mkpath(sys + QStringLiteral("/marov5")));
+    for (const QString& file : QDir(from).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(from + u'/' + file, sys + QStringLiteral("/marov5/") + file));
+    struct Back {
+        QString sys = gcSYSPath;
+        ~Back() {
+            gcSYSPath = sys;
+            SetHtmlHelpObserver({});
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<HtmlHelpWindow*>(w)) delete w;
+        }
+    } back;
+    gcSYSPath = platform::fs::windowsPath(sys) + u'\\';
+    QStringList calls;
+    SetHtmlHelpObserver([&](const QString& target, int, const HtmlHelpData& data) {
+        const auto* page = std::get_if<QString>(&data);
+        calls << target + u'|' + (page ? *page : QString());
+    });
+    InstallHelpKey();
+    open();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    const struct {
+        QWidget* focus;
+        QString call;
+        QString page;
+    } cases[] = {
+        {window->TVFESTSETZ(), gcSYSPath + QStringLiteral("marov5.chm>MainHTML|treeview_objektverwaltung"),
+         QStringLiteral("treeview_objektverwaltung.htm")},
+        {window->findChild<QPushButton*>("PBHELP"), gcSYSPath + QStringLiteral("marov5.chm>MainHTML|"),
+         QStringLiteral("index.htm")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        ASSERT_NE(c.focus, nullptr);
+        calls.clear();
+        ModalScript script;
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, Qt::Key_F1);
+        EXPECT_EQ(calls, QStringList{c.call});
+        HtmlHelpWindow* help = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* h = qobject_cast<HtmlHelpWindow*>(w); h && h->isVisible()) help = h;
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->currentPage(), c.page);
+        EXPECT_TRUE(script.requests().empty());
+        delete help;
+    }
 }
 
 TEST_F(CatalogueWindow, ADoubleClickDrawsButNotTheRootNorUnderAHeading) {

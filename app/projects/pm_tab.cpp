@@ -120,8 +120,12 @@ void PM_TAB::PB_NEU() {
     QStringList projectDirectories;
     for (const char* field : {"Z_PFAD", "R_PFAD", "S_PFAD", "T_PFAD", "K_PFAD", "M_PFAD"})
         projectDirectories << window_.Directory(QString::fromLatin1(field));
-    if (!newFileWithAssociatedProgram(PFAD(), sample, CB_TYP(), projectDirectories))
+    const platform::Status started = newFileWithAssociatedProgram(PFAD(), sample, CB_TYP(), projectDirectories);
+    if (!started) {
         LOGGING(QStringLiteral("Kein Programm für ") + CB_TYP() + QStringLiteral(" gestartet"));
+        platform::gui::ModalSeam::instance().messageBox(this, QStringLiteral("Neue Datei erstellen"), started.message(),
+                                                        platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
+    }
 }
 
 void PM_TAB::PB_LOESCHEN() {

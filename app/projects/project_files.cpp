@@ -199,8 +199,8 @@ Result<platform::xdg::DesktopEntry> associatedApplication(const QString& fileNam
     return Result<platform::xdg::DesktopEntry>::failure(none);
 }
 
-bool newFileWithAssociatedProgram(const QString& directory, const QString& sampleName, const QString& mask,
-                                  const QStringList& projectDirectories, const ApplicationStarter& starter) {
+Status newFileWithAssociatedProgram(const QString& directory, const QString& sampleName, const QString& mask,
+                                    const QStringList& projectDirectories, const ApplicationStarter& starter) {
     // The sample only tells the file type: a listed file is not opened, and a made-up one
     // lies in a directory of its own outside the project.
     QString typeName;
@@ -209,25 +209,35 @@ bool newFileWithAssociatedProgram(const QString& directory, const QString& sampl
     QTemporaryDir scratch;
     QString madeSample;
     if (typeName.isEmpty()) {
-        typeName = QStringLiteral("DUMMY.") + mask.trimmed().mid(2, 3);
-        if (!scratch.isValid()) return false;
+        const QString extension = mask.trimmed().mid(2, 3);
+        // "*.*" names no type: a file "DUMMY.*" would tell no program.
+        if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+            return Status::failure(QStringLiteral("Bitte wählen Sie unter \"Dateityp\" den Typ der neuen Datei."));
+        typeName = QStringLiteral("DUMMY.") + extension;
+        if (!scratch.isValid())
+            return Status::failure(QStringLiteral("Für die neue Datei kann kein temporäres Verzeichnis angelegt werden."));
         madeSample = scratch.filePath(typeName);
         QFile f(madeSample);
-        if (!f.open(QIODevice::WriteOnly)) return false;
+        if (!f.open(QIODevice::WriteOnly))
+            return Status::failure(QStringLiteral("Für die neue Datei kann keine Musterdatei angelegt werden."));
         f.close();
     }
     const Result<platform::xdg::DesktopEntry> application =
         associatedApplication(madeSample.isEmpty() ? typeName : madeSample);
-    bool started = false;
+    Status started = application.status();
     if (application) {
         const QString program = application->program();
         bool safe = program != QFileInfo(madeSample).canonicalFilePath();
         for (const QString& dir : projectDirectories) safe = safe && !liesIn(program, dir);
-        if (safe) {
+        if (!safe) {
+            started = Status::failure(
+                QStringLiteral("Das Programm %1 liegt in einem Verzeichnis des Projekts und wird nicht gestartet.")
+                    .arg(program));
+        } else {
             // The program's own directory, unless the entry names one (GIO then takes that).
             const QString workDir = QFileInfo(program).absolutePath();
             const Status s = starter ? starter(*application, workDir) : application->launch({}, workDir);
-            started = s.ok();
+            started = s;
         }
     }
     if (!madeSample.isEmpty()) QFile::remove(madeSample);

@@ -66,9 +66,12 @@ platform::Result<platform::xdg::DesktopEntry> associatedApplication(const QStrin
 using ApplicationStarter =
     std::function<platform::Status(const platform::xdg::DesktopEntry& application, const QString& workingDirectory)>;
 // "&Neu erstellen": `sampleName` is the first file of the list (or empty), `mask` the page's
-// file type ("*.DOC"), `projectDirectories` the six directories of the project. Answers whether
-// a program was started; `starter` defaults to the entry's own launch.
-bool newFileWithAssociatedProgram(const QString& directory, const QString& sampleName, const QString& mask,
-                                  const QStringList& projectDirectories, const ApplicationStarter& starter = {});
+// file type ("*.DOC"), `projectDirectories` the six directories of the project. Succeeds when a
+// program was started; otherwise the German reason for the user: no sample and a mask that
+// names no type ("*.*"), no program for the type, or one that may not be started.
+// `starter` defaults to the entry's own launch.
+platform::Status newFileWithAssociatedProgram(const QString& directory, const QString& sampleName, const QString& mask,
+                                              const QStringList& projectDirectories,
+                                              const ApplicationStarter& starter = {});
 
 }  // namespace marovelion

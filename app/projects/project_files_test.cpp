@@ -152,7 +152,7 @@ TEST_F(AssociatedProgram, NewFileStartsTheTypesProgramWithoutRunningAProjectFile
                 started << application.program() << dir;
                 dirAtStart = QDir(project_ + "/TEXTE").entryList(QDir::Files);
                 return platform::Status::success();
-            });
+            }).ok();
         EXPECT_TRUE(ok) << c.what;
         EXPECT_EQ(started, QStringList({QFileInfo(program).canonicalFilePath(), QFileInfo(program).canonicalPath()}))
             << c.what;
@@ -166,20 +166,31 @@ TEST_F(AssociatedProgram, NoProgramIsStartedFromTheProjectOrForAnUnknownType) {
         const char* what;
         QString program;
         QString mask;
+        QString why;  // the user's reason
     } cases[] = {
-        {"program in the project", project_ + "/TEXTE/writer", "*.DOC"},
-        {"program in another project directory", project_ + "/tool", "*.DOC"},
-        {"type without program", root_ + "/bin/writer", "*.*"},
+        {"program in the project", project_ + "/TEXTE/writer", "*.DOC",
+         " liegt in einem Verzeichnis des Projekts und wird nicht gestartet."},
+        {"program in another project directory", project_ + "/tool", "*.DOC",
+         " liegt in einem Verzeichnis des Projekts und wird nicht gestartet."},
+        {"mask without a type", root_ + "/bin/writer", "*.*",
+         QString::fromUtf8("Bitte wählen Sie unter \"Dateityp\" den Typ der neuen Datei.")},
+        {"type without program", root_ + "/bin/writer", "*.XYZ",
+         QString::fromUtf8("Für Dateien dieses Typs ist kein Programm eingetragen.")},
     };
     for (const Case& c : cases) {
         associate("application/msword", c.program);
         bool started = false;
-        EXPECT_FALSE(newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", c.mask, projectDirs(),
-                                                  [&](const platform::xdg::DesktopEntry&, const QString&) {
-                                                      started = true;
-                                                      return platform::Status::success();
-                                                  }))
-            << c.what;
+        const platform::Status s = newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", c.mask, projectDirs(),
+                                                                [&](const platform::xdg::DesktopEntry&, const QString&) {
+                                                                    started = true;
+                                                                    return platform::Status::success();
+                                                                });
+        EXPECT_FALSE(s.ok()) << c.what;
+        // A refused program is named by its path.
+        const QString why = c.why.startsWith(u' ')
+                                ? "Das Programm " + QFileInfo(c.program).canonicalFilePath() + c.why
+                                : c.why;
+        EXPECT_EQ(s.message(), why) << c.what;
         EXPECT_FALSE(started) << c.what;
     }
     EXPECT_FALSE(associatedApplication("DUMMY.*").ok());
@@ -197,7 +208,7 @@ TEST_F(AssociatedProgram, NewFileRunsTheWholeCommandOfTheDesktopEntry) {
                                ("[Desktop Entry]\nType=Application\nName=Writer\nExec=" + exec + "\n").toUtf8()));
     ASSERT_TRUE(testing_env::writeFile(root_ + "/config/mimeapps.list",
                                        "[Default Applications]\napplication/msword=writer.desktop;\n"));
-    EXPECT_TRUE(newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", "*.DOC", projectDirs()));
+    EXPECT_TRUE(newFileWithAssociatedProgram(winDir(project_ + "/TEXTE"), "", "*.DOC", projectDirs()).ok());
     ASSERT_TRUE(testing_env::waitFor([&] { return QFileInfo::exists(marker); }));
     EXPECT_EQ(contentOf(marker), "0\n");  // started with no file
     EXPECT_TRUE(QDir(project_ + "/TEXTE").entryList(QDir::Files).isEmpty());  // the sample is gone again

@@ -38,8 +38,9 @@ Status checkProjectNameFreeIn(MyServer& table, const QString& name, qint64 ownNu
          table.Skip()) {
         if (static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()) == ownNumber) continue;
         return Status::failure(QStringLiteral("Das Projekt >") + stored +
-                               QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' "
-                                              "oder geben Sie einen anderen Projektnamen ein!"));
+                               QStringLiteral("< existiert bereits! Öffnen Sie es im Menü 'Datei' mit "
+                                              "'Projektexplorer' oder geben Sie einen anderen "
+                                              "Projektnamen ein!"));
     }
     return Status();
 }

@@ -5,7 +5,10 @@
 #include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
 #include "platform/xbase/codepage.h"
+
+#include <QDir>
 
 namespace marovelion {
 
@@ -37,7 +40,21 @@ QString componentFault(const QString& component) {
 
 QString projectBaseDirectory() {
     const QString base = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"));
-    return base.isEmpty() ? MAKEFULLPATHNAME(gcStartDrive) : MAKEFULLPATHNAME(base);
+    if (!base.isEmpty()) return MAKEFULLPATHNAME(base);
+    return MAKEFULLPATHNAME(platform::fs::windowsPath(QDir::homePath()) + QStringLiteral("\\Projekte"));
+}
+
+QString existingFolderOf(const QString& windowsPath) {
+    QString folder = windowsPath.trimmed();
+    while (folder.size() > 3 && folder.endsWith(u'\\')) folder.chop(1);
+    while (!folder.isEmpty()) {
+        if (platform::fs::isDirectory(folder)) return folder;
+        const qsizetype cut = folder.lastIndexOf(u'\\');
+        if (cut < 0) return {};
+        // "D:\" is the last step up.
+        folder = cut <= 2 ? (folder.size() > 3 ? folder.left(3) : QString()) : folder.left(cut);
+    }
+    return {};
 }
 
 Status checkProjectName(const QString& name) {

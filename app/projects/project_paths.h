@@ -20,9 +20,14 @@ namespace marovelion {
 
 // The preferences the wizard reads are those below kExtrasKey (HKEY_CURRENT_USER).
 
-// PROJEKT_PFAD of the preferences as a full path with a trailing backslash; the start drive
-// when it is missing or empty.
+// PROJEKT_PFAD of the preferences as a full path with a trailing backslash; when it is missing
+// or empty, the folder "Projekte" in the user's home (never the root of a drive, where a user
+// may not write and where every project would land among the system's folders).
 QString projectBaseDirectory();
+
+// The folder a folder picker opens in for `windowsPath`: the path itself when it is a folder,
+// else its nearest folder above that exists; empty when none does.
+QString existingFolderOf(const QString& windowsPath);
 
 // The name as the wizard would make a directory of it (trailing blanks do not count).
 platform::Status checkProjectName(const QString& name);

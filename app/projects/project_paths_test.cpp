@@ -58,9 +58,17 @@ TEST_F(ProjectPaths, ProposalsFollowTheDrawingsDirectory) {
             << c.from;
 }
 
-TEST_F(ProjectPaths, TheBaseComesFromThePreferencesElseTheStartDrive) {
+// Without a base folder in the preferences the proposal lies in the user's home, never at the
+// root of the start drive.
+TEST_F(ProjectPaths, TheBaseComesFromThePreferencesElseTheHome) {
+    struct HomeBack {
+        QByteArray saved = qgetenv("HOME");
+        ~HomeBack() { qputenv("HOME", saved); }
+    } homeBack;
+    const QString home = testing_env::freshDir(QStringLiteral("heim"));
+    qputenv("HOME", QFile::encodeName(home));
     gcStartDrive = QStringLiteral("Z:\\");
-    EXPECT_EQ(projectBaseDirectory(), QStringLiteral("Z:\\"));
+    EXPECT_EQ(projectBaseDirectory(), platform::fs::windowsPath(home) + QStringLiteral("\\Projekte\\"));
     ASSERT_TRUE(
         RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"), QStringLiteral("D:\\Planung")));
     EXPECT_EQ(projectBaseDirectory(), QStringLiteral("D:\\Planung\\"));

@@ -3,6 +3,7 @@
 #include "app/projects/projects.h"
 #include "app/projects/wdta_projekt_neu.h"
 
+#include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/startup.h"
 #include "app/core/startup/startup_notices.h"
@@ -34,6 +35,8 @@ void dateiProjektNeu(MYSHELLWINDOW& shell) {
 }  // namespace
 
 void RegisterProjects() {
+    for (const char* window : {"PROJEKTEXPLORER", "WDTAPROJEKTNEU", "WDLGPROJEKTLADEN"})
+        RegisterHelpTopic(QString::fromLatin1(window), {QString(), QStringLiteral("projekte.htm")});
     marovelion::SubsystemStartupSteps& steps = marovelion::registeredStartupSteps();
     steps.chkProjektDb = [] {
         const ProjectRegisterCheck check = checkProjectRegister();

@@ -12,6 +12,7 @@
 #include "app/core/cad/acad_link.h"
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/common/program_log.h"
+#include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_handles.h"
 #include "app/core/startup/globals.h"
@@ -217,6 +218,7 @@ void WDTAPM::Closing() {
 }
 
 void RegisterProjectWindow() {
+    RegisterHelpTopic(QStringLiteral("WDTAPM"), {QString(), QStringLiteral("projekte.htm")});
     setTopobaseLink({makeWdlgTBExport, CreateTBDWT});
     MYSHELLWINDOW::setProjectWindowFactory([](MYSHELLWINDOW& shell, const QString& key, const QString& page,
                                               const QString& file, qint64 number) -> MYSHELLWINDOW::OpenedProject {

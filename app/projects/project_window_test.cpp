@@ -423,7 +423,7 @@ TEST_F(ProjectWindowTest, APendingPageOnlyMovesItsViewGroup) {
 }
 
 // The context menu of the lists: its items run the page's methods by name; a file page has no
-// drawing import, so that item does nothing there.
+// drawing import, so it does not offer that item.
 TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     PM_MENU menu;
     std::vector<std::pair<int, QString>> items;
@@ -443,9 +443,17 @@ TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     ASSERT_NE(popup, nullptr);
     QStringList captions;
     for (QAction* a : popup->actions())
-        if (!a->isSeparator()) captions << a->text();
-    EXPECT_EQ(captions, (QStringList{QString::fromUtf8("Ö&ffnen"), "&Neu...", QString::fromUtf8("&Löschen..."),
-                                     "&Ansicht", "Zeichnung &importieren..."}));
+        if (!a->isSeparator() && a->isVisible()) captions << a->text();
+    EXPECT_EQ(captions,
+              (QStringList{QString::fromUtf8("Ö&ffnen"), "&Neu...", QString::fromUtf8("&Löschen..."), "&Ansicht"}));
+    // The drawing page keeps it.
+    PendingDrawingsPage drawings(nullptr);
+    auto* drawingsPopup = drawings.findChild<QWidget*>(QStringLiteral("LV_DATEIEN"))->findChild<QMenu*>("PM_MENU");
+    ASSERT_NE(drawingsPopup, nullptr);
+    QStringList drawingCaptions;
+    for (QAction* a : drawingsPopup->actions())
+        if (!a->isSeparator() && a->isVisible()) drawingCaptions << a->text();
+    EXPECT_TRUE(drawingCaptions.contains("Zeichnung &importieren...")) << drawingCaptions.join(", ").toStdString();
 }
 
 // A picture of the window on every page.

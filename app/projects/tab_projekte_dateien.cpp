@@ -4,13 +4,18 @@
 #include "lib/my_list_view.h"
 #include "platform/gui/value_controls.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QMenu>
 #include <QPushButton>
 
 namespace marovelion {
 
 namespace {
+
+// "Zeichnung &importieren..." of PM_MENU.
+constexpr int kDrawingImportItem = 1443;
 
 LanguageLibrary::Handle loadLibrary(const QString& name) {
     if (!name.isEmpty())
@@ -42,6 +47,10 @@ TAB_PROJEKTE_DATEIEN_Gen::TAB_PROJEKTE_DATEIEN_Gen(QWidget* owner, int controlId
     placeViewButtons(106, 316, 94, text);
     placeViewGroup(text(61013, "&Ansicht"), 105, 310, 82, 106, 62);
     connectListBlock();
+    // The menu is the drawing page's too; a file page imports no drawings, so it does not offer to.
+    if (auto* popup = oDCLV_DATEIEN->findChild<QMenu*>(QStringLiteral("PM_MENU")))
+        for (QAction* item : popup->actions())
+            if (item->data().toInt() == kDrawingImportItem) item->setVisible(false);
 }
 
 TAB_PROJEKTE_DATEIEN::TAB_PROJEKTE_DATEIEN(QWidget* owner, int controlId, platform::gui::DataServer* table,

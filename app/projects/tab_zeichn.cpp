@@ -102,6 +102,9 @@ TAB_ZEICHN::TAB_ZEICHN(WDTAPM& window)
     oDCLVDATUM->viewport()->installEventFilter(this);
     oDCZINFO->installEventFilter(this);
     setAcceptDrops(true);
+    // The register opens on its first record, which belongs to whichever project came first;
+    // until a note of this project is chosen the box shows none and takes no typing.
+    chooseNote(std::nullopt);
 }
 
 TAB_ZEICHN::~TAB_ZEICHN() = default;
@@ -248,7 +251,9 @@ void TAB_ZEICHN::drawingPressed(QTreeWidgetItem* pressed) {
         REFRESHLVDATUM();
     }
     SHOWVORANSICHT();
+    // The box never keeps the note of the drawing pressed before.
     if (item && noteMode_ == 2) chooseNote(generalNote_);
+    else if (item) chooseNote(std::nullopt);
 }
 
 void TAB_ZEICHN::REFRESHLVDATUM() {
@@ -284,6 +289,7 @@ void TAB_ZEICHN::chooseNote(std::optional<std::uint32_t> record) {
         noteRecord_ = record;
         noteReadBefore_ = reg.FieldGet(QStringLiteral("ZINFO")).textValue();
         ZINFO(noteReadBefore_);
+        oDCZINFO->setReadOnly(false);
         return;
     }
     noteRecord_.reset();
@@ -291,6 +297,8 @@ void TAB_ZEICHN::chooseNote(std::optional<std::uint32_t> record) {
     reg.GoBottom();
     if (!reg.EoF()) reg.Skip(1);
     ZINFO(QString());
+    // Without a note to write to, what is typed could only be lost.
+    oDCZINFO->setReadOnly(true);
 }
 
 void TAB_ZEICHN::saveEditedNote() {
@@ -323,6 +331,8 @@ void TAB_ZEICHN::REFRESHDWGINFO() {
         reg.TurboAus();
         if (noteMode_ == 2 && hasSelection_) chooseNote(generalNote_);
         else chooseNote(std::nullopt);
+    } else {
+        chooseNote(std::nullopt);
     }
     oDCLV_DATEIEN->setFocus();
 }

@@ -3,6 +3,7 @@
 #include "app/projects/project_table.h"
 #include "app/projects/project_window.h"
 #include "app/projects/projects.h"
+#include "app/projects/register_servers.h"
 #include "app/projects/tab_zeichn.h"
 
 #include "app/core/shell/commands/shell_commands_open.h"
@@ -17,6 +18,7 @@
 #include "platform/gui/screenshots.h"
 #include "platform/gui/tab_control.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/std/my_dir.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 #include "tools/acadsim/sim_drawing_file.h"
@@ -231,6 +233,62 @@ TEST_F(ListPages, NotesAreWrittenToTheChosenDateOrTheGeneralNote) {
     (void)reg;
 }
 
+// The register holds another project's note first. A new project's page shows no note of
+// another project, and the box takes typing only while it shows a note of this project, which is
+// then saved; a drawing pressed without a note of its own leaves no earlier note in the box.
+TEST_F(ListPages, TheNoteBoxShowsOnlyThisProjectsNotesAndTakesTypingOnlyIntoOne) {
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/Muster/Muster.dwg", acadsim::drawingFileBytes("Muster")));
+    {
+        dbZeichn reg;
+        DrawingNotes notes(reg);
+        ASSERT_TRUE(notes.registerFiles(3, MyDir(platform::fs::windowsPath(root_ + "/Muster") + "\\*.DWG")).ok());
+        const auto h = notes.history(3, "Muster.dwg");
+        ASSERT_TRUE(h.generalNote.has_value());
+        ASSERT_TRUE(notes.saveNote(*h.generalNote, "", "Notiz des Musterprojekts").ok());
+    }
+    TAB_ZEICHN* page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    auto* note = page->findChild<QPlainTextEdit*>("ZINFO");
+    const auto typeInto = [&](const char* text) {
+        note->setFocus();
+        QTest::keyClicks(note, text);
+        list(page)->setFocus();  // the edit loses the focus: saved when it shows a note
+    };
+    SCOPED_TRACE("no drawings yet");
+    EXPECT_EQ(note->toPlainText(), "");
+    EXPECT_TRUE(note->isReadOnly());
+    typeInto("verloren");
+    EXPECT_EQ(note->toPlainText(), "");
+
+    drawing("Plan.dwg");
+    page->CREATELISTVIEWITEMS();
+    page->REFRESHDWGINFO();
+    press(list(page), 0);
+    EXPECT_EQ(note->toPlainText(), "");
+    EXPECT_TRUE(note->isReadOnly());
+    press(list(page, "LVDATUM"), 0);  // no mode chosen: the general note
+    EXPECT_FALSE(note->isReadOnly());
+    typeInto("Eigene Notiz");
+    const auto h = page->Notes().history(7, "Plan.dwg");
+    ASSERT_TRUE(h.generalNote.has_value());
+    EXPECT_EQ(*page->Notes().note(*h.generalNote), "Eigene Notiz");
+
+    clickRadio(page, "RDBDETAIL");
+    EXPECT_TRUE(note->isReadOnly());
+    press(list(page, "LVDATUM"), 0);
+    typeInto("Datiert");
+    EXPECT_EQ(*page->Notes().note(h.dated.at(0).record), "Datiert");
+    press(list(page), 0);  // a dated note is chosen by its date, not by the drawing
+    EXPECT_EQ(note->toPlainText(), "");
+    EXPECT_TRUE(note->isReadOnly());
+
+    dbZeichn reg;
+    DrawingNotes notes(reg);
+    const auto other = notes.history(3, "Muster.dwg");
+    ASSERT_TRUE(other.generalNote.has_value());
+    EXPECT_EQ(*notes.note(*other.generalNote), "Notiz des Musterprojekts");
+}
+
 TEST_F(ListPages, DeletingAsksAndKeepsTheRegisterImportingAsksBeforeReplacing) {
     drawing("Plan.dwg");
     TAB_ZEICHN* page = drawingsPage();
@@ -358,6 +416,34 @@ TEST_F(ListPages, AFilePageOpensWithTheDesktopAndRemembersTypeAndView) {
     EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].text,
               "Wollen Sie die Datei\r\n" + dir("TEXTE") + "Brief.doc\r\nwirklich löschen?");
     EXPECT_FALSE(QFileInfo::exists(root_ + "/P/TEXTE/Brief.doc"));
+}
+
+// "&Neu erstellen" on a file page says why no program came up: a type the page does not name, or
+// one no program is entered for.
+TEST_F(ListPages, NewOnAFilePageSaysWhyNoProgramStarted) {
+    WDTAPM* window = open(QStringLiteral("Texte"));
+    ASSERT_NE(window, nullptr);
+    auto* page = dynamic_cast<PM_TAB*>(window->ListPage(QStringLiteral("TEXTE")));
+    ASSERT_NE(page, nullptr);
+    const struct {
+        const char* mask;
+        const char* text;
+    } cases[] = {
+        {"*.*", "Bitte wählen Sie unter \"Dateityp\" den Typ der neuen Datei."},
+        {"*.XYZ", "Für Dateien dieses Typs ist kein Programm eingetragen."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        page->TYP(QString::fromLatin1(c.mask));
+        ModalScript script;
+        QTest::mouseClick(button(page, "PB_NEU"), Qt::LeftButton);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].owner.data(), page);
+        EXPECT_EQ(boxes[0].caption, "Neue Datei erstellen");
+        EXPECT_EQ(boxes[0].text, QString::fromUtf8(c.text));
+        EXPECT_EQ(names(page), QStringList());
+    }
 }
 
 }  // namespace

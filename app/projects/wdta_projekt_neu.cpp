@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <utility>
@@ -132,6 +133,11 @@ void WDTAPROJEKTNEU::BUTTONSHOW() {
     oCCPB_WEITER->setVisible(page_ < 8);
     oCCPB_SUCHEN->setVisible(page_ >= 2 && page_ <= 7);
     oCCPB_FERTIG->setVisible(page_ == 8);
+    // Enter goes on, and on the last page finishes; hiding "Weiter" must not leave "Zurück"
+    // to take over.
+    oCCPB_WEITER->setDefault(page_ < 8);
+    oCCPB_FERTIG->setDefault(page_ == 8);
+    if (page_ == 8 && oCCPB_BACK->hasFocus()) oDCMLE_INFO->setFocus();
 }
 
 void WDTAPROJEKTNEU::REFRESHINFOTEXT() {
@@ -208,7 +214,9 @@ void WDTAPROJEKTNEU::PB_BACK() {
 }
 
 void WDTAPROJEKTNEU::PB_SUCHEN() {
-    const QString folder = GETPFAD(QStringLiteral("Bitte Verzeichnis wählen"));
+    // The picker opens where the entry line points, or at the nearest folder above it.
+    const QString folder =
+        GETPFAD(QStringLiteral("Bitte Verzeichnis wählen"), existingFolderOf(MAKEFULLPATHNAME(SLE_NEU())));
     if (!folder.isEmpty()) setSLE_NEU(folder);
 }
 
@@ -258,6 +266,17 @@ void WDTAPROJEKTNEU::PB_FERTIG() {
 }
 
 void WDTAPROJEKTNEU::PB_ABBRUCH() {
+    if (ended_) return;
+    // What was entered on the pages goes only after the user said so.
+    if (page_ > 1 || !SLE_NEU().trimmed().isEmpty()) {
+        QPointer<WDTAPROJEKTNEU> self(this);
+        const int answer = platform::gui::ModalSeam::instance().messageBox(
+            this, QStringLiteral("Neues Projekt"),
+            QStringLiteral("Wollen Sie den Projektassistenten wirklich abbrechen?\r\n"
+                           "Ihre Eingaben werden dabei verworfen."),
+            platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION | platform::gui::MB_DEFBUTTON2);
+        if (!self || ended_ || answer != platform::gui::IDYES) return;
+    }
     if (table_) table_->Close();
     end();
 }

@@ -36,6 +36,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QMenu>
+#include <QAction>
+#include <QTest>
+#include <QMenuBar>
 
 #include <set>
 
@@ -182,8 +186,9 @@ TEST_F(NewProjectWizard, AHeldNameIsRefusedButOneThatOnlyBeginsLikeAnotherIsNot)
             ASSERT_EQ(boxes.size(), 1u) << c.name;
             EXPECT_EQ(boxes[0].caption, QStringLiteral("Neues Projekt"));
             EXPECT_EQ(boxes[0].text, QStringLiteral("Das Projekt >") + QString::fromUtf8(c.name).trimmed() +
-                                         QStringLiteral("< existiert bereits! Wählen Sie im Menü 'Projekt öffnen' oder "
-                                                        "geben Sie einen anderen Projektnamen ein!"));
+                                         QStringLiteral("< existiert bereits! Öffnen Sie es im Menü 'Datei' mit "
+                                                        "'Projektexplorer' oder geben Sie einen anderen "
+                                                        "Projektnamen ein!"));
             EXPECT_EQ(w->SLE_NEU(), QString::fromUtf8(c.name));
         } else {
             EXPECT_EQ(w->Page(), 2) << c.name;
@@ -247,7 +252,8 @@ TEST_F(NewProjectWizard, ConfirmedValuesSurviveGoingBackAndTheDescriptionToo) {
     EXPECT_EQ(w->Page(), 7);
     w->PB_WEITER();
     EXPECT_EQ(w->MLE_INFO(), QStringLiteral("erst so"));
-    // "&Abbrechen" on page 8: no record, no directory.
+    // "&Abbrechen" on page 8, confirmed: no record, no directory.
+    script.pushButton(platform::gui::IDYES);
     w->PB_ABBRUCH();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
@@ -374,6 +380,122 @@ TEST_F(NewProjectWizard, TheFolderPickerFillsTheEntryLineAndCancellingKeepsIt) {
     ASSERT_EQ(folders.size(), 2u);
     EXPECT_EQ(folders[0].caption, QStringLiteral("Bitte Verzeichnis wählen"));
     w->PB_ABBRUCH();
+}
+
+// The menu item the refusal names is one the shell's menu has.
+TEST_F(NewProjectWizard, TheRefusalOfAHeldNameNamesAMenuItemThatExists) {
+    add(1, QStringLiteral("Nord"));
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    w->PB_WEITER();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    QStringList items;
+    for (QAction* popup : shell->menuBar()->actions())
+        if (popup->menu())
+            for (QAction* a : popup->menu()->actions())
+                items << QString(popup->text() + u'>' + a->text().section(u'\t', 0, 0)).remove(u'&');
+    bool named = false;
+    for (const QString& item : items)
+        named = named || boxes[0].text.contains(QStringLiteral("Menü '%1' mit '%2'").arg(item.section(u'>', 0, 0),
+                                                                                          item.section(u'>', 1)));
+    EXPECT_TRUE(named) << boxes[0].text.toStdString();
+    w->PB_ABBRUCH();
+}
+
+// Without a base folder in the preferences the drawings directory is proposed in the user's home,
+// and "Suchen..." opens at the entry line's folder or the nearest one above it that exists.
+TEST_F(NewProjectWizard, WithoutABaseFolderTheProposalLiesInTheHomeAndTheSearchOpensThere) {
+    struct HomeBack {
+        QByteArray saved = qgetenv("HOME");
+        ~HomeBack() { qputenv("HOME", saved); }
+    } homeBack;
+    const QString home = testing_env::freshDir(QStringLiteral("heim"));
+    qputenv("HOME", QFile::encodeName(home));
+    ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"), QString()));
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    w->PB_WEITER();
+    const QString homeFolder = platform::fs::windowsPath(home);
+    EXPECT_EQ(w->SLE_NEU(), homeFolder + QStringLiteral("\\Projekte\\Nord\\CAD"));
+    w->PB_SUCHEN();  // cancelled
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Projekte/Nord")));
+    w->PB_SUCHEN();
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Projekte/Nord/CAD")));
+    w->PB_SUCHEN();
+    const auto folders = script.requests(ModalKind::Folder);
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders[0].initialPath, homeFolder);
+    EXPECT_EQ(folders[1].initialPath, homeFolder + QStringLiteral("\\Projekte\\Nord"));
+    EXPECT_EQ(folders[2].initialPath, homeFolder + QStringLiteral("\\Projekte\\Nord\\CAD"));
+    w->PB_ABBRUCH();
+}
+
+// Pressed through every page, "&Fertig" is the default button of the last page, not "< Zurück".
+TEST_F(NewProjectWizard, FertigIsTheDefaultButtonOfTheLastPage) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->show();
+    QApplication::setActiveWindow(w);
+    auto* weiter = control<QPushButton>(w, "PB_WEITER");
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    for (int page = 1; page <= 7; ++page) {
+        EXPECT_TRUE(weiter->isDefault()) << page;
+        QTest::mouseClick(weiter, Qt::LeftButton);
+    }
+    ASSERT_EQ(w->Page(), 8);
+    EXPECT_TRUE(control<QPushButton>(w, "PB_FERTIG")->isDefault());
+    EXPECT_FALSE(control<QPushButton>(w, "PB_BACK")->isDefault());
+    QTest::mouseClick(control<QPushButton>(w, "PB_BACK"), Qt::LeftButton);
+    EXPECT_TRUE(weiter->isDefault());
+    script.pushButton(platform::gui::IDYES);
+    w->PB_ABBRUCH();
+}
+
+// "&Abbrechen" and the close box ask before what was entered is thrown away; No keeps the
+// wizard where it was. An untouched wizard closes without asking.
+TEST_F(NewProjectWizard, CancellingAsksBeforeThrowingAwayWhatWasEntered) {
+    ModalScript script;
+    {
+        QPointer<WDTAPROJEKTNEU> w = open();
+        ASSERT_TRUE(w);
+        QTest::mouseClick(control<QPushButton>(w, "PB_ABBRUCH"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w);
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    }
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->show();
+    w->setSLE_NEU(QStringLiteral("Nord"));
+    w->PB_WEITER();
+    script.pushButton(platform::gui::IDNO).pushButton(platform::gui::IDNO).pushButton(platform::gui::IDYES);
+    QTest::mouseClick(control<QPushButton>(w, "PB_ABBRUCH"), Qt::LeftButton);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Page(), 2);
+    EXPECT_EQ(w->Confirmed()[0], QStringLiteral("Nord"));
+    QTest::mouseClick(control<QPushButton>(w, "PB_ABBRUCH"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.caption, QStringLiteral("Neues Projekt"));
+        EXPECT_EQ(box.text, QStringLiteral("Wollen Sie den Projektassistenten wirklich abbrechen?\r\n"
+                                           "Ihre Eingaben werden dabei verworfen."));
+        EXPECT_EQ(box.style, unsigned(platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION |
+                                      platform::gui::MB_DEFBUTTON2));
+    }
+    EXPECT_EQ(recordCount(), 0);
+    EXPECT_TRUE(tree().isEmpty());
 }
 
 }  // namespace

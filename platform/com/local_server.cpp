@@ -1,5 +1,6 @@
 #include "platform/com/local_server.h"
 
+#include "platform/base/system_detail.h"
 #include "platform/com/bus_internal.h"
 #include "platform/com/server_lookup.h"
 
@@ -105,8 +106,9 @@ Status LocalServer::registerClass(const QString& progId, AutomationObject* class
                                QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid())
         return Status::failure(
-            QStringLiteral("Der Automatisierungsserver „%1“ konnte den Busnamen %2 nicht belegen: %3")
-                .arg(progId, name.value(), reply.error().message()));
+            QStringLiteral("Der Automatisierungsserver „%1“ konnte den Busnamen %2 nicht belegen")
+                .arg(progId, name.value()) +
+            platform::systemDetail(reply.error().message()));
     if (!d_->names.contains(name.value())) d_->names << name.value();
     d_->classes << classObject;
     d_->shutDown = false;

@@ -1,5 +1,6 @@
 #include "platform/mvserver/db_auto_inc.h"
 
+#include "platform/base/system_detail.h"
 #include "platform/fs/path_map.h"
 #include "platform/xbase/functions.h"
 
@@ -49,8 +50,8 @@ Status linkInto(const QString& from, const QString& to) {
     // File systems without hard links: a rename that refuses an existing target comes close.
     if ((errno == EPERM || errno == ENOTSUP || errno == ENOSYS) && (QFile::rename(from, to) || QFile::exists(to)))
         return Status();
-    return Status::failure(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2")
-                               .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+    const QString detail = platform::errnoDetail(errno);
+    return Status::failure(QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden").arg(to) + detail);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/registry/registry.h"
 
+#include "platform/base/system_detail.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -86,7 +88,7 @@ long long nowNs() {
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString errnoText(int err) { return platform::errnoDetail(err); }
 
 bool readAll(int fd, QByteArray* out) {
     out->clear();
@@ -155,16 +157,17 @@ void refresh(Root root, bool force) {
             st.identity = FileIdentity();
             st.hive = std::make_shared<Hive>(rootName(root));
         } else {
-            st.error = QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht gelesen werden: %2")
-                           .arg(path, errnoText(errno));
+            const QString detail = errnoText(errno);
+            st.error =
+                QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht gelesen werden").arg(path) + detail;
         }
         return;
     }
     struct stat fst {};
     QByteArray bytes;
     if (::fstat(fd, &fst) != 0 || !readAll(fd, &bytes)) {
-        st.error = QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht gelesen werden: %2")
-                       .arg(path, errnoText(errno));
+        const QString detail = errnoText(errno);
+        st.error = QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht gelesen werden").arg(path) + detail;
         ::close(fd);
         return;
     }

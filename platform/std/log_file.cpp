@@ -1,5 +1,6 @@
 #include "platform/std/log_file.h"
 
+#include "platform/base/system_detail.h"
 #include "platform/fs/path_map.h"
 
 #include <QDateTime>
@@ -19,8 +20,8 @@ MV_LogFile::MV_LogFile(const QString& fileName, bool append) : d_(std::make_uniq
     d_->file.setFileName(path.value());
     QIODevice::OpenMode mode = QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
     if (!d_->file.open(mode))
-        d_->problem = QStringLiteral("Die Protokolldatei \u201E%1\u201C kann nicht geöffnet werden: %2")
-                          .arg(fileName, d_->file.errorString());
+        d_->problem = QStringLiteral("Die Protokolldatei \u201E%1\u201C kann nicht geöffnet werden").arg(fileName) +
+                      platform::systemDetail(d_->file.errorString());
 }
 
 MV_LogFile::~MV_LogFile() = default;
@@ -47,8 +48,9 @@ void MV_LogFile::WriteDateTime(const QString& text) {
     const QByteArray line =
         (stamp(QDateTime::currentDateTime()) + u' ' + oneLine(text) + QStringLiteral("\r\n")).toUtf8();
     if (d_->file.write(line) != line.size() || !d_->file.flush())
-        d_->problem = QStringLiteral("Die Protokolldatei \u201E%1\u201C kann nicht geschrieben werden: %2")
-                          .arg(d_->file.fileName(), d_->file.errorString());
+        d_->problem =
+            QStringLiteral("Die Protokolldatei \u201E%1\u201C kann nicht geschrieben werden").arg(d_->file.fileName()) +
+            platform::systemDetail(d_->file.errorString());
 }
 
 void MV_LogFile::Close() { d_->file.close(); }

@@ -1,6 +1,7 @@
 #include "platform/xbase/cdx_file.h"
 
 #include "platform/base/byte_order.h"
+#include "platform/base/system_detail.h"
 #include "platform/xbase/cdx_internal.h"
 
 #include <QFile>
@@ -25,9 +26,11 @@ Result<std::unique_ptr<CdxFile>> CdxFile::create(const QString& nativePath) {
     auto d = std::make_unique<Impl>();
     d->path = nativePath;
     d->fd = ::open(QFile::encodeName(nativePath).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (d->fd < 0)
-        return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht angelegt werden: %2")
-                                   .arg(nativePath, QString::fromLocal8Bit(std::strerror(errno))));
+    if (d->fd < 0) {
+        const int err = errno;
+        return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht angelegt werden").arg(nativePath) +
+                               platform::errnoDetail(err));
+    }
     d->fileSync.emplace(d->fd, nativePath, true);
     d->fileSize = kHeaderSize;
     for (std::uint32_t off : {0u, kPageSize}) d->markDirty(off, d->cache[off]);
@@ -64,9 +67,11 @@ Result<std::unique_ptr<CdxFile>> CdxFile::open(const QString& nativePath, bool r
     d->path = nativePath;
     d->readOnly = readOnly;
     d->fd = ::open(QFile::encodeName(nativePath).constData(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (d->fd < 0)
-        return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht geöffnet werden: %2")
-                                   .arg(nativePath, QString::fromLocal8Bit(std::strerror(errno))));
+    if (d->fd < 0) {
+        const int err = errno;
+        return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht geöffnet werden").arg(nativePath) +
+                               platform::errnoDetail(err));
+    }
     d->fileSync.emplace(d->fd, nativePath, !readOnly);
     struct stat st {};
     if (::fstat(d->fd, &st) != 0) return d->ioError(QStringLiteral("Dateigröße unbekannt"));

@@ -1,6 +1,7 @@
 // The page cache: pages read from the file or its mapping, changed in memory, written back
 // together; allocation and release of pages.
 #include "platform/base/byte_order.h"
+#include "platform/base/system_detail.h"
 #include "platform/xbase/cdx_internal.h"
 
 #include <algorithm>
@@ -31,8 +32,8 @@ Failure CdxFile::Impl::corrupt(const QString& what) const {
 }
 
 Failure CdxFile::Impl::ioError(const QString& what) const {
-    return Status::failure(QStringLiteral("Fehler beim Zugriff auf die Indexdatei %1: %2 (%3)")
-                               .arg(path, what, QString::fromLocal8Bit(std::strerror(errno))));
+    const QString detail = platform::errnoDetail(errno);
+    return Status::failure(QStringLiteral("Fehler beim Zugriff auf die Indexdatei %1: %2").arg(path, what) + detail);
 }
 
 Status CdxFile::Impl::checkOffset(std::uint32_t offset) const {

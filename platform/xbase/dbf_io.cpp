@@ -1,5 +1,7 @@
 #include "platform/xbase/dbf_io.h"
 
+#include "platform/base/system_detail.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -11,7 +13,7 @@
 namespace platform::xbase::io {
 
 QString errorText(const QString& what, const QString& path, int err) {
-    return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(err)));
+    return QStringLiteral("%1 \"%2\"").arg(what, path) + platform::errnoDetail(err);
 }
 
 Result<int> openFile(const QString& path, bool readOnly) {

@@ -1,5 +1,7 @@
 #include "platform/xbase/lock_ofd.h"
 
+#include "platform/base/system_detail.h"
+
 #include <QThread>
 
 #include <cerrno>
@@ -23,8 +25,7 @@ struct flock makeLock(short type, std::int64_t start, std::int64_t length) {
 }
 
 QString lockError(int err) {
-    return QStringLiteral("Sperre konnte nicht gesetzt werden: %1")
-        .arg(QString::fromLocal8Bit(std::strerror(err)));
+    return QStringLiteral("Sperre konnte nicht gesetzt werden") + platform::errnoDetail(err);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "platform/xdg/desktop_entry.h"
 
+#include "platform/base/system_detail.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -93,7 +95,7 @@ Status DesktopEntry::launch(const QStringList& files, const QString& workingDire
         gchar* uri = g_filename_to_uri(QFile::encodeName(QFileInfo(f).absoluteFilePath()).constData(), nullptr, &error);
         if (!uri)
             return Status::failure(
-                QStringLiteral("Die Datei %1 kann nicht übergeben werden: %2").arg(f, errorText(error)));
+                QStringLiteral("Die Datei %1 kann nicht übergeben werden").arg(f) + platform::systemDetail(errorText(error)));
         uris.emplace_back(uri);
         g_free(uri);
     }
@@ -112,7 +114,8 @@ Status DesktopEntry::launch(const QStringList& files, const QString& workingDire
     g_list_free(list);
     if (!started)
         return Status::failure(
-            QStringLiteral("Das Programm %1 konnte nicht gestartet werden: %2").arg(name(), errorText(error)));
+            QStringLiteral("Das Programm %1 konnte nicht gestartet werden").arg(name()) +
+            platform::systemDetail(errorText(error)));
     return Status::success();
 }
 

@@ -7,6 +7,8 @@ namespace marovelion {
 
 int MENUGETID(const platform::gui::Menu& menu, const QString& name) { return MenuGetID(menu, name); }
 
-QString GETPFAD(const QString& caption) { return platform::gui::ModalSeam::instance().folder(nullptr, caption); }
+QString GETPFAD(const QString& caption, const QString& startFolder) {
+    return platform::gui::ModalSeam::instance().folder(nullptr, caption, startFolder);
+}
 
 }  // namespace marovelion

@@ -1,5 +1,7 @@
 #include "app/core/online/ftp_client.h"
 
+#include "platform/base/system_detail.h"
+
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -116,7 +118,7 @@ struct MyFTP::Impl {
         lastError = static_cast<int>(code);
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer).trimmed()
                                               : INETERRORMSG(lastError);
-        lastErrorText = what + QStringLiteral(": ") + detail;
+        lastErrorText = what + platform::systemDetail(detail);
         return Status::failure(lastErrorText);
     }
 

@@ -127,7 +127,7 @@ FtpSettings ReadFtpSettings() {
     return s;
 }
 
-bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer) {
+bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer, QString* unreachable) {
     const OnlineUpdateRun check;
     if (!check.First())
         return false;
@@ -141,8 +141,11 @@ bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer) {
     const FtpSettings settings = ReadFtpSettings();
     MyFTP ftp(QStringLiteral("Korvalin"));
     ftp.SetProgressObserver(observer);
-    if (!ftp.Connect(settings.host, settings.port, settings.user, settings.password).ok())
+    if (const platform::Status connected = ftp.Connect(settings.host, settings.port, settings.user, settings.password);
+        !connected.ok()) {
+        if (unreachable) *unreachable = connected.message();
         return false;
+    }
     ftp.SetCurrentDirectory(directory);
 
     VersionText server;

@@ -78,7 +78,8 @@ private:
 
 // CHKFORUPDATE: true only when a service pack was found, accepted and downloaded completely;
 // false at once while another check runs.
-// `observer` watches the download's progress (tests).
-bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer = {});
+// `observer` watches the download's progress (tests). When the server could not be reached or
+// refused the login, `unreachable` (when given) receives the German reason with the detail.
+bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer = {}, QString* unreachable = nullptr);
 
 }  // namespace marovelion

@@ -9,6 +9,7 @@
 #include "app/core/online/ftp_client.h"
 #include "app/core/online/service_pack.h"
 #include "app/core/online/service_pack_dialog.h"
+#include "platform/base/system_detail.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 
@@ -86,9 +87,11 @@ bool MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& l
     if (cancelled) {
         SetLastError(-1, QStringLiteral("Der Download wurde abgebrochen"));
     } else if (!transfer.ok() && !writeFailed) {
-        platform::gui::ModalSeam::instance().messageBox(nullptr, QStringLiteral("Fehler"),
-                                                        INETERRORMSG(LastErrorNumber()),
-                                                        platform::gui::MB_OK);
+        platform::gui::ModalSeam::instance().messageBox(
+            nullptr, QStringLiteral("Fehler"),
+            QStringLiteral("Die Datei %1 konnte nicht vollständig geladen werden").arg(remoteName) +
+                platform::systemDetail(INETERRORMSG(LastErrorNumber())),
+            platform::gui::MB_OK);
     }
     if (transfer.ok() && total != size)
         SetLastError(-1, QStringLiteral("Die Datei ist unvollständig (%1 von %2 Bytes)")

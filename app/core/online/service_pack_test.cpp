@@ -235,7 +235,10 @@ TEST_F(ServicePackCheck, ReadErrorLeavesNoPartialFile) {
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[1].caption, u"Fehler");
-    EXPECT_FALSE(boxes[1].text.isEmpty());
+    // The German reason first, the client library's words only as the detail.
+    EXPECT_TRUE(boxes[1].text.startsWith(
+        QStringLiteral("Die Datei sp150302.exe konnte nicht vollständig geladen werden (Systemmeldung: ")))
+        << boxes[1].text.toStdString();
     EXPECT_TRUE(
         boxes[2].text.startsWith(QStringLiteral("Ich konnte das Servicepack 150302\r\nnicht speichern!\r\n(Fehler: ")))
         << boxes[2].text.toStdString();

@@ -40,7 +40,7 @@ const std::vector<ShellPopup>& EmptyShellMenuPopups() {
         {7728, kGesetze, {}},          {7732, kExtras, {}},
         {kIdAnwendungen, kAnwendungen, kExtras},
         {7748, kInternet, {}},
-        {kIdFenster, kFenster, {}, QStringLiteral("Arrange child windows")},
+        {kIdFenster, kFenster, {}, QStringLiteral("Fenster anordnen")},
         {7759, kHilfe, {}},            {7761, kTechnik, kHilfe},
     };
     return popups;
@@ -123,12 +123,15 @@ std::unique_ptr<Menu> BuildEmptyShellMenu(const ShellMenuOptions& options) {
          "MAILTOSUPPORT");
 
     m.AddPopup({}, kFenster);
-    item(m, kFenster, 7755, "&Überlappend", "Arrange child windows in a cascade", "WINDOWCASCADE");
-    item(m, kFenster, 7756, "&Nebeneinander", "Arrange child windows tiled", "WINDOWTILE");
+    item(m, kFenster, 7755, "&Überlappend", "Fenster überlappend anordnen", "WINDOWCASCADE");
+    item(m, kFenster, 7756, "&Nebeneinander", "Fenster nebeneinander anordnen", "WINDOWTILE");
     m.AddSeparator(kFenster);
     item(m, kFenster, 7758, "&AutoCAD anzeigen", "", "AUTOCADANZEIGEN");
 
     m.AddPopup({}, kHilfe);
+    // F1 opens the same help from any window, at that window's topic.
+    item(m, kHilfe, kIdHilfethemen, "&Hilfethemen\tF1", "Die Hilfe zu Korvalin Marovelion anzeigen", "SHOWPROGRAMHELP");
+    m.AddSeparator(kHilfe);
     item(m, kHilfe, 7760, "Über &Korvalin Marovelion", "Über Korvalin Marovelion", "OVRA_INFO");
     m.AddPopup(kHilfe, kTechnik);
     item(m, kTechnik, 7762, "Objektdatenbankstruktur drucken", "", "PRINTKVNTSTRUCTURE");

@@ -64,7 +64,7 @@ TEST(ShellMenu, TreeOfTheEmptyShellMenu) {
         "    &Windows-Explorer", "  -",
         "> &Internet", "  Online - Update", "  -", "  Korvalin &Homepage", "  -", "  Email an den Korvalin-Support",
         "> &Fenster", "  &Überlappend", "  &Nebeneinander", "  -", "  &AutoCAD anzeigen",
-        "> &Hilfe", "  Über &Korvalin Marovelion", "  > &Technische Informationen",
+        "> &Hilfe", "  &Hilfethemen\tF1", "  -", "  Über &Korvalin Marovelion", "  > &Technische Informationen",
         "    Objektdatenbankstruktur drucken", "    Speicher&informationen",
     };
     EXPECT_EQ(menuTree(shell), expected);
@@ -97,9 +97,10 @@ TEST(ShellMenu, IdsCommandsAndStatusTexts) {
         {7749, "ONLINEUPDATE", "Prüft die Verfügbarkeit eines Updates im Internet"},
         {7751, "GOWWW", "Direkter Link auf die Homepage von Korvalin"},
         {7753, "MAILTOSUPPORT", "Schicken Sie eine Email an das Korvalin-Supportteam"},
-        {7755, "WINDOWCASCADE", "Arrange child windows in a cascade"},
-        {7756, "WINDOWTILE", "Arrange child windows tiled"},
+        {7755, "WINDOWCASCADE", "Fenster überlappend anordnen"},
+        {7756, "WINDOWTILE", "Fenster nebeneinander anordnen"},
         {7758, "AUTOCADANZEIGEN", ""},
+        {7764, "SHOWPROGRAMHELP", "Die Hilfe zu Korvalin Marovelion anzeigen"},
         {7760, "OVRA_INFO", "Über Korvalin Marovelion"},
         {7762, "PRINTKVNTSTRUCTURE", ""},
         {7763, "SHOWMEMORY", "Aktuelle Speicherinformationen"},

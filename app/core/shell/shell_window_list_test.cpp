@@ -87,12 +87,12 @@ TEST(ShellWindowList, HighlightingFensterShowsItsStatusText) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
     QMenu* fenster = shell.Popup(kIdFenster);
     ASSERT_NE(fenster, nullptr);
-    EXPECT_EQ(fenster->menuAction()->statusTip(), "Arrange child windows");
+    EXPECT_EQ(fenster->menuAction()->statusTip(), "Fenster anordnen");
     const QRect r = shell.menuBar()->actionGeometry(fenster->menuAction());
     QMouseEvent move(QEvent::MouseMove, QPointF(r.center()), shell.menuBar()->mapToGlobal(QPointF(r.center())),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(shell.menuBar(), &move);
     for (int i = 0; i < 50 && shell.ShellStatusBar()->Message().isEmpty(); ++i)
         QTest::qWait(20);
-    EXPECT_EQ(shell.ShellStatusBar()->Message(), "Arrange child windows");
+    EXPECT_EQ(shell.ShellStatusBar()->Message(), "Fenster anordnen");
 }

@@ -1,6 +1,7 @@
 #include "app/core/shell/commands/shell_commands.h"
 
 #include "app/core/common/report_writer.h"
+#include "app/core/help/program_help.h"
 #include "app/core/online/service_pack.h"
 #include "app/core/shell/commands/shell_commands_licence.h"
 #include "app/core/shell/commands/shell_commands_open.h"
@@ -75,7 +76,15 @@ void ONLINEUPDATE(MYSHELLWINDOW& shell) {
                                                         platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
         return;
     }
-    if (!CHKFORUPDATE())
+    QString unreachable;
+    if (CHKFORUPDATE({}, &unreachable)) return;
+    // Not reaching the server is no news that nothing newer exists.
+    if (!unreachable.isEmpty())
+        platform::gui::ModalSeam::instance().messageBox(
+            &shell, QStringLiteral("Online-Update"),
+            QStringLiteral("Ich konnte den Update-Server nicht erreichen!\r\n") + unreachable,
+            platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+    else
         platform::gui::ModalSeam::instance().messageBox(
             &shell, QStringLiteral("Online-Update"),
             QStringLiteral("Ich habe keine aktuellere Version im Internet gefunden!"), platform::gui::MB_OK);
@@ -126,6 +135,7 @@ const QStringList& ShellCommandGroup() {
             QStringLiteral("PRINTKVNTSTRUCTURE"),
             QStringLiteral("SHOWMEMORY"),
             QStringLiteral("KVNTDDEHLP"),
+            QStringLiteral("SHOWPROGRAMHELP"),
         };
         for (const LawText& law : LawTexts())
             n << law.command;
@@ -159,6 +169,7 @@ void RegisterShellCommands() {
     Shell::DefineCommand(QStringLiteral("PRINTKVNTSTRUCTURE"), [](Shell& s) { PRINTKVNTSTRUCTURE(s); });
     Shell::DefineCommand(QStringLiteral("SHOWMEMORY"), [](Shell& s) { SHOWMEMORY(s); });
     Shell::DefineCommand(QStringLiteral("KVNTDDEHLP"), [](Shell&) { KVNTDDEHLP(); });
+    Shell::DefineCommand(QStringLiteral("SHOWPROGRAMHELP"), [](Shell& s) { (void)ShowHelpTopic(&s, {}); });
 }
 
 }  // namespace marovelion

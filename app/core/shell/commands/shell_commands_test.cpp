@@ -2,6 +2,7 @@
 
 #include "app/core/help/help_viewer.h"
 #include "app/core/help/help_viewer_window.h"
+#include "app/core/help/program_help.h"
 #include "app/core/online/service_pack.h"
 #include "app/core/online/service_pack_test_server.h"
 #include "app/core/shell/commands/shell_commands_licence.h"
@@ -29,9 +30,17 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace marovelion;
 
@@ -224,6 +233,43 @@ TEST_F(ShellCommands, AutomationClientsReachTheFunctionsWithTheirResults) {
     ASSERT_TRUE(checked.ok());
     EXPECT_EQ(checked.value().number(), 0);
     EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 1u);  // the preferences dialog
+}
+
+// The shipped help in SYS is reached from the menu "Hilfe" and by F1 in the shell, at its first
+// page; without it the box says where it was looked for.
+TEST_F(ShellCommands, TheHelpMenuAndFOneOpenTheShippedHelp) {
+    struct SysBack {
+        QString saved = gcSYSPath;
+        ~SysBack() { gcSYSPath = saved; }
+    } sysBack;
+    gcSYSPath = LawSysDirectory();
+    copyFolder(testing_env::sourceDir() + QStringLiteral("/data/help/marov5_mv"), sys() + QStringLiteral("marov5_mv"));
+    InstallHelpKey();
+    MYSHELLWINDOW shell;
+    shell.show();
+    QApplication::setActiveWindow(&shell);
+    const auto viaMenu = [&] { shell.MENUCOMMAND(QStringLiteral("SHOWPROGRAMHELP")); };
+    const auto viaKey = [&] { QTest::keyClick(&shell, Qt::Key_F1); };
+    for (const auto& [what, run] : {std::pair<const char*, std::function<void()>>{"menu", viaMenu}, {"F1", viaKey}}) {
+        SCOPED_TRACE(what);
+        helpCalls_.clear();
+        ModalScript script;
+        run();
+        EXPECT_EQ(helpCalls_, QStringList{gcSYSPath + QStringLiteral("marov5_mv.chm>MainHTML")});
+        HtmlHelpWindow* help = shownHelp();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->currentPage(), u"index.htm");
+        EXPECT_TRUE(script.requests().empty());
+        delete help;
+    }
+    ASSERT_TRUE(QDir(sys() + QStringLiteral("marov5_mv")).removeRecursively());
+    ModalScript script;
+    viaKey();
+    EXPECT_EQ(shownHelp(), nullptr);
+    ASSERT_EQ(boxes(script).size(), 1u);
+    EXPECT_EQ(boxes(script)[0].owner.data(), &shell);
+    EXPECT_EQ(boxes(script)[0].text,
+              QStringLiteral("Die Hilfedatei ") + gcSYSPath + QStringLiteral("marov5_mv.chm wurde nicht gefunden."));
 }
 
 TEST_F(ShellCommands, LawInItsHtmlFormOpensMaximisedInAHelpWindow) {
@@ -466,6 +512,49 @@ TEST_F(ShellCommands, OnlineUpdateSaysWhenNothingWasObtainedAndTestStaysSilent) 
     }
     ModalScript script;
     shell.MENUCOMMAND(QStringLiteral("TEST"));
+    EXPECT_TRUE(script.requests().empty());
+}
+
+// A server that cannot be reached is named as such, with the reason, not as "nothing newer";
+// the start-up's check stays silent.
+TEST_F(ShellCommands, OnlineUpdateSaysWhenTheServerCannotBeReached) {
+    marovelion::testing::ServicePackTestServer server;  // not serving: only the paths
+    server.pointUpdateCheckAtTheSettings();
+    ASSERT_TRUE(testing_env::writeFile(sys() + QStringLiteral("VERSION.DAT"), "5 100102"));
+    int port = 0;
+    {
+        // A port nobody listens on: bound, never listened on, closed again.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port = ntohs(address.sin_port);
+        ::close(fd);
+    }
+    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
+    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPHost"), QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(RegistryCUWrite(extras, QStringLiteral("Online-FTPPort"), QString::number(port)));
+
+    MYSHELLWINDOW shell;
+    ModalScript script;
+    shell.MENUCOMMAND(QStringLiteral("ONLINEUPDATE"));
+    ASSERT_EQ(boxes(script).size(), 1u);
+    const ModalRequest box = boxes(script)[0];
+    EXPECT_EQ(box.owner.data(), &shell);
+    EXPECT_EQ(box.caption, u"Online-Update");
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Ich konnte den Update-Server nicht erreichen!\r\n"
+                                                   "Keine Verbindung zu 127.0.0.1")))
+        << box.text.toStdString();
+    EXPECT_GT(box.text.size(), QStringLiteral("Ich konnte den Update-Server nicht erreichen!\r\n"
+                                              "Keine Verbindung zu 127.0.0.1")
+                                   .size());  // the reason follows
+    EXPECT_EQ(box.style, unsigned(platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION));
+    script.clearRequests();
+    EXPECT_FALSE(CHKFORUPDATE());
     EXPECT_TRUE(script.requests().empty());
 }
 

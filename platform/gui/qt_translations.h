@@ -1,0 +1,17 @@
+// Qt's own texts in German: the file and folder pickers, the print and preview dialogs, the
+// standard buttons and the context menus of edits come with English texts unless Qt's
+// translation "qtbase_de" is installed into the application.
+//
+// loadQtTranslations() loads it once per process from Qt's translations folder (Debian's
+// package qt6-translations-l10n) and installs it; a later call answers the first one's result.
+// Fails with a German text when the translation is not there; the program then runs on with
+// Qt's English texts.
+#pragma once
+
+#include "platform/base/result.h"
+
+namespace platform::gui {
+
+platform::Status loadQtTranslations();
+
+}  // namespace platform::gui
