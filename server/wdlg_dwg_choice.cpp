@@ -58,12 +58,12 @@ QString supportPath() {
         return {};
     platform::Result<Variant> prefs = acad->get(QStringLiteral("Preferences"));
     platform::Result<AutomationClient> p =
-        prefs ? AutomationClient::fromVariant(prefs.value()) : platform::Result<AutomationClient>(prefs.status());
+        prefs ? AutomationClient::fromVariant(prefs.value()) : platform::Result<AutomationClient>(*prefs.failure());
     if (!p)
         return {};
     platform::Result<Variant> files = p->get(QStringLiteral("Files"));
     platform::Result<AutomationClient> f =
-        files ? AutomationClient::fromVariant(files.value()) : platform::Result<AutomationClient>(files.status());
+        files ? AutomationClient::fromVariant(files.value()) : platform::Result<AutomationClient>(*files.failure());
     if (!f)
         return {};
     platform::Result<Variant> path = f->get(QStringLiteral("SupportPath"));

@@ -50,7 +50,7 @@ Result<StoreLocation> parseService(const QString& serviceText) {
     if (explicitService)
         return Result<StoreLocation>::failure(QStringLiteral("Der Dienstname %1 ist ungültig").arg(name));
     auto native = platform::fs::nativePath(service);
-    if (!native) return native.status();
+    if (auto failed = native.failure()) return *failed;
     loc.file = *native;
     return loc;
 }

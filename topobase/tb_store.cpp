@@ -59,7 +59,7 @@ ClassCreation TopobaseStore::failCreation(const QString& message, ClassCreation 
     return outcome;
 }
 
-Status TopobaseStore::fail(const QString& message) {
+platform::Failure TopobaseStore::fail(const QString& message) {
     lastError_ = message;
     return Status::failure(message);
 }
@@ -238,18 +238,18 @@ Result<qint64> TopobaseStore::newId(const QString& table) {
         const Status locked = isPostgres() ? run(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"),
                                                  {QStringLiteral("kv_tb_id:") + key}, &row)
                                            : run(QStringLiteral("UPDATE %1 SET id = id WHERE 0 = 1").arg(ident(table)));
-        if (!locked) return locked;
+        if (auto failed = locked.failure()) return *failed;
         if (auto s = run(
                 QStringLiteral("SELECT min(c) FROM (SELECT 1 AS c UNION ALL SELECT id + 1 FROM %1 WHERE id > 0) gap "
                                "WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE id = gap.c)")
                     .arg(ident(table)),
                 {}, &row);
             !s)
-            return s;
+            return *s.failure();
         id = row.value(0).toLongLong();
     }
     for (;; ++id) {
-        if (auto s = run(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(ident(table)), {id}, &row); !s) return s;
+        if (auto failed = run(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(ident(table)), {id}, &row).failure()) return *failed;
         if (row.isEmpty()) break;
     }
     lastIds_.insert(key, id);
@@ -284,10 +284,10 @@ Result<TopobaseStore::ClassInfo> TopobaseStore::findClass(const QString& name) {
     if (auto s = run(QStringLiteral("SELECT name, table_type FROM tb_feature_class WHERE lower(name) = lower(?)"),
                      {name}, &row);
         !s)
-        return s;
+        return *s.failure();
     if (!row.isEmpty()) return ClassInfo{row[0].toString(), row[1].toInt(), false};
-    if (auto s = run(QStringLiteral("SELECT name FROM tb_label_class WHERE lower(name) = lower(?)"), {name}, &row); !s)
-        return s;
+    if (auto failed = run(QStringLiteral("SELECT name FROM tb_label_class WHERE lower(name) = lower(?)"), {name}, &row).failure())
+        return *failed;
     if (!row.isEmpty()) return ClassInfo{row[0].toString(), PointClass, true};
     return Result<ClassInfo>::failure(QStringLiteral("Die Featureklasse %1 existiert nicht").arg(name));
 }
@@ -320,26 +320,26 @@ ClassCreation TopobaseStore::createFeatureClass(const QString& name, const QStri
             if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid bigserial PRIMARY KEY, geom geometry(%2, 0))")
                                  .arg(ident(name), type));
                 !s)
-                return s;
+                return *s.failure();
         } else {
             if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom %2)")
                                  .arg(ident(name), type));
                 !s)
-                return s;
+                return *s.failure();
             const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
             if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
                                             "description, last_change, srs_id) "
                                             "VALUES (?, 'features', ?, ?, ?, -1)"),
                              {tableName(name), tableName(name), row[0].toString(), now});
                 !s)
-                return s;
+                return *s.failure();
             if (auto s = run(
                     QStringLiteral(
                         "INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
                         "VALUES (?, 'geom', ?, -1, 0, 0)"),
                     {tableName(name), type});
                 !s)
-                return s;
+                return *s.failure();
         }
         // GeoPackage readers know SQLite's own type names only.
         const QString real = isPostgres() ? QStringLiteral("double precision") : QStringLiteral("REAL");
@@ -349,7 +349,7 @@ ClassCreation TopobaseStore::createFeatureClass(const QString& name, const QStri
                                    "orientation %2, PRIMARY KEY (fid, seq))")
                         .arg(ident(geo), real, whole));
             !s)
-            return s;
+            return *s.failure();
         return run(QStringLiteral("INSERT INTO tb_feature_class (name, topic, table_type) VALUES (?, ?, ?)"),
                    {tableName(name), row[0].toString(), tableType});
     });
@@ -424,7 +424,7 @@ Result<qint64> TopobaseStore::insertPointFeature(const QString& className, doubl
                                  .arg(ident(cls->name), geometryExpression()),
                              {geom}, &row);
                 !s)
-                return s;
+                return *s.failure();
             fid = row.value(0).toLongLong();
         } else {
             if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (?)").arg(ident(cls->name)), {geom}); !s)
@@ -434,7 +434,7 @@ Result<qint64> TopobaseStore::insertPointFeature(const QString& className, doubl
         }
         return insertGeoRows(cls->name, fid, {Vertex{y, x, z, 0}}, orientation);
     });
-    if (!s) return s;
+    if (auto failed = s.failure()) return *failed;
     return fid;
 }
 
@@ -480,7 +480,7 @@ Result<qint64> TopobaseStore::insertLineFeature(const QString& className, int ha
                                  .arg(ident(cls->name), geometryExpression()),
                              {geom}, &row);
                 !s)
-                return s;
+                return *s.failure();
         } else {
             if (auto s = run(QStringLiteral("INSERT INTO %1 (geom) VALUES (?)").arg(ident(cls->name)), {geom}); !s)
                 return s;
@@ -489,7 +489,7 @@ Result<qint64> TopobaseStore::insertLineFeature(const QString& className, int ha
         fid = row.value(0).toLongLong();
         return insertGeoRows(cls->name, fid, vertices, 0);
     });
-    if (!s) return s;
+    if (auto failed = s.failure()) return *failed;
     return fid;
 }
 
@@ -544,28 +544,28 @@ Status TopobaseStore::createLabelClass(const QString& labelClass, const QString&
                                             "fid_parent bigint, label_text text)")
                                  .arg(ident(labelClass)));
                 !s)
-                return s;
+                return *s.failure();
         } else {
             if (auto s = run(QStringLiteral("CREATE TABLE %1 (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom "
                                             "POINT, fid_parent INTEGER, "
                                             "label_text TEXT)")
                                  .arg(ident(labelClass)));
                 !s)
-                return s;
+                return *s.failure();
             const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
             if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
                                             "description, last_change, srs_id) "
                                             "VALUES (?, 'features', ?, ?, ?, -1)"),
                              {tableName(labelClass), tableName(labelClass), parent->name, now});
                 !s)
-                return s;
+                return *s.failure();
             if (auto s = run(
                     QStringLiteral(
                         "INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
                         "VALUES (?, 'geom', 'POINT', -1, 0, 0)"),
                     {tableName(labelClass)});
                 !s)
-                return s;
+                return *s.failure();
         }
         return run(QStringLiteral(
                        "INSERT INTO tb_label_class (name, parent_class, label_sql, auto_label) VALUES (?, ?, ?, ?)"),

@@ -134,7 +134,7 @@ private:
     QByteArray geometryValue(const QByteArray& wkb) const;
     QString geometryExpression() const;
     Status insertGeoRows(const QString& className, qint64 fid, const QList<Vertex>& vertices, double orientation);
-    Status fail(const QString& message);
+    platform::Failure fail(const QString& message);
     ClassCreation failCreation(const QString& message, ClassCreation outcome);
 
     StoreLocation location_;

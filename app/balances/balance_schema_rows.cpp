@@ -103,11 +103,11 @@ Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter) 
 
     const Result<int> number = newSchemaNumber(counter);
     if (!number) return number;
-    if (Status s = appendSchemaElement(elements, *number, {0, schema.root, 1, {}, {}, QStringLiteral("ROOT")}); !s)
-        return s;
+    if (auto failed = appendSchemaElement(elements, *number, {0, schema.root, 1, {}, {}, QStringLiteral("ROOT")}).failure())
+        return *failed;
     for (const SchemaGroup& group : schema.groups) {
-        if (Status s = appendSchemaElement(elements, *number, {0, group.name, 2, {}, {}, key(schema.root)}); !s)
-            return s;
+        if (auto failed = appendSchemaElement(elements, *number, {0, group.name, 2, {}, {}, key(schema.root)}).failure())
+            return *failed;
         // Areas under a group made in the same sitting: the group's item in the editor says "GRUP".
         for (const SchemaArea& area : group.areas) {
             const SchemaElement element{1,
@@ -116,10 +116,10 @@ Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter) 
                                         RTrim(area.code),
                                         QStringLiteral("GRUP"),
                                         key(group.name)};
-            if (Status s = appendSchemaElement(elements, *number, element); !s) return s;
+            if (auto failed = appendSchemaElement(elements, *number, element).failure()) return *failed;
         }
     }
-    if (Status s = appendSchemaRow(schemas, *number, schema.name); !s) return s;
+    if (auto failed = appendSchemaRow(schemas, *number, schema.name).failure()) return *failed;
     return number;
 }
 

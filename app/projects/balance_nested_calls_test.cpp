@@ -85,7 +85,7 @@ public:
     }
 
     WDTAPM* projectWindow() const {
-        return qobject_cast<WDTAPM*>(shell->OPENPROJECTS().value(MYSHELLWINDOW::ProjectKey(kNord)).data());
+        return qobject_cast<WDTAPM*>(shell->OpenProjectNamed(kNord));
     }
     platform::com::AutomationObject& document() const { return *projectWindow()->Automation(); }
     // The drawing's result tables: `areaRows` area rows of two codes, one length row.

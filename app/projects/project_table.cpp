@@ -340,7 +340,7 @@ ProjectRegisterCheck checkProjectRegister() {
     platform::xbase::OpenOptions o;
     o.shared = true;
     auto opened = path.ok() ? platform::xbase::Table::open(*path, o)
-                            : platform::Result<std::unique_ptr<platform::xbase::Table>>(path.status());
+                            : platform::Result<std::unique_ptr<platform::xbase::Table>>(*path.failure());
     if (!opened.ok()) {
         // Busy elsewhere, or its index or memo unreadable: the register is there, but the user
         // must know why it shows no projects.

@@ -171,13 +171,13 @@ Result<SampleProject> layOutSampleProject(const QString& baseDirectory, const Sa
 
     const NewProject project{sample.name, proposedDirectories(MAKEFULLPATHNAME(baseDirectory), sample.name),
                              QString::fromUtf8(kDescription)};
-    if (Status s = checkProjectNameForRegister(project.name); !s) return s;
+    if (auto failed = checkProjectNameForRegister(project.name).failure()) return *failed;
     QStringList paths;
     for (const auto& [field, path] : project.directories) {
-        if (Status s = checkDirectoryPath(path); !s) return s;
+        if (auto failed = checkDirectoryPath(path).failure()) return *failed;
         paths << path;
     }
-    if (Status s = MAKEPROJEKTPATHS(paths); !s) return s;
+    if (auto failed = MAKEPROJEKTPATHS(paths).failure()) return *failed;
 
     QStringList missing;
     for (const Drawing& d : drawings()) {
@@ -186,7 +186,7 @@ Result<SampleProject> layOutSampleProject(const QString& baseDirectory, const Sa
         if (!platform::fs::exists(file)) missing << file;
     }
     if (!missing.isEmpty()) {
-        if (Status s = writeDrawings(missing); !s) return s;
+        if (auto failed = writeDrawings(missing).failure()) return *failed;
         for (const QString& file : missing)
             if (!platform::fs::isFile(file))
                 return Status::failure(QStringLiteral("Die Zeichnung %1 wurde nicht gespeichert.").arg(file));
@@ -194,15 +194,15 @@ Result<SampleProject> layOutSampleProject(const QString& baseDirectory, const Sa
 
     dbFestsetz designations;
     for (const Drawing& d : drawings())
-        if (Status s = writeAreaTable(directory(project, "S_PFAD"), d, designations); !s) return s;
+        if (auto failed = writeAreaTable(directory(project, "S_PFAD"), d, designations).failure()) return *failed;
     designations.Close();
-    if (Status s = writeSchema(); !s) return s;
+    if (auto failed = writeSchema().failure()) return *failed;
 
     PM_DB table;
     const Result<qint64> number = addProject(table, project);
     table.Close();
-    if (!number) return number.status();
-    if (Status s = registerDrawings(project, *number); !s) return s;
+    if (auto failed = number.failure()) return *failed;
+    if (auto failed = registerDrawings(project, *number).failure()) return *failed;
     sample.laidOut = true;
     return sample;
 }

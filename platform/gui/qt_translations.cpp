@@ -7,7 +7,7 @@
 namespace platform::gui {
 
 platform::Status loadQtTranslations() {
-    static const platform::Status loaded = [] {
+    static const platform::Status loaded = []() -> platform::Status {
         const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
         // Owned by the application from here on, so that it lives as long as the texts it gives.
         auto* translator = new QTranslator(QCoreApplication::instance());

@@ -122,7 +122,7 @@ struct MyFTP::Impl {
         return Status::failure(lastErrorText);
     }
 
-    Status fail(int number, const QString& text) {
+    platform::Failure fail(int number, const QString& text) {
         lastError = number;
         lastErrorText = text;
         return Status::failure(text);
@@ -191,7 +191,7 @@ Result<std::optional<qint64>> MyFTP::FindFile(const QString& name) {
     if (Status s = impl_->finish(curl_easy_perform(impl_->curl),
                                  QStringLiteral("Verzeichnis nicht lesbar"));
         !s.ok())
-        return s;
+        return *s.failure();
     bool listed = false;
     for (const QByteArray& line : listing.split('\n')) {
         QByteArray entry = line.trimmed();
@@ -210,7 +210,7 @@ Result<std::optional<qint64>> MyFTP::FindFile(const QString& name) {
     if (Status s = impl_->finish(curl_easy_perform(impl_->curl),
                                  QStringLiteral("Größe von %1 nicht lesbar").arg(name));
         !s.ok())
-        return s;
+        return *s.failure();
     curl_off_t size = -1;
     curl_easy_getinfo(impl_->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
     if (size < 0)
@@ -236,8 +236,8 @@ Result<QByteArray> MyFTP::ReadSmallFile(const QString& name, qint64 maxBytes) {
         impl_->lastErrorText.clear();
         return state.pending.left(maxBytes);
     }
-    if (Status s = impl_->finish(code, QStringLiteral("%1 nicht lesbar").arg(name)); !s.ok())
-        return s;
+    if (auto failed = impl_->finish(code, QStringLiteral("%1 nicht lesbar").arg(name)).failure())
+        return *failed;
     return state.pending;
 }
 
@@ -259,7 +259,7 @@ Status MyFTP::Download(const QString& name, int blockSize,
     if (state.stopped)
         return impl_->fail(CURLE_WRITE_ERROR, QStringLiteral("Die Übertragung wurde abgebrochen"));
     if (Status s = impl_->finish(code, QStringLiteral("Übertragung von %1").arg(name)); !s.ok())
-        return s;
+        return *s.failure();
     if (!sink(state.pending))
         return impl_->fail(CURLE_WRITE_ERROR, QStringLiteral("Die Übertragung wurde abgebrochen"));
     return Status::success();

@@ -42,7 +42,7 @@ platform::Result<qint64> lowestFreeProjectNumber(const QString& dataDirectory) {
     const QString file = inDirectory(dataDirectory, QStringLiteral("PROJEKTE.DBF"));
     if (!platform::fs::exists(file)) return qint64{0};
     platform::Result<QString> native = platform::fs::nativePath(file);
-    if (!native.ok()) return native.status();
+    if (auto failed = native.failure()) return *failed;
     platform::xbase::OpenOptions o;
     o.shared = true;
     o.readOnly = true;
@@ -57,7 +57,7 @@ platform::Result<qint64> lowestFreeProjectNumber(const QString& dataDirectory) {
     const int pos = t.fieldPos(QStringLiteral("P_NR"));
     if (pos == 0) return qint64{0};  // the older layout has no numbers
     platform::Status st = t.setOrder(0);
-    platform::Result<std::uint32_t> count = st.ok() ? t.recCount() : platform::Result<std::uint32_t>(st);
+    platform::Result<std::uint32_t> count = st.ok() ? t.recCount() : platform::Result<std::uint32_t>(*st.failure());
     if (!count.ok()) return unreadable(count.message());
     qint64 highest = 0;
     for (std::uint32_t r = 1; r <= *count; ++r) {
