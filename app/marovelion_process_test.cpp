@@ -1221,9 +1221,13 @@ TEST_F(MarovelionProcessTest, AFailedProjectTableCheckEndsTheProgramCleanly) {
     ASSERT_GE(log.size(), 2);
     EXPECT_EQ(log[log.size() - 2], QStringLiteral("Ende..."));
     EXPECT_EQ(log.last(), QString(50, u'*'));
-    // The warning beep and no box; the table is left as it was; the lock time-out restored.
-    EXPECT_EQ(boxesBesidesTheCadCheck().size(), 1) << qPrintable(boxes().join(u'|'));
-    EXPECT_TRUE(boxesBesidesTheCadCheck().value(0).startsWith(QLatin1String("beep"))) << qPrintable(boxes().join(u'|'));
+    // A box that names the file and says why, then the warning beep; the table is left as it
+    // was; the lock time-out restored.
+    ASSERT_EQ(boxesBesidesTheCadCheck().size(), 2) << qPrintable(boxes().join(u'|'));
+    EXPECT_TRUE(boxesBesidesTheCadCheck().value(0).startsWith(QLatin1String("messagebox")));
+    EXPECT_TRUE(boxesBesidesTheCadCheck().value(0).contains(QLatin1String("PROJEKTE.DBF")))
+        << qPrintable(boxes().join(u'|'));
+    EXPECT_TRUE(boxesBesidesTheCadCheck().value(1).startsWith(QLatin1String("beep"))) << qPrintable(boxes().join(u'|'));
     EXPECT_EQ(readTextFile(dbk_ + QStringLiteral("/PROJEKTE.DBF")), QStringLiteral("keine Tabelle"));
     EXPECT_EQ(dword(kDesktop, "ForegroundLockTimeout"), 150000u);
 }

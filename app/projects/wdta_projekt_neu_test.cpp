@@ -600,8 +600,8 @@ TEST_F(NewProjectWizard, AProjectAnotherWorkstationMadeMeanwhileIsRefusedAtFinis
     const auto boxes = script.requests(ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Neues Projekt"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Das Projekt >Nord 0< existiert bereits! Wählen Sie im Menü 'Projekt "
-                                            "öffnen' oder geben Sie einen anderen Projektnamen ein!"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Das Projekt >Nord 0< existiert bereits! Öffnen Sie es im Menü 'Datei' "
+                                            "mit 'Projektexplorer' oder geben Sie einen anderen Projektnamen ein!"));
     EXPECT_TRUE(w);
     EXPECT_EQ(recordCount(), 1);
     EXPECT_FALSE(shell->PROJEKTCHANGED());
