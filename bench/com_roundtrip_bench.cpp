@@ -260,7 +260,7 @@ void BM_FieldPutGet(benchmark::State& state) {
     }
     Result<Variant> opened = app.call("OPENDB", file);
     Result<AutomationClient> handle = opened ? AutomationClient::fromVariant(opened.value())
-                                             : Result<AutomationClient>(opened.status());
+                                             : Result<AutomationClient>(*opened.failure());
     if (!handle) {
         state.SkipWithError(qPrintable(handle.message()));
         return;
