@@ -1,10 +1,10 @@
-// The one place where the project window makes its list pages: the drawings page and one file
-// page for each of the five file directories. The window configures them through
-// ProjectListPage and appends them as tabs.
+// The one place where the project window makes its list pages: the drawings page (TAB_ZEICHN)
+// and one file page (PM_TAB) for each of the five file directories. The window configures them
+// through ProjectListPage and appends them as tabs.
 //
-// Until the pages' own behaviour is built, these are pages whose content comes later
-// (PendingDrawingsPage, PendingFilePage): their layout, and the settings the window gives
-// them, but no file list and no operations.
+// PendingDrawingsPage and PendingFilePage are the two layouts with the settings the window
+// gives, but no file list and no operations. The window no longer makes them; the tests of the
+// layouts do.
 #pragma once
 
 #include "app/projects/project_list_page.h"
