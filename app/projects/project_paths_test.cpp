@@ -5,6 +5,7 @@
 #include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,8 @@ TEST_F(ProjectPaths, ProposalsFollowTheDrawingsDirectory) {
 // Without a base folder in the preferences the proposal lies in the user's home, never at the
 // root of the start drive.
 TEST_F(ProjectPaths, TheBaseComesFromThePreferencesElseTheHome) {
-    struct HomeBack {
-        QByteArray saved = qgetenv("HOME");
-        ~HomeBack() { qputenv("HOME", saved); }
-    } homeBack;
     const QString home = testing_env::freshDir(QStringLiteral("heim"));
-    qputenv("HOME", QFile::encodeName(home));
+    const testing_env::ScopedEnv homeBack("HOME", QFile::encodeName(home));
     gcStartDrive = QStringLiteral("Z:\\");
     EXPECT_EQ(projectBaseDirectory(), platform::fs::windowsPath(home) + QStringLiteral("\\Projekte\\"));
     ASSERT_TRUE(

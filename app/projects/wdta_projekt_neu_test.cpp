@@ -18,6 +18,7 @@
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/sys/computer_name.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_notes.h"
@@ -408,12 +409,8 @@ TEST_F(NewProjectWizard, TheRefusalOfAHeldNameNamesAMenuItemThatExists) {
 // Without a base folder in the preferences the drawings directory is proposed in the user's home,
 // and "Suchen..." opens at the entry line's folder or the nearest one above it that exists.
 TEST_F(NewProjectWizard, WithoutABaseFolderTheProposalLiesInTheHomeAndTheSearchOpensThere) {
-    struct HomeBack {
-        QByteArray saved = qgetenv("HOME");
-        ~HomeBack() { qputenv("HOME", saved); }
-    } homeBack;
     const QString home = testing_env::freshDir(QStringLiteral("heim"));
-    qputenv("HOME", QFile::encodeName(home));
+    const testing_env::ScopedEnv homeBack("HOME", QFile::encodeName(home));
     ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"), QString()));
     ModalScript script;
     QPointer<WDTAPROJEKTNEU> w = open();

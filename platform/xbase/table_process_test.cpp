@@ -332,6 +332,16 @@ std::unique_ptr<QProcess> startChild(const QString& role, const QString& path, i
     return p;
 }
 
+// Waits until a "hold" child has the table open; false when it ends or stays silent first.
+bool holding(QProcess& child) {
+    QByteArray out;
+    while (!out.contains("offen\n")) {
+        if (!child.waitForReadyRead(30000)) return false;
+        out += child.readAllStandardOutput();
+    }
+    return true;
+}
+
 class TableProcessTest : public ::testing::Test {
 protected:
     QString path() const { return testing_env::scratchDir() + QStringLiteral("/gemeinsam.dbf"); }
@@ -340,11 +350,7 @@ protected:
 TEST_F(TableProcessTest, ExclusiveOpenFailsWhileAnotherProcessHasTheTable) {
     ASSERT_TRUE(Table::create(path(), structure()).ok());
     auto child = startChild("hold", path(), 0);
-    QByteArray out;
-    while (!out.contains("offen\n")) {
-        ASSERT_TRUE(child->waitForReadyRead(30000)) << child->readAllStandardError().toStdString();
-        out += child->readAllStandardOutput();
-    }
+    ASSERT_TRUE(holding(*child)) << child->readAllStandardError().toStdString();
     OpenOptions exclusive;
     exclusive.shared = false;
     Result<std::unique_ptr<Table>> refused = Table::open(path(), exclusive);
@@ -364,11 +370,7 @@ TEST_F(TableProcessTest, AHoldIsRefusedWhileAnotherProcessHasTheTableAndKeepsOth
     ASSERT_TRUE(Table::create(path(), structure()).ok());
     {
         auto child = startChild("hold", path(), 0);
-        QByteArray out;
-        while (!out.contains("offen\n")) {
-            ASSERT_TRUE(child->waitForReadyRead(30000)) << child->readAllStandardError().toStdString();
-            out += child->readAllStandardOutput();
-        }
+        ASSERT_TRUE(holding(*child)) << child->readAllStandardError().toStdString();
         Result<TableHold> refused = TableHold::take(path());
         EXPECT_FALSE(refused.ok());
         EXPECT_TRUE(refused.message().contains(QStringLiteral("von einem anderen Benutzer"))) << qPrintable(refused.message());
