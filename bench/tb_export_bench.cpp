@@ -126,7 +126,7 @@ void BM_ExportToGeoPackage(benchmark::State& state) {
         state.ResumeTiming();
         // Every polyline and block reference is a feature at least (nine entities of ten).
         if (features < gEntities / 10 * 9) {
-            state.SkipWithError(qPrintable(QStringLiteral("%1 features of %2 entities").arg(features).arg(gEntities)));
+            state.SkipWithError(qPrintable(QStringLiteral("%1 features of %2 entities").arg(QString::number(features), QString::number(gEntities))));
             break;
         }
     }

@@ -362,7 +362,7 @@ TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAn
         const auto boxes = script.requests(ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung"));
-        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Feld %1 (Länge %2)").arg(c.field).arg(c.width)))
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Feld %1 (Länge %2)").arg(QString::fromLatin1(c.field), QString::number(c.width))))
             << qPrintable(boxes[0].text);
         EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf16(u"\"\u0142\""))) << qPrintable(boxes[0].text);
         EXPECT_EQ(window->Table().FieldGetTrim(c.field), before);

@@ -388,7 +388,7 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
                     result = replaceTable(at, newBase, memoExtension(driver), hasMemo(tableStructure),
                                           hasMemo(target));
                 else
-                    (void)refused(QStringLiteral("%1 von %2 Sätzen übernommen").arg(newCount).arg(oldCount));
+                    (void)refused(QStringLiteral("%1 von %2 Sätzen übernommen").arg(QString::number(newCount), QString::number(oldCount)));
             } else {
                 (void)refused(fresh.ErrorText());
             }
