@@ -1,7 +1,7 @@
 // The table engine (platform/xbase) against SQLite on the same data, in the same run.
 //
 //   build/bin/xbase_bench [--rows=N,N,...] [--seeks=N] [--shared_seeks=N] [--commit_ops=N] [--dir=PATH]
-//                         [--reuse] [--peer=PATH] [benchmark flags]
+//                         [--reuse] [--peer=PATH] [--commit_side=engine|wal|rollback] [benchmark flags]
 //
 // Every case runs at each size of the list (default 10,000, 100,000 and 1,000,000 rows), one
 // size after the other; a table of ratios follows each size, and at the end one table holds
@@ -230,6 +230,19 @@ double sqliteIndex(std::uint32_t rows) {
 }
 
 bool gReuse = false;  // --reuse: tables left in --dir by an earlier run are taken as they are
+// --commit_side=engine|wal|rollback: the commit loop runs that side alone, so that what a
+// process writes and flushes (perf stat, the block device's counters) is one side's. Not with
+// --reuse: the sides' tables would then grow apart, and an append on one be an update on the other.
+std::string gCommitSide;
+bool commitSideRuns(const char* side) { return gCommitSide.empty() || gCommitSide == side; }
+
+// Processor seconds (user and system) the process has used so far: beside the time an
+// operation, what of it was work rather than waiting for the disk.
+double cpuSecondsNow() {
+    rusage ru{};
+    if (getrusage(RUSAGE_SELF, &ru) != 0) return 0;
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
 void ensureBuilt(std::uint32_t rows) {
     if (gReuse && QFile::exists(QString::fromStdString(sqlitePath(rows))) &&
         QFile::exists(QString::fromStdString(gDir + "/bench" + std::to_string(rows) + ".cdx")))
@@ -643,30 +656,44 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
         // The engine and SQLite WAL take turns at going first, so that neither always follows
         // the rollback journal's batch, after whose file removals and syncs the next one ran
         // slower.
+        const double cpu0 = cpuSecondsNow();
         for (std::size_t from = 0, batch = 0; from < keys.size(); from += kCommitBatch, ++batch) {
             const std::size_t to = std::min(keys.size(), from + kCommitBatch);
             for (int turn = 0; turn < 2; ++turn) {
                 const bool engine = (turn == 0) == (batch % 2 == 0);
+                if (!commitSideRuns(engine ? "engine" : "wal")) continue;
                 const auto t0 = std::chrono::steady_clock::now();
                 if (engine) engineBatch(from, to);
                 else walBatch(from, to);
                 (engine ? xs : ws) += seconds(t0);
             }
+            if (!commitSideRuns("rollback")) continue;
             const auto t0 = std::chrono::steady_clock::now();
             for (std::size_t i = from; i < to; ++i) rollback.run(keys[i]);
             rs += seconds(t0);
         }
-        // Every append made one record, every update none, on each side.
+        // Every append made one record, every update none, on each side that ran.
         const auto appended = static_cast<std::uint32_t>(std::count(isAppend.begin(), isAppend.end(), true));
         const std::uint32_t engineRecords = take(t->recCount(), "recCount");
         const std::int64_t walRows = wal.rowCount(), rollbackRows = rollback.rowCount();
-        if (engineRecords != recordsBefore + appended || walRows != sqliteRowsBefore + appended ||
-            rollbackRows != sqliteRowsBefore + appended)
+        auto made = [&](const char* side, std::int64_t after, std::int64_t before) {
+            return after == before + (commitSideRuns(side) ? appended : 0);
+        };
+        if (!made("engine", engineRecords, recordsBefore) || !made("wal", walRows, sqliteRowsBefore) ||
+            !made("rollback", rollbackRows, sqliteRowsBefore))
             die("commit loop: " + std::to_string(appended) + " appends made the engine " +
                 std::to_string(engineRecords) + " records of " + std::to_string(recordsBefore) + ", SQLite WAL " +
                 std::to_string(walRows) + " and rollback " + std::to_string(rollbackRows) + " rows of " +
                 std::to_string(sqliteRowsBefore));
-        state.SetIterationTime(xs);
+        state.SetIterationTime(xs + ws + rs);
+        const auto appends = static_cast<double>(std::count(isAppend.begin(), isAppend.end(), true));
+        const double updates = static_cast<double>(isAppend.size()) - appends;
+        if (!gCommitSide.empty()) {
+            // One side alone has no ratio; its time an operation is what is left to show.
+            state.counters[gCommitSide + " us/op"] = 1e6 * (xs + ws + rs) / gCommitOps;
+            state.counters["cpu us/op"] = 1e6 * (cpuSecondsNow() - cpu0) / gCommitOps;
+            continue;
+        }
         record(walName, true, xs, gCommitOps);
         record(walName, false, ws, gCommitOps);
         record(rollbackName, true, xs, gCommitOps);
@@ -674,8 +701,6 @@ void BM_SeekUpdateCommit(benchmark::State& state) {
         state.counters["engine ops/s"] = gCommitOps / xs;
         state.counters["sqlite WAL ops/s"] = gCommitOps / ws;
         state.counters["sqlite rollback ops/s"] = gCommitOps / rs;
-        const auto appends = static_cast<double>(std::count(isAppend.begin(), isAppend.end(), true));
-        const double updates = static_cast<double>(isAppend.size()) - appends;
         if (appends > 0 && updates > 0) {
             state.counters["engine append us"] = 1e6 * xAppends / appends;
             state.counters["engine update us"] = 1e6 * (xs - xAppends) / updates;
@@ -954,10 +979,15 @@ int main(int argc, char** argv) {
         else if (takeFlag(argv[i], "--dir", &v)) gDir = v;
         else if (std::strcmp(argv[i], "--reuse") == 0) gReuse = true;
         else if (takeFlag(argv[i], "--peer", &v)) gPeer = v;
+        else if (takeFlag(argv[i], "--commit_side", &v)) {
+            if (v != "engine" && v != "wal" && v != "rollback") die("--commit_side: engine, wal or rollback");
+            gCommitSide = v;
+        }
         else if (takeFlag(argv[i], "--xbench-writer", &v)) writer = v;
         else if (takeFlag(argv[i], "--xbench-probe", &v)) probeSpec = v;
         else rest.push_back(argv[i]);
     }
+    if (gReuse && !gCommitSide.empty()) die("--commit_side does not go with --reuse");
     const bool ownDir = gDir.empty();
     if (ownDir) gDir = QDir::tempPath().toStdString() + "/xbase_bench." + std::to_string(getpid());
     QDir().mkpath(QString::fromStdString(gDir));
