@@ -257,7 +257,10 @@ TEST(MyDataWindow, AnchoredControlsFollowTheSizeOnlyWhenAsked) {
         area.resize(900, 700);
         area.show();
         auto* w = new MyDataWindow(nullptr);
-        w->resize(300, 200);
+        w->setLayoutSize(200, 160);
+        const QSize start = w->size();
+        ASSERT_GT(start.width(), 300);
+        ASSERT_GT(start.height(), 200);
         auto* list = new QLineEdit(w->Surface());
         list->setGeometry(10, 10, 200, 150);
         auto* button = new QLineEdit(w->Surface());
@@ -271,7 +274,7 @@ TEST(MyDataWindow, AnchoredControlsFollowTheSizeOnlyWhenAsked) {
         QApplication::processEvents();
         sub->showMaximized();
         QApplication::processEvents();
-        const QSize grown = w->size() - QSize(300, 200);
+        const QSize grown = w->size() - start;
         ASSERT_GT(grown.width(), 300);
         ASSERT_GT(grown.height(), 300);
         // The first resize measures against the width less 5 pixels, as a dialog's does.
