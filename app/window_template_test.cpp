@@ -72,6 +72,7 @@
 #include <QMdiSubWindow>
 #include <QDirIterator>
 #include <QFile>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -160,11 +161,57 @@ Built page() {
     return alone<Page>(noHost(), nullptr);
 }
 
+// A state in which the behaviour shows its layout: the controls it shows one at a time are
+// checked in each state it can be in rather than all at once, as the bare layout has them.
+struct State {
+    const char* name;
+    std::function<void(QWidget*)> enter;
+};
+
 struct Layout {
     const char* name;
     Kind kind;
     std::function<Built()> build;
+    std::vector<State> states = {};
 };
+
+// The linear page as its behaviour shows it for each line form: the sub pages of that form
+// alone, and no other (none, the double polyline, the double and the triple, the start and end
+// block, the parking spaces).
+std::vector<State> linearForms() {
+    struct Form {
+        const char* name;  // the form's code and its button
+        const char* button;
+        QStringList shown;
+    };
+    static const Form forms[] = {
+        {"MARKI (RDBSWLINIE)", "RDBSWLINIE", {}},
+        {"MARKI2 (RDBSWDOPPELPOLY)", "RDBSWDOPPELPOLY", {"wdtaSubDopPoly"}},
+        {"MARKI9 (RDBSWDREIPOLY)", "RDBSWDREIPOLY", {"wdtaSubDopPoly", "wdtaSubDreiPoly"}},
+        {"MARKI3 (RDBSWPOLYBLOCK)", "RDBSWPOLYBLOCK", {"wdtaSubAEBlock"}},
+        {"MARKI6 (RDBSWPOLYRS)", "RDBSWPOLYRS", {}},
+        {"MARK10 (RDBSWPOLYSTP)", "RDBSWPOLYSTP", {"wdtaSubStellplatz"}},
+    };
+    std::vector<State> states;
+    for (const Form& f : forms)
+        states.push_back({f.name, [&f](QWidget* w) {
+                              auto* page = dynamic_cast<wdtaObjVerwDarstellungLin*>(w);
+                              ASSERT_NE(page, nullptr);
+                              auto* form = page->findChild<QRadioButton*>(QLatin1String(f.button));
+                              ASSERT_NE(form, nullptr) << f.button;
+                              form->setChecked(true);
+                              page->CHKSUBSTELLPLATZ();
+                              QApplication::processEvents();
+                              for (const char* sub :
+                                   {"wdtaSubDopPoly", "wdtaSubDreiPoly", "wdtaSubAEBlock", "wdtaSubStellplatz"}) {
+                                  auto* subPage = page->findChild<QWidget*>(QLatin1String(sub));
+                                  ASSERT_NE(subPage, nullptr) << sub;
+                                  EXPECT_EQ(subPage->isVisible(), f.shown.contains(QLatin1String(sub)))
+                                      << f.name << ": " << sub;
+                              }
+                          }});
+    return states;
+}
 
 // Every layout class of the tree with its kind of window.
 const std::vector<Layout>& layouts() {
@@ -201,7 +248,7 @@ const std::vector<Layout>& layouts() {
         {"wdlgAcadClrWahl_Gen", Kind::Dialog, [] { return alone<wdlgAcadClrWahl_Gen>(nullptr); }},
         {"wdtaObjVerwArt_Gen", Kind::TabPage, page<wdtaObjVerwArt_Gen>},
         {"wdtaObjVerwDarstellung_Gen", Kind::TabPage, page<wdtaObjVerwDarstellung_Gen>},
-        {"wdtaObjVerwDarstellungLin_Gen", Kind::TabPage, page<wdtaObjVerwDarstellungLin_Gen>},
+        {"wdtaObjVerwDarstellungLin_Gen", Kind::TabPage, page<wdtaObjVerwDarstellungLin>, linearForms()},
         {"wdtaObjVerwSymbole_Gen", Kind::TabPage, page<wdtaObjVerwSymbole_Gen>},
         {"wdtaObjVerwSchraff_Gen", Kind::TabPage, page<wdtaObjVerwSchraff_Gen>},
         {"wdtaObjVerwRS_Gen", Kind::TabPage, page<wdtaObjVerwRS_Gen>},
@@ -341,19 +388,11 @@ const QMap<QString, const char*> kNotFittingYet = {
     {QStringLiteral("WDTAPROJEKTNEU_Gen"), "the wizard's page controls and Weiter/Fertig lie on each other"},
     {QStringLiteral("wdlgEingabe_Gen"), "the plain and the password edit lie on each other"},
     {QStringLiteral("wdlgTBDA_Gen"), "the progress bar lies on the Topobase control; ftBeschreibung is 2 px short"},
-    {QStringLiteral("wdtaSubAEBlock_Gen"), "PBNEHMEABLOCK lies on FTSWEBLOCK"},
-    {QStringLiteral("wdtaObjVerwDarstellungLin_Gen"),
-     "the linear sub-pages (MARKI3, MARKI9 and the others) lie on each other; PBNEHMEABLOCK on FTSWEBLOCK"},
     // Cut texts and controls past their page.
     {QStringLiteral("wdlgObjProfJoin_Gen"), "CHKUSERMOD's text is 72 px too wide"},
     {QStringLiteral("wdlgTBExport_Gen"), "FTKORVALIN lies on FTKV_ANZAHL"},
     {QStringLiteral("wdtaInfo_Gen"), "the about window's labels overlap by 2 to 3 px"},
     {QStringLiteral("wdtaWelcome_Gen"), "the film control lies on the welcome picture"},
-    {QStringLiteral("wdtaObjVerwDarstellung_Gen"), "RSPOLY and KEINE radio buttons lie on each other; FTDB, FTRB cut"},
-    {QStringLiteral("wdtaObjVerwSymbole_Gen"), "GBOPTION, GBWINKEL, CHKGUMMI, RBGSKALIERUNG end past the page"},
-    {QStringLiteral("wdtaObjVerwSchraff_Gen"), "the option groups and the hatch controls end past the page"},
-    {QStringLiteral("wdtaObjVerwDarstRSPoly_Gen"), "FTRSSW on RDBINNENSW, FTRS_F on RDBINNEN_F"},
-    {QStringLiteral("wdtaObjVerwLayer_Gen"), "GRBNEUTRAL and its buttons end past the page"},
 };
 
 // A new user's screen, and the shell at the size it first opens there.
@@ -390,7 +429,13 @@ TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
     QApplication::processEvents();
     std::printf("%s: %d x %d (shell %d x %d, its client area %d x %d)\n", row.name, w->width(), w->height(),
                 shell.width(), shell.height(), client.width(), client.height());
-    QStringList faults = testing_env::layoutFaults(w);
+    QStringList faults;
+    if (row.states.empty()) faults = testing_env::layoutFaults(w);
+    for (const State& state : row.states) {
+        state.enter(w);
+        for (const QString& fault : testing_env::layoutFaults(w))
+            faults << QString::fromLatin1(state.name) + QStringLiteral(": ") + fault;
+    }
     if (window->width() > room.width() || window->height() > room.height())
         faults << QStringLiteral("%1 x %2 is larger than the room of %3 x %4")
                       .arg(window->width())

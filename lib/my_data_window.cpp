@@ -5,6 +5,7 @@
 #include "platform/gui/window_util.h"
 
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QTimer>
 
 MyDataWindow::MyDataWindow(QWidget* owner, const QString& resourceName, int controlId, const QFont& font)
@@ -99,6 +100,19 @@ void MyDataWindow::ListViewColumnClick(platform::gui::ListView* view, const QStr
     const int column = lv->ColumnIndex(columnName);
     if (column > 0)
         lv->SetCaption(column, lv->Caption(column) + marker);
+}
+
+MyDataWindow& MyDataWindow::SetAnchorsFollowSize(bool on) {
+    anchorsFollow_ = on;
+    return *this;
+}
+
+void MyDataWindow::resizeEvent(QResizeEvent* event) {
+    DataWindow::resizeEvent(event);
+    if (!anchorsFollow_)
+        return;
+    const QWidget* frame = platform::gui::levelWidget(this);
+    anchors_.resize(event->size(), frame && frame->isMinimized(), this);
 }
 
 void MyDataWindow::RegisterDynControl(QWidget* control, const QString& axis) { anchors_.add(control, axis); }

@@ -4,7 +4,8 @@
 // a caret at the start of the first edit when shown, a modal mode that disables the other
 // windows of its level (enabled again when it closes or is destroyed), switching the sizing border off,
 // anchored-control registrations (kept, destroyed at close; the controls stay in place
-// when the window is resized), and sorting of its MyListView controls on a header click
+// when the window is resized, unless the window asks them to follow its size as a dialog's
+// do), and sorting of its MyListView controls on a header click
 // with a marker on the sorted column (" >" then " <" alternately, one direction bit per
 // list view).
 #pragma once
@@ -39,12 +40,19 @@ public:
     const AnchorList& Anchors() const { return anchors_; }
     // Sets the canvas size in dialog units and takes it as the anchors' reference size.
     void setLayoutSize(int widthUnits, int heightUnits);
+    // On: every resize moves and sizes the anchored controls by the change of the window's
+    // size, by the arithmetic of a dialog's anchors (AnchorList::resize), so that the controls
+    // follow a window that is maximised or dragged larger. Off, as it starts: they stay put.
+    MyDataWindow& SetAnchorsFollowSize(bool on = true);
+    bool AnchorsFollowSize() const { return anchorsFollow_; }
 
 protected:
     void Closing() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool modal_ = false;
+    bool anchorsFollow_ = false;
     // The windows the last SetModal(true) disabled, until a SetModal(false) enables its level.
     std::vector<QPointer<QWidget>> disabled_;
     QString symLVClicked_;

@@ -1,4 +1,5 @@
 #include "lib/my_data_window.h"
+#include "lib/dyn_control.h"
 #include "lib/my_dialog_window.h"
 #include "lib/my_list_view.h"
 #include "lib/my_server_data_source.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDate>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -244,6 +246,47 @@ TEST(MyDataWindow, AcceptsAnchorsAndDestroysThemWhenClosed) {
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// A window that asks its anchored controls to follow its size moves and sizes them by the change
+// of its size, maximised in the shell's client area as well; one that does not leaves them put.
+TEST(MyDataWindow, AnchoredControlsFollowTheSizeOnlyWhenAsked) {
+    for (const bool follow : {true, false}) {
+        SCOPED_TRACE(follow);
+        QMdiArea area;
+        area.resize(900, 700);
+        area.show();
+        auto* w = new MyDataWindow(nullptr);
+        w->setLayoutSize(200, 160);
+        const QSize start = w->size();
+        ASSERT_GT(start.width(), 300);
+        ASSERT_GT(start.height(), 200);
+        auto* list = new QLineEdit(w->Surface());
+        list->setGeometry(10, 10, 200, 150);
+        auto* button = new QLineEdit(w->Surface());
+        button->setGeometry(220, 170, 70, 20);
+        DynAlignMent(list, "WIDTH_AND_HEIGHT");
+        DynAlignMent(button, "X_AND_Y");
+        w->SetAnchorsFollowSize(follow);
+        EXPECT_EQ(w->AnchorsFollowSize(), follow);
+        QMdiSubWindow* sub = area.addSubWindow(w);
+        sub->show();
+        QApplication::processEvents();
+        sub->showMaximized();
+        QApplication::processEvents();
+        const QSize grown = w->size() - start;
+        ASSERT_GT(grown.width(), 300);
+        ASSERT_GT(grown.height(), 300);
+        // The first resize measures against the width less 5 pixels, as a dialog's does.
+        const QRect list0(10, 10, 200, 150), button0(220, 170, 70, 20);
+        if (follow) {
+            EXPECT_EQ(list->geometry(), list0.adjusted(0, 0, grown.width() - 5, grown.height()));
+            EXPECT_EQ(button->geometry(), button0.translated(grown.width() - 5, grown.height()));
+        } else {
+            EXPECT_EQ(list->geometry(), list0);
+            EXPECT_EQ(button->geometry(), button0);
+        }
+    }
 }
 
 TEST(MyDataWindow, SetNonResizeFixesTheSize) {

@@ -1,8 +1,42 @@
 #include "app/catalogue/my_tab_control.h"
 
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QTabBar>
+
 namespace marovelion {
 
-MyTabControl::MyTabControl(QWidget* owner, int id) : TabControl(owner, id) {}
+namespace {
+
+// A bar on the left whose tabs are as long as their captions written across: each tab has the
+// size it would have in a row above the pages, and its caption is drawn as there.
+class SideTabBar : public QTabBar {
+public:
+    explicit SideTabBar(QWidget* parent) : QTabBar(parent) {}
+
+protected:
+    QSize tabSizeHint(int index) const override { return QTabBar::tabSizeHint(index).transposed(); }
+
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QStylePainter painter(this);
+        for (int i = 0; i < count(); ++i) {
+            if (!isTabVisible(i)) continue;
+            QStyleOptionTab tab;
+            initStyleOption(&tab, i);
+            painter.drawControl(QStyle::CE_TabBarTabShape, tab);
+            tab.shape = QTabBar::RoundedNorth;
+            painter.drawControl(QStyle::CE_TabBarTabLabel, tab);
+        }
+    }
+};
+
+}  // namespace
+
+MyTabControl::MyTabControl(QWidget* owner, int id) : TabControl(owner, id) {
+    setTabBar(new SideTabBar(this));
+    setTabPosition(QTabWidget::West);
+    setElideMode(Qt::ElideNone);
+}
 
 QIcon MyTabControl::imageAt(int image) const {
     return image >= 1 && image <= images_.size() ? images_[image - 1] : QIcon();

@@ -6,6 +6,10 @@
 //
 // Tab images: SetImageList gives the control its images (the catalogue window gives it red,
 // then green); an image number is 1-based into that list, 0 for none.
+//
+// The tabs stand on the left of the pages, one under the other, their captions written across
+// and never shortened: the eleven captions of the catalogue are far wider than a row of tabs
+// above the pages, which would cut them or hide them behind scroll arrows.
 #pragma once
 
 #include "platform/gui/tab_control.h"

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QProgressBar>
 
@@ -45,7 +46,7 @@ constexpr int kPageSteps = 33;
 
 wdtaObjVerw_Gen::wdtaObjVerw_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral("wdtaObjVerw_Gen")) {
     setWindowTitle(QStringLiteral("Objektverwaltung"));
-    setLayoutSize(494, 300);
+    setLayoutSize(596, 300);
     QWidget* s = Surface();
     oDCTVFESTSETZ = place(new platform::gui::TreeView(s, 100), 100, QStringLiteral("TVFESTSETZ"), 4, 4, 150, 274);
     oDCTVFESTSETZ->setToolTip(QStringLiteral("Liste aller Festsetzungsmöglichkeiten"));
@@ -60,13 +61,13 @@ wdtaObjVerw_Gen::wdtaObjVerw_Gen(QWidget* owner) : MyDataWindow(owner, QStringLi
         place(new QPushButton(QStringLiteral("Löschen"), s), 102, QStringLiteral("PBLOESCHEN"), 188, 282, 42, 14);
     oCCPBDRAW = place(new QPushButton(QStringLiteral("&Zeichnen"), s), 103, QStringLiteral("PBDRAW"), 234, 282, 42, 14);
     oCCPBZURUECK =
-        place(new QPushButton(QStringLiteral("< &Vorherige"), s), 107, QStringLiteral("PBZURUECK"), 304, 282, 44, 14);
-    oCCPBVOR = place(new QPushButton(QStringLiteral("&Nächste >"), s), 108, QStringLiteral("PBVOR"), 352, 282, 44, 14);
+        place(new QPushButton(QStringLiteral("< &Vorherige"), s), 107, QStringLiteral("PBZURUECK"), 406, 282, 44, 14);
+    oCCPBVOR = place(new QPushButton(QStringLiteral("&Nächste >"), s), 108, QStringLiteral("PBVOR"), 454, 282, 44, 14);
     oCCPBSAVE =
-        place(new QPushButton(QStringLiteral("Übernehmen"), s), 113, QStringLiteral("PBSAVE"), 400, 282, 44, 14);
+        place(new QPushButton(QStringLiteral("Übernehmen"), s), 113, QStringLiteral("PBSAVE"), 502, 282, 44, 14);
     oCCPBSAVE->setToolTip(QStringLiteral("Änderungen speichern"));
     oCCPBABBRUCH =
-        place(new QPushButton(QStringLiteral("&Beenden"), s), 114, QStringLiteral("PBABBRUCH"), 448, 282, 42, 14);
+        place(new QPushButton(QStringLiteral("&Beenden"), s), 114, QStringLiteral("PBABBRUCH"), 550, 282, 42, 14);
     oDCTXTCODENR =
         place(new QLabel(QStringLiteral("Schlüsselnummer:"), s), 104, QStringLiteral("TXTCODENR"), 160, 6, 60, 10);
     oDCCODE_NR = place(new sleStandard(s, 105), 105, QStringLiteral("CODE_NR"), 222, 4, 80, 12);
@@ -76,25 +77,35 @@ wdtaObjVerw_Gen::wdtaObjVerw_Gen(QWidget* owner) : MyDataWindow(owner, QStringLi
         place(new QPushButton(QStringLiteral("Ändern..."), s), 117, QStringLiteral("PBCHANGECODE"), 322, 4, 44, 12);
     oDCTXTTYPUS =
         place(new QLabel(QStringLiteral("Festsetzung:"), s), 109, QStringLiteral("TXTTYPUS"), 160, 22, 60, 10);
-    oDCTYPUS = place(new sleStandard(s, 110), 110, QStringLiteral("TYPUS"), 222, 20, 250, 12);
+    oDCTYPUS = place(new sleStandard(s, 110), 110, QStringLiteral("TYPUS"), 222, 20, 352, 12);
     oCCPBSUCHENAME =
-        place(new QPushButton(QStringLiteral("..."), s), 111, QStringLiteral("PBSUCHENAME"), 476, 20, 14, 12);
+        place(new QPushButton(QStringLiteral("..."), s), 111, QStringLiteral("PBSUCHENAME"), 578, 20, 14, 12);
     oCCPBSUCHENAME->setToolTip(QStringLiteral("Beschreibung suchen..."));
-    // The pages are laid out 320 units wide and more: the tab control's page area holds them whole.
-    oDCTABOBJVERW = place(new MyTabControl(s, 112), 112, QStringLiteral("TABOBJVERW"), 160, 38, 330, 240);
+    // The pages are laid out up to 328 units wide; beside the tabs on the left (my_tab_control.h)
+    // the page area holds them whole.
+    oDCTABOBJVERW = place(new MyTabControl(s, 112), 112, QStringLiteral("TABOBJVERW"), 160, 38, 432, 240);
 
-    RegisterDynControl(oDCTVFESTSETZ, QStringLiteral("WIDTH_AND_HEIGHT"));
+    DynAlignMent(oDCTVFESTSETZ, QStringLiteral("WIDTH_AND_HEIGHT"));
     for (QWidget* w :
          {static_cast<QWidget*>(oCCPBNEU), static_cast<QWidget*>(oCCPBLOESCHEN), static_cast<QWidget*>(oCCPBDRAW),
           static_cast<QWidget*>(oCCPBZURUECK), static_cast<QWidget*>(oCCPBVOR), static_cast<QWidget*>(oCCPBSAVE),
           static_cast<QWidget*>(oCCPBABBRUCH), static_cast<QWidget*>(oCCPBCOPY)})
-        RegisterDynControl(w, QStringLiteral("X_AND_Y"));
+        DynAlignMent(w, QStringLiteral("X_AND_Y"));
     for (QWidget* w :
          {static_cast<QWidget*>(oDCTXTCODENR), static_cast<QWidget*>(oDCCODE_NR), static_cast<QWidget*>(oCCPBSUCHEN),
           static_cast<QWidget*>(oDCTXTTYPUS), static_cast<QWidget*>(oDCTYPUS), static_cast<QWidget*>(oCCPBSUCHENAME),
           static_cast<QWidget*>(oDCTABOBJVERW), static_cast<QWidget*>(oCCPBCHANGECODE)})
-        RegisterDynControl(w, QStringLiteral("X"));
-    RegisterDynControl(oCCPBTOPOBASE, QStringLiteral("Y"));
+        DynAlignMent(w, QStringLiteral("X"));
+    DynAlignMent(oCCPBTOPOBASE, QStringLiteral("Y"));
+    DynAlignMent(oCCPBHELP, QStringLiteral("Y"));
+    // Maximised or dragged larger, the tree takes the room and the rest keeps to the edges;
+    // smaller than its layout, the controls that keep to the right edge would lie on the tree.
+    SetAnchorsFollowSize();
+    setMinimumSize(size());
+    // A long designation deep in the tree is shown whole: the tree scrolls sideways instead.
+    oDCTVFESTSETZ->header()->setStretchLastSection(false);
+    oDCTVFESTSETZ->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    oDCTVFESTSETZ->setTextElideMode(Qt::ElideNone);
 
     for (QPushButton* b : s->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
         connect(b, &QPushButton::clicked, this, [this, b] { ButtonClick(b); });

@@ -14,6 +14,10 @@
 // Every notification also enables "&Zeichnen" unless the trimmed code of the current record has
 // "000" at characters 3 to 5 (a group heading).
 //
+// Maximised or made larger, the tree takes the new room and the code, the description, the tab
+// control and the buttons keep to the window's right and bottom edges; the window is never
+// smaller than its layout. A label of the tree wider than the tree scrolls sideways, whole.
+//
 // Opening logs "Objektverwaltung öffnen (<caption>)" and, after the tree is built, the same with
 // " Daten gelesen"; closing logs "Objektverwaltung schliessen (<caption>)". The caption is
 // "Objektverwaltung [<profile name>]". The support path (for the pages' block choice) and the

@@ -7,6 +7,7 @@
 #include "app/core/help/help_viewer.h"
 #include "app/core/help/help_viewer_window.h"
 #include "app/core/help/program_help.h"
+#include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_auswahl.h"
@@ -25,14 +26,19 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QTreeWidgetItemIterator>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace marovelion;
 using namespace marovelion::catalogue_testing;
@@ -93,8 +99,11 @@ protected:
     void TearDown() override {
         window.reset();
         setCatalogueWindowCommands({});
-        setCataloguePageFactory(QStringLiteral("ART"), {});
-        setCataloguePageFactory(QStringLiteral("SBL"), {});
+        // The program's own pages again for the next case.
+        if (replacedPages) {
+            setCataloguePageFactory(QStringLiteral("ART"), builtArt);
+            setCataloguePageFactory(QStringLiteral("SBL"), builtSbl);
+        }
         if (builtDarstellung)
             setCataloguePageFactory(QStringLiteral("DARSTELLUNG"), builtDarstellung);
         wdtaObjVerw::setSupportPathReader({});
@@ -111,14 +120,19 @@ protected:
 
     // Pages ART and SBL are recording doubles, the commands a recording double.
     void open(const QString& tab = {}) {
-        setCataloguePageFactory(QStringLiteral("ART"), [this](CataloguePageHost& h, QWidget* p) {
+        CataloguePageFactory art0 = setCataloguePageFactory(QStringLiteral("ART"), [this](CataloguePageHost& h, QWidget* p) {
             art = new RecordingPage(h, p);
             return art;
         });
-        setCataloguePageFactory(QStringLiteral("SBL"), [this](CataloguePageHost& h, QWidget* p) {
+        CataloguePageFactory sbl0 = setCataloguePageFactory(QStringLiteral("SBL"), [this](CataloguePageHost& h, QWidget* p) {
             sbl = new RecordingPage(h, p);
             return sbl;
         });
+        if (!replacedPages) {
+            builtArt = std::move(art0);
+            builtSbl = std::move(sbl0);
+            replacedPages = true;
+        }
         // The second tab stands for a page without a factory, whether or not its page is built.
         if (!builtDarstellung)
             builtDarstellung = setCataloguePageFactory(QStringLiteral("DARSTELLUNG"), {});
@@ -144,6 +158,9 @@ protected:
     std::unique_ptr<wdtaObjVerw> window;
     RecordingPage* art = nullptr;
     RecordingPage* sbl = nullptr;
+    bool replacedPages = false;
+    CataloguePageFactory builtArt;
+    CataloguePageFactory builtSbl;
     CataloguePageFactory builtDarstellung;
     CommandLog log;
     int supportReads = 0;
@@ -776,12 +793,122 @@ TEST_F(CatalogueWindow, ANodeSelectedWithoutAnOpenTableSaysSoAndClosesTheWindow)
     EXPECT_TRUE(w.isNull());
 }
 
+// The window with the program's own pages in the client area of a shell of its first size on a
+// 1280 x 800 screen, as a new user opens it.
+class CatalogueWindowInTheShell : public CatalogueWindow {
+protected:
+    void openInTheShell() {
+        setCatalogueWindowCommands([this] { return std::make_unique<RecordingCommands>(log); });
+        wdtaObjVerw::setSupportPathReader([this]() -> std::optional<QString> { return supportPath; });
+        shell.setGeometry(ShellDefaultGeometry(QRect(0, 0, 1280, 800)));
+        shell.show();
+        window = std::make_unique<wdtaObjVerw>(&shell, QString(), QString());
+        sub = shell.AddChild(window.get());
+        sub->show();
+        QApplication::processEvents();
+    }
+
+    // The room the controls of the surface take, and how far it keeps from the right and
+    // bottom edges.
+    QRect controlsBounds() const {
+        QRect bounds;
+        for (QWidget* c : window->Surface()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (c->isVisible()) bounds |= c->geometry();
+        return bounds;
+    }
+    QSize distanceToTheEdges() const {
+        const QRect bounds = controlsBounds();
+        return QSize(window->Surface()->width() - 1 - bounds.right(), window->Surface()->height() - 1 - bounds.bottom());
+    }
+
+    QMdiSubWindow* sub = nullptr;
+};
+
+// Every page fits the page area and every tab shows its caption whole, without scroll arrows
+// (the checker brings each page to the front in turn and looks at each tab).
+TEST_F(CatalogueWindowInTheShell, EveryPageFitsAndEveryTabShowsItsCaptionAtTheShellsFirstSize) {
+    openInTheShell();
+    ASSERT_EQ(window->PageCount(), 11);
+    const QSize room = shell.MdiArea()->viewport()->size();
+    EXPECT_LE(sub->width(), room.width());
+    EXPECT_LE(sub->height(), room.height());
+    EXPECT_LAYOUT_FITS(window.get());
+    for (int i = 0; i < window->TABCONTROL()->count(); ++i) {
+        SCOPED_TRACE(window->TABCONTROL()->tabText(i).toStdString());
+        EXPECT_FALSE(window->TABCONTROL()->tabText(i).isEmpty());
+    }
+    std::printf("wdtaObjVerw: %d x %d (its frame %d x %d in a client area of %d x %d)\n", window->width(),
+                window->height(), sub->width(), sub->height(), room.width(), room.height());
+}
+
+// Maximised, the window fills its frame: the tree takes the new room, the controls keep their
+// distance to the right and bottom edges, and nothing lies on anything else.
+TEST_F(CatalogueWindowInTheShell, MaximisedItsContentFillsTheFrame) {
+    openInTheShell();
+    const QSize before = window->size();
+    const QSize tree = window->TVFESTSETZ()->size();
+    const QSize distance = distanceToTheEdges();
+    // The buttons along the bottom and the close button at the right keep to their edges.
+    const auto toTheEdges = [this](const char* name) {
+        QWidget* c = window->Surface()->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        return c ? QSize(window->Surface()->width() - c->geometry().right(),
+                         window->Surface()->height() - c->geometry().bottom())
+                 : QSize();
+    };
+    const QSize closeButton = toTheEdges("PBABBRUCH");
+    const QSize helpButton = toTheEdges("PBHELP");
+    sub->showMaximized();
+    QApplication::processEvents();
+    ASSERT_TRUE(sub->isMaximized());
+    EXPECT_EQ(sub->geometry(), shell.MdiArea()->viewport()->rect());
+    const QSize grown = window->size() - before;
+    ASSERT_GT(grown.width(), 0);
+    ASSERT_GT(grown.height(), 100);
+    EXPECT_EQ(window->TVFESTSETZ()->height(), tree.height() + grown.height());
+    EXPECT_GE(window->TVFESTSETZ()->width(), tree.width() + grown.width() - 5);
+    // Within the five pixels that the first resize of anchored controls leaves (my_data_window.h).
+    EXPECT_NEAR(distanceToTheEdges().width(), distance.width(), 5);
+    EXPECT_NEAR(distanceToTheEdges().height(), distance.height(), 5);
+    EXPECT_NEAR(toTheEdges("PBABBRUCH").width(), closeButton.width(), 5);
+    EXPECT_EQ(toTheEdges("PBABBRUCH").height(), closeButton.height());
+    EXPECT_EQ(toTheEdges("PBHELP").height(), helpButton.height());
+    EXPECT_LAYOUT_FITS(window.get());
+    sub->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), before);
+    EXPECT_EQ(window->TVFESTSETZ()->height(), tree.height());
+}
+
+// A long designation deep in the tree is shown whole: the tree scrolls sideways to it rather than
+// cutting its label.
+TEST_F(CatalogueWindowInTheShell, TheTreesLabelsAreShownWhole) {
+    QStringList rows = kRows;
+    rows << QStringLiteral("011102|Kleinsiedlungsgebiete mit besonderen Festsetzungen zur Gestaltung der Dächer|1|FL_FL");
+    makeData(rows);
+    openInTheShell();
+    platform::gui::TreeView* tree = window->TVFESTSETZ();
+    tree->expandAll();
+    QApplication::processEvents();
+    int checked = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QModelIndex index = tree->indexFromItem(*it);
+        SCOPED_TRACE((*it)->text(0).toStdString());
+        EXPECT_GE(tree->visualRect(index).width(), tree->sizeHintForIndex(index).width());
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+    ASSERT_NE(node(QStringLiteral("011102")), nullptr);
+    EXPECT_GT(tree->visualRect(tree->indexFromItem(node(QStringLiteral("011102")))).right(),
+              tree->viewport()->width());
+    EXPECT_GT(tree->horizontalScrollBar()->maximum(), 0);
+}
+
 TEST_F(CatalogueWindow, ScreenshotWithTheTree) {
     open(QStringLiteral("SBL"));
     auto* sub = shell.AddChild(window.get());
-    shell.resize(1100, 760);
+    shell.resize(1240, 760);
     shell.show();
-    sub->resize(980, 640);
+    sub->resize(1180, 640);
     sub->show();
     EXPECT_TRUE(window->SELECTOBJECT(QStringLiteral("01110")).ok());
     window->TVFESTSETZ()->expandAll();

@@ -10,7 +10,9 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace testing_env {
 
@@ -143,6 +145,39 @@ void checkChildren(const QWidget* parent, const QString& where, QStringList& fau
     if (placedByALayout) checkOverlaps(shown, where, faults);
 }
 
+// Every caption of a tab bar shown whole in its row: no tab past the bar's edge or behind its
+// scroll arrows, and no caption shortened to fit its tab. A tab's text runs along its longer
+// side, whichever side the bar stands on and whether the text is turned or not.
+void checkTabBar(const QTabBar* bar, const QString& where, QStringList& faults) {
+    const QString name = nameOf(bar->parentWidget());
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (arrow->isVisible()) {
+            faults << QStringLiteral("%1: %2 shows its tabs behind scroll arrows").arg(where, name);
+            break;
+        }
+    const QRect inside = bar->rect();
+    const QFontMetrics fm(bar->font());
+    const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i)) continue;
+        const QString caption = shownText(bar->tabText(i));
+        const QRect tab = bar->tabRect(i);
+        if (!inside.contains(tab)) {
+            faults << QStringLiteral("%1: the tab \"%2\" of %3 lies past the edge of its bar (%4 x %5 at %6, %7 of %8 x %9)")
+                          .arg(where, caption, name, QString::number(tab.width()), QString::number(tab.height()),
+                               QString::number(tab.x()), QString::number(tab.y()), QString::number(inside.width()),
+                               QString::number(inside.height()));
+            continue;
+        }
+        int need = fm.horizontalAdvance(caption) + space;
+        if (!bar->tabIcon(i).isNull()) need += bar->iconSize().width() + 4;
+        const int length = qMax(tab.width(), tab.height());
+        if (need > length)
+            faults << QStringLiteral("%1: the tab \"%2\" of %3 needs %4 for its caption, has %5")
+                          .arg(where, caption, name, QString::number(need), QString::number(length));
+    }
+}
+
 void checkWindow(QWidget* root, const QString& where, QStringList& faults) {
     checkChildren(root, where, faults);
     for (QTabWidget* tabs : root->findChildren<QTabWidget*>()) {
@@ -151,6 +186,7 @@ void checkWindow(QWidget* root, const QString& where, QStringList& faults) {
         for (QWidget* p = tabs->parentWidget(); p && p != root; p = p->parentWidget())
             nested = nested || qobject_cast<QTabWidget*>(p);
         if (nested || !tabs->isVisible()) continue;
+        if (tabs->tabBar()->isVisible()) checkTabBar(tabs->tabBar(), where, faults);
         const int current = tabs->currentIndex();
         for (int i = 0; i < tabs->count(); ++i) {
             if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i)) continue;

@@ -5,7 +5,8 @@
 // which frame others, aside); and
 // each control's text fits it by Qt's own size hints (labels, check boxes and radio buttons,
 // group titles; the caption and icon of a push button, whose hint also holds a least width of
-// the style).
+// the style); and every tab of a tab control shows its caption whole, none shortened to fit its
+// tab, past the edge of its bar or reached only through the bar's scroll arrows.
 //
 // layoutFaults answers one line per fault ("page Topologie: FTLIINFO (QLabel) ends at x 520
 // past the right edge 498 of FLAECHE"), empty when there is none. Tab controls are left on the

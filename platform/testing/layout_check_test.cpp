@@ -120,4 +120,39 @@ TEST(LayoutCheck, EveryPageOfATabControlIsChecked) {
     EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
+// Tab captions: each is shown whole, or the bar is named with the tab it cuts.
+TEST(LayoutCheck, ATabCaptionCutOrBehindScrollArrowsIsCaught) {
+    const QStringList captions = {QStringLiteral("Topologie"), QStringLiteral("Randsignaturen"),
+                                  QStringLiteral("versetzte Polylinien"), QStringLiteral("Legende/Bilanz")};
+    const struct {
+        const char* fault;
+        int width;
+        Qt::TextElideMode elide;
+        bool scrollArrows;
+        QStringList named;
+    } cases[] = {
+        {"every caption fits", 800, Qt::ElideRight, true, {}},
+        {"captions shortened to fit", 200, Qt::ElideRight, false, {"TABCONTROL (QTabWidget) needs"}},
+        {"tabs behind scroll arrows", 200, Qt::ElideNone, true, {"TABCONTROL (QTabWidget) shows its tabs behind scroll arrows"}},
+        {"tabs past the bar", 200, Qt::ElideNone, false, {"of TABCONTROL (QTabWidget) lies past the edge of its bar"}},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        window.resize(c.width + 20, 200);
+        auto* tabs = new QTabWidget(&window);
+        tabs->setObjectName(QStringLiteral("TABCONTROL"));
+        tabs->setGeometry(10, 10, c.width, 180);
+        tabs->setElideMode(c.elide);
+        tabs->setUsesScrollButtons(c.scrollArrows);
+        for (const QString& caption : captions) tabs->addTab(new QWidget, caption);
+        window.show();
+        const QStringList faults = testing_env::layoutFaults(&window);
+        if (c.named.isEmpty()) {
+            EXPECT_TRUE(faults.isEmpty()) << c.fault << ":\n" << qPrintable(faults.join(u'\n'));
+        } else {
+            EXPECT_TRUE(named(faults, c.named)) << c.fault << ":\n" << qPrintable(faults.join(u'\n'));
+        }
+    }
+}
+
 }  // namespace

@@ -44,7 +44,7 @@ wdtaObjVerwDarstRSPoly_Gen::wdtaObjVerwDarstRSPoly_Gen(CataloguePageHost& host, 
     const auto build = [&](Half& h, const HalfNames& n, int left) {
         const auto name = [](const char* text) { return QString::fromUtf8(text); };
         h.group = place(new QGroupBox(name(n.caption), s), id++, name(n.group), left, 4, 154, 124);
-        h.ftRs = place(new QLabel(QStringLiteral("Randsignatur"), s), id++, name(n.ftRs), left + 8, 16, 60, 9);
+        h.ftRs = place(new QLabel(QStringLiteral("Randsignatur"), s), id++, name(n.ftRs), left + 8, 16, 54, 9);
         h.innen = place(new QRadioButton(QStringLiteral("innen"), s), id++, name(n.innen), left + 64, 15, 40, 10);
         h.aussen = place(new QRadioButton(QStringLiteral("außen"), s), id++, name(n.aussen), left + 106, 15, 40, 10);
         h.ftAbstand = place(new QLabel(name(n.abstandLabel), s), id++, name(n.ftAbstand), left + 6, 36, 66, 9);

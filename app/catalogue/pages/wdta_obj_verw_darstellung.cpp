@@ -106,17 +106,18 @@ wdtaObjVerwDarstellung_Gen::wdtaObjVerwDarstellung_Gen(CataloguePageHost& host, 
                      QStringLiteral("RBGSW"), 4, 2, 148, 196);
     oDCRBGFARBE = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("Farbfassung"), 101), 101,
                         QStringLiteral("RBGFARBE"), 156, 2, 148, 196);
+    // "keine" has a row of its own below the nine, where the behaviour hides it.
     for (int i = 0; i < 10; ++i) {
-        const int top = 12 + 12 * (i < 9 ? i : 8);
+        const int top = 12 + 12 * i;
         oDCSW[i] = place(new QRadioButton(QString::fromUtf8(kCaptions[i]), oDCRBGSW), 110 + i,
                          QString::fromLatin1(kSwNames[i]), 6, top, 140, 10);
         oDCF[i] = place(new QRadioButton(QString::fromUtf8(kCaptions[i]), oDCRBGFARBE), 130 + i,
                         QString::fromLatin1(kFNames[i]), 6, top, 140, 10);
     }
-    oDCBMPSW = place(new QLabel(s), 102, QStringLiteral("BMPSW"), 104, 126, 44, 40);
-    oDCBMPF = place(new QLabel(s), 103, QStringLiteral("BMPF"), 256, 126, 44, 40);
-    oDCFTLINIESW = place(new QLabel(QStringLiteral("LinieSW"), s), 104, QStringLiteral("FTLINIESW"), 10, 170, 136, 1);
-    oDCFTLINIEF = place(new QLabel(QStringLiteral("LinieF"), s), 105, QStringLiteral("FTLINIEF"), 162, 170, 136, 1);
+    oDCBMPSW = place(new QLabel(s), 102, QStringLiteral("BMPSW"), 104, 134, 44, 40);
+    oDCBMPF = place(new QLabel(s), 103, QStringLiteral("BMPF"), 256, 134, 44, 40);
+    oDCFTLINIESW = place(new QLabel(QStringLiteral("LinieSW"), s), 104, QStringLiteral("FTLINIESW"), 10, 177, 136, 1);
+    oDCFTLINIEF = place(new QLabel(QStringLiteral("LinieF"), s), 105, QStringLiteral("FTLINIEF"), 162, 177, 136, 1);
     for (QLabel* line : {oDCFTLINIESW, oDCFTLINIEF}) {
         // A text one pixel high: only its line shows.
         line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
@@ -125,12 +126,12 @@ wdtaObjVerwDarstellung_Gen::wdtaObjVerwDarstellung_Gen(CataloguePageHost& host, 
     const QString neutral = QStringLiteral("Elemente auf neutralen Layer zeichnen");
     const QString neutralTip = QStringLiteral(
         "Elemente, die auf dem neutralen Layer gezeichnet werden, sind in der SW- und Farbfassung sichtbar");
-    oDCCHKNEUTRAL_SW = place(new QCheckBox(neutral, s), 106, QStringLiteral("CHKNEUTRAL_SW"), 10, 176, 140, 11);
-    oDCCHKNEUTRAL_F = place(new QCheckBox(neutral, s), 107, QStringLiteral("CHKNEUTRAL_F"), 162, 176, 140, 11);
+    oDCCHKNEUTRAL_SW = place(new QCheckBox(neutral, s), 106, QStringLiteral("CHKNEUTRAL_SW"), 10, 180, 140, 11);
+    oDCCHKNEUTRAL_F = place(new QCheckBox(neutral, s), 107, QStringLiteral("CHKNEUTRAL_F"), 162, 180, 140, 11);
     oDCCHKNEUTRAL_SW->setToolTip(neutralTip);
     oDCCHKNEUTRAL_F->setToolTip(neutralTip);
-    oDCFTDB = place(new QLabel(QStringLiteral("Datenbankwert"), s), 108, QStringLiteral("FTDB"), 104, 114, 44, 9);
-    oDCFTRB = place(new QLabel(QStringLiteral("Radiobuttonwert"), s), 109, QStringLiteral("FTRB"), 256, 114, 44, 9);
+    oDCFTDB = place(new QLabel(QStringLiteral("Datenbankwert"), s), 108, QStringLiteral("FTDB"), 10, 138, 90, 9);
+    oDCFTRB = place(new QLabel(QStringLiteral("Radiobuttonwert"), s), 109, QStringLiteral("FTRB"), 162, 138, 90, 9);
 
     for (int i = 0; i < 10; ++i) {
         connect(oDCSW[i], &QAbstractButton::clicked, this, [this, i] { ButtonClick(oDCSW[i]); });

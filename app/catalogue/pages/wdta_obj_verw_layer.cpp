@@ -58,7 +58,7 @@ int leadingNumber(const QString& text) {
 
 wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* parent)
     : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwLayer_Gen")) {
-    setLayoutSize(320, 170);
+    setLayoutSize(328, 170);
     setWindowTitle(QStringLiteral("MyDataWindow Caption"));
     QWidget* s = Surface();
     const auto u = [](const char* text) { return QString::fromUtf8(text); };

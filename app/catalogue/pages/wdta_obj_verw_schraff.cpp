@@ -67,7 +67,7 @@ double numberOr(const QString& text, double otherwise) {
 
 wdtaObjVerwSchraff_Gen::wdtaObjVerwSchraff_Gen(CataloguePageHost& host, QWidget* parent)
     : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwSchraff_Gen")) {
-    setLayoutSize(310, 198);
+    setLayoutSize(326, 198);
     setWindowTitle(QStringLiteral("MyDataWindow Caption"));
     QWidget* s = Surface();
     oDCRBGMUSTER = place(new platform::gui::RadioButtonGroup(s, QStringLiteral("Schraffurmusterdatei"), 100), 100,

@@ -19,7 +19,7 @@ const CataloguePageRegistration registration(QStringLiteral("SBL"), [](Catalogue
 
 wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget* parent)
     : CataloguePage(host, parent, QStringLiteral("wdtaObjVerwSymbole_Gen")) {
-    setLayoutSize(310, 198);
+    setLayoutSize(326, 198);
     QWidget* s = Surface();
     oDCCHKSYMBOL =
         place(new QCheckBox(QStringLiteral("Symbol vorhanden"), s), 100, QStringLiteral("CHKSYMBOL"), 4, 186, 80, 10);

@@ -37,7 +37,7 @@ wdtaSubAEBlock_Gen::wdtaSubAEBlock_Gen(CataloguePageHost& host, QWidget* parent)
         place(new QPushButton(QStringLiteral("..."), s), 103, QStringLiteral("PBSWABLOCK"), 122, 24, 18, 12);
     oCCPBNEHMEABLOCK = place(new QPushButton(s), 107, QStringLiteral("PBNEHMEABLOCK"), 56, 38, 18, 12);
     oCCPBNEHMEABLOCK->setIcon(QIcon(arrowDownPicture()));
-    oDCFTSWEBLOCK = place(new QLabel(QStringLiteral("Endblock:"), s), 104, QStringLiteral("FTSWEBLOCK"), 8, 46, 60, 9);
+    oDCFTSWEBLOCK = place(new QLabel(QStringLiteral("Endblock:"), s), 104, QStringLiteral("FTSWEBLOCK"), 8, 46, 44, 9);
     oDCSYMB2 = place(new sleStandard(s, 105), 105, QStringLiteral("SYMB2"), 8, 56, 110, 12);
     oCCPBSWEBLOCK =
         place(new QPushButton(QStringLiteral("..."), s), 106, QStringLiteral("PBSWEBLOCK"), 122, 56, 18, 12);
