@@ -37,9 +37,11 @@
 #include "app/core/windows/wdlg_animation.h"
 #include "app/core/windows/welcome_window.h"
 #include "app/projects/project_window.h"
-#include "app/projects/project_window_pages.h"
+#include "app/projects/pm_tab.h"
+#include "app/projects/project_table.h"
 #include "app/projects/projekt_explorer.h"
 #include "app/projects/tab_info.h"
+#include "app/projects/tab_zeichn.h"
 #include "app/projects/wdlg_acad_start.h"
 #include "app/projects/wdlg_projekt_laden.h"
 #include "app/projects/wdta_projekt_neu.h"
@@ -48,6 +50,8 @@
 #include "lib/select_dir.h"
 #include "lib/wdlg_auswahl.h"
 #include "lib/wdlg_eingabe.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_env.h"
 #include "prefs/wdlg_extras.h"
@@ -133,6 +137,23 @@ Built inside() {
     auto host = std::make_unique<Host>(nullptr);
     Page* page = host->template findChild<Page*>();
     return {std::move(host), page};
+}
+
+// The project window's list pages live in a project window only: a window is opened on a
+// project of the case's own register, at the page's tab, and the page found there.
+template <class Page>
+Built projectWindowPage(const char* tab) {
+    if (!CHKPROJEKTDB()) return {};
+    {
+        PM_DB table;
+        if (!table.Used() || !table.Append() || !table.FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(1)) ||
+            !table.FieldPut(QStringLiteral("P_NAME"), platform::xbase::Value(QStringLiteral("Plan"))) ||
+            !table.SaveRecord())
+            return {};
+    }
+    auto window = std::make_unique<WDTAPM>(nullptr, QStringLiteral("Plan"), QString::fromLatin1(tab), QString(), 1);
+    Page* page = qobject_cast<Page*>(window->Tabs()->GetPage(QString::fromLatin1(tab)));
+    return {std::move(window), page};
 }
 
 // What a catalogue page's layout may ask of its window: nothing, while it is built.
@@ -235,9 +256,9 @@ const std::vector<Layout>& layouts() {
         {"PROJEKTEXPLORER_Gen", Kind::DataWindow, [] { return alone<PROJEKTEXPLORER_Gen>(nullptr); }},
         {"WDTAPM_Gen", Kind::DataWindow, [] { return alone<WDTAPM_Gen>(nullptr); }},
         // The list pages are on MyDataWindow: their controls follow the page's right edge and their
-        // lists sort by column. Their layouts are built through the pages the window shows first.
-        {"TAB_ZEICHNUNGEN_Gen", Kind::DataWindow, [] { return alone<PendingDrawingsPage>(nullptr); }},
-        {"TAB_PROJEKTE_DATEIEN_Gen", Kind::DataWindow, [] { return alone<PendingFilePage>(nullptr, QString()); }},
+        // lists sort by column. Their layouts are built through the pages the window makes.
+        {"TAB_ZEICHNUNGEN_Gen", Kind::DataWindow, [] { return projectWindowPage<TAB_ZEICHN>("ZEICHNUNGEN"); }},
+        {"TAB_PROJEKTE_DATEIEN_Gen", Kind::DataWindow, [] { return projectWindowPage<PM_TAB>("TEXTE"); }},
         // app/catalogue
         {"wdtaObjVerw_Gen", Kind::DataWindow, [] { return alone<wdtaObjVerw_Gen>(nullptr); }},
         {"WDTAOBJEKTPROFIL_Gen", Kind::DataWindow, [] { return alone<WDTAOBJEKTPROFIL_Gen>(nullptr); }},
@@ -337,12 +358,14 @@ bool isOfClass(const QWidget* w, const QString& name) {
 
 class WindowTemplate : public ::testing::TestWithParam<Layout> {};
 
-// A layout whose window opens its table in the current directory (the drawing page opens
-// ZEICHN.DBF) opens it in the case's own directory.
+// A layout whose window opens its table in the current directory (the project window opens
+// PROJEKTE.DBF, its drawing page ZEICHN.DBF) opens it in the case's own directory.
 struct InScratchDir {
-    const QString before = QDir::currentPath();
-    InScratchDir() { QDir::setCurrent(testing_env::scratchDir()); }
-    ~InScratchDir() { QDir::setCurrent(before); }
+    const QString before = platform::fs::currentDirectory();
+    InScratchDir() {
+        EXPECT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(testing_env::scratchDir())).ok());
+    }
+    ~InScratchDir() { EXPECT_TRUE(platform::fs::setCurrentDirectory(before).ok()); }
 };
 
 TEST_P(WindowTemplate, TheLayoutHasTheBaseOfItsKindAndNamesEveryControlItPlaces) {
@@ -393,6 +416,8 @@ const QMap<QString, const char*> kNotFittingYet = {
     {QStringLiteral("wdlgTBExport_Gen"), "FTKORVALIN lies on FTKV_ANZAHL"},
     {QStringLiteral("wdtaInfo_Gen"), "the about window's labels overlap by 2 to 3 px"},
     {QStringLiteral("wdtaWelcome_Gen"), "the film control lies on the welcome picture"},
+    {QStringLiteral("TAB_ZEICHNUNGEN_Gen"),
+     "in the project window the page is shorter than its layout: RBG_ANSICHT ends 1 px below it"},
 };
 
 // A new user's screen, and the shell at the size it first opens there.

@@ -318,17 +318,21 @@ TEST(MyExplorer, CentresOnTheOwnersWholeSizeOrTheScreen) {
               QPoint((GetScreenX() - own.width()) / 2, (GetScreenY() - own.height()) / 2));
 }
 
-#include "platform/gui/shell_window.h"
-
-#include <QMdiSubWindow>
+#include <QMainWindow>
 #include <QMenuBar>
 
+// The shell as the program makes it: a main window with a menu bar and its client area.
 TEST(MyDataWindow, SetModalInsideTheShellDisablesTheOtherWindowsOfTheClientArea) {
-    ShellWindow shell;
+    QMainWindow shell;
+    auto* area = new QMdiArea(&shell);
+    shell.setCentralWidget(area);
+    shell.menuBar()->addMenu(QStringLiteral("&Datei"));
     auto* a = new MyDataWindow(nullptr);
     auto* b = new MyDataWindow(nullptr);
-    QMdiSubWindow* frameA = shell.AddChild(a);
-    QMdiSubWindow* frameB = shell.AddChild(b);
+    QMdiSubWindow* frameA = area->addSubWindow(a);
+    QMdiSubWindow* frameB = area->addSubWindow(b);
+    frameA->show();
+    frameB->show();
     b->SetModal(true);
     EXPECT_FALSE(frameA->isEnabled());
     EXPECT_TRUE(frameB->isEnabled());

@@ -6,6 +6,7 @@
 #include "app/catalogue/object_profiles.h"
 #include "app/catalogue/profile_test_support.h"
 #include "app/catalogue/wdlg_neues_profil.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "app/core/startup/counter_table.h"
 #include "lib/class_registry.h"
 #include "platform/com/local_server.h"
@@ -204,7 +205,9 @@ TEST_F(ObjectProfiles, ANewProfileNeverTakesATableThatIsThereOrAnUnfitNumber) {
     // Past 9999 the four digits no longer hold the number: refused, nothing added.
     {
         std::unique_ptr<dbAutoInc> counters = OpenCounterTable();
-        ASSERT_TRUE(counters && SetCounter(*counters, kObjectProfileCounterKey, 10000));
+        ASSERT_NE(counters, nullptr);
+        const platform::Status put = marovelion::testing::putCounterBack(*counters, kObjectProfileCounterKey, 10000);
+        ASSERT_TRUE(put.ok()) << put.message().toStdString();
     }
     ModalScript script;
     script.pushDialog(typeProfile(QStringLiteral("Zuviel"), QString()));

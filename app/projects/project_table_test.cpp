@@ -560,7 +560,8 @@ void putCounterBack(const QString& dir, qint64 next) {
     auto counters = OpenCounterTable(dir);
     ASSERT_TRUE(counters->Used()) << counters->ErrorText().toStdString();
     ASSERT_TRUE(SeedProjectCounter(*counters));
-    ASSERT_TRUE(SetCounter(*counters, kProjectCounterKey, next)) << counters->ErrorText().toStdString();
+    const platform::Status put = marovelion::testing::putCounterBack(*counters, kProjectCounterKey, next);
+    ASSERT_TRUE(put.ok()) << put.message().toStdString();
     ASSERT_TRUE(counters->Close());
 }
 

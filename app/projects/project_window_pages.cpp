@@ -12,9 +12,4 @@ ProjectListPage* makeDrawingsPage(WDTAPM& window) { return new TAB_ZEICHN(window
 
 ProjectListPage* makeFilePage(WDTAPM& window) { return new PM_TAB(window, gcLanguageDll); }
 
-PendingDrawingsPage::PendingDrawingsPage(QWidget* owner) : PendingListPage(owner, 0, nullptr, QString()) {}
-
-PendingFilePage::PendingFilePage(QWidget* owner, const QString& languageLibrary)
-    : PendingListPage(owner, 0, nullptr, languageLibrary) {}
-
 }  // namespace marovelion

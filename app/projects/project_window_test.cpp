@@ -4,7 +4,6 @@
 #include "app/projects/pm_menu.h"
 #include "app/projects/project_table.h"
 #include "app/projects/project_window_icons.h"
-#include "app/projects/project_window_pages.h"
 #include "app/projects/pm_tab.h"
 #include "app/projects/tab_zeichn.h"
 #include "app/projects/projects.h"
@@ -12,6 +11,7 @@
 
 #include "app/core/cad/acad_link.h"
 #include "app/core/cad/acad_sim_test_support.h"
+#include "app/core/common/language_texts.h"
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_automation.h"
@@ -45,6 +45,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <optional>
+
 using namespace marovelion;
 using marovelion::testing::ProjectWindowTest;
 using platform::com::AutomationObject;
@@ -55,8 +57,6 @@ namespace {
 
 QString startFileOf(WDTAPM* window, const QString& tab) {
     QWidget* page = window->Tabs()->GetPage(tab);
-    if (auto* drawings = qobject_cast<PendingDrawingsPage*>(page)) return drawings->Settings().startFile;
-    if (auto* files = qobject_cast<PendingFilePage*>(page)) return files->Settings().startFile;
     if (auto* drawings = qobject_cast<TAB_ZEICHN*>(page)) return drawings->StartFileGiven();
     if (auto* files = qobject_cast<PM_TAB*>(page)) return files->StartFileGiven();
     return {};
@@ -106,18 +106,21 @@ TEST_F(ProjectWindowTest, TheWindowHasItsSevenPagesConfiguredFromTheRecord) {
             EXPECT_EQ(tabs->widget(0), window->InfoPage());
             continue;
         }
+        // What the window gave the page, as the page keeps it.
+        struct Settings {
+            QString mask;
+            QString directory;
+            int iconIndex = 0;
+            int imageCount = 0;
+            QString pageName;
+        };
         QWidget* page = tabs->widget(i);
-        const PendingPageSettings* s = nullptr;
-        PendingPageSettings built;
-        if (auto* d = qobject_cast<PendingDrawingsPage*>(page))
-            s = &(built = d->Settings());
-        else if (auto* f = qobject_cast<PendingFilePage*>(page))
-            s = &(built = f->Settings());
-        else if (auto* z = qobject_cast<TAB_ZEICHN*>(page))
-            s = &(built = {z->TYP(), z->PFAD(), z->IconIndex(), z->ImageCount(), z->NAME(), z->StartFileGiven()});
+        std::optional<Settings> s;
+        if (auto* z = qobject_cast<TAB_ZEICHN*>(page))
+            s = Settings{z->TYP(), z->PFAD(), z->IconIndex(), z->ImageCount(), z->NAME()};
         else if (auto* p = qobject_cast<PM_TAB*>(page))
-            s = &(built = {p->TYP(), p->PFAD(), p->IconIndex(), p->ImageCount(), p->NAME(), p->StartFileGiven()});
-        ASSERT_NE(s, nullptr);
+            s = Settings{p->TYP(), p->PFAD(), p->IconIndex(), p->ImageCount(), p->NAME()};
+        ASSERT_TRUE(s.has_value()) << "the page is the program's own drawings or file page";
         EXPECT_EQ(s->directory, QString::fromLatin1(t.directory));
         EXPECT_EQ(s->mask, QString::fromLatin1(t.mask));
         EXPECT_EQ(s->iconIndex, t.image);
@@ -348,8 +351,17 @@ TEST_F(ProjectWindowTest, AProjectTheRegisterLacksOpensNoWindow) {
 // The layouts of the list pages: the view groups carry "1" to "4"; writing the property
 // selects the button; the file page's captions fall back to German without its library.
 TEST_F(ProjectWindowTest, TheListPageLayoutsCarryTheirValuesAndCaptions) {
-    PendingFilePage files(nullptr, QStringLiteral("KV_FEHLT.DLL"));
-    PendingDrawingsPage drawings(nullptr);
+    const QString language = gcLanguageDll;
+    gcLanguageDll = QStringLiteral("KV_FEHLT.DLL");
+    WDTAPM* window = open(QStringLiteral("Plan Nord"));
+    gcLanguageDll = language;
+    ASSERT_NE(window, nullptr);
+    auto* filePage = qobject_cast<PM_TAB*>(window->Tabs()->GetPage(QStringLiteral("TEXTE")));
+    auto* drawingsPage = qobject_cast<TAB_ZEICHN*>(window->Tabs()->GetPage(QStringLiteral("ZEICHNUNGEN")));
+    ASSERT_NE(filePage, nullptr);
+    ASSERT_NE(drawingsPage, nullptr);
+    PM_TAB& files = *filePage;
+    TAB_ZEICHN& drawings = *drawingsPage;
     struct View {
         const char* value;
         const char* button;
@@ -399,29 +411,6 @@ TEST_F(ProjectWindowTest, TheListPageLayoutsCarryTheirValuesAndCaptions) {
     }
 }
 
-// A page whose content comes later has no view handling: a view button only moves the group,
-// the list keeps its view, nothing is stored and the view members are not its own.
-TEST_F(ProjectWindowTest, APendingPageOnlyMovesItsViewGroup) {
-    PendingFilePage files(nullptr, QString());
-    PendingDrawingsPage drawings(nullptr);
-    for (ProjectListPageBase* page : std::initializer_list<ProjectListPageBase*>{&files, &drawings}) {
-        SCOPED_TRACE(page->objectName().toStdString());
-        auto* list = page->findChild<MyListView*>(QStringLiteral("LV_DATEIEN"));
-        ASSERT_NE(list, nullptr);
-        const platform::gui::ListViewMode before = list->ViewMode();
-        page->NAME(QStringLiteral("Texte"));
-        page->findChild<QRadioButton*>(QStringLiteral("RB_LISTE"))->click();
-        EXPECT_EQ(page->RBG_ANSICHT(), QStringLiteral("3"));
-        EXPECT_EQ(list->ViewMode(), before);
-        for (const char* value : {"Texte", "Zeichnungen"})
-            EXPECT_EQ(RegistryReadString(QStringLiteral("CU"), projektmanagerKey(QStringLiteral("Ansicht")),
-                                         QString::fromLatin1(value)),
-                      QString());
-        EXPECT_FALSE(page->InvokeMember(QStringLiteral("VIEWICONS")));
-        EXPECT_EQ(page->RBG_ANSICHT(), QStringLiteral("3"));
-    }
-}
-
 // The context menu of the lists: its items run the page's methods by name; a file page has no
 // drawing import, so it does not offer that item.
 TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
@@ -434,7 +423,13 @@ TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     };
     EXPECT_EQ(items, expected);
 
-    PendingFilePage files(nullptr, QString());
+    WDTAPM* window = open(QStringLiteral("Plan Nord"));
+    ASSERT_NE(window, nullptr);
+    auto* filePage = qobject_cast<PM_TAB*>(window->Tabs()->GetPage(QStringLiteral("TEXTE")));
+    auto* drawingsPage = qobject_cast<TAB_ZEICHN*>(window->Tabs()->GetPage(QStringLiteral("ZEICHNUNGEN")));
+    ASSERT_NE(filePage, nullptr);
+    ASSERT_NE(drawingsPage, nullptr);
+    PM_TAB& files = *filePage;
     EXPECT_FALSE(files.InvokeMember(QStringLiteral("LOADDWG")));
     EXPECT_TRUE(files.InvokeMember(QStringLiteral("pb_bearbeiten")));
     auto* list = files.findChild<QWidget*>(QStringLiteral("LV_DATEIEN"));
@@ -447,8 +442,7 @@ TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     EXPECT_EQ(captions,
               (QStringList{QString::fromUtf8("Ö&ffnen"), "&Neu...", QString::fromUtf8("&Löschen..."), "&Ansicht"}));
     // The drawing page keeps it.
-    PendingDrawingsPage drawings(nullptr);
-    auto* drawingsPopup = drawings.findChild<QWidget*>(QStringLiteral("LV_DATEIEN"))->findChild<QMenu*>("PM_MENU");
+    auto* drawingsPopup = drawingsPage->findChild<QWidget*>(QStringLiteral("LV_DATEIEN"))->findChild<QMenu*>("PM_MENU");
     ASSERT_NE(drawingsPopup, nullptr);
     QStringList drawingCaptions;
     for (QAction* a : drawingsPopup->actions())

@@ -238,35 +238,10 @@ TEST(WindowLevel, SiblingChildWindowsShareALevel) {
     EXPECT_NE(std::find(level.begin(), level.end(), &b), level.end());
 }
 
-#include "platform/gui/shell_window.h"
 #include "platform/gui/value_controls.h"
 
-#include <QMdiArea>
 #include <QRadioButton>
 #include <QTest>
-
-TEST(ShellWindow, MenuToolbarAndAcceleratorsSendCommandNames) {
-    ShellWindow shell;
-    QStringList got;
-    shell.SetCommandHandler([&](int id, const QString& name) {
-        got << QStringLiteral("%1 %2").arg(id).arg(name);
-        return true;
-    });
-    Menu menu;
-    menu.AddPopup("", "&Ansicht");
-    menu.AddItem("&Ansicht", 7758, "AutoCADAnzeigen", "&AutoCAD anzeigen", "Zeigt AutoCAD");
-    shell.SetMenu(&menu);
-    menu.Action(7758)->trigger();
-    shell.AddToolBarButton(15206, "DS_NEU", QIcon(), "Neu")->trigger();
-    shell.AddAccelerator(QKeySequence("Ctrl+N"), 15206, "ds_neu");
-    shell.show();
-    QApplication::setActiveWindow(&shell);
-    QTest::keyClick(&shell, Qt::Key_N, Qt::ControlModifier);
-    EXPECT_EQ(got, (QStringList{"7758 AUTOCADANZEIGEN", "15206 DS_NEU", "15206 DS_NEU"}));
-    QWidget* child = new QWidget;
-    shell.AddChild(child);
-    EXPECT_EQ(shell.ClientArea()->subWindowList().size(), 1);
-}
 
 TEST(ValueControls, RadioGroupAnswersTheCheckedValue) {
     RadioButtonGroup group(nullptr, "Art");

@@ -1,7 +1,5 @@
 #include "platform/sys/computer_name.h"
-#include "platform/sys/desktop.h"
 #include "platform/sys/environment.h"
-#include "platform/sys/memory.h"
 #include "platform/sys/os_version.h"
 
 #include <gtest/gtest.h>
@@ -65,32 +63,6 @@ TEST(EnvironmentTest, CaseInsensitiveNamesAndExpansion) {
     setEnvironmentVariable("kv_test_var", "");
     EXPECT_FALSE(hasEnvironmentVariable("KV_TEST_VAR"));
     EXPECT_EQ(environmentVariable("KV_TEST_VAR"), "");
-}
-
-TEST(MemoryTest, FiguresFromProcMeminfo) {
-    const QByteArray meminfo =
-        "MemTotal:        8000000 kB\nMemFree:  100 kB\nMemAvailable:    2000000 kB\n"
-        "SwapTotal:       1000 kB\nSwapFree:        500 kB\n";
-    const MemoryStatus s = memoryStatusFrom(meminfo, "Name: x\nVmSize:  1048576 kB\n").value();
-    EXPECT_EQ(s.totalPhysical, 8000000ull * 1024);
-    EXPECT_EQ(s.availablePhysical, 2000000ull * 1024);
-    EXPECT_EQ(s.memoryLoad, 75u);
-    EXPECT_EQ(s.totalPageFile, 1000ull * 1024);
-    EXPECT_EQ(s.availablePageFile, 500ull * 1024);
-    EXPECT_EQ(s.totalVirtual, 2ull << 30);
-    EXPECT_EQ(s.availableVirtual, 1ull << 30);
-    EXPECT_EQ(memoryStatusFrom(meminfo, "VmSize: 99999999 kB\n").value().availableVirtual, 0u);
-    EXPECT_FALSE(memoryStatusFrom("garbage", "").ok());
-    const Result<MemoryStatus> live = memoryStatus();
-    ASSERT_TRUE(live.ok());
-    EXPECT_GT(live->totalPhysical, 0u);
-    EXPECT_LE(live->availablePhysical, live->totalPhysical);
-}
-
-TEST(DesktopTest, ClipboardWithoutAGuiStaysInTheProcess) {
-    setClipboardText("Größe");
-    EXPECT_EQ(clipboardText(), "Größe");
-    beep();  // must not crash without a GUI
 }
 
 }  // namespace

@@ -94,12 +94,4 @@ bool SeedProjectCounter(dbAutoInc& counters, const QString& dataDirectory) {
     return ok && unlocked;
 }
 
-bool SetCounter(dbAutoInc& counters, const QString& key, qint64 next) {
-    if (!counters.Used() || !counters.SeekExact(Value(platform::xbase::Upper(key.trimmed()))))
-        return false;
-    const std::uint32_t rec = counters.RecNo();
-    if (!waitFor([&] { return counters.RLock(rec); })) return false;
-    return counters.FieldPut("COUNTER", Value(next)) && counters.SaveRecord();
-}
-
 }  // namespace marovelion

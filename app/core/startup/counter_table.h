@@ -35,8 +35,4 @@ bool SeedProjectCounter(dbAutoInc& counters, const QString& dataDirectory = {});
 // German reason, when the register exists but cannot be read: no number is safe then.
 platform::Result<qint64> lowestFreeProjectNumber(const QString& dataDirectory = {});
 
-// Sets COUNTER of the row of `key` to `next` (the next free number), under the row's lock.
-// False when the key has no row (nothing changes) or the write fails.
-bool SetCounter(dbAutoInc& counters, const QString& key, qint64 next);
-
 }  // namespace marovelion

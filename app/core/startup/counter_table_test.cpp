@@ -61,17 +61,6 @@ TEST_F(CounterTableTest, KeysAreFoundWithoutRegardToCase) {
     EXPECT_EQ(counters->RecCount(), 2u);
 }
 
-TEST_F(CounterTableTest, SetCounterAfterAReorganisation) {
-    auto counters = OpenCounterTable(dir());
-    ASSERT_TRUE(SeedProjectCounter(*counters));
-    EXPECT_TRUE(SetCounter(*counters, kProjectCounterKey, 1));  // an empty project table
-    EXPECT_EQ(counters->NewID(kProjectCounterKey), 1);
-    EXPECT_TRUE(SetCounter(*counters, QStringLiteral("p_nr"), 4711));
-    EXPECT_EQ(counters->NewID(kProjectCounterKey), 4711);
-    EXPECT_FALSE(SetCounter(*counters, kObjectProfileCounterKey, 5));
-    EXPECT_EQ(counters->RecCount(), 1u);
-}
-
 TEST_F(CounterTableTest, MissingDirectoryLeavesTheTableUnused) {
     auto counters = OpenCounterTable(dir() + QStringLiteral("/gibtsnicht"));
     EXPECT_FALSE(counters->Used());

@@ -3,6 +3,8 @@
 #include "app/core/startup/globals.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/mvserver/db_auto_inc.h"
+#include "platform/xbase/functions.h"
 #include "platform/testing/test_env.h"
 #include "tools/dbfbuild/table_builder.h"
 
@@ -90,6 +92,18 @@ void DataDirFixture::restore() {
     const Status back = platform::fs::setCurrentDirectory(savedCurrentDir_);
     if (!back.ok())
         ADD_FAILURE() << "the current directory is not restored: " << back.message().toStdString();
+}
+
+platform::Status putCounterBack(dbAutoInc& counters, const QString& key, qint64 next) {
+    if (!counters.Used()) return platform::Status::failure(counters.ErrorText());
+    if (!counters.SeekExact(platform::xbase::Value(platform::xbase::Upper(key.trimmed()))))
+        return platform::Status::failure(QStringLiteral("Kein Zähler ") + key);
+    const std::uint32_t rec = counters.RecNo();
+    // Nothing else holds the test's own table.
+    if (!counters.RLock(rec)) return platform::Status::failure(counters.ErrorText());
+    if (!counters.FieldPut("COUNTER", platform::xbase::Value(next)) || !counters.SaveRecord() || !counters.Commit())
+        return platform::Status::failure(counters.ErrorText());
+    return platform::Status::success();
 }
 
 }  // namespace marovelion::testing

@@ -16,12 +16,17 @@
 // the destructor (or restore()) puts both back. A test's fixture holds one as a member, so
 // that its own TearDown still sees the data directory. The directories themselves stay
 // until the test process ends. Failures come back as a Status with the reason.
+//
+// Counters. putCounterBack() sets a counter of AUTOINC.DBF back, as an older copy of the
+// table put back from a backup leaves it.
 #pragma once
 
 #include "platform/base/result.h"
 
 #include <QString>
 #include <QStringList>
+
+class dbAutoInc;
 
 namespace marovelion::testing {
 
@@ -57,5 +62,10 @@ private:
     QString dataDir_;
     QString windowsDataDir_;
 };
+
+// Puts COUNTER of the row of `key` (compared as the counter table's index does) back to `next`,
+// as a copy of AUTOINC.DBF from an older backup leaves it: the program itself only ever raises
+// a counter. Fails, with the reason, when the key has no row or the row cannot be written.
+platform::Status putCounterBack(dbAutoInc& counters, const QString& key, qint64 next);
 
 }  // namespace marovelion::testing
