@@ -48,6 +48,7 @@
 #include "lib/select_dir.h"
 #include "lib/wdlg_auswahl.h"
 #include "lib/wdlg_eingabe.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_env.h"
 #include "prefs/wdlg_extras.h"
@@ -160,18 +161,51 @@ Built page() {
     return alone<Page>(noHost(), nullptr);
 }
 
+// The states of a window whose behaviour shows some of its controls one at a time (one of two
+// edits, one page of a wizard): the behaviour is built and brought into each state in turn, and
+// `check` is called in each with the window and the state's name. Such a window is checked in
+// its states, not as the bare layout, where those controls lie on each other by design.
+using StateCheck = std::function<void(QWidget* window, const QString& state)>;
+using States = std::function<void(MYSHELLWINDOW& shell, const StateCheck& check)>;
+
 struct Layout {
     const char* name;
     Kind kind;
     std::function<Built()> build;
+    States states = {};
 };
+
+// The input dialog with its plain edit and with its password edit.
+void inputDialogStates(MYSHELLWINDOW& /*shell*/, const StateCheck& check) {
+    for (const bool password : {false, true}) {
+        wdlgEingabe dialog(nullptr,
+                           password ? QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein")
+                                    : QStringLiteral("Bitte geben Sie einen Namen für die neue Definition ein:"),
+                           password);
+        check(&dialog, password ? QStringLiteral("Passwort") : QStringLiteral("Eingabe"));
+    }
+}
+
+// The new-project wizard on each of its eight pages, as "&Weiter >" brings it there.
+void wizardStates(MYSHELLWINDOW& shell, const StateCheck& check) {
+    const platform::gui::ModalScript script;
+    WDTAPROJEKTNEU wizard(&shell);
+    wizard.setSLE_NEU(QStringLiteral("Bebauungsplan Nord"));
+    for (int page = 1; page <= 8; ++page) {
+        ASSERT_EQ(wizard.Page(), page) << "the wizard refused to go on: "
+                                       << (script.requests().empty() ? std::string()
+                                                                     : script.requests().back().text.toStdString());
+        check(&wizard, QStringLiteral("Seite %1").arg(page));
+        if (page < 8) wizard.PB_WEITER();
+    }
+}
 
 // Every layout class of the tree with its kind of window.
 const std::vector<Layout>& layouts() {
     static const std::vector<Layout> table = {
         // lib
         {"wdlgAuswahl_Gen", Kind::Dialog, [] { return alone<wdlgAuswahl_Gen>(nullptr, LanguageLibrary::Handle()); }},
-        {"wdlgEingabe_Gen", Kind::Dialog, [] { return alone<wdlgEingabe_Gen>(nullptr); }},
+        {"wdlgEingabe_Gen", Kind::Dialog, [] { return alone<wdlgEingabe_Gen>(nullptr); }, inputDialogStates},
         {"SelectDir_Gen", Kind::LayerDialog, [] { return alone<SelectDir_Gen>(nullptr); }},
         // app/core
         {"wdlgUpdateObjektDBs_Gen", Kind::Dialog, [] { return alone<wdlgUpdateObjektDBs_Gen>(nullptr); }},
@@ -182,7 +216,7 @@ const std::vector<Layout>& layouts() {
         {"wdtaWelcome_Gen", Kind::DataWindow, [] { return alone<wdtaWelcome_Gen>(nullptr); }},
         // app/projects
         {"TAB_INFO_Gen", Kind::TabPage, [] { return alone<TAB_INFO_Gen>(nullptr); }},
-        {"WDTAPROJEKTNEU_Gen", Kind::Dialog, [] { return alone<WDTAPROJEKTNEU_Gen>(nullptr); }},
+        {"WDTAPROJEKTNEU_Gen", Kind::Dialog, [] { return alone<WDTAPROJEKTNEU_Gen>(nullptr); }, wizardStates},
         {"WDLGACADSTART_Gen", Kind::Dialog, [] { return alone<WDLGACADSTART_Gen>(nullptr); }},
         {"WDLGPROJEKTLADEN_Gen", Kind::Dialog, [] { return alone<WDLGPROJEKTLADEN_Gen>(nullptr); }},
         {"PROJEKTEXPLORER_Gen", Kind::DataWindow, [] { return alone<PROJEKTEXPLORER_Gen>(nullptr); }},
@@ -338,17 +372,10 @@ TEST_P(WindowTemplate, TheLayoutHasTheBaseOfItsKindAndNamesEveryControlItPlaces)
 const QMap<QString, const char*> kNotFittingYet = {
     // Controls the behaviour shows one at a time lie on each other in the layout alone; these
     // want their check on the behaviour's states.
-    {QStringLiteral("WDTAPROJEKTNEU_Gen"), "the wizard's page controls and Weiter/Fertig lie on each other"},
-    {QStringLiteral("wdlgEingabe_Gen"), "the plain and the password edit lie on each other"},
-    {QStringLiteral("wdlgTBDA_Gen"), "the progress bar lies on the Topobase control; ftBeschreibung is 2 px short"},
     {QStringLiteral("wdtaSubAEBlock_Gen"), "PBNEHMEABLOCK lies on FTSWEBLOCK"},
     {QStringLiteral("wdtaObjVerwDarstellungLin_Gen"),
      "the linear sub-pages (MARKI3, MARKI9 and the others) lie on each other; PBNEHMEABLOCK on FTSWEBLOCK"},
     // Cut texts and controls past their page.
-    {QStringLiteral("wdlgObjProfJoin_Gen"), "CHKUSERMOD's text is 72 px too wide"},
-    {QStringLiteral("wdlgTBExport_Gen"), "FTKORVALIN lies on FTKV_ANZAHL"},
-    {QStringLiteral("wdtaInfo_Gen"), "the about window's labels overlap by 2 to 3 px"},
-    {QStringLiteral("wdtaWelcome_Gen"), "the film control lies on the welcome picture"},
     {QStringLiteral("wdtaObjVerwDarstellung_Gen"), "RSPOLY and KEINE radio buttons lie on each other; FTDB, FTRB cut"},
     {QStringLiteral("wdtaObjVerwSymbole_Gen"), "GBOPTION, GBWINKEL, CHKGUMMI, RBGSKALIERUNG end past the page"},
     {QStringLiteral("wdtaObjVerwSchraff_Gen"), "the option groups and the hatch controls end past the page"},
@@ -361,9 +388,23 @@ const QRect kScreen(0, 0, 1280, 800);
 // What a window's frame adds to its inside: the title bar and the borders.
 const QSize kFrame(8, 34);
 
+// What is wrong with the window beside the room it has: the layout checker's faults, and a
+// window larger than its room.
+QStringList fitFaults(QWidget* layout, QWidget* window, const QSize& room) {
+    QStringList faults = testing_env::layoutFaults(layout);
+    if (window->width() > room.width() || window->height() > room.height())
+        faults << QStringLiteral("%1 x %2 is larger than the room of %3 x %4")
+                      .arg(window->width())
+                      .arg(window->height())
+                      .arg(room.width())
+                      .arg(room.height());
+    return faults;
+}
+
 // Each window as it opens beside a shell of its first size on that screen: a data window in
-// the shell's client area, a dialog and a page by itself. It fits what holds it, and the layout
-// checker finds nothing on any of its pages; its size is printed for the record.
+// the shell's client area, a dialog and a page by itself, a window with states (States) in each
+// of them. It fits what holds it, and the layout checker finds nothing on any of its pages; its
+// size is printed for the record.
 TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
     const Layout& row = GetParam();
     const InScratchDir inScratch;
@@ -372,31 +413,40 @@ TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
     shell.show();
     QApplication::processEvents();
     const QSize client = shell.MdiArea()->viewport()->size();
-    Built built = row.build();
-    QWidget* w = built.layout;
-    ASSERT_NE(w, nullptr);
-    QWidget* window = built.window.get();
-    QSize room = kScreen.size() - kFrame;
-    if (row.kind == Kind::DataWindow || row.kind == Kind::Explorer) {
-        const QSize own = window->size();
-        QMdiSubWindow* sub = shell.AddChild(built.window.release());
-        sub->show();
-        sub->resize(own + sub->size() - sub->widget()->size());
-        room = client;
-        window = sub;
+    QStringList faults;
+    if (row.states) {
+        int states = 0;
+        row.states(shell, [&](QWidget* window, const QString& state) {
+            ++states;
+            window->show();
+            QApplication::processEvents();
+            std::printf("%s, %s: %d x %d\n", row.name, qPrintable(state), window->width(), window->height());
+            for (const QString& fault : fitFaults(window, window, kScreen.size() - kFrame))
+                faults << state + QStringLiteral(": ") + fault;
+        });
+        EXPECT_GT(states, 1) << row.name << " is checked in the states of its behaviour";
     } else {
-        window->show();
+        Built built = row.build();
+        QWidget* w = built.layout;
+        ASSERT_NE(w, nullptr);
+        QWidget* window = built.window.get();
+        QSize room = kScreen.size() - kFrame;
+        if (row.kind == Kind::DataWindow || row.kind == Kind::Explorer) {
+            const QSize own = window->size();
+            QMdiSubWindow* sub = shell.AddChild(built.window.release());
+            sub->show();
+            sub->resize(own + sub->size() - sub->widget()->size());
+            room = client;
+            window = sub;
+        } else {
+            window->show();
+        }
+        QApplication::processEvents();
+        std::printf("%s: %d x %d (shell %d x %d, its client area %d x %d)\n", row.name, w->width(), w->height(),
+                    shell.width(), shell.height(), client.width(), client.height());
+        faults = fitFaults(w, window, room);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) delete sub;
     }
-    QApplication::processEvents();
-    std::printf("%s: %d x %d (shell %d x %d, its client area %d x %d)\n", row.name, w->width(), w->height(),
-                shell.width(), shell.height(), client.width(), client.height());
-    QStringList faults = testing_env::layoutFaults(w);
-    if (window->width() > room.width() || window->height() > room.height())
-        faults << QStringLiteral("%1 x %2 is larger than the room of %3 x %4")
-                      .arg(window->width())
-                      .arg(window->height())
-                      .arg(room.width())
-                      .arg(room.height());
     if (kNotFittingYet.contains(QString::fromLatin1(row.name))) {
         EXPECT_FALSE(faults.isEmpty()) << row.name << " fits now: strike it from kNotFittingYet";
         std::printf("%s does not fit yet (%s):\n  %s\n", row.name, kNotFittingYet.value(QString::fromLatin1(row.name)),
@@ -404,7 +454,6 @@ TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
     } else {
         EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
     }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) delete sub;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, WindowTemplate, ::testing::ValuesIn(layouts()),

@@ -12,4 +12,22 @@ QRect ShellDefaultGeometry(const QRect& available) {
                  width, height);
 }
 
+QRect ShellStoredGeometry(const QRect& stored, const QRect& available) {
+    const QRect first = ShellDefaultGeometry(available);
+    QRect geometry(stored.topLeft(), QSize(std::max(stored.width(), 640), std::max(stored.height(), 480)));
+    // The frame is not known before the window is shown: what is too large for the free area
+    // takes the first start's size and place, which leave room for it.
+    if (geometry.width() > available.width()) {
+        geometry.setLeft(first.left());
+        geometry.setWidth(first.width());
+    }
+    if (geometry.height() > available.height()) {
+        geometry.setTop(first.top());
+        geometry.setHeight(first.height());
+    }
+    geometry.moveLeft(std::max(std::min(geometry.x(), available.right() + 1 - geometry.width()), available.x()));
+    geometry.moveTop(std::max(std::min(geometry.y(), available.bottom() + 1 - geometry.height()), available.y()));
+    return geometry;
+}
+
 }  // namespace marovelion
