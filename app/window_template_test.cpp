@@ -5,6 +5,10 @@
 // layout class that the table below does not name fails, and so does a window class without a
 // layout class that is no base and not listed with its reason, so that a new window is checked
 // from its first day. The worked example of the template is lib/tab_page_template_test.cpp.
+#include "app/balances/wdta_fl_bil.h"
+#include "app/balances/wdta_fl_bil_def.h"
+#include "app/balances/wdta_fl_bil_schema.h"
+#include "app/balances/wdta_fl_bil_table.h"
 #include "app/catalogue/catalogue_page.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/pages/wdlg_acad_clr_wahl.h"
@@ -225,6 +229,12 @@ const std::vector<Layout>& layouts() {
         // lists sort by column. Their layouts are built through the pages the window shows first.
         {"TAB_ZEICHNUNGEN_Gen", Kind::DataWindow, [] { return alone<PendingDrawingsPage>(nullptr); }},
         {"TAB_PROJEKTE_DATEIEN_Gen", Kind::DataWindow, [] { return alone<PendingFilePage>(nullptr, QString()); }},
+        // app/balances: the balance window, its definition window and the balance window's pages,
+        // which are on MyDataWindow as the project window's list pages are.
+        {"wdtaFlBilData_Gen", Kind::DataWindow, [] { return alone<wdtaFlBilData_Gen>(nullptr); }},
+        {"wdtaFlBilDef_Gen", Kind::DataWindow, [] { return alone<wdtaFlBilDef_Gen>(nullptr); }},
+        {"wdtaFlBilSchema_Gen", Kind::DataWindow, [] { return alone<wdtaFlBilSchema_Gen>(nullptr); }},
+        {"wdtaFlBilTable_Gen", Kind::DataWindow, [] { return alone<wdtaFlBilTable_Gen>(nullptr, 0); }},
         // app/catalogue
         {"wdtaObjVerw_Gen", Kind::DataWindow, [] { return alone<wdtaObjVerw_Gen>(nullptr); }},
         {"WDTAOBJEKTPROFIL_Gen", Kind::DataWindow, [] { return alone<WDTAOBJEKTPROFIL_Gen>(nullptr); }},
@@ -279,12 +289,7 @@ const QSet<QString> kNoWindows = {QStringLiteral("PM_DB_Gen"), QStringLiteral("I
 
 // Layouts not yet on the template, each with what it still lacks; a row moves to the table
 // above when its window is mended.
-const QMap<QString, const char*> kNotYetOnTheTemplate = {
-    {QStringLiteral("wdtaFlBilData_Gen"), "a balance page on MyDataWindow"},
-    {QStringLiteral("wdtaFlBilDef_Gen"), "a balance page on MyDataWindow"},
-    {QStringLiteral("wdtaFlBilTable_Gen"), "a balance page on MyDataWindow"},
-    {QStringLiteral("wdtaFlBilSchema_Gen"), "a balance page on MyDataWindow"},
-};
+const QMap<QString, const char*> kNotYetOnTheTemplate = {};
 
 // Windows without a layout class of their own, and why they need none: bases under the layouts,
 // windows whose controls are made at run time, and windows that hold no control.
