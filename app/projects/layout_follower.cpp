@@ -9,7 +9,7 @@ namespace marovelion {
 LayoutFollower::LayoutFollower(const MyDataWindow& window) : layoutSize_(window.Anchors().reference()) {
     for (const AnchorList::Entry& entry : window.Anchors().entries()) {
         if (!entry.control) continue;
-        // A control anchored on two axes is listed once a axis.
+        // A control anchored on two axes is listed once for each axis.
         auto it = std::find_if(controls_.begin(), controls_.end(),
                                [&](const Laid& laid) { return laid.control == entry.control; });
         if (it == controls_.end()) it = controls_.insert(controls_.end(), Laid{entry.control, entry.control->geometry()});

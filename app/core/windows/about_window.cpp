@@ -2,6 +2,7 @@
 
 #include "app/core/common/language_texts.h"
 #include "app/core/common/program_log.h"
+#include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/startup/globals.h"
 #include "app/core/windows/animation_control.h"
@@ -79,6 +80,8 @@ wdtaInfo::wdtaInfo(QWidget* owner, const QString& versionText, const QString& pr
     } else {
         oDCFTDRESMUND->hide();
     }
+    // Over the window that opens it, on the screen as a whole.
+    PlaceOnTheOwnersScreen(this, owner);
 }
 
 void wdtaInfo::PBOK() { close(); }

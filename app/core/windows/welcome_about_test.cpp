@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -198,6 +199,23 @@ TEST_F(MediaDir, AboutWindowWithoutPlayer) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull());
     second->close();
+}
+
+// Opened from a window at the screen's bottom right corner, the about window lies on the screen.
+TEST_F(MediaDir, TheAboutWindowOpensOnTheScreenOverItsOwner) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(screen.right() - 200, screen.bottom() - 150, 200, 150);
+    owner.show();
+    QApplication::processEvents();
+    wdtaInfo* info = SHOWINFO(&owner);
+    QApplication::processEvents();
+    const QRect frame = info->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                        << frame.height();
+    // Centred over the owner it would reach past the corner: it stands in the corner.
+    EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
+    info->close();
 }
 
 TEST(AnimationDialog, DefaultsAndEndingTwice) {
