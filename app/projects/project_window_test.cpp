@@ -37,6 +37,8 @@
 #include <QScrollBar>
 #include <QTabBar>
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -519,6 +521,9 @@ TEST_F(ProjectWindowTest, TheContentFollowsItsFrameAndTheWindowAreaScrollsWhereI
         c.size();
         QApplication::processEvents();
         const QSize room = frame->widget()->size();
+        std::printf("project window %s: %d x %d in a frame of %d x %d (window area %d x %d)\n", c.what, room.width(),
+                    room.height(), frame->width(), frame->height(), area->viewport()->width(),
+                    area->viewport()->height());
         EXPECT_GE(room.width(), layout.width());
         EXPECT_GE(room.height(), layout.height());
         // The tab control keeps its margins of the layout on every side.
