@@ -5,6 +5,10 @@
 // layout class that the table below does not name fails, and so does a window class without a
 // layout class that is no base and not listed with its reason, so that a new window is checked
 // from its first day. The worked example of the template is lib/tab_page_template_test.cpp.
+#include "app/balances/wdta_fl_bil.h"
+#include "app/balances/wdta_fl_bil_def.h"
+#include "app/balances/wdta_fl_bil_schema.h"
+#include "app/balances/wdta_fl_bil_table.h"
 #include "app/catalogue/catalogue_page.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/pages/wdlg_acad_clr_wahl.h"
@@ -52,6 +56,7 @@
 #include "lib/wdlg_eingabe.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/testing/layout_check.h"
 #include "platform/testing/test_env.h"
 #include "prefs/wdlg_extras.h"
@@ -182,24 +187,49 @@ Built page() {
     return alone<Page>(noHost(), nullptr);
 }
 
-// A state in which the behaviour shows its layout: the controls it shows one at a time are
-// checked in each state it can be in rather than all at once, as the bare layout has them.
-struct State {
-    const char* name;
-    std::function<void(QWidget*)> enter;
-};
+// The states of a window whose behaviour shows some of its controls one at a time (one of two
+// edits, one page of a wizard): the behaviour is built and brought into each state in turn, and
+// `check` is called in each with the window and the state's name. Such a window is checked in
+// its states, not as the bare layout, where those controls lie on each other by design.
+using StateCheck = std::function<void(QWidget* window, const QString& state)>;
+using States = std::function<void(MYSHELLWINDOW& shell, const StateCheck& check)>;
 
 struct Layout {
     const char* name;
     Kind kind;
     std::function<Built()> build;
-    std::vector<State> states = {};
+    States states = {};
 };
+
+// The input dialog with its plain edit and with its password edit.
+void inputDialogStates(MYSHELLWINDOW& /*shell*/, const StateCheck& check) {
+    for (const bool password : {false, true}) {
+        wdlgEingabe dialog(nullptr,
+                           password ? QStringLiteral("Bitte geben Sie das Passwort für die Topobase ein")
+                                    : QStringLiteral("Bitte geben Sie einen Namen für die neue Definition ein:"),
+                           password);
+        check(&dialog, password ? QStringLiteral("Passwort") : QStringLiteral("Eingabe"));
+    }
+}
+
+// The new-project wizard on each of its eight pages, as "&Weiter >" brings it there.
+void wizardStates(MYSHELLWINDOW& shell, const StateCheck& check) {
+    const platform::gui::ModalScript script;
+    WDTAPROJEKTNEU wizard(&shell);
+    wizard.setSLE_NEU(QStringLiteral("Bebauungsplan Nord"));
+    for (int page = 1; page <= 8; ++page) {
+        ASSERT_EQ(wizard.Page(), page) << "the wizard refused to go on: "
+                                       << (script.requests().empty() ? std::string()
+                                                                     : script.requests().back().text.toStdString());
+        check(&wizard, QStringLiteral("Seite %1").arg(page));
+        if (page < 8) wizard.PB_WEITER();
+    }
+}
 
 // The linear page as its behaviour shows it for each line form: the sub pages of that form
 // alone, and no other (none, the double polyline, the double and the triple, the start and end
 // block, the parking spaces).
-std::vector<State> linearForms() {
+void linearFormStates(MYSHELLWINDOW& /*shell*/, const StateCheck& check) {
     struct Form {
         const char* name;  // the form's code and its button
         const char* button;
@@ -213,25 +243,23 @@ std::vector<State> linearForms() {
         {"MARKI6 (RDBSWPOLYRS)", "RDBSWPOLYRS", {}},
         {"MARK10 (RDBSWPOLYSTP)", "RDBSWPOLYSTP", {"wdtaSubStellplatz"}},
     };
-    std::vector<State> states;
-    for (const Form& f : forms)
-        states.push_back({f.name, [&f](QWidget* w) {
-                              auto* page = dynamic_cast<wdtaObjVerwDarstellungLin*>(w);
-                              ASSERT_NE(page, nullptr);
-                              auto* form = page->findChild<QRadioButton*>(QLatin1String(f.button));
-                              ASSERT_NE(form, nullptr) << f.button;
-                              form->setChecked(true);
-                              page->CHKSUBSTELLPLATZ();
-                              QApplication::processEvents();
-                              for (const char* sub :
-                                   {"wdtaSubDopPoly", "wdtaSubDreiPoly", "wdtaSubAEBlock", "wdtaSubStellplatz"}) {
-                                  auto* subPage = page->findChild<QWidget*>(QLatin1String(sub));
-                                  ASSERT_NE(subPage, nullptr) << sub;
-                                  EXPECT_EQ(subPage->isVisible(), f.shown.contains(QLatin1String(sub)))
-                                      << f.name << ": " << sub;
-                              }
-                          }});
-    return states;
+    Built built = page<wdtaObjVerwDarstellungLin>();
+    auto* linear = dynamic_cast<wdtaObjVerwDarstellungLin*>(built.layout);
+    ASSERT_NE(linear, nullptr);
+    for (const Form& f : forms) {
+        auto* form = linear->findChild<QRadioButton*>(QLatin1String(f.button));
+        ASSERT_NE(form, nullptr) << f.button;
+        form->setChecked(true);
+        linear->CHKSUBSTELLPLATZ();
+        linear->show();
+        QApplication::processEvents();
+        for (const char* sub : {"wdtaSubDopPoly", "wdtaSubDreiPoly", "wdtaSubAEBlock", "wdtaSubStellplatz"}) {
+            auto* subPage = linear->findChild<QWidget*>(QLatin1String(sub));
+            ASSERT_NE(subPage, nullptr) << sub;
+            EXPECT_EQ(subPage->isVisible(), f.shown.contains(QLatin1String(sub))) << f.name << ": " << sub;
+        }
+        check(linear, QString::fromLatin1(f.name));
+    }
 }
 
 // Every layout class of the tree with its kind of window.
@@ -239,7 +267,7 @@ const std::vector<Layout>& layouts() {
     static const std::vector<Layout> table = {
         // lib
         {"wdlgAuswahl_Gen", Kind::Dialog, [] { return alone<wdlgAuswahl_Gen>(nullptr, LanguageLibrary::Handle()); }},
-        {"wdlgEingabe_Gen", Kind::Dialog, [] { return alone<wdlgEingabe_Gen>(nullptr); }},
+        {"wdlgEingabe_Gen", Kind::Dialog, [] { return alone<wdlgEingabe_Gen>(nullptr); }, inputDialogStates},
         {"SelectDir_Gen", Kind::LayerDialog, [] { return alone<SelectDir_Gen>(nullptr); }},
         // app/core
         {"wdlgUpdateObjektDBs_Gen", Kind::Dialog, [] { return alone<wdlgUpdateObjektDBs_Gen>(nullptr); }},
@@ -250,7 +278,7 @@ const std::vector<Layout>& layouts() {
         {"wdtaWelcome_Gen", Kind::DataWindow, [] { return alone<wdtaWelcome_Gen>(nullptr); }},
         // app/projects
         {"TAB_INFO_Gen", Kind::TabPage, [] { return alone<TAB_INFO_Gen>(nullptr); }},
-        {"WDTAPROJEKTNEU_Gen", Kind::Dialog, [] { return alone<WDTAPROJEKTNEU_Gen>(nullptr); }},
+        {"WDTAPROJEKTNEU_Gen", Kind::Dialog, [] { return alone<WDTAPROJEKTNEU_Gen>(nullptr); }, wizardStates},
         {"WDLGACADSTART_Gen", Kind::Dialog, [] { return alone<WDLGACADSTART_Gen>(nullptr); }},
         {"WDLGPROJEKTLADEN_Gen", Kind::Dialog, [] { return alone<WDLGPROJEKTLADEN_Gen>(nullptr); }},
         {"PROJEKTEXPLORER_Gen", Kind::DataWindow, [] { return alone<PROJEKTEXPLORER_Gen>(nullptr); }},
@@ -259,6 +287,12 @@ const std::vector<Layout>& layouts() {
         // lists sort by column. Their layouts are built through the pages the window makes.
         {"TAB_ZEICHNUNGEN_Gen", Kind::DataWindow, [] { return projectWindowPage<TAB_ZEICHN>("ZEICHNUNGEN"); }},
         {"TAB_PROJEKTE_DATEIEN_Gen", Kind::DataWindow, [] { return projectWindowPage<PM_TAB>("TEXTE"); }},
+        // app/balances: the balance window, its definition window and the balance window's pages,
+        // which are on MyDataWindow as the project window's list pages are.
+        {"wdtaFlBilData_Gen", Kind::DataWindow, [] { return alone<wdtaFlBilData_Gen>(nullptr); }},
+        {"wdtaFlBilDef_Gen", Kind::DataWindow, [] { return alone<wdtaFlBilDef_Gen>(nullptr); }},
+        {"wdtaFlBilSchema_Gen", Kind::DataWindow, [] { return alone<wdtaFlBilSchema_Gen>(nullptr); }},
+        {"wdtaFlBilTable_Gen", Kind::DataWindow, [] { return alone<wdtaFlBilTable_Gen>(nullptr, 0); }},
         // app/catalogue
         {"wdtaObjVerw_Gen", Kind::DataWindow, [] { return alone<wdtaObjVerw_Gen>(nullptr); }},
         {"WDTAOBJEKTPROFIL_Gen", Kind::DataWindow, [] { return alone<WDTAOBJEKTPROFIL_Gen>(nullptr); }},
@@ -269,7 +303,7 @@ const std::vector<Layout>& layouts() {
         {"wdlgAcadClrWahl_Gen", Kind::Dialog, [] { return alone<wdlgAcadClrWahl_Gen>(nullptr); }},
         {"wdtaObjVerwArt_Gen", Kind::TabPage, page<wdtaObjVerwArt_Gen>},
         {"wdtaObjVerwDarstellung_Gen", Kind::TabPage, page<wdtaObjVerwDarstellung_Gen>},
-        {"wdtaObjVerwDarstellungLin_Gen", Kind::TabPage, page<wdtaObjVerwDarstellungLin>, linearForms()},
+        {"wdtaObjVerwDarstellungLin_Gen", Kind::TabPage, page<wdtaObjVerwDarstellungLin>, linearFormStates},
         {"wdtaObjVerwSymbole_Gen", Kind::TabPage, page<wdtaObjVerwSymbole_Gen>},
         {"wdtaObjVerwSchraff_Gen", Kind::TabPage, page<wdtaObjVerwSchraff_Gen>},
         {"wdtaObjVerwRS_Gen", Kind::TabPage, page<wdtaObjVerwRS_Gen>},
@@ -313,12 +347,7 @@ const QSet<QString> kNoWindows = {QStringLiteral("PM_DB_Gen"), QStringLiteral("I
 
 // Layouts not yet on the template, each with what it still lacks; a row moves to the table
 // above when its window is mended.
-const QMap<QString, const char*> kNotYetOnTheTemplate = {
-    {QStringLiteral("wdtaFlBilData_Gen"), "a balance page on MyDataWindow"},
-    {QStringLiteral("wdtaFlBilDef_Gen"), "a balance page on MyDataWindow"},
-    {QStringLiteral("wdtaFlBilTable_Gen"), "a balance page on MyDataWindow"},
-    {QStringLiteral("wdtaFlBilSchema_Gen"), "a balance page on MyDataWindow"},
-};
+const QMap<QString, const char*> kNotYetOnTheTemplate = {};
 
 // Windows without a layout class of their own, and why they need none: bases under the layouts,
 // windows whose controls are made at run time, and windows that hold no control.
@@ -406,16 +435,6 @@ TEST_P(WindowTemplate, TheLayoutHasTheBaseOfItsKindAndNamesEveryControlItPlaces)
 // Windows whose layout does not fit yet, each with what is wrong; a row goes when its window
 // is mended (the test then says so).
 const QMap<QString, const char*> kNotFittingYet = {
-    // Controls the behaviour shows one at a time lie on each other in the layout alone; these
-    // want their check on the behaviour's states.
-    {QStringLiteral("WDTAPROJEKTNEU_Gen"), "the wizard's page controls and Weiter/Fertig lie on each other"},
-    {QStringLiteral("wdlgEingabe_Gen"), "the plain and the password edit lie on each other"},
-    {QStringLiteral("wdlgTBDA_Gen"), "the progress bar lies on the Topobase control; ftBeschreibung is 2 px short"},
-    // Cut texts and controls past their page.
-    {QStringLiteral("wdlgObjProfJoin_Gen"), "CHKUSERMOD's text is 72 px too wide"},
-    {QStringLiteral("wdlgTBExport_Gen"), "FTKORVALIN lies on FTKV_ANZAHL"},
-    {QStringLiteral("wdtaInfo_Gen"), "the about window's labels overlap by 2 to 3 px"},
-    {QStringLiteral("wdtaWelcome_Gen"), "the film control lies on the welcome picture"},
     {QStringLiteral("TAB_ZEICHNUNGEN_Gen"),
      "in the project window the page is shorter than its layout: RBG_ANSICHT ends 1 px below it"},
 };
@@ -425,9 +444,23 @@ const QRect kScreen(0, 0, 1280, 800);
 // What a window's frame adds to its inside: the title bar and the borders.
 const QSize kFrame(8, 34);
 
+// What is wrong with the window beside the room it has: the layout checker's faults, and a
+// window larger than its room.
+QStringList fitFaults(QWidget* layout, QWidget* window, const QSize& room) {
+    QStringList faults = testing_env::layoutFaults(layout);
+    if (window->width() > room.width() || window->height() > room.height())
+        faults << QStringLiteral("%1 x %2 is larger than the room of %3 x %4")
+                      .arg(window->width())
+                      .arg(window->height())
+                      .arg(room.width())
+                      .arg(room.height());
+    return faults;
+}
+
 // Each window as it opens beside a shell of its first size on that screen: a data window in
-// the shell's client area, a dialog and a page by itself. It fits what holds it, and the layout
-// checker finds nothing on any of its pages; its size is printed for the record.
+// the shell's client area, a dialog and a page by itself, a window with states (States) in each
+// of them. It fits what holds it, and the layout checker finds nothing on any of its pages; its
+// size is printed for the record.
 TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
     const Layout& row = GetParam();
     const InScratchDir inScratch;
@@ -436,37 +469,40 @@ TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
     shell.show();
     QApplication::processEvents();
     const QSize client = shell.MdiArea()->viewport()->size();
-    Built built = row.build();
-    QWidget* w = built.layout;
-    ASSERT_NE(w, nullptr);
-    QWidget* window = built.window.get();
-    QSize room = kScreen.size() - kFrame;
-    if (row.kind == Kind::DataWindow || row.kind == Kind::Explorer) {
-        const QSize own = window->size();
-        QMdiSubWindow* sub = shell.AddChild(built.window.release());
-        sub->show();
-        sub->resize(own + sub->size() - sub->widget()->size());
-        room = client;
-        window = sub;
-    } else {
-        window->show();
-    }
-    QApplication::processEvents();
-    std::printf("%s: %d x %d (shell %d x %d, its client area %d x %d)\n", row.name, w->width(), w->height(),
-                shell.width(), shell.height(), client.width(), client.height());
     QStringList faults;
-    if (row.states.empty()) faults = testing_env::layoutFaults(w);
-    for (const State& state : row.states) {
-        state.enter(w);
-        for (const QString& fault : testing_env::layoutFaults(w))
-            faults << QString::fromLatin1(state.name) + QStringLiteral(": ") + fault;
+    if (row.states) {
+        int states = 0;
+        row.states(shell, [&](QWidget* window, const QString& state) {
+            ++states;
+            window->show();
+            QApplication::processEvents();
+            std::printf("%s, %s: %d x %d\n", row.name, qPrintable(state), window->width(), window->height());
+            for (const QString& fault : fitFaults(window, window, kScreen.size() - kFrame))
+                faults << state + QStringLiteral(": ") + fault;
+        });
+        EXPECT_GT(states, 1) << row.name << " is checked in the states of its behaviour";
+    } else {
+        Built built = row.build();
+        QWidget* w = built.layout;
+        ASSERT_NE(w, nullptr);
+        QWidget* window = built.window.get();
+        QSize room = kScreen.size() - kFrame;
+        if (row.kind == Kind::DataWindow || row.kind == Kind::Explorer) {
+            const QSize own = window->size();
+            QMdiSubWindow* sub = shell.AddChild(built.window.release());
+            sub->show();
+            sub->resize(own + sub->size() - sub->widget()->size());
+            room = client;
+            window = sub;
+        } else {
+            window->show();
+        }
+        QApplication::processEvents();
+        std::printf("%s: %d x %d (shell %d x %d, its client area %d x %d)\n", row.name, w->width(), w->height(),
+                    shell.width(), shell.height(), client.width(), client.height());
+        faults = fitFaults(w, window, room);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) delete sub;
     }
-    if (window->width() > room.width() || window->height() > room.height())
-        faults << QStringLiteral("%1 x %2 is larger than the room of %3 x %4")
-                      .arg(window->width())
-                      .arg(window->height())
-                      .arg(room.width())
-                      .arg(room.height());
     if (kNotFittingYet.contains(QString::fromLatin1(row.name))) {
         EXPECT_FALSE(faults.isEmpty()) << row.name << " fits now: strike it from kNotFittingYet";
         std::printf("%s does not fit yet (%s):\n  %s\n", row.name, kNotFittingYet.value(QString::fromLatin1(row.name)),
@@ -474,7 +510,6 @@ TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
     } else {
         EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
     }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) delete sub;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, WindowTemplate, ::testing::ValuesIn(layouts()),

@@ -11,17 +11,18 @@
 namespace marovelion {
 
 wdlgExtras_Gen::wdlgExtras_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgExtras_Gen"), true) {
-    setLayoutSize(209, 158);
+    // Wide enough for the six tabs' captions side by side, without scroll arrows.
+    setLayoutSize(273, 158);
     setWindowTitle(QStringLiteral("My Dialog Caption"));
-    oDCTABSYSTEM = place(new platform::gui::TabControl(this, 100), 100, QStringLiteral("TABSYSTEM"), 4, 5, 200, 129);
-    oCCPBOK = place(new QPushButton(QStringLiteral("OK"), this), 101, QStringLiteral("PBOK"), 31, 140, 53, 12);
+    oDCTABSYSTEM = place(new platform::gui::TabControl(this, 100), 100, QStringLiteral("TABSYSTEM"), 4, 5, 264, 129);
+    oCCPBOK = place(new QPushButton(QStringLiteral("OK"), this), 101, QStringLiteral("PBOK"), 95, 140, 53, 12);
     oCCPBOK->setDefault(true);
     oCCPBOK->setToolTip(QStringLiteral("Änderungen speichern und beenden"));
     oCCPBABBRUCH =
-        place(new QPushButton(QStringLiteral("Abbrechen"), this), 102, QStringLiteral("PBABBRUCH"), 91, 140, 53, 12);
+        place(new QPushButton(QStringLiteral("Abbrechen"), this), 102, QStringLiteral("PBABBRUCH"), 155, 140, 53, 12);
     oCCPBABBRUCH->setToolTip(QStringLiteral("Änderungen verwerfen"));
     oCCPBSAVE =
-        place(new QPushButton(QStringLiteral("Ü&bernehmen"), this), 103, QStringLiteral("PBSAVE"), 151, 140, 53, 12);
+        place(new QPushButton(QStringLiteral("Ü&bernehmen"), this), 103, QStringLiteral("PBSAVE"), 215, 140, 53, 12);
     oCCPBSAVE->setToolTip(QStringLiteral("Änderungen speichern"));
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOk(); });
     connect(oCCPBABBRUCH, &QPushButton::clicked, this, [this] { PBAbbruch(); });

@@ -50,7 +50,7 @@ wdlgTBDA_Gen::wdlgTBDA_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLitera
     oDCsleName = place(new sleStandard(this, 102), 102, QStringLiteral("sleName"), 65, 17, 171, 13);
     oDCsleName->setToolTip(QStringLiteral("Name des zu erzeugenden Darstellungsmodells"));
     oDCftBeschreibung = place(new QLabel(QStringLiteral("&Beschreibung:"), this), 103, QStringLiteral("ftBeschreibung"),
-                              14, 36, 49, 12);
+                              14, 36, 51, 12);
     oDCsleBeschreibung = place(new sleStandard(this, 104), 104, QStringLiteral("sleBeschreibung"), 65, 35, 171, 13);
     oDCsleBeschreibung->setToolTip(QStringLiteral("Beschreibung des Darstellungsmodells"));
     oDCftMassstab =
@@ -70,6 +70,8 @@ wdlgTBDA_Gen::wdlgTBDA_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLitera
     oDCpbElems = place(new QProgressBar(this), 113, QStringLiteral("pbElems"), 9, 116, 232, 9);
     oDCpbElems->setTextVisible(false);
     oDCocxTopobase = place(new QWidget(this), 114, QStringLiteral("ocxTopobase"), 81, 113, 159, 15);
+    // The container of the Topobase control, which works unseen.
+    oDCocxTopobase->hide();
     oDCftZeichnung =
         place(new QLabel(QStringLiteral("Objekte:"), this), 115, QStringLiteral("ftZeichnung"), 6, 133, 114, 12);
     oDCftAnzahl = place(new QLabel(QStringLiteral("0"), this), 116, QStringLiteral("ftAnzahl"), 177, 133, 53, 12);

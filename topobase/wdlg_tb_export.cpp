@@ -40,7 +40,7 @@ wdlgTBExport_Gen::wdlgTBExport_Gen(QWidget* owner, bool modal)
     oDCFTANZAHL = place(new QLabel(QStringLiteral("0"), this), 102, QStringLiteral("FTANZAHL"), 103, 25, 53, 13);
     oDCFTANZAHL->setAlignment(Qt::AlignRight | Qt::AlignTop);
     oDCFTKORVALIN = place(new QLabel(QStringLiteral("TB-Korvalin-Informationen"), this), 103,
-                          QStringLiteral("FTKORVALIN"), 10, 56, 115, 12);
+                          QStringLiteral("FTKORVALIN"), 10, 56, 91, 12);
     oDCFTKV_ANZAHL = place(new QLabel(QStringLiteral("0"), this), 104, QStringLiteral("FTKV_ANZAHL"), 103, 55, 53, 13);
     oDCFTKV_ANZAHL->setAlignment(Qt::AlignRight | Qt::AlignTop);
     oCCPBSTART = place(new QPushButton(QStringLiteral("Start"), this), 105, QStringLiteral("PBSTART"), 50, 76, 53, 12);

@@ -7,6 +7,7 @@
 
 #include "app/core/application/application.h"
 #include "app/core/common/program_log.h"
+#include "app/core/shell/shell_geometry.h"
 #include "lib/class_registry.h"
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
@@ -108,6 +109,8 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
     else
         oCCPBEXCEL->hide();
     if (!first.isEmpty()) oDCTABFLBIL->SelectTab(first);
+    // Over the window that opens it, on the screen as a whole.
+    PlaceOnTheOwnersScreen(this, owner);
     setBalanceFlag(true);
     if (first.isEmpty()) {
         platform::gui::ModalSeam::instance().messageBox(

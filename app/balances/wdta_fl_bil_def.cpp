@@ -96,6 +96,9 @@ wdtaFlBilDef_Gen::wdtaFlBilDef_Gen(QWidget* owner) : MyDataWindow(owner, QString
     oDCLSTFLAECHEN->setSortingEnabled(true);
     oCCPBAPPEND = place(new QPushButton(QStringLiteral("<"), s), 108, QStringLiteral("PBAPPEND"), 189, 168, 27, 12);
     oCCPBDELETE = place(new QPushButton(QStringLiteral(">"), s), 109, QStringLiteral("PBDELETE"), 189, 196, 27, 13);
+    // Both lie on the list, hidden: a double-click in the list attaches an area.
+    oCCPBAPPEND->hide();
+    oCCPBDELETE->hide();
     oCCPBABBRUCH = place(new QPushButton(QStringLiteral("&Ok"), s), 110, QStringLiteral("PBABBRUCH"), 289, 236, 53, 12);
     oDCGRBFLAECHEN->lower();
     oDCGRBSCHEMA->lower();

@@ -14,6 +14,7 @@
 #include "platform/gui/tab_control.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QPushButton>
@@ -221,6 +222,26 @@ TEST_F(BalanceWindow, AClickOnARowWhoseCodeIsGoneKeepsThePick) {
     click(page, 2);
     EXPECT_EQ(page->ChosenObject(), QStringLiteral("A1"));
     EXPECT_EQ(w.Server()->RecNo(), before);
+}
+
+// Opened from a window at the screen's bottom right corner, the balance window lies on the screen.
+TEST_F(BalanceWindow, OpensOnTheScreenOverTheWindowThatOpensIt) {
+    writeResultTable(dir_, "FL", "Plan", 2, kAreas);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(screen.right() - 200, screen.bottom() - 150, 200, 150);
+    owner.show();
+    QApplication::processEvents();
+    auto* w = new wdtaFlBil(&owner, fl(), false);
+    ASSERT_FALSE(w->Closed());
+    w->SHOW();
+    QApplication::processEvents();
+    const QRect frame = w->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                        << frame.height();
+    // Centred over the owner it would reach past the corner: it stands in the corner.
+    EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
+    w->close();
 }
 
 TEST_F(BalanceWindow, ListRowsShowTheFieldsWithTheirDecimals) {

@@ -22,22 +22,22 @@ using platform::xbase::Value;
 
 wdlgObjProfJoin_Gen::wdlgObjProfJoin_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLiteral("wdlgObjProfJoin")) {
     setWindowTitle(QStringLiteral("Objektprofile abgleichen"));
-    setLayoutSize(272, 170);
-    oDCLSTQUELLPROFIL = place(new QListWidget(this), 100, QStringLiteral("LSTQUELLPROFIL"), 12, 24, 118, 92);
-    oDCLSTZIELPROFIL = place(new QListWidget(this), 101, QStringLiteral("LSTZIELPROFIL"), 142, 24, 118, 92);
+    setLayoutSize(316, 170);
+    oDCLSTQUELLPROFIL = place(new QListWidget(this), 100, QStringLiteral("LSTQUELLPROFIL"), 12, 24, 140, 92);
+    oDCLSTZIELPROFIL = place(new QListWidget(this), 101, QStringLiteral("LSTZIELPROFIL"), 164, 24, 140, 92);
     oDCFTQUELLE = place(new QLabel(QStringLiteral("Daten kopieren aus Profil"), this), 102, QStringLiteral("FTQUELLE"),
-                        12, 12, 118, 8);
-    oDCFTZIEL = place(new QLabel(QStringLiteral("Daten einfügen in Profil"), this), 103, QStringLiteral("FTZIEL"), 142,
-                      12, 118, 8);
+                        12, 12, 140, 8);
+    oDCFTZIEL = place(new QLabel(QStringLiteral("Daten einfügen in Profil"), this), 103, QStringLiteral("FTZIEL"), 164,
+                      12, 140, 8);
     oDCCHKUSERMOD = place(
         new QCheckBox(QStringLiteral("Bei vorhandenen Festsetzungen Benutzeränderungen aus dem Quellprofil übernehmen"),
                       this),
-        104, QStringLiteral("CHKUSERMOD"), 12, 122, 248, 10);
-    oCCPBOK = place(new QPushButton(QStringLiteral("OK"), this), 105, QStringLiteral("PBOK"), 152, 150, 52, 14);
+        104, QStringLiteral("CHKUSERMOD"), 12, 122, 292, 10);
+    oCCPBOK = place(new QPushButton(QStringLiteral("OK"), this), 105, QStringLiteral("PBOK"), 196, 150, 52, 14);
     oCCPBCANCEL =
-        place(new QPushButton(QStringLiteral("Abbrechen"), this), 106, QStringLiteral("PBCANCEL"), 208, 150, 52, 14);
-    oDCGB1 = place(new QGroupBox(this), 107, QStringLiteral("GB1"), 6, 4, 260, 134);
-    oDCPROGBJOIN = place(new QProgressBar(this), 108, QStringLiteral("PROGBJOIN"), 12, 152, 134, 10);
+        place(new QPushButton(QStringLiteral("Abbrechen"), this), 106, QStringLiteral("PBCANCEL"), 252, 150, 52, 14);
+    oDCGB1 = place(new QGroupBox(this), 107, QStringLiteral("GB1"), 6, 4, 304, 134);
+    oDCPROGBJOIN = place(new QProgressBar(this), 108, QStringLiteral("PROGBJOIN"), 12, 152, 178, 10);
     oDCGB1->lower();
     RegisterDynControl(oDCLSTQUELLPROFIL, QStringLiteral("HEIGHT"));
     RegisterDynControl(oDCLSTZIELPROFIL, QStringLiteral("WIDTH_AND_HEIGHT"));

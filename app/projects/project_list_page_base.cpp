@@ -50,6 +50,12 @@ ProjectListPageBase::ProjectListPageBase(QWidget* owner, const QString& layoutNa
 
 ProjectListPageBase::~ProjectListPageBase() = default;
 
+void ProjectListPageBase::resizeEvent(QResizeEvent* event) {
+    MyDataWindow::resizeEvent(event);
+    if (!follower_) follower_.emplace(*this);
+    follower_->follow(size());
+}
+
 void ProjectListPageBase::placeViewButtons(int firstId, int left, int top,
                                            const std::function<QString(int number, const char* german)>& caption) {
     const struct {

@@ -16,6 +16,7 @@
 // page that accepts drops reach filesDropped() in Windows form.
 #pragma once
 
+#include "app/projects/layout_follower.h"
 #include "app/projects/project_list_page.h"
 
 #include "lib/my_data_window.h"
@@ -117,6 +118,8 @@ protected:
     virtual void filesDropped(const QStringList& windowsPaths) { (void)windowsPaths; }
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The anchored controls follow the page larger than its layout (LayoutFollower).
+    void resizeEvent(QResizeEvent* event) override;
 
     MyListView* oDCLV_DATEIEN = nullptr;
     QPushButton* oCCPB_NEU = nullptr;
@@ -141,6 +144,7 @@ private:
     int iconIndex_ = 0;
     QFileSystemWatcher* watcher_ = nullptr;
     bool refreshQueued_ = false;
+    std::optional<LayoutFollower> follower_;
 };
 
 // Moves radio buttons placed on a page into the group placed after them, keeping where they

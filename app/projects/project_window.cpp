@@ -103,6 +103,7 @@ WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startP
     oDCTAB_PROJEKTE->setIconSize(QSize(16, 16));
     oDCTAB_PROJEKTE->setTabToolTip(0, QStringLiteral("Projektinformationen"));
     createListPages();
+    keepRoomForThePages();
     openStartPage(startPage, startFile);
 
     const QString name = ProjectName();
@@ -116,6 +117,18 @@ WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startP
         shell_->REGISTERPROJECT(this);
     }
     LOGGING(projectName + QStringLiteral(" erfolgreich geöffnet"));
+}
+
+void WDTAPM::keepRoomForThePages() {
+    // Each page keeps its layout's size (not laid out in the tab control yet, it still has it);
+    // the tab control's bar takes room the layout did not count, so the window's least size is
+    // the layout's or what the tab control needs for its pages, whichever is larger. Smaller
+    // than that the window is not squeezed: the shell's window area scrolls to it.
+    for (int i = 0; i < oDCTAB_PROJEKTE->count(); ++i)
+        oDCTAB_PROJEKTE->widget(i)->setMinimumSize(oDCTAB_PROJEKTE->widget(i)->size());
+    const QSize margins = sizeHint() - oDCTAB_PROJEKTE->size();
+    setMinimumSize(sizeHint().expandedTo(oDCTAB_PROJEKTE->minimumSizeHint() + margins));
+    resize(size().expandedTo(minimumSize()));
 }
 
 void WDTAPM::createListPages() {
@@ -193,10 +206,19 @@ bool WDTAPM::event(QEvent* event) {
             watchedFrame_ = frame;
             connect(frame, &QMdiSubWindow::aboutToActivate, this, &WDTAPM::windowActivated);
         }
+    } else if (event->type() == QEvent::Show && watchedFrame_) {
+        // The frame is never dragged smaller than the window's least size and its own borders.
+        watchedFrame_->setMinimumSize(watchedFrame_->minimumSizeHint());
     } else if (event->type() == QEvent::WindowActivate && isWindow()) {
         windowActivated();
     }
     return WDTAPM_Gen::event(event);
+}
+
+void WDTAPM::resizeEvent(QResizeEvent* event) {
+    WDTAPM_Gen::resizeEvent(event);
+    if (!follower_) follower_.emplace(*this);
+    follower_->follow(size());
 }
 
 void WDTAPM::Closing() {

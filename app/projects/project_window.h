@@ -7,7 +7,9 @@
 // start page by tab name without regard to case (a name that is no tab leaves the information
 // page on top) and, when the page lists files, has it open the start file. It becomes the
 // shell's active project and active document and registers with the shell; every activation
-// makes it the active project and document again. Closing removes it from the shell's list of
+// makes it the active project and document again. Its tab control fills the window as it is
+// sized or maximised; below the layout's size the window keeps that size as its least, so that
+// the shell's window area scrolls to what lies past its edge. Closing removes it from the shell's list of
 // open projects and, when it was the last, hides a running CAD program and disables
 // "&AutoCAD anzeigen". Destroying unregisters it, empties the shell's active document name,
 // closes its result table and ends its object-list window (its balance window stays).
@@ -18,6 +20,7 @@
 // (project_window_requests.cpp).
 #pragma once
 
+#include "app/projects/layout_follower.h"
 #include "app/projects/result_table_rows.h"
 #include "lib/my_data_window.h"
 
@@ -131,6 +134,8 @@ public:
 protected:
     void Closing() override;
     bool event(QEvent* event) override;
+    // The tab control follows the window larger than its layout (LayoutFollower).
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The project table object the window opened, first so that it outlives what uses it.
@@ -139,6 +144,7 @@ private:
     TAB_INFO* info_ = nullptr;
 
     void createListPages();
+    void keepRoomForThePages();
     void openStartPage(const QString& page, const QString& file);
     void buildAutomation();
     QString resultDirectory() const;
@@ -156,6 +162,7 @@ private:
     QPointer<QWidget> balanceWindow_;
     QPointer<QWidget> exportDialog_;
     QPointer<QWidget> watchedFrame_;
+    std::optional<LayoutFollower> follower_;
     bool closed_ = false;
 };
 

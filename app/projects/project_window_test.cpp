@@ -13,6 +13,7 @@
 #include "app/core/cad/acad_sim_test_support.h"
 #include "app/core/common/language_texts.h"
 #include "app/core/common/menu_path_functions.h"
+#include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_automation.h"
 #include "app/core/startup/globals.h"
@@ -27,10 +28,16 @@
 #include "platform/gui/status_bar.h"
 #include "platform/gui/tab_control.h"
 #include "platform/gui/value_controls.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 
 #include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTabBar>
+
+#include <cstdio>
 
 #include <QApplication>
 #include <QComboBox>
@@ -448,6 +455,106 @@ TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     for (QAction* a : drawingsPopup->actions())
         if (!a->isSeparator() && a->isVisible()) drawingCaptions << a->text();
     EXPECT_TRUE(drawingCaptions.contains("Zeichnung &importieren...")) << drawingCaptions.join(", ").toStdString();
+}
+
+// What of `control` lies outside the window's frame in the shell's window area, or empty: the
+// frame holds it, and the window area shows the frame or scrolls to it.
+QString outsideTheFrame(QWidget* control, QMdiSubWindow* frame) {
+    const QRect inFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
+    if (!frame->rect().contains(inFrame))
+        return QStringLiteral("%1 at %2, %3 (%4 x %5) lies outside its frame of %6 x %7")
+            .arg(control->objectName())
+            .arg(inFrame.x())
+            .arg(inFrame.y())
+            .arg(inFrame.width())
+            .arg(inFrame.height())
+            .arg(frame->width())
+            .arg(frame->height());
+    return {};
+}
+
+// The window's content follows its frame in a new shell on a 1280 x 800 screen: as it opens,
+// dragged larger and maximised, the tab control fills the frame and the tabs, the information
+// fields and "&Bilanz" lie inside it; dragged smaller than its layout, the window keeps its
+// least size and the shell's window area scrolls to the rest.
+TEST_F(ProjectWindowTest, TheContentFollowsItsFrameAndTheWindowAreaScrollsWhereItIsSmaller) {
+    shell->setGeometry(ShellDefaultGeometry(QRect(0, 0, 1280, 800)));
+    shell->show();
+    WDTAPM* window = open(QStringLiteral("Plan Nord"));
+    ASSERT_NE(window, nullptr);
+    auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    QMdiArea* area = shell->MdiArea();
+    platform::gui::TabControl* tabs = window->Tabs();
+    const QSize layout = window->sizeHint();
+    const QRect laidTabs = tabs->geometry();
+    auto* drawings = tabs->GetPage(QStringLiteral("ZEICHNUNGEN"));
+    ASSERT_NE(drawings, nullptr);
+    auto* bilanz = drawings->findChild<QPushButton*>(QStringLiteral("PBFLAECHE"));
+    ASSERT_NE(bilanz, nullptr);
+    ASSERT_EQ(bilanz->text(), QStringLiteral("&Bilanz"));
+
+    const struct {
+        const char* what;
+        std::function<void()> size;
+        bool larger;
+    } cases[] = {
+        {"as it opens", [] {}, false},
+        {"dragged larger", [&] { frame->resize(area->viewport()->size() - QSize(20, 20)); }, true},
+        {"maximised", [&] { frame->showMaximized(); }, true},
+        {"restored", [&] { frame->showNormal(); }, false},
+        {"dragged smaller", [&] { frame->resize(layout / 2); }, false},
+        {"in a small shell, maximised", [&] {
+             shell->resize(640, 480);
+             frame->showMaximized();
+         }, false},
+    };
+    int gapAsOpened = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.size();
+        QApplication::processEvents();
+        const QSize room = frame->widget()->size();
+        std::printf("project window %s: %d x %d in a frame of %d x %d (window area %d x %d)\n", c.what, room.width(),
+                    room.height(), frame->width(), frame->height(), area->viewport()->width(),
+                    area->viewport()->height());
+        EXPECT_GE(room.width(), layout.width());
+        EXPECT_GE(room.height(), layout.height());
+        // The tab control keeps its margins of the layout on every side.
+        EXPECT_EQ(tabs->geometry().topLeft(), laidTabs.topLeft());
+        EXPECT_NEAR(window->width() - tabs->geometry().x() - tabs->width(), laidTabs.x(), 1);
+        EXPECT_NEAR(window->height() - tabs->geometry().y() - tabs->height(), laidTabs.y(), 1);
+        if (c.larger) {
+            EXPECT_GT(tabs->width(), laidTabs.width());
+        }
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            const QRect tab = tabs->tabBar()->tabRect(i);
+            const QRect inFrame(tabs->tabBar()->mapTo(frame, tab.topLeft()), tab.size());
+            EXPECT_TRUE(frame->rect().contains(inFrame)) << qPrintable(tabs->tabText(i));
+        }
+        tabs->setCurrentIndex(tabs->indexOf(drawings));
+        QApplication::processEvents();
+        EXPECT_EQ(outsideTheFrame(bilanz, frame), QString());
+        // The drawings page is never smaller than its layout, and its buttons keep their distance
+        // to its right edge.
+        const QSize pageLayout = static_cast<MyDataWindow*>(drawings)->Anchors().reference();
+        EXPECT_GE(drawings->width(), pageLayout.width());
+        EXPECT_GE(drawings->height(), pageLayout.height());
+        const int gap = drawings->width() - bilanz->geometry().right();
+        if (gapAsOpened < 0) gapAsOpened = gap;
+        EXPECT_EQ(gap, gapAsOpened);
+        EXPECT_LAYOUT_FITS(window);
+        // What lies past the window area's edge is reached by scrolling.
+        const QRect shown = QRect(frame->pos(), frame->size());
+        const QRect viewport(QPoint(0, 0), area->viewport()->size());
+        if (!viewport.contains(shown)) {
+            EXPECT_TRUE(area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible());
+            if (shown.right() > viewport.right()) EXPECT_GT(area->horizontalScrollBar()->maximum(), 0);
+            if (shown.bottom() > viewport.bottom()) EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+        }
+    }
 }
 
 // A picture of the window on every page.

@@ -56,6 +56,9 @@ MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner) : QMainWindow(nullptr), owner_(owne
     RegisterShellCommands();
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("ShellClient"));
+    // A child larger than the window area, or placed past its edge, is reached by scrolling.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this] { refreshWindowList(); });
     setAcceptDrops(true);

@@ -147,19 +147,25 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
 
     const int storedWidth = reg.GetInt(fensterKey(), QStringLiteral("Breite"));
     const int storedHeight = reg.GetInt(fensterKey(), QStringLiteral("Hoehe"));
+    const QPoint storedPos(reg.GetInt(fensterKey(), QStringLiteral("X")), reg.GetInt(fensterKey(), QStringLiteral("Y")));
     int width = std::max(storedWidth, 640);
     int height = std::max(storedHeight, 480);
-    int x = std::max(reg.GetInt(fensterKey(), QStringLiteral("X")), 0);
-    int y = std::max(reg.GetInt(fensterKey(), QStringLiteral("Y")), 0);
-    // The first start keeps no size yet: one taken from the screen.
-    if (storedWidth <= 0 && storedHeight <= 0) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect first = ShellDefaultGeometry(screen->availableGeometry());
-            x = first.x();
-            y = first.y();
-            width = first.width();
-            height = first.height();
-        }
+    int x = std::max(storedPos.x(), 0);
+    int y = std::max(storedPos.y(), 0);
+    // The screen the window was on when it closed, else the first one.
+    const QScreen* screen = QGuiApplication::screenAt(storedPos);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        // The first start keeps no size yet: one taken from the screen. A size kept from a larger
+        // screen is shrunk to this one.
+        const QRect geometry = storedWidth <= 0 && storedHeight <= 0
+                                   ? ShellDefaultGeometry(available)
+                                   : ShellStoredGeometry(QRect(QPoint(x, y), QSize(width, height)), available);
+        x = geometry.x();
+        y = geometry.y();
+        width = geometry.width();
+        height = geometry.height();
     }
     shell->setWindowIcon(AAAAPPICO());
 

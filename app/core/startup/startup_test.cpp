@@ -157,19 +157,78 @@ TEST_F(Startup, StagesInOrder) {
 }
 
 TEST_F(Startup, StoredGeometryIsClampedAndFestsetzungenInserted) {
-    writeFenster(-40, 30, 300, 900);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const int height = screen.height() - 40;  // what fits the screen is kept
+    writeFenster(-40, 30, 300, height);
     qputenv("Korvalin", "KVNT14");
     MYSHELLWINDOW* shell = RunStartup(nullptr, services);
     qunsetenv("Korvalin");
     ASSERT_NE(shell, nullptr);
     EXPECT_EQ(shell->pos(), QPoint(0, 30));
-    EXPECT_EQ(shell->size(), QSize(640, 900));
+    EXPECT_EQ(shell->size(), QSize(640, height));
     EXPECT_EQ(shell->Popup(kIdObjektverwaltung)->actions().first()->text(),
               QStringLiteral("Festsetzungen überarbeiten"));
     QStringList datei;
     for (QAction* a : shell->Popup(kIdDatei)->actions())
         datei << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(datei.size(), 6);  // four project items, one separator, "&Beenden"
+}
+
+// A size kept from a larger screen is shrunk to the free area of this one, and the window moved
+// back onto it; what fits is kept.
+TEST(ShellStoredGeometry, ASizeLargerThanTheScreenIsShrunkAndTheWindowMovedOntoIt) {
+    const QRect screen(0, 0, 1280, 800);
+    const QRect first = ShellDefaultGeometry(screen);
+    const struct {
+        QRect stored;
+        QRect expected;
+    } cases[] = {
+        {QRect(0, 0, 1920, 1080), first},
+        {QRect(600, 300, 1900, 700), QRect(first.x(), 100, first.width(), 700)},
+        {QRect(10, 500, 1000, 1000), QRect(10, first.y(), 1000, first.height())},
+        {QRect(1000, 600, 800, 600), QRect(480, 200, 800, 600)},
+        {QRect(20, 30, 1280, 800), QRect(0, 0, 1280, 800)},
+        {QRect(20, 30, 700, 500), QRect(20, 30, 700, 500)},
+        {QRect(-40, 30, 300, 200), QRect(0, 30, 640, 480)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShellStoredGeometry(c.stored, screen), c.expected) << c.stored.x() << "," << c.stored.y() << " "
+                                                                     << c.stored.width() << "x" << c.stored.height();
+    // A free area that does not begin at the screen's corner (a panel on the left and on top).
+    EXPECT_EQ(ShellStoredGeometry(QRect(0, 0, 700, 500), QRect(64, 28, 1216, 772)), QRect(64, 28, 700, 500));
+}
+
+// A window of its own opens centred over its owner, moved and shrunk so that its frame lies on
+// the screen's free area.
+TEST(WindowOnTheScreen, CentredOverTheOwnerAndKeptOnTheFreeArea) {
+    const QRect screen(0, 28, 1280, 772);
+    const QMargins frame(4, 30, 4, 4);
+    const struct {
+        const char* what;
+        QSize inside;
+        QRect owner;
+        QRect expected;
+    } cases[] = {
+        {"over the owner", QSize(392, 294), QRect(100, 100, 800, 600), QRect(100 + 400 - 200, 100 + 300 - 164, 392, 294)},
+        {"owner at the bottom right", QSize(620, 452), QRect(900, 600, 380, 200), QRect(1280 - 628, 800 - 486, 620, 452)},
+        {"owner at the top left", QSize(620, 452), QRect(-50, 0, 100, 100), QRect(0, 28, 620, 452)},
+        {"larger than the screen", QSize(1400, 900), QRect(0, 28, 1280, 772), QRect(0, 28, 1272, 738)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowOnTheScreen(c.inside, frame, c.owner, screen), c.expected) << c.what;
+}
+
+TEST_F(Startup, AStoredSizeLargerThanTheScreenOpensTheShellInsideIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    writeFenster(200, 100, screen.width() + 600, screen.height() + 400);
+    MYSHELLWINDOW* shell = RunStartup(nullptr, services);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->size(), ShellDefaultGeometry(screen).size());
+    shell->show();
+    QApplication::processEvents();
+    const QRect frame = shell->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
 }
 
 TEST_F(Startup, ServicePackCheckOnlyWhenSwitchedOn) {

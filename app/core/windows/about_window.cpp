@@ -2,6 +2,7 @@
 
 #include "app/core/common/language_texts.h"
 #include "app/core/common/program_log.h"
+#include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/startup/globals.h"
 #include "app/core/windows/animation_control.h"
@@ -29,19 +30,19 @@ wdtaInfo_Gen::wdtaInfo_Gen(QWidget* owner) : MyDataWindow(owner, QStringLiteral(
     oCCPBOK->setDefault(true);
     connect(oCCPBOK, &QPushButton::clicked, this, [this] { PBOK(); });
     place(new QGroupBox(s), 100, QStringLiteral("GRB1"), 223, 0, 158, 43);
-    oDCFT_VERSION = place(new QLabel(s), 101, QStringLiteral("FT_VERSION"), 233, 7, 147, 12);
-    oDCFTDETAIL = place(new QLabel(s), 102, QStringLiteral("FTDETAIL"), 233, 17, 147, 13);
+    oDCFT_VERSION = place(new QLabel(s), 101, QStringLiteral("FT_VERSION"), 233, 7, 147, 10);
+    oDCFTDETAIL = place(new QLabel(s), 102, QStringLiteral("FTDETAIL"), 233, 17, 147, 12);
     place(new QLabel(QStringLiteral("© Veldrak Planungssysteme"), s), 103, QStringLiteral("FTNOTICE"), 233, 29, 147,
           12);
     auto* gb2 = place(new QGroupBox(s), 104, QStringLiteral("GB_2"), 222, 45, 158, 81);
     gb2->setFlat(true);
     place(new QLabel(QStringLiteral("H. Brandt, M. Okafor, S. Lindqvist"), s), 105, QStringLiteral("TXT9"), 233, 52,
-          112, 12);
+          112, 11);
     place(new QLabel(QStringLiteral("Am Stadtgraben 12"), s), 106, QStringLiteral("FT_1"), 233, 63, 147, 9);
     place(new QLabel(QStringLiteral("48143 Dresmund"), s), 107, QStringLiteral("FT_2"), 233, 73, 147, 9);
     place(new QLabel(QStringLiteral("Tel.: 0251 / 555 01 20"), s), 108, QStringLiteral("FT_3"), 233, 83, 147, 10);
     place(new QLabel(QStringLiteral("Fax: 0251 / 555 01 29"), s), 109, QStringLiteral("FT_4"), 233, 94, 147, 10);
-    place(new QLabel(QStringLiteral("www.korvalin.example"), s), 110, QStringLiteral("FTINTERNET"), 233, 104, 147, 12);
+    place(new QLabel(QStringLiteral("www.korvalin.example"), s), 110, QStringLiteral("FTINTERNET"), 233, 104, 147, 11);
     place(new QLabel(QStringLiteral("support@korvalin.example"), s), 111, QStringLiteral("FTEMAIL"), 233, 115, 147, 12);
     oDCOCXFILM = place(new QWidget(s), 112, QStringLiteral("OCXFILM"), 2, 4, 214, 148);
     oDCFTDRESMUND = place(new QLabel(s), 113, QStringLiteral("FTDRESMUND"), 3, 156, 213, 22);
@@ -79,6 +80,8 @@ wdtaInfo::wdtaInfo(QWidget* owner, const QString& versionText, const QString& pr
     } else {
         oDCFTDRESMUND->hide();
     }
+    // Over the window that opens it, on the screen as a whole.
+    PlaceOnTheOwnersScreen(this, owner);
 }
 
 void wdtaInfo::PBOK() { close(); }

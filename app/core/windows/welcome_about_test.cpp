@@ -4,13 +4,16 @@
 #include "app/core/windows/wdlg_animation.h"
 #include "app/core/windows/welcome_window.h"
 #include "platform/fs/current_dir.h"
+#include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/screenshots.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -98,6 +101,42 @@ TEST_F(MediaDir, WelcomeWithoutPlayerPlaysTheAnimation) {
     }
 }
 
+// A media player that shows nothing: the window's film state is what is looked at.
+void registerMediaPlayer() {
+    platform::com::addControlClass({"MediaPlayer.MediaPlayer.1", "{22D6F312-B0F6-11D0-94AB-0080C74C7E95}",
+                                    "Windows Media Player", "MSDXM.OCX",
+                                    [](QWidget* parent) { return platform::com::EmbeddedControl{new QWidget(parent)}; }});
+    ASSERT_TRUE(platform::com::registerControlLibrary(QStringLiteral("MSDXM.OCX")).ok());
+}
+
+// While the film plays, its control stands where the picture stood, the picture is hidden, and
+// nothing on the surface lies on anything.
+TEST_F(MediaDir, WelcomeWithAPlayerShowsTheFilmInThePicturesPlace) {
+    registerMediaPlayer();
+    QFile film(dir_ + QStringLiteral("/marov.mpg"));
+    ASSERT_TRUE(film.open(QIODevice::WriteOnly));
+    film.close();
+    wdtaWelcome welcome(nullptr, QStringLiteral("5 150305"));
+    ASSERT_TRUE(welcome.FilmPlaying());
+    welcome.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(welcome.OCXFILM()->isVisible());
+    EXPECT_TRUE(welcome.WelcomeBitmap()->isHidden());
+    // The surface's controls; the painted frame lies over the whole window by design.
+    EXPECT_LAYOUT_FITS(welcome.Surface());
+}
+
+TEST_F(MediaDir, AboutWindowWithAPlayerShowsTheFilmAndItsNotice) {
+    registerMediaPlayer();
+    auto* info = new wdtaInfo(nullptr, QStringLiteral("5 150305"), QStringLiteral("Z:\\NIRGENDS\\"), QStringLiteral("Z:\\"));
+    ASSERT_TRUE(info->FilmPlaying());
+    info->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(info->FTDRESMUND()->isVisible());
+    EXPECT_LAYOUT_FITS(info);
+    info->close();
+}
+
 TEST_F(MediaDir, WelcomeWithoutMediaFilesStaysEmpty) {
     wdtaWelcome welcome(nullptr, QString());
     ASSERT_NE(welcome.Animation(), nullptr);
@@ -160,6 +199,23 @@ TEST_F(MediaDir, AboutWindowWithoutPlayer) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(gone.isNull());
     second->close();
+}
+
+// Opened from a window at the screen's bottom right corner, the about window lies on the screen.
+TEST_F(MediaDir, TheAboutWindowOpensOnTheScreenOverItsOwner) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(screen.right() - 200, screen.bottom() - 150, 200, 150);
+    owner.show();
+    QApplication::processEvents();
+    wdtaInfo* info = SHOWINFO(&owner);
+    QApplication::processEvents();
+    const QRect frame = info->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << " x "
+                                        << frame.height();
+    // Centred over the owner it would reach past the corner: it stands in the corner.
+    EXPECT_EQ(frame.bottomRight(), screen.bottomRight());
+    info->close();
 }
 
 TEST(AnimationDialog, DefaultsAndEndingTwice) {

@@ -99,6 +99,8 @@ wdtaWelcome_Gen::wdtaWelcome_Gen(QObject* /*owner*/) : MyDataWindow(nullptr, QSt
         place(new QLabel(QStringLiteral("Version:"), Surface()), 103, QStringLiteral("FTVERSION"), 369, 215, 76, 12);
     oDCFTVERSION->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     oDCOCXFILM = place(new QWidget(Surface()), 104, QStringLiteral("OCXFILM"), 232, 7, 213, 148);
+    // The film's container, over the picture: shown in its place while a film plays.
+    oDCOCXFILM->hide();
     oSFwsdtaWelcomeBitmap =
         place(new wsdtaWelcomeBitmap(Surface()), 105, QStringLiteral("wsdtaWelcomeBitmap"), 232, 7, 212, 125);
     oSFwsdtaWelcomeBitmap->show();
@@ -123,6 +125,7 @@ wdtaWelcome::wdtaWelcome(QObject* owner, const QString& versionText)
     auto player = platform::com::createControl(QStringLiteral("MediaPlayer.MediaPlayer.1"), oDCOCXFILM);
     if (player.ok() && player->widget && !film.isEmpty()) {
         oSFwsdtaWelcomeBitmap->hide();
+        oDCOCXFILM->show();
         player->widget->setGeometry(oDCOCXFILM->rect());
         if (platform::com::AutomationObject* o = player->object) {
             (void)o->dispatch(QStringLiteral("ShowControls"), platform::com::CallKind::Put, {false});
