@@ -432,13 +432,6 @@ TEST_P(WindowTemplate, TheLayoutHasTheBaseOfItsKindAndNamesEveryControlItPlaces)
     }
 }
 
-// Windows whose layout does not fit yet, each with what is wrong; a row goes when its window
-// is mended (the test then says so).
-const QMap<QString, const char*> kNotFittingYet = {
-    {QStringLiteral("TAB_ZEICHNUNGEN_Gen"),
-     "in the project window the page is shorter than its layout: RBG_ANSICHT ends 1 px below it"},
-};
-
 // A new user's screen, and the shell at the size it first opens there.
 const QRect kScreen(0, 0, 1280, 800);
 // What a window's frame adds to its inside: the title bar and the borders.
@@ -503,13 +496,7 @@ TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
         faults = fitFaults(w, window, room);
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) delete sub;
     }
-    if (kNotFittingYet.contains(QString::fromLatin1(row.name))) {
-        EXPECT_FALSE(faults.isEmpty()) << row.name << " fits now: strike it from kNotFittingYet";
-        std::printf("%s does not fit yet (%s):\n  %s\n", row.name, kNotFittingYet.value(QString::fromLatin1(row.name)),
-                    qPrintable(faults.join(QStringLiteral("\n  "))));
-    } else {
-        EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
-    }
+    EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, WindowTemplate, ::testing::ValuesIn(layouts()),
