@@ -323,12 +323,12 @@ QStringList wdtaFlBilSchema::PrintTableLines() const {
 }
 
 void wdtaFlBilSchema::PBDRUCKEN() {
-    std::unique_ptr<BalancePrint> print = BalancePrint::forSchema(this, PrintTableLines());
-    if (!print->ErrorText().isEmpty() && !print->Report()) {
+    platform::Result<std::unique_ptr<BalancePrint>> print = BalancePrint::forSchema(this, PrintTableLines());
+    if (!print.ok()) {
         platform::gui::ModalSeam::instance().beep(0);
         return;
     }
-    if (print->IsValid()) print->Preview();
+    if (print.value()->IsValid()) print.value()->Preview();
 }
 
 }  // namespace marovelion
