@@ -299,8 +299,11 @@ void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
                                       QStringLiteral("\r\nDas Update wird beim nächsten Programmstart wiederholt."));
         return;
     }
+    // A marker that stays runs the update once more at the next start, which changes nothing
+    // the first one did.
     (void)platform::fs::deleteFile(QStringLiteral("UPDATE.INI"));
-    (void)WriteReorgRequest();
+    if (const platform::Status asked = WriteReorgRequest(); !asked.ok())
+        LOGGING(QStringLiteral("Update der Objektdatenbanken: ") + asked.message());
 }
 
 Value ADIFF(const Value& first, const Value& second) {
