@@ -42,8 +42,10 @@ Status removeNative(const QString& windowsPath) {
 Status replaceWithNewTable(const QString& base, int decimals) {
     const QString target = base + QStringLiteral(".DBF");
     const QString temporary = base + QStringLiteral("~%1.DBF").arg(::getpid());
+    // A leftover of an earlier run is replaced by the create below, which fails should it still be there.
     (void)removeNative(temporary);
     if (Status st = platform::xbase::Table::create(temporary, resultTableStructure(decimals)); !st.ok()) {
+        // The failure is what the caller gets; a temporary table left behind is replaced at the next run.
         (void)removeNative(temporary);
         return st;
     }
@@ -59,6 +61,7 @@ Status replaceWithNewTable(const QString& base, int decimals) {
             Result<std::unique_ptr<platform::xbase::Table>> readable = platform::xbase::Table::open(target);
             const Result<QString> native = platform::fs::nativePath(target);
             if (readable.ok() || (native.ok() && platform::fs::isHeldOpen(*native))) {
+                // The refusal is what the caller gets; a temporary table left behind is replaced at the next run.
                 (void)removeNative(temporary);
                 return Status::failure(held.message());
             }
@@ -66,7 +69,9 @@ Status replaceWithNewTable(const QString& base, int decimals) {
     }
     // The old index would describe rows that are gone; the next opening builds it anew.
     const QString index = base + QStringLiteral(".CDX");
+    // The failure is what the caller gets; a temporary table left behind is replaced at the next run.
     if (Status st = removeNative(index); !st.ok()) {
+        // A temporary table left behind is replaced at the next run.
         (void)removeNative(temporary);
         return st;
     }
@@ -74,9 +79,11 @@ Status replaceWithNewTable(const QString& base, int decimals) {
     const Result<QString> to = platform::fs::nativePath(target);
     if (!from.ok() || !to.ok() ||
         std::rename(QFile::encodeName(*from).constData(), QFile::encodeName(*to).constData()) != 0) {
+        // The failure is what the caller gets; a temporary table left behind is replaced at the next run.
         (void)removeNative(temporary);
         return Status::failure(QStringLiteral("%1 konnte nicht in %2 umbenannt werden.").arg(temporary, target));
     }
+    // The old table was only held, not written: its close has nothing to write back.
     if (old) (void)old->close();
     return {};
 }

@@ -342,8 +342,7 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
     Table::setHideDeleted(false);
     {
         MyServer fresh(newBase, false, false, driver);
-        if (!fresh.Used())
-            (void)refused(fresh.ErrorText());
+        if (!fresh.Used()) refused(fresh.ErrorText());
         if (fresh.Used()) {
             fresh.SuspendNotification();
             if (fresh.AppendDB(*old)) {
@@ -389,14 +388,15 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
                 fresh.Close();
                 platform::Result<platform::xbase::TableHold> hold = old->CloseKeepingHold();
                 if (!hold.ok())
-                    (void)refused(hold.message());
+                    refused(hold.message());
                 else if (newCount == oldCount)
                     result = replaceTable(at, newBase, memoExtension(driver), hasMemo(tableStructure),
                                           hasMemo(target));
                 else
-                    (void)refused(QStringLiteral("%1 von %2 Sätzen übernommen").arg(QString::number(newCount), QString::number(oldCount)));
+                    refused(QStringLiteral("%1 von %2 Sätzen übernommen")
+                                .arg(QString::number(newCount), QString::number(oldCount)));
             } else {
-                (void)refused(fresh.ErrorText());
+                refused(fresh.ErrorText());
             }
             if (fresh.Used()) {
                 fresh.ResetNotification();

@@ -184,6 +184,7 @@ void CHKREORG(int lockWaitMs) {
         counted = last && raiseProjectCounter(*last, lockWaitMs);
     }
     if (left.isEmpty() && counted) {
+        // A request that stays is worked off once more at the next start, which finds nothing left to do.
         (void)platform::fs::deleteFile(request);
         return;
     }
