@@ -9,6 +9,8 @@
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/process_harness.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 
 #include <QDir>
@@ -320,8 +322,12 @@ TEST_F(BalanceExport, ACancelledPrintLeavesNothingBehind) {
     writeResultTable(dir_, "FL", "PLAN", 0, std::vector<ResultRow>(450, ResultRow{"01000", "Wohnen", 1, "X"}));
     wdtaFlBil w(nullptr, fl(), true);
     int calls = 0;
-    // The print's directory lies in the temporary directory, and goes with the failed print.
-    const QStringList temporaries = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    // The print's directory lies in the temporary directory, one of the case's own here, and goes
+    // with the failed print.
+    const QString temporary = testing_env::freshDir(QStringLiteral("tmp"));
+    ASSERT_FALSE(temporary.isEmpty());
+    const testing_env::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temporary));
+    ASSERT_EQ(QDir(QDir::tempPath()).canonicalPath(), QDir(temporary).canonicalPath());
     const auto print =
         BalancePrint::forTablePage(nullptr, *w.Server(), BalanceKind::Areas, [&calls](int done, int total) {
             EXPECT_EQ(total, 450);
@@ -331,7 +337,7 @@ TEST_F(BalanceExport, ACancelledPrintLeavesNothingBehind) {
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(print.ok());
     EXPECT_EQ(print.message(), QStringLiteral("Der Druck wurde abgebrochen."));
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), temporaries);
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(w.Server()->RecNo(), 1u) << "the table is left on its first row";
 }
 
