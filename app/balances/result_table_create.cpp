@@ -6,7 +6,6 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/open_files.h"
 #include "platform/fs/path_map.h"
-#include "platform/gui/modal_seam.h"
 #include "platform/xbase/functions.h"
 
 #include <QCoreApplication>
@@ -102,24 +101,22 @@ Status createResultTable(const QString& name, const QString& decimals, const QSt
     return replaceWithNewTable(base, resultTableDecimals(decimals));
 }
 
-bool CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& type, const QString& directory) {
+Status CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& type, const QString& directory) {
     QString base = directory + platform::xbase::Upper(type).remove(QLatin1Char(' ')) + QLatin1Char('_') +
            platform::xbase::AllTrim(name);
     statusText(QStringLiteral("Ich erzeuge die Datenbank ") + base);
     const Status st = createResultTable(name, decimals, type, directory, &base);
-    if (st.ok()) return true;
-    platform::gui::WarningBox(nullptr, QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!"),
-                              QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\n"
-                                             "Bitte überprüfen Sie, ob Sie gerade die Flächenbilanz\r\n"
-                                             "zur aktuellen Zeichnung geöffnet haben,\r\n"
-                                             "die Datei ") +
-                                  base +
-                                  QStringLiteral(" mit einem\r\n"
-                                                 "anderen Datenbankprogramm bearbeiten oder\r\n"
-                                                 "keine Schreibrechte auf der Festplatte besitzen\r\n"
-                                                 "und exportieren Sie dann die Daten erneut.\r\n"
-                                                 "Die Daten sind inkonsistent!"));
-    return false;
+    if (st.ok()) return {};
+    return Status::failure(QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\n"
+                                          "Bitte überprüfen Sie, ob Sie gerade die Flächenbilanz\r\n"
+                                          "zur aktuellen Zeichnung geöffnet haben,\r\n"
+                                          "die Datei ") +
+                           base +
+                           QStringLiteral(" mit einem\r\n"
+                                          "anderen Datenbankprogramm bearbeiten oder\r\n"
+                                          "keine Schreibrechte auf der Festplatte besitzen\r\n"
+                                          "und exportieren Sie dann die Daten erneut.\r\n"
+                                          "Die Daten sind inkonsistent!"));
 }
 
 std::unique_ptr<MyServer> FLSERVER(const QString& fileWithoutExtension) {
