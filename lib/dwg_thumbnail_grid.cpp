@@ -44,6 +44,7 @@ DwgThumbnailGrid::Embedding DwgThumbnailGrid::embed(QWidget* warningOwner, const
     }
     for (int n = 0; n < 3; ++n)
         if (controls_[size_t(n)])
+            // Our own thumbnail control takes the property always.
             (void)controls_[size_t(n)]->dispatch(QStringLiteral("NoMagnify"), CallKind::Put, {Variant(false)});
     return outcome;
 }
@@ -70,9 +71,11 @@ void DwgThumbnailGrid::showPreview() {
         platform::Result<Variant> shown =
             control->dispatch(QStringLiteral("DwgFileName"), CallKind::Put, {Variant(path)});
         if (!shown) {
+            // Our own thumbnail control takes an empty name always: it shows the placeholder.
             (void)control->dispatch(QStringLiteral("DwgFileName"), CallKind::Put, {Variant(QString())});
             refused.emplace_back(path, shown.message());
         }
+        // Our own thumbnail control answers a repaint always.
         (void)control->dispatch(QStringLiteral("Refresh"), CallKind::Method, {});
     }
     if (!failureHandler_) return;

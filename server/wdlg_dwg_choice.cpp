@@ -224,6 +224,7 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
     // A drawing the control refuses goes to the server's error routine, which tells the user.
     grid_->setFailureHandler([](const QString& path, const QString& reason) {
         ScopedErrorHandler handler(&OLEERROR);
+        // The server's error routine has told the user; the grid goes on with the next drawing.
         (void)guarded([&] { raiseError(ErrorRecord{QStringLiteral("DWGTHUMBNAIL"), 0, reason, path}); });
     });
     connect(grid_, &DwgThumbnailGrid::clicked, this, [this](int k) { OCXDWGCLICK(k); });
@@ -375,6 +376,8 @@ void wdlgDWGChoice::PBOK() {
             platform::Result<Variant> doc = acad->get(QStringLiteral("ActiveDocument"));
             if (doc)
                 if (platform::Result<AutomationClient> d = AutomationClient::fromVariant(doc.value()))
+                    // A CAD program that does not take the command has no drawing open to insert into; it
+                    // says nothing, as on the original.
                     (void)d->call(QStringLiteral("SendCommand"), command.value());
         }
         // The user goes on in the drawing: the CAD program's window comes up, found by the

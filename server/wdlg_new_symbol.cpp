@@ -144,6 +144,7 @@ platform::Status appendSymbol(dbObjVerw& t, const QString& key, const QString& t
     if (written && t.SaveRecord())
         return platform::Status();
     const QString reason = t.ErrorText();
+    // The refusal is what the caller shows; the refresh only drops the row that was not saved.
     (void)t.Refresh();
     return platform::Status::failure(reason);
 }
@@ -198,6 +199,8 @@ void wdlgNewSymbol::PBOK() {
         if (acad)
             if (platform::Result<Variant> doc = acad->get(QStringLiteral("ActiveDocument")))
                 if (platform::Result<AutomationClient> d = AutomationClient::fromVariant(doc.value()))
+                    // A CAD program that does not take the command has no drawing open to insert into; it
+                    // says nothing, as on the original.
                     (void)d->call(QStringLiteral("SendCommand"), command.value());
     }
     application_.REFRESHOBJLIST();

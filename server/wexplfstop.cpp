@@ -249,6 +249,8 @@ void WEXPLFSTOP::ACADCMD() {
             Result<Variant> doc = acad_.get(QStringLiteral("ActiveDocument"));
             if (doc)
                 if (Result<AutomationClient> d = AutomationClient::fromVariant(doc.value()))
+                    // A CAD program that does not take the command has no drawing open to insert into; it
+                    // says nothing, as on the original.
                     (void)d->call(QStringLiteral("SendCommand"), command.value());
             return;
         }
@@ -268,6 +270,7 @@ void WEXPLFSTOP::STARTOBJVERW() {
     QTreeWidgetItem* item = Tree()->SelectedItem();
     if (!item)
         return;
+    // Marovelion shows its own boxes where the catalogue cannot start; a program gone meanwhile has nothing to show.
     (void)marovelion->call(QStringLiteral("STARTOBJVW"), platform::gui::TreeView::ItemName(item));
     AUSBLENDEN();
     // Marovelion's application window comes forward through its VISIBLE.

@@ -77,6 +77,7 @@ void CreateTBDWT(const QString& directory) {
         for (const QChar c : path)
             if (c == QLatin1Char('"') || c.unicode() < 0x20) safe = false;
         if (!safe) continue;
+        // A template the CAD program does not take stays out of the drawing; the next one is tried all the same.
         (void)doc.call(QStringLiteral("SendCommand"), templateInsertCommand(path));
         (void)doc.call(QStringLiteral("SendCommand"), QStringLiteral("(command \"_erase\" \"_all\")  "));
     }

@@ -47,6 +47,7 @@ dbTBDM::dbTBDM()
                sharedWithOrder(QStringLiteral("TBDM"), QStringLiteral("UPPER(TB_USER)+UPPER(MODEL_NAME)"))) {}
 
 void dbTBDM::CreateDBF() {
+    // A table that could not be made fails to open just after, which says why.
     (void)platform::xbase::Table::create(native(fileName()), {{QStringLiteral("MODEL_ID"), 'N', 4, 0},
                                                               {QStringLiteral("MODEL_NAME"), 'C', kNameWidth, 0},
                                                               {QStringLiteral("TB_USER"), 'C', kNameWidth, 0}});

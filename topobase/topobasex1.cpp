@@ -40,10 +40,14 @@ public:
             return c.arg(i).isText() ? c.arg(i).text().toLongLong() : qint64(c.arg(i).number());
         };
         auto status = [](const platform::Status& s) { return Variant(qint64(s ? 1 : 0)); };
-        addMethod(QStringLiteral("OpenWithoutDialog"), [=, this](CallContext& c) -> Result<Variant> {
-            (void)store_.open(text(c, 0), text(c, 1), text(c, 2));
-            return Variant();
-        }, 3, 3);
+        addMethod(
+            QStringLiteral("OpenWithoutDialog"),
+            [=, this](CallContext& c) -> Result<Variant> {
+                // The control's way: no answer; IsOpen tells whether it opened, LastError why not.
+                (void)store_.open(text(c, 0), text(c, 1), text(c, 2));
+                return Variant();
+            },
+            3, 3);
         addMethod(
             QStringLiteral("IsOpen"),
             [this](CallContext&) -> Result<Variant> { return Variant(qint64(store_.isOpen() ? 1 : 0)); }, 0, 0);

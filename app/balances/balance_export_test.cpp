@@ -9,8 +9,11 @@
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/process_harness.h"
+#include "platform/testing/scoped_env.h"
+#include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -277,8 +280,10 @@ TEST_F(BalanceExport, EachPagePrintsItsRowsAndTheSumsPerCode) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         wdtaFlBilTable* page = w.Pages().at(static_cast<size_t>(n++));
         ASSERT_EQ(page->Kind(), c.kind);
-        std::unique_ptr<BalancePrint> print = BalancePrint::forTablePage(page, *page->Table(), c.kind);
-        ASSERT_TRUE(print->IsValid()) << print->ErrorText().toStdString();
+        auto made = BalancePrint::forTablePage(page, *page->Table(), c.kind);
+        ASSERT_TRUE(made.ok()) << made.message().toStdString();
+        std::unique_ptr<BalancePrint> print = std::move(made).value();
+        ASSERT_TRUE(print->IsValid()) << print->Report()->Loaded().message().toStdString();
         const QString table = print->PrintTable();
         const QString pdf = testing_env::scratchDir() + QStringLiteral("/print%1.pdf").arg(n);
         ASSERT_TRUE(print->PrintToPdf(pdf));
@@ -305,11 +310,11 @@ TEST_F(BalanceExport, APrintWhoseTableCannotGrowSaysWhy) {
     rlimit small = before;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::unique_ptr<BalancePrint> print = BalancePrint::forTablePage(page, *page->Table(), BalanceKind::Areas);
+    const auto print = BalancePrint::forTablePage(page, *page->Table(), BalanceKind::Areas);
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previous);
-    EXPECT_FALSE(print->IsValid());
-    EXPECT_FALSE(print->ErrorText().isEmpty());
+    EXPECT_FALSE(print.ok());
+    EXPECT_FALSE(print.message().isEmpty());
     EXPECT_EQ(page->Table()->RecNo(), 1u) << "the page's table back on its first row";
 }
 
@@ -317,18 +322,22 @@ TEST_F(BalanceExport, ACancelledPrintLeavesNothingBehind) {
     writeResultTable(dir_, "FL", "PLAN", 0, std::vector<ResultRow>(450, ResultRow{"01000", "Wohnen", 1, "X"}));
     wdtaFlBil w(nullptr, fl(), true);
     int calls = 0;
-    std::unique_ptr<BalancePrint> print =
+    // The print's directory lies in the temporary directory, one of the case's own here, and goes
+    // with the failed print.
+    const QString temporary = testing_env::freshDir(QStringLiteral("tmp"));
+    ASSERT_FALSE(temporary.isEmpty());
+    const testing_env::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temporary));
+    ASSERT_EQ(QDir(QDir::tempPath()).canonicalPath(), QDir(temporary).canonicalPath());
+    const auto print =
         BalancePrint::forTablePage(nullptr, *w.Server(), BalanceKind::Areas, [&calls](int done, int total) {
             EXPECT_EQ(total, 450);
             EXPECT_EQ(done, 200 * (calls + 1));
             return ++calls < 2;
         });
     EXPECT_EQ(calls, 2);
-    EXPECT_FALSE(print->IsValid());
-    EXPECT_EQ(print->ErrorText(), QStringLiteral("Der Druck wurde abgebrochen."));
-    const QString table = print->PrintTable();
-    print.reset();
-    EXPECT_FALSE(platform::fs::exists(table));
+    EXPECT_FALSE(print.ok());
+    EXPECT_EQ(print.message(), QStringLiteral("Der Druck wurde abgebrochen."));
+    EXPECT_EQ(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(w.Server()->RecNo(), 1u) << "the table is left on its first row";
 }
 
@@ -337,8 +346,8 @@ TEST_F(BalanceExport, TwoPrintsAtOnceUseTablesOfTheirOwn) {
     writeResultTable(dir_, "FL", "ANDERS", 0, {{"09000", "Wasser", 2, "B"}});
     wdtaFlBil one(nullptr, fl(), true);
     wdtaFlBil two(nullptr, dir_ + QStringLiteral("FL_ANDERS.DBF"), true);
-    std::unique_ptr<BalancePrint> p1 = BalancePrint::forTablePage(nullptr, *one.Server(), BalanceKind::Areas);
-    std::unique_ptr<BalancePrint> p2 = BalancePrint::forTablePage(nullptr, *two.Server(), BalanceKind::Areas);
+    std::unique_ptr<BalancePrint> p1 = BalancePrint::forTablePage(nullptr, *one.Server(), BalanceKind::Areas).value();
+    std::unique_ptr<BalancePrint> p2 = BalancePrint::forTablePage(nullptr, *two.Server(), BalanceKind::Areas).value();
     EXPECT_NE(p1->PrintTable(), p2->PrintTable());
     ASSERT_TRUE(p1->IsValid());
     ASSERT_TRUE(p2->IsValid());

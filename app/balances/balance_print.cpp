@@ -56,34 +56,31 @@ QString numberText(double v, int decimals) { return Str(Value::number(v, decimal
 
 }  // namespace
 
-std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServer& table, BalanceKind kind,
-                                                        const std::function<bool(int, int)>& progress) {
+platform::Result<std::unique_ptr<BalancePrint>> BalancePrint::forTablePage(
+    QWidget* owner, MyServer& table, BalanceKind kind, const std::function<bool(int, int)>& progress) {
     std::unique_ptr<BalancePrint> print(new BalancePrint);
     print->title_ = QString::fromUtf8(titleOf(kind));
     print->printFile_ = print->title_ + QStringLiteral(".prn");
     print->progress_ = QStringLiteral("Drucke ") + print->title_ + QStringLiteral("...");
     if (!print->dir_.isValid()) {
-        print->error_ = QStringLiteral("Das Druckverzeichnis kann nicht angelegt werden.");
-        return print;
+        return platform::Status::failure(QStringLiteral("Das Druckverzeichnis kann nicht angelegt werden."));
     }
     const QString dir = platform::fs::windowsPath(print->dir_.path()) + QLatin1Char('\\');
     const QString file = dir + QStringLiteral("FL_BI.DBF");
     print->table_ = file;
     if (platform::Status st = platform::xbase::Table::create(file, pagePrintStructure()); !st.ok()) {
-        print->error_ = st.message();
-        return print;
+        return platform::Status::failure(st.message());
     }
     {
         MyServer out(file, false);
         if (!out.Used()) {
-            print->error_ = out.ErrorText();
-            return print;
+            return platform::Status::failure(out.ErrorText());
         }
         const int pos = table.FieldPos(QStringLiteral("FLAECHE"));
         const int d = pos > 0 ? table.DbStruct()[static_cast<size_t>(pos - 1)].decimals : 0;
         const double divisor = kind == BalanceKind::Areas ? 10000.0 : kind == BalanceKind::Lengths ? 1000.0 : 0.0;
         // A value the print table refuses keeps the row from being saved: the print ends with
-        // the reason (ErrorText) rather than showing a row with a blank where the value was.
+        // the reason rather than showing a row with a blank where the value was.
         bool refused = false;
         auto put = [&out, &refused](const char* field, const QString& text) {
             if (!refused && !out.FieldPut(field, Value(text))) refused = true;
@@ -93,8 +90,7 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
         auto giveUp = [&](const QString& reason) {
             table.GoTop();
             table.ResetNotification();
-            print->error_ = reason;
-            return std::move(print);
+            return platform::Status::failure(reason);
         };
         // A row that cannot be added (a full disk) ends the print: the values meant for it
         // would otherwise go into the row before.
@@ -109,14 +105,12 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
         for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) {
             if (progress && ++done % 200 == 0 && !progress(done, total)) {
                 if (owner && !alive) {
-                    print->error_ = QStringLiteral("Das Fenster wurde geschlossen.");
-                    return print;
+                    return platform::Status::failure(QStringLiteral("Das Fenster wurde geschlossen."));
                 }
                 return giveUp(QStringLiteral("Der Druck wurde abgebrochen."));
             }
             if (owner && !alive) {
-                print->error_ = QStringLiteral("Das Fenster wurde geschlossen.");
-                return print;
+                return platform::Status::failure(QStringLiteral("Das Fenster wurde geschlossen."));
             }
             if (!appended()) return giveUp(out.ErrorText());
             put("CODE_NR", trimmed("CODE_NR"));
@@ -149,8 +143,7 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
         table.GoTop();
         table.ResetNotification();
         if (!out.Commit()) {
-            print->error_ = out.ErrorText();
-            return print;
+            return platform::Status::failure(out.ErrorText());
         }
         out.Close();
     }
@@ -160,21 +153,20 @@ std::unique_ptr<BalancePrint> BalancePrint::forTablePage(QWidget* owner, MyServe
     return print;
 }
 
-std::unique_ptr<BalancePrint> BalancePrint::forSchema(QWidget* owner, const QStringList& levelledLines) {
+platform::Result<std::unique_ptr<BalancePrint>> BalancePrint::forSchema(QWidget* owner,
+                                                                        const QStringList& levelledLines) {
     std::unique_ptr<BalancePrint> print(new BalancePrint);
     print->title_ = QStringLiteral("Flächenbilanz");
     print->printFile_ = QStringLiteral("Flächenbilanz.prn");
     print->progress_ = QStringLiteral("Drucke Flächenbilanz...");
     if (!print->dir_.isValid()) {
-        print->error_ = QStringLiteral("Das Druckverzeichnis kann nicht angelegt werden.");
-        return print;
+        return platform::Status::failure(QStringLiteral("Das Druckverzeichnis kann nicht angelegt werden."));
     }
     const QString dir = platform::fs::windowsPath(print->dir_.path()) + QLatin1Char('\\');
     const QString file = dir + QStringLiteral("FLPR.DBF");
     print->table_ = file;
     if (platform::Status st = platform::xbase::Table::create(file, {{QStringLiteral("F"), 'C', 250, 0}}); !st.ok()) {
-        print->error_ = st.message();
-        return print;
+        return platform::Status::failure(st.message());
     }
     {
         MyServer out(dir + QStringLiteral("FLPR"), false);
@@ -184,8 +176,7 @@ std::unique_ptr<BalancePrint> BalancePrint::forSchema(QWidget* owner, const QStr
         for (const QString& line : levelledLines)
             if (written) written = out.Append() && out.FieldPut("F", Value(line.left(250))) && out.SaveRecord();
         if (!written || !out.Commit()) {
-            print->error_ = out.ErrorText();
-            return print;
+            return platform::Status::failure(out.ErrorText());
         }
         out.Close();
     }

@@ -26,15 +26,15 @@ class BalancePrint {
 public:
     // A table page's print (the table is walked from its first row and left there). `progress`
     // is told the rows written of all; it answers false to cancel ("Der Druck wurde
-    // abgebrochen.", nothing left behind).
-    static std::unique_ptr<BalancePrint> forTablePage(QWidget* owner, MyServer& table, BalanceKind kind,
-                                                      const std::function<bool(int done, int total)>& progress = {});
+    // abgebrochen.", nothing left behind). A failure when the print table could not be made.
+    static platform::Result<std::unique_ptr<BalancePrint>> forTablePage(
+        QWidget* owner, MyServer& table, BalanceKind kind,
+        const std::function<bool(int done, int total)>& progress = {});
     // The schema page's print: each line (level - 1) tab characters, then its text.
-    static std::unique_ptr<BalancePrint> forSchema(QWidget* owner, const QStringList& levelledLines);
+    static platform::Result<std::unique_ptr<BalancePrint>> forSchema(QWidget* owner, const QStringList& levelledLines);
 
-    // False when the print table could not be made (ErrorText tells) or the layout is not valid.
+    // False when the layout is not valid (Report()->Loaded() tells why).
     bool IsValid() const { return report_ && report_->IsValid(); }
-    QString ErrorText() const { return error_.isEmpty() && report_ ? report_->ErrorText() : error_; }
     RpReport* Report() const { return report_.get(); }
     // The print table (Windows path); it goes with the print object.
     QString PrintTable() const { return table_; }
@@ -46,7 +46,6 @@ public:
 private:
     BalancePrint() = default;
     QTemporaryDir dir_;
-    QString error_;
     QString table_;
     QString title_, printFile_, progress_;
     std::unique_ptr<RpReport> report_;

@@ -27,6 +27,7 @@ int fieldWidth(MyServer& table, const QString& field) {
 // save it.
 Status dropped(MyServer& table) {
     const QString reason = table.ErrorText();
+    // The refusal is what the caller gets; the refresh only drops the buffer that was not saved.
     (void)table.Refresh();
     return Status::failure(reason);
 }

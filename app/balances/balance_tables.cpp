@@ -99,6 +99,7 @@ namespace {
 QString ensureTable(const QString& file, const Structure& structure) {
     QString path = file;
     if (platform::fs::extensionPart(path).isEmpty()) path += QStringLiteral(".DBF");
+    // A table that could not be made fails to open in the caller, which says why.
     if (!platform::fs::exists(path)) (void)platform::xbase::Table::create(path, structure);
     return path;
 }

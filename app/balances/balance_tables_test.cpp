@@ -101,10 +101,14 @@ TEST_F(ResultTables, RefusesTypesAndNamesThatAreNoResultTable) {
                  {"a*b", "FL"},  {"a?", "FL"}, {"x\ny", "FL"},  {"a|b", "ME"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "/" + c.type);
+        // The warning is the caller's to show (the project window's CreateDB).
         platform::gui::ModalScript script;
-        EXPECT_FALSE(CREATEOBJEKTDB(QString::fromUtf8(c.name), QStringLiteral("2"), QString::fromUtf8(c.type), dir_));
-        ASSERT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 1u);
-        EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!"));
+        const platform::Status created =
+            CREATEOBJEKTDB(QString::fromUtf8(c.name), QStringLiteral("2"), QString::fromUtf8(c.type), dir_);
+        EXPECT_FALSE(created.ok());
+        EXPECT_TRUE(created.message().startsWith(QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\n")))
+            << created.message().toStdString();
+        EXPECT_TRUE(script.requests().empty());
     }
     EXPECT_TRUE(QDir(native_).entryList(QDir::Files).isEmpty())
         << QDir(native_).entryList(QDir::Files).join(u',').toStdString();
@@ -147,10 +151,11 @@ TEST_F(ResultTables, AFailedCreationKeepsTheOldTable) {
             holder = std::move(held).value();
         }
         platform::gui::ModalScript script;
-        EXPECT_FALSE(CREATEOBJEKTDB(QStringLiteral("Plan"), QString::fromUtf8(c.decimals), QStringLiteral("FL"), dir_));
-        ASSERT_EQ(script.requests().size(), 1u);
+        const platform::Status created =
+            CREATEOBJEKTDB(QStringLiteral("Plan"), QString::fromUtf8(c.decimals), QStringLiteral("FL"), dir_);
+        EXPECT_TRUE(script.requests().empty());
         EXPECT_EQ(
-            script.requests()[0].text,
+            created.message(),
             QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\nBitte überprüfen Sie, ob Sie gerade die "
                            "Flächenbilanz\r\nzur aktuellen Zeichnung geöffnet haben,\r\ndie Datei ") +
                 dir_ +

@@ -2,6 +2,8 @@
 // enters, and the services the project window calls for a drawing's balance results.
 #pragma once
 
+#include "platform/base/result.h"
+
 #include <QString>
 
 #include <memory>
@@ -14,11 +16,15 @@ namespace marovelion {
 // The shell command EXTRASFLBIL.
 void RegisterBalances();
 
+// Caption of the warning of a CREATEOBJEKTDB that failed.
+inline constexpr char16_t kResultTableFailureCaption[] = u"Fehler beim Erzeugen der Sachdatenbank!";
+
 // Creates the balance result table directory + upper(trim(type)) + "_" + trim(name) + ".DBF"
 // (type FL, LI or ME; `decimals` the text of the area's decimals). An existing table of that
-// name is replaced only once the new one exists, so a failure keeps it. Shows its status line
-// and, on failure, the warning; answers whether the table now exists new.
-bool CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& type, const QString& directory);
+// name is replaced only once the new one exists, so a failure keeps it. Shows its status line;
+// a failure's text is the warning that the caller shows under kResultTableFailureCaption.
+platform::Status CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& type,
+                                const QString& directory);
 
 // Opens a balance result table (path without extension) with its tags CODE_NR and OBJ_ID
 // rebuilt, order CODE_NR selected; null when it cannot be opened.

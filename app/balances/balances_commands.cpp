@@ -26,6 +26,7 @@ void RegisterBalances() {
         auto* w = new wdtaFlBilDef(&s);
         s.AddChild(w)->show();
         w->show();
+        // Back to the drive and directory of the start: they were current a moment ago.
         (void)RESTOREWORKPATH();
     });
 }

@@ -159,8 +159,10 @@ TEST_F(BalancesProcess, RowsWrittenThroughAutomationShowTheirSumsExportAndPrint)
         EXPECT_TRUE(all.contains(QString::fromUtf8(c))) << c << "\n" << all.toStdString();
 
     // The print of the area page, read back with pdftotext.
-    std::unique_ptr<BalancePrint> print = BalancePrint::forTablePage(w, *w->Server(), BalanceKind::Areas);
-    ASSERT_TRUE(print->IsValid()) << print->ErrorText().toStdString();
+    auto made = BalancePrint::forTablePage(w, *w->Server(), BalanceKind::Areas);
+    ASSERT_TRUE(made.ok()) << made.message().toStdString();
+    std::unique_ptr<BalancePrint> print = std::move(made).value();
+    ASSERT_TRUE(print->IsValid()) << print->Report()->Loaded().message().toStdString();
     const QString pdf = testing_env::scratchDir() + QStringLiteral("/Flächenbilanz.pdf");
     ASSERT_TRUE(print->PrintToPdf(pdf));
     QProcess text;

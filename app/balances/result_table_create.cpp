@@ -6,7 +6,6 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/open_files.h"
 #include "platform/fs/path_map.h"
-#include "platform/gui/modal_seam.h"
 #include "platform/xbase/functions.h"
 
 #include <QCoreApplication>
@@ -42,8 +41,10 @@ Status removeNative(const QString& windowsPath) {
 Status replaceWithNewTable(const QString& base, int decimals) {
     const QString target = base + QStringLiteral(".DBF");
     const QString temporary = base + QStringLiteral("~%1.DBF").arg(::getpid());
+    // A leftover of an earlier run is replaced by the create below, which fails should it still be there.
     (void)removeNative(temporary);
     if (Status st = platform::xbase::Table::create(temporary, resultTableStructure(decimals)); !st.ok()) {
+        // The failure is what the caller gets; a temporary table left behind is replaced at the next run.
         (void)removeNative(temporary);
         return st;
     }
@@ -59,6 +60,7 @@ Status replaceWithNewTable(const QString& base, int decimals) {
             Result<std::unique_ptr<platform::xbase::Table>> readable = platform::xbase::Table::open(target);
             const Result<QString> native = platform::fs::nativePath(target);
             if (readable.ok() || (native.ok() && platform::fs::isHeldOpen(*native))) {
+                // The refusal is what the caller gets; a temporary table left behind is replaced at the next run.
                 (void)removeNative(temporary);
                 return Status::failure(held.message());
             }
@@ -66,7 +68,9 @@ Status replaceWithNewTable(const QString& base, int decimals) {
     }
     // The old index would describe rows that are gone; the next opening builds it anew.
     const QString index = base + QStringLiteral(".CDX");
+    // The failure is what the caller gets; a temporary table left behind is replaced at the next run.
     if (Status st = removeNative(index); !st.ok()) {
+        // A temporary table left behind is replaced at the next run.
         (void)removeNative(temporary);
         return st;
     }
@@ -74,9 +78,11 @@ Status replaceWithNewTable(const QString& base, int decimals) {
     const Result<QString> to = platform::fs::nativePath(target);
     if (!from.ok() || !to.ok() ||
         std::rename(QFile::encodeName(*from).constData(), QFile::encodeName(*to).constData()) != 0) {
+        // The failure is what the caller gets; a temporary table left behind is replaced at the next run.
         (void)removeNative(temporary);
         return Status::failure(QStringLiteral("%1 konnte nicht in %2 umbenannt werden.").arg(temporary, target));
     }
+    // The old table was only held, not written: its close has nothing to write back.
     if (old) (void)old->close();
     return {};
 }
@@ -95,24 +101,22 @@ Status createResultTable(const QString& name, const QString& decimals, const QSt
     return replaceWithNewTable(base, resultTableDecimals(decimals));
 }
 
-bool CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& type, const QString& directory) {
+Status CREATEOBJEKTDB(const QString& name, const QString& decimals, const QString& type, const QString& directory) {
     QString base = directory + platform::xbase::Upper(type).remove(QLatin1Char(' ')) + QLatin1Char('_') +
            platform::xbase::AllTrim(name);
     statusText(QStringLiteral("Ich erzeuge die Datenbank ") + base);
     const Status st = createResultTable(name, decimals, type, directory, &base);
-    if (st.ok()) return true;
-    platform::gui::WarningBox(nullptr, QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!"),
-                              QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\n"
-                                             "Bitte überprüfen Sie, ob Sie gerade die Flächenbilanz\r\n"
-                                             "zur aktuellen Zeichnung geöffnet haben,\r\n"
-                                             "die Datei ") +
-                                  base +
-                                  QStringLiteral(" mit einem\r\n"
-                                                 "anderen Datenbankprogramm bearbeiten oder\r\n"
-                                                 "keine Schreibrechte auf der Festplatte besitzen\r\n"
-                                                 "und exportieren Sie dann die Daten erneut.\r\n"
-                                                 "Die Daten sind inkonsistent!"));
-    return false;
+    if (st.ok()) return {};
+    return Status::failure(QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\n"
+                                          "Bitte überprüfen Sie, ob Sie gerade die Flächenbilanz\r\n"
+                                          "zur aktuellen Zeichnung geöffnet haben,\r\n"
+                                          "die Datei ") +
+                           base +
+                           QStringLiteral(" mit einem\r\n"
+                                          "anderen Datenbankprogramm bearbeiten oder\r\n"
+                                          "keine Schreibrechte auf der Festplatte besitzen\r\n"
+                                          "und exportieren Sie dann die Daten erneut.\r\n"
+                                          "Die Daten sind inkonsistent!"));
 }
 
 std::unique_ptr<MyServer> FLSERVER(const QString& fileWithoutExtension) {

@@ -1,6 +1,6 @@
 // Creating and opening a balance result table with the reason of a failure given back, for the
-// callers that tell it themselves (CREATEOBJEKTDB and FLSERVER in balances.h tell it in a box,
-// or not at all). The demo's sample project fills its area tables through these.
+// callers that tell it themselves (CREATEOBJEKTDB in balances.h gives back the text of its
+// warning, FLSERVER tells nothing). The demo's sample project fills its area tables through these.
 #pragma once
 
 #include "platform/base/result.h"

@@ -24,6 +24,7 @@ namespace {
 void setBalanceFlag(bool open) {
     MRV2000* app = MRV2000::instance();
     if (app && app->hasMember(QStringLiteral("LFLBILOPEN")))
+        // The flag is a member of our own application object, which takes a logical always.
         (void)app->dispatch(QStringLiteral("LFLBILOPEN"), platform::com::CallKind::Put, {platform::com::Variant(open)});
 }
 
@@ -68,6 +69,8 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
     if (platform::fs::exists(flTablePath)) {
         own_ = std::make_unique<MyServer>(flTablePath, true, false, QStringLiteral("DBFCDX"));
         if (own_->Used()) {
+            // The window shows what the table gives: a failure here shows as
+            // the table's error in the step that needs it.
             (void)own_->SetOrder(QStringLiteral("CODE_NR"));
             (void)own_->GoTop();
             if (own_->RecCount() > 0) {
@@ -93,6 +96,7 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
         if (!platform::fs::exists(path)) continue;
         auto table = std::make_unique<MyServer>(path, true, false, QStringLiteral("DBFCDX"));
         if (!table->Used() || table->RecCount() == 0) continue;
+        // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
         (void)table->SetOrder(QStringLiteral("CODE_NR"));
         (void)table->GoTop();
         MyServer* raw = table.get();
@@ -145,6 +149,7 @@ std::vector<wdtaFlBilTable*> wdtaFlBil::Pages() const {
 void wdtaFlBil::ButtonClick(QWidget* control) {
     if (control != oDCCHKZOOM) return;
     Class_HKCU reg;
+    // Only the box's setting for the next time: a registry that takes no write leaves the last one.
     (void)reg.WriteString(balanceSettingsKey(), QStringLiteral("QuickZoom"),
                           CHKZOOM() ? QStringLiteral("1") : QStringLiteral("0"));
     for (wdtaFlBilTable* page : Pages()) page->CHKPBZEIGEN();

@@ -137,11 +137,13 @@ wdtaFlBilDef_Gen::wdtaFlBilDef_Gen(QWidget* owner) : MyDataWindow(owner, QString
 wdtaFlBilDef::wdtaFlBilDef(QWidget* owner) : wdtaFlBilDef_Gen(owner) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     schemas_ = std::make_unique<dbFlBil>();
+    // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
     (void)schemas_->SetOrder(QStringLiteral("FlBilN"));
     elements_ = std::make_unique<dbFlBilDef>();
     const QString profile = GetCurrentProfile();
     if (!profile.isEmpty()) {
         designations_ = std::make_unique<MyServer>(profile);
+        // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
         if (designations_->Used()) (void)designations_->SetFilter(QStringLiteral("FLAECHE = 1"));
     }
     oCCPBAPPEND->hide();
@@ -169,6 +171,7 @@ void wdtaFlBilDef::Closing() {
 }
 
 void wdtaFlBilDef::closeTables() {
+    // The lock is ours to let go; it goes with the table's close in any case.
     if (schemas_ && lockedRow_) (void)schemas_->Unlock(lockedRow_);
     lockedRow_ = 0;
     for (MyServer* t :
@@ -215,6 +218,7 @@ void wdtaFlBilDef::FILLSCHEMATA() {
     const int at = oDCCMBSCHEMA->findText(RTrim(schemas_->FieldGet("NAME").textValue()));
     oDCCMBSCHEMA->setCurrentIndex(at >= 0 ? at : 0);
     building_ = false;
+    // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
     if (at < 0 && oDCCMBSCHEMA->count() > 0) (void)schemas_->SeekExact(Value(Upper(oDCCMBSCHEMA->itemText(0))));
     BUILDTREEVIEWITEMS();
 }
@@ -222,6 +226,7 @@ void wdtaFlBilDef::FILLSCHEMATA() {
 void wdtaFlBilDef::showSchema(int schema) {
     const std::uint32_t row = schema > 0 ? schemas_->RecNo() : 0;
     if (lockedRow_ && lockedRow_ != row) {
+        // The lock is ours to let go; it goes with the table's close in any case.
         (void)schemas_->Unlock(lockedRow_);
         lockedRow_ = 0;
     }
@@ -311,6 +316,7 @@ bool wdtaFlBilDef::deleteRow(MyServer& table) {
     const std::uint32_t recno = table.RecNo();
     if (!table.RLock(recno)) return false;
     const bool done = table.EmptyRecord() && table.Delete() && table.Commit();
+    // The deletion's result is what counts: the lock is ours to let go.
     (void)table.Unlock(recno);
     return done;
 }
@@ -348,6 +354,7 @@ void wdtaFlBilDef::PBNEU() {
 
 void wdtaFlBilDef::LISTBOXSELECT() {
     if (building_) return;
+    // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
     (void)schemas_->SeekExact(Value(Upper(oDCCMBSCHEMA->currentText())));
     building_ = true;
     oDCTRVSCHEMA->DeleteAll();
@@ -461,6 +468,7 @@ void wdtaFlBilDef::DELETEELEM() {
 void wdtaFlBilDef::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
     if (!item || !item->parent() || artOf(item) != 1) return;  // the root, groups: expand or collapse only
     if (!lockSchema()) return;
+    // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
     (void)elements_->SetOrder(QStringLiteral("CODE"));
     const QString parentKey = platform::gui::TreeView::ItemName(item->parent());
     const QString code = item->data(0, kCodeRole).toString();
@@ -487,12 +495,14 @@ void wdtaFlBilDef::PBLOESCHEN() {
         // The elements first: a row another holds locked stays (hidden in no schema list).
         for (const Row& r : elementsOf(*elements_, number)) {
             elements_->GoTo(r.recno);
+            // A row another holds locked stays, in no schema's list.
             (void)deleteRow(*elements_);
         }
         schemas_->GoTo(schemaRow_);
         schemas_->EmptyRecord();
         schemas_->Delete();
         schemas_->Commit();
+        // The lock is ours to let go; it goes with the table's close in any case.
         (void)schemas_->Unlock(lockedRow_);
         lockedRow_ = 0;
     }

@@ -86,6 +86,7 @@ SchemaView schemaView(MyServer& areas, MyServer& elements, int schemaNumber) {
             byName.emplace(key(e.name), e);
         }
     }
+    // The caller's order and position back; the walk above has read what it needed.
     if (!savedOrder.isEmpty()) (void)elements.SetOrder(savedOrder);
     (void)elements.GoTop();
 
@@ -303,6 +304,7 @@ bool wdtaFlBilSchema::ChooseSchema(const QString& name) {
 
 void wdtaFlBilSchema::ListBoxSelect() {
     if (schemas_->Used()) {
+        // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
         (void)schemas_->SetOrder(QStringLiteral("FlBiln"));
         // Not found: the pointer stands at the end, and no schema has the number read there.
         (void)schemas_->SeekExact(Value(Upper(oDCCMBSCHEMA->currentText())));
@@ -323,12 +325,12 @@ QStringList wdtaFlBilSchema::PrintTableLines() const {
 }
 
 void wdtaFlBilSchema::PBDRUCKEN() {
-    std::unique_ptr<BalancePrint> print = BalancePrint::forSchema(this, PrintTableLines());
-    if (!print->ErrorText().isEmpty() && !print->Report()) {
+    platform::Result<std::unique_ptr<BalancePrint>> print = BalancePrint::forSchema(this, PrintTableLines());
+    if (!print.ok()) {
         platform::gui::ModalSeam::instance().beep(0);
         return;
     }
-    if (print->IsValid()) print->Preview();
+    if (print.value()->IsValid()) print.value()->Preview();
 }
 
 }  // namespace marovelion

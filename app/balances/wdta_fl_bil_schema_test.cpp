@@ -231,8 +231,10 @@ TEST_F(SchemaPage, PrintAndWorksheetListTheSchemaDepthFirst) {
     writeResultTable(dir_, "FL", "PLAN", 1, {{"01000", "Wohnbau", 100, "A1"}, {"02000", "Grün", 30, "B1"}});
     wdtaFlBil w(nullptr, fl(), true);
     wdtaFlBilSchema* page = w.SchemaPage();
-    std::unique_ptr<BalancePrint> print = BalancePrint::forSchema(page, page->PrintTableLines());
-    ASSERT_TRUE(print->IsValid()) << print->ErrorText().toStdString();
+    auto made = BalancePrint::forSchema(page, page->PrintTableLines());
+    ASSERT_TRUE(made.ok()) << made.message().toStdString();
+    std::unique_ptr<BalancePrint> print = std::move(made).value();
+    ASSERT_TRUE(print->IsValid()) << print->Report()->Loaded().message().toStdString();
     {
         MyServer flpr(print->PrintTable(), true, true);
         ASSERT_TRUE(flpr.Used());

@@ -266,7 +266,7 @@ void wdtaFlBilTable::PBDRUCKEN() {
                             QStringLiteral("&Abbrechen"), 0, 100, this));
     dialog->setWindowTitle(QStringLiteral("Drucken"));
     dialog->setMinimumDuration(500);
-    std::unique_ptr<BalancePrint> print =
+    platform::Result<std::unique_ptr<BalancePrint>> print =
         BalancePrint::forTablePage(this, *table_, kind_, [&dialog](int done, int total) {
             if (!dialog) return false;
             dialog->setValue(total > 0 ? done * 100 / total : 100);
@@ -275,7 +275,9 @@ void wdtaFlBilTable::PBDRUCKEN() {
         });
     if (!self) return;
     delete dialog.data();
-    if (print->IsValid()) print->Preview();
+    // A print table that could not be made is not told, as an invalid layout is not: the
+    // preview just does not come.
+    if (print.ok() && print.value()->IsValid()) print.value()->Preview();
 }
 
 void wdtaFlBilTable::PBZEIGEN() { showObjectInCad(chosen_); }

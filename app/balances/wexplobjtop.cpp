@@ -73,6 +73,7 @@ void WEXPLOBJTOP::INITDATA(const QString& directory, const QString& drawingName)
         }
         const QString group = QString::fromLatin1(t.group);
         bold(tree->AddItem(QStringLiteral("KVNTROOT"), group, QString::fromUtf8(t.text), QString(), t.image, t.image));
+        // Natural order: setting no order cannot fail on an open table.
         (void)table.SetOrder(0);
         table.GoTop();
         table.SuspendNotification();

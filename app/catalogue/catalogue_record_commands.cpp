@@ -57,6 +57,7 @@ void CatalogueRecordCommands::WRITETOTB(wdtaObjVerw& window) {
 void CatalogueRecordCommands::PBHELP(wdtaObjVerw& window) {
     HtmlHelpViewer help(&window, QStringLiteral("marov5_mv.chm"), gcSYSPath, QString(), QStringLiteral("MainHTML"),
                         QStringLiteral("SmallWin"));
+    // The help viewer says itself when it cannot show the page.
     (void)help.DISPLAYTOPIC(QStringLiteral("3D_Auto.htm"));
 }
 
@@ -147,6 +148,7 @@ bool CatalogueRecordCommands::saveAndTell(wdtaObjVerw& window, bool markUserChan
     return saved;
 }
 
+// saveAndTell tells the user of a failure itself.
 void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) { (void)saveAndTell(window, false, TreeFollows::Rebuild); }
 
 // --- New, copy ------------------------------------------------------------------------------

@@ -80,6 +80,7 @@ platform::Status moveTable(const QString& from, const QString& to) {
         const platform::Status s = platform::fs::renameFile(source, target);
         if (!s.ok()) {
             for (const QString& done : moved)
+                // Names that were the table's own a moment ago: putting them back fails only with the directory gone.
                 (void)platform::fs::renameFile(to + done.mid(from.size()), done);
             return s;
         }
@@ -111,6 +112,7 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
     }
     const auto dropBuilding = [&] {
         for (const QString& f : tableFiles(building, false))
+            // A name of our own that is never opened: what stays makes no clash, the next update builds anew.
             (void)platform::fs::deleteFile(f);
     };
     {
@@ -149,6 +151,7 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
     if (swapped.ok()) {
         swapped = moveTable(building, file);
         if (!swapped.ok())
+            // Names that were the profile's own a moment ago: putting it back fails only with the directory gone.
             (void)moveTable(kept, file);
     }
     if (hold.ok())
@@ -159,6 +162,7 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         return std::make_unique<MyServer>(file, true, false, QStringLiteral("DBFCDX"));
     }
     for (const QString& f : tableFiles(kept, false))
+        // The old table under a name of our own is never opened: what stays only takes room.
         (void)platform::fs::deleteFile(f);
     return std::make_unique<MyServer>(file, false, false, QStringLiteral("DBFCDX"));
 }
@@ -281,6 +285,7 @@ platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress) {
     codes.Close();
     profiles.Close();
     if (platform::fs::exists(QStringLiteral("TMP.NTX")))
+        // A scratch index of the update, never opened again.
         (void)platform::fs::deleteFile(QStringLiteral("TMP.NTX"));
     return {};
 }
@@ -299,8 +304,11 @@ void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
                                       QStringLiteral("\r\nDas Update wird beim nächsten Programmstart wiederholt."));
         return;
     }
+    // A marker that stays runs the update once more at the next start, which changes nothing
+    // the first one did.
     (void)platform::fs::deleteFile(QStringLiteral("UPDATE.INI"));
-    (void)WriteReorgRequest();
+    if (const platform::Status asked = WriteReorgRequest(); !asked.ok())
+        LOGGING(QStringLiteral("Update der Objektdatenbanken: ") + asked.message());
 }
 
 Value ADIFF(const Value& first, const Value& second) {

@@ -118,6 +118,22 @@ TEST_F(ObjectDbUpdate, AMasterThatCannotBeOpenedKeepsTheMarkerAndSaysSo) {
     }
 }
 
+// An update whose request for the index rebuild cannot be written says so in the log.
+TEST_F(ObjectDbUpdate, ARebuildRequestThatCannotBeWrittenIsLogged) {
+    touch("UPDATE.INI");
+    ASSERT_TRUE(QDir().mkpath(dir_ + "/REORG.TXT"));  // in the way as root too
+    gcComputerName = QStringLiteral("PRUEF");
+    OpenProgramLog(true);
+    UpdateProgress silent;
+    CHKUPDATEOBJEKTDBS(&silent);
+    CloseProgramLog();
+    EXPECT_FALSE(QFile::exists(dir_ + "/UPDATE.INI"));
+    const QString log = QString::fromUtf8(bytes("PRUEF.LOG"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Update der Objektdatenbanken: Die Datei ") + WorkDir() +
+                             QStringLiteral("REORG.TXT konnte nicht geschrieben werden")))
+        << log.toStdString();
+}
+
 TEST_F(ObjectDbUpdate, TheMarkerMergesTheMasterIntoEveryProfileOnce) {
     touch("UPDATE.INI");
     struct Recorder : UpdateProgress {

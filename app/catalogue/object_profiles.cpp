@@ -47,8 +47,10 @@ bool tableNamedByRow(dbObjProf& list, const QString& base) {
     const bool named =
         list.Locate([&base](MyServer& s) { return s.FieldGetTrim("DATEI").compare(base, Qt::CaseInsensitive) == 0; });
     if (atEnd)
+        // The list's position back as it was; the search above has read what it needed.
         (void)list.GoBottom(), (void)list.Skip(1);
     else
+        // The list's position back as it was; the search above has read what it needed.
         (void)list.GoTo(at);
     return named;
 }
@@ -108,6 +110,7 @@ Status storeCurrentProfile(const QString& name) {
     if (!ini->WriteString(kSystem, kProfil, name)) return Status::failure(failed);
     Class_HKCU hkcu;
     if (hkcu.WriteString(kRegistryRoot, kCurrentProfile, name) != 0) {
+        // The failure above is what the caller shows; the settings file takes back what it took a moment ago.
         (void)ini->WriteString(kSystem, kProfil, before);
         return Status::failure(failed);
     }
@@ -138,6 +141,7 @@ Result<QString> appendRow(dbObjProf& list, const QString& dataDir, const QString
                         list.FieldPut("INFO", info) && list.FieldPut("DATEI", base);
         if (!ok) {
             const QString why = list.ErrorText();
+            // The refusal is what the caller gets; the refresh only drops the row that was not saved.
             (void)list.Refresh();
             return Result<QString>::failure(why.isEmpty() ? full : why);
         }
@@ -156,6 +160,7 @@ Status copyTable(const QString& sourcePath, const QString& dataDir, const QStrin
         return Status::failure(QStringLiteral("Die Datei %1 enthält keinen Objektkatalog.").arg(sourcePath));
     const QString temp = temporaryBase();
     const auto discard = [&] {
+        // A temporary name of our own: what stays is never opened and makes no name clash.
         for (const char* ext : kTableExtensions) (void)platform::fs::deleteFile(dataDir + temp + QLatin1String(ext));
     };
     if (!table.CopyDB(dataDir + temp + QStringLiteral(".DBF"))) {
@@ -175,6 +180,7 @@ Status copyTable(const QString& sourcePath, const QString& dataDir, const QStrin
     if (!platform::fs::renameFile(dataDir + temp + QStringLiteral(".DBF"),
                                   dataDir + targetBase + QStringLiteral(".DBF"))) {
         discard();
+        // A memo without its table is never opened; the failure above is what the caller shows.
         (void)platform::fs::deleteFile(dataDir + targetBase + QStringLiteral(".FPT"));
         return Status::failure(failed);
     }
@@ -191,6 +197,7 @@ bool tableHeldOpen(const QString& dataDir, const QString& base) {
 
 void eraseTable(const QString& dataDir, const QString& base) {
     if (!isGeneratedTableName(base) || base.compare(QStringLiteral("KVNT0000"), Qt::CaseInsensitive) == 0) return;
+    // A file another holds stays; no row names the table any more, so it is never opened.
     for (const char* ext : kTableExtensions) (void)platform::fs::deleteFile(dataDir + base + QLatin1String(ext));
 }
 

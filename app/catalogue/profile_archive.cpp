@@ -88,6 +88,7 @@ Status exportProfileTableCopy(const QString& dataDir, const QString& base, const
     const QString temp =
         directory + QStringLiteral("~KVEXP%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const auto discard = [&] {
+        // Temporary names of our own: what stays is never read and makes no name clash.
         (void)platform::fs::deleteFile(temp + QStringLiteral(".OED"));
         (void)platform::fs::deleteFile(temp + QStringLiteral(".FPT"));
     };

@@ -23,6 +23,7 @@ WDTAFESTSETZ::WDTAFESTSETZ(MYSHELLWINDOW& shell, CommandSink sink)
     // A master table without OBJ_ID has nothing to show in the drawing: the command is offered
     // greyed, and its tooltip says why.
     if (!HasObjectIds()) {
+        // The item is the window's own menu's, which is there.
         (void)Menu().DisableItem(kShowElementsItem);
         for (QAction* a : ToolBar()->actions())
             if (a->objectName() == QString::number(kShowElementsItem)) {
@@ -66,6 +67,7 @@ WDTAFESTSETZ& WDTAFESTSETZ::VIEWAS(DataView view) {
 
 bool WDTAFESTSETZ::QUERYCLOSE() {
     if (!saveCurrentRow()) return false;
+    // The row was saved above: the locks are ours to let go.
     (void)Server().Unlock(0);
     locked_ = 0;
     return true;
@@ -101,12 +103,14 @@ bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
 void WDTAFESTSETZ::Closing() {
     if (!closed_) {
         closed_ = true;
+        // A row that cannot be saved says so in its own box; the window closes all the same.
         (void)QUERYCLOSE();
     }
     KVDATAWINDOW::Closing();
 }
 
 void openDesignationTable(MYSHELLWINDOW& shell) {
+    // The data directory was made current at the start; a failure shows when the table does not open.
     if (!gcDBKPath.isEmpty()) (void)platform::fs::setCurrentDirectory(gcDBKPath);
     auto* w = new WDTAFESTSETZ(shell);
     w->VIEWAS(DataView::Browse);

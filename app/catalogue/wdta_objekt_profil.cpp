@@ -58,6 +58,7 @@ private:
 class KeepCurrentDirectory {
 public:
     KeepCurrentDirectory() : saved_(platform::fs::currentDirectory()) {}
+    // Back to the directory that was current a moment ago: it fails only when that has just been removed.
     ~KeepCurrentDirectory() { (void)platform::fs::setCurrentDirectory(saved_); }
 
 private:
@@ -239,7 +240,9 @@ void WDTAOBJEKTPROFIL::ListBoxClick() { PBAKTUELL(); }
 void WDTAOBJEKTPROFIL::REFRESHVIEW() {
     const std::uint32_t kept = list_->RecNo();
     fillList();
+    // The row that was current, or the standard profile where it is gone: the list shows where it stands.
     (void)list_->GoTo(kept);
+    // Where the standard profile is gone too, the list shows no row chosen.
     if (list_->EoF() || list_->Deleted()) (void)profiles::locateByName(*list_, QStringLiteral("Standard"));
     showInfoOfCurrentRow();
     if (!list_->EoF()) selectItem(list_->FieldGet("PNAME").textValue());
@@ -274,10 +277,12 @@ void WDTAOBJEKTPROFIL::PBNEU() {
     if (base.isEmpty()) return;
     const QString name = list_->FieldGetTrim("PNAME");
     const QString dataDir = profiles::dataDirectory();
+    // A copy that fails leaves no table of the new name, which the check below reports as not made.
     (void)profiles::copyTable(source, dataDir, base);
     if (fileExists(dataDir + base + QStringLiteral(".DBF")) && list_->SaveRecord() && list_->Commit()) {
         status(name + QStringLiteral(" wurde aus ") + source + QStringLiteral(" erzeugt!"));
     } else {
+        // The status text tells; the refresh only drops the row that was not saved.
         (void)list_->Refresh();
         profiles::eraseTable(dataDir, base);
         status(name + QStringLiteral(" nicht erzeugt!"));
@@ -298,16 +303,19 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
     const QString name = builtIn ? oldName : dialog.PROFILNAME();
     // An empty name matches every row, so it is always taken.
     if (name.trimmed().isEmpty() || (profiles::locateByName(*list_, name) && list_->RecNo() != kept)) {
+        // Back on the row the dialog was opened for; the box tells why nothing changes.
         (void)list_->GoTo(kept);
         WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"),
                    QStringLiteral("Der Name '") + name.trimmed() + QStringLiteral("' ist bereits vergeben!"));
         return;
     }
+    // Back on the row the dialog was opened for: a record number read a moment ago.
     (void)list_->GoTo(kept);
     const bool wasCurrent = oldName == currentName_;
     if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) || !list_->SaveRecord() ||
         !list_->Commit()) {
         const QString why = list_->ErrorText();
+        // The box tells why; the refresh only drops the change that was not saved.
         (void)list_->Refresh();
         WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"), why);
         return;
@@ -319,6 +327,7 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
         oDCFTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:") + kLineBreak + currentName_);
     }
     fillList();
+    // The row that was current; the list shows where it stands.
     (void)list_->GoTo(kept);
     showInfoOfCurrentRow();
     selectItem(list_->FieldGet("PNAME").textValue());
@@ -351,9 +360,12 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
     if (profiles::locateByName(*list_, item) && list_->RLock()) {
         const QString base = list_->FieldGetTrim("DATEI");
         const bool deleted = list_->Delete() && list_->Commit();
+        // The deletion's result decides what follows: the lock is ours to let go.
         (void)list_->Unlock();
         if (deleted && !profiles::tableNamedByRow(*list_, base)) profiles::eraseTable(profiles::dataDirectory(), base);
     }
+    // The buttons that change a row save it themselves: this save of the current row has nothing of the
+    // user's to lose.
     (void)list_->SaveRecord();
     fillList();
     if (profiles::locateByName(*list_, QStringLiteral("Standard"))) {
@@ -385,6 +397,7 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
     // The server finds the current profile itself from the stored settings; none running and
     // none to start is no error.
     auto server = platform::com::createInstance(QStringLiteral("KVFSServ.Application"));
+    // The designation server finds the current profile itself at its next start should this call not reach it.
     if (server.ok()) (void)server->call(QStringLiteral("OPENSERVER"), GetCurrentProfile());
     oCCPBOK->setEnabled(true);
 }
@@ -481,6 +494,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     if (imported && fileExists(dataDir + base + QStringLiteral(".DBF")) && list_->SaveRecord() && list_->Commit()) {
         status(base + QStringLiteral(" wurde erzeugt!"));
     } else {
+        // The box and the status text tell; the refresh only drops the row that was not saved.
         (void)list_->Refresh();
         if (imported) profiles::eraseTable(dataDir, base);
         status(base + QStringLiteral(" nicht erzeugt!"));

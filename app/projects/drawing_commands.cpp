@@ -94,6 +94,7 @@ QString openDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirec
                 link.ACADCMD(drawing_texts::zoomExtents());
                 link.ACADCMD(drawing_texts::global());
             } else {
+                // The CAD program's errors go to its error handler, which retries and then gives up without a message.
                 (void)link.ACADOPEN(file, QString());
             }
             link.ACADSHOW();

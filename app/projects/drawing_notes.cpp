@@ -47,6 +47,7 @@ QString DrawingNotes::emptyScope() { return QString(18, QLatin1Char('X')); }
 
 void DrawingNotes::setScope(const QString& top, const QString& bottom) {
     scope_ = std::pair{top, bottom};
+    // A scope the register refuses shows as an empty list; what it held is untouched.
     (void)register_.SetScope(Value::text(top), Value::text(bottom));
 }
 
@@ -94,6 +95,7 @@ Status DrawingNotes::registerFiles(double projectNumber, const QList<MyDirEntry>
         }
         if (!result) break;
     }
+    // The result above is what counts: the locks are ours to let go, and the scope only narrows the list again.
     (void)register_.Unlock();
     if (scope_) (void)register_.SetScope(Value::text(scope_->first), Value::text(scope_->second));
     return result;
@@ -133,6 +135,7 @@ Status DrawingNotes::saveNote(std::uint32_t record, const QString& readBefore, c
     if (stored != readBefore && stored != edited && !stored.trimmed().isEmpty())
         text = stored + QStringLiteral("\r\n") + edited;
     const bool saved = register_.FieldPut(QStringLiteral("ZINFO"), Value::text(text)) && register_.SaveRecord();
+    // The save's result below is what counts: the lock is ours to let go.
     (void)register_.Unlock(record);
     return saved ? Status() : Status::failure(registerFailure(register_));
 }

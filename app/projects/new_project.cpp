@@ -61,9 +61,9 @@ Result<qint64> addProject(PM_DB& table, const NewProject& project, bool* nameTak
         if (nameTaken) *nameTaken = true;
         return Result<qint64>::failure(free.message());
     }
-    QString reason;
-    const qint64 number = nextProjectNumber(&reason);
-    if (number <= 0) return Result<qint64>::failure(reason);
+    const Result<qint64> taken = nextProjectNumber();
+    if (auto f = taken.failure()) return *f;
+    const qint64 number = *taken;
     if (!table.Append()) return Result<qint64>::failure(table.ErrorText());
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     const QDate today = QDate::currentDate();
@@ -84,12 +84,16 @@ Result<qint64> addProject(PM_DB& table, const NewProject& project, bool* nameTak
     for (const auto& [field, value] : values) {
         if (table.FieldPut(field, value)) continue;
         const QString reason = table.ErrorText();
+        // The refusal is what the caller shows; the delete is all the clean-up that is left to try.
         (void)table.Delete();
         return Result<qint64>::failure(reason);
     }
+    // A project keeps its paths whether their directories could be made or not, so the wizard does not show it.
     (void)MAKEPROJEKTPATHS(paths);
     if (!table.Commit()) {
         const QString failure = table.ErrorText();
+        // The commit's failure is what the caller shows; the clean-up of
+        // the row it left is all that can still be tried.
         (void)table.Delete();
         (void)table.Commit();
         return Result<qint64>::failure(failure);

@@ -109,6 +109,7 @@ void PM_TAB::PB_BEARBEITEN() {
     // Only a file of the page's directory is handed on, and only one that is there.
     const platform::Result<QString> file = fileInDirectory(PFAD(), name);
     if (!file || !platform::fs::isFile(*file)) return;
+    // As with the Windows shell's open, a file the desktop has no program for opens nothing and says nothing.
     (void)DesktopOpen(spelledPath(PFAD(), name.trimmed()), PFAD().trimmed());
 }
 

@@ -41,31 +41,32 @@ OpenOptions projectOptions(bool shared, bool readOnly) {
 
 // A new project number from the counter key "P_NR": the application's counter object when
 // the start-up opened it, else the counter table of the current directory.
-qint64 takeProjectNumber(const dbAutoInc::LowestFree& lowest, QString* reason) {
-    const auto failed = [&](const QString& why) {
-        if (reason)
-            *reason = why.isEmpty() ? QStringLiteral("Die Zählertabelle gibt keine neue Projektnummer her.") : why;
-        return qint64{0};
+platform::Result<qint64> takeProjectNumber(const dbAutoInc::LowestFree& lowest) {
+    const auto failed = [](const QString& why) {
+        return platform::Status::failure(
+            why.isEmpty() ? QStringLiteral("Die Zählertabelle gibt keine neue Projektnummer her.") : why);
     };
     if (DBZAEHLER && DBZAEHLER->Used()) {
         const qint64 id = DBZAEHLER->NewID(kProjectCounterKey, lowest);
-        return id > 0 ? id : failed(DBZAEHLER->ErrorText());
+        if (id <= 0) return failed(DBZAEHLER->ErrorText());
+        return id;
     }
     std::unique_ptr<dbAutoInc> counters = OpenCounterTable();
     if (!counters || !counters->Used() || !SeedProjectCounter(*counters))
         return failed(counters ? counters->ErrorText() : QString());
     const qint64 id = counters->NewID(kProjectCounterKey, lowest);
-    return id > 0 ? id : failed(counters->ErrorText());
+    if (id <= 0) return failed(counters->ErrorText());
+    return id;
 }
 
 }  // namespace
 
-qint64 nextProjectNumber(QString* reason) {
-    return takeProjectNumber([] { return lowestFreeProjectNumber(); }, reason);
+platform::Result<qint64> nextProjectNumber() {
+    return takeProjectNumber([] { return lowestFreeProjectNumber(); });
 }
 
-qint64 nextProjectNumberFrom(qint64 lowestFree, QString* reason) {
-    return takeProjectNumber([lowestFree] { return platform::Result<qint64>(lowestFree); }, reason);
+platform::Result<qint64> nextProjectNumberFrom(qint64 lowestFree) {
+    return takeProjectNumber([lowestFree] { return platform::Result<qint64>(lowestFree); });
 }
 
 namespace {
@@ -131,6 +132,7 @@ void carryOldRecords(MyServer& target) {
     auto old = platform::xbase::Table::open(*oldPath, o);
     if (!old.ok()) return;
     platform::xbase::Table& source = **old;
+    // Natural order: setting no order cannot fail on a table just opened.
     (void)source.setOrder(0);
     const platform::xbase::Structure fields = projectStructure();
     // The new register is ours alone while it is filled: the numbers a new one must stay above
@@ -148,7 +150,14 @@ void carryOldRecords(MyServer& target) {
             if (f.name == u"P_NR") {
                 auto kept = source.fieldGet(f.name);
                 const qint64 number = kept.ok() && kept->isNumber() ? static_cast<qint64>(kept->numberValue()) : 0;
-                v = Value(number > 0 ? number : nextProjectNumberFrom(lowestFree));
+                const platform::Result<qint64> fresh =
+                    number > 0 ? platform::Result<qint64>(number) : nextProjectNumberFrom(lowestFree);
+                if (!fresh.ok()) {
+                    // The row is carried over without a number rather than not at all.
+                    LOGGING(QStringLiteral("PROJEKTE: %1 nicht übernommen: %2").arg(f.name, fresh.message()));
+                    continue;
+                }
+                v = Value(*fresh);
             } else {
                 const QString from = f.name == u"P_NAME" && source.fieldPos(QStringLiteral("NAME")) > 0
                                          ? QStringLiteral("NAME")
@@ -165,6 +174,7 @@ void carryOldRecords(MyServer& target) {
         }
         target.SaveRecord();
     }
+    // The old table was only read: its close has nothing to write back.
     (void)source.close();
 }
 
@@ -350,6 +360,7 @@ ProjectRegisterCheck checkProjectRegister() {
                             .arg(shown, opened.message());
         return result;
     }
+    // The table was only read: its close has nothing to write back.
     (void)(*opened)->close();
     result.present = true;
     return result;

@@ -198,11 +198,11 @@ bool findProject(MyServer& table, const QString& name, qint64 number);
 // A new project number from the counter key "P_NR" (the application's counter object, else
 // the counter table of the current directory); one no earlier call answered, in any process
 // sharing the data directory, and above every P_NR of the register of the current directory,
-// read under the counter's lock. 0 when none could be taken (`reason` then tells why).
-qint64 nextProjectNumber(QString* reason = nullptr);
+// read under the counter's lock. A failure when none could be taken.
+platform::Result<qint64> nextProjectNumber();
 // The same, with the lowest free number given by the caller instead of read from the register:
 // for the conversion, which holds the new register exclusively while it fills it.
-qint64 nextProjectNumberFrom(qint64 lowestFree, QString* reason = nullptr);
+platform::Result<qint64> nextProjectNumberFrom(qint64 lowestFree);
 
 // The project names of the register, as stored without trailing blanks, in name order.
 QStringList ProjectNames();

@@ -2,6 +2,7 @@
 // carrying over of older tables, and finding a project by its whole name.
 #include "app/projects/project_table.h"
 
+#include "app/core/common/program_log.h"
 #include "app/core/startup/counter_table.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
@@ -586,17 +587,39 @@ TEST_F(ProjectTable, ANewNumberIsAboveTheRegistersHighestWhateverTheCounterSays)
         }
         if (c.counter > 0) putCounterBack(data.dataDir(), c.counter);
         const qint64 expected = std::max<qint64>(1008, c.counter);
-        EXPECT_EQ(nextProjectNumber(), expected);
-        EXPECT_EQ(nextProjectNumber(), expected + 1);
+        EXPECT_EQ(nextProjectNumber().valueOr(0), expected);
+        EXPECT_EQ(nextProjectNumber().valueOr(0), expected + 1);
     }
 }
 
 // A register that cannot be read gives no number: nothing can say which are free.
 TEST_F(ProjectTable, NoNumberIsTakenWhileTheRegisterCannotBeRead) {
     ASSERT_TRUE(testing_env::writeFile(file(QStringLiteral("PROJEKTE.DBF")), QByteArray(10, 'x')));
-    QString reason;
-    EXPECT_EQ(nextProjectNumber(&reason), 0);
-    EXPECT_TRUE(reason.contains(QStringLiteral("kann nicht gelesen werden"))) << reason.toStdString();
+    const platform::Result<qint64> number = nextProjectNumber();
+    EXPECT_FALSE(number.ok());
+    EXPECT_TRUE(number.message().contains(QStringLiteral("kann nicht gelesen werden")))
+        << number.message().toStdString();
+}
+
+// A row the conversion can give no number (the counter table is damaged) is carried over
+// without one, and the log says why.
+TEST_F(ProjectTable, ARowTheCounterGivesNoNumberIsCarriedOverAndLogged) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1005, QStringLiteral("Nord")}, {0, QStringLiteral("Ohne")}});
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("PROJEKTE.FPT"))));
+    QFile::remove(file(QStringLiteral("AUTOINC.CDX")));
+    ASSERT_TRUE(testing_env::writeFile(file(QStringLiteral("AUTOINC.DBF")), QByteArray(10, 'x')));
+    gcComputerName = QStringLiteral("PRUEF");
+    OpenProgramLog(true);
+    ASSERT_TRUE(CHKPROJEKTDB());
+    CloseProgramLog();
+    const auto rows = records();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0].numberValue(), 1005);
+    EXPECT_EQ(rows[1][1].textValue().trimmed(), QStringLiteral("Ohne"));
+    QFile log(file(QStringLiteral("PRUEF.LOG")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("PROJEKTE: P_NR nicht übernommen: ")));
 }
 
 // One of the creators of the test below; skipped unless started by it.

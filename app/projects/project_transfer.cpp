@@ -280,7 +280,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
             rollBack();
             return refuse(ImportRefusal::Other, QStringLiteral("Der Vorgang wurde abgebrochen."));
         }
-        const qint64 number = nextProjectNumber();
+        const qint64 number = nextProjectNumber().valueOr(0);
         bool ok = number > 0 && registerTable.Append();
         if (ok) appended.push_back(registerTable.RecNo());
         ok = ok && registerTable.FieldPut(QStringLiteral("P_NR"), Value(double(number)));

@@ -32,7 +32,7 @@ protected:
         windowsOut = platform::fs::windowsPath(outDir) + QStringLiteral("\\");
     }
     void add(const QString& name, const QString& info, const QString& dir) {
-        ASSERT_TRUE(marovelion::testing::addProject(static_cast<int>(nextProjectNumber()), name, info, dir));
+        ASSERT_TRUE(marovelion::testing::addProject(static_cast<int>(nextProjectNumber().valueOr(0)), name, info, dir));
     }
     void remove(const QString& name) { ASSERT_TRUE(marovelion::testing::deleteProject(name)); }
     // name -> {number, memo} of every visible project.

@@ -93,7 +93,11 @@ QString WDTAPM::CREATEDB(const QString& name, const QString& decimals, const QSt
     // again what it held.
     const QString previous = resultTable_ && resultTable_->Used() ? resultTable_->FullPath() : QString();
     closeResultTable();
-    if (!CREATEOBJEKTDB(name, decimals, type, resultDirectory())) {
+    if (const platform::Status created = CREATEOBJEKTDB(name, decimals, type, resultDirectory()); !created.ok()) {
+        // The box's loop may serve a request that closes this window.
+        const QPointer<WDTAPM> self(this);
+        platform::gui::WarningBox(nullptr, QString::fromUtf16(kResultTableFailureCaption), created.message());
+        if (!self) return QStringLiteral("0");
         if (!previous.isEmpty()) {
             QString again = previous;
             if (again.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive)) again.chop(4);

@@ -315,7 +315,11 @@ TEST_F(ResultTableTest, AFailedCreationKeepsTheOldTable) {
     std::unique_ptr<MyServer> reader = FLSERVER(attributes + QStringLiteral("FL_Plan1"));
     ASSERT_TRUE(reader && reader->Used());
     EXPECT_EQ(text("CREATEDB", {"Plan1", "2", "FL"}), QStringLiteral("0"));
-    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox)[0].caption,
+              QStringLiteral("Fehler beim Erzeugen der Sachdatenbank!"));
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox)[0].text.startsWith(
+        QStringLiteral("Ich kann die Sachdatenbank nicht erzeugen.\r\n")));
     EXPECT_EQ(rows(QStringLiteral("FL_Plan1")), (std::vector<std::tuple<QString, QString, int>>{{"1010", "O1", 0}}));
     EXPECT_EQ(text("GOTOPDB"), QStringLiteral("1"));
     EXPECT_EQ(text("GETHANDLE"), QStringLiteral("O1"));

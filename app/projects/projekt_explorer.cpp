@@ -649,6 +649,7 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
             }
         }
     }
+    // Back to the directory that was current a moment ago: it fails only when that has just been removed.
     (void)platform::fs::setCurrentDirectory(savedDir);
 }
 
@@ -682,6 +683,7 @@ void PROJEKTEXPLORER::IMPORTPROJECTS() {
         progress.close();
         if (!result.ok()) seam.messageBox(this, kImportCaption, result.message, MB_OK | MB_ICONEXCLAMATION);
     }
+    // Back to the directory that was current a moment ago: it fails only when that has just been removed.
     (void)platform::fs::setCurrentDirectory(savedDir);
     if (!self) return;
     // The import may have changed the table's index: the tree needs the name order again.

@@ -17,6 +17,7 @@ OpenOptions createIfMissing(const QString& file, const Structure& structure,
                             const platform::xbase::OrderDefinition& order) {
     if (!platform::fs::exists(file)) {
         if (auto path = platform::fs::nativePath(file); path.ok())
+            // A table that could not be made fails to open just below, which says why.
             (void)platform::xbase::Table::create(*path, structure);
     }
     OpenOptions options;

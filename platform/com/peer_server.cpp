@@ -290,6 +290,7 @@ struct PeerServer::Connection : std::enable_shared_from_this<PeerServer::Connect
         // thread does not go to sleep in between (see brief_spin.h). The call is then served by
         // the event loop, as any other: what the last call left to the loop (a window closed
         // and deleted later, a queued signal) is done before the next one sees the objects.
+        // Only a wait: whether the next request came or not, the loop reads the socket as before.
         if (serveRead() && !reportedClosed) (void)spinUntilReadable(socket);
     }
 

@@ -143,6 +143,7 @@ qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
             if (lowest) {
                 platform::Result<qint64> floor = lowest();
                 if (!floor.ok()) {
+                    // The failure of the floor is what the caller gets; the row lock is ours to let go.
                     (void)t.unlock(rec);
                     fail(floor.status());
                     return 0;
@@ -164,6 +165,7 @@ qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
         clearError();
         const bool foundNow = SeekExact(Value(wanted));
         if (foundNow || !LastStatus().ok()) {
+            // What the seek found (or why it failed) is what counts; the locks are ours to let go.
             (void)t.unlockAll();
             if (!foundNow) return 0;
             continue;
@@ -172,6 +174,7 @@ qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
         if (lowest) {
             platform::Result<qint64> floor = lowest();
             if (!floor.ok()) {
+                // The failure of the floor is what the caller gets; the locks are ours to let go.
                 (void)t.unlockAll();
                 fail(floor.status());
                 return 0;

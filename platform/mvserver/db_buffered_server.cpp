@@ -58,6 +58,7 @@ platform::xbase::FieldInfo fieldInfoOf(const platform::xbase::FieldDef& f) {
 dbBufferedServer::dbBufferedServer() : d_(std::make_unique<State>()) {}
 
 dbBufferedServer::~dbBufferedServer() {
+    // A destructor cannot report: code that needs the close's outcome calls Close() first.
     if (d_->table) (void)Close();
 }
 
@@ -132,11 +133,13 @@ Status dbBufferedServer::writeBuffer() {
         if (autoLocked) st = t->unlock(autoLocked);  // writes the record first
     } else if (s.pendingAppend) {
         // The blank record is already in the file: it must not stay as a half row.
+        // The write's failure is what the caller gets; what of the clean-up fails leaves a blank row at worst.
         (void)t->goTo(autoLocked);
         (void)t->deleteRecord();
         (void)t->unlock(autoLocked);
     } else if (autoLocked) {
         // Leave the stored record as it was: re-read it and let go of the lock.
+        // The write's failure is what the caller gets; the re-read and the unlock only tidy up after it.
         (void)t->goTo(autoLocked);
         (void)t->unlock(autoLocked);
     }

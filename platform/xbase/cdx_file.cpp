@@ -19,6 +19,7 @@ using byte_order::writeLe32;
 CdxFile::CdxFile(std::unique_ptr<Impl> d) : d_(std::move(d)) {}
 
 CdxFile::~CdxFile() {
+    // A destructor cannot report: whoever needs the write-back's outcome flushes or closes first.
     if (d_ && !d_->readOnly) (void)d_->writeBack();
 }
 

@@ -25,6 +25,7 @@ DbfFileIo::DbfFileIo(int fd, QString path, bool exclusive)
         recent_.resize(kSets);
         return;
     }
+    // A map that cannot grow leaves reads to the file itself, which gives the same bytes.
     if (!exclusive_) (void)remap();
 }
 
@@ -39,6 +40,7 @@ bool DbfFileIo::reserveArena() {
     void* m = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) return false;
     // A small file fills a few slots: huge pages would only cost it memory.
+    // Only a hint: without huge pages the mapping works the same.
     if (diskSize_ >= kHugePagesFrom) (void)::madvise(m, length, MADV_HUGEPAGE);
     arena_ = static_cast<char*>(m);
     return true;
@@ -152,6 +154,7 @@ Status DbfFileIo::read(std::int64_t offset, char* out, std::int64_t length, std:
         // while exclusive) go to the file before a read reaches them.
         if (!pending_.isEmpty() && offset + length > pendingStart_)
             if (Status st = flush(); !st.ok()) return st;
+        // A map that cannot grow leaves the read to the file itself, which gives the same bytes.
         if (offset + length > mapLength_) (void)remap();
         *got = std::clamp<std::int64_t>(mapLength_ - offset, 0, length);
         if (*got > 0) std::memcpy(out, map_ + offset, static_cast<size_t>(*got));

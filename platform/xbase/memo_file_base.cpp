@@ -54,6 +54,7 @@ Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
         if (auto failed = st.failure()) return *failed;
         return static_cast<std::uint32_t>(next);
     }();
+    // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
     (void)unlockRange(fd_, lock_scheme::kMemoHeaderByte, 1);
     return result;
 }

@@ -44,6 +44,7 @@ char* mapSlab(std::size_t length) {
     if (aligned > start) ::munmap(m, aligned - start);
     const std::size_t tail = kSlabUnit - (aligned - start);
     if (tail) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+    // Only a hint: without huge pages the slab works the same.
     (void)::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
     return reinterpret_cast<char*>(aligned);
 }

@@ -108,6 +108,7 @@ Status Table::Impl::doClose() {
     }
     // Everything written: the slot in the writers' journal says so.
     if (result.ok() && !readOnly) result = noteInFlight(0);
+    // The close's result is the writes' above; the locks go with the descriptor in any case.
     (void)releaseAll();
     cursor.reset();
     tags.clear();
@@ -123,6 +124,7 @@ Status Table::Impl::doClose() {
 // ---------------------------------------------------------------------------------------------
 
 Table::Table(std::unique_ptr<Impl> d) : d_(std::move(d)) {}
+// A destructor cannot report: code that needs the close's outcome calls close() first.
 Table::~Table() { (void)d_->doClose(); }
 Status Table::close() { return d_->doClose(); }
 
@@ -224,6 +226,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     if (auto failed = headerFree.failure()) return *failed;
     if (*headerFree) {
         st = t.reconcileCount();
+        // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
         if (t.needsLocks()) (void)unlockRange(t.fd, lock_scheme::kHeaderByte, 1);
     } else {
         const bool wasShared = t.shared;
@@ -264,6 +267,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
             // may hold it for another engine's reasons.
             Result<bool> others = wantOrders ? t.othersHaveTableOpen() : Result<bool>(true);
             if (!others.ok() || *others) {
+                // Letting go of a read lock cannot lose anything; the open's own result is what counts.
                 if (readLocked) (void)t.unlockIndex(false);
                 if (auto failed = others.failure()) return *failed;
                 if (!wantOrders) return R::failure(f.message());
@@ -276,6 +280,7 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
         }
     }
     if (!t.indexFiles.empty()) st = t.loadTags();
+    // Letting go of a read lock cannot lose anything; the open's own result is what counts.
     if (readLocked) (void)t.unlockIndex(false);
     if (!t.indexFiles.empty()) {
         if (st.ok()) st = t.repairIndexes();

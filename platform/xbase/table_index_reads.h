@@ -38,6 +38,7 @@ inline auto Table::Impl::readIndexes(F&& op) -> decltype(op()) {
     Status st = lockIndex(false);
     if (auto failed = st.failure()) return *failed;
     auto result = op();
+    // Letting go of a read lock cannot lose anything; the read's result is what counts.
     (void)unlockIndex(false);
     return result;
 }

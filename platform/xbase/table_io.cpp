@@ -81,6 +81,7 @@ Status Table::Impl::flush() {
         if (!st.ok()) return st;
         st = noteInFlight(!shared ? CdxFile::kEveryTag : appended ? recno | CdxFile::kAppendedRecord : recno);
         if (!st.ok()) {
+            // The journal's failure is what the caller gets; the lock is ours to let go.
             (void)unlockIndex(true);
             return st;
         }
@@ -91,6 +92,7 @@ Status Table::Impl::flush() {
         Status st = file->write(recordOffset(recno), buffer);
         if (st.ok() && last) st = file->write(recordOffset(recno + 1), "\x1A", 1);
         if (!st.ok()) {
+            // The write's failure is what the caller gets; the lock is ours to let go.
             if (locked) (void)unlockIndex(true);
             return st;
         }

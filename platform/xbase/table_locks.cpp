@@ -23,6 +23,7 @@ Status Table::Impl::lockHeader() {
 
 void Table::Impl::unlockHeader() {
     if (!needsLocks() || fileLock) return;
+    // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
     (void)unlockRange(fd, lock_scheme::kHeaderByte, 1);
 }
 
@@ -54,12 +55,14 @@ Status Table::Impl::lockIndex(bool write) {
     for (IndexFile& f : indexFiles) {
         Result<bool> changed = f.cdx->changedOnDisk();
         if (!changed.ok()) {
+            // The failure to read the index is what the caller gets; the lock byte is ours to let go.
             (void)unlockRange(fd, kIndexLockByte, 1);
             return changed.status();
         }
         if (*changed) {
             Status st = f.cdx->invalidate();
             if (!st.ok()) {
+                // The failure to reread the index is what the caller gets; the lock byte is ours to let go.
                 (void)unlockRange(fd, kIndexLockByte, 1);
                 return st;
             }
@@ -72,9 +75,11 @@ Status Table::Impl::lockIndex(bool write) {
     if (cutOff && !readOnly) {
         if (write) {
             Status st = repairCutOffWrites();
+            // The repair's failure is what the caller gets; the lock is ours to let go.
             if (!st.ok()) (void)unlockIndex(true);
             return st;
         }
+        // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
         (void)unlockRange(fd, kIndexLockByte, 1);
         Status st = lockIndex(true);
         if (st.ok()) st = unlockIndex(true);
@@ -92,6 +97,7 @@ Status Table::Impl::unlockIndex(bool write) {
             Status st = f.cdx->flush();
             if (!st.ok() && result.ok()) result = st;
         }
+    // The flushes' result is what counts; an unlock of a byte we hold fails only on a closed descriptor.
     (void)unlockRange(fd, kIndexLockByte, 1);
     return result;
 }
@@ -104,6 +110,7 @@ Status Table::Impl::releaseAll() {
         if (!st.ok()) return st;
         fileLock = false;
     }
+    // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
     for (std::uint32_t r : lockedRecords) (void)unlockRange(fd, lock_scheme::recordByte(r), 1);
     lockedRecords.clear();
     return Status::success();

@@ -227,6 +227,7 @@ Status Table::verifyIndexes() {
         });
         if (result.ok()) result = failure;
     }
+    // Letting go of a read lock cannot lose anything; the result above is what counts.
     (void)t.unlockIndex(false);
     return result;
 }

@@ -225,6 +225,7 @@ Status Table::Impl::discardAppended(std::uint32_t r) {
     Result<QByteArray> image = readRecord(r);
     Status st = image.status();
     if (st.ok() && !recordDeleted(image->constData())) st = file->write(recordOffset(r), "*", 1);
+    // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
     if (!held) (void)unlockRange(fd, lock_scheme::recordByte(r), 1);
     if (st.ok() && r == recno && !atEof && !dirty) st = load(r);
     return st;
@@ -269,6 +270,7 @@ Status Table::Impl::repairIndexes() {
     }
     repairing.clear();
     if (needsLocks())
+        // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
         for (int i : dead) (void)unlockRange(fd, lock_scheme::writerSlotByte(i), 1);
     return st;
 }

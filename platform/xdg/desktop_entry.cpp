@@ -41,6 +41,7 @@ QString errorText(GError* error) {
 // Runs in the started child before its program: the working directory, unless the entry named
 // its own (GIO has changed to that one already). chdir is safe between fork and exec.
 void enterDirectory(gpointer directory) {
+    // Between fork and exec nothing can be reported: a directory that is gone leaves the program where it was started.
     if (directory) (void)::chdir(static_cast<const char*>(directory));
 }
 

@@ -93,6 +93,8 @@ bool MRV2000::REGISTERCOMPONENT() {
 void MRV2000::UNREGISTERCOMPONENT() {
     removeAutomationServerEntries(serverEntries(fullName_));
     for (const ComponentRegistration& c : componentRegistrations())
+        // Unregistering goes on with the other components; what stays is
+        // found again and replaced at the next registration.
         if (c.remove) (void)c.remove();
 }
 

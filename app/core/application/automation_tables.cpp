@@ -4,6 +4,7 @@
 #include "app/core/startup/data_dictionary.h"
 #include "lib/str_arr.h"
 #include "platform/com/xbase_variant.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
@@ -23,6 +24,12 @@ int leadingNumber(const QString& text) {
     while (i < text.size() && text[i].isDigit() && n < 100000)
         n = n * 10 + text[i++].digitValue();
     return n;
+}
+
+// The dictionary's members leave their warnings to the member the client called.
+void warnWithoutDictionary() {
+    if (const platform::Status s = DictionaryAvailable(); !s.ok())
+        platform::gui::WarningBox(nullptr, QString::fromUtf16(kDictionaryMissingCaption), s.message());
 }
 
 }  // namespace
@@ -266,6 +273,7 @@ void MYCOMDBSERVER::addMembers() {
         if (!optionalText(c.arg(1), QStringLiteral("DBFCDX"), &driver))
             return c.argumentTypeError(1, QStringLiteral("Text"));
         if (!optionalText(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
+        warnWithoutDictionary();
         return Variant(CREATEFROMDIC(c.arg(0).text(), driver, dictionary));
     }, 1, 3);
     addMethod(QStringLiteral("GETNEWFIELDS"), [](Call c) -> R {
@@ -283,10 +291,15 @@ void MYCOMDBSERVER::addMembers() {
             return c.argumentTypeError(1, QStringLiteral("Text"));
         if (!optionalText(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
         bool added = false;
-        return Variant(CHKSTRUCFROMDIC(c.arg(0).text(), driver, dictionary, &added));
+        warnWithoutDictionary();
+        const Result<bool> inLine = CHKSTRUCFROMDIC(c.arg(0).text(), driver, dictionary, &added);
+        if (!inLine.ok())
+            platform::gui::WarningBox(nullptr, QString::fromUtf16(kStructureCheckCaption), inLine.message());
+        return Variant(inLine.valueOr(false));
     }, 1, 4);
     addMethod(QStringLiteral("CHKINDEXFROMDIC"), [this](Call c) -> R {
         if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
+        warnWithoutDictionary();
         return Variant(CHKINDEXFROMDIC(*this, c.arg(0).text()));
     }, 1, 1);
 

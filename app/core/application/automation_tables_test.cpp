@@ -1,7 +1,9 @@
-#include "app/core/application/application.h"
 #include "app/core/application/automation_tables.h"
+#include "app/core/application/application.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/com/bus_internal.h"
+#include "platform/fs/open_files.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -10,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 
@@ -156,6 +159,33 @@ TEST_F(TableObjectTest, TheDictionaryMembersReachTheDictionary) {
     EXPECT_EQ(call(checked, "FIELDGETTRIM", {"NEU"}).text(), "neu");
     EXPECT_TRUE(call(checked, "CHKINDEXFROMDIC", {"ORT"}).logical());
     EXPECT_TRUE(call(checked, "SETORDER", {"NAME"}).logical());
+}
+
+// The dictionary gives its warnings back; the member the client called shows them, once each.
+TEST_F(TableObjectTest, TheDictionaryMembersShowTheWarningsOfTheDictionary) {
+    EXPECT_TRUE(call(app_.get(), "CREATEDB", {"ORT.DBF", "NAME-C-10-0"}).integer());
+    AutomationObject* t = openT();
+    ASSERT_NE(t, nullptr);
+    {
+        // The memo-less ORT gains fields; another holder of its DBF makes the copy back fail.
+        const platform::fs::OpenFileRegistration held(QFileInfo(data_.dataDir() + "/ORT.DBF").canonicalFilePath());
+        platform::gui::ModalScript script;
+        EXPECT_FALSE(call(t, "CHKSTRUCFROMDIC", {"ORT"}).logical());
+        ASSERT_EQ(script.requests().size(), 1u);
+        EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Datenprüfung"));
+        EXPECT_EQ(script.requests()[0].text, QStringLiteral("Ich konnte die Datei ORT nicht aktualisieren!"));
+    }
+    ASSERT_TRUE(QFile::remove(data_.dataDir() + "/DATABASE.DBF"));
+    for (const char* member : {"CREATEFROMDIC", "CHKSTRUCFROMDIC", "CHKINDEXFROMDIC"}) {
+        platform::gui::ModalScript script;
+        EXPECT_FALSE(call(t, member, {"ORT"}).logical()) << member;
+        ASSERT_EQ(script.requests().size(), 1u) << member;
+        EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Dateninkonsistenz")) << member;
+        EXPECT_EQ(script.requests()[0].text,
+                  QStringLiteral(
+                      "Ich konnte die Datenbanken nicht initialisieren!\nBitte installieren Sie das Programm neu!"))
+            << member;
+    }
 }
 
 TEST_F(TableObjectTest, CloseReleasesTheObject) {

@@ -60,15 +60,14 @@ QMap<QString, QMap<QString, QString>> readIni(const QByteArray& bytes) {
 
 }  // namespace
 
-bool ReadReportLayout(const QString& nativePath, RpLayout* layout, QString* error) {
+platform::Result<RpLayout> ReadReportLayout(const QString& nativePath) {
     QFile file(nativePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Die Druckvorlage %1 fehlt").arg(nativePath);
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return platform::Status::failure(QStringLiteral("Die Druckvorlage %1 fehlt").arg(nativePath));
     const auto ini = readIni(file.readAll());
     const auto report = ini.value(QStringLiteral("report"));
-    *layout = {};
+    RpLayout read;
+    RpLayout* layout = &read;
     layout->title = report.value(QStringLiteral("title"));
     layout->subtitle = report.value(QStringLiteral("subtitle"));
     layout->table = report.value(QStringLiteral("table"));
@@ -87,17 +86,13 @@ bool ReadReportLayout(const QString& nativePath, RpLayout* layout, QString* erro
         column.widthMm = ok && width > 0 ? width : 30;
         const QString align = c.value(QStringLiteral("align")).toLower();
         column.align = align == u"right" ? Qt::AlignRight : align == u"center" ? Qt::AlignHCenter : Qt::AlignLeft;
-        if (column.field.isEmpty()) {
-            *error = QStringLiteral("Spalte %1 der Druckvorlage nennt kein Feld").arg(n);
-            return false;
-        }
+        if (column.field.isEmpty())
+            return platform::Status::failure(QStringLiteral("Spalte %1 der Druckvorlage nennt kein Feld").arg(n));
         layout->columns.push_back(column);
     }
-    if (layout->table.isEmpty() || layout->columns.empty()) {
-        *error = QStringLiteral("Die Druckvorlage nennt keine Tabelle oder keine Spalten");
-        return false;
-    }
-    return true;
+    if (layout->table.isEmpty() || layout->columns.empty())
+        return platform::Status::failure(QStringLiteral("Die Druckvorlage nennt keine Tabelle oder keine Spalten"));
+    return read;
 }
 
 struct RpReport::Impl {
@@ -105,43 +100,31 @@ struct RpReport::Impl {
     QString dataDirectory;
     std::vector<RpTableBinding> bindings;
     RpLayout layout;
-    QString error;
+    platform::Status loaded;
     bool valid = false;
     std::unique_ptr<platform::xbase::Table> table;
 
-    bool openTable() {
+    platform::Status openTable() {
         const RpTableBinding* binding = nullptr;
         for (const auto& b : bindings)
             if (b.alias.compare(layout.table, Qt::CaseInsensitive) == 0)
                 binding = &b;
-        if (!binding) {
-            error = QStringLiteral("Die Tabelle %1 ist nicht gebunden").arg(layout.table);
-            return false;
-        }
+        if (!binding)
+            return platform::Status::failure(QStringLiteral("Die Tabelle %1 ist nicht gebunden").arg(layout.table));
         platform::xbase::OpenOptions options;
         options.readOnly = true;
         auto opened = platform::xbase::Table::open(dataDirectory + binding->table, options);
-        if (!opened.ok()) {
-            error = opened.message();
-            return false;
-        }
+        if (auto f = opened.failure()) return *f;
         table = std::move(opened).value();
         for (const RpColumn& c : layout.columns)
-            if (table->fieldPos(c.field) == 0) {
-                error = QStringLiteral("Das Feld %1 fehlt in %2").arg(c.field, binding->table);
-                return false;
-            }
+            if (table->fieldPos(c.field) == 0)
+                return platform::Status::failure(
+                    QStringLiteral("Das Feld %1 fehlt in %2").arg(c.field, binding->table));
         if (!layout.order.isEmpty())
-            if (auto s = table->setOrder(layout.order); !s.ok()) {
-                error = s.message();
-                return false;
-            }
+            if (auto f = table->setOrder(layout.order).failure()) return *f;
         if (!layout.filter.isEmpty())
-            if (auto s = table->setFilter(layout.filter); !s.ok()) {
-                error = s.message();
-                return false;
-            }
-        return true;
+            if (auto f = table->setFilter(layout.filter).failure()) return *f;
+        return {};
     }
 
     std::vector<QStringList> rows() const {
@@ -238,19 +221,24 @@ RpReport::RpReport(QWidget* owner, const QString& layoutFile, const QString& dat
     impl_->dataDirectory = dataDirectory;
     impl_->bindings = std::move(bindings);
     const auto native = platform::fs::nativePath(layoutFile);
-    if (!native.ok()) {
-        impl_->error = native.message();
+    if (auto f = native.failure()) {
+        impl_->loaded = *f;
         return;
     }
-    if (!ReadReportLayout(native.value(), &impl_->layout, &impl_->error))
+    platform::Result<RpLayout> layout = ReadReportLayout(native.value());
+    if (auto f = layout.failure()) {
+        impl_->loaded = *f;
         return;
-    impl_->valid = impl_->openTable();
+    }
+    impl_->layout = std::move(layout).value();
+    impl_->loaded = impl_->openTable();
+    impl_->valid = impl_->loaded.ok();
 }
 
 RpReport::~RpReport() = default;
 
 bool RpReport::IsValid() const { return impl_->valid; }
-QString RpReport::ErrorText() const { return impl_->error; }
+const platform::Status& RpReport::Loaded() const { return impl_->loaded; }
 const RpLayout& RpReport::Layout() const { return impl_->layout; }
 std::vector<QStringList> RpReport::Rows() const { return impl_->rows(); }
 
@@ -259,6 +247,7 @@ int RpReport::Render(QPaintDevice* device, const std::function<void()>& newPage,
 }
 
 void RpReport::Close() {
+    // The table was opened read-only: its close has nothing to write back that could fail.
     if (impl_->table)
         (void)impl_->table->close();
     impl_->table.reset();

@@ -11,6 +11,8 @@
 // every column's field exists in that table.
 #pragma once
 
+#include "platform/base/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -55,7 +57,9 @@ public:
     ~RpReport();
 
     bool IsValid() const;
-    QString ErrorText() const;
+    // How reading the layout and opening its table went: the German reason when the report
+    // is not valid. IsValid() answers it, until Close().
+    const platform::Status& Loaded() const;
     const RpLayout& Layout() const;
 
     // Shows the print preview (caption `caption`) from which the user prints or saves; the
@@ -80,6 +84,6 @@ private:
 };
 
 // Reads a layout file (native path).
-bool ReadReportLayout(const QString& nativePath, RpLayout* layout, QString* error);
+platform::Result<RpLayout> ReadReportLayout(const QString& nativePath);
 
 }  // namespace marovelion

@@ -90,9 +90,11 @@ TEST_F(ReportWriter, ValidityOfLayoutsAndBindings) {
         QFile::remove(dir_ + QStringLiteral("/test.rpt"));
         const QString file = c.text.isEmpty() ? winDir_ + QStringLiteral("test.rpt") : layout(c.text);
         RpReport report(nullptr, file, winDir_, bindings());
-        EXPECT_EQ(report.IsValid(), c.valid) << report.ErrorText().toStdString();
+        EXPECT_EQ(report.IsValid(), c.valid) << report.Loaded().message().toStdString();
+        EXPECT_EQ(report.Loaded().ok(), c.valid);
         if (!c.valid) {
-            EXPECT_TRUE(report.ErrorText().contains(QString::fromUtf8(c.error))) << report.ErrorText().toStdString();
+            EXPECT_TRUE(report.Loaded().message().contains(QString::fromUtf8(c.error)))
+                << report.Loaded().message().toStdString();
             // An invalid report prints nothing.
             EXPECT_FALSE(report.PrintToPdf(dir_ + QStringLiteral("/invalid.pdf"), QStringLiteral("X")));
         }
@@ -103,7 +105,7 @@ TEST_F(ReportWriter, ValidityOfLayoutsAndBindings) {
 
 TEST_F(ReportWriter, RowsFollowTheOrderAndTheFilter) {
     RpReport report(nullptr, layout(kGoodLayout), winDir_, bindings());
-    ASSERT_TRUE(report.IsValid()) << report.ErrorText().toStdString();
+    ASSERT_TRUE(report.IsValid()) << report.Loaded().message().toStdString();
     ASSERT_EQ(report.Layout().columns.size(), 2u);
     EXPECT_EQ(report.Layout().columns[1].heading, u"type");  // the field when no heading is given
     EXPECT_EQ(report.Layout().columns[1].align, Qt::AlignHCenter);
@@ -136,7 +138,7 @@ TEST_F(ReportWriter, PreviewRunsThroughTheModalSeamWithCaptionAndTitle) {
 // a page break between two pages where they do not, and nothing for a report that is not valid.
 TEST_F(ReportWriter, RenderDrawsEveryPageWithABreakBetweenTwo) {
     RpReport report(nullptr, layout(kGoodLayout), winDir_, bindings());
-    ASSERT_TRUE(report.IsValid()) << report.ErrorText().toStdString();
+    ASSERT_TRUE(report.IsValid()) << report.Loaded().message().toStdString();
     // 72 dots an inch: a point is a pixel. An A4 page holds the three rows; one 200 points high
     // holds one row a page below the heading.
     const auto page = [](int height) {
@@ -182,7 +184,7 @@ TEST_F(ReportWriter, StructurePrintOfTheShippedDictionaryAsPdf) {
                             dir_ + QStringLiteral("/kvnt.rpt")));
     RpReport report(nullptr, winDir_ + QStringLiteral("kvnt.rpt"), winDir_,
                     {{QStringLiteral("structure"), QStringLiteral("structure.dbf"), QStringLiteral("structure.cdx")}});
-    ASSERT_TRUE(report.IsValid()) << report.ErrorText().toStdString();
+    ASSERT_TRUE(report.IsValid()) << report.Loaded().message().toStdString();
     const std::vector<QStringList> rows = report.Rows();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.front().value(0), u"CODE_NR");  // the first field of the object-profile table

@@ -75,8 +75,8 @@ struct MyFTP::Impl {
     QByteArray password;
     QString directory;
     bool connected = false;
-    int lastError = 0;
-    QString lastErrorText;
+    // The number the last transfer of Download broke off with: GETLOWLEVEL's box names its text.
+    int transferError = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     ProgressObserver observer;
 
@@ -110,22 +110,10 @@ struct MyFTP::Impl {
     }
 
     Status finish(CURLcode code, const QString& what) {
-        if (code == CURLE_OK) {
-            lastError = 0;
-            lastErrorText.clear();
-            return Status::success();
-        }
-        lastError = static_cast<int>(code);
-        const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer).trimmed()
-                                              : INETERRORMSG(lastError);
-        lastErrorText = what + platform::systemDetail(detail);
-        return Status::failure(lastErrorText);
-    }
-
-    platform::Failure fail(int number, const QString& text) {
-        lastError = number;
-        lastErrorText = text;
-        return Status::failure(text);
+        if (code == CURLE_OK) return Status::success();
+        const QString detail =
+            errorBuffer[0] ? QString::fromUtf8(errorBuffer).trimmed() : INETERRORMSG(static_cast<int>(code));
+        return Status::failure(what + platform::systemDetail(detail));
     }
 };
 
@@ -139,8 +127,7 @@ Status MyFTP::Connect(const QString& host, int port, const QString& user, const 
     Close();
     initCurlOnce();
     impl_->curl = curl_easy_init();
-    if (!impl_->curl)
-        return impl_->fail(CURLE_FAILED_INIT, QStringLiteral("Die Internet-Verbindung ist nicht verfügbar"));
+    if (!impl_->curl) return Status::failure(QStringLiteral("Die Internet-Verbindung ist nicht verfügbar"));
     impl_->host = host;
     impl_->port = port > 0 ? port : 21;
     impl_->user = (user.isEmpty() ? QStringLiteral("anonymous") : user).toUtf8();
@@ -178,10 +165,8 @@ void MyFTP::SetCurrentDirectory(const QString& directory) {
 QString MyFTP::CurrentDirectory() const { return impl_->directory; }
 
 Result<std::optional<qint64>> MyFTP::FindFile(const QString& name) {
-    if (!impl_->connected)
-        return impl_->fail(CURLE_FAILED_INIT, QStringLiteral("Keine Verbindung"));
-    if (!isPlainFileName(name))
-        return impl_->fail(CURLE_URL_MALFORMAT, QStringLiteral("Ungültiger Dateiname: %1").arg(name));
+    if (!impl_->connected) return Status::failure(QStringLiteral("Keine Verbindung"));
+    if (!isPlainFileName(name)) return Status::failure(QStringLiteral("Ungültiger Dateiname: %1").arg(name));
     // The name list of the directory, then the size of the entry.
     QByteArray listing;
     impl_->prepare(impl_->url({}));
@@ -213,17 +198,13 @@ Result<std::optional<qint64>> MyFTP::FindFile(const QString& name) {
         return *s.failure();
     curl_off_t size = -1;
     curl_easy_getinfo(impl_->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-    if (size < 0)
-        return impl_->fail(CURLE_FTP_COULDNT_RETR_FILE,
-                           QStringLiteral("Größe von %1 nicht lesbar").arg(name));
+    if (size < 0) return Status::failure(QStringLiteral("Größe von %1 nicht lesbar").arg(name));
     return std::optional<qint64>{static_cast<qint64>(size)};
 }
 
 Result<QByteArray> MyFTP::ReadSmallFile(const QString& name, qint64 maxBytes) {
-    if (!impl_->connected)
-        return impl_->fail(CURLE_FAILED_INIT, QStringLiteral("Keine Verbindung"));
-    if (!isPlainFileName(name))
-        return impl_->fail(CURLE_URL_MALFORMAT, QStringLiteral("Ungültiger Dateiname: %1").arg(name));
+    if (!impl_->connected) return Status::failure(QStringLiteral("Keine Verbindung"));
+    if (!isPlainFileName(name)) return Status::failure(QStringLiteral("Ungültiger Dateiname: %1").arg(name));
     SinkState state;
     state.limit = maxBytes;
     impl_->prepare(impl_->url(name));
@@ -232,8 +213,6 @@ Result<QByteArray> MyFTP::ReadSmallFile(const QString& name, qint64 maxBytes) {
     const CURLcode code = curl_easy_perform(impl_->curl);
     if (state.stopped) {
         // More than asked for: the first bytes are what the caller reads.
-        impl_->lastError = 0;
-        impl_->lastErrorText.clear();
         return state.pending.left(maxBytes);
     }
     if (auto failed = impl_->finish(code, QStringLiteral("%1 nicht lesbar").arg(name)).failure())
@@ -243,12 +222,13 @@ Result<QByteArray> MyFTP::ReadSmallFile(const QString& name, qint64 maxBytes) {
 
 Status MyFTP::Download(const QString& name, int blockSize,
                        const std::function<bool(const QByteArray&)>& sink) {
-    if (!impl_->connected)
-        return impl_->fail(CURLE_FAILED_INIT, QStringLiteral("Keine Verbindung"));
-    if (!isPlainFileName(name))
-        return impl_->fail(CURLE_URL_MALFORMAT, QStringLiteral("Ungültiger Dateiname: %1").arg(name));
-    if (blockSize <= 0)
-        return impl_->fail(CURLE_BAD_FUNCTION_ARGUMENT, QStringLiteral("Ungültige Blockgröße"));
+    const auto fail = [this](CURLcode code, const QString& text) {
+        impl_->transferError = static_cast<int>(code);
+        return Status::failure(text);
+    };
+    if (!impl_->connected) return fail(CURLE_FAILED_INIT, QStringLiteral("Keine Verbindung"));
+    if (!isPlainFileName(name)) return fail(CURLE_URL_MALFORMAT, QStringLiteral("Ungültiger Dateiname: %1").arg(name));
+    if (blockSize <= 0) return fail(CURLE_BAD_FUNCTION_ARGUMENT, QStringLiteral("Ungültige Blockgröße"));
     SinkState state;
     state.blockSize = blockSize;
     state.sink = &sink;
@@ -256,18 +236,14 @@ Status MyFTP::Download(const QString& name, int blockSize,
     curl_easy_setopt(impl_->curl, CURLOPT_WRITEFUNCTION, writeToSink);
     curl_easy_setopt(impl_->curl, CURLOPT_WRITEDATA, &state);
     const CURLcode code = curl_easy_perform(impl_->curl);
-    if (state.stopped)
-        return impl_->fail(CURLE_WRITE_ERROR, QStringLiteral("Die Übertragung wurde abgebrochen"));
-    if (Status s = impl_->finish(code, QStringLiteral("Übertragung von %1").arg(name)); !s.ok())
-        return *s.failure();
-    if (!sink(state.pending))
-        return impl_->fail(CURLE_WRITE_ERROR, QStringLiteral("Die Übertragung wurde abgebrochen"));
+    if (state.stopped) return fail(CURLE_WRITE_ERROR, QStringLiteral("Die Übertragung wurde abgebrochen"));
+    impl_->transferError = static_cast<int>(code);
+    if (auto failed = impl_->finish(code, QStringLiteral("Übertragung von %1").arg(name)).failure()) return *failed;
+    if (!sink(state.pending)) return fail(CURLE_WRITE_ERROR, QStringLiteral("Die Übertragung wurde abgebrochen"));
     return Status::success();
 }
 
-int MyFTP::LastErrorNumber() const { return impl_->lastError; }
-QString MyFTP::LastErrorText() const { return impl_->lastErrorText; }
-void MyFTP::SetLastError(int number, const QString& text) { (void)impl_->fail(number, text); }
+int MyFTP::transferError() const { return impl_->transferError; }
 
 void MyFTP::SetProgressObserver(ProgressObserver observer) { impl_->observer = std::move(observer); }
 

@@ -50,14 +50,9 @@ public:
     platform::Status Download(const QString& name, int blockSize,
                               const std::function<bool(const QByteArray& block)>& sink);
 
-    // The error number and text of the last failed call (0 and empty after a success).
-    int LastErrorNumber() const;
-    QString LastErrorText() const;
-    void SetLastError(int number, const QString& text);
-
     // GETLOWLEVEL: downloads `remoteName` (`size` bytes as listed) to the local Windows path
-    // with the progress dialog; see service_pack_download.cpp.
-    bool GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& localPath);
+    // with the progress dialog; see service_pack_download.cpp. A failure says why in German.
+    platform::Status GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& localPath);
 
     // Watches the progress of GETLOWLEVEL (tests): called after each block with the bar's
     // position, its maximum and the status text.
@@ -66,6 +61,8 @@ public:
     const ProgressObserver& progressObserver() const;
 
 private:
+    // The library's number of the error the last Download ended with (0: none).
+    int transferError() const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

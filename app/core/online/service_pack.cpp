@@ -188,7 +188,8 @@ bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer, QString* unreachable)
         platform::gui::IDYES)
         return false;
 
-    if (ftp.GETLOWLEVEL(fileName, *size.value(), localPath)) {
+    const platform::Status downloaded = ftp.GETLOWLEVEL(fileName, *size.value(), localPath);
+    if (downloaded.ok()) {
         seam.messageBox(nullptr, kCaption,
                         QStringLiteral("Nach Beenden von Korvalin Marovelion 5") + kCrLf +
                             QStringLiteral("können Sie das Servicepack ") + server.dateText +
@@ -200,7 +201,7 @@ bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer, QString* unreachable)
     seam.messageBox(nullptr, kCaption,
                     QStringLiteral("Ich konnte das Servicepack ") + server.dateText + kCrLf +
                         QStringLiteral("nicht speichern!") + kCrLf + QStringLiteral("(Fehler: ") +
-                        ftp.LastErrorText() + QStringLiteral(")"),
+                        downloaded.message() + QStringLiteral(")"),
                     platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
     return false;
 }

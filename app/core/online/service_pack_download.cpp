@@ -43,15 +43,16 @@ const QString& OnlineUpdateRun::RefusalText() {
     return text;
 }
 
-bool MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& localPath) {
+platform::Status MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& localPath) {
     const auto native = platform::fs::nativePath(localPath);
-    if (!native.ok())
-        return false;
+    if (auto f = native.failure()) return *f;
     const QString target = native.value();
     const QString partial = target + QStringLiteral(".part");
+    const auto notCreated = [&] {
+        return platform::Status::failure(QStringLiteral("Die Datei %1 konnte nicht angelegt werden").arg(localPath));
+    };
     QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return notCreated();
 
     wdlgMyFTP dialog(nullptr);
     QProgressBar* bar = dialog.FTPBAR();
@@ -83,30 +84,28 @@ bool MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, const QString& l
     const bool cancelled = dialog.Cancelled();
     dialog.EndDialog(0);
 
-    bool complete = transfer.ok() && !writeFailed && !cancelled && total == size;
-    if (cancelled) {
-        SetLastError(-1, QStringLiteral("Der Download wurde abgebrochen"));
-    } else if (!transfer.ok() && !writeFailed) {
+    platform::Status result = transfer;
+    if (writeFailed) {
+        result =
+            platform::Status::failure(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden").arg(localPath));
+    } else if (cancelled) {
+        result = platform::Status::failure(QStringLiteral("Der Download wurde abgebrochen"));
+    } else if (!transfer.ok()) {
+        // The download's own box, shown while its dialog has just closed: the caller's follows.
         platform::gui::ModalSeam::instance().messageBox(
             nullptr, QStringLiteral("Fehler"),
             QStringLiteral("Die Datei %1 konnte nicht vollständig geladen werden").arg(remoteName) +
-                platform::systemDetail(INETERRORMSG(LastErrorNumber())),
+                platform::systemDetail(INETERRORMSG(transferError())),
             platform::gui::MB_OK);
-    }
-    if (transfer.ok() && total != size)
-        SetLastError(-1, QStringLiteral("Die Datei ist unvollständig (%1 von %2 Bytes)")
-                             .arg(total).arg(size));
-    if (writeFailed)
-        SetLastError(-1, QStringLiteral("Die Datei %1 konnte nicht geschrieben werden").arg(localPath));
-    if (complete) {
+    } else if (total != size) {
+        result = platform::Status::failure(
+            QStringLiteral("Die Datei ist unvollständig (%1 von %2 Bytes)").arg(total).arg(size));
+    } else {
         QFile::remove(target);
-        complete = QFile::rename(partial, target);
-        if (!complete)
-            SetLastError(-1, QStringLiteral("Die Datei %1 konnte nicht angelegt werden").arg(localPath));
+        if (!QFile::rename(partial, target)) result = notCreated();
     }
-    if (!complete)
-        QFile::remove(partial);
-    return complete;
+    if (!result.ok()) QFile::remove(partial);
+    return result;
 }
 
 }  // namespace marovelion

@@ -247,6 +247,24 @@ TEST_F(ServicePackCheck, ReadErrorLeavesNoPartialFile) {
     EXPECT_TRUE(dataFiles().empty()) << dataFiles().join(u' ').toStdString();
 }
 
+// A download whose local file cannot be made says so in the box that it could not be saved.
+TEST_F(ServicePackCheck, ALocalFileThatCannotBeMadeIsNamedInTheBox) {
+    installed("5 100102");
+    onServer(QStringLiteral("marov5/version.dat"), "5 150302");
+    onServer(QStringLiteral("marov5/sp150302.exe"), pattern(6000));
+    // A directory where the download's file would go (as root, a read-only one would not do).
+    ASSERT_TRUE(QDir().mkpath(local(QStringLiteral("sp150302.exe.part"))));
+    ModalScript script;
+    script.pushButton(IDYES);
+    EXPECT_FALSE(CHKFORUPDATE());
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text,
+              QStringLiteral("Ich konnte das Servicepack 150302\r\nnicht speichern!\r\n(Fehler: Die Datei ") +
+                  gcDBKPath + QStringLiteral("sp150302.exe konnte nicht angelegt werden)"));
+    EXPECT_TRUE(dataFiles().empty()) << dataFiles().join(u' ').toStdString();
+}
+
 }  // namespace
 
 namespace {

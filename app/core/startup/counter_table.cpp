@@ -67,6 +67,7 @@ platform::Result<qint64> lowestFreeProjectNumber(const QString& dataDirectory) {
         if (!v.ok()) return unreadable(v.message());
         highest = std::max(highest, static_cast<qint64>(v->numberValue()));
     }
+    // The table was only read: its close has nothing to write back.
     (void)t.close();
     return highest > 0 ? highest + 1 : qint64{0};
 }

@@ -5,7 +5,6 @@
 #include "app/core/startup/wdlg_update_objekt_dbs.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/win_path.h"
-#include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/field_fit.h"
 #include "platform/xbase/seek_key.h"
@@ -38,12 +37,7 @@ void ensureIndex(const QString& name, const std::vector<std::pair<QString, QStri
 }
 
 QString prepareDictionary() {
-    if (!exists(QStringLiteral("DATABASE.DBF"))) {
-        platform::gui::WarningBox(nullptr, QStringLiteral("Dateninkonsistenz"),
-                                  QStringLiteral("Ich konnte die Datenbanken nicht initialisieren!\n"
-                                                 "Bitte installieren Sie das Programm neu!"));
-        return QStringLiteral("DATABASE");
-    }
+    if (!DictionaryAvailable().ok()) return QStringLiteral("DATABASE");
     ensureIndex(QStringLiteral("DATABASE"), {{QStringLiteral("NR"), QStringLiteral("STR(NR)")},
                                              {QStringLiteral("NAME"), QStringLiteral("UPPER(DBF_NAME)")}});
     ensureIndex(QStringLiteral("STRUCTURE"), {{QStringLiteral("NR"), QStringLiteral("STR(NR)+UPPER(NAME)")}});
@@ -82,6 +76,13 @@ QString upperTrim(const QString& s) {
 }
 
 }  // namespace
+
+platform::Status DictionaryAvailable() {
+    if (exists(QStringLiteral("DATABASE.DBF"))) return {};
+    return platform::Status::failure(
+        QStringLiteral("Ich konnte die Datenbanken nicht initialisieren!\n"
+                       "Bitte installieren Sie das Programm neu!"));
+}
 
 dbStructure::dbStructure() : MyServer(prepareDictionary(), true, false, QStringLiteral("DBFCDX")) {
     if (!Used())
@@ -207,8 +208,10 @@ QString memoExtension(const QString& driver) {
 // while the caller holds the old table (it was read exclusively and handed on). The memo and
 // the index go first and the DBF last: a hold belongs to the DBF it was taken on, and another
 // workstation may open the table the moment a new DBF is in place, so it must find the new
-// memo and no index of the old records beside it. A failed step puts the old table back.
-bool replaceTable(const QString& at, const QString& newBase, const QString& memo, bool oldMemo, bool newMemo) {
+// memo and no index of the old records beside it. A failed step puts the old table back; a
+// failed backup leaves it untouched and is only logged.
+platform::Result<bool> replaceTable(const QString& at, const QString& newBase, const QString& memo, bool oldMemo,
+                                    bool newMemo) {
     using platform::fs::copyFile;
     bool backups = copyFile(at + ".DBF", at + ".BAK", false).ok();
     if (backups && oldMemo)
@@ -225,6 +228,7 @@ bool replaceTable(const QString& at, const QString& newBase, const QString& memo
     const QString oldIndex = at + QStringLiteral("_Alt") + extension;
     const bool hadIndex = exists(index);
     if (copied && hadIndex) {
+        // A stale copy that will not go makes the rename below fail, which is handled there.
         if (exists(oldIndex))
             (void)platform::fs::deleteFile(oldIndex);
         copied = platform::fs::renameFile(index, oldIndex).ok();
@@ -232,20 +236,22 @@ bool replaceTable(const QString& at, const QString& newBase, const QString& memo
     if (copied) {
         copied = copyFile(newBase + ".DBF", at + ".DBF", false).ok();
         if (copied) {
+            // The old records' index left behind is never opened again: the table has none now.
             if (hadIndex)
                 (void)platform::fs::deleteFile(oldIndex);
             return true;
         }
+        // Should the old index not come back, the table is without one, and a table without
+        // its index gets it rebuilt when it is opened.
         if (hadIndex)
             (void)platform::fs::renameFile(oldIndex, index);
     }
-    // Put the old table back whole, so that table, memo and index agree.
+    // Put the old table back whole, so that table, memo and index agree. The copy goes onto
+    // the file the memo copy above has just written (or left alone): it is there and writable.
     if (oldMemo)
         (void)copyFile(at + ".BA1", at + memo, false);
-    platform::gui::WarningBox(nullptr, QStringLiteral("Datenprüfung"),
-                              QStringLiteral("Ich konnte die Datei ") + platform::fs::fileNamePart(at) +
-                                  QStringLiteral(" nicht aktualisieren!"));
-    return false;
+    return platform::Status::failure(QStringLiteral("Ich konnte die Datei ") + platform::fs::fileNamePart(at) +
+                                     QStringLiteral(" nicht aktualisieren!"));
 }
 
 }  // namespace
@@ -277,8 +283,8 @@ Structure GETNEWFIELDS(const Structure& dictionary, const Structure& table) {
     return result;
 }
 
-bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const QString& dictionaryNameIn,
-                     bool* newFieldsFlag, UpdateProgress* progress) {
+platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn,
+                                       const QString& dictionaryNameIn, bool* newFieldsFlag, UpdateProgress* progress) {
     const QString driver = driverIn.isEmpty() ? QStringLiteral("DBFCDX") : driverIn;
     UpdateProgress silent;
     std::unique_ptr<UpdateProgress> dialog = progress ? nullptr : makeUpdateProgressDialog();
@@ -331,13 +337,12 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
     if (const platform::Status created = Table::create(newBase + QStringLiteral(".DBF"), target); !created.ok())
         return refused(created.message());
 
-    bool result = false;
+    platform::Result<bool> result = false;
     const bool hideDeleted = Table::hideDeleted();
     Table::setHideDeleted(false);
     {
         MyServer fresh(newBase, false, false, driver);
-        if (!fresh.Used())
-            (void)refused(fresh.ErrorText());
+        if (!fresh.Used()) refused(fresh.ErrorText());
         if (fresh.Used()) {
             fresh.SuspendNotification();
             if (fresh.AppendDB(*old)) {
@@ -383,14 +388,15 @@ bool CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn, const Q
                 fresh.Close();
                 platform::Result<platform::xbase::TableHold> hold = old->CloseKeepingHold();
                 if (!hold.ok())
-                    (void)refused(hold.message());
+                    refused(hold.message());
                 else if (newCount == oldCount)
                     result = replaceTable(at, newBase, memoExtension(driver), hasMemo(tableStructure),
                                           hasMemo(target));
                 else
-                    (void)refused(QStringLiteral("%1 von %2 Sätzen übernommen").arg(QString::number(newCount), QString::number(oldCount)));
+                    refused(QStringLiteral("%1 von %2 Sätzen übernommen")
+                                .arg(QString::number(newCount), QString::number(oldCount)));
             } else {
-                (void)refused(fresh.ErrorText());
+                refused(fresh.ErrorText());
             }
             if (fresh.Used()) {
                 fresh.ResetNotification();

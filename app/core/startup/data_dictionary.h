@@ -8,6 +8,8 @@
 // count): "KV" does not find the entry of "KV_CODE", "RS_PW" not that of "RS_PW_1".
 //
 // The members that this program adds to every table object are free functions on MyServer.
+// None of them shows a box: what the user is to be told comes back as a failure, and the
+// window or automation member that called shows it under the caption given here.
 #pragma once
 
 #include "app/core/startup/update_progress.h"
@@ -27,9 +29,18 @@ struct DictionaryIndexEntry {
     QString key;
 };
 
+// Caption of the warning that the dictionary is missing (DictionaryAvailable).
+inline constexpr char16_t kDictionaryMissingCaption[] = u"Dateninkonsistenz";
+// Caption of the warning that a checked table could not be replaced (CHKSTRUCFROMDIC).
+inline constexpr char16_t kStructureCheckCaption[] = u"Datenprüfung";
+
+// Whether the dictionary is there (DATABASE.DBF in the current directory); the failure's
+// text is the warning that the caller of a dictionary member shows ("Dateninkonsistenz").
+platform::Status DictionaryAvailable();
+
 class dbStructure : public MyServer {
 public:
-    // Opens the dictionary. Without DATABASE.DBF: the warning "Dateninkonsistenz" and no table.
+    // Opens the dictionary. Without DATABASE.DBF no table (DictionaryAvailable tells why).
     dbStructure();
     ~dbStructure() override;
 
@@ -64,12 +75,15 @@ platform::xbase::Structure GETNEWFIELDS(const platform::xbase::Structure& dictio
 // counts as in line and is never changed. Otherwise, when it lacks a dictionary field it is
 // rebuilt with the dictionary's fields followed by its own further fields, every record (deleted
 // ones too) copied and the new fields filled with their defaults; the old files stay as
-// <base>.BAK (and .BA1 for the memo). TRUE when the table is in line or was brought in line.
-// `newFields`, when given, is set TRUE when fields were added. Without `progress` the
-// progress dialog wdlgUpdateObjektDBs reports (when the process has windows).
-bool CHKSTRUCFROMDIC(const QString& fileName, const QString& driver = QStringLiteral("DBFCDX"),
-                     const QString& dictionaryName = {}, bool* newFields = nullptr,
-                     UpdateProgress* progress = nullptr);
+// <base>.BAK (and .BA1 for the memo). TRUE when the table is in line or was brought in line;
+// FALSE when it was left as it was (the log says why). A failure when the rebuilt table could
+// not be put in the place of the old one, which stays: its text is the warning the caller
+// shows under kStructureCheckCaption. `newFields`, when given, is set TRUE when fields were
+// added. Without `progress` the progress dialog wdlgUpdateObjektDBs reports (when the
+// process has windows).
+platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileName, const QString& driver = QStringLiteral("DBFCDX"),
+                                       const QString& dictionaryName = {}, bool* newFields = nullptr,
+                                       UpdateProgress* progress = nullptr);
 
 // Creates on `table` every order the dictionary lists for `dictionaryName`; stops at the first
 // failure. TRUE when the last creation succeeded, FALSE when none is listed. A key that does

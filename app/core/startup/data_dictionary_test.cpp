@@ -77,6 +77,12 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// What a structure check answered: the table in line, left as it was, or a warning to show.
+enum class Check { InLine, LeftAsItWas, Warning };
+Check checked(const platform::Result<bool>& r) {
+    return !r.ok() ? Check::Warning : *r ? Check::InLine : Check::LeftAsItWas;
+}
+
 QStringList names(const Structure& s) {
     QStringList out;
     for (const FieldDef& f : s)
@@ -110,7 +116,9 @@ TEST_F(Dictionary, LooksUpTablesAndFieldsExactly) {
     EXPECT_EQ(dic.TableNames(), QStringList({"PROJ", "PROJX", "BAD"}));
 }
 
-TEST_F(Dictionary, WithoutDatabaseTheWarningComesAndNothingIsChecked) {
+// The warning is the caller's to show: the dictionary itself shows no box.
+TEST_F(Dictionary, WithoutDatabaseTheWarningIsGivenBackAndNothingIsChecked) {
+    EXPECT_TRUE(DictionaryAvailable().ok());
     ASSERT_TRUE(QFile::remove(dir_ + "/DATABASE.DBF"));
     platform::gui::ModalScript script;
     {
@@ -118,12 +126,13 @@ TEST_F(Dictionary, WithoutDatabaseTheWarningComesAndNothingIsChecked) {
         EXPECT_FALSE(dic.Used());
         EXPECT_TRUE(dic.GETSTRUCTURE(QStringLiteral("PROJ")).empty());
     }
-    ASSERT_FALSE(script.requests().empty());
-    EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Dateninkonsistenz"));
-    EXPECT_TRUE(
-        script.requests()[0].text.startsWith(QStringLiteral("Ich konnte die Datenbanken nicht initialisieren!")));
+    EXPECT_TRUE(script.requests().empty());
+    EXPECT_EQ(
+        DictionaryAvailable().message(),
+        QStringLiteral("Ich konnte die Datenbanken nicht initialisieren!\nBitte installieren Sie das Programm neu!"));
     makeOldProj({{"NAME", 'C', 20, 0}});
-    EXPECT_FALSE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
+    EXPECT_EQ(checked(CHKSTRUCFROMDIC(QStringLiteral("PROJ"))), Check::LeftAsItWas);
+    EXPECT_TRUE(script.requests().empty());
 }
 
 TEST_F(Dictionary, CreateFromDicUsesTheNameWithoutNewAndTheWorkingDirectory) {
@@ -149,7 +158,8 @@ TEST(DictionaryFields, NewFieldsCompareTrimmedUpperCaseNames) {
 TEST_F(Dictionary, StructureCheckAddsFieldsWithDefaultsOnEveryRecordAndKeepsBackups) {
     makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}, {"KENN", 'C', 3, 0}});
     bool added = false;
-    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ.DBF"), QStringLiteral("DBFCDX"), {}, &added));
+    EXPECT_EQ(checked(CHKSTRUCFROMDIC(QStringLiteral("PROJ.DBF"), QStringLiteral("DBFCDX"), {}, &added)),
+              Check::InLine);
     EXPECT_TRUE(added);
     EXPECT_TRUE(QFile::exists(dir_ + "/PROJ.BAK"));
     EXPECT_TRUE(QFile::exists(dir_ + "/PROJ.BA1"));
@@ -174,7 +184,7 @@ TEST_F(Dictionary, StructureCheckAddsFieldsWithDefaultsOnEveryRecordAndKeepsBack
     Table::setHideDeleted(true);
     // A second check finds the table in line and changes nothing.
     added = false;
-    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
+    EXPECT_EQ(checked(CHKSTRUCFROMDIC(QStringLiteral("PROJ"))), Check::InLine);
 }
 
 TEST_F(Dictionary, ATableWithTheDictionarysNumberOfFieldsIsNeverChanged) {
@@ -186,7 +196,7 @@ TEST_F(Dictionary, ATableWithTheDictionarysNumberOfFieldsIsNeverChanged) {
     const QByteArray oldBytes = before.readAll();
     before.close();
     bool added = false;
-    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, &added));
+    EXPECT_EQ(checked(CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, &added)), Check::InLine);
     EXPECT_FALSE(added);
     EXPECT_FALSE(QFile::exists(dir_ + "/PROJ_New.DBF"));
     EXPECT_FALSE(QFile::exists(dir_ + "/PROJ.BAK"));
@@ -200,7 +210,7 @@ TEST_F(Dictionary, ATableWithMoreFieldsGainsTheMissingOnesAndKeepsTheDataOfItsOw
     // Eight fields against the dictionary's seven; WERT and the rest are missing.
     makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}, {"KENN", 'C', 3, 0}, {"EIGEN1", 'C', 5, 0},
                  {"EIGEN2", 'C', 5, 0}, {"EIGEN3", 'C', 5, 0}, {"EIGEN4", 'C', 5, 0}, {"EIGEN5", 'C', 5, 0}});
-    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
+    EXPECT_EQ(checked(CHKSTRUCFROMDIC(QStringLiteral("PROJ"))), Check::InLine);
     auto t = Table::open(dir_ + "/PROJ.DBF");
     ASSERT_TRUE(t.ok());
     EXPECT_EQ((*t)->fieldCount(), 12);
@@ -210,7 +220,7 @@ TEST_F(Dictionary, ATableWithMoreFieldsGainsTheMissingOnesAndKeepsTheDataOfItsOw
     EXPECT_DOUBLE_EQ((*t)->fieldGet("WERT")->numberValue(), 1.5);
     EXPECT_TRUE((*t)->close().ok());
     // Every dictionary field there and more besides: left as it is.
-    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
+    EXPECT_EQ(checked(CHKSTRUCFROMDIC(QStringLiteral("PROJ"))), Check::InLine);
     auto again = Table::open(dir_ + "/PROJ.DBF");
     ASSERT_TRUE(again.ok());
     EXPECT_EQ((*again)->fieldCount(), 12);
@@ -225,11 +235,11 @@ TEST_F(Dictionary, AFailedCopyBackKeepsTheOldTableAndItsIndex) {
     // Another holder of the memo file makes its replacement fail.
     const auto token = platform::fs::registerOpenFile(QFileInfo(dir_ + "/PROJ.FPT").canonicalFilePath());
     platform::gui::ModalScript script;
-    EXPECT_FALSE(CHKSTRUCFROMDIC(QStringLiteral("PROJ")));
+    const platform::Result<bool> check = CHKSTRUCFROMDIC(QStringLiteral("PROJ"));
     platform::fs::releaseOpenFile(token);
-    ASSERT_EQ(script.requests().size(), 1u);
-    EXPECT_EQ(script.requests()[0].caption, QStringLiteral("Datenprüfung"));
-    EXPECT_EQ(script.requests()[0].text, QStringLiteral("Ich konnte die Datei PROJ nicht aktualisieren!"));
+    EXPECT_EQ(checked(check), Check::Warning);
+    EXPECT_EQ(check.message(), QStringLiteral("Ich konnte die Datei PROJ nicht aktualisieren!"));
+    EXPECT_TRUE(script.requests().empty());
     EXPECT_TRUE(QFile::exists(dir_ + "/PROJ.CDX"));
     QFile after(dir_ + "/PROJ.DBF");
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -271,7 +281,7 @@ TEST_F(Dictionary, TheStructureCheckRebuildsOnlyTheNamedTableAndOnlyWhenItHasItA
         ASSERT_TRUE(other.ok()) << qPrintable(other.error());
         const QByteArray projectBytes = fileBytes(project + "/PROJ.DBF");
         platform::gui::ModalScript script;
-        EXPECT_FALSE(CHKSTRUCFROMDIC(projectTable));
+        EXPECT_EQ(checked(CHKSTRUCFROMDIC(projectTable)), Check::LeftAsItWas);
         EXPECT_TRUE(script.requests().empty());
         EXPECT_EQ(fileBytes(project + "/PROJ.DBF"), projectBytes);
         EXPECT_TRUE(QFile::exists(project + "/PROJ.CDX"));
@@ -286,7 +296,7 @@ TEST_F(Dictionary, TheStructureCheckRebuildsOnlyTheNamedTableAndOnlyWhenItHasItA
         marovelion::testing::TableHolder other(dir_ + "/PROJ.DBF");
         ASSERT_TRUE(other.ok()) << qPrintable(other.error());
         bool added = false;
-        EXPECT_TRUE(CHKSTRUCFROMDIC(projectTable, QStringLiteral("DBFCDX"), {}, &added));
+        EXPECT_EQ(checked(CHKSTRUCFROMDIC(projectTable, QStringLiteral("DBFCDX"), {}, &added)), Check::InLine);
         EXPECT_TRUE(added);
     }
     EXPECT_EQ(fileBytes(dir_ + "/PROJ.DBF"), dataBytes);

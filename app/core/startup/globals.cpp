@@ -161,6 +161,7 @@ QString GETVER() {
 
 bool RESTOREWORKPATH() {
     if (!gcStartDrive.isEmpty())
+        // The drive of the start was current then: it fails only when its mapping has just been removed.
         (void)platform::fs::setCurrentDrive(gcStartDrive[0]);
     return platform::fs::setCurrentDirectory(gcStartDrive.left(2) + gcStartDir).ok();
 }

@@ -132,8 +132,10 @@ bool raiseProjectCounter(double lastNumber, int lockWaitMs) {
 
 }  // namespace
 
-bool WriteReorgRequest() {
-    return writeRequest("DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+platform::Status WriteReorgRequest() {
+    if (writeRequest("DBK\\*.NTX\r\nDBK\\*.CDX\r\n")) return {};
+    return platform::Status::failure(
+        QStringLiteral("Die Datei %1 konnte nicht geschrieben werden").arg(WorkDir() + kReorgFile));
 }
 
 void CHKREORG(int lockWaitMs) {
@@ -182,6 +184,7 @@ void CHKREORG(int lockWaitMs) {
         counted = last && raiseProjectCounter(*last, lockWaitMs);
     }
     if (left.isEmpty() && counted) {
+        // A request that stays is worked off once more at the next start, which finds nothing left to do.
         (void)platform::fs::deleteFile(request);
         return;
     }
@@ -222,7 +225,9 @@ bool EXTRASREORGANISATION(const ReorganisationShell& shell) {
     if (shell.checkProjectTable)
         shell.checkProjectTable();
     ModalSeam::instance().beep(0);
-    (void)WriteReorgRequest();
+    // Without the request an index left for another workstation stays for good: the log says so.
+    if (const platform::Status asked = WriteReorgRequest(); !asked.ok())
+        LOGGING(QStringLiteral("Datenreorganisation: ") + asked.message());
     status(QString());
     InfoBox(shell.window, QStringLiteral("Datenreorganisation"),
             QStringLiteral("Reorganisation abgeschlossen, das Programm wird beendet!"));

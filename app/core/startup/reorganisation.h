@@ -13,6 +13,8 @@
 // of the same base name) held exclusively through the engine's lock (table_hold.h).
 #pragma once
 
+#include "platform/base/result.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -20,9 +22,9 @@
 
 namespace marovelion {
 
-// Writes REORG.TXT with "DBK\*.NTX" and "DBK\*.CDX", replacing an earlier one; FALSE when the
-// file could not be written.
-bool WriteReorgRequest();
+// Writes REORG.TXT with "DBK\*.NTX" and "DBK\*.CDX", replacing an earlier one; a failure
+// when the file could not be written.
+platform::Status WriteReorgRequest();
 
 // Works REORG.TXT off: deletes the index files of every mask line, then raises the counter
 // "P_NR" of AUTOINC to the highest project number of PROJEKTE.DBF + 1 when that table exists,

@@ -221,6 +221,21 @@ TEST_F(Reorganisation, TheCommandLeavesTheIndexOfATableAnotherWorkstationHasOpen
     EXPECT_EQ(request(), QByteArray("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"));  // asks the next start for it
 }
 
+// A request that cannot be written leaves an index kept for another workstation for good:
+// the log says so.
+TEST_F(Reorganisation, ARequestThatCannotBeWrittenIsLogged) {
+    ASSERT_TRUE(QDir().mkpath(dbk_ + "/REORG.TXT"));  // in the way as root too
+    openLog();
+    ReorganisationShell shell;
+    platform::gui::ModalScript script;
+    script.pushButton(platform::gui::IDYES);
+    EXPECT_TRUE(EXTRASREORGANISATION(shell));
+    CloseProgramLog();
+    EXPECT_TRUE(log().contains(QStringLiteral("Datenreorganisation: Die Datei ") + WorkDir() +
+                               QStringLiteral("REORG.TXT konnte nicht geschrieben werden")))
+        << qPrintable(log());
+}
+
 // Only masks of index files are carried out; every other mask inside the installation is
 // logged and skipped, as are those that leave it.
 TEST_F(Reorganisation, OnlyMasksOfIndexFilesAreCarriedOut) {

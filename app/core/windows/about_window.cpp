@@ -69,6 +69,7 @@ wdtaInfo::wdtaInfo(QWidget* owner, const QString& versionText, const QString& pr
     if (player.ok() && player->widget) {
         player->widget->setGeometry(oDCOCXFILM->rect());
         if (platform::com::AutomationObject* o = player->object) {
+            // A film that does not play leaves the window as it is: the animation is only decoration.
             (void)o->dispatch(QStringLiteral("ShowControls"), platform::com::CallKind::Put, {false});
             (void)o->dispatch(QStringLiteral("FileName"), platform::com::CallKind::Put,
                               {dataPath + QStringLiteral("marov.mpg")});

@@ -128,6 +128,7 @@ wdtaWelcome::wdtaWelcome(QObject* owner, const QString& versionText)
         oDCOCXFILM->show();
         player->widget->setGeometry(oDCOCXFILM->rect());
         if (platform::com::AutomationObject* o = player->object) {
+            // A film that does not play leaves the window as it is: the animation is only decoration.
             (void)o->dispatch(QStringLiteral("ShowControls"), platform::com::CallKind::Put, {false});
             (void)o->dispatch(QStringLiteral("FileName"), platform::com::CallKind::Put,
                               {platform::fs::windowsPath(film)});

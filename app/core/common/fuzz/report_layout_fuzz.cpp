@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 {{QStringLiteral("fl_bi"), QStringLiteral("FLBI.DBF"), QString()},
                                  {QStringLiteral("flpr"), QStringLiteral("FLPR.DBF"), QString()}});
     if (!report.IsValid()) {
-        if (report.ErrorText().isEmpty()) std::abort();  // a refusal says why
+        if (report.Loaded().message().isEmpty()) std::abort();  // a refusal says why
         return 0;
     }
     const std::vector<QStringList> rows = report.Rows();

@@ -169,6 +169,7 @@ void RegisterShellCommands() {
     Shell::DefineCommand(QStringLiteral("PRINTKVNTSTRUCTURE"), [](Shell& s) { PRINTKVNTSTRUCTURE(s); });
     Shell::DefineCommand(QStringLiteral("SHOWMEMORY"), [](Shell& s) { SHOWMEMORY(s); });
     Shell::DefineCommand(QStringLiteral("KVNTDDEHLP"), [](Shell&) { KVNTDDEHLP(); });
+    // The help viewer says itself when it cannot show the page.
     Shell::DefineCommand(QStringLiteral("SHOWPROGRAMHELP"), [](Shell& s) { (void)ShowHelpTopic(&s, {}); });
 }
 
