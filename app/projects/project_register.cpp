@@ -43,7 +43,9 @@ void RegisterProjects() {
         if (!check.notice.isEmpty()) noteAtStartup(check.notice);
         return check.present;
     };
-    steps.chkDbFestsetz = [] { CHKDBFESTSETZ(); };
+    steps.chkDbFestsetz = [] {
+        if (const QString notice = CHKDBFESTSETZ(); !notice.isEmpty()) noteAtStartup(notice);
+    };
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("PROJEKTEXPLORER"),
                                        [](MYSHELLWINDOW& shell) -> QWidget* { return new PROJEKTEXPLORER(&shell); });
     MYSHELLWINDOW::DefineCommand(QStringLiteral("DATEIPROJEKTNEU"), dateiProjektNeu);

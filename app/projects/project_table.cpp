@@ -8,6 +8,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
+#include "platform/base/system_detail.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/seek_key.h"
@@ -277,7 +278,8 @@ QString headerProblem(const QString& windowsPath) {
     auto path = platform::fs::nativePath(windowsPath);
     if (!path.ok()) return path.message();
     QFile f(*path);
-    if (!f.open(QIODevice::ReadOnly)) return f.errorString();
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("Die Datei kann nicht gelesen werden.") + platform::systemDetail(f.errorString());
     const qint64 size = f.size();
     if (size == 0) return QStringLiteral("Die Datei ist leer.");
     const QByteArray head = f.read(32);
@@ -374,9 +376,24 @@ bool CHKZEICHNUNGSDB() {
     return true;
 }
 
-void CHKDBFESTSETZ() {
+QString CHKDBFESTSETZ() {
+    const QString file = QStringLiteral("KVNT.DBF");
+    const QString shown = platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) + file;
+    // The table is made only where there is none: a damaged one is kept for its restore, and
+    // the balances and the catalogue find no designations until then.
+    if (platform::fs::exists(file)) {
+        if (const QString problem = headerProblem(file); !problem.isEmpty())
+            return QStringLiteral("Die Festsetzungstabelle \"%1\" kann nicht gelesen werden:\r\n%2\r\nSie wird nicht "
+                                  "durch eine leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung "
+                                  "wieder her.")
+                .arg(shown, problem);
+    }
     dbFestsetz table;
+    if (!table.Used())
+        return QStringLiteral("Die Festsetzungstabelle \"%1\" kann zur Zeit nicht geöffnet werden:\r\n%2")
+            .arg(shown, table.ErrorText());
     table.Close();
+    return {};
 }
 
 namespace {

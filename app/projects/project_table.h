@@ -184,8 +184,10 @@ struct ProjectRegisterCheck {
 ProjectRegisterCheck checkProjectRegister();
 // Opens and closes the drawing register so that its table exists; TRUE.
 bool CHKZEICHNUNGSDB();
-// Opens and closes the designation table so that it exists.
-void CHKDBFESTSETZ();
+// Opens and closes the designation table (KVNT.DBF) so that it exists. What the user must be
+// told, naming the file and the reason: a table whose head is damaged (it is kept, never
+// replaced by an empty one) or one that cannot be opened now; empty when it could be opened.
+QString CHKDBFESTSETZ();
 
 // The project the table's order PROJEKTE holds under exactly this name (compared upper-cased
 // by the engine's Upper as the order's keys are, trailing blanks ignored) becomes current; FALSE (pointer at the end)

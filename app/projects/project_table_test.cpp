@@ -525,7 +525,7 @@ TEST_F(ProjectTable, TheFileIsTakenApartIntoDirectoryAndName) {
 
 TEST_F(ProjectTable, TheDrawingRegisterAndTheDesignationTableComeIntoBeing) {
     EXPECT_TRUE(CHKZEICHNUNGSDB());
-    CHKDBFESTSETZ();
+    EXPECT_TRUE(CHKDBFESTSETZ().isEmpty());
     {
         dbZeichn drawings;
         ASSERT_TRUE(drawings.Used());
@@ -547,7 +547,7 @@ TEST_F(ProjectTable, TheDrawingRegisterAndTheDesignationTableComeIntoBeing) {
 TEST_F(ProjectTable, TheShippedDesignationTableIsUsedAsItIs) {
     ASSERT_TRUE(data.copyShippedTables({QStringLiteral("KVNT")}).ok());
     const QByteArray dbf = fileHash(file(QStringLiteral("KVNT.DBF")));
-    CHKDBFESTSETZ();
+    EXPECT_TRUE(CHKDBFESTSETZ().isEmpty());
     EXPECT_EQ(fileHash(file(QStringLiteral("KVNT.DBF"))), dbf);
     dbFestsetz designations;
     ASSERT_TRUE(designations.Used());
@@ -760,6 +760,41 @@ TEST_F(ProjectTable, ACountTheFileCannotHoldFallsOnlyWithADatedCopyALongerFileWi
     EXPECT_TRUE(copies[0].endsWith(QStringLiteral(".DBF"))) << copies[0].toStdString();
     EXPECT_EQ(readAll(repairs[0].copy), cut);  // the file as it was, header count 3 and all
     EXPECT_EQ(records().size(), 0u);
+}
+
+// A designation table whose head is damaged is kept as it is, and the start is told which file
+// and why; one the start cannot open now is named with the engine's reason.
+TEST_F(ProjectTable, ADamagedOrBusyDesignationTableIsKeptAndNamedWithItsReason) {
+    EXPECT_TRUE(CHKDBFESTSETZ().isEmpty());
+    const QString dbf = file(QStringLiteral("KVNT.DBF"));
+    const QByteArray whole = readAll(dbf);
+    const struct {
+        const char* what;
+        QByteArray contents;
+        const char* reason;
+    } cases[] = {
+        {"header cut short", whole.left(20), "Tabellenkopf ist unvollständig"},
+        {"no table", QByteArray(2000, 'x'), "keine dBASE-Tabelle"},
+        {"empty file", QByteArray(), "Die Datei ist leer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testing_env::writeFile(dbf, c.contents));
+        const QString notice = CHKDBFESTSETZ();
+        EXPECT_TRUE(notice.contains(QStringLiteral("KVNT.DBF"))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QString::fromUtf8(c.reason))) << notice.toStdString();
+        EXPECT_EQ(readAll(dbf), c.contents);
+    }
+    // Held exclusively elsewhere: named, and left as it is.
+    ASSERT_TRUE(testing_env::writeFile(dbf, whole));
+    platform::xbase::OpenOptions exclusive;
+    exclusive.shared = false;
+    auto held = platform::xbase::Table::open(dbf, exclusive);
+    ASSERT_TRUE(held.ok()) << held.message().toStdString();
+    const QString notice = CHKDBFESTSETZ();
+    EXPECT_TRUE(notice.contains(QStringLiteral("KVNT.DBF"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("zur Zeit nicht geöffnet"))) << notice.toStdString();
+    EXPECT_EQ(readAll(dbf), whole);
 }
 
 }  // namespace
