@@ -174,9 +174,10 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
     return {};
 }
 
-ImportResult importProjects(MyServer& registerTable, const QString& chosen, const DuplicateQuestion& askDuplicate,
-                            const ArchiveProgress& progress) {
+ImportResult readProjectImport(MyServer& registerTable, const QString& chosen, const DuplicateQuestion& askDuplicate,
+                               const ArchiveProgress& progress, ImportPlan* plan) {
     ImportResult result;
+    *plan = ImportPlan();
     const auto refuse = [&](ImportRefusal why, QString message) {
         result.refusal = why;
         result.message = std::move(message);
@@ -212,15 +213,11 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
     MyServer source(file, true, true, driver);
     if (!source.Used()) return refuse(ImportRefusal::Other, notReadable);
     if (source.FieldPos(nameField) == 0) return refuse(ImportRefusal::Other, notReadable);
-    QStringList fields;
+    QStringList& fields = plan->fields;
     for (int i = 1; i <= source.FCount(); ++i) fields << source.FieldName(i).toUpper();
 
     // Every row read and every question answered before the register changes.
-    struct Row {
-        std::map<QString, Value> values;
-        QString name;  // with its suffix
-    };
-    std::vector<Row> rows;
+    std::vector<ImportRow>& rows = plan->rows;
     const QString suffix =
         QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
     QSet<QString> taken;  // the names this import adds, as the order PROJEKTE keys them
@@ -235,7 +232,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         if (progress && total > 0 && !progress(int(++seen * 50 / total)))
             return refuse(ImportRefusal::Other, QStringLiteral("Der Vorgang wurde abgebrochen."));
         const QString n = source.FieldGet(nameField).textValue().trimmed();
-        Row row;
+        ImportRow row;
         row.name = n;
         bool duplicate = taken.contains(keyOf(n));
         QString registerDir;
@@ -246,7 +243,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         if (duplicate) {
             const QString importDir = source.FieldGetTrim(QStringLiteral("Z_PFAD"));
             if (!askDuplicate || !askDuplicate(n, registerDir, importDir)) {
-                ++result.outcome.skipped;
+                ++plan->skipped;
                 continue;
             }
             // The suffixed name may be held too (a second re-import on one day): it gets a
@@ -262,7 +259,20 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         rows.push_back(std::move(row));
     }
     source.Close();
+    result.outcome.skipped = plan->skipped;
+    return result;
+}
 
+ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const ArchiveProgress& progress) {
+    ImportResult result;
+    result.outcome.skipped = plan.skipped;
+    const auto refuse = [&](QString message) {
+        result.refusal = ImportRefusal::Other;
+        result.message = std::move(message);
+        return result;
+    };
+    const QStringList& fields = plan.fields;
+    const std::vector<ImportRow>& rows = plan.rows;
     // Append; on any failure take back what this import appended.
     std::vector<std::uint32_t> appended;
     const auto rollBack = [&] {
@@ -275,10 +285,10 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         }
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Row& row = rows[i];
+        const ImportRow& row = rows[i];
         if (progress && !progress(50 + int((i + 1) * 50 / rows.size()))) {
             rollBack();
-            return refuse(ImportRefusal::Other, QStringLiteral("Der Vorgang wurde abgebrochen."));
+            return refuse(QStringLiteral("Der Vorgang wurde abgebrochen."));
         }
         const qint64 number = nextProjectNumber();
         bool ok = number > 0 && registerTable.Append();
@@ -296,14 +306,21 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         if (!ok) {
             const QString error = registerTable.ErrorText();
             rollBack();
-            return refuse(ImportRefusal::Other,
-                          QStringLiteral("Die Projektinformationen konnten nicht importiert werden.") +
-                              (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error));
+            return refuse(QStringLiteral("Die Projektinformationen konnten nicht importiert werden.") +
+                          (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error));
         }
         ++result.outcome.imported;
     }
     (void)registerTable.SetOrder(QStringLiteral("PROJEKTE"));
     return result;
+}
+
+ImportResult importProjects(MyServer& registerTable, const QString& chosen, const DuplicateQuestion& askDuplicate,
+                            const ArchiveProgress& progress) {
+    ImportPlan plan;
+    const ImportResult read = readProjectImport(registerTable, chosen, askDuplicate, progress, &plan);
+    if (!read.ok()) return read;
+    return appendProjectImport(registerTable, plan, progress);
 }
 
 }  // namespace marovelion

@@ -38,6 +38,26 @@ void describe(const QMenu* menu, int depth, QStringList& out) {
     }
 }
 
+// The items the subsystems enter, as small doubles through the same registry: the shell's menu
+// places them by their rows. The composition test (app/subsystems_test.cpp) sees the real ones.
+void enterSubsystemItems() {
+    MYSHELLWINDOW::DefineCommands({
+        {"DATEIPROJEKTNEU", {kIdDatei, 20, 7717, "Projekt &neu\tSTRG+N", "Neues Projekt anlegen"}},
+        {"WDLGPROJEKTLOESCHEN", {kIdDatei, 30, 7718, "Projekt &löschen\tSTRG+L", "Löschen eines Projektes"}},
+        {"EXTRASFESTSETZUNGEN", {kIdObjektverwaltung, 5, 22848, "Festsetzungen überarbeiten", {}, false, true}},
+        {"EXTRASOBJEKTVERWALTUNG", {kIdObjektverwaltung, 10, 7723, "&Aktuelles Profil bearbeiten\tSTRG+O"}},
+        {"OBJEKTPROFILE", {kIdObjektverwaltung, 20, 7725, "&Objektprofile verwalten", {}, true}},
+        {"OBJVERWSECURITY", {kIdObjektverwaltung, 30, 7727, "&Sicherheit", {}, true}},
+        {"EXTRASVOREINSTELLUNGEN", {kIdExtras, 10, 7733, "&Voreinstellungen\tSTRG+X", "Systemverzeichnisse festlegen"}},
+        {"EXTRASFLBIL", {kIdExtras, 20, 7735, "&Flächenbilanzen verwalten", {}, true}},
+    });
+}
+
+class ShellMenu : public ::testing::Test {
+protected:
+    void SetUp() override { enterSubsystemItems(); }
+};
+
 QStringList menuTree(MYSHELLWINDOW& shell) {
     QStringList out;
     for (QAction* a : shell.menuBar()->actions()) {
@@ -49,7 +69,7 @@ QStringList menuTree(MYSHELLWINDOW& shell) {
 
 }  // namespace
 
-TEST(ShellMenu, TreeOfTheEmptyShellMenu) {
+TEST_F(ShellMenu, TreeOfTheEmptyShellMenu) {
     MYSHELLWINDOW shell;
     const QStringList expected{
         "> &Datei",
@@ -72,7 +92,7 @@ TEST(ShellMenu, TreeOfTheEmptyShellMenu) {
     EXPECT_FALSE(shell.Popup(kIdAnwendungen)->menuAction()->isEnabled());
 }
 
-TEST(ShellMenu, IdsCommandsAndStatusTexts) {
+TEST_F(ShellMenu, IdsCommandsAndStatusTexts) {
     MYSHELLWINDOW shell;
     struct Row { int id; const char* command; const char* status; };
     const Row rows[] = {
@@ -119,7 +139,7 @@ TEST(ShellMenu, IdsCommandsAndStatusTexts) {
         EXPECT_EQ(shell.Popup(p.id)->title(), p.caption) << p.id;
 }
 
-TEST(ShellMenu, AcceleratorsAreBoundToTheirItems) {
+TEST_F(ShellMenu, AcceleratorsAreBoundToTheirItems) {
     MYSHELLWINDOW shell;
     const std::pair<QKeySequence, int> table[] = {
         {QKeySequence(QStringLiteral("Ctrl+P")), 7716}, {QKeySequence(QStringLiteral("Ctrl+N")), 7717},
@@ -142,7 +162,7 @@ TEST(ShellMenu, AcceleratorsAreBoundToTheirItems) {
     EXPECT_EQ(bound, 7);
 }
 
-TEST(ShellMenu, ToolbarButtonsImagesAndTooltips) {
+TEST_F(ShellMenu, ToolbarButtonsImagesAndTooltips) {
     MYSHELLWINDOW shell;
     QStringList seen;
     for (QAction* a : shell.ToolBar()->actions())
@@ -186,7 +206,7 @@ TEST(ShellMenu, ToolbarButtonsImagesAndTooltips) {
     }
 }
 
-TEST(ShellMenu, ToolButtonFollowsItsMenuItem) {
+TEST_F(ShellMenu, ToolButtonFollowsItsMenuItem) {
     MYSHELLWINDOW shell;
     shell.Menu().DisableItem(7758);
     EXPECT_FALSE(shell.ToolButton(7758)->isEnabled());
@@ -194,7 +214,7 @@ TEST(ShellMenu, ToolButtonFollowsItsMenuItem) {
     EXPECT_TRUE(shell.ToolButton(7758)->isEnabled());
 }
 
-TEST(ShellMenu, RecentProjectItemsAndFestsetzungen) {
+TEST_F(ShellMenu, RecentProjectItemsAndFestsetzungen) {
     struct Case {
         QStringList recent;
         bool festsetzungen;
@@ -243,7 +263,7 @@ TEST(ShellMenu, RecentProjectItemsAndFestsetzungen) {
     }
 }
 
-TEST(ShellMenu, WindowClassOpensWithTheShellAsOwner) {
+TEST_F(ShellMenu, WindowClassOpensWithTheShellAsOwner) {
     MYSHELLWINDOW shell;
     QWidget* created = nullptr;
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("WDTATESTFENSTER"), [&created](MYSHELLWINDOW& owner) -> QWidget* {
@@ -256,7 +276,7 @@ TEST(ShellMenu, WindowClassOpensWithTheShellAsOwner) {
     EXPECT_TRUE(created->isVisible());
 }
 
-TEST(ShellMenu, AnwendungenItemsStayReachableByName) {
+TEST_F(ShellMenu, AnwendungenItemsStayReachableByName) {
     QStringList opened;
     SetDesktopOpener([&opened](const QString& target, const QString&) {
         opened << target;
@@ -269,7 +289,7 @@ TEST(ShellMenu, AnwendungenItemsStayReachableByName) {
     EXPECT_EQ(opened.size(), 1);
 }
 
-TEST(ShellMenu, StandardShellMenuOfTheTableWindow) {
+TEST_F(ShellMenu, StandardShellMenuOfTheTableWindow) {
     auto menu = BuildStandardShellMenu();
     QStringList items;
     for (const auto& e : menu->Items())
@@ -291,7 +311,7 @@ TEST(ShellMenu, StandardShellMenuOfTheTableWindow) {
                            "126 15215 Elemente in Zeichnung anzeigen"}));
 }
 
-TEST(ShellMenu, Screenshot) {
+TEST_F(ShellMenu, Screenshot) {
     // Screenshots go to a scratch directory of this case, whatever the environment says.
     const QByteArray before = qgetenv("KORVALIN_SCREENSHOT_DIR");
     const bool hadDir = qEnvironmentVariableIsSet("KORVALIN_SCREENSHOT_DIR");

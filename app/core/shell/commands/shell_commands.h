@@ -37,7 +37,7 @@ inline const QString kDefaultSupportEmail = QStringLiteral("support@veldrak.de")
 // Enters every command of this group into MYSHELLWINDOW's dispatch (once per process).
 void RegisterShellCommands();
 // The command names entered by RegisterShellCommands().
-const QStringList& ShellCommandGroup();
+QStringList ShellCommandGroup();
 
 // --- Laws and help (shell_commands_help.cpp) ------------------------------------------------
 
