@@ -266,9 +266,11 @@ ImportResult readProjectImport(MyServer& registerTable, const QString& chosen, c
 ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const ArchiveProgress& progress) {
     ImportResult result;
     result.outcome.skipped = plan.skipped;
+    // Every refusal comes after the rows appended so far were taken back: none was imported.
     const auto refuse = [&](QString message) {
         result.refusal = ImportRefusal::Other;
         result.message = std::move(message);
+        result.outcome.imported = 0;
         return result;
     };
     const QStringList& fields = plan.fields;
