@@ -123,26 +123,10 @@ namespace {
 const ShellCommandTable& shellCommandTable() {
     using S = MYSHELLWINDOW;
     static const ShellCommandTable table = [] {
-        auto law = [](const char* command) {
-            for (const LawText& text : LawTexts())
-                if (text.command == QLatin1String(command))
-                    return ShellCommandMember([text](S&) { ShowLawText(text); });
-            return ShellCommandMember();
-        };
         ShellCommandTable t{
             // EXTRASVOREINSTELLUNGEN is the preferences dialog's own command; the two below open it.
             {QStringLiteral("EXTRASVERZEICHNISSE"), {}, true, [](S& s) { EXTRASVERZEICHNISSE(s); }},
             {QStringLiteral("CHKSYSTEMPATHS"), {}, true, [](S& s) { CHKSYSTEMPATHS(s); }},
-            {QStringLiteral("GESETZEBAUGB"),
-             {kIdGesetze, 10, 7729, QStringLiteral("&BauGB"), QStringLiteral("Baugesetzbuch anzeigen")}, true,
-             law("GESETZEBAUGB")},
-            {QStringLiteral("GESETZEBAUNVO"),
-             {kIdGesetze, 20, 7730, QStringLiteral("Bau&NVO"), QStringLiteral("Baunutzungsverordnung anzeigen")}, true,
-             law("GESETZEBAUNVO")},
-            {QStringLiteral("GESETZEBNATSCHG"),
-             {kIdGesetze, 30, 7731, QStringLiteral("BNat&SchG"), QStringLiteral("Bundesnaturschutzgesetz anzeigen")},
-             true, law("GESETZEBNATSCHG")},
-            {QStringLiteral("GESETZEBAUGBMASSNAHMENG"), {}, true, law("GESETZEBAUGBMASSNAHMENG")},
             {QStringLiteral("SHOWLIZENZ"), {kIdExtras, 40, 7740, QStringLiteral("&Lizenzbestimmungen"), {}, true}, true,
              [](S& s) { SHOWLIZENZ(s); }},
             {QStringLiteral("PUNKTIMPORT"), {kIdExtras, 50, 7742, QStringLiteral("&Punktimport"), {}, true}, true,
@@ -181,6 +165,8 @@ const ShellCommandTable& shellCommandTable() {
              true, [](S& s) { SHOWMEMORY(s); }},
             {QStringLiteral("KVNTDDEHLP"), {}, true, [](S&) { KVNTDDEHLP(); }},
         };
+        for (const LawText& law : LawTexts())
+            t.push_back({law.command, law.item, true, [law](S&) { ShowLawText(law); }});
         return t;
     }();
     return table;
