@@ -20,17 +20,16 @@ namespace {
 // Two designations: a point and a line of a mode that has legend frames only.
 const char kCatalogue[] = R"(TABLE GEN
 FIELD CODE_NR    C 10
+FIELD SYMB       C 32
 FIELD FLAECHE    N 1
 FIELD MODE       C 6
 FIELD L_N_NAM    C 32
 FIELD L_N_FAR    C 3
 FIELD L_N_LTP    C 32
-FIELD L_N_LSTARK N 4
-FIELD SYMB       C 32
-COLUMNS CODE_NR|FLAECHE|MODE|L_N_NAM|L_N_FAR|L_N_LTP|L_N_LSTARK|SYMB
+COLUMNS CODE_NR|SYMB|FLAECHE|MODE|L_N_NAM|L_N_FAR|L_N_LTP
 ROWS
-03110|3|PUNKT|bn-punkt|"  3"|continuous|0|EINZEL
-04100|2|MARK10|bn-lin|"  7"|continuous|25|
+03110|EINZEL|3|PUNKT|bn-punkt|"  3"|continuous
+04100||2|MARK10|bn-lin|"  7"|continuous
 )";
 
 // The generation on a store the control holds open, as the dialog runs it, with no dialog: the

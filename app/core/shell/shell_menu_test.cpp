@@ -1,4 +1,5 @@
 #include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/testing/shell_menu_cases.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "platform/gui/modal_seam.h"
@@ -21,23 +22,6 @@ using namespace marovelion;
 
 namespace {
 
-// The menu as a person sees it: one line per entry, "-" for a separator, ">" for a popup,
-// "~" for a disabled entry, indented by depth.
-void describe(const QMenu* menu, int depth, QStringList& out) {
-    for (QAction* a : menu->actions()) {
-        QString line = QString(depth * 2, u' ');
-        if (a->isSeparator()) {
-            out << line + QStringLiteral("-");
-            continue;
-        }
-        line += (a->menu() ? QStringLiteral("> ") : QString()) + (a->isEnabled() ? QString() : QStringLiteral("~")) +
-                a->text();
-        out << line;
-        if (a->menu())
-            describe(a->menu(), depth + 1, out);
-    }
-}
-
 // The items the subsystems enter, as small doubles through the same registry: the shell's menu
 // places them by their rows. The composition test (app/subsystems_test.cpp) sees the real ones.
 void enterSubsystemItems() {
@@ -58,82 +42,18 @@ protected:
     void SetUp() override { enterSubsystemItems(); }
 };
 
-QStringList menuTree(MYSHELLWINDOW& shell) {
-    QStringList out;
-    for (QAction* a : shell.menuBar()->actions()) {
-        out << QStringLiteral("> ") + a->text();
-        describe(a->menu(), 1, out);
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST_F(ShellMenu, TreeOfTheEmptyShellMenu) {
     MYSHELLWINDOW shell;
-    const QStringList expected{
-        "> &Datei",
-        "  &Projektexplorer\tSTRG+P", "  Projekt &neu\tSTRG+N", "  Projekt &löschen\tSTRG+L",
-        "  Projekt &schließen\tSTRG+F4", "  -", "  &Beenden\tALT+F4",
-        "> &Objektverwaltung",
-        "  &Aktuelles Profil bearbeiten\tSTRG+O", "  -", "  &Objektprofile verwalten", "  -", "  &Sicherheit",
-        "> &Gesetzestexte", "  &BauGB", "  Bau&NVO", "  BNat&SchG",
-        "> &Extras",
-        "  &Voreinstellungen\tSTRG+X", "  -", "  &Flächenbilanzen verwalten", "  -", "  &Datenreorganisation", "  -",
-        "  &Lizenzbestimmungen", "  -", "  &Punktimport", "  -", "  > ~&Anwendungen", "    &SICAD-Konvertierung",
-        "    &Windows-Explorer", "  -",
-        "> &Internet", "  Online - Update", "  -", "  Korvalin &Homepage", "  -", "  Email an den Korvalin-Support",
-        "> &Fenster", "  &Überlappend", "  &Nebeneinander", "  -", "  &AutoCAD anzeigen",
-        "> &Hilfe", "  &Hilfethemen\tF1", "  -", "  Über &Korvalin Marovelion", "  > &Technische Informationen",
-        "    Objektdatenbankstruktur drucken", "    Speicher&informationen",
-    };
-    EXPECT_EQ(menuTree(shell), expected);
+    EXPECT_EQ(marovelion::testing::menuTree(shell), marovelion::testing::expectedMenuTree(false));
     EXPECT_EQ(shell.Popup(kIdAnwendungen)->title(), QStringLiteral("&Anwendungen"));
     EXPECT_FALSE(shell.Popup(kIdAnwendungen)->menuAction()->isEnabled());
 }
 
 TEST_F(ShellMenu, IdsCommandsAndStatusTexts) {
     MYSHELLWINDOW shell;
-    struct Row { int id; const char* command; const char* status; };
-    const Row rows[] = {
-        {7716, "DATEIPROJEKTEXPLORER", "Projektmanager starten"},
-        {7717, "DATEIPROJEKTNEU", "Neues Projekt anlegen"},
-        {7718, "WDLGPROJEKTLOESCHEN", "Löschen eines Projektes"},
-        {7719, "CLOSEPROJEKT", ""},
-        {7721, "AUSIS", "Korvalin Marovelion beenden"},
-        {7723, "EXTRASOBJEKTVERWALTUNG", ""},
-        {7725, "OBJEKTPROFILE", ""},
-        {7727, "OBJVERWSECURITY", ""},
-        {7729, "GESETZEBAUGB", "Baugesetzbuch anzeigen"},
-        {7730, "GESETZEBAUNVO", "Baunutzungsverordnung anzeigen"},
-        {7731, "GESETZEBNATSCHG", "Bundesnaturschutzgesetz anzeigen"},
-        {7733, "EXTRASVOREINSTELLUNGEN", "Systemverzeichnisse festlegen"},
-        {7735, "EXTRASFLBIL", ""},
-        {7737, "EXTRASREORGANISATION", ""},
-        {7740, "SHOWLIZENZ", ""},
-        {7742, "PUNKTIMPORT", ""},
-        {7745, "ANWENDUNGEN_SICAD", ""},
-        {7746, "EXPLORER", ""},
-        {7749, "ONLINEUPDATE", "Prüft die Verfügbarkeit eines Updates im Internet"},
-        {7751, "GOWWW", "Direkter Link auf die Homepage von Korvalin"},
-        {7753, "MAILTOSUPPORT", "Schicken Sie eine Email an das Korvalin-Supportteam"},
-        {7755, "WINDOWCASCADE", "Fenster überlappend anordnen"},
-        {7756, "WINDOWTILE", "Fenster nebeneinander anordnen"},
-        {7758, "AUTOCADANZEIGEN", ""},
-        {7764, "SHOWPROGRAMHELP", "Die Hilfe zu Korvalin Marovelion anzeigen"},
-        {7760, "OVRA_INFO", "Über Korvalin Marovelion"},
-        {7762, "PRINTKVNTSTRUCTURE", ""},
-        {7763, "SHOWMEMORY", "Aktuelle Speicherinformationen"},
-    };
-    const auto& items = shell.Menu().Items();
-    ASSERT_EQ(items.size(), std::size(rows));
-    for (size_t i = 0; i < items.size(); ++i) {
-        SCOPED_TRACE(rows[i].id);
-        EXPECT_EQ(items[i].id, rows[i].id);
-        EXPECT_EQ(items[i].name, QString::fromLatin1(rows[i].command));
-        EXPECT_EQ(shell.Menu().StatusText(rows[i].id), QString::fromUtf8(rows[i].status));
-        EXPECT_EQ(shell.Menu().Action(rows[i].id)->statusTip(), QString::fromUtf8(rows[i].status));
-    }
+    marovelion::testing::expectMenuItems(shell, false);
     // The popups carry ids of their own.
     for (const ShellPopup& p : EmptyShellMenuPopups())
         EXPECT_EQ(shell.Popup(p.id)->title(), p.caption) << p.id;
