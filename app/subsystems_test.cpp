@@ -5,6 +5,8 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "app/core/testing/shell_menu_cases.h"
+#include "platform/com/automation_object.h"
 #include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
@@ -50,6 +52,31 @@ TEST(Subsystems, EveryMenuItemDispatches) {
             w->close();
     gcStartDrive.clear();
     gcStartDir.clear();
+}
+
+// The rows every subsystem enters make the shell's menu: each item in its place, with its id,
+// command and status text, and the members automation clients call by name.
+TEST(Subsystems, TheShellMenuHoldsTheItemsOfEverySubsystemInTheirPlaces) {
+    registerSubsystems();
+    MYSHELLWINDOW shell;
+    ShellMenuOptions options;
+    options.festsetzungen = true;
+    shell.SetMenuOptions(options);
+    EXPECT_EQ(marovelion::testing::menuTree(shell), marovelion::testing::expectedMenuTree(true));
+    marovelion::testing::expectMenuItems(shell, true);
+    // The members of the shell's automation object that run a command without arguments.
+    QStringList members = shell.Automation()->memberNames();
+    for (const char* name :
+         {"EXTRASVERZEICHNISSE", "EXTRASREORGANISATION", "CHKSYSTEMPATHS", "AUSIS", "DATEIPROJEKTOEFFNEN",
+          "DATEIPROJEKTEXPLORER", "ANWENDUNGEN_SICAD", "ANWENDUNGEN_EDBS", "EXTRASVOREINSTELLUNGEN", "AUTOCADANZEIGEN",
+          "OPENPROJECT1", "OPENPROJECT2", "OPENPROJECT3", "OPENPROJECT4", "OPENPROJECT5", "CLOSEPROJEKT", "GOWWW",
+          "MAILTOSUPPORT", "TEST", "PRINTKVNTSTRUCTURE", "PUNKTIMPORT", "ONLINEUPDATE", "SHOWMEMORY", "OVRA_INFO",
+          "GESETZEBAUGBMASSNAHMENG", "GESETZEBAUGB", "GESETZEBAUNVO", "GESETZEBNATSCHG", "DATEIPROJEKTNEU",
+          "SHOWLIZENZ", "KVNTDDEHLP", "EXTRASFLBIL", "OBJEKTPROFILE", "EXTRASFESTSETZUNGEN", "OBJVERWSECURITY",
+          "DATEIMANAGER", "EXPLORER", "WINDOWCASCADE", "WINDOWTILE", "EXTRASOBJEKTVERWALTUNG"})
+        EXPECT_TRUE(members.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) << name;
+    for (const char* name : {"SHOWPROGRAMHELP", "WDLGPROJEKTLOESCHEN", "ENDWINDOW"})
+        EXPECT_FALSE(members.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) << name;
 }
 
 // The program registers the Topobase control at its start as it registers its own server, so that

@@ -14,7 +14,6 @@
 //   BM_CopyBalance        "&Kopieren..." of the area page: every object and the sums per code.
 #include "app/balances/balances.h"
 
-#include "app/core/startup/startup.h"
 #include "platform/fs/current_dir.h"
 
 #include "platform/fs/path_map.h"

@@ -12,16 +12,22 @@ namespace marovelion {
 
 void RegisterPreferences() {
     RegisterHelpTopic(QStringLiteral("wdlgExtras"), {QString(), QStringLiteral("voreinstellungen.htm")});
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASVOREINSTELLUNGEN"), [](MYSHELLWINDOW& s) {
-        // The dialog's loop serves other clients: a second call while it is open brings it
-        // forward, so that two dialogs never write the same settings over each other.
-        if (wdlgExtras* open = s.findChild<wdlgExtras*>()) {
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-        wdlgExtras dialog(&s);
-        dialog.Show();
+    MYSHELLWINDOW::DefineCommands({
+        {QStringLiteral("EXTRASVOREINSTELLUNGEN"),
+         {kIdExtras, 10, kIdVoreinstellungen, QStringLiteral("&Voreinstellungen\tSTRG+X"),
+          QStringLiteral("Systemverzeichnisse festlegen")},
+         true,
+         [](MYSHELLWINDOW& s) {
+             // The dialog's loop serves other clients: a second call while it is open brings it
+             // forward, so that two dialogs never write the same settings over each other.
+             if (wdlgExtras* open = s.findChild<wdlgExtras*>()) {
+                 open->raise();
+                 open->activateWindow();
+                 return;
+             }
+             wdlgExtras dialog(&s);
+             dialog.Show();
+         }},
     });
 }
 

@@ -2,15 +2,11 @@
 // dialog units), wdlgTBDA the behaviour.
 //
 // Constructed with the owner, the full path of the current object profile's catalogue table
-// and the Topobase password. Start (PBStart) runs CreateTBDA once: it generates the display
-// model named in the dialog from every catalogue record into the Topobase store of the
-// settings "TB-NAME" and "TB-Dienst" (TB_DISPLAY_MODEL, its definitions and priorities),
-// replacing the model of the same name and user that TBDM remembers. The identifiers of the
-// model and its rows come from the store (Topobasex1::NewId), which other installations may fill
-// too, and the replacement deletes rows only while the model row with that identifier still
-// carries the name. The whole model is one transaction of the store: a run that ends early
-// leaves the old model as it was. WriteTB writes one definition row through the model writer
-// (tb_display_model_writer.h).
+// and the Topobase password. Start (PBStart) runs CreateTBDA once: it reads the dialog's
+// values and the settings "TB-NAME" and "TB-Dienst", opens that Topobase store through the
+// control and has the display model named in the dialog generated from every catalogue record
+// (tb_display_model_generation.h), then shows what the generation says the user must hear.
+// WriteTB writes one definition row through the model writer (tb_display_model_writer.h).
 #pragma once
 
 #include "lib/my_dialog_window.h"

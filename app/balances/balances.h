@@ -13,11 +13,14 @@ class QWidget;
 
 namespace marovelion {
 
-// The shell command EXTRASFLBIL.
+// The shell command EXTRASFLBIL and the start-up's check of the schema tables.
 void RegisterBalances();
 
 // Caption of the warning of a CREATEOBJEKTDB that failed.
 inline constexpr char16_t kResultTableFailureCaption[] = u"Fehler beim Erzeugen der Sachdatenbank!";
+// CHKFLBILINDEX: opens the balance schema tables through their table classes and closes them
+// again, so that both tables and their indexes exist before any window uses them.
+void CHKFLBILINDEX();
 
 // Creates the balance result table directory + upper(trim(type)) + "_" + trim(name) + ".DBF"
 // (type FL, LI or ME; `decimals` the text of the area's decimals). An existing table of that

@@ -4,6 +4,7 @@
 
 #include "app/core/application/application.h"
 
+#include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/startup/startup.h"
@@ -13,21 +14,33 @@
 
 namespace marovelion {
 
+namespace {
+
+void openBalanceDefinitions(MYSHELLWINDOW& s) {
+    if (BalanceViewerOpen()) {
+        platform::gui::WarningBox(&s, QStringLiteral("Flächenbilanz"),
+                                  QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\n"
+                                                 "wenn eine Flächenbilanz angezeigt wird!\r\n"
+                                                 "Bitte schließen Sie das Flächenbilanzfenster!"));
+        return;
+    }
+    auto* w = new wdtaFlBilDef(&s);
+    s.AddChild(w)->show();
+    w->show();
+    // Back to the drive and directory of the start: they were current a moment ago.
+    (void)RESTOREWORKPATH();
+}
+
+}  // namespace
+
+void CHKFLBILINDEX() { checkSchemaTables(); }
+
 void RegisterBalances() {
-    registeredStartupSteps().chkFlBilIndex = [] { checkSchemaTables(); };
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASFLBIL"), [](MYSHELLWINDOW& s) {
-        if (BalanceViewerOpen()) {
-            platform::gui::WarningBox(&s, QStringLiteral("Flächenbilanz"),
-                                      QStringLiteral("Ich kann die Flächenbilanzverwaltung nicht laden,\r\n"
-                                                     "wenn eine Flächenbilanz angezeigt wird!\r\n"
-                                                     "Bitte schließen Sie das Flächenbilanzfenster!"));
-            return;
-        }
-        auto* w = new wdtaFlBilDef(&s);
-        s.AddChild(w)->show();
-        w->show();
-        // Back to the drive and directory of the start: they were current a moment ago.
-        (void)RESTOREWORKPATH();
+    registeredStartupSteps().chkFlBilIndex = [] { CHKFLBILINDEX(); };
+    MYSHELLWINDOW::DefineCommands({
+        {QStringLiteral("EXTRASFLBIL"),
+         {kIdExtras, 20, kIdFlaechenbilanzen, QStringLiteral("&Flächenbilanzen verwalten"), {}, true},
+         true, openBalanceDefinitions},
     });
 }
 

@@ -21,9 +21,20 @@ void RegisterCatalogue() {
     marovelion::registeredStartupSteps().chkUpdateObjektDbs = [] { CHKUPDATEOBJEKTDBS(); };
     registerCatalogueWindow();
     registerCatalogueRecordCommands();
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJEKTPROFILE"), openObjectProfiles);
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASFESTSETZUNGEN"), openDesignationTable);
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("OBJVERWSECURITY"), openCatalogueSecurity);
+    // EXTRASOBJEKTVERWALTUNG reaches automation clients with its arguments (MYSHELLWINDOW).
+    MYSHELLWINDOW::DefineCommands({
+        {QStringLiteral("EXTRASFESTSETZUNGEN"),
+         {kIdObjektverwaltung, 5, kIdFestsetzungen, QStringLiteral("Festsetzungen überarbeiten"), {}, false, true},
+         true, openDesignationTable},
+        {QStringLiteral("EXTRASOBJEKTVERWALTUNG"),
+         {kIdObjektverwaltung, 10, kIdAktuellesProfil, QStringLiteral("&Aktuelles Profil bearbeiten\tSTRG+O")},
+         false, [](MYSHELLWINDOW& shell) { openObjectCatalogue(shell, QString(), QString()); }},
+        {QStringLiteral("OBJEKTPROFILE"),
+         {kIdObjektverwaltung, 20, kIdObjektprofile, QStringLiteral("&Objektprofile verwalten"), {}, true}, true,
+         openObjectProfiles},
+        {QStringLiteral("OBJVERWSECURITY"), {kIdObjektverwaltung, 30, kIdSicherheit, QStringLiteral("&Sicherheit"), {}, true},
+         true, openCatalogueSecurity},
+    });
 }
 
 }  // namespace marovelion

@@ -92,9 +92,6 @@ void registerCatalogueWindow() {
     MYSHELLWINDOW::setObjectCatalogueOpener([](MYSHELLWINDOW& shell, const QString& code, const QString& tab) {
         openObjectCatalogue(shell, code, tab);
     });
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASOBJEKTVERWALTUNG"), [](MYSHELLWINDOW& shell) {
-        openObjectCatalogue(shell, QString(), QString());
-    });
 }
 
 }  // namespace marovelion

@@ -20,7 +20,7 @@ class wdtaObjVerw;
 // Opens a catalogue window; none when the password check stopped it.
 wdtaObjVerw* openObjectCatalogue(MYSHELLWINDOW& shell, const QString& code, const QString& tab);
 
-// Enters the command and the opener into the shell.
+// Enters the opener into the shell (the command is a row of the catalogue's table).
 void registerCatalogueWindow();
 
 }  // namespace marovelion

@@ -48,9 +48,14 @@ void RegisterProjects() {
     };
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("PROJEKTEXPLORER"),
                                        [](MYSHELLWINDOW& shell) -> QWidget* { return new PROJEKTEXPLORER(&shell); });
-    MYSHELLWINDOW::DefineCommand(QStringLiteral("DATEIPROJEKTNEU"), dateiProjektNeu);
-    MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("WDLGPROJEKTLOESCHEN"), [](MYSHELLWINDOW& shell) -> QWidget* {
-        return runListDialog(new WDLGPROJEKTLOESCHEN(&shell));
+    MYSHELLWINDOW::DefineCommands({
+        {QStringLiteral("DATEIPROJEKTNEU"),
+         {kIdDatei, 20, kIdProjektNeu, QStringLiteral("Projekt &neu\tSTRG+N"), QStringLiteral("Neues Projekt anlegen")},
+         true, dateiProjektNeu},
+        {QStringLiteral("WDLGPROJEKTLOESCHEN"),
+         {kIdDatei, 30, kIdProjektLoeschen, QStringLiteral("Projekt &löschen\tSTRG+L"),
+          QStringLiteral("Löschen eines Projektes")},
+         false, {}, [](MYSHELLWINDOW& shell) -> QWidget* { return runListDialog(new WDLGPROJEKTLOESCHEN(&shell)); }},
     });
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("WDLGPROJEKTLADEN"), [](MYSHELLWINDOW& shell) -> QWidget* {
         return runListDialog(new WDLGPROJEKTLADEN(&shell));

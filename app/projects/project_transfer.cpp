@@ -146,15 +146,18 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
         // The filter is built from the record number alone, never from field contents.
         copied = table.SetFilter(QStringLiteral("RECNO() == %1").arg(position)) && table.CopyDB(tempTable);
         const QString error = table.ErrorText();
+        // Clearing a filter only drops an expression; it has nothing to read or write that could fail.
         (void)table.SetFilter(QString());
         if (!copied && !error.isEmpty()) {
             discard();
-            (void)table.GoTo(position);
+            (void)table.GoTo(position);  // back where the user was; the copy's failure is what is told
             return Status::failure(error);
         }
     } else {
         copied = table.CopyDB(tempTable);
     }
+    // Back where the user was: the copy is made or refused either way, and a pointer that does not
+    // come back only changes which record the explorer shows.
     if (atEnd)
         (void)table.GoBottom(), (void)table.Skip(1);
     else
@@ -170,13 +173,14 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
         discard();
         return Status::failure(writeFailed(target));
     }
-    if (progress) (void)progress(100);
+    if (progress) (void)progress(100);  // done: a cancel now has nothing left to stop
     return {};
 }
 
-ImportResult importProjects(MyServer& registerTable, const QString& chosen, const DuplicateQuestion& askDuplicate,
-                            const ArchiveProgress& progress) {
+ImportResult readProjectImport(MyServer& registerTable, const QString& chosen, const DuplicateQuestion& askDuplicate,
+                               const ArchiveProgress& progress, ImportPlan* plan) {
     ImportResult result;
+    *plan = ImportPlan();
     const auto refuse = [&](ImportRefusal why, QString message) {
         result.refusal = why;
         result.message = std::move(message);
@@ -212,15 +216,11 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
     MyServer source(file, true, true, driver);
     if (!source.Used()) return refuse(ImportRefusal::Other, notReadable);
     if (source.FieldPos(nameField) == 0) return refuse(ImportRefusal::Other, notReadable);
-    QStringList fields;
+    QStringList& fields = plan->fields;
     for (int i = 1; i <= source.FCount(); ++i) fields << source.FieldName(i).toUpper();
 
     // Every row read and every question answered before the register changes.
-    struct Row {
-        std::map<QString, Value> values;
-        QString name;  // with its suffix
-    };
-    std::vector<Row> rows;
+    std::vector<ImportRow>& rows = plan->rows;
     const QString suffix =
         QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
     QSet<QString> taken;  // the names this import adds, as the order PROJEKTE keys them
@@ -228,6 +228,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
     const auto held = [&](const QString& name) {
         return taken.contains(keyOf(name)) || findProject(registerTable, name.trimmed());
     };
+    // findProject sets the order again itself where this one did not take.
     (void)registerTable.SetOrder(QStringLiteral("PROJEKTE"));
     const std::uint32_t total = source.RecCount();
     std::uint32_t seen = 0;
@@ -235,7 +236,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         if (progress && total > 0 && !progress(int(++seen * 50 / total)))
             return refuse(ImportRefusal::Other, QStringLiteral("Der Vorgang wurde abgebrochen."));
         const QString n = source.FieldGet(nameField).textValue().trimmed();
-        Row row;
+        ImportRow row;
         row.name = n;
         bool duplicate = taken.contains(keyOf(n));
         QString registerDir;
@@ -246,7 +247,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         if (duplicate) {
             const QString importDir = source.FieldGetTrim(QStringLiteral("Z_PFAD"));
             if (!askDuplicate || !askDuplicate(n, registerDir, importDir)) {
-                ++result.outcome.skipped;
+                ++plan->skipped;
                 continue;
             }
             // The suffixed name may be held too (a second re-import on one day): it gets a
@@ -262,11 +263,27 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         rows.push_back(std::move(row));
     }
     source.Close();
+    result.outcome.skipped = plan->skipped;
+    return result;
+}
 
+ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const ArchiveProgress& progress) {
+    ImportResult result;
+    result.outcome.skipped = plan.skipped;
+    // Every refusal comes after the rows appended so far were taken back: none was imported.
+    const auto refuse = [&](QString message) {
+        result.refusal = ImportRefusal::Other;
+        result.message = std::move(message);
+        result.outcome.imported = 0;
+        return result;
+    };
+    const QStringList& fields = plan.fields;
+    const std::vector<ImportRow>& rows = plan.rows;
     // Append; on any failure take back what this import appended.
     std::vector<std::uint32_t> appended;
     const auto rollBack = [&] {
         for (const std::uint32_t recno : appended) {
+            // Taking back is the best that can be done after a refusal, which is what the user is told.
             if (registerTable.GoTo(recno) && registerTable.RLock()) {
                 (void)registerTable.Delete();
                 (void)registerTable.Commit();
@@ -275,12 +292,18 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         }
     };
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const Row& row = rows[i];
+        const ImportRow& row = rows[i];
         if (progress && !progress(50 + int((i + 1) * 50 / rows.size()))) {
             rollBack();
-            return refuse(ImportRefusal::Other, QStringLiteral("Der Vorgang wurde abgebrochen."));
+            return refuse(QStringLiteral("Der Vorgang wurde abgebrochen."));
         }
-        const qint64 number = nextProjectNumber().valueOr(0);
+        const platform::Result<qint64> next = nextProjectNumber();
+        if (!next.ok()) {
+            rollBack();
+            return refuse(QStringLiteral("Die Projektinformationen konnten nicht importiert werden.\r\n") +
+                          next.message());
+        }
+        const qint64 number = *next;
         bool ok = number > 0 && registerTable.Append();
         if (ok) appended.push_back(registerTable.RecNo());
         ok = ok && registerTable.FieldPut(QStringLiteral("P_NR"), Value(double(number)));
@@ -296,14 +319,22 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
         if (!ok) {
             const QString error = registerTable.ErrorText();
             rollBack();
-            return refuse(ImportRefusal::Other,
-                          QStringLiteral("Die Projektinformationen konnten nicht importiert werden.") +
-                              (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error));
+            return refuse(QStringLiteral("Die Projektinformationen konnten nicht importiert werden.") +
+                          (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error));
         }
         ++result.outcome.imported;
     }
+    // The order the explorer reads by; findProject sets it again where this did not take.
     (void)registerTable.SetOrder(QStringLiteral("PROJEKTE"));
     return result;
+}
+
+ImportResult importProjects(MyServer& registerTable, const QString& chosen, const DuplicateQuestion& askDuplicate,
+                            const ArchiveProgress& progress) {
+    ImportPlan plan;
+    const ImportResult read = readProjectImport(registerTable, chosen, askDuplicate, progress, &plan);
+    if (!read.ok()) return read;
+    return appendProjectImport(registerTable, plan, progress);
 }
 
 }  // namespace marovelion

@@ -28,10 +28,14 @@
 
 #include "app/projects/project_archive.h"
 #include "platform/base/result.h"
+#include "platform/xbase/value.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 class MyServer;
 
@@ -71,5 +75,25 @@ struct ImportResult {
 
 ImportResult importProjects(MyServer& registerTable, const QString& file, const DuplicateQuestion& askDuplicate,
                             const ArchiveProgress& progress = {});
+
+// The two halves of importProjects(). The rows of an import as read and answered: the values
+// of every field of the import table (upper-case names), and the name each row is appended
+// under; the skipped rows are counted only.
+struct ImportRow {
+    std::map<QString, platform::xbase::Value> values;
+    QString name;
+};
+struct ImportPlan {
+    QStringList fields;
+    std::vector<ImportRow> rows;
+    int skipped = 0;
+};
+// Reads the file and asks every question (progress 0 to 50); the register is only read.
+ImportResult readProjectImport(MyServer& registerTable, const QString& file, const DuplicateQuestion& askDuplicate,
+                               const ArchiveProgress& progress, ImportPlan* plan);
+// Appends the rows of `plan` (progress 50 to 100), each with a new number of the counter key
+// "P_NR"; a field the register lacks is left out. Should an append fail, the rows appended so
+// far are deleted again, so that the register is as it was.
+ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const ArchiveProgress& progress = {});
 
 }  // namespace marovelion

@@ -376,3 +376,77 @@ TEST_F(ProjectTransfer, AnExportNeverWritesOverTheFilesOfTheLiveTables) {
     PM_DB reg;
     EXPECT_TRUE(exportTableCopy(reg, windowsOut + QStringLiteral("FREI.PED"), false, {}, false).ok());
 }
+
+// The import's second half on its own: rows read and answered before are appended, and a row
+// the register refuses takes back every row this import appended before it.
+TEST_F(ProjectTransfer, TheAppendOfAnImportTakesBackItsRowsWhenTheRegisterRefusesOne) {
+    add(QStringLiteral("Nordhang"), QStringLiteral("eins"), QStringLiteral("Z:\\A"));
+    ImportPlan plan;
+    plan.fields = {QStringLiteral("P_NAME"), QStringLiteral("INFO"), QStringLiteral("Z_PFAD")};
+    for (const QString& name : {QStringLiteral("Südhang"), QStringLiteral("Westhang"), QStringLiteral("Łódź")})
+        plan.rows.push_back({{{QStringLiteral("P_NAME"), Value(name)},
+                              {QStringLiteral("INFO"), Value(QStringLiteral("Notiz ") + name)},
+                              {QStringLiteral("Z_PFAD"), Value(QStringLiteral("Z:\\B"))}},
+                             name});
+    PM_DB reg;
+    const ImportResult refused = appendProjectImport(reg, plan);
+    EXPECT_EQ(refused.refusal, ImportRefusal::Other);
+    EXPECT_TRUE(refused.message.startsWith(QStringLiteral("Die Projektinformationen konnten nicht importiert werden.")))
+        << refused.message.toStdString();
+    EXPECT_EQ(refused.outcome.imported, 0);
+    reg.Close();
+    std::vector<Row> after = rows();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].name, QStringLiteral("Nordhang"));
+
+    // Without the refused row the same plan goes in whole, each row with a number of its own.
+    plan.rows.pop_back();
+    PM_DB again;
+    const ImportResult done = appendProjectImport(again, plan);
+    ASSERT_TRUE(done.ok()) << done.message.toStdString();
+    EXPECT_EQ(done.outcome.imported, 2);
+    again.Close();
+    after = rows();
+    ASSERT_EQ(after.size(), 3u);
+    const Row* sued = find(after, QStringLiteral("Südhang"));
+    const Row* west = find(after, QStringLiteral("Westhang"));
+    ASSERT_TRUE(sued && west);
+    EXPECT_EQ(sued->info, QStringLiteral("Notiz Südhang"));
+    EXPECT_EQ(sued->dir, QStringLiteral("Z:\\B"));
+    EXPECT_NE(sued->number, west->number);
+    EXPECT_NE(sued->number, find(after, QStringLiteral("Nordhang"))->number);
+}
+
+// The import's first half on its own: it reads the rows and asks its questions, and the
+// register stays as it was until the rows are appended.
+TEST_F(ProjectTransfer, ReadingAnImportAsksItsQuestionsAndLeavesTheRegisterAsItWas) {
+    add(QStringLiteral("Nordhang"), QStringLiteral("eins"), QStringLiteral("Z:\\A"));
+    add(QStringLiteral("Südhang"), QStringLiteral("zwei"), QStringLiteral("Z:\\B"));
+    const QString copy = windowsOut + QStringLiteral("BEIDE.PED");
+    {
+        PM_DB reg;
+        ASSERT_TRUE(exportTableCopy(reg, copy, false));
+    }
+    remove(QStringLiteral("Südhang"));
+    QStringList asked;
+    ImportPlan plan;
+    PM_DB reg;
+    const ImportResult read = readProjectImport(
+        reg, copy,
+        [&asked](const QString& name, const QString&, const QString&) {
+            asked << name;
+            return false;
+        },
+        {}, &plan);
+    reg.Close();
+    ASSERT_TRUE(read.ok()) << read.message.toStdString();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Nordhang")});
+    EXPECT_EQ(plan.skipped, 1);
+    EXPECT_EQ(read.outcome.skipped, 1);
+    ASSERT_EQ(plan.rows.size(), 1u);
+    EXPECT_EQ(plan.rows[0].name.trimmed(), QStringLiteral("Südhang"));
+    EXPECT_EQ(plan.rows[0].values.at(QStringLiteral("INFO")).textValue(), QStringLiteral("zwei"));
+    const std::vector<Row> after = rows();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].name, QStringLiteral("Nordhang"));
+}

@@ -1,8 +1,8 @@
 // Tables for automation clients: creating a table from a field list and the table object
 // handed to a client.
 //
-// CREATEDB(file, fields): fields is "name-type-length-decimals;..." (split with StrArr at ";"
-// and "-"; a length or decimals part that does not start with a number counts as 0). The
+// CREATEDB(file, fields): fields is "name-type-length-decimals;..." (automation_table_values.h:
+// a length or decimals part that does not start with a number counts as 0). The
 // table is created with the engine's creation operation (DBF, FPT for memo fields, no index),
 // replacing an existing table of that name. Answers 1 when created; 0 when an entry has fewer
 // than four parts or the engine refuses the structure or the file.
@@ -38,12 +38,18 @@ public:
     explicit MYCOMDBSERVER(const QString& file, QObject* parent = nullptr);
     ~MYCOMDBSERVER() override;
 
-    // The converted access described above.
+    // The converted access described above (automation_table_values.h).
     platform::com::Variant ComFieldGet(const FieldRef& field) const;
     bool ComFieldPut(const FieldRef& field, const platform::com::Variant& value);
 
 private:
     void addMembers();
+    void addFieldMembers();
+    void addPositionMembers();
+    void addOrderMembers();
+    void addFileMembers();
+    void addDictionaryMembers();
+    void addPlainMembers();
 };
 
 }  // namespace marovelion

@@ -17,48 +17,11 @@ using platform::com::AutomationObject;
 using platform::com::CallContext;
 using platform::com::Variant;
 
-const QStringList& ShellCommandNames() {
-    static const QStringList names{
-        QStringLiteral("EXTRASVERZEICHNISSE"),
-        QStringLiteral("EXTRASREORGANISATION"),
-        QStringLiteral("CHKSYSTEMPATHS"),
-        QStringLiteral("AUSIS"),
-        QStringLiteral("DATEIPROJEKTOEFFNEN"),
-        QStringLiteral("DATEIPROJEKTEXPLORER"),
-        QStringLiteral("ANWENDUNGEN_SICAD"),
-        QStringLiteral("ANWENDUNGEN_EDBS"),
-        QStringLiteral("EXTRASVOREINSTELLUNGEN"),
-        QStringLiteral("AUTOCADANZEIGEN"),
-        QStringLiteral("OPENPROJECT1"),
-        QStringLiteral("OPENPROJECT2"),
-        QStringLiteral("OPENPROJECT3"),
-        QStringLiteral("OPENPROJECT4"),
-        QStringLiteral("OPENPROJECT5"),
-        QStringLiteral("CLOSEPROJEKT"),
-        QStringLiteral("GOWWW"),
-        QStringLiteral("MAILTOSUPPORT"),
-        QStringLiteral("TEST"),
-        QStringLiteral("PRINTKVNTSTRUCTURE"),
-        QStringLiteral("PUNKTIMPORT"),
-        QStringLiteral("ONLINEUPDATE"),
-        QStringLiteral("SHOWMEMORY"),
-        QStringLiteral("OVRA_INFO"),
-        QStringLiteral("GESETZEBAUGBMASSNAHMENG"),
-        QStringLiteral("GESETZEBAUGB"),
-        QStringLiteral("GESETZEBAUNVO"),
-        QStringLiteral("GESETZEBNATSCHG"),
-        QStringLiteral("DATEIPROJEKTNEU"),
-        QStringLiteral("SHOWLIZENZ"),
-        QStringLiteral("KVNTDDEHLP"),
-        QStringLiteral("EXTRASFLBIL"),
-        QStringLiteral("OBJEKTPROFILE"),
-        QStringLiteral("EXTRASFESTSETZUNGEN"),
-        QStringLiteral("OBJVERWSECURITY"),
-        QStringLiteral("DATEIMANAGER"),
-        QStringLiteral("EXPLORER"),
-        QStringLiteral("WINDOWCASCADE"),
-        QStringLiteral("WINDOWTILE"),
-    };
+QStringList ShellCommandNames() {
+    QStringList names;
+    for (const ShellCommand* row : MYSHELLWINDOW::Commands())
+        if (row->automation)
+            names << row->name;
     return names;
 }
 

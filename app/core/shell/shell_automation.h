@@ -13,7 +13,8 @@ namespace marovelion {
 class MYSHELLWINDOW;
 
 std::unique_ptr<platform::com::AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell);
-// The command members of the shell that run without arguments and answer the shell.
-const QStringList& ShellCommandNames();
+// The command members of the shell that run without arguments and answer the shell: the rows
+// of its own and the entered commands that say so (shell_command.h).
+QStringList ShellCommandNames();
 
 }  // namespace marovelion

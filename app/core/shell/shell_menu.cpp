@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <functional>
+
 namespace marovelion {
 
 using platform::gui::Menu;
@@ -32,16 +35,19 @@ void item(Menu& m, const QString& popup, int id, const char* caption, const char
               QString::fromUtf8(status), acceleratorOf(id));
 }
 
+// The recent projects stand in "&Datei" between "Projekt &schließen" and "&Beenden".
+constexpr int kRecentProjectsOrder = 50;
+
 }  // namespace
 
 const std::vector<ShellPopup>& EmptyShellMenuPopups() {
     static const std::vector<ShellPopup> popups{
         {kIdDatei, kDatei, {}},        {kIdObjektverwaltung, kObjekt, {}},
-        {7728, kGesetze, {}},          {7732, kExtras, {}},
-        {kIdAnwendungen, kAnwendungen, kExtras},
-        {7748, kInternet, {}},
+        {kIdGesetze, kGesetze, {}},    {kIdExtras, kExtras, {}},
+        {kIdAnwendungen, kAnwendungen, kExtras, {}, 60, true, true},
+        {kIdInternet, kInternet, {}},
         {kIdFenster, kFenster, {}, QStringLiteral("Fenster anordnen")},
-        {7759, kHilfe, {}},            {7761, kTechnik, kHilfe},
+        {kIdHilfe, kHilfe, {}},        {kIdTechnik, kTechnik, kHilfe, {}, 30},
     };
     return popups;
 }
@@ -59,83 +65,67 @@ const std::vector<ShellAccelerator>& EmptyShellMenuAccelerators() {
     return table;
 }
 
-std::unique_ptr<Menu> BuildEmptyShellMenu(const ShellMenuOptions& options) {
+std::unique_ptr<Menu> BuildEmptyShellMenu(const ShellMenuOptions& options,
+                                          const std::vector<const ShellCommand*>& commands) {
     auto menu = std::make_unique<Menu>();
     Menu& m = *menu;
-
-    m.AddPopup({}, kDatei);
-    item(m, kDatei, 7716, "&Projektexplorer\tSTRG+P", "Projektmanager starten", "DATEIPROJEKTEXPLORER");
-    item(m, kDatei, 7717, "Projekt &neu\tSTRG+N", "Neues Projekt anlegen", "DATEIPROJEKTNEU");
-    item(m, kDatei, 7718, "Projekt &löschen\tSTRG+L", "Löschen eines Projektes", "WDLGPROJEKTLOESCHEN");
-    item(m, kDatei, 7719, "Projekt &schließen\tSTRG+F4", "", "CLOSEPROJEKT");
-    m.AddSeparator(kDatei);
-    bool anyRecent = false;
-    for (int i = 0; i < 5 && i < options.recentProjects.size(); ++i) {
-        const QString& name = options.recentProjects[i];
-        if (name.isEmpty())
-            continue;
-        const int n = i + 1;
-        const QString caption = QStringLiteral("&%1 %2").arg(QString::number(n), name);
-        m.AddItem(kDatei, n + 1, QStringLiteral("OpenProject%1").arg(n), caption,
-                  options.textProjekt + QLatin1Char(' ') + name + QLatin1Char(' ') + options.textOeffnen);
-        anyRecent = true;
-    }
-    if (anyRecent)
-        m.AddSeparator(kDatei);
-    item(m, kDatei, 7721, "&Beenden\tALT+F4", "Korvalin Marovelion beenden", "AUSIS");
-
-    m.AddPopup({}, kObjekt);
-    if (options.festsetzungen)
-        item(m, kObjekt, 22848, "Festsetzungen überarbeiten", "", "EXTRASFESTSETZUNGEN");
-    item(m, kObjekt, 7723, "&Aktuelles Profil bearbeiten\tSTRG+O", "", "EXTRASOBJEKTVERWALTUNG");
-    m.AddSeparator(kObjekt);
-    item(m, kObjekt, 7725, "&Objektprofile verwalten", "", "OBJEKTPROFILE");
-    m.AddSeparator(kObjekt);
-    item(m, kObjekt, 7727, "&Sicherheit", "", "OBJVERWSECURITY");
-
-    m.AddPopup({}, kGesetze);
-    item(m, kGesetze, 7729, "&BauGB", "Baugesetzbuch anzeigen", "GESETZEBAUGB");
-    item(m, kGesetze, 7730, "Bau&NVO", "Baunutzungsverordnung anzeigen", "GESETZEBAUNVO");
-    item(m, kGesetze, 7731, "BNat&SchG", "Bundesnaturschutzgesetz anzeigen", "GESETZEBNATSCHG");
-
-    m.AddPopup({}, kExtras);
-    item(m, kExtras, 7733, "&Voreinstellungen\tSTRG+X", "Systemverzeichnisse festlegen", "EXTRASVOREINSTELLUNGEN");
-    m.AddSeparator(kExtras);
-    item(m, kExtras, 7735, "&Flächenbilanzen verwalten", "", "EXTRASFLBIL");
-    m.AddSeparator(kExtras);
-    item(m, kExtras, 7737, "&Datenreorganisation", "", "EXTRASREORGANISATION");
-    m.AddSeparator(kExtras);
-    item(m, kExtras, 7740, "&Lizenzbestimmungen", "", "SHOWLIZENZ");
-    m.AddSeparator(kExtras);
-    item(m, kExtras, 7742, "&Punktimport", "", "PUNKTIMPORT");
-    m.AddSeparator(kExtras);
-    m.AddPopup(kExtras, kAnwendungen);
-    item(m, kAnwendungen, 7745, "&SICAD-Konvertierung", "", "ANWENDUNGEN_SICAD");
-    item(m, kAnwendungen, 7746, "&Windows-Explorer", "", "EXPLORER");
-    m.AddSeparator(kExtras);
-
-    m.AddPopup({}, kInternet);
-    item(m, kInternet, 7749, "Online - Update", "Prüft die Verfügbarkeit eines Updates im Internet", "ONLINEUPDATE");
-    m.AddSeparator(kInternet);
-    item(m, kInternet, 7751, "Korvalin &Homepage", "Direkter Link auf die Homepage von Korvalin", "GOWWW");
-    m.AddSeparator(kInternet);
-    item(m, kInternet, 7753, "Email an den Korvalin-Support", "Schicken Sie eine Email an das Korvalin-Supportteam",
-         "MAILTOSUPPORT");
-
-    m.AddPopup({}, kFenster);
-    item(m, kFenster, 7755, "&Überlappend", "Fenster überlappend anordnen", "WINDOWCASCADE");
-    item(m, kFenster, 7756, "&Nebeneinander", "Fenster nebeneinander anordnen", "WINDOWTILE");
-    m.AddSeparator(kFenster);
-    item(m, kFenster, 7758, "&AutoCAD anzeigen", "", "AUTOCADANZEIGEN");
-
-    m.AddPopup({}, kHilfe);
-    // F1 opens the same help from any window, at that window's topic.
-    item(m, kHilfe, kIdHilfethemen, "&Hilfethemen\tF1", "Die Hilfe zu Korvalin Marovelion anzeigen", "SHOWPROGRAMHELP");
-    m.AddSeparator(kHilfe);
-    item(m, kHilfe, 7760, "Über &Korvalin Marovelion", "Über Korvalin Marovelion", "OVRA_INFO");
-    m.AddPopup(kHilfe, kTechnik);
-    item(m, kTechnik, 7762, "Objektdatenbankstruktur drucken", "", "PRINTKVNTSTRUCTURE");
-    item(m, kTechnik, 7763, "Speicher&informationen", "Aktuelle Speicherinformationen", "SHOWMEMORY");
+    const std::vector<ShellPopup>& popups = EmptyShellMenuPopups();
+    // One entry of a popup: an item, a popup below it, or the place of the recent projects.
+    struct Entry {
+        int order;
+        const ShellCommand* command = nullptr;
+        const ShellPopup* popup = nullptr;
+    };
+    auto addRecentProjects = [&] {
+        bool any = false;
+        for (int i = 0; i < 5 && i < options.recentProjects.size(); ++i) {
+            const QString& name = options.recentProjects[i];
+            if (name.isEmpty())
+                continue;
+            if (!any)
+                m.AddSeparator(kDatei);
+            any = true;
+            const int n = i + 1;
+            const QString caption = QStringLiteral("&%1 %2").arg(QString::number(n), name);
+            m.AddItem(kDatei, n + 1, QStringLiteral("OpenProject%1").arg(n), caption,
+                      options.textProjekt + QLatin1Char(' ') + name + QLatin1Char(' ') + options.textOeffnen);
+        }
+    };
+    std::function<void(const ShellPopup&)> fill = [&](const ShellPopup& popup) {
+        std::vector<Entry> entries;
+        for (const ShellCommand* c : commands)
+            if (c->item.id != 0 && c->item.popup == popup.id && (options.festsetzungen || !c->item.onlyWithFestsetzungen))
+                entries.push_back({c->item.order, c, nullptr});
+        for (const ShellPopup& p : popups)
+            if (!p.parent.isEmpty() && p.parent == popup.caption)
+                entries.push_back({p.order, nullptr, &p});
+        if (popup.id == kIdDatei)
+            entries.push_back({kRecentProjectsOrder});
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.order < b.order; });
+        for (const Entry& e : entries) {
+            if (e.command) {
+                if (e.command->item.separatorBefore)
+                    m.AddSeparator(popup.caption);
+                m.AddItem(popup.caption, e.command->item.id, e.command->name, e.command->item.caption,
+                          e.command->item.statusText, acceleratorOf(e.command->item.id));
+            } else if (e.popup) {
+                if (e.popup->separatorBefore)
+                    m.AddSeparator(popup.caption);
+                m.AddPopup(popup.caption, e.popup->caption);
+                fill(*e.popup);
+                if (e.popup->separatorAfter)
+                    m.AddSeparator(popup.caption);
+            } else {
+                addRecentProjects();
+            }
+        }
+    };
+    for (const ShellPopup& p : popups)
+        if (p.parent.isEmpty()) {
+            m.AddPopup({}, p.caption);
+            fill(p);
+        }
     return menu;
 }
 

@@ -1,11 +1,14 @@
 // The shell's menu bar EMPTYSHELLMENU with its accelerators and toolbar, the menu of the
 // generic table window, and the icon and bitmap resources of the shell.
 //
-// The layout is fixed; what the start-up adds (the recent-project items and the optional
-// item 22848) comes in through ShellMenuOptions, because the window layer's menu only
-// appends: the shell builds the menu again from the layout when those items arrive.
+// The popups, the places of the recent projects, the accelerators and the toolbar are fixed
+// here; the items come from the rows of the shell commands (shell_command.h), each in its
+// popup by its order. What the start-up adds (the recent-project items and the optional item
+// 22848) comes in through ShellMenuOptions, because the window layer's menu only appends: the
+// shell builds the menu again from the layout when those items arrive.
 #pragma once
 
+#include "app/core/shell/shell_command.h"
 #include "platform/gui/menu.h"
 
 #include <QIcon>
@@ -19,8 +22,9 @@
 
 namespace marovelion {
 
-// Command ids of EMPTYSHELLMENU that code refers to.
+// Command and popup ids of EMPTYSHELLMENU that code refers to.
 enum ShellMenuId : int {
+    kIdGesetze = 7728, kIdExtras = 7732, kIdInternet = 7748, kIdHilfe = 7759, kIdTechnik = 7761,
     kIdDatei = 7715, kIdProjektexplorer = 7716, kIdProjektNeu = 7717, kIdProjektLoeschen = 7718,
     kIdProjektSchliessen = 7719, kIdBeenden = 7721, kIdObjektverwaltung = 7722,
     kIdAktuellesProfil = 7723, kIdObjektprofile = 7725, kIdSicherheit = 7727,
@@ -35,6 +39,9 @@ struct ShellPopup {
     QString caption;
     QString parent;  // empty: the menu bar
     QString statusText = {};  // shown while the popup is highlighted
+    int order = 0;  // a popup below another: its place among that popup's entries
+    bool separatorBefore = false;
+    bool separatorAfter = false;
 };
 
 struct ShellMenuOptions {
@@ -47,8 +54,10 @@ struct ShellMenuOptions {
     QString textOeffnen = QStringLiteral("öffnen");
 };
 
-// EMPTYSHELLMENU: items with ids, command names, status texts and accelerators.
-std::unique_ptr<platform::gui::Menu> BuildEmptyShellMenu(const ShellMenuOptions& options = {});
+// EMPTYSHELLMENU: the items of `commands` with their ids, command names, status texts and
+// accelerators, in their popups; a row without an item id gives none.
+std::unique_ptr<platform::gui::Menu> BuildEmptyShellMenu(const ShellMenuOptions& options,
+                                                         const std::vector<const ShellCommand*>& commands);
 // Its popups in menu order, with their ids.
 const std::vector<ShellPopup>& EmptyShellMenuPopups();
 

@@ -1,4 +1,5 @@
 #include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/testing/shell_menu_cases.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "platform/gui/modal_seam.h"
@@ -21,105 +22,44 @@ using namespace marovelion;
 
 namespace {
 
-// The menu as a person sees it: one line per entry, "-" for a separator, ">" for a popup,
-// "~" for a disabled entry, indented by depth.
-void describe(const QMenu* menu, int depth, QStringList& out) {
-    for (QAction* a : menu->actions()) {
-        QString line = QString(depth * 2, u' ');
-        if (a->isSeparator()) {
-            out << line + QStringLiteral("-");
-            continue;
-        }
-        line += (a->menu() ? QStringLiteral("> ") : QString()) + (a->isEnabled() ? QString() : QStringLiteral("~")) +
-                a->text();
-        out << line;
-        if (a->menu())
-            describe(a->menu(), depth + 1, out);
-    }
+// The items the subsystems enter, as small doubles through the same registry: the shell's menu
+// places them by their rows. The composition test (app/subsystems_test.cpp) sees the real ones.
+void enterSubsystemItems() {
+    MYSHELLWINDOW::DefineCommands({
+        {"DATEIPROJEKTNEU", {kIdDatei, 20, 7717, "Projekt &neu\tSTRG+N", "Neues Projekt anlegen"}},
+        {"WDLGPROJEKTLOESCHEN", {kIdDatei, 30, 7718, "Projekt &löschen\tSTRG+L", "Löschen eines Projektes"}},
+        {"EXTRASFESTSETZUNGEN", {kIdObjektverwaltung, 5, 22848, "Festsetzungen überarbeiten", {}, false, true}},
+        {"EXTRASOBJEKTVERWALTUNG", {kIdObjektverwaltung, 10, 7723, "&Aktuelles Profil bearbeiten\tSTRG+O"}},
+        {"OBJEKTPROFILE", {kIdObjektverwaltung, 20, 7725, "&Objektprofile verwalten", {}, true}},
+        {"OBJVERWSECURITY", {kIdObjektverwaltung, 30, 7727, "&Sicherheit", {}, true}},
+        {"EXTRASVOREINSTELLUNGEN", {kIdExtras, 10, 7733, "&Voreinstellungen\tSTRG+X", "Systemverzeichnisse festlegen"}},
+        {"EXTRASFLBIL", {kIdExtras, 20, 7735, "&Flächenbilanzen verwalten", {}, true}},
+    });
 }
 
-QStringList menuTree(MYSHELLWINDOW& shell) {
-    QStringList out;
-    for (QAction* a : shell.menuBar()->actions()) {
-        out << QStringLiteral("> ") + a->text();
-        describe(a->menu(), 1, out);
-    }
-    return out;
-}
+class ShellMenu : public ::testing::Test {
+protected:
+    void SetUp() override { enterSubsystemItems(); }
+};
 
 }  // namespace
 
-TEST(ShellMenu, TreeOfTheEmptyShellMenu) {
+TEST_F(ShellMenu, TreeOfTheEmptyShellMenu) {
     MYSHELLWINDOW shell;
-    const QStringList expected{
-        "> &Datei",
-        "  &Projektexplorer\tSTRG+P", "  Projekt &neu\tSTRG+N", "  Projekt &löschen\tSTRG+L",
-        "  Projekt &schließen\tSTRG+F4", "  -", "  &Beenden\tALT+F4",
-        "> &Objektverwaltung",
-        "  &Aktuelles Profil bearbeiten\tSTRG+O", "  -", "  &Objektprofile verwalten", "  -", "  &Sicherheit",
-        "> &Gesetzestexte", "  &BauGB", "  Bau&NVO", "  BNat&SchG",
-        "> &Extras",
-        "  &Voreinstellungen\tSTRG+X", "  -", "  &Flächenbilanzen verwalten", "  -", "  &Datenreorganisation", "  -",
-        "  &Lizenzbestimmungen", "  -", "  &Punktimport", "  -", "  > ~&Anwendungen", "    &SICAD-Konvertierung",
-        "    &Windows-Explorer", "  -",
-        "> &Internet", "  Online - Update", "  -", "  Korvalin &Homepage", "  -", "  Email an den Korvalin-Support",
-        "> &Fenster", "  &Überlappend", "  &Nebeneinander", "  -", "  &AutoCAD anzeigen",
-        "> &Hilfe", "  &Hilfethemen\tF1", "  -", "  Über &Korvalin Marovelion", "  > &Technische Informationen",
-        "    Objektdatenbankstruktur drucken", "    Speicher&informationen",
-    };
-    EXPECT_EQ(menuTree(shell), expected);
+    EXPECT_EQ(marovelion::testing::menuTree(shell), marovelion::testing::expectedMenuTree(false));
     EXPECT_EQ(shell.Popup(kIdAnwendungen)->title(), QStringLiteral("&Anwendungen"));
     EXPECT_FALSE(shell.Popup(kIdAnwendungen)->menuAction()->isEnabled());
 }
 
-TEST(ShellMenu, IdsCommandsAndStatusTexts) {
+TEST_F(ShellMenu, IdsCommandsAndStatusTexts) {
     MYSHELLWINDOW shell;
-    struct Row { int id; const char* command; const char* status; };
-    const Row rows[] = {
-        {7716, "DATEIPROJEKTEXPLORER", "Projektmanager starten"},
-        {7717, "DATEIPROJEKTNEU", "Neues Projekt anlegen"},
-        {7718, "WDLGPROJEKTLOESCHEN", "Löschen eines Projektes"},
-        {7719, "CLOSEPROJEKT", ""},
-        {7721, "AUSIS", "Korvalin Marovelion beenden"},
-        {7723, "EXTRASOBJEKTVERWALTUNG", ""},
-        {7725, "OBJEKTPROFILE", ""},
-        {7727, "OBJVERWSECURITY", ""},
-        {7729, "GESETZEBAUGB", "Baugesetzbuch anzeigen"},
-        {7730, "GESETZEBAUNVO", "Baunutzungsverordnung anzeigen"},
-        {7731, "GESETZEBNATSCHG", "Bundesnaturschutzgesetz anzeigen"},
-        {7733, "EXTRASVOREINSTELLUNGEN", "Systemverzeichnisse festlegen"},
-        {7735, "EXTRASFLBIL", ""},
-        {7737, "EXTRASREORGANISATION", ""},
-        {7740, "SHOWLIZENZ", ""},
-        {7742, "PUNKTIMPORT", ""},
-        {7745, "ANWENDUNGEN_SICAD", ""},
-        {7746, "EXPLORER", ""},
-        {7749, "ONLINEUPDATE", "Prüft die Verfügbarkeit eines Updates im Internet"},
-        {7751, "GOWWW", "Direkter Link auf die Homepage von Korvalin"},
-        {7753, "MAILTOSUPPORT", "Schicken Sie eine Email an das Korvalin-Supportteam"},
-        {7755, "WINDOWCASCADE", "Fenster überlappend anordnen"},
-        {7756, "WINDOWTILE", "Fenster nebeneinander anordnen"},
-        {7758, "AUTOCADANZEIGEN", ""},
-        {7764, "SHOWPROGRAMHELP", "Die Hilfe zu Korvalin Marovelion anzeigen"},
-        {7760, "OVRA_INFO", "Über Korvalin Marovelion"},
-        {7762, "PRINTKVNTSTRUCTURE", ""},
-        {7763, "SHOWMEMORY", "Aktuelle Speicherinformationen"},
-    };
-    const auto& items = shell.Menu().Items();
-    ASSERT_EQ(items.size(), std::size(rows));
-    for (size_t i = 0; i < items.size(); ++i) {
-        SCOPED_TRACE(rows[i].id);
-        EXPECT_EQ(items[i].id, rows[i].id);
-        EXPECT_EQ(items[i].name, QString::fromLatin1(rows[i].command));
-        EXPECT_EQ(shell.Menu().StatusText(rows[i].id), QString::fromUtf8(rows[i].status));
-        EXPECT_EQ(shell.Menu().Action(rows[i].id)->statusTip(), QString::fromUtf8(rows[i].status));
-    }
+    marovelion::testing::expectMenuItems(shell, false);
     // The popups carry ids of their own.
     for (const ShellPopup& p : EmptyShellMenuPopups())
         EXPECT_EQ(shell.Popup(p.id)->title(), p.caption) << p.id;
 }
 
-TEST(ShellMenu, AcceleratorsAreBoundToTheirItems) {
+TEST_F(ShellMenu, AcceleratorsAreBoundToTheirItems) {
     MYSHELLWINDOW shell;
     const std::pair<QKeySequence, int> table[] = {
         {QKeySequence(QStringLiteral("Ctrl+P")), 7716}, {QKeySequence(QStringLiteral("Ctrl+N")), 7717},
@@ -142,7 +82,7 @@ TEST(ShellMenu, AcceleratorsAreBoundToTheirItems) {
     EXPECT_EQ(bound, 7);
 }
 
-TEST(ShellMenu, ToolbarButtonsImagesAndTooltips) {
+TEST_F(ShellMenu, ToolbarButtonsImagesAndTooltips) {
     MYSHELLWINDOW shell;
     QStringList seen;
     for (QAction* a : shell.ToolBar()->actions())
@@ -186,7 +126,7 @@ TEST(ShellMenu, ToolbarButtonsImagesAndTooltips) {
     }
 }
 
-TEST(ShellMenu, ToolButtonFollowsItsMenuItem) {
+TEST_F(ShellMenu, ToolButtonFollowsItsMenuItem) {
     MYSHELLWINDOW shell;
     shell.Menu().DisableItem(7758);
     EXPECT_FALSE(shell.ToolButton(7758)->isEnabled());
@@ -194,7 +134,7 @@ TEST(ShellMenu, ToolButtonFollowsItsMenuItem) {
     EXPECT_TRUE(shell.ToolButton(7758)->isEnabled());
 }
 
-TEST(ShellMenu, RecentProjectItemsAndFestsetzungen) {
+TEST_F(ShellMenu, RecentProjectItemsAndFestsetzungen) {
     struct Case {
         QStringList recent;
         bool festsetzungen;
@@ -243,7 +183,7 @@ TEST(ShellMenu, RecentProjectItemsAndFestsetzungen) {
     }
 }
 
-TEST(ShellMenu, WindowClassOpensWithTheShellAsOwner) {
+TEST_F(ShellMenu, WindowClassOpensWithTheShellAsOwner) {
     MYSHELLWINDOW shell;
     QWidget* created = nullptr;
     MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("WDTATESTFENSTER"), [&created](MYSHELLWINDOW& owner) -> QWidget* {
@@ -256,7 +196,7 @@ TEST(ShellMenu, WindowClassOpensWithTheShellAsOwner) {
     EXPECT_TRUE(created->isVisible());
 }
 
-TEST(ShellMenu, AnwendungenItemsStayReachableByName) {
+TEST_F(ShellMenu, AnwendungenItemsStayReachableByName) {
     QStringList opened;
     SetDesktopOpener([&opened](const QString& target, const QString&) {
         opened << target;
@@ -269,7 +209,7 @@ TEST(ShellMenu, AnwendungenItemsStayReachableByName) {
     EXPECT_EQ(opened.size(), 1);
 }
 
-TEST(ShellMenu, StandardShellMenuOfTheTableWindow) {
+TEST_F(ShellMenu, StandardShellMenuOfTheTableWindow) {
     auto menu = BuildStandardShellMenu();
     QStringList items;
     for (const auto& e : menu->Items())
@@ -291,7 +231,7 @@ TEST(ShellMenu, StandardShellMenuOfTheTableWindow) {
                            "126 15215 Elemente in Zeichnung anzeigen"}));
 }
 
-TEST(ShellMenu, Screenshot) {
+TEST_F(ShellMenu, Screenshot) {
     // Screenshots go to a scratch directory of this case, whatever the environment says.
     const QByteArray before = qgetenv("KORVALIN_SCREENSHOT_DIR");
     const bool hadDir = qEnvironmentVariableIsSet("KORVALIN_SCREENSHOT_DIR");

@@ -32,15 +32,71 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace marovelion {
 
 namespace {
 
 MYSHELLWINDOW* theShell = nullptr;
 
-QMap<QString, MYSHELLWINDOW::CommandMember>& definedCommands() {
-    static QMap<QString, MYSHELLWINDOW::CommandMember> m;
+QMap<QString, ShellCommand>& definedCommands() {
+    static QMap<QString, ShellCommand> m;
     return m;
+}
+
+void openReorganisation(MYSHELLWINDOW& s) {
+    ReorganisationShell shell;
+    shell.window = &s;
+    shell.statusText = [&s](const QString& text) { s.ShellStatusBar()->SetMessage(text); };
+    shell.checkProjectTable = [] {
+        if (const auto& check = marovelion::registeredStartupSteps().chkProjektDb)
+            static_cast<void>(check());
+    };
+    shell.endWithoutQuestion = [&s] {
+        s.setBEENDENOHNEFRAGE(true);
+        s.AUSIS();
+    };
+    EXTRASREORGANISATION(shell);
+}
+
+// The shell's own commands: members it defines itself, which win over members supplied from
+// outside.
+const ShellCommandTable& ownCommands() {
+    using S = MYSHELLWINDOW;
+    static const ShellCommandTable table = [] {
+        ShellCommandTable t{
+            {QStringLiteral("DATEIPROJEKTEXPLORER"),
+             {kIdDatei, 10, kIdProjektexplorer, QStringLiteral("&Projektexplorer\tSTRG+P"),
+              QStringLiteral("Projektmanager starten")},
+             true, [](S& s) { s.DATEIPROJEKTEXPLORER(); }},
+            {QStringLiteral("CLOSEPROJEKT"),
+             {kIdDatei, 40, kIdProjektSchliessen, QStringLiteral("Projekt &schließen\tSTRG+F4")},
+             true, [](S& s) { s.CLOSEPROJEKT(); }},
+            {QStringLiteral("AUSIS"),
+             {kIdDatei, 60, kIdBeenden, QStringLiteral("&Beenden\tALT+F4"),
+              QStringLiteral("Korvalin Marovelion beenden"), true},
+             true, [](S& s) { s.AUSIS(); }},
+            {QStringLiteral("EXTRASREORGANISATION"),
+             {kIdExtras, 30, kIdDatenreorganisation, QStringLiteral("&Datenreorganisation"), {}, true},
+             true, openReorganisation},
+            {QStringLiteral("WINDOWCASCADE"),
+             {kIdFenster, 10, 7755, QStringLiteral("&Überlappend"), QStringLiteral("Fenster überlappend anordnen")},
+             true, [](S& s) { s.WINDOWCASCADE(); }},
+            {QStringLiteral("WINDOWTILE"),
+             {kIdFenster, 20, 7756, QStringLiteral("&Nebeneinander"), QStringLiteral("Fenster nebeneinander anordnen")},
+             true, [](S& s) { s.WINDOWTILE(); }},
+            {QStringLiteral("AUTOCADANZEIGEN"),
+             {kIdFenster, 30, kIdAutocadAnzeigen, QStringLiteral("&AutoCAD anzeigen"), {}, true},
+             true, [](S& s) { s.AUTOCADANZEIGEN(); }},
+            {QStringLiteral("ENDWINDOW"), {}, false, [](S& s) { s.ENDWINDOW(); }},
+            {QStringLiteral("DATEIPROJEKTOEFFNEN"), {}, true, [](S& s) { s.DATEIPROJEKTOEFFNEN(); }},
+        };
+        for (int n = 1; n <= 5; ++n)
+            t.push_back({QStringLiteral("OPENPROJECT%1").arg(n), {}, true, [n](S& s) { s.OPENPROJECT(n); }});
+        return t;
+    }();
+    return table;
 }
 QMap<QString, MYSHELLWINDOW::WindowFactory>& windowClasses() {
     static QMap<QString, MYSHELLWINDOW::WindowFactory> m;
@@ -74,7 +130,7 @@ MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner) : QMainWindow(nullptr), owner_(owne
             [clock] { clock->setText(QTime::currentTime().toString(QStringLiteral("HH:mm"))); });
     tick->start(15000);
 
-    menu_ = marovelion::BuildEmptyShellMenu(menuOptions_);
+    menu_ = marovelion::BuildEmptyShellMenu(menuOptions_, Commands());
     buildMenu();
     buildToolBar();
 
@@ -242,7 +298,7 @@ void MYSHELLWINDOW::SetMenuOptions(const marovelion::ShellMenuOptions& options) 
         states.insert(e.id, menu_->GetState(e.id));
     menuOptions_ = options;
     QMenuBar* old = menuBar();
-    auto fresh = marovelion::BuildEmptyShellMenu(options);
+    auto fresh = marovelion::BuildEmptyShellMenu(options, Commands());
     for (auto it = states.constBegin(); it != states.constEnd(); ++it)
         fresh->SetState(it.key(), it.value());
     menu_ = std::move(fresh);
@@ -270,10 +326,28 @@ QMdiSubWindow* MYSHELLWINDOW::AddChild(QWidget* window) {
 
 // --- Dispatch ----------------------------------------------------------------------------
 
+void MYSHELLWINDOW::DefineCommands(const ShellCommandTable& table) {
+    for (const ShellCommand& row : table)
+        definedCommands().insert(row.name.toUpper(), row);
+}
+
 void MYSHELLWINDOW::DefineCommand(const QString& name, CommandMember member, bool replace) {
-    if (!replace && definedCommands().contains(name.toUpper()))
-        return;
-    definedCommands().insert(name.toUpper(), std::move(member));
+    const auto it = definedCommands().find(name.toUpper());
+    if (it == definedCommands().end())
+        definedCommands().insert(name.toUpper(), ShellCommand{name.toUpper(), {}, false, std::move(member)});
+    else if (replace)
+        it->member = std::move(member);
+}
+
+std::vector<const ShellCommand*> MYSHELLWINDOW::Commands() {
+    std::vector<const ShellCommand*> out;
+    for (const ShellCommand& row : ownCommands())
+        out.push_back(&row);
+    for (const ShellCommand& row : std::as_const(definedCommands()))
+        if (std::none_of(ownCommands().begin(), ownCommands().end(),
+                         [&row](const ShellCommand& own) { return own.name == row.name.toUpper(); }))
+            out.push_back(&row);
+    return out;
 }
 
 void MYSHELLWINDOW::RegisterWindowClass(const QString& name, WindowFactory factory) {
@@ -344,44 +418,28 @@ void MYSHELLWINDOW::MENUCOMMAND(const QString& name) {
         member(*this);
         return;
     }
-    if (auto it = definedCommands().constFind(key); it != definedCommands().constEnd()) {
-        const CommandMember member = it.value();
+    QWidget* w = nullptr;
+    const auto it = definedCommands().constFind(key);
+    if (it != definedCommands().constEnd() && it->member) {
+        // A copy: the member may enter commands itself, which would free the one running.
+        const CommandMember member = it->member;
         member(*this);
         return;
     }
-    if (QWidget* w = createWindowOfClass(key))
+    if (it != definedCommands().constEnd() && it->window) {
+        const WindowFactory window = it->window;
+        w = window(*this);
+    } else {
+        w = createWindowOfClass(key);
+    }
+    if (w)
         if (!w->isVisible() && !w->property("korvalinModalDone").toBool())
             w->show();
 }
 
 void MYSHELLWINDOW::defineOwnCommands() {
-    auto own = [this](const char* name, CommandMember m) {
-        ownCommands_.insert(QString::fromLatin1(name), std::move(m));
-    };
-    own("AUSIS", [](MYSHELLWINDOW& s) { s.AUSIS(); });
-    own("AUTOCADANZEIGEN", [](MYSHELLWINDOW& s) { s.AUTOCADANZEIGEN(); });
-    own("WINDOWCASCADE", [](MYSHELLWINDOW& s) { s.WINDOWCASCADE(); });
-    own("WINDOWTILE", [](MYSHELLWINDOW& s) { s.WINDOWTILE(); });
-    own("ENDWINDOW", [](MYSHELLWINDOW& s) { s.ENDWINDOW(); });
-    own("DATEIPROJEKTEXPLORER", [](MYSHELLWINDOW& s) { s.DATEIPROJEKTEXPLORER(); });
-    own("DATEIPROJEKTOEFFNEN", [](MYSHELLWINDOW& s) { s.DATEIPROJEKTOEFFNEN(); });
-    own("CLOSEPROJEKT", [](MYSHELLWINDOW& s) { s.CLOSEPROJEKT(); });
-    own("EXTRASREORGANISATION", [](MYSHELLWINDOW& s) {
-        ReorganisationShell shell;
-        shell.window = &s;
-        shell.statusText = [&s](const QString& text) { s.ShellStatusBar()->SetMessage(text); };
-        shell.checkProjectTable = [] {
-            if (const auto& check = marovelion::registeredStartupSteps().chkProjektDb)
-                static_cast<void>(check());
-        };
-        shell.endWithoutQuestion = [&s] {
-            s.setBEENDENOHNEFRAGE(true);
-            s.AUSIS();
-        };
-        EXTRASREORGANISATION(shell);
-    });
-    for (int n = 1; n <= 5; ++n)
-        ownCommands_.insert(QStringLiteral("OPENPROJECT%1").arg(n), [n](MYSHELLWINDOW& s) { s.OPENPROJECT(n); });
+    for (const ShellCommand& row : ownCommands())
+        ownCommands_.insert(row.name, row.member);
 }
 
 bool MYSHELLWINDOW::setSHELLPROGBAR(QObject* bar) {

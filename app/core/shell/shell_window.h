@@ -8,13 +8,16 @@
 //
 // Menu commands are dispatched by name (MENUCOMMAND), without regard to case: a command
 // member of the shell runs without arguments; else a window class of that name is created
-// with the shell as owner and shown. Subsystems that supply command members enter them with
-// DefineCommand, window classes with RegisterWindowClass; both hold for every shell.
+// with the shell as owner and shown. Subsystems enter their commands as a table of rows
+// (shell_command.h: menu item, automation member and what runs) with DefineCommands, single
+// members with DefineCommand and window classes with RegisterWindowClass; all hold for every
+// shell made afterwards.
 //
 // Automation clients reach every member through Automation() (the application object's
 // APPLICATIONWINDOW).
 #pragma once
 
+#include "app/core/shell/shell_command.h"
 #include "app/core/shell/shell_menu.h"
 #include "platform/gui/menu.h"
 
@@ -83,10 +86,15 @@ public:
     QList<QAction*> WindowListEntries() const;
 
     // --- Dispatch ------------------------------------------------------------------------
-    using CommandMember = std::function<void(MYSHELLWINDOW&)>;
-    using WindowFactory = std::function<QWidget*(MYSHELLWINDOW& owner)>;
-    // Enters a command member; with `replace` false an existing entry stays.
+    using CommandMember = ShellCommandMember;
+    using WindowFactory = ShellWindowFactory;
+    // Enters the rows of a subsystem's commands; a row replaces an entered row of its name.
+    static void DefineCommands(const ShellCommandTable& table);
+    // Enters a command member; with `replace` false an existing entry stays. A row entered
+    // under the name keeps its menu item and automation member.
     static void DefineCommand(const QString& name, CommandMember member, bool replace = true);
+    // The shell's own rows, which no entered row replaces, then the entered ones.
+    static std::vector<const ShellCommand*> Commands();
     static void RegisterWindowClass(const QString& name, WindowFactory factory);
     bool HasCommand(const QString& name) const;
     static bool IsWindowClass(const QString& name);

@@ -21,7 +21,6 @@
 #include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
-#include "platform/mvserver/my_server.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_notes.h"
 
@@ -71,18 +70,6 @@ void configureAcadLink() {
 
 }  // namespace
 
-void CHKFLBILINDEX() {
-    if (const SubsystemStartupSteps& steps = registeredStartupSteps(); steps.chkFlBilIndex) {
-        steps.chkFlBilIndex();
-        return;
-    }
-    for (const char* name : {"FLBIL", "FLBILDEF"}) {
-        MyServer table(QString::fromLatin1(name));
-        if (table.Used())
-            table.Close();
-    }
-}
-
 SubsystemStartupSteps& registeredStartupSteps() {
     static SubsystemStartupSteps steps;
     return steps;
@@ -96,7 +83,7 @@ StartupServices DefaultStartupServices(const QString& defaultFilePath, std::func
     const SubsystemStartupSteps& steps = registeredStartupSteps();
     s.chkDbFestsetz = steps.chkDbFestsetz ? steps.chkDbFestsetz : [] {};
     s.chkUpdateObjektDbs = steps.chkUpdateObjektDbs ? steps.chkUpdateObjektDbs : [] {};
-    s.chkFlBilIndex = [] { CHKFLBILINDEX(); };
+    s.chkFlBilIndex = steps.chkFlBilIndex ? steps.chkFlBilIndex : [] {};
     s.acadStart = [] {
         configureAcadLink();
         acadLink().ACADSTART();

@@ -17,28 +17,25 @@ namespace marovelion {
 
 class MYSHELLWINDOW;
 
-struct StartupServices {
-    std::function<void()> initGlobals;          // INITGLOBALS
-    std::function<void()> initRegistry;         // INITREGISTRY with the default file path
-    std::function<void()> chkReorg;             // a pending reorganisation
-    std::function<void()> chkDbFestsetz;        // the designation table
-    std::function<void()> chkUpdateObjektDbs;   // a pending update of the object databases
-    std::function<void()> chkFlBilIndex;        // the balance tables
-    std::function<void()> acadStart;            // start or attach the CAD program
-    std::function<bool()> chkProjektDb;         // the project table
-    std::function<void()> chkForUpdate;         // the service-pack check
-    std::function<void()> destroyGlobals;       // DESTROYGLOBALS
-    std::function<void()> quit;                 // the application object's QUIT
-};
-
 // The start-up steps that other subsystems supply; each subsystem's registration enters its
 // own before the first start. A step nobody entered does nothing (the project table check
 // then answers TRUE).
 struct SubsystemStartupSteps {
-    std::function<void()> chkDbFestsetz;
-    std::function<void()> chkUpdateObjektDbs;
-    std::function<bool()> chkProjektDb;
-    std::function<void()> chkFlBilIndex;  // the balance schema tables through their table classes
+    std::function<void()> chkDbFestsetz;        // the designation table
+    std::function<void()> chkUpdateObjektDbs;   // a pending update of the object databases
+    std::function<bool()> chkProjektDb;         // the project table
+    std::function<void()> chkFlBilIndex;        // the balance tables
+};
+
+// Every step of the start-up: the core's own, and the subsystems' as they were entered.
+struct StartupServices : SubsystemStartupSteps {
+    std::function<void()> initGlobals;          // INITGLOBALS
+    std::function<void()> initRegistry;         // INITREGISTRY with the default file path
+    std::function<void()> chkReorg;             // a pending reorganisation
+    std::function<void()> acadStart;            // start or attach the CAD program
+    std::function<void()> chkForUpdate;         // the service-pack check
+    std::function<void()> destroyGlobals;       // DESTROYGLOBALS
+    std::function<void()> quit;                 // the application object's QUIT
 };
 SubsystemStartupSteps& registeredStartupSteps();
 
@@ -54,9 +51,5 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
 // QUERYCLOSE: the exit question, the window geometry, the CAD program, the release of the
 // globals. TRUE lets the shell close.
 bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services);
-
-// Opens and closes the balance schema tables so that they and their indexes exist: through the
-// balances' table classes when that subsystem entered its step, else as plain tables.
-void CHKFLBILINDEX();
 
 }  // namespace marovelion

@@ -61,6 +61,15 @@ protected:
         // The project explorer comes from the projects subsystem; a data window stands in for it.
         MYSHELLWINDOW::RegisterWindowClass(QStringLiteral("PROJEKTEXPLORER"),
                                            [](MYSHELLWINDOW& s) -> QWidget* { return new ExplorerDouble(s); });
+        // So do the items of the subsystems that the start-up's menu arranges around its own.
+        MYSHELLWINDOW::DefineCommands({
+            {QStringLiteral("DATEIPROJEKTNEU"), {kIdDatei, 20, kIdProjektNeu, QStringLiteral("Projekt &neu")}},
+            {QStringLiteral("WDLGPROJEKTLOESCHEN"), {kIdDatei, 30, kIdProjektLoeschen, QStringLiteral("Projekt &löschen")}},
+            {QStringLiteral("EXTRASFESTSETZUNGEN"),
+             {kIdObjektverwaltung, 5, kIdFestsetzungen, QStringLiteral("Festsetzungen überarbeiten"), {}, false, true}},
+            {QStringLiteral("EXTRASOBJEKTVERWALTUNG"),
+             {kIdObjektverwaltung, 10, kIdAktuellesProfil, QStringLiteral("&Aktuelles Profil bearbeiten")}},
+        });
         const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
         QDir().mkpath(dir);
         ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
@@ -298,6 +307,21 @@ TEST_F(Startup, WhatTheDataChecksFoundIsToldInBoxesThatNameTheFile) {
     EXPECT_EQ(boxes[1].text, unreadable);
     EXPECT_EQ(script.requests(platform::gui::ModalKind::Beep).size(), 1u);
     EXPECT_EQ(MYSHELLWINDOW::instance(), nullptr);
+}
+
+// The core runs the subsystems' steps as they entered them and knows no table of theirs: a step
+// nobody entered touches no file of the data directory, and the project table check answers TRUE.
+TEST_F(Startup, AStepNoSubsystemEnteredDoesNothing) {
+    const SubsystemStartupSteps entered = registeredStartupSteps();
+    registeredStartupSteps() = SubsystemStartupSteps();
+    const StartupServices defaults = DefaultStartupServices(QString(), {});
+    registeredStartupSteps() = entered;
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
+    defaults.chkDbFestsetz();
+    defaults.chkUpdateObjektDbs();
+    defaults.chkFlBilIndex();
+    EXPECT_TRUE(defaults.chkProjektDb());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(Startup, CloseQuestionBranches) {

@@ -5,6 +5,7 @@
 #include "app/core/online/service_pack.h"
 #include "app/core/shell/commands/shell_commands_licence.h"
 #include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/windows/about_window.h"
@@ -116,31 +117,68 @@ int CHKSYSTEMPATHS(MYSHELLWINDOW& shell) {
 
 // --- Registration -------------------------------------------------------------------------
 
-const QStringList& ShellCommandGroup() {
-    static const QStringList names = [] {
-        QStringList n{
-            QStringLiteral("EXTRASVERZEICHNISSE"),
-            QStringLiteral("CHKSYSTEMPATHS"),
-            QStringLiteral("SHOWLIZENZ"),
-            QStringLiteral("PUNKTIMPORT"),
-            QStringLiteral("ANWENDUNGEN_SICAD"),
-            QStringLiteral("EXPLORER"),
-            QStringLiteral("DATEIMANAGER"),
-            QStringLiteral("ANWENDUNGEN_EDBS"),
-            QStringLiteral("ONLINEUPDATE"),
-            QStringLiteral("TEST"),
-            QStringLiteral("GOWWW"),
-            QStringLiteral("MAILTOSUPPORT"),
-            QStringLiteral("OVRA_INFO"),
-            QStringLiteral("PRINTKVNTSTRUCTURE"),
-            QStringLiteral("SHOWMEMORY"),
-            QStringLiteral("KVNTDDEHLP"),
-            QStringLiteral("SHOWPROGRAMHELP"),
+namespace {
+
+// The shell's commands as rows: menu item, automation member, what runs.
+const ShellCommandTable& shellCommandTable() {
+    using S = MYSHELLWINDOW;
+    static const ShellCommandTable table = [] {
+        ShellCommandTable t{
+            // EXTRASVOREINSTELLUNGEN is the preferences dialog's own command; the two below open it.
+            {QStringLiteral("EXTRASVERZEICHNISSE"), {}, true, [](S& s) { EXTRASVERZEICHNISSE(s); }},
+            {QStringLiteral("CHKSYSTEMPATHS"), {}, true, [](S& s) { CHKSYSTEMPATHS(s); }},
+            {QStringLiteral("SHOWLIZENZ"), {kIdExtras, 40, 7740, QStringLiteral("&Lizenzbestimmungen"), {}, true}, true,
+             [](S& s) { SHOWLIZENZ(s); }},
+            {QStringLiteral("PUNKTIMPORT"), {kIdExtras, 50, 7742, QStringLiteral("&Punktimport"), {}, true}, true,
+             [](S& s) { PUNKTIMPORT(s); }},
+            {QStringLiteral("ANWENDUNGEN_SICAD"), {kIdAnwendungen, 10, 7745, QStringLiteral("&SICAD-Konvertierung")},
+             true, [](S&) { ANWENDUNGEN_SICAD(); }},
+            {QStringLiteral("EXPLORER"), {kIdAnwendungen, 20, 7746, QStringLiteral("&Windows-Explorer")}, true,
+             [](S&) { EXPLORER(); }},
+            {QStringLiteral("DATEIMANAGER"), {}, true, [](S&) { DATEIMANAGER(); }},
+            {QStringLiteral("ANWENDUNGEN_EDBS"), {}, true, [](S& s) { ANWENDUNGEN_EDBS(s); }},
+            {QStringLiteral("ONLINEUPDATE"),
+             {kIdInternet, 10, 7749, QStringLiteral("Online - Update"),
+              QStringLiteral("Prüft die Verfügbarkeit eines Updates im Internet")},
+             true, [](S& s) { ONLINEUPDATE(s); }},
+            {QStringLiteral("GOWWW"),
+             {kIdInternet, 20, kIdHomepage, QStringLiteral("Korvalin &Homepage"),
+              QStringLiteral("Direkter Link auf die Homepage von Korvalin"), true},
+             true, [](S&) { GOWWW(); }},
+            {QStringLiteral("MAILTOSUPPORT"),
+             {kIdInternet, 30, kIdEmail, QStringLiteral("Email an den Korvalin-Support"),
+              QStringLiteral("Schicken Sie eine Email an das Korvalin-Supportteam"), true},
+             true, [](S& s) { MAILTOSUPPORT(s); }},
+            {QStringLiteral("TEST"), {}, true, [](S&) { static_cast<void>(CHKFORUPDATE()); }},
+            // The help viewer says itself when it cannot show the page.
+            {QStringLiteral("SHOWPROGRAMHELP"),
+             {kIdHilfe, 10, kIdHilfethemen, QStringLiteral("&Hilfethemen\tF1"),
+              QStringLiteral("Die Hilfe zu Korvalin Marovelion anzeigen")},
+             false, [](S& s) { (void)ShowHelpTopic(&s, {}); }},
+            {QStringLiteral("OVRA_INFO"),
+             {kIdHilfe, 20, kIdInfo, QStringLiteral("Über &Korvalin Marovelion"), QStringLiteral("Über Korvalin Marovelion"),
+              true},
+             true, [](S& s) { SHOWINFO(&s); }},
+            {QStringLiteral("PRINTKVNTSTRUCTURE"), {kIdTechnik, 10, 7762, QStringLiteral("Objektdatenbankstruktur drucken")},
+             true, [](S& s) { PRINTKVNTSTRUCTURE(s); }},
+            {QStringLiteral("SHOWMEMORY"),
+             {kIdTechnik, 20, 7763, QStringLiteral("Speicher&informationen"), QStringLiteral("Aktuelle Speicherinformationen")},
+             true, [](S& s) { SHOWMEMORY(s); }},
+            {QStringLiteral("KVNTDDEHLP"), {}, true, [](S&) { KVNTDDEHLP(); }},
         };
         for (const LawText& law : LawTexts())
-            n << law.command;
-        return n;
+            t.push_back({law.command, law.item, true, [law](S&) { ShowLawText(law); }});
+        return t;
     }();
+    return table;
+}
+
+}  // namespace
+
+QStringList ShellCommandGroup() {
+    QStringList names;
+    for (const ShellCommand& row : shellCommandTable())
+        names << row.name;
     return names;
 }
 
@@ -149,28 +187,7 @@ void RegisterShellCommands() {
     if (done)
         return;
     done = true;
-    using Shell = MYSHELLWINDOW;
-    // EXTRASVOREINSTELLUNGEN is the preferences dialog's own command; the two below open it.
-    Shell::DefineCommand(QStringLiteral("EXTRASVERZEICHNISSE"), [](Shell& s) { EXTRASVERZEICHNISSE(s); });
-    Shell::DefineCommand(QStringLiteral("CHKSYSTEMPATHS"), [](Shell& s) { CHKSYSTEMPATHS(s); });
-    for (const LawText& law : LawTexts())
-        Shell::DefineCommand(law.command, [law](Shell&) { ShowLawText(law); });
-    Shell::DefineCommand(QStringLiteral("SHOWLIZENZ"), [](Shell& s) { SHOWLIZENZ(s); });
-    Shell::DefineCommand(QStringLiteral("PUNKTIMPORT"), [](Shell& s) { PUNKTIMPORT(s); });
-    Shell::DefineCommand(QStringLiteral("ANWENDUNGEN_SICAD"), [](Shell&) { ANWENDUNGEN_SICAD(); });
-    Shell::DefineCommand(QStringLiteral("EXPLORER"), [](Shell&) { EXPLORER(); });
-    Shell::DefineCommand(QStringLiteral("DATEIMANAGER"), [](Shell&) { DATEIMANAGER(); });
-    Shell::DefineCommand(QStringLiteral("ANWENDUNGEN_EDBS"), [](Shell& s) { ANWENDUNGEN_EDBS(s); });
-    Shell::DefineCommand(QStringLiteral("ONLINEUPDATE"), [](Shell& s) { ONLINEUPDATE(s); });
-    Shell::DefineCommand(QStringLiteral("TEST"), [](Shell&) { static_cast<void>(CHKFORUPDATE()); });
-    Shell::DefineCommand(QStringLiteral("GOWWW"), [](Shell&) { GOWWW(); });
-    Shell::DefineCommand(QStringLiteral("MAILTOSUPPORT"), [](Shell& s) { MAILTOSUPPORT(s); });
-    Shell::DefineCommand(QStringLiteral("OVRA_INFO"), [](Shell& s) { SHOWINFO(&s); });
-    Shell::DefineCommand(QStringLiteral("PRINTKVNTSTRUCTURE"), [](Shell& s) { PRINTKVNTSTRUCTURE(s); });
-    Shell::DefineCommand(QStringLiteral("SHOWMEMORY"), [](Shell& s) { SHOWMEMORY(s); });
-    Shell::DefineCommand(QStringLiteral("KVNTDDEHLP"), [](Shell&) { KVNTDDEHLP(); });
-    // The help viewer says itself when it cannot show the page.
-    Shell::DefineCommand(QStringLiteral("SHOWPROGRAMHELP"), [](Shell& s) { (void)ShowHelpTopic(&s, {}); });
+    MYSHELLWINDOW::DefineCommands(shellCommandTable());
 }
 
 }  // namespace marovelion

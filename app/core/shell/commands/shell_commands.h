@@ -19,6 +19,8 @@
 //   SupportEmail the support address (default kDefaultSupportEmail)
 #pragma once
 
+#include "app/core/shell/shell_command.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,18 +39,20 @@ inline const QString kDefaultSupportEmail = QStringLiteral("support@veldrak.de")
 // Enters every command of this group into MYSHELLWINDOW's dispatch (once per process).
 void RegisterShellCommands();
 // The command names entered by RegisterShellCommands().
-const QStringList& ShellCommandGroup();
+QStringList ShellCommandGroup();
 
 // --- Laws and help (shell_commands_help.cpp) ------------------------------------------------
 
 // One law text: the command, its two help files (newer first), the caption and the message of
-// the box shown when neither is there.
+// the box shown when neither is there, and its item of the shell's menu (none for a law reached
+// by name only). Each is a command of the shell's table, reached by automation clients too.
 struct LawText {
     QString command;
     QString chm;
     QString hlp;
     QString caption;
     QString message;
+    ShellMenuItem item = {};
 };
 const std::vector<LawText>& LawTexts();
 

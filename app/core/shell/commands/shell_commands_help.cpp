@@ -2,6 +2,7 @@
 
 #include "app/core/help/help_viewer.h"
 #include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/shell/shell_menu.h"
 #include "app/core/startup/globals.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -56,12 +57,15 @@ bool openHelpWindow(const QString& windowsPath, bool maximised) {
 const std::vector<LawText>& LawTexts() {
     static const std::vector<LawText> laws{
         {QStringLiteral("GESETZEBAUGB"), QStringLiteral("BAUGB.CHM"), QStringLiteral("BAUGB.HLP"),
-         QStringLiteral("BauGB"), QStringLiteral("Ich habe die Datei für das BauGB nicht gefunden!")},
+         QStringLiteral("BauGB"), QStringLiteral("Ich habe die Datei für das BauGB nicht gefunden!"),
+         {kIdGesetze, 10, 7729, QStringLiteral("&BauGB"), QStringLiteral("Baugesetzbuch anzeigen")}},
         {QStringLiteral("GESETZEBAUNVO"), QStringLiteral("BauNVO.CHM"), QStringLiteral("BauNVO.HLP"),
-         QStringLiteral("BauNVO"), QStringLiteral("Ich habe die Datei für die Baunutzungsverordnung nicht gefunden!")},
+         QStringLiteral("BauNVO"), QStringLiteral("Ich habe die Datei für die Baunutzungsverordnung nicht gefunden!"),
+         {kIdGesetze, 20, 7730, QStringLiteral("Bau&NVO"), QStringLiteral("Baunutzungsverordnung anzeigen")}},
         {QStringLiteral("GESETZEBNATSCHG"), QStringLiteral("BNATSCHG.CHM"), QStringLiteral("BNATSCHG.HLP"),
          QStringLiteral("BNatSchG"),
-         QStringLiteral("Ich habe die Datei für das Bundesnaturschutz-Gesetz nicht gefunden!")},
+         QStringLiteral("Ich habe die Datei für das Bundesnaturschutz-Gesetz nicht gefunden!"),
+         {kIdGesetze, 30, 7731, QStringLiteral("BNat&SchG"), QStringLiteral("Bundesnaturschutzgesetz anzeigen")}},
         {QStringLiteral("GESETZEBAUGBMASSNAHMENG"), QStringLiteral("BAUGBMAS.CHM"), QStringLiteral("BAUGBMAS.HLP"),
          QStringLiteral("BauGBMas"),
          QStringLiteral("Ich habe die Datei für das BauGB-Massnahmen Gesetz nicht gefunden!")},

@@ -1,0 +1,44 @@
+// The values of a table object (MYCOMDBSERVER, automation_tables.h) as automation clients send
+// and get them, worked out without an automation object or a bus.
+//
+// A field's value for a client (variantOfField): a date field answers "dd.mm.yyyy" ("  .  .    "
+// for the empty date), a logical field "1" or "0", every other field its value. A client's
+// value for a field (valueForField): a date field takes a date, or a text "dd.mm.yyyy" (a text
+// that is no date gives the empty date); a logical field takes TRUE for exactly the text "1",
+// the number 1 or a logical TRUE, and FALSE for anything else; other fields take the value as
+// it is. A field is named by position (number) or by name (text).
+//
+// The structure of a table as arrays {name, type letter, length, decimals}, and back: an entry
+// that is no array of at least a name refuses the whole structure; a missing type is "C".
+//
+// CREATEDB's field list "name-type-length-decimals;..." (split with StrArr at ";" and "-"): a
+// length or decimals part that does not start with a number counts as 0; an entry of fewer
+// than four parts, or a type that is not one letter, refuses the list.
+#pragma once
+
+#include "platform/com/variant.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/xbase/dbf_structure.h"
+#include "platform/xbase/value.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace marovelion {
+
+platform::com::Variant variantOfField(const MyServer& table, const FieldRef& field);
+platform::xbase::Value valueForField(const MyServer& table, const FieldRef& field,
+                                     const platform::com::Variant& value);
+
+// A field argument; false when it is neither a number nor a text.
+bool fieldArgument(const platform::com::Variant& v, FieldRef* out);
+// An optional text argument: missing or nothing give `fallback`; false for another type.
+bool optionalTextArgument(const platform::com::Variant& v, const QString& fallback, QString* out);
+
+platform::com::Variant structureVariant(const platform::xbase::Structure& structure);
+bool structureArgument(const platform::com::Variant& v, platform::xbase::Structure* out);
+
+std::optional<platform::xbase::Structure> structureOfFieldList(const QString& fieldList);
+
+}  // namespace marovelion

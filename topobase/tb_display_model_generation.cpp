@@ -1,0 +1,358 @@
+#include "topobase/tb_display_model_generation.h"
+
+#include "platform/mvserver/my_server.h"
+#include "platform/mvserver/record_walk.h"
+#include "platform/std/log_file.h"
+#include "platform/xbase/field_fit.h"
+#include "platform/xbase/functions.h"
+#include "topobase/tb_display_model.h"
+#include "topobase/tb_display_model_writer.h"
+#include "topobase/tb_export_rules.h"
+#include "topobase/topobasex1.h"
+#include "topobase/wdlg_tb_options.h"
+
+#include <QDate>
+
+#include <cmath>
+
+namespace marovelion {
+
+namespace xb = platform::xbase;
+
+namespace {
+
+QString classOf(const QString& layer, const char* suffix) {
+    QString l = layer.trimmed();
+    l.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return QStringLiteral("KV_") + l + QString::fromLatin1(suffix);
+}
+
+// A hatch name is cut at its first comma, unless the comma is its first character.
+QString hatchNameOf(const QString& raw) {
+    const QString name = raw.trimmed();
+    const qsizetype comma = name.indexOf(QLatin1Char(','));
+    return comma > 0 ? name.left(comma) : name;
+}
+
+}  // namespace
+
+DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter& writer, MyServer& cat,
+                                         const DisplayModelRequest& request, const DisplayModelProgress& progress) {
+    DisplayModelOutcome outcome;
+    const QString& modelName = request.name;
+    const QString& description = request.description;
+    const QString& user = request.user;
+    const double scale = std::trunc(request.scale);
+    const bool neutral = request.neutral, boundaries = request.boundaries, blackWhite = request.blackWhite,
+               colour = request.colour;
+    // A negative scale has no real size factor; it counts as none.
+    const double f = scale > 0 ? std::pow(scale / 1000, 0.75) : 0;
+    const std::uint32_t count = cat.Used() ? cat.Count() : 0;
+    if (cat.Used()) cat.GoTop();
+    std::uint32_t i = 0;
+
+    // The whole model is one transaction: the "commit" after each statement stays within it,
+    // so that a run ending early leaves the old model and no part of the new one.
+    control.HoldCommits(1);
+    // The store gives the identifier: its models may come from more than one installation.
+    const qint64 modelId = control.NewId(QStringLiteral("TB_DISPLAY_MODEL"));
+    if (modelId <= 0) return outcome;
+
+    // The model's row in TBDM must take the model whole, or the run would leave a model no row
+    // names: refused before anything in the store is changed.
+    {
+        dbTBDM tbdm;
+        const xb::Structure fields = tbdm.Used() ? tbdm.DbStruct() : xb::Structure();
+        const std::pair<const char*, xb::Value> values[] = {
+            {"MODEL_ID", xb::Value(modelId)}, {"MODEL_NAME", xb::Value(modelName)}, {"TB_USER", xb::Value(user)}};
+        for (const auto& [name, value] : values) {
+            const int at = xb::findField(fields, QString::fromLatin1(name));
+            const platform::Status fits =
+                at < 0 ? platform::Status::success() : xb::valueFits(fields[std::size_t(at)], value);
+            if (fits.ok()) continue;
+            tbdm.Close();
+            outcome.message = fits.message();
+            return outcome;
+        }
+        tbdm.Close();
+    }
+
+    bool hadOld = false;
+    {
+        dbTBDM tbdm;
+        if (tbdm.Used() && tbdm.seekModel(user, modelName)) {
+            hadOld = true;
+            const qint64 oldId = tbdm.FieldGet(QStringLiteral("MODEL_ID")).numberValue();
+            // Only the model this user made under this name: another user's model of the
+            // same name has another identifier.
+            // The rows of the model only while its row still names it: the identifier may have
+            // gone to a model of another installation since.
+            const QString ofThisModel = QStringLiteral(
+                " where MODEL_ID = ? and MODEL_ID in (select ID from TB_DISPLAY_MODEL where ID = ? and upper(NAME) = "
+                "upper(?))");
+            const QVariantList model{oldId, oldId, modelName};
+            control.ExecuteSql(
+                Statement{QStringLiteral("delete from TB_DISPLAY_MODEL_DEFINITION") + ofThisModel, model});
+            control.ExecuteSql(
+                Statement{QStringLiteral("delete from TB_DISPLAY_MODEL_PRIORITY") + ofThisModel, model});
+            control.ExecuteSql(
+                Statement{QStringLiteral("delete from TB_DISPLAY_MODEL where ID = ? and upper(NAME) = upper(?)"),
+                          {oldId, modelName}});
+            control.ExecuteSql(QStringLiteral("commit"));
+        }
+        tbdm.Close();
+    }
+    const QDate today = QDate::currentDate();
+    const QString created =
+        QStringLiteral("%1.%2.%3")
+            .arg(QString::number(today.day()), QString::number(today.month()), QString::number(today.year()));
+    control.ExecuteSql(Statement{
+        QStringLiteral("insert into TB_DISPLAY_MODEL (ID, NAME, SCALE, COMMENTARY, DATE_OF_CREATION, DESIGNER) "
+                       "values (?, ?, ?, ?, ?, 'KORVALIN-AUTOMATED')"),
+        {modelId, modelName, qint64(scale), description, created}});
+    control.ExecuteSql(QStringLiteral("commit"));
+
+    DisplayModelDefinition row;
+    auto write = [&] {
+        if (writer.writing()) writer.write(modelId, row);
+    };
+    auto field = [&](const char* name) { return cat.FieldGetTrim(QString::fromLatin1(name)); };
+    auto whole = [&](const char* name) { return int(xb::Val(field(name)).numberValue()); };
+    auto number = [&](const char* name) { return xb::Val(field(name)).numberValue(); };
+    auto lineRow = [&](char set) {
+        const QString x = QString(QLatin1Char(set));
+        row.layer = cat.FieldGetTrim(QStringLiteral("L_%1_NAM").arg(x));
+        row.featureClass = classOf(row.layer, "_L");
+        row.element = cat.FieldGetTrim(QStringLiteral("L_%1_LTP").arg(x));
+        row.color = int(xb::Val(cat.FieldGetTrim(QStringLiteral("L_%1_FAR").arg(x))).numberValue());
+        row.size = cat.FieldGet(QStringLiteral("L_%1_LSTARK").arg(x)).numberValue() / 100;
+        row.block.clear();
+    };
+    auto blockRow = [&](const QString& cls, const QString& element, int color) {
+        row.featureClass = cls;
+        row.element = element;
+        row.color = color;
+        row.size = f;
+        row.block = element;
+        row.layer.clear();
+    };
+    auto legendFrames = [&] {
+        for (const char* layer : {"leg_symbolrahmen_sw", "leg_symbolrahmen_f"}) {
+            row.layer = QString::fromLatin1(layer);
+            row.featureClass = classOf(row.layer, "_L");
+            row.element = QStringLiteral("continuous");
+            row.color = 7;
+            row.size = 0.1;
+            row.block.clear();
+            write();
+        }
+    };
+
+    RecordWalk walk(cat);
+    while (writer.writing() && cat.Used() && walk.more()) {
+        row.clearHatch();
+        ++i;
+        // Without the blanks that pad the field: the features' schluesselnummer carries none,
+        // and a padded value would never match them.
+        writer.setCurrentCode(cat.FieldGetTrim(QStringLiteral("CODE_NR")));
+        if (progress) progress(i, count);
+        const int kind = int(cat.FieldGet(QStringLiteral("FLAECHE")).numberValue());
+        const QString mode = xb::Upper(field("MODE"));
+        if (kind == 1) {
+            const QString bw = mode.mid(0, 2), co = mode.mid(3, 2);
+            if (neutral) { lineRow('N'); write(); }
+            if (boundaries) { lineRow('G'); write(); }
+            lineRow('S');
+            bool bwBlocks = false, coBlocks = false;
+            row.clearHatch();
+            if (bw == QLatin1String("HA")) {
+                row.hatchName = hatchNameOf(field("HPNAME"));
+                row.hatchSpace = number("HPSCALE") * f;
+                row.hatchLinetype = field("L_S_LTP");
+                row.hatchColor = whole("L_S_FAR");
+            } else if (bw == QLatin1String("FL")) {
+                row.hatchName = QStringLiteral("SOLID");
+                row.hatchLinetype = field("L_S_LTP");
+                row.hatchColor = whole("L_S_FAR");
+            } else if (bw == QLatin1String("RS") || bw == QLatin1String("US") || bw == QLatin1String("BS")) {
+                bwBlocks = true;
+            } else if (bw == QLatin1String("PO") || bw == QLatin1String("PS")) {
+                row.size = number("RS_PW_2") * f;
+            }
+            if (blackWhite) {
+                write();
+                row.layer = QStringLiteral("leg_symbolrahmen_sw");
+                row.featureClass = classOf(row.layer, "_L");
+                row.element = QStringLiteral("continuous");
+                row.color = 7;
+                row.size = 0.1;
+                write();
+            }
+            lineRow('F');
+            row.clearHatch();
+            if (co == QLatin1String("HA")) {
+                row.hatchName = hatchNameOf(field("HPNAME_F"));
+                row.hatchSpace = number("HPSCALE_F") * f;
+                row.hatchLinetype = QStringLiteral("continuous");
+                row.hatchColor = whole("L_F_FAR");
+            } else if (co == QLatin1String("FL")) {
+                row.hatchName = QStringLiteral("SOLID");
+                row.hatchLinetype = QStringLiteral("continuous");
+                row.hatchColor = whole("L_F_FAR");
+            } else if (co == QLatin1String("RS") || co == QLatin1String("US") || co == QLatin1String("BS")) {
+                coBlocks = true;
+            } else if (co == QLatin1String("PO") || co == QLatin1String("PS")) {
+                row.size = number("RS_PW_1") * f;
+            }
+            if (colour) {
+                write();
+                row.layer = QStringLiteral("leg_symbolrahmen_f");
+                row.featureClass = classOf(row.layer, "_L");
+                row.element = QStringLiteral("continuous");
+                row.color = 7;
+                row.size = 0.1;
+                write();
+            }
+            blockRow(classOf(field("L_N_NAM"), "_B"), field("SYMB"), 7);
+            write();
+            if (bwBlocks) {
+                if (field("DARST_N_SW") == QLatin1String("1")) {
+                    blockRow(classOf(field("L_N_NAM"), "_B"), field("RS_BLK"), whole("L_N_FAR"));
+                    write();
+                } else if (blackWhite) {
+                    blockRow(classOf(field("L_S_NAM"), "_B"), field("RS_BLK"), whole("L_S_FAR"));
+                    write();
+                }
+            }
+            if (coBlocks) {
+                if (field("DARST_N_F") == QLatin1String("1")) {
+                    blockRow(classOf(field("L_N_NAM"), "_B"), field("RS_BLK_F"), 7);
+                    write();
+                } else if (colour) {
+                    blockRow(classOf(field("L_F_NAM"), "_B"), field("RS_BLK_F"), 7);
+                    write();
+                }
+            }
+        } else if (kind == 2) {
+            const QString lineMode = field("MODE");
+            if (lineMode == QLatin1String("MARKI")) {
+                lineRow('N');
+                write();
+                row.layer = field("L_F_NAM");
+                row.featureClass = classOf(row.layer, "_L");
+                write();
+            } else if (lineMode == QLatin1String("MARKI2")) {
+                if (neutral) { lineRow('N'); write(); }
+                if (colour) { lineRow('F'); write(); }
+            } else if (lineMode == QLatin1String("MARKI3")) {
+                lineRow('N');
+                write();
+                blockRow(classOf(field("L_N_NAM"), "_B"), field("SYMB"), whole("L_N_FAR"));
+                write();
+                blockRow(classOf(field("L_N_NAM"), "_B"), field("SYMB2"), whole("L_N_FAR"));
+                write();
+            } else if (lineMode == QLatin1String("MARKI6")) {
+                lineRow('G');
+                write();
+                blockRow(classOf(field("L_N_NAM"), "_B"), field("SYMB"), whole("L_N_FAR"));
+                row.layer = field("L_N_NAM");
+                write();
+            } else if (lineMode == QLatin1String("MARKI9")) {
+                for (char set : {'N', 'S', 'F'}) { lineRow(set); write(); }
+            }
+            row.clearHatch();
+            legendFrames();
+        } else if (kind == 3) {
+            blockRow(classOf(field("L_N_NAM"), "_B"), field("SYMB"), whole("L_N_FAR"));
+            row.layer = field("L_N_NAM");
+            write();
+            legendFrames();
+        }
+        if (!field("SYMB").isEmpty()) {
+            blockRow(classOf(QStringLiteral("bn-symbol"), "_B"), field("SYMB"), 7);
+            write();
+        }
+        walk.next();
+    }
+
+    // Buildings and roofs.
+    row.clearHatch();
+    struct Fixed { const char* code; const char* layer; int color; const char* hatch; double space; int hatchColor; };
+    const Fixed fixed[] = {{"KV_HAUS", "2dhaus", 7, "", 0, 0}, {"KV_DS_1", "2ddach", 1, "line", 0.6, 1},
+                           {"KV_DS_0", "2ddach", 1, "line", 0.3, 1}, {"KV_DS_ROT", "2ddach", 1, "", 0, 0}};
+    for (const Fixed& x : fixed) {
+        writer.setCurrentCode(QString::fromLatin1(x.code));
+        row.layer = QString::fromLatin1(x.layer);
+        row.featureClass = classOf(row.layer, "_L");
+        row.element = QStringLiteral("continuous");
+        row.color = x.color;
+        row.size = 0.025;
+        row.hatchName = QString::fromLatin1(x.hatch);
+        row.hatchSpace = x.space;
+        row.hatchLinetype.clear();
+        row.hatchColor = x.hatchColor;
+        row.block.clear();
+        write();
+    }
+
+    // The text classes.
+    row.clearHatch();
+    struct TextClass { const char* code; const char* layer; const char* category; };
+    const TextClass texts[] = {{"LEG_1", "leg_ueber", "Legendenüberschriften"},
+                               {"LEG_2", "leg_text", "Legendentext"},
+                               {"BEM", "bem_text", "Bemassung"},
+                               {"NS", "nutz_text", "Nutzungsschablone"},
+                               {"FS", "fs_text", "freie Eingabe"},
+                               {"FLGR_TEXT", "flgr_text", "Flächengrößen"},
+                               {"FLNUM_TEXT", "flnum_text", "Flächennummern"},
+                               {"NUR_TEXT", "nur_text", nullptr}};
+    for (const TextClass& t : texts) {
+        writer.setCurrentCode(QString::fromLatin1(t.code));
+        row.layer = QString::fromLatin1(t.layer);
+        row.featureClass = classOf(row.layer, "_T");
+        row.element = QStringLiteral("kvtextpunkt");
+        row.color = 7;
+        row.size = 1;
+        row.block = QStringLiteral("kvtextpunkt");
+        write();
+        const TextOption option =
+            t.category ? textOption(QString::fromUtf8(t.category)) : TextOption{QStringLiteral("Standard"), 1.5};
+        row.featureClass = classOf(row.layer, "_T_TBL");
+        row.element = option.style;
+        row.size = option.height;
+        row.block.clear();
+        write();
+    }
+
+    if (writer.writing()) {
+        control.HoldCommits(0);
+        control.ExecuteSql(QStringLiteral("commit"));
+        outcome.modelId = modelId;
+        // TBDM names the new model only once the store holds it.
+        dbTBDM tbdm;
+        if (tbdm.Used()) {
+            if ((hadOld && tbdm.seekModel(user, modelName)) || (!hadOld && tbdm.Append())) {
+                const bool stored = tbdm.FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId)) &&
+                                    (hadOld || (tbdm.FieldPut(QStringLiteral("MODEL_NAME"), xb::Value(modelName)) &&
+                                                tbdm.FieldPut(QStringLiteral("TB_USER"), xb::Value(user)))) &&
+                                    tbdm.Commit();
+                if (!stored) {
+                    // Checked before the run; another program may have changed TBDM since.
+                    const QString why = tbdm.ErrorText();
+                    tbdm.Refresh();
+                    MV_LogFile log(QStringLiteral("KV2TBDM.LOG"), true);
+                    log.WriteDateTime(QStringLiteral("TBDM nicht gespeichert: ") + why);
+                    log.Close();
+                    outcome.message =
+                        QStringLiteral("Das Darstellungsmodell ist in Topobase gespeichert, ich kann es aber nicht in "
+                                       "TBDM eintragen!\n(") +
+                        why + u')';
+                }
+            }
+            tbdm.Close();
+        }
+    }
+    return outcome;
+}
+
+}  // namespace marovelion

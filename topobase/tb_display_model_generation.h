@@ -1,0 +1,53 @@
+// The generation of a display model into the Topobase store, as the display-model dialog
+// (wdlg_tb_da.h) runs it once its control holds the store open; no window takes part.
+//
+// generateDisplayModel() writes the model `request` names from every record of the catalogue
+// table (walked from its top) into the store of `control`, through `writer`, whose writing()
+// ends the run early: TB_DISPLAY_MODEL with its identifier from the store, its definitions and
+// priorities. The model of the same name and user that TBDM remembers is replaced, its rows
+// deleted only while the model row with that identifier still carries the name. The whole
+// model is one transaction of the store: a run that ends early leaves the old model as it was
+// and commits nothing. TBDM names the new model once the store holds it.
+//
+// The outcome says whether the store now holds the model and, where the user must hear of it,
+// why not in German: the model's row of TBDM cannot take the name or the user (refused before
+// the store changes), or TBDM could not take the new model though the store holds it (also in
+// KV2TBDM.LOG). A store that gives no identifier, or a run the writer ended, says nothing.
+// The caller closes the control afterwards.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class MyServer;
+
+namespace marovelion {
+
+class DisplayModelWriter;
+class Topobasex1;
+
+struct DisplayModelRequest {
+    QString name;
+    QString description;
+    double scale = 0;  // whole; none when not above 0
+    bool neutral = true;
+    bool boundaries = true;
+    bool blackWhite = true;
+    bool colour = false;
+    QString user;  // the store's user TBDM remembers the model for
+};
+
+struct DisplayModelOutcome {
+    qint64 modelId = 0;  // the model the store now holds; 0 when it holds none of this run
+    QString message;     // for the user's box; empty when there is nothing to tell
+};
+
+// Told before each catalogue record with the records begun and their count.
+using DisplayModelProgress = std::function<void(std::uint32_t done, std::uint32_t count)>;
+
+DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter& writer, MyServer& catalogue,
+                                         const DisplayModelRequest& request, const DisplayModelProgress& progress = {});
+
+}  // namespace marovelion

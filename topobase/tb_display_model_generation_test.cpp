@@ -1,0 +1,121 @@
+#include "topobase/tb_display_model_generation.h"
+
+#include "app/core/testing/data_dir_fixture.h"
+#include "platform/mvserver/my_server.h"
+#include "topobase/tb_display_model.h"
+#include "topobase/tb_display_model_writer.h"
+#include "topobase/tb_store.h"
+#include "topobase/testing/store_test_fixture.h"
+#include "topobase/topobasex1.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWidget>
+
+namespace marovelion {
+namespace {
+
+// Two designations: a point and a line of a mode that has legend frames only.
+const char kCatalogue[] = R"(TABLE GEN
+FIELD CODE_NR    C 10
+FIELD SYMB       C 32
+FIELD FLAECHE    N 1
+FIELD MODE       C 6
+FIELD L_N_NAM    C 32
+FIELD L_N_FAR    C 3
+FIELD L_N_LTP    C 32
+COLUMNS CODE_NR|SYMB|FLAECHE|MODE|L_N_NAM|L_N_FAR|L_N_LTP
+ROWS
+03110|EINZEL|3|PUNKT|bn-punkt|"  3"|continuous
+04100||2|MARK10|bn-lin|"  7"|continuous
+)";
+
+// The generation on a store the control holds open, as the dialog runs it, with no dialog: the
+// control sits in a container that is never shown.
+class DisplayModelGeneration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data_.create(QStringLiteral("PLAN"), QStringLiteral("DBK"), {QStringLiteral("SYS")}));
+        ASSERT_TRUE(data_.buildTables({QString::fromUtf8(kCatalogue)}, {}));
+        ASSERT_TRUE(registerTopobaseControl());
+        store_.make(testing::Backend::GeoPackage, QStringLiteral("gen.gpkg"));
+    }
+
+    DisplayModelOutcome generate(const QString& name, std::vector<std::uint32_t>* progress = nullptr) {
+        Topobasex1 control;
+        QWidget container;
+        EXPECT_TRUE(control.CreateEmbedding(&container));
+        control.OpenWithoutDialog(store_.user(), store_.password(), store_.service());
+        EXPECT_GT(control.IsOpen(), 0) << control.LastError().toStdString();
+        DisplayModelWriter writer(control, QStringLiteral("Z:\\SYS\\KVTOPOBASE.DWG"));
+        MyServer catalogue(data_.windowsDataDir() + QStringLiteral("GEN.DBF"), true, false);
+        DisplayModelRequest request;
+        request.name = name;
+        request.description = QStringLiteral("Probe");
+        request.scale = 1000;
+        request.user = store_.user();
+        const DisplayModelOutcome outcome =
+            generateDisplayModel(control, writer, catalogue, request, [progress](std::uint32_t done, std::uint32_t) {
+                if (progress) progress->push_back(done);
+            });
+        writer.closeTable();
+        catalogue.Close();
+        control.Close();
+        return outcome;
+    }
+
+    int count(const QString& sql) {
+        TopobaseStore store;
+        EXPECT_TRUE(store.open(store_.user(), store_.password(), store_.service())) << store.lastError().toStdString();
+        QSqlQuery q(store.database());
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    testing::DataDirFixture data_;
+    testing::BackendStore store_{QStringLiteral("anna"), QStringLiteral("Geheim'1")};
+};
+
+TEST_F(DisplayModelGeneration, AGenerationAgainReplacesTheModelItsUserMadeUnderTheName) {
+    if (HasFatalFailure()) return;
+    std::vector<std::uint32_t> progress;
+    const DisplayModelOutcome first = generate(QStringLiteral("Probe"), &progress);
+    ASSERT_GT(first.modelId, 0) << first.message.toStdString();
+    EXPECT_TRUE(first.message.isEmpty()) << first.message.toStdString();
+    EXPECT_EQ(progress, (std::vector<std::uint32_t>{1, 2})) << "once a catalogue record";
+    const int definitions = count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = %1")
+                                      .arg(first.modelId));
+    // The point's block, legend frames and symbol; the line's frames; buildings and text classes.
+    EXPECT_EQ(definitions, 4 + 2 + 4 + 16);
+
+    const DisplayModelOutcome second = generate(QStringLiteral("probe"));
+    ASSERT_GT(second.modelId, 0) << second.message.toStdString();
+    EXPECT_NE(second.modelId, first.modelId);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION")), definitions);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id <> %1")
+                        .arg(second.modelId)),
+              0);
+    dbTBDM tbdm;
+    ASSERT_EQ(tbdm.Count(), 1u);
+    ASSERT_TRUE(tbdm.seekModel(store_.user(), QStringLiteral("PROBE")));
+    EXPECT_EQ(qint64(tbdm.FieldGet("MODEL_ID").numberValue()), second.modelId);
+}
+
+TEST_F(DisplayModelGeneration, ANameTBDMCannotHoldIsRefusedBeforeTheStoreChanges) {
+    if (HasFatalFailure()) return;
+    std::vector<std::uint32_t> progress;
+    const DisplayModelOutcome outcome = generate(QString::fromUtf16(u"Modell \u0141\u00f3d\u017a"), &progress);
+    EXPECT_EQ(outcome.modelId, 0);
+    EXPECT_TRUE(outcome.message.contains(QStringLiteral("MODEL_NAME"))) << outcome.message.toStdString();
+    EXPECT_TRUE(progress.empty()) << "no record was read";
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL")), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION")), 0);
+    dbTBDM tbdm;
+    EXPECT_EQ(tbdm.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace marovelion
