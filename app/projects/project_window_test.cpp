@@ -355,6 +355,20 @@ TEST_F(ProjectWindowTest, AProjectTheRegisterLacksOpensNoWindow) {
     EXPECT_EQ(shell->ACTIVEDOCUMENTNAME(), QString());
 }
 
+namespace {
+
+// The file page and the drawings page of an open project window.
+struct ListPages {
+    PM_TAB* files;
+    TAB_ZEICHN* drawings;
+};
+ListPages listPagesOf(WDTAPM& window) {
+    return {qobject_cast<PM_TAB*>(window.Tabs()->GetPage(QStringLiteral("TEXTE"))),
+            qobject_cast<TAB_ZEICHN*>(window.Tabs()->GetPage(QStringLiteral("ZEICHNUNGEN")))};
+}
+
+}  // namespace
+
 // The layouts of the list pages: the view groups carry "1" to "4"; writing the property
 // selects the button; the file page's captions fall back to German without its library.
 TEST_F(ProjectWindowTest, TheListPageLayoutsCarryTheirValuesAndCaptions) {
@@ -363,12 +377,11 @@ TEST_F(ProjectWindowTest, TheListPageLayoutsCarryTheirValuesAndCaptions) {
     WDTAPM* window = open(QStringLiteral("Plan Nord"));
     gcLanguageDll = language;
     ASSERT_NE(window, nullptr);
-    auto* filePage = qobject_cast<PM_TAB*>(window->Tabs()->GetPage(QStringLiteral("TEXTE")));
-    auto* drawingsPage = qobject_cast<TAB_ZEICHN*>(window->Tabs()->GetPage(QStringLiteral("ZEICHNUNGEN")));
-    ASSERT_NE(filePage, nullptr);
-    ASSERT_NE(drawingsPage, nullptr);
-    PM_TAB& files = *filePage;
-    TAB_ZEICHN& drawings = *drawingsPage;
+    const ListPages pages = listPagesOf(*window);
+    ASSERT_NE(pages.files, nullptr);
+    ASSERT_NE(pages.drawings, nullptr);
+    PM_TAB& files = *pages.files;
+    TAB_ZEICHN& drawings = *pages.drawings;
     struct View {
         const char* value;
         const char* button;
@@ -432,11 +445,10 @@ TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
 
     WDTAPM* window = open(QStringLiteral("Plan Nord"));
     ASSERT_NE(window, nullptr);
-    auto* filePage = qobject_cast<PM_TAB*>(window->Tabs()->GetPage(QStringLiteral("TEXTE")));
-    auto* drawingsPage = qobject_cast<TAB_ZEICHN*>(window->Tabs()->GetPage(QStringLiteral("ZEICHNUNGEN")));
-    ASSERT_NE(filePage, nullptr);
-    ASSERT_NE(drawingsPage, nullptr);
-    PM_TAB& files = *filePage;
+    const ListPages pages = listPagesOf(*window);
+    ASSERT_NE(pages.files, nullptr);
+    ASSERT_NE(pages.drawings, nullptr);
+    PM_TAB& files = *pages.files;
     EXPECT_FALSE(files.InvokeMember(QStringLiteral("LOADDWG")));
     EXPECT_TRUE(files.InvokeMember(QStringLiteral("pb_bearbeiten")));
     auto* list = files.findChild<QWidget*>(QStringLiteral("LV_DATEIEN"));
@@ -449,7 +461,7 @@ TEST_F(ProjectWindowTest, TheContextMenuRunsThePagesMethodsByName) {
     EXPECT_EQ(captions,
               (QStringList{QString::fromUtf8("Ö&ffnen"), "&Neu...", QString::fromUtf8("&Löschen..."), "&Ansicht"}));
     // The drawing page keeps it.
-    auto* drawingsPopup = drawingsPage->findChild<QWidget*>(QStringLiteral("LV_DATEIEN"))->findChild<QMenu*>("PM_MENU");
+    auto* drawingsPopup = pages.drawings->findChild<QWidget*>(QStringLiteral("LV_DATEIEN"))->findChild<QMenu*>("PM_MENU");
     ASSERT_NE(drawingsPopup, nullptr);
     QStringList drawingCaptions;
     for (QAction* a : drawingsPopup->actions())
