@@ -78,7 +78,9 @@ Status checkProjectExportTarget(const QString& dataDir, const QString& target, b
     for (const QString& file : files) {
         if (!tableExtensions.contains(platform::fs::extensionPart(file), Qt::CaseInsensitive)) continue;
         const QString directory = canonicalDirectory(platform::fs::directoryPart(file));
-        if (data.isEmpty() || directory.isEmpty() || directory == data)
+        // A folder that does not exist holds no live table; the writer says it cannot write there.
+        if (!data.isEmpty() && directory.isEmpty()) continue;
+        if (data.isEmpty() || directory == data)
             return Status::failure(
                 QStringLiteral("Die Datei %1 gehört zu den Tabellen des Datenverzeichnisses und wird nicht ersetzt.")
                     .arg(file));

@@ -603,6 +603,11 @@ void PROJEKTEXPLORER::exportProjects(bool all) {
         }
         return QString();
     };
+    // A live table's file (the register's, a project's) is no target: refused before the replace
+    // question, so that the user chooses again rather than agrees to what is then refused.
+    choice.refusal = [&dataDir, all](const QString& file, int fileType) {
+        return checkProjectExportTarget(dataDir, file, !(all && fileType == 1));
+    };
     const ExportTarget target = chooseExportTarget(choice);
     const QString f = target.file;
     const int fileType = target.filterIndex;

@@ -752,6 +752,32 @@ TEST_F(ExplorerTest, AFailedExportSaysWhy) {
     }
 }
 
+// The register itself chosen as the target of a table copy: refused with the reason before
+// any replace question, the dialog comes again, and the register stays as it was.
+TEST_F(ExplorerTest, TheRegisterAsTheTargetIsRefusedBeforeTheReplaceQuestion) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    const QString live = data_.dataDir() + QStringLiteral("/PROJEKTE.DBF");
+    QFile before(live);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray register_ = before.readAll();
+    before.close();
+    ModalScript script;
+    script.push(ModalAnswer::file(platform::fs::windowsPath(data_.dataDir()) + QStringLiteral("\\PROJEKTE.PED"), 2));
+    script.pushButton(IDOK);
+    script.push(ModalAnswer::cancelled(ModalKind::SaveFile));
+    e->EXPORTALLPROJECTS();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("Soll die vorhandene Datei ersetzt werden?")))
+        << qPrintable(boxes[0].text);
+    EXPECT_EQ(script.requests(ModalKind::SaveFile).size(), 2u) << "the dialog comes again";
+    QFile after(live);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), register_);
+}
+
 TEST_F(ExplorerTest, ExportsAllProjectsAsAnArchiveAndImportsItBackWithTheQuestionForHeldNames) {
     for (int i = 0; i < 4; ++i) addProject(i + 1, QStringLiteral("Projekt %1").arg(i));
     PROJEKTEXPLORER* e = openExplorer();
