@@ -136,6 +136,33 @@ DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter
         row.block = element;
         row.layer.clear();
     };
+    // The filling of one rendering of an area (the black-and-white one or the colour one) by its
+    // mode: a hatch or a solid fill, or a polyline's width; true when the rendering draws blocks.
+    auto fill = [&](const QString& code, const char* hatch, const char* scale, const QString& linetype,
+                    const char* hatchColour, const char* width) {
+        row.clearHatch();
+        if (code == QLatin1String("HA") || code == QLatin1String("FL")) {
+            const bool hatched = code == QLatin1String("HA");
+            row.hatchName = hatched ? hatchNameOf(field(hatch)) : QStringLiteral("SOLID");
+            if (hatched) row.hatchSpace = number(scale) * f;
+            row.hatchLinetype = linetype;
+            row.hatchColor = whole(hatchColour);
+            return false;
+        }
+        if (code == QLatin1String("RS") || code == QLatin1String("US") || code == QLatin1String("BS")) return true;
+        if (code == QLatin1String("PO") || code == QLatin1String("PS")) row.size = number(width) * f;
+        return false;
+    };
+    // The rendering's row, then the frame its legend symbol gets on a layer of its own.
+    auto frame = [&](const char* layer) {
+        write();
+        row.layer = QString::fromLatin1(layer);
+        row.featureClass = classOf(row.layer, "_L");
+        row.element = QStringLiteral("continuous");
+        row.color = 7;
+        row.size = 0.1;
+        write();
+    };
     auto legendFrames = [&] {
         for (const char* layer : {"leg_symbolrahmen_sw", "leg_symbolrahmen_f"}) {
             row.layer = QString::fromLatin1(layer);
@@ -163,56 +190,12 @@ DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter
             if (neutral) { lineRow('N'); write(); }
             if (boundaries) { lineRow('G'); write(); }
             lineRow('S');
-            bool bwBlocks = false, coBlocks = false;
-            row.clearHatch();
-            if (bw == QLatin1String("HA")) {
-                row.hatchName = hatchNameOf(field("HPNAME"));
-                row.hatchSpace = number("HPSCALE") * f;
-                row.hatchLinetype = field("L_S_LTP");
-                row.hatchColor = whole("L_S_FAR");
-            } else if (bw == QLatin1String("FL")) {
-                row.hatchName = QStringLiteral("SOLID");
-                row.hatchLinetype = field("L_S_LTP");
-                row.hatchColor = whole("L_S_FAR");
-            } else if (bw == QLatin1String("RS") || bw == QLatin1String("US") || bw == QLatin1String("BS")) {
-                bwBlocks = true;
-            } else if (bw == QLatin1String("PO") || bw == QLatin1String("PS")) {
-                row.size = number("RS_PW_2") * f;
-            }
-            if (blackWhite) {
-                write();
-                row.layer = QStringLiteral("leg_symbolrahmen_sw");
-                row.featureClass = classOf(row.layer, "_L");
-                row.element = QStringLiteral("continuous");
-                row.color = 7;
-                row.size = 0.1;
-                write();
-            }
+            const bool bwBlocks = fill(bw, "HPNAME", "HPSCALE", field("L_S_LTP"), "L_S_FAR", "RS_PW_2");
+            if (blackWhite) frame("leg_symbolrahmen_sw");
             lineRow('F');
-            row.clearHatch();
-            if (co == QLatin1String("HA")) {
-                row.hatchName = hatchNameOf(field("HPNAME_F"));
-                row.hatchSpace = number("HPSCALE_F") * f;
-                row.hatchLinetype = QStringLiteral("continuous");
-                row.hatchColor = whole("L_F_FAR");
-            } else if (co == QLatin1String("FL")) {
-                row.hatchName = QStringLiteral("SOLID");
-                row.hatchLinetype = QStringLiteral("continuous");
-                row.hatchColor = whole("L_F_FAR");
-            } else if (co == QLatin1String("RS") || co == QLatin1String("US") || co == QLatin1String("BS")) {
-                coBlocks = true;
-            } else if (co == QLatin1String("PO") || co == QLatin1String("PS")) {
-                row.size = number("RS_PW_1") * f;
-            }
-            if (colour) {
-                write();
-                row.layer = QStringLiteral("leg_symbolrahmen_f");
-                row.featureClass = classOf(row.layer, "_L");
-                row.element = QStringLiteral("continuous");
-                row.color = 7;
-                row.size = 0.1;
-                write();
-            }
+            const bool coBlocks =
+                fill(co, "HPNAME_F", "HPSCALE_F", QStringLiteral("continuous"), "L_F_FAR", "RS_PW_1");
+            if (colour) frame("leg_symbolrahmen_f");
             blockRow(classOf(field("L_N_NAM"), "_B"), field("SYMB"), 7);
             write();
             if (bwBlocks) {
