@@ -443,10 +443,8 @@ QStringList fitFaults(QWidget* layout, QWidget* window, const QSize& room) {
     QStringList faults = testing_env::layoutFaults(layout);
     if (window->width() > room.width() || window->height() > room.height())
         faults << QStringLiteral("%1 x %2 is larger than the room of %3 x %4")
-                      .arg(window->width())
-                      .arg(window->height())
-                      .arg(room.width())
-                      .arg(room.height());
+                      .arg(QString::number(window->width()), QString::number(window->height()),
+                           QString::number(room.width()), QString::number(room.height()));
     return faults;
 }
 

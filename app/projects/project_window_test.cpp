@@ -475,13 +475,9 @@ QString outsideTheFrame(QWidget* control, QMdiSubWindow* frame) {
     const QRect inFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
     if (!frame->rect().contains(inFrame))
         return QStringLiteral("%1 at %2, %3 (%4 x %5) lies outside its frame of %6 x %7")
-            .arg(control->objectName())
-            .arg(inFrame.x())
-            .arg(inFrame.y())
-            .arg(inFrame.width())
-            .arg(inFrame.height())
-            .arg(frame->width())
-            .arg(frame->height());
+            .arg(control->objectName(), QString::number(inFrame.x()), QString::number(inFrame.y()),
+                 QString::number(inFrame.width()), QString::number(inFrame.height()), QString::number(frame->width()),
+                 QString::number(frame->height()));
     return {};
 }
 

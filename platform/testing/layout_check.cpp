@@ -37,10 +37,8 @@ QString textFault(const QWidget* w) {
     auto tooSmall = [&](const QSize& need) -> QString {
         if (need.width() <= have.width() && need.height() <= have.height()) return {};
         return QStringLiteral("needs %1 x %2 for its text, has %3 x %4")
-            .arg(need.width())
-            .arg(need.height())
-            .arg(have.width())
-            .arg(have.height());
+            .arg(QString::number(need.width()), QString::number(need.height()), QString::number(have.width()),
+                 QString::number(have.height()));
     };
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
         // A separator line keeps its resource text unseen.
@@ -100,11 +98,9 @@ void checkOverlaps(const QList<QWidget*>& controls, const QString& where, QStrin
             const QRect common = controls[i]->geometry() & controls[j]->geometry();
             if (common.width() < 2 || common.height() < 2) continue;
             faults << QStringLiteral("%1: %2 and %3 overlap in %4 x %5 at %6, %7")
-                          .arg(where, nameOf(controls[i]), nameOf(controls[j]))
-                          .arg(common.width())
-                          .arg(common.height())
-                          .arg(common.x())
-                          .arg(common.y());
+                          .arg(where, nameOf(controls[i]), nameOf(controls[j]), QString::number(common.width()),
+                               QString::number(common.height()), QString::number(common.x()),
+                               QString::number(common.y()));
         }
     }
 }
@@ -215,14 +211,10 @@ QStringList layoutFaults(QWidget* window) {
         const QRect inside(QPoint(0, 0), window->parentWidget()->size());
         if (!inside.contains(window->geometry()))
             faults << QStringLiteral("%1 (%2 x %3 at %4, %5) reaches past %6 (%7 x %8)")
-                          .arg(where)
-                          .arg(window->width())
-                          .arg(window->height())
-                          .arg(window->x())
-                          .arg(window->y())
-                          .arg(nameOf(window->parentWidget()))
-                          .arg(inside.width())
-                          .arg(inside.height());
+                          .arg(where, QString::number(window->width()), QString::number(window->height()),
+                               QString::number(window->x()), QString::number(window->y()),
+                               nameOf(window->parentWidget()), QString::number(inside.width()),
+                               QString::number(inside.height()));
     }
     checkWindow(window, where, faults);
     faults.removeDuplicates();

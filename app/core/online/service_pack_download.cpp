@@ -99,7 +99,8 @@ platform::Status MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, cons
             platform::gui::MB_OK);
     } else if (total != size) {
         result = platform::Status::failure(
-            QStringLiteral("Die Datei ist unvollständig (%1 von %2 Bytes)").arg(total).arg(size));
+            QStringLiteral("Die Datei ist unvollständig (%1 von %2 Bytes)")
+                .arg(QString::number(total), QString::number(size)));
     } else {
         QFile::remove(target);
         if (!QFile::rename(partial, target)) result = notCreated();
