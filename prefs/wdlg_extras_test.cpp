@@ -8,6 +8,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
+#include "platform/testing/layout_check.h"
 #include "prefs/preferences.h"
 #include "prefs/preferences_test_support.h"
 #include "prefs/wdlg_extras_topobase.h"
@@ -21,9 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabBar>
 #include <QTest>
-#include <QToolButton>
 
 namespace marovelion {
 namespace {
@@ -60,34 +59,6 @@ TEST_F(Preferences, TheDialogHasItsCaptionButtonsAndSixPagesInTabOrder) {
     EXPECT_FALSE(d.Changed());
 }
 
-// OK at once writes every value as the pages loaded it, with the type each value always has.
-// Where a tab control does not show every caption whole: a tab narrower than its caption needs
-// (an elided text), or the scroll arrows a bar too narrow for its tabs shows.
-// The bar's own size hint of a tab (what its caption and icon need), which it keeps protected.
-struct TabHint : QTabBar {
-    static QSize of(const QTabBar* bar, int index) {
-        const auto hint = &TabHint::tabSizeHint;
-        return (bar->*hint)(index);
-    }
-};
-
-QStringList tabCaptionFaults(QTabWidget* tabs) {
-    QStringList faults;
-    QTabBar* bar = tabs->tabBar();
-    for (int i = 0; i < bar->count(); ++i)
-        if (bar->tabRect(i).width() < TabHint::of(bar, i).width() || !bar->rect().contains(bar->tabRect(i)))
-            faults << QStringLiteral("\"%1\" is shown in %2 px of %3, at %4 of a bar of %5")
-                          .arg(bar->tabText(i))
-                          .arg(bar->tabRect(i).width())
-                          .arg(TabHint::of(bar, i).width())
-                          .arg(bar->tabRect(i).x())
-                          .arg(bar->width());
-    for (QToolButton* arrow : bar->findChildren<QToolButton*>())
-        if (arrow->isVisible()) faults << QStringLiteral("the bar shows scroll arrows");
-    faults.removeDuplicates();
-    return faults;
-}
-
 // Every tab's caption is shown whole, without scroll arrows, at the dialog's own size.
 TEST_F(Preferences, EveryTabCaptionIsShownWholeAtTheDialogsSize) {
     ModalScript script;
@@ -95,11 +66,12 @@ TEST_F(Preferences, EveryTabCaptionIsShownWholeAtTheDialogsSize) {
     d.show();
     QApplication::processEvents();
     ASSERT_EQ(d.Tabs()->count(), 6);
-    const QStringList faults = tabCaptionFaults(d.Tabs());
+    const QStringList faults = testing_env::tabCaptionFaults(d.Tabs()->tabBar(), QStringLiteral("Voreinstellungen"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     d.PBAbbruch();
 }
 
+// OK at once writes every value as the pages loaded it, with the type each value always has.
 TEST_F(Preferences, OkAtOnceWritesEveryValueWithItsType) {
     {
         ModalScript script;

@@ -221,4 +221,10 @@ QStringList layoutFaults(QWidget* window) {
     return faults;
 }
 
+QStringList tabCaptionFaults(const QTabBar* bar, const QString& where) {
+    QStringList faults;
+    checkTabBar(bar, where, faults);
+    return faults;
+}
+
 }  // namespace testing_env

@@ -15,11 +15,16 @@
 
 #include <QStringList>
 
+class QString;
+class QTabBar;
 class QWidget;
 
 namespace testing_env {
 
 QStringList layoutFaults(QWidget* window);
+// The tab captions alone, as layoutFaults checks them: one line per caption shortened, past the
+// bar's edge or behind its scroll arrows.
+QStringList tabCaptionFaults(const QTabBar* bar, const QString& where);
 
 }  // namespace testing_env
 
