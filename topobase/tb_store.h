@@ -47,6 +47,12 @@ namespace marovelion {
 using platform::Result;
 using platform::Status;
 
+// The widths of the display-model columns that take a user's text (characters): the model's
+// description and the prototype drawing of its definitions. A GeoPackage does not enforce them;
+// the display-model generation refuses a longer value on both kinds of store alike.
+inline constexpr int kDisplayModelCommentaryWidth = 2000;
+inline constexpr int kDisplayModelFileNameWidth = 1000;
+
 // Table types of feature classes.
 enum TableType : int { PointClass = 1, PolygonClass = 2, LineClass = 3 };
 
