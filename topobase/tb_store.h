@@ -7,7 +7,9 @@
 //
 // Login. A GeoPackage keeps its users in the table tb_user with salted password hashes
 // (libsodium's Argon2id string form); PostgreSQL applies the server's own login and rights.
-// The password is handed on to the database and kept nowhere else.
+// The password is handed on to the database and kept nowhere else. tb_user is not in the
+// GeoPackage's contents, which name the store's other tables, so that GIS programs opening the
+// file list its classes and tables but not the users.
 //
 // Feature classes are tables with an integer key "fid" and a geometry column "geom" (table
 // type 1 points, 2 polygons, 3 lines), attributes added as columns, and a geometry table

@@ -125,6 +125,16 @@ Status TopobaseStore::createGeoPackage(const QString& service) {
                 QStringLiteral("CREATE TABLE tb_display_model_priority (id INTEGER PRIMARY KEY, model_id INTEGER NOT "
                                "NULL, f_table_name TEXT, "
                                "priority INTEGER, order_by TEXT, layer_color INTEGER)"),
+                // GIS programs list every table of a GeoPackage as a layer unless its contents
+                // name tables without geometry: the store's own are named there, and tb_user,
+                // with its password hashes, is not, so that they do not show it.
+                QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES "
+                               "('tb_topic', 'attributes', 'tb_topic'), "
+                               "('tb_feature_class', 'attributes', 'tb_feature_class'), "
+                               "('tb_label_class', 'attributes', 'tb_label_class'), "
+                               "('tb_display_model', 'attributes', 'tb_display_model'), "
+                               "('tb_display_model_definition', 'attributes', 'tb_display_model_definition'), "
+                               "('tb_display_model_priority', 'attributes', 'tb_display_model_priority')"),
                 QStringLiteral("COMMIT"),
             };
             for (const QString& sql : statements)
