@@ -8,6 +8,8 @@
 #include "topobase/tb_display_model.h"
 #include "topobase/tb_display_model_writer.h"
 #include "topobase/tb_export_rules.h"
+#include "topobase/tb_sql_text.h"
+#include "topobase/tb_store.h"
 #include "topobase/topobasex1.h"
 #include "topobase/wdlg_tb_options.h"
 
@@ -34,6 +36,21 @@ QString hatchNameOf(const QString& raw) {
     return comma > 0 ? name.left(comma) : name;
 }
 
+// The first value of the request that a column of the store cannot hold, as the user's text.
+QString tooLongForTheStore(const DisplayModelRequest& request, const QString& prototype) {
+    // PostgreSQL counts characters, not UTF-16 units.
+    auto characters = [](const QString& text) { return text.toUcs4().size(); };
+    if (characters(request.description) > kDisplayModelCommentaryWidth)
+        return QStringLiteral("Die Beschreibung ist %1 Zeichen lang; Topobase nimmt höchstens %2 Zeichen auf.")
+            .arg(QString::number(characters(request.description)), QString::number(kDisplayModelCommentaryWidth));
+    if (characters(prototype) > kDisplayModelFileNameWidth)
+        return QStringLiteral(
+                   "Der Pfad der Prototypzeichnung (TB-PROTOTYP) ist %1 Zeichen lang; Topobase nimmt "
+                   "höchstens %2 Zeichen auf.")
+            .arg(QString::number(characters(prototype)), QString::number(kDisplayModelFileNameWidth));
+    return {};
+}
+
 }  // namespace
 
 DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter& writer, MyServer& cat,
@@ -51,12 +68,46 @@ DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter
     if (cat.Used()) cat.GoTop();
     std::uint32_t i = 0;
 
+    // What the store's columns hold, asked before anything is changed: a longer value would be
+    // refused by PostgreSQL in the middle of the run, and a GeoPackage would take what a server
+    // store of the same office could not.
+    if (const QString too = tooLongForTheStore(request, writer.prototypeDrawing()); !too.isEmpty()) {
+        outcome.message = too;
+        return outcome;
+    }
+
+    auto note = [](const QString& line) {
+        MV_LogFile log(QStringLiteral("KV2TBDM.LOG"), true);
+        log.WriteDateTime(line);
+        log.Close();
+    };
+    // Every statement's result is looked at; the first failure ends the run, rolls back what it
+    // wrote and is the one box the user gets (KV2TBDM.LOG has the statement too).
+    QString failure;
+    auto abandon = [&](const QString& reason, bool logged = false) {
+        if (!logged) note(reason);
+        // What a failed rollback leaves, the caller's Close drops.
+        (void)control.ExecuteSql(QStringLiteral("rollback"));
+        control.HoldCommits(0);
+        outcome.message = QStringLiteral(
+                              "Das Darstellungsmodell konnte nicht in Topobase gespeichert werden; Topobase und TBDM "
+                              "sind unverändert.\n") +
+                          reason;
+        return outcome;
+    };
+    auto send = [&](const Statement& statement) {
+        if (control.ExecuteSql(statement) > 0 && control.ExecuteSql(QStringLiteral("commit")) > 0) return true;
+        failure = control.LastError();
+        note(QStringLiteral("Anweisung nicht ausgeführt: %1 - %2").arg(shownStatement(statement), failure));
+        return false;
+    };
+
     // The whole model is one transaction: the "commit" after each statement stays within it,
     // so that a run ending early leaves the old model and no part of the new one.
     control.HoldCommits(1);
     // The store gives the identifier: its models may come from more than one installation.
     const qint64 modelId = control.NewId(QStringLiteral("TB_DISPLAY_MODEL"));
-    if (modelId <= 0) return outcome;
+    if (modelId <= 0) return abandon(QStringLiteral("Keine Kennung für TB_DISPLAY_MODEL: ") + control.LastError());
 
     // The model's row in TBDM must take the model whole, or the run would leave a model no row
     // names: refused before anything in the store is changed.
@@ -71,6 +122,8 @@ DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter
                 at < 0 ? platform::Status::success() : xb::valueFits(fields[std::size_t(at)], value);
             if (fits.ok()) continue;
             tbdm.Close();
+            (void)control.ExecuteSql(QStringLiteral("rollback"));
+            control.HoldCommits(0);
             outcome.message = fits.message();
             return outcome;
         }
@@ -83,34 +136,37 @@ DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter
         if (tbdm.Used() && tbdm.seekModel(user, modelName)) {
             hadOld = true;
             const qint64 oldId = tbdm.FieldGet(QStringLiteral("MODEL_ID")).numberValue();
-            // Only the model this user made under this name: another user's model of the
-            // same name has another identifier.
-            // The rows of the model only while its row still names it: the identifier may have
-            // gone to a model of another installation since.
-            const QString ofThisModel = QStringLiteral(
-                " where MODEL_ID = ? and MODEL_ID in (select ID from TB_DISPLAY_MODEL where ID = ? and upper(NAME) = "
-                "upper(?))");
-            const QVariantList model{oldId, oldId, modelName};
-            control.ExecuteSql(
-                Statement{QStringLiteral("delete from TB_DISPLAY_MODEL_DEFINITION") + ofThisModel, model});
-            control.ExecuteSql(
-                Statement{QStringLiteral("delete from TB_DISPLAY_MODEL_PRIORITY") + ofThisModel, model});
-            control.ExecuteSql(
-                Statement{QStringLiteral("delete from TB_DISPLAY_MODEL where ID = ? and upper(NAME) = upper(?)"),
-                          {oldId, modelName}});
-            control.ExecuteSql(QStringLiteral("commit"));
+            // The old model goes by its identifier, but only while its row still carries the name
+            // TBDM has for it (as it was stored, or as SQL's upper() folds it, which earlier runs
+            // relied on): the identifier may have gone to a model of another installation since.
+            // Another user's model of the same name has another identifier.
+            const QString storedName = tbdm.FieldGetTrim(QStringLiteral("MODEL_NAME"));
+            const QString stillThisModel = QStringLiteral("(rtrim(NAME) = ? or upper(NAME) = upper(?))");
+            const QString ofThisModel =
+                QStringLiteral(
+                    " where MODEL_ID = ? and MODEL_ID in (select ID from TB_DISPLAY_MODEL where ID = ? and ") +
+                stillThisModel + u')';
+            const QVariantList model{oldId, oldId, storedName, modelName};
+            const Statement deletions[] = {
+                {QStringLiteral("delete from TB_DISPLAY_MODEL_DEFINITION") + ofThisModel, model},
+                {QStringLiteral("delete from TB_DISPLAY_MODEL_PRIORITY") + ofThisModel, model},
+                {QStringLiteral("delete from TB_DISPLAY_MODEL where ID = ? and ") + stillThisModel,
+                 {oldId, storedName, modelName}}};
+            for (const Statement& deletion : deletions)
+                if (!send(deletion)) break;
         }
         tbdm.Close();
     }
+    if (!failure.isEmpty()) return abandon(failure, true);
     const QDate today = QDate::currentDate();
     const QString created =
         QStringLiteral("%1.%2.%3")
             .arg(QString::number(today.day()), QString::number(today.month()), QString::number(today.year()));
-    control.ExecuteSql(Statement{
-        QStringLiteral("insert into TB_DISPLAY_MODEL (ID, NAME, SCALE, COMMENTARY, DATE_OF_CREATION, DESIGNER) "
-                       "values (?, ?, ?, ?, ?, 'KORVALIN-AUTOMATED')"),
-        {modelId, modelName, qint64(scale), description, created}});
-    control.ExecuteSql(QStringLiteral("commit"));
+    if (!send(Statement{
+            QStringLiteral("insert into TB_DISPLAY_MODEL (ID, NAME, SCALE, COMMENTARY, DATE_OF_CREATION, DESIGNER) "
+                           "values (?, ?, ?, ?, ?, 'KORVALIN-AUTOMATED')"),
+            {modelId, modelName, qint64(scale), description, created}}))
+        return abandon(failure, true);
 
     DisplayModelDefinition row;
     auto write = [&] {
@@ -307,33 +363,32 @@ DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter
         write();
     }
 
-    if (writer.writing()) {
-        control.HoldCommits(0);
-        control.ExecuteSql(QStringLiteral("commit"));
-        outcome.modelId = modelId;
-        // TBDM names the new model only once the store holds it.
-        dbTBDM tbdm;
-        if (tbdm.Used()) {
-            if ((hadOld && tbdm.seekModel(user, modelName)) || (!hadOld && tbdm.Append())) {
-                const bool stored = tbdm.FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId)) &&
-                                    (hadOld || (tbdm.FieldPut(QStringLiteral("MODEL_NAME"), xb::Value(modelName)) &&
-                                                tbdm.FieldPut(QStringLiteral("TB_USER"), xb::Value(user)))) &&
-                                    tbdm.Commit();
-                if (!stored) {
-                    // Checked before the run; another program may have changed TBDM since.
-                    const QString why = tbdm.ErrorText();
-                    tbdm.Refresh();
-                    MV_LogFile log(QStringLiteral("KV2TBDM.LOG"), true);
-                    log.WriteDateTime(QStringLiteral("TBDM nicht gespeichert: ") + why);
-                    log.Close();
-                    outcome.message =
-                        QStringLiteral("Das Darstellungsmodell ist in Topobase gespeichert, ich kann es aber nicht in "
-                                       "TBDM eintragen!\n(") +
-                        why + u')';
-                }
+    if (!writer.writing()) return abandon(writer.failure(), true);
+    control.HoldCommits(0);
+    if (control.ExecuteSql(QStringLiteral("commit")) <= 0)
+        return abandon(QStringLiteral("Die Topobase-Datenbank hat das Darstellungsmodell nicht übernommen: ") +
+                       control.LastError());
+    outcome.modelId = modelId;
+    // TBDM names the new model only once the store holds it; a model found there gets the
+    // identifier and the name as typed now, the one the store's row carries.
+    dbTBDM tbdm;
+    if (tbdm.Used()) {
+        if ((hadOld && tbdm.seekModel(user, modelName)) || (!hadOld && tbdm.Append())) {
+            const bool stored = tbdm.FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId)) &&
+                                tbdm.FieldPut(QStringLiteral("MODEL_NAME"), xb::Value(modelName)) &&
+                                (hadOld || tbdm.FieldPut(QStringLiteral("TB_USER"), xb::Value(user))) && tbdm.Commit();
+            if (!stored) {
+                // Checked before the run; another program may have changed TBDM since.
+                const QString why = tbdm.ErrorText();
+                tbdm.Refresh();
+                note(QStringLiteral("TBDM nicht gespeichert: ") + why);
+                outcome.message = QStringLiteral(
+                                      "Das Darstellungsmodell ist in Topobase gespeichert, ich kann es aber nicht in "
+                                      "TBDM eintragen!\n(") +
+                                  why + u')';
             }
-            tbdm.Close();
         }
+        tbdm.Close();
     }
     return outcome;
 }

@@ -2,18 +2,20 @@
 // (wdlg_tb_da.h) runs it once its control holds the store open; no window takes part.
 //
 // generateDisplayModel() writes the model `request` names from every record of the catalogue
-// table (walked from its top) into the store of `control`, through `writer`, whose writing()
-// ends the run early: TB_DISPLAY_MODEL with its identifier from the store, its definitions and
-// priorities. The model of the same name and user that TBDM remembers is replaced, its rows
-// deleted only while the model row with that identifier still carries the name. The whole
-// model is one transaction of the store: a run that ends early leaves the old model as it was
-// and commits nothing. TBDM names the new model once the store holds it.
+// table (walked from its top) into the store of `control`, through `writer`: TB_DISPLAY_MODEL
+// with its identifier from the store, its definitions and priorities. The model that TBDM
+// remembers for this user and name is replaced: its rows are deleted by its identifier, only
+// while its row in the store still carries the name TBDM has for it. The whole model is one
+// transaction of the store, and every statement's result is looked at: the first one that fails
+// (or an identifier the store cannot give, or a row TBDSPLP refuses) rolls the whole run back,
+// so that the store holds the old model and nothing of the new one, and TBDM is left as it was.
+// TBDM names the new model, with its name as typed now, once the store holds it.
 //
 // The outcome says whether the store now holds the model and, where the user must hear of it,
-// why not in German: the model's row of TBDM cannot take the name or the user (refused before
-// the store changes), or TBDM could not take the new model though the store holds it (also in
-// KV2TBDM.LOG). A store that gives no identifier, or a run the writer ended, says nothing.
-// The caller closes the control afterwards.
+// why not in German: a value the store's columns or TBDM's row cannot hold (refused before the
+// store changes), the store's reason for the failed step (also in KV2TBDM.LOG, with the
+// statement), or TBDM could not take the new model though the store holds it (also in
+// KV2TBDM.LOG). The caller closes the control afterwards.
 #pragma once
 
 #include <QString>

@@ -5,9 +5,9 @@
 // table TBDSPLP of the work directory remembers (made anew with the writer). The rows carry
 // the prototype drawing and the current code number as the value of schluesselnummer; every
 // step is traced in KV2TBDM.LOG. Identifiers come from the store (Topobasex1::NewId), which
-// other installations may fill too: without one no row can be written, and writing() stays
-// false from then on, so that the run ends. So it is when TBDSPLP refuses a class's row (a
-// value its field cannot hold): the reason goes to KV2TBDM.LOG.
+// other installations may fill too. The first step that fails (no identifier, a statement the
+// store refuses, a row TBDSPLP cannot hold) ends the writing: writing() stays false from then
+// on, so that the run ends, and failure() keeps the German reason, which KV2TBDM.LOG also has.
 #pragma once
 
 #include "topobase/topobasex1.h"
@@ -16,6 +16,7 @@
 
 #include <memory>
 
+class MV_LogFile;
 class MyServer;
 
 namespace marovelion {
@@ -46,6 +47,8 @@ public:
 
     void write(qint64 modelId, const DisplayModelDefinition& definition);
     bool writing() const { return writing_; }
+    // Why the writing ended; empty while it goes on.
+    const QString& failure() const { return failure_; }
     // The code number written as the value of schluesselnummer.
     void setCurrentCode(const QString& code) { code_ = code; }
     const QString& prototypeDrawing() const { return prototype_; }
@@ -53,11 +56,14 @@ public:
     void closeTable();
 
 private:
+    // Ends the writing: `line` goes to the log, `reason` to the user.
+    void stop(MV_LogFile& log, const QString& line, const QString& reason);
     Topobasex1& control_;
     QString prototype_;
     QString code_;
     std::unique_ptr<MyServer> tbdsplp_;
     bool writing_ = true;
+    QString failure_;
 };
 
 }  // namespace marovelion

@@ -350,6 +350,15 @@ ClassCreation TopobaseStore::createFeatureClass(const QString& name, const QStri
                         .arg(ident(geo), real, whole));
             !s)
             return *s.failure();
+        // GIS programs list the tables a GeoPackage's contents name (see createGeoPackage).
+        if (!isPostgres())
+            if (auto s =
+                    run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, description, "
+                                       "last_change) VALUES (?, 'attributes', ?, ?, ?)"),
+                        {tableName(geo), tableName(geo), row[0].toString(),
+                         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))});
+                !s)
+                return *s.failure();
         return run(QStringLiteral("INSERT INTO tb_feature_class (name, topic, table_type) VALUES (?, ?, ?)"),
                    {tableName(name), row[0].toString(), tableType});
     });

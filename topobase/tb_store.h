@@ -7,7 +7,9 @@
 //
 // Login. A GeoPackage keeps its users in the table tb_user with salted password hashes
 // (libsodium's Argon2id string form); PostgreSQL applies the server's own login and rights.
-// The password is handed on to the database and kept nowhere else.
+// The password is handed on to the database and kept nowhere else. tb_user is not in the
+// GeoPackage's contents, which name the store's other tables, so that GIS programs opening the
+// file list its classes and tables but not the users.
 //
 // Feature classes are tables with an integer key "fid" and a geometry column "geom" (table
 // type 1 points, 2 polygons, 3 lines), attributes added as columns, and a geometry table
@@ -46,6 +48,12 @@ namespace marovelion {
 
 using platform::Result;
 using platform::Status;
+
+// The widths of the display-model columns that take a user's text (characters): the model's
+// description and the prototype drawing of its definitions. A GeoPackage does not enforce them;
+// the display-model generation refuses a longer value on both kinds of store alike.
+inline constexpr int kDisplayModelCommentaryWidth = 2000;
+inline constexpr int kDisplayModelFileNameWidth = 1000;
 
 // Table types of feature classes.
 enum TableType : int { PointClass = 1, PolygonClass = 2, LineClass = 3 };

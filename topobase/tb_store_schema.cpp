@@ -31,15 +31,17 @@ Status TopobaseStore::createMetadata() {
                        "label_sql text, auto_label integer NOT NULL DEFAULT 0)"),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS tb_display_model (id integer PRIMARY KEY, name varchar(255), scale integer, "
-            "commentary varchar(2000), date_of_creation varchar(20), designer varchar(100))"),
+            "commentary varchar(%1), date_of_creation varchar(20), designer varchar(100))")
+            .arg(kDisplayModelCommentaryWidth),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS tb_display_model_definition (id integer PRIMARY KEY, model_id integer NOT "
             "NULL, "
-            "f_table_name varchar(255), file_name varchar(1000), element_name varchar(255), element_color integer, "
+            "f_table_name varchar(255), file_name varchar(%1), element_name varchar(255), element_color integer, "
             "element_size double precision, hatch_pattern_name varchar(255), hatch_pattern_space double precision, "
             "hatch_pattern_linetype varchar(255), hatch_pattern_color integer, attribute_1 varchar(255), value_1 "
             "varchar(255), "
-            "attribute_2 varchar(255), value_2 varchar(255), layer_name varchar(255))"),
+            "attribute_2 varchar(255), value_2 varchar(255), layer_name varchar(255))")
+            .arg(kDisplayModelFileNameWidth),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS tb_display_model_priority (id integer PRIMARY KEY, model_id integer NOT NULL, "
             "f_table_name varchar(255), priority integer, order_by varchar(255), layer_color integer)"),
@@ -123,6 +125,16 @@ Status TopobaseStore::createGeoPackage(const QString& service) {
                 QStringLiteral("CREATE TABLE tb_display_model_priority (id INTEGER PRIMARY KEY, model_id INTEGER NOT "
                                "NULL, f_table_name TEXT, "
                                "priority INTEGER, order_by TEXT, layer_color INTEGER)"),
+                // GIS programs list every table of a GeoPackage as a layer unless its contents
+                // name tables without geometry: the store's own are named there, and tb_user,
+                // with its password hashes, is not, so that they do not show it.
+                QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES "
+                               "('tb_topic', 'attributes', 'tb_topic'), "
+                               "('tb_feature_class', 'attributes', 'tb_feature_class'), "
+                               "('tb_label_class', 'attributes', 'tb_label_class'), "
+                               "('tb_display_model', 'attributes', 'tb_display_model'), "
+                               "('tb_display_model_definition', 'attributes', 'tb_display_model_definition'), "
+                               "('tb_display_model_priority', 'attributes', 'tb_display_model_priority')"),
                 QStringLiteral("COMMIT"),
             };
             for (const QString& sql : statements)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QSqlQuery>
 
 namespace marovelion {
@@ -374,6 +375,37 @@ TEST(TopobaseService, PasswordsAreStoredOnlyAsSaltedHashes) {
     QFile raw(file);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_FALSE(raw.readAll().contains("Geheim1"));
+}
+
+// A GIS program that opens the store lists its classes and tables, but not the table of its
+// users with their password hashes; the store's own login still reads it.
+TEST(TopobaseService, GisProgramsListTheStoreButNotItsUsers) {
+    const QString tool = testing::gdalTool(QStringLiteral("ogrinfo"));
+    if (tool.isEmpty()) {
+        if (testing::toolsRequired()) FAIL() << "ogrinfo (gdal-bin) is not installed";
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed here";
+    }
+    const QString file = testing_env::scratchDir() + QStringLiteral("/gis.gpkg");
+    ASSERT_TRUE(TopobaseStore::createGeoPackage(file));
+    {
+        TopobaseStore admin;
+        ASSERT_TRUE(admin.openForAdministration(file));
+        ASSERT_TRUE(admin.addUser("anna", "Geheim1"));
+        ASSERT_TRUE(admin.createTopic("TB_Korvalin"));
+        ASSERT_EQ(admin.createFeatureClass("KV_WA_L", "TB_Korvalin", PolygonClass), ClassCreation::Created)
+            << admin.lastError().toStdString();
+    }
+    QProcess p;
+    p.start(tool, {QStringLiteral("-ro"), QStringLiteral("-q"), file});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString listing = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(listing.contains("tb_user", Qt::CaseInsensitive)) << listing.toStdString();
+    for (const char* layer : {"KV_WA_L (Polygon)", "KV_WA_L_GEO", "tb_feature_class", "tb_display_model_definition"})
+        EXPECT_TRUE(listing.contains(QString::fromLatin1(layer))) << layer << "\n" << listing.toStdString();
+    TopobaseStore store;
+    EXPECT_FALSE(store.open("anna", "Geheim2", file));
+    EXPECT_TRUE(store.open("ANNA", "Geheim1", file)) << store.lastError().toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/xbase/functions.h"
 #include "topobase/tb_display_model.h"
 #include "topobase/tb_display_model_generation.h"
+#include "topobase/tb_store.h"
 #include "topobase/wdlg_tb_options.h"
 
 namespace marovelion {
@@ -77,6 +78,7 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString&
         log.Close();
     }
     platform::gui::bindEditLength(oDCsleName, dbTBDM::kNameWidth);
+    platform::gui::bindEditLength(oDCsleBeschreibung, kDisplayModelCommentaryWidth);
     oDCsleName->setText(QStringLiteral("Korvalin"));
     oDCsleBeschreibung->setText(QStringLiteral("Korvalin"));
     oDCsleMassstab->setText(QStringLiteral("1000"));
@@ -168,7 +170,7 @@ void wdlgTBDA::CreateTBDA() {
         generateDisplayModel(control_, *writer_, *catalogue_, request, [this](std::uint32_t i, std::uint32_t count) {
             oDCpbElems->setValue(count ? int(i * 100 / count) : 0);
         });
-    // A run that could not write all of its rows commits nothing: Close drops it.
+    // The generation has committed the model whole or rolled all of it back.
     control_.Close();
     if (!outcome.message.isEmpty())
         gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"), outcome.message,

@@ -8,9 +8,11 @@
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/testing/test_env.h"
 #include "topobase/kv_tb.h"
 #include "topobase/tb_display_model.h"
+#include "topobase/tb_display_model_generation.h"
 #include "topobase/tb_store.h"
 #include "topobase/testing/store_test_fixture.h"
 #include "topobase/topobasex1.h"
@@ -109,6 +111,9 @@ protected:
         return shown;
     }
 
+    QStringList everything();
+    void sendToStore(const QString& sql);
+
     QVariant value(const QString& sql) {
         TopobaseStore store;
         EXPECT_TRUE(store.open(user_, password_, service_)) << store.lastError().toStdString();
@@ -202,7 +207,7 @@ TEST_P(DisplayModel, TheShippedCatalogueGivesAModelAndAGenerationAgainReplacesIt
     EXPECT_EQ(tbdm.Count(), 1u);
     ASSERT_TRUE(tbdm.seekModel(user_.toUpper(), "KORVALIN"));
     EXPECT_EQ(tbdm.FieldGet("MODEL_ID").numberValue(), secondId);
-    EXPECT_EQ(tbdm.FieldGetTrim("MODEL_NAME"), "Korvalin") << "the name as typed the first time";
+    EXPECT_EQ(tbdm.FieldGetTrim("MODEL_NAME"), "korvalin") << "the name the store's row carries";
 }
 
 TEST_P(DisplayModel, RowsFollowTheCatalogueInTheirOrder) {
@@ -370,6 +375,173 @@ TEST_P(DisplayModel, AModelNameTBDMCannotHoldIsRefusedBeforeTheStoreChanges) {
     EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), definitions);
     dbTBDM tbdm;
     EXPECT_EQ(tbdm.Count(), 1u);
+}
+
+// What the store's display-model tables and TBDM hold, row by row.
+QStringList DisplayModel::everything() {
+    QStringList all;
+    for (const char* t : {"TB_DISPLAY_MODEL", "TB_DISPLAY_MODEL_DEFINITION", "TB_DISPLAY_MODEL_PRIORITY"})
+        for (const QString& row : rows(QStringLiteral("select * from %1 order by id").arg(QString::fromLatin1(t))))
+            all << QString::fromLatin1(t) + u':' + row;
+    dbTBDM tbdm;
+    for (RecordWalk walk(tbdm, RecordWalk::FromTop); walk.more(); walk.next())
+        all << QStringLiteral("TBDM:%1|%2|%3")
+                   .arg(tbdm.FieldGetTrim("MODEL_ID"), tbdm.FieldGetTrim("MODEL_NAME"), tbdm.FieldGetTrim("TB_USER"));
+    tbdm.Close();
+    return all;
+}
+
+void DisplayModel::sendToStore(const QString& sql) {
+    TopobaseStore store;
+    ASSERT_TRUE(store.open(user_, password_, service_)) << store.lastError().toStdString();
+    QSqlQuery q(store.database());
+    ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
+    ASSERT_TRUE(store.executeSql("commit"));
+}
+
+// A statement the store refuses anywhere in a run (a trigger planted on one of its tables): the
+// run ends there, and the store and TBDM hold exactly what they held before, the old model too.
+TEST_P(DisplayModel, AStatementTheStoreRefusesLeavesTheStoreAndTBDMAsTheyWere) {
+    generate(table("KAT.DBF"), QStringLiteral("Korvalin"));
+    const QStringList before = everything();
+    ASSERT_GT(before.size(), 30);
+    struct Planted {
+        const char* what;
+        const char* event;  // INSERT or DELETE
+        const char* table;
+        const char* when;  // on NEW or OLD
+    };
+    const Planted planted[] = {
+        {"a definition of the old model", "DELETE", "tb_display_model_definition", "OLD.id > 0"},
+        {"the old model's row", "DELETE", "tb_display_model", "OLD.id > 0"},
+        {"the new model's row", "INSERT", "tb_display_model", "NEW.id > 0"},
+        {"a definition in the middle", "INSERT", "tb_display_model_definition", "NEW.f_table_name = 'KV_2DDACH_L'"},
+        {"the priority of the last class", "INSERT", "tb_display_model_priority",
+         "NEW.f_table_name = 'KV_NUR_TEXT_T_TBL'"},
+    };
+    const bool server = GetParam() == Backend::PostgreSql;
+    if (server)
+        sendToStore(
+            "create function kv_planted() returns trigger language plpgsql as "
+            "$$ begin raise exception 'geplanter Fehler'; end $$");
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.what);
+        const QString plant =
+            server ? QStringLiteral(
+                         "create trigger kv_planted before %1 on %2 for each row when (%3) execute function "
+                         "kv_planted()")
+                         .arg(QString::fromLatin1(p.event), QString::fromLatin1(p.table), QString::fromLatin1(p.when))
+                   : QStringLiteral(
+                         "create trigger kv_planted before %1 on %2 for each row when %3 begin select "
+                         "raise(abort, 'geplanter Fehler'); end")
+                         .arg(QString::fromLatin1(p.event), QString::fromLatin1(p.table), QString::fromLatin1(p.when));
+        sendToStore(plant);
+        {
+            gui::ModalScript script;
+            wdlgTBDA d(nullptr, table("KAT.DBF"), password_);
+            d.findChild<QLineEdit*>("sleName")->setText("korvalin");
+            d.findChild<QPushButton*>("pbStart")->click();
+            const auto boxes = script.requests(gui::ModalKind::MessageBox);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, "Fehler!");
+            EXPECT_TRUE(boxes[0].text.contains("geplanter Fehler")) << qPrintable(boxes[0].text);
+            EXPECT_TRUE(boxes[0].text.startsWith("Das Darstellungsmodell konnte nicht in Topobase gespeichert werden"))
+                << qPrintable(boxes[0].text);
+            EXPECT_TRUE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
+            d.findChild<QPushButton*>("pbCancel")->click();
+        }
+        EXPECT_EQ(everything(), before);
+        sendToStore(server ? QStringLiteral("drop trigger kv_planted on %1").arg(QString::fromLatin1(p.table))
+                           : QStringLiteral("drop trigger kv_planted"));
+    }
+    QFile log(data_.dataDir() + "/KV2TBDM.LOG");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("Anweisung nicht ausgeführt: insert into TB_DISPLAY_MODEL_DEFINITION"))
+        << "the statement";
+    EXPECT_TRUE(text.contains("geplanter Fehler")) << "and the store's reason";
+
+    // Nothing of the failed runs stands in the way of the next one.
+    generate(table("KAT.DBF"), QStringLiteral("korvalin"));
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL").toInt(), 1);
+    EXPECT_EQ(value("select name from TB_DISPLAY_MODEL").toString(), "korvalin");
+}
+
+// The description edit takes what the store's column holds; a longer description or prototype
+// drawing (from the preferences, or a caller without the edit) is refused before the run.
+TEST_P(DisplayModel, TheDescriptionAndThePrototypeMustFitTheStoresColumns) {
+    const QString widest(kDisplayModelCommentaryWidth, QChar(u'ü'));
+    generate(table("KAT.DBF"), QStringLiteral("Korvalin"), [&](wdlgTBDA& d) {
+        auto* description = d.findChild<QLineEdit*>("sleBeschreibung");
+        EXPECT_EQ(description->maxLength(), kDisplayModelCommentaryWidth);
+        description->setText(widest);
+    });
+    EXPECT_EQ(value("select commentary from TB_DISPLAY_MODEL").toString(), widest);
+    const QStringList before = everything();
+
+    RegistryCUWrite(kExtrasKey, "TB-PROTOTYP", "Z:\\" + QString(kDisplayModelFileNameWidth, u'P') + ".DWG");
+    {
+        gui::ModalScript script;
+        wdlgTBDA d(nullptr, table("KAT.DBF"), password_);
+        d.findChild<QPushButton*>("pbStart")->click();
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Fehler!");
+        EXPECT_TRUE(boxes[0].text.contains("TB-PROTOTYP")) << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.contains("1007 Zeichen")) << qPrintable(boxes[0].text);
+        d.findChild<QPushButton*>("pbCancel")->click();
+    }
+    EXPECT_EQ(everything(), before);
+    RegistryCUWrite(kExtrasKey, "TB-PROTOTYP", "");
+
+    // A description of 2,500 characters, handed to the generation as it is.
+    {
+        Topobasex1 control;
+        QWidget container;
+        ASSERT_TRUE(control.CreateEmbedding(&container));
+        control.OpenWithoutDialog(user_, password_, service_);
+        ASSERT_GT(control.IsOpen(), 0) << control.LastError().toStdString();
+        DisplayModelWriter writer(control, QStringLiteral("Z:\\SYS\\KVTOPOBASE.DWG"));
+        MyServer catalogue(table("KAT.DBF"), true, false);
+        DisplayModelRequest request;
+        request.name = QStringLiteral("Korvalin");
+        request.description = QString(2500, u'b');
+        request.scale = 1000;
+        request.user = user_;
+        const DisplayModelOutcome outcome = generateDisplayModel(control, writer, catalogue, request);
+        writer.closeTable();
+        catalogue.Close();
+        control.Close();
+        EXPECT_EQ(outcome.modelId, 0);
+        EXPECT_EQ(outcome.message,
+                  QStringLiteral("Die Beschreibung ist 2500 Zeichen lang; Topobase nimmt höchstens 2000 Zeichen auf."));
+    }
+    EXPECT_EQ(everything(), before);
+}
+
+// TBDM matches names through the engine's upper case, which knows the umlauts: a model made
+// again under a name that differs in the case of an umlaut replaces the old one, and TBDM gets
+// the new name.
+TEST_P(DisplayModel, AModelMadeAgainUnderTheNameInAnotherCaseReplacesTheOldOne) {
+    generate(table("KAT.DBF"), QStringLiteral("Ärger"));
+    const int firstId = value("select id from TB_DISPLAY_MODEL").toInt();
+    const int definitions = value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt();
+    const int priorities = value("select count(*) from TB_DISPLAY_MODEL_PRIORITY").toInt();
+    generate(table("KAT.DBF"), QStringLiteral("ärger"));
+    EXPECT_EQ(rows("select name from TB_DISPLAY_MODEL"), QStringList{"ärger"});
+    const int secondId = value("select id from TB_DISPLAY_MODEL").toInt();
+    EXPECT_NE(secondId, firstId);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), definitions);
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_PRIORITY").toInt(), priorities);
+    EXPECT_EQ(
+        value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id <> %1").arg(secondId))
+            .toInt(),
+        0);
+    dbTBDM tbdm;
+    ASSERT_EQ(tbdm.Count(), 1u);
+    tbdm.GoTop();
+    EXPECT_EQ(tbdm.FieldGetTrim("MODEL_NAME"), "ärger");
+    EXPECT_EQ(int(tbdm.FieldGet("MODEL_ID").numberValue()), secondId);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DisplayModel, testing::everyBackend(), testing::backendName);

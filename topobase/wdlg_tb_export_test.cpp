@@ -389,6 +389,8 @@ TEST_F(TopobaseExport, TheDemoPlanGoesIntoTheDemoStore) {
     for (const char* line :
          {"KV_WA_ALLG_L (Polygon)", "KV_STRASSE_RAND_L (Line String)", "KV_BAUM_B (Point)", "KV_nutz_text_T (Point)"})
         EXPECT_TRUE(layers.contains(QString::fromUtf8(line))) << line << "\n" << layers.toStdString();
+    EXPECT_FALSE(layers.contains("tb_user", Qt::CaseInsensitive)) << "the users' hashes are no layer\n"
+                                                                  << layers.toStdString();
 }
 
 TEST_F(TopobaseExport, AServerStoreReceivesTheSameFeaturesAsTheGeoPackage) {
