@@ -334,6 +334,45 @@ TEST_F(SymbolLibraryTest, TheUserSymbolDialogChecksTheKeyAndTheBlockName) {
                   QStringLiteral("\\Baum1.dwg"));
 }
 
+// The key is the code as the catalogue stores every code, without blanks around it: blanks alone
+// are no key, a blank before four digits leaves a four-digit key, and a held code with a blank
+// before it is still held.
+TEST_F(SymbolLibraryTest, TheUserSymbolKeyIsCheckedAndSoughtAsTheCatalogueStoresCodes) {
+    wdlgNewSymbol d(*app_, QStringLiteral("04"));
+    NewSymbolFixture c = controls(d);
+    c.typus->setText(QStringLiteral("Neu"));
+    c.block->setText(QStringLiteral("Baum1"));
+    const QString taken =
+        QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen anderen Wert ein!");
+    const struct {
+        const char* code;
+        bool accepted;
+        QString hint;
+    } cases[] = {
+        {"     ", false, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!")},
+        {" 0416", false, taken},
+        {"0416 ", false, taken},
+        {" 04110", false, taken},
+        {"04110  ", false, taken},
+        {" 04160 ", true, QString()},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string("[") + k.code + "]");
+        c.code->setText(QString::fromUtf8(k.code));
+        EXPECT_EQ(d.keyAccepted(), k.accepted);
+        EXPECT_EQ(c.ok->isEnabled(), k.accepted);
+        EXPECT_EQ(d.hint(), k.hint);
+    }
+    // Stored and sent without its blanks.
+    gui::ModalScript script;
+    d.PBOK();
+    EXPECT_EQ(d.Result(), 1);
+    EXPECT_EQ(acad_.commands(), QStringList{QStringLiteral("(F:KV_UserSymbol \"04160\" \"Baum1\") ")});
+    dbObjVerw* t = app_->server();
+    ASSERT_TRUE(t->SeekCode(QStringLiteral("04160")));
+    EXPECT_EQ(t->FieldGet("CODE_NR").textValue().left(5), QStringLiteral("04160"));
+}
+
 TEST_F(SymbolLibraryTest, OkAppendsThePointDesignationAndAsksTheCadProgramForItsDrawing) {
     const QString usr = QFileInfo(dir_).path() + QStringLiteral("/USR");
     ASSERT_TRUE(testing_env::writeFile(usr + QStringLiteral("/Baum \"1\".dwg"), "alt"));

@@ -6,7 +6,6 @@
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "server/kvfsserv.h"
-#include "platform/xbase/seek_key.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -92,14 +91,18 @@ QString wdlgNewSymbol::userSymbolFile(const QString& block) const {
 
 void wdlgNewSymbol::EditChange(QLineEdit* edit) {
     if (edit == oDCSLECODE) {
-        const QString key = oDCSLECODE->text();
+        // The key as the catalogue stores every code (no blanks around it), checked and sought
+        // whole as every other entry does: blanks alone are no key, and " 0416" is the
+        // four-digit 0416.
+        const QString key = dbObjVerw::StoredCode(oDCSLECODE->text());
         dbObjVerw* t = application_.server();
-        // The tag holds upper-cased codes: the key is sought as the index holds it.
-        keyAccepted_ = key.size() >= 5 && t && !t->Seek(Value(platform::xbase::SeekKey(key)));
-        oDCFTCODEEXISTS->setText(
-            keyAccepted_ ? QString()
-                         : QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte geben Sie einen "
-                                          "anderen Wert ein!"));
+        const platform::Status fits =
+            t ? t->CodeFits(key) : platform::Status::failure(QStringLiteral("Kein Server offen"));
+        keyAccepted_ = fits.ok() && key.size() >= 5 && !t->SeekCode(key);
+        oDCFTCODEEXISTS->setText(keyAccepted_ ? QString()
+                                 : !fits.ok() ? fits.message()
+                                              : QStringLiteral("Diese Schlüsselnummer ist bereits vorhanden. Bitte "
+                                                               "geben Sie einen anderen Wert ein!"));
     }
     const QString block = oDCSLEBLOCKNAME->text();
     oCCPBOK->setEnabled(keyAccepted_ && !oDCSLETYPUS->text().isEmpty() && !block.isEmpty() && !block.contains(u'\\') &&
@@ -152,7 +155,7 @@ platform::Status appendSymbol(dbObjVerw& t, const QString& key, const QString& t
 }  // namespace
 
 void wdlgNewSymbol::PBOK() {
-    const QString key = oDCSLECODE->text();
+    const QString key = dbObjVerw::StoredCode(oDCSLECODE->text());
     const QString block = oDCSLEBLOCKNAME->text();
     const QString file = userSymbolFile(block);
     const QString caption = QStringLiteral("Benutzerdefiniertes Symbol");

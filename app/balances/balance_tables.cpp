@@ -1,5 +1,7 @@
 #include "app/balances/balance_tables.h"
 
+#include "app/core/startup/startup_notices.h"
+#include "platform/fs/current_dir.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
@@ -107,12 +109,27 @@ QString ensureTable(const QString& file, const Structure& structure) {
 }  // namespace
 
 void checkSchemaTables() {
+    // A table that does not open (a damaged head, a file that is no table) is kept as it is,
+    // never replaced by an empty one; the start says which file and why, and goes on.
+    const auto tell = [](const QString& name, const QString& reason) {
+        noteAtStartup(QStringLiteral("Die Tabelle der Flächenbilanzen \"%1\" kann nicht geöffnet werden:\r\n%2\r\n"
+                                     "Sie wird nicht ersetzt. Die Flächenbilanzen können erst bearbeitet werden, wenn "
+                                     "sie wieder geöffnet werden kann; bitte stellen Sie die Datei aus einer "
+                                     "Datensicherung wieder her.")
+                          .arg(platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) + name, reason));
+    };
     {
         dbFlBil schemas;
-        if (schemas.Used()) schemas.Close();
+        if (schemas.Used())
+            schemas.Close();
+        else
+            tell(QStringLiteral("FLBIL.DBF"), schemas.ErrorText());
     }
     dbFlBilDef elements;
-    if (elements.Used()) elements.Close();
+    if (elements.Used())
+        elements.Close();
+    else
+        tell(QStringLiteral("FLBILDEF.DBF"), elements.ErrorText());
 }
 
 QString schemaKey(int schemaNumber) { return platform::xbase::Str(schemaNumber, 3); }

@@ -2,6 +2,7 @@
 #include "app/balances/balances.h"
 
 #include "app/core/startup/startup.h"
+#include "app/core/startup/startup_notices.h"
 
 #include "lib/global_store.h"
 #include "platform/fs/current_dir.h"
@@ -301,6 +302,40 @@ TEST_F(SchemaTables, TheStartUpCheckCreatesBothTablesWithTheirTags) {
     ASSERT_TRUE(elements.Used());
     for (const char* tag : {"EBENE", "NAME", "CODE", "PARENTNAME"})
         EXPECT_TRUE(elements.SetOrder(QString::fromLatin1(tag))) << tag;
+}
+
+// A damaged schema table is told at start in a box that names the file and the reason; the
+// file stays as it was (never replaced by an empty table), and the other table is made.
+TEST_F(SchemaTables, ADamagedSchemaTableIsToldAtStartAndKept) {
+    const struct {
+        const char* file;
+        const char* other;
+        QByteArray bytes;
+    } cases[] = {
+        {"FLBIL.DBF", "FLBILDEF.DBF", QByteArray("\x03\x7c\x01\x01\x05\x00\x00\x00", 8)},  // head cut short
+        {"FLBILDEF.DBF", "FLBIL.DBF", QByteArray(700, 'x')},                                     // no table
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const QString& f : QDir(dir_).entryList(QDir::Files)) ASSERT_TRUE(QFile::remove(dir_ + u'/' + f));
+        const QString damaged = dir_ + u'/' + QString::fromLatin1(c.file);
+        ASSERT_TRUE(testing_env::writeFile(damaged, c.bytes));
+        platform::gui::ModalScript script;
+        CHKFLBILINDEX();
+        showStartupNotices(nullptr, platform::fs::windowsPath(dir_));
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Die Tabelle der Flächenbilanzen \"") +
+                                             platform::fs::windowsPath(dir_) + u'\\' + QString::fromLatin1(c.file) +
+                                             QStringLiteral("\" kann nicht geöffnet werden:\r\n")))
+            << boxes[0].text.toStdString();
+        EXPECT_GT(boxes[0].text.section(QStringLiteral("\r\n"), 1, 1).size(), 5) << "the reason follows";
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Korvalin Marovelion 5"));
+        QFile kept(damaged);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+        EXPECT_TRUE(QFile::exists(dir_ + u'/' + QString::fromLatin1(c.other)));
+    }
 }
 
 TEST_F(SchemaTables, AMissingIndexIsRebuiltAndTheRowsStay) {

@@ -1,6 +1,7 @@
 #include "app/projects/project_transfer.h"
 
 #include "app/projects/project_table.h"
+#include "app/projects/table_copy_journal.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/mvserver/my_server.h"
@@ -125,18 +126,20 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
             return Status::failure(
                 QStringLiteral("Die Datei %1 ist bereits vorhanden und wird nicht ersetzt.").arg(existing));
     }
-    // A name of our own beside the target; the copy writes its memo under the same base name.
-    const QString directory = platform::fs::directoryPart(target);
-    const QString base =
-        QStringLiteral("~KVEXP%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    const QString tempTable = directory + base + QStringLiteral(".PED");
-    const QString tempMemo = directory + base + QStringLiteral(".FPT");
-    const auto nativeTempTable = platform::fs::nativePath(tempTable);
-    const auto nativeTempMemo = platform::fs::nativePath(tempMemo);
-    if (!nativeTempTable.ok() || !nativeTempMemo.ok()) return Status::failure(writeFailed(target));
+    // Names of our own beside the target, under a journal that lets the next export into this
+    // folder finish or undo this one should a kill stop it; the copy writes its memo under the
+    // same base name.
+    const QString folder = QFileInfo(*nativeTarget).absolutePath();
+    clearKilledExports(folder);
+    auto journal = TableCopyJournal::begin(folder, QFileInfo(*nativeTarget).fileName(),
+                                           QFileInfo(*nativeMemo).fileName());
+    if (!journal.ok()) return Status::failure(journal.message());
+    const QString scratchTable = (*journal)->scratchTable();
+    const QString scratchMemo = (*journal)->scratchMemo();
+    const QString tempTable = platform::fs::windowsPath(scratchTable);
     const auto discard = [&] {
-        QFile::remove(*nativeTempTable);
-        QFile::remove(*nativeTempMemo);
+        QFile::remove(scratchTable);
+        QFile::remove(scratchMemo);
     };
 
     if (progress && !progress(0)) return Status::failure(QStringLiteral("Der Vorgang wurde abgebrochen."));
@@ -169,9 +172,17 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
         discard();
         return Status::failure(error.isEmpty() ? writeFailed(target) : error);
     }
-    // The memo first: a table found under the chosen name always has its memo beside it.
-    if (!QFileInfo(*nativeTempMemo).isFile() || !renameNative(*nativeTempMemo, *nativeMemo) ||
-        !renameNative(*nativeTempTable, *nativeTarget)) {
+    if (!QFileInfo(scratchMemo).isFile()) {
+        discard();
+        return Status::failure(writeFailed(target));
+    }
+    if (Status marked = (*journal)->markCopied(); !marked) {
+        discard();
+        return marked;
+    }
+    // The memo first: a table found under the chosen name always has its memo beside it, and
+    // a kill between the two renames is finished by the next export.
+    if (!renameNative(scratchMemo, *nativeMemo) || !renameNative(scratchTable, *nativeTarget)) {
         discard();
         return Status::failure(writeFailed(target));
     }

@@ -31,15 +31,27 @@ QString MV_LogFile::stamp(const QDateTime& when) {
 }
 
 QString MV_LogFile::oneLine(QString text) {
-    for (QChar& c : text)
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text)
         switch (c.unicode()) {
         case u'\r': case u'\n': case u'\v': case u'\f': case 0x0085: case 0x2028: case 0x2029:
-            c = u' ';
+            line += u' ';
+            break;
+        case u'\t':  // the separator the program's own entries use
+            line += c;
             break;
         default:
+            // A control character (ESC of a terminal sequence, NUL, BEL, DEL, the C1 codes) is
+            // written as what it is, so that the log stays text and shows what was sent.
+            if (c.category() == QChar::Other_Control)
+                line += QStringLiteral("\\x") +
+                        QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+            else
+                line += c;
             break;
         }
-    return text;
+    return line;
 }
 
 void MV_LogFile::WriteDateTime(const QString& text) {

@@ -1,9 +1,10 @@
 // A text log that lines are appended to, each with the date and time in front.
 //
 // A line is "dd.mm.yyyy hh:mm:ss " + text + CR LF, in UTF-8, and is on disk when
-// WriteDateTime returns, so a crash loses no line. Every entry is one line: a line break in
-// the text (a client's, a path's, a statement's) becomes a blank, so no text can write a line
-// that looks like an entry of its own. A log that cannot be opened or written
+// WriteDateTime returns, so a crash loses no line. Every entry is one line of text: a line
+// break in the text (a client's, a path's, a statement's) becomes a blank, so no text can
+// write a line that looks like an entry of its own, and another control character (a
+// terminal's escape sequence) is written as a visible escape. A log that cannot be opened or written
 // drops its lines: the program goes on, and status() says why.
 #pragma once
 
@@ -34,7 +35,8 @@ public:
     QString nativeFileName() const;
 
     // The text with every line break (CR, LF, VT, FF, NEL, the Unicode line and paragraph
-    // separators) turned into a blank, each break character into one blank.
+    // separators) turned into a blank, each break character into one blank, and every other
+    // control character but the tab written as a visible escape ("\x1B" for ESC).
     static QString oneLine(QString text);
 
     // The stamp put in front of each line, for a given time.

@@ -82,6 +82,35 @@ TEST(MV_LogFile, EveryEntryIsOneLineWhateverBreaksItsTextHolds) {
     }
 }
 
+// A client's text with a terminal's escape sequence or other control characters stays text in
+// the log: each is written as a visible escape.
+TEST(MV_LogFile, ControlCharactersAreWrittenAsVisibleEscapes) {
+    struct Case { QString text, line; };
+    const Case cases[] = {
+        {QStringLiteral("rot \x1b[31mROT\x1b[0m"), QStringLiteral("rot \\x1B[31mROT\\x1B[0m")},
+        {QString(QChar(0)) + QStringLiteral("a\u0007b\u0008c\u007f"), QStringLiteral("\\x00a\\x07b\\x08c\\x7F")},
+        {QStringLiteral("C1 \u009b2J \u0090"), QStringLiteral("C1 \\x9B2J \\x90")},
+        {QStringLiteral("Tab\tbleibt, Größe bleibt \u20ac"), QStringLiteral("Tab\tbleibt, Größe bleibt \u20ac")},
+        {QStringLiteral("Zeile\r\nbleibt eine"), QStringLiteral("Zeile  bleibt eine")},
+    };
+    const QString name = windowsDir(QStringLiteral("steuer")) + QStringLiteral("\\S.LOG");
+    {
+        MV_LogFile log(name, false);
+        for (const Case& c : cases) {
+            EXPECT_EQ(MV_LogFile::oneLine(c.text), c.line);
+            log.WriteDateTime(c.text);
+        }
+    }
+    const QString text = QString::fromUtf8(readFile(platform::fs::nativePath(name).value()));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), std::size(cases) + 1) << text.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(lines[i].mid(20), cases[i].line);
+        for (const QChar c : lines[i])
+            EXPECT_TRUE(c == u'\t' || c.category() != QChar::Other_Control) << i;
+    }
+}
+
 TEST(MV_LogFile, WithoutAppendTheFileStartsEmpty) {
     const QString name = windowsDir(QStringLiteral("neu")) + QStringLiteral("\\X.LOG");
     { MV_LogFile log(name, true); log.WriteDateTime(QStringLiteral("alt")); }

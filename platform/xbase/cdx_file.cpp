@@ -26,7 +26,7 @@ CdxFile::~CdxFile() {
 Result<std::unique_ptr<CdxFile>> CdxFile::create(const QString& nativePath) {
     auto d = std::make_unique<Impl>();
     d->path = nativePath;
-    d->fd = ::open(QFile::encodeName(nativePath).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    d->fd = ::open(QFile::encodeName(nativePath).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (d->fd < 0) {
         const int err = errno;
         return Status::failure(QStringLiteral("Die Indexdatei %1 kann nicht angelegt werden").arg(nativePath) +

@@ -14,6 +14,7 @@ namespace {
 std::atomic<long> armedAt{0};
 std::atomic<long> calls{0};
 std::atomic<bool> onlyPages{false};
+std::atomic<bool> fileSteps{false};
 
 void count() {
     const long at = armedAt.load(std::memory_order_relaxed);
@@ -50,6 +51,8 @@ void arm(long n, bool pagesOnly) {
 
 long counted() { return calls.load(); }
 
+void countFileSteps(bool on) { fileSteps = on; }
+
 }  // namespace kill_points
 
 using namespace kill_points;
@@ -83,4 +86,18 @@ extern "C" int sync_file_range(int fd, off64_t offset, off64_t nbytes, unsigned 
     static const SyncFileRangeFn f = real<SyncFileRangeFn>("sync_file_range");
     reached();
     return f(fd, offset, nbytes, flags);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    using RenameFn = int (*)(const char*, const char*);
+    static const RenameFn f = real<RenameFn>("rename");
+    if (fileSteps.load(std::memory_order_relaxed)) reached();
+    return f(from, to);
+}
+
+extern "C" int unlink(const char* path) noexcept {
+    using UnlinkFn = int (*)(const char*);
+    static const UnlinkFn f = real<UnlinkFn>("unlink");
+    if (fileSteps.load(std::memory_order_relaxed)) reached();
+    return f(path);
 }

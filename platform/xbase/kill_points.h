@@ -16,5 +16,8 @@ namespace kill_points {
 void arm(long n, bool pagesOnly = false);
 // The calls counted since arm() (for a child that reports how far it got).
 long counted();
+// Whether rename and unlink count as points too (off unless asked): the file steps of a step
+// that publishes what it wrote under its own names by renaming it.
+void countFileSteps(bool on);
 
 }  // namespace kill_points

@@ -1,5 +1,7 @@
 #include "platform/zip/table_archive.h"
 
+#include "platform/base/file_mode.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,7 +220,9 @@ Status writeArchive(const ArchiveKind& kind, const QString& archivePath, const Q
         return Status::failure(state.stopped ? cancelled() : failed);
     }
     (void)archive.release();  // zip_close freed it
-    if (!syncFile(temporary) || std::rename(QFile::encodeName(temporary).constData(),
+    // The archive is for others on the share: the bits of a new file, not those of the private
+    // temporary name (which libzip carries over to the file it writes).
+    if (::chmod(QFile::encodeName(temporary).constData(), newFileMode()) != 0 || !syncFile(temporary) || std::rename(QFile::encodeName(temporary).constData(),
                                             QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         discard();
         return Status::failure(failed);
@@ -299,7 +303,7 @@ Result<ExtractedArchive> extractArchive(const ArchiveKind& kind, const QString& 
         if (Status s = readEntry(kind, archive, part.index, part.size, part.name, what, sink, progress, done, total);
             !s)
             return R::failure(s.message());
-        if (!out->flush() || ::fsync(out->handle()) != 0)
+        if (!out->flush() || !giveNewFileMode(out->handle()) || ::fsync(out->handle()) != 0)
             return R::failure(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
                                   .arg(target.absoluteFilePath(part.name)));
         done += part.size;

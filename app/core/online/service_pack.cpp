@@ -127,7 +127,7 @@ FtpSettings ReadFtpSettings() {
     return s;
 }
 
-bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer, QString* unreachable) {
+bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer, QString* unreachable, bool* told) {
     const OnlineUpdateRun check;
     if (!check.First())
         return false;
@@ -183,12 +183,38 @@ bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer, QString* unreachable)
                              QStringLiteral("Soll ich das Servicepack (") +
                              QString::number(*size.value()) +
                              QStringLiteral(" Bytes) jetzt herunterladen?");
+    if (told) *told = true;
     if (seam.messageBox(nullptr, kCaption, question,
                         platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION) !=
         platform::gui::IDYES)
         return false;
 
-    const platform::Status downloaded = ftp.GETLOWLEVEL(fileName, *size.value(), localPath);
+    const auto notSaved = [&](const QString& reason) {
+        seam.messageBox(nullptr, kCaption,
+                        QStringLiteral("Ich konnte das Servicepack ") + server.dateText + kCrLf +
+                            QStringLiteral("nicht speichern!") + kCrLf + QStringLiteral("(Fehler: ") + reason +
+                            QStringLiteral(")"),
+                        platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
+    };
+    // Another workstation may download the same pack into the same data directory.
+    const ServicePackClaim claim(native.value());
+    if (claim.state() == ServicePackClaim::State::HeldByOther) {
+        seam.messageBox(nullptr, kCaption,
+                        QStringLiteral("Das Servicepack ") + server.dateText +
+                            QStringLiteral(" wird gerade an einem anderen Arbeitsplatz heruntergeladen.") + kCrLf +
+                            QStringLiteral("Bitte versuchen Sie es später noch einmal."),
+                        platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
+        return false;
+    }
+    if (claim.state() != ServicePackClaim::State::Held) {
+        notSaved(QStringLiteral("Die Datei %1 konnte nicht angelegt werden").arg(localPath));
+        return false;
+    }
+    claim.RemoveLeftovers(native.value());
+    // Finished by another workstation while the question was open: that pack is the one.
+    const platform::Status downloaded = QFileInfo::exists(native.value())
+                                            ? platform::Status()
+                                            : ftp.GETLOWLEVEL(fileName, *size.value(), localPath);
     if (downloaded.ok()) {
         seam.messageBox(nullptr, kCaption,
                         QStringLiteral("Nach Beenden von Korvalin Marovelion 5") + kCrLf +
@@ -198,11 +224,7 @@ bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer, QString* unreachable)
                         platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
         return true;
     }
-    seam.messageBox(nullptr, kCaption,
-                    QStringLiteral("Ich konnte das Servicepack ") + server.dateText + kCrLf +
-                        QStringLiteral("nicht speichern!") + kCrLf + QStringLiteral("(Fehler: ") +
-                        downloaded.message() + QStringLiteral(")"),
-                    platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
+    notSaved(downloaded.message());
     return false;
 }
 

@@ -76,10 +76,33 @@ private:
     bool first_;
 };
 
-// CHKFORUPDATE: true only when a service pack was found, accepted and downloaded completely;
-// false at once while another check runs.
-// `observer` watches the download's progress (tests). When the server could not be reached or
-// refused the login, `unreachable` (when given) receives the German reason with the detail.
-bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer = {}, QString* unreachable = nullptr);
+// The claim of this workstation on the download of one service pack into the shared data
+// directory: the file "<pack>.lock" beside the pack, held by a lock that every workstation on
+// the share sees and that ends with its holder (a kill too). The holder removes the file.
+class ServicePackClaim {
+public:
+    enum class State { Held, HeldByOther, Failed };
+    explicit ServicePackClaim(const QString& nativeTarget);
+    ~ServicePackClaim();
+    ServicePackClaim(const ServicePackClaim&) = delete;
+    ServicePackClaim& operator=(const ServicePackClaim&) = delete;
+    State state() const { return state_; }
+    // Removes the temporary files that killed downloads of this pack left (only while held).
+    void RemoveLeftovers(const QString& nativeTarget) const;
+
+private:
+    QString path_;
+    int fd_ = -1;
+    State state_ = State::Failed;
+};
+
+// CHKFORUPDATE: true only when a service pack was found, accepted and downloaded completely
+// (or another workstation finished its download meanwhile); false at once while another check
+// runs. `observer` watches the download's progress (tests). When the server could not be
+// reached or refused the login, `unreachable` (when given) receives the German reason with the
+// detail. `told` (when given) becomes true once a pack was offered: the user has been told what
+// became of it, whatever the result.
+bool CHKFORUPDATE(const MyFTP::ProgressObserver& observer = {}, QString* unreachable = nullptr,
+                  bool* told = nullptr);
 
 }  // namespace marovelion

@@ -1,21 +1,34 @@
 // MyFTP::GETLOWLEVEL: one file of the current server directory to a local path, in blocks,
 // with the progress dialog, whose "&Abbrechen" ends it. The file is written under a temporary
-// name beside the target and takes the target's name only when every listed byte has arrived;
-// a failed, cancelled or short transfer leaves nothing behind.
+// name of this run's own beside the target and takes the target's name only when every listed
+// byte has arrived; a failed, cancelled or short transfer leaves nothing behind.
 //
 // The dialog's loop lets further requests in, among them another online update: one check
-// runs at a time (OnlineUpdateRun), since a second download of the same pack would write the
-// same temporary file and take the finished pack of the first away.
+// runs at a time in a process (OnlineUpdateRun). Another workstation may download the same pack
+// into the same data directory: its temporary file is its own, and a pack already published
+// under the target's name is never replaced or removed (the name is taken by a link, which
+// fails where the name exists). The claim on the download between workstations is
+// ServicePackClaim.
 #include "app/core/online/ftp_client.h"
 #include "app/core/online/service_pack.h"
 #include "app/core/online/service_pack_dialog.h"
 #include "platform/base/system_detail.h"
+#include "platform/xbase/lock_ofd.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QProgressBar>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace marovelion {
 
@@ -35,6 +48,77 @@ OnlineUpdateRun::~OnlineUpdateRun() {
         checkRunning() = false;
 }
 
+namespace {
+
+// Publishes `from` under `to` unless a file of that name exists. 1: published; 0: the name was
+// taken (the file stays where it was); -1: failed.
+int publishNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 1;
+    }
+    if (errno == EEXIST) return 0;
+    // A file system without hard links: the rename that refuses an existing name.
+#ifdef SYS_renameat2
+    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 1u /*NOREPLACE*/) ==
+        0)
+        return 1;
+    if (errno == EEXIST) return 0;
+#endif
+    return -1;
+}
+
+}  // namespace
+
+ServicePackClaim::ServicePackClaim(const QString& nativeTarget) : path_(nativeTarget + QStringLiteral(".lock")) {
+    const QByteArray name = QFile::encodeName(path_);
+    // The holder removes the lock file when it is done; a file locked after its holder removed
+    // it is no claim any more, so the name is opened again until it names the file locked.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return;
+        const platform::Result<bool> locked =
+            platform::xbase::tryLockRange(fd, 0, 1, platform::xbase::LockMode::Exclusive);
+        if (!locked.ok()) {
+            ::close(fd);
+            return;
+        }
+        if (!*locked) {
+            ::close(fd);
+            state_ = State::HeldByOther;
+            return;
+        }
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && ::stat(name.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino) {
+            fd_ = fd;
+            state_ = State::Held;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+ServicePackClaim::~ServicePackClaim() {
+    if (fd_ < 0) return;
+    ::unlink(QFile::encodeName(path_).constData());
+    ::close(fd_);
+}
+
+void ServicePackClaim::RemoveLeftovers(const QString& nativeTarget) const {
+    if (state_ != State::Held) return;
+    // Under the claim no other run writes this pack: what its temporary names hold was left by
+    // a run that was killed.
+    const QFileInfo target(nativeTarget);
+    const QDir dir = target.absoluteDir();
+    for (const QString& name :
+         dir.entryList({target.fileName() + QStringLiteral(".*.part"), target.fileName() + QStringLiteral(".part")},
+                       QDir::Files | QDir::Hidden))
+        QFile::remove(dir.absoluteFilePath(name));
+}
+
 bool OnlineUpdateRun::Running() { return checkRunning(); }
 
 const QString& OnlineUpdateRun::RefusalText() {
@@ -47,12 +131,25 @@ platform::Status MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, cons
     const auto native = platform::fs::nativePath(localPath);
     if (auto f = native.failure()) return *f;
     const QString target = native.value();
-    const QString partial = target + QStringLiteral(".part");
     const auto notCreated = [&] {
         return platform::Status::failure(QStringLiteral("Die Datei %1 konnte nicht angelegt werden").arg(localPath));
     };
-    QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return notCreated();
+    // A name of this run's own: made new (never opened over another's), with the bits a new
+    // file of the user gets.
+    QString partial;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 20; ++attempt) {
+        partial = target + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return notCreated();
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        QFile::remove(partial);
+        return notCreated();
+    }
 
     wdlgMyFTP dialog(nullptr);
     QProgressBar* bar = dialog.FTPBAR();
@@ -101,9 +198,12 @@ platform::Status MyFTP::GETLOWLEVEL(const QString& remoteName, qint64 size, cons
         result = platform::Status::failure(
             QStringLiteral("Die Datei ist unvollständig (%1 von %2 Bytes)")
                 .arg(QString::number(total), QString::number(size)));
-    } else {
-        QFile::remove(target);
-        if (!QFile::rename(partial, target)) result = notCreated();
+    } else if (const int published = publishNoReplace(partial, target); published < 0) {
+        result = notCreated();
+    } else if (published == 0) {
+        // Taken by another workstation's finished download meanwhile: that pack stays, and it
+        // is the one to install.
+        QFile::remove(partial);
     }
     if (!result.ok()) QFile::remove(partial);
     return result;

@@ -10,11 +10,15 @@
 
 #include <QDir>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace marovelion;
 
@@ -252,8 +256,8 @@ TEST_F(ServicePackCheck, ALocalFileThatCannotBeMadeIsNamedInTheBox) {
     installed("5 100102");
     onServer(QStringLiteral("marov5/version.dat"), "5 150302");
     onServer(QStringLiteral("marov5/sp150302.exe"), pattern(6000));
-    // A directory where the download's file would go (as root, a read-only one would not do).
-    ASSERT_TRUE(QDir().mkpath(local(QStringLiteral("sp150302.exe.part"))));
+    // A directory where the download's claim file would go (as root, a read-only one would not do).
+    ASSERT_TRUE(QDir().mkpath(local(QStringLiteral("sp150302.exe.lock"))));
     ModalScript script;
     script.pushButton(IDYES);
     EXPECT_FALSE(CHKFORUPDATE());
@@ -334,6 +338,118 @@ TEST_F(ServicePackCheck, TheDownloadShowsItsProgressAndCanBeCancelled) {
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("Der Download wurde abgebrochen"))) << boxes[1].text.toStdString();
     EXPECT_EQ(dataFiles(), QStringList{});
+}
+
+}  // namespace
+
+namespace {
+
+// --- Two workstations on one data directory ---------------------------------------------------
+
+// The second workstation of the test below: this test binary run again, on the same data
+// directory, SYS folder and registry (the server's settings), answering Yes.
+TEST(ServicePackWorkstation, DownloadsThePack) {
+    const QString dbk = qEnvironmentVariable("KORVALIN_PACK_DBK");
+    if (dbk.isEmpty()) GTEST_SKIP() << "started only by the two-workstation test";
+    gcDBKPath = platform::fs::windowsPath(dbk) + u'\\';
+    gcSYSPath = platform::fs::windowsPath(qEnvironmentVariable("KORVALIN_PACK_SYS")) + u'\\';
+    ModalScript script;
+    script.pushButton(IDYES);
+    const bool downloaded = CHKFORUPDATE();
+    printf("ergebnis %d\n", downloaded ? 1 : 0);
+    for (const auto& box : script.requests(ModalKind::MessageBox))
+        printf("box %s\n", qPrintable(QString(box.text).replace(QStringLiteral("\r\n"), QStringLiteral("|"))));
+    fflush(stdout);
+}
+
+QStringList runSecondWorkstation(const QString& dbk, const QString& sys) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KORVALIN_PACK_DBK"), dbk);
+    env.insert(QStringLiteral("KORVALIN_PACK_SYS"), sys);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ServicePackWorkstation.DownloadsThePack")});
+    EXPECT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    QStringList lines;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("ergebnis ") || line.startsWith("box ")) lines << QString::fromUtf8(line);
+    return lines;
+}
+
+// A second workstation asks for the same pack while the first one downloads it: it is told
+// that the download runs elsewhere, writes nothing, and the first one's pack arrives whole.
+TEST_F(ServicePackCheck, ASecondWorkstationDuringTheDownloadIsToldAndThePackArrivesWhole) {
+    installed("5 100102");
+    onServer(QStringLiteral("marov5/version.dat"), "5 150302");
+    const QByteArray body = pattern(12000);
+    onServer(QStringLiteral("marov5/sp150302.exe"), body);
+    ModalScript script;
+    script.pushButton(IDYES);
+    QStringList second;
+    QStringList filesDuring;
+    EXPECT_TRUE(CHKFORUPDATE([&](int, int, const QString&) {
+        if (!second.isEmpty()) return;
+        second = runSecondWorkstation(dbk_, sys_);
+        filesDuring = dataFiles();
+    }));
+    ASSERT_EQ(second.size(), 3) << second.join(u'\n').toStdString();
+    EXPECT_EQ(second[0], QStringLiteral("ergebnis 0"));
+    EXPECT_TRUE(second[1].startsWith(QStringLiteral("box Ich habe das Servicepack 150302"))) << second[1].toStdString();
+    EXPECT_EQ(second[2], QStringLiteral("box Das Servicepack 150302 wird gerade an einem anderen Arbeitsplatz "
+                                        "heruntergeladen.|Bitte versuchen Sie es später noch einmal."));
+    // During the download: the claim and this run's own temporary file, nothing of the second.
+    ASSERT_EQ(filesDuring.size(), 2) << filesDuring.join(u' ').toStdString();
+    EXPECT_TRUE(filesDuring.contains(QStringLiteral("sp150302.exe.lock")));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Nach Beenden von Korvalin Marovelion 5")));
+    QFile file(local(QStringLiteral("sp150302.exe")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), body);
+    EXPECT_EQ(dataFiles(), QStringList{QStringLiteral("sp150302.exe")});
+}
+
+// A pack another workstation finished while this one downloaded is never removed or replaced;
+// what killed downloads left under their temporary names is cleared away; the pack is readable
+// as the user's new files are.
+TEST_F(ServicePackCheck, APackFinishedElsewhereStaysAndLeftoversOfKilledRunsGo) {
+    installed("5 100102");
+    onServer(QStringLiteral("marov5/version.dat"), "5 150302");
+    onServer(QStringLiteral("marov5/sp150302.exe"), pattern(12000));
+    ASSERT_TRUE(testing_env::writeFile(local(QStringLiteral("sp150302.exe.0badf00d.part")), "abgebrochen"));
+    ASSERT_TRUE(testing_env::writeFile(local(QStringLiteral("sp150302.exe.part")), "abgebrochen"));
+    ModalScript script;
+    script.pushButton(IDYES);
+    bool written = false;
+    EXPECT_TRUE(CHKFORUPDATE([&](int, int, const QString&) {
+        if (written) return;
+        written = true;
+        ASSERT_TRUE(testing_env::writeFile(local(QStringLiteral("sp150302.exe")), "vom anderen Arbeitsplatz"));
+    }));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Nach Beenden von Korvalin Marovelion 5")));
+    QFile file(local(QStringLiteral("sp150302.exe")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("vom anderen Arbeitsplatz"));
+    EXPECT_EQ(dataFiles(), QStringList{QStringLiteral("sp150302.exe")});
+}
+
+TEST_F(ServicePackCheck, TheDownloadedPackGetsTheModeOfTheUsersNewFiles) {
+    installed("5 100102");
+    onServer(QStringLiteral("marov5/version.dat"), "5 150302");
+    onServer(QStringLiteral("marov5/sp150302.exe"), pattern(3000));
+    const mode_t saved = ::umask(002);
+    ModalScript script;
+    script.pushButton(IDYES);
+    const bool downloaded = CHKFORUPDATE();
+    ::umask(saved);
+    ASSERT_TRUE(downloaded);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(local(QStringLiteral("sp150302.exe"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
 }  // namespace

@@ -5,17 +5,21 @@
 #include "app/core/common/program_log.h"
 #include "app/core/startup/counter_table.h"
 #include "app/core/startup/settings_keys.h"
+#include "app/core/startup/startup_notices.h"
 #include "lib/brush.h"
 #include "lib/class_registry.h"
 #include "lib/font.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/sys/computer_name.h"
 #include "platform/sys/environment.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace marovelion {
 
@@ -47,6 +51,22 @@ QVariant objectValue(GlobalObjectPtr object) {
     return QVariant::fromValue(std::move(object));
 }
 
+// Why the settings file of the current directory is no settings file: binary bytes, or text
+// without a single section ("[System]"), which no setting can be read from. Empty when it
+// is missing, empty or holds a section.
+QString settingsFileProblem(const QString& nativePath) {
+    QFile file(nativePath);
+    if (!QFileInfo(nativePath).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.read(4 * 1024 * 1024);
+    if (bytes.trimmed().isEmpty()) return {};
+    if (bytes.contains('\0')) return QStringLiteral("Die Datei enthält Binärdaten");
+    static const QRegularExpression section(QStringLiteral("^[ \\t]*\\[[^\\]\\r\\n]+\\]"),
+                                            QRegularExpression::MultilineOption);
+    if (!section.match(QString::fromLatin1(bytes)).hasMatch())
+        return QStringLiteral("Die Datei enthält keinen Abschnitt mit Einstellungen");
+    return {};
+}
+
 // The class library's predefined colours 6 (edit with the focus) and 7 (without).
 const QColor kFocusColour(255, 255, 225);
 const QColor kNoFocusColour(255, 255, 255);
@@ -74,6 +94,17 @@ void INITGLOBALS() {
 
     gcComputerName = ComputerName();
     OpenProgramLog(LoggingSwitchedOn(*OINI));
+    // Settings read from junk are the defaults: the user is told which file it was and why,
+    // and the file stays as it is.
+    if (const auto ini = platform::fs::nativePath(kSettingsFileName); ini.ok())
+        if (const QString problem = settingsFileProblem(*ini); !problem.isEmpty()) {
+            LOGGING(QStringLiteral("Einstellungsdatei unlesbar: ") + problem);
+            noteAtStartup(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden: %2.\r\n"
+                                         "Sie wird nicht verändert; das Programm verwendet die Standardeinstellungen.")
+                              .arg(platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) +
+                                       QFileInfo(*ini).fileName(),
+                                   problem));
+        }
 
     gcDBKPath = WorkDir().toUpper();
     LOGGING(QStringLiteral("Setze Verzeichnisvariable gcDBKPath: ") + gcDBKPath);
@@ -108,6 +139,16 @@ void INITGLOBALS() {
     // Under the file lock: two workstations starting together add one "P_NR" row between them.
     if (DBZAEHLER->Used() && !SeedProjectCounter(*DBZAEHLER, WorkDir()))
         LOGGING(QStringLiteral("Zähler P_NR nicht angelegt: ") + DBZAEHLER->ErrorText());
+    // A damaged counter table is kept as it is (it is never replaced by an empty one, whose
+    // numbers would start again); the user learns why no new numbers can be given.
+    if (!DBZAEHLER->Used()) {
+        LOGGING(QStringLiteral("Zählertabelle AUTOINC nicht geöffnet: ") + DBZAEHLER->ErrorText());
+        noteAtStartup(QStringLiteral("Die Zählertabelle \"%1\" kann nicht geöffnet werden:\r\n%2\r\nSie wird nicht "
+                                     "ersetzt. Neue Projekte, Bilanzschemata und Objektprofile erhalten erst wieder "
+                                     "Nummern, wenn sie geöffnet werden kann; bitte stellen Sie die Datei aus einer "
+                                     "Datensicherung wieder her.")
+                          .arg(WorkDir() + QStringLiteral("AUTOINC.DBF"), DBZAEHLER->ErrorText()));
+    }
     SetGlobal(QStringLiteral("DBZAEHLER"), objectValue(std::make_shared<CounterTableObject>(DBZAEHLER)));
 
     SetGlobal(QStringLiteral("GOBRUSHFOCUS"), objectValue(std::make_shared<Brush>(kFocusColour)));

@@ -2,6 +2,8 @@
 #include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/common/program_log.h"
+#include "app/core/startup/globals.h"
 #include "app/core/startup/startup.h"
 #include "app/core/startup/startup_notices.h"
 #include "app/core/windows/welcome_window.h"
@@ -431,4 +433,72 @@ TEST_F(Startup, ADamagedSettingsHiveIsSetAsideWithOneBoxAndAFreshHiveKeepsTheSet
     platform::gui::ModalScript script;
     ASSERT_NE(RunStartup(nullptr, services), nullptr);
     EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// A damaged counter table and a settings file of junk are told at start, each in a box that
+// names the file and the reason; both files stay as they were, the start goes on (with the
+// default settings), and the counter table's failure is in the log.
+TEST_F(Startup, ADamagedCounterTableAndASettingsFileOfJunkAreToldAndKept) {
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
+    const QString windowsDir = platform::fs::windowsPath(dir) + u'\\';
+    SetWorkDir(windowsDir);
+    const QByteArray cutCounter("\x03\x7c\x01\x01\x02\x00\x00\x00\x61\x00", 10);
+    const struct {
+        const char* what;
+        QByteArray ini;
+        QByteArray counter;
+        std::vector<QString> boxesStartWith;
+    } cases[] = {
+        {"binary settings, cut counter table", QByteArray("MZ\x90\x00\x03\x00\x00\x00[System]", 16), cutCounter,
+         {QStringLiteral("Die Einstellungsdatei \"") + windowsDir +
+              QStringLiteral("Korvalin.INI\" kann nicht gelesen werden: Die Datei enthält Binärdaten."),
+          QStringLiteral("Die Zählertabelle \"") + windowsDir + QStringLiteral("AUTOINC.DBF\" kann nicht geöffnet werden:\r\n")}},
+        {"settings without a section", QByteArray("Logging=1\r\nirgendwas\r\n"), {},
+         {QStringLiteral("Die Einstellungsdatei \"") + windowsDir +
+          QStringLiteral("Korvalin.INI\" kann nicht gelesen werden: Die Datei enthält keinen Abschnitt mit "
+                         "Einstellungen.")}},
+        {"logging on, counter table no table", QByteArray("[System]\r\nLogging=1\r\n"), QByteArray(600, 'x'),
+         {QStringLiteral("Die Zählertabelle \"") + windowsDir + QStringLiteral("AUTOINC.DBF\" kann nicht geöffnet werden:\r\n")}},
+        {"sound settings and table", QByteArray("; Kommentar\r\n[System]\r\nLogging=0\r\n"), {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : QDir(dir).entryList(QDir::Files)) ASSERT_TRUE(QFile::remove(dir + u'/' + f));
+        ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/Korvalin.INI"), c.ini));
+        if (!c.counter.isEmpty()) {
+            ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/AUTOINC.DBF"), c.counter));
+        }
+        platform::gui::ModalScript script;
+        INITGLOBALS();
+        const bool counterOpen = DBZAEHLER && DBZAEHLER->Used();
+        const QString log = dir + u'/' + gcComputerName + QStringLiteral(".LOG");
+        showStartupNotices(nullptr, windowsDir);
+        DESTROYGLOBALS();
+        EXPECT_EQ(counterOpen, c.counter.isEmpty());
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), c.boxesStartWith.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_TRUE(boxes[i].text.startsWith(c.boxesStartWith[i])) << boxes[i].text.toStdString();
+            EXPECT_EQ(boxes[i].caption, QStringLiteral("Korvalin Marovelion 5"));
+        }
+        EXPECT_EQ(fileBytes(dir + QStringLiteral("/Korvalin.INI")), c.ini);
+        if (!c.counter.isEmpty()) {
+            EXPECT_EQ(fileBytes(dir + QStringLiteral("/AUTOINC.DBF")), c.counter);
+            if (c.ini.contains("Logging=1") && c.ini.contains("[System]")) {
+                EXPECT_TRUE(QString::fromUtf8(fileBytes(log)).contains(
+                    QStringLiteral("Zählertabelle AUTOINC nicht geöffnet: ")))
+                    << fileBytes(log).toStdString();
+            }
+        }
+    }
+    SetWorkDir(QString());
 }

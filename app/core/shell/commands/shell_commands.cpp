@@ -78,7 +78,10 @@ void ONLINEUPDATE(MYSHELLWINDOW& shell) {
         return;
     }
     QString unreachable;
-    if (CHKFORUPDATE({}, &unreachable)) return;
+    bool told = false;
+    if (CHKFORUPDATE({}, &unreachable, &told)) return;
+    // An offered pack that was declined, cancelled or not saved: the check has said so.
+    if (told) return;
     // Not reaching the server is no news that nothing newer exists.
     if (!unreachable.isEmpty())
         platform::gui::ModalSeam::instance().messageBox(

@@ -558,25 +558,46 @@ TEST_F(ShellCommands, OnlineUpdateSaysWhenTheServerCannotBeReached) {
     EXPECT_TRUE(script.requests().empty());
 }
 
-TEST_F(ShellCommands, OnlineUpdateDeclinedByTheUserStillSaysNothingWasObtained) {
-    // A newer service pack on a local FTP server, offered and declined.
+// An offered pack that the user declines or whose download fails: the check's own boxes say what
+// happened, and the command adds no "nothing newer" after the offer of a newer pack.
+TEST_F(ShellCommands, OnlineUpdateAfterAnOfferSaysOnlyWhatHappened) {
     marovelion::testing::ServicePackTestServer server;
     ASSERT_NO_FATAL_FAILURE(server.offerNewerPack(sys()));
     server.pointUpdateCheckAtTheSettings();
 
     MYSHELLWINDOW shell;
-    for (const char* command : {"ONLINEUPDATE", "TEST"}) {
-        SCOPED_TRACE(command);
+    struct Case {
+        const char* what;
+        const char* command;
+        int answer;
+        bool failing;
+        std::vector<const char*> boxesStartWith;
+    };
+    const Case cases[] = {
+        {"declined", "ONLINEUPDATE", platform::gui::IDNO, false, {"Ich habe das Servicepack 150302"}},
+        {"declined at start", "TEST", platform::gui::IDNO, false, {"Ich habe das Servicepack 150302"}},
+        {"download fails", "ONLINEUPDATE", platform::gui::IDYES, true,
+         {"Ich habe das Servicepack 150302", "Die Datei sp150302.exe konnte nicht vollständig geladen werden",
+          "Ich konnte das Servicepack 150302\r\nnicht speichern!"}},
+    };
+    const QString failMarker = testing_env::scratchDir() + QStringLiteral("/ftp/updates/marov5/sp150302.exe.fail");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(failMarker);
+        if (c.failing) {
+            // A pack longer than what the server sends before its read error.
+            ASSERT_TRUE(testing_env::writeFile(failMarker.chopped(5), QByteArray(20000, 'x')));
+            ASSERT_TRUE(testing_env::writeFile(failMarker, ""));
+        }
         ModalScript script;
-        script.pushButton(platform::gui::IDNO);
-        shell.MENUCOMMAND(QString::fromLatin1(command));
+        script.pushButton(c.answer);
+        shell.MENUCOMMAND(QString::fromLatin1(c.command));
         const std::vector<ModalRequest> asked = boxes(script);
-        // The offer, then (for ONLINEUPDATE only) the command's own box.
-        ASSERT_EQ(asked.size(), std::string(command) == "TEST" ? 1u : 2u);
-        EXPECT_TRUE(asked[0].text.contains(QStringLiteral("150302"))) << asked[0].text.toStdString();
-        if (asked.size() == 2) {
-            EXPECT_EQ(asked[1].caption, u"Online-Update");
-            EXPECT_EQ(asked[1].text, u"Ich habe keine aktuellere Version im Internet gefunden!");
+        ASSERT_EQ(asked.size(), c.boxesStartWith.size());
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            const QString expected = QString::fromUtf8(c.boxesStartWith[i]);
+            EXPECT_TRUE(asked[i].text.startsWith(expected)) << asked[i].text.toStdString();
+            EXPECT_NE(asked[i].text, u"Ich habe keine aktuellere Version im Internet gefunden!");
         }
         EXPECT_FALSE(QFile::exists(dbk_ + QStringLiteral("/sp150302.exe")));
     }

@@ -1,0 +1,53 @@
+// The journal of a table-copy export of the project register, beside its target.
+//
+// The export writes its copy under scratch names of its own in the target's folder
+// ("~KVEXP<id>.PED" and "~KVEXP<id>.FPT") and then renames the memo and the table to the
+// chosen names. A kill can stop it at any of these steps. The journal "~KVEXP<id>.LCK" exists
+// from before the first scratch file until after the last rename, and the export holds it
+// locked while it runs (a lock every workstation on the share sees and that ends with its
+// holder, a kill too). It names the target and its memo and, once the copy is complete and on
+// disk, says so.
+//
+// clearKilledExports() runs before every export into a folder: each journal nobody holds is an
+// export that was killed. One whose copy was complete and whose memo already stands under its
+// name is finished (its table follows, so that the pair under the chosen name is whole); any
+// other is undone, its scratch files removed, the files under the chosen names untouched.
+// Scratch files without a journal are left by a killed export of an older program: removed.
+#pragma once
+
+#include "platform/base/result.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace marovelion {
+
+class TableCopyJournal {
+public:
+    // Starts the journal of an export in the local folder `dir` to `target` and `memo` (bare
+    // file names in that folder).
+    static platform::Result<std::unique_ptr<TableCopyJournal>> begin(const QString& dir, const QString& target,
+                                                                    const QString& memo);
+    ~TableCopyJournal();  // removes the journal
+    TableCopyJournal(const TableCopyJournal&) = delete;
+    TableCopyJournal& operator=(const TableCopyJournal&) = delete;
+
+    // The scratch table and memo (local paths) the copy is written to.
+    QString scratchTable() const;
+    QString scratchMemo() const;
+    // Records that the copy is complete and on disk; the renames follow.
+    platform::Status markCopied();
+
+private:
+    TableCopyJournal() = default;
+    QString dir_;
+    QString base_;
+    int fd_ = -1;
+    qint64 written_ = 0;
+};
+
+// Finishes or undoes what killed exports left in the local folder `dir` (see above).
+void clearKilledExports(const QString& dir);
+
+}  // namespace marovelion
