@@ -15,11 +15,78 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSet>
+
+#include <map>
 
 using namespace marovelion;
 
+namespace {
+
+// What a person sees an item do, here without a project, AutoCAD or a network.
+enum class Effect {
+    Window,    // a window of the class `what` opens (inside the shell or on its own)
+    Box,       // a box or dialog captioned `what` asks or tells
+    Arranges,  // the shell's windows take other places
+    Outside,   // starts an outside program or acts on what is not here (`what` says which)
+};
+
+struct ItemEffect {
+    Effect effect;
+    const char* what;
+};
+
+const std::map<QString, ItemEffect>& itemEffects() {
+    static const std::map<QString, ItemEffect> effects{
+        {"DATEIPROJEKTEXPLORER", {Effect::Window, "marovelion::PROJEKTEXPLORER"}},
+        {"DATEIPROJEKTNEU", {Effect::Window, "marovelion::WDTAPROJEKTNEU"}},
+        {"WDLGPROJEKTLOESCHEN", {Effect::Box, "Projekt laden"}},
+        {"CLOSEPROJEKT", {Effect::Outside, "no project is open"}},
+        {"EXTRASFESTSETZUNGEN", {Effect::Window, "marovelion::WDTAFESTSETZ"}},
+        {"EXTRASOBJEKTVERWALTUNG", {Effect::Box, "Objektverwaltung starten"}},
+        {"OBJEKTPROFILE", {Effect::Window, "marovelion::WDTAOBJEKTPROFIL"}},
+        {"OBJVERWSECURITY", {Effect::Box, "Objektverwaltung - Sicherheit"}},
+        {"GESETZEBAUGB", {Effect::Box, "BauGB"}},
+        {"GESETZEBAUNVO", {Effect::Box, "BauNVO"}},
+        {"GESETZEBNATSCHG", {Effect::Box, "BNatSchG"}},
+        {"EXTRASVOREINSTELLUNGEN", {Effect::Box, "Voreinstellungen"}},
+        {"EXTRASFLBIL", {Effect::Window, "marovelion::wdtaFlBilDef"}},
+        {"EXTRASREORGANISATION", {Effect::Box, "Datenreorganisation"}},
+        {"SHOWLIZENZ", {Effect::Box, "Korvalin Marovelion 5 Lizenzbestimmungen"}},
+        {"PUNKTIMPORT", {Effect::Box, "Punkte importieren"}},
+        {"ANWENDUNGEN_SICAD", {Effect::Outside, "the SICAD converter"}},
+        {"EXPLORER", {Effect::Outside, "the file manager"}},
+        {"ONLINEUPDATE", {Effect::Box, "Online-Update"}},
+        {"GOWWW", {Effect::Outside, "the web browser"}},
+        {"MAILTOSUPPORT", {Effect::Box, "Support-Email"}},
+        {"WINDOWCASCADE", {Effect::Arranges, ""}},
+        {"WINDOWTILE", {Effect::Arranges, ""}},
+        {"AUTOCADANZEIGEN", {Effect::Outside, "AutoCAD"}},
+        {"SHOWPROGRAMHELP", {Effect::Box, "Hilfe"}},
+        {"OVRA_INFO", {Effect::Window, "marovelion::wdtaInfo"}},
+        {"PRINTKVNTSTRUCTURE", {Effect::Outside, "the printer"}},
+        {"SHOWMEMORY", {Effect::Box, "Speicherinformationen"}},
+    };
+    return effects;
+}
+
+// The windows the shell shows, inside it and on their own, with where each is.
+std::map<QWidget*, QRect> shownWindows(MYSHELLWINDOW& shell) {
+    std::map<QWidget*, QRect> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != &shell) out[w] = w->geometry();
+    for (QMdiArea* area : shell.findChildren<QMdiArea*>())
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (sub->widget()) out[sub->widget()] = sub->geometry();
+    return out;
+}
+
+}  // namespace
+
 // With every subsystem entered, every item of the menu reaches a member or a window class of
-// the shell. The windows they open make their tables where the program works, so the case works
+// the shell, and does what a person sees it do. The windows they open make their tables where the program works, so the case works
 // in a data directory of its own, which is also the directory of the program's start that
 // some commands return to.
 TEST(Subsystems, EveryMenuItemDispatches) {
@@ -38,11 +105,45 @@ TEST(Subsystems, EveryMenuItemDispatches) {
         EXPECT_TRUE(shell.HasCommand(e.name) || MYSHELLWINDOW::IsWindowClass(e.name));
         if (e.name == QLatin1String("AUSIS"))
             continue;  // would close the shell
+        const auto expected = itemEffects().find(e.name);
+        ASSERT_NE(expected, itemEffects().end()) << "an item whose effect no row names";
         shell.Menu().EnableItem(e.id);
         const qsizetype before = shell.DispatchLog().size();
+        const std::map<QWidget*, QRect> windowsBefore = shownWindows(shell);
+        script.clearRequests();
         shell.Menu().Action(e.id)->trigger();
+        QApplication::processEvents();
         ASSERT_EQ(shell.DispatchLog().size(), before + 1);
         EXPECT_EQ(shell.DispatchLog().last(), e.name);
+        const std::map<QWidget*, QRect> windowsAfter = shownWindows(shell);
+        const QString what = QString::fromUtf8(expected->second.what);
+        QStringList opened, captions;
+        bool moved = false;
+        for (const auto& [w, place] : windowsAfter) {
+            const auto was = windowsBefore.find(w);
+            if (was == windowsBefore.end()) opened << QString::fromLatin1(w->metaObject()->className());
+            else moved = moved || was->second != place;
+        }
+        for (const platform::gui::ModalRequest& r : script.requests()) captions << r.caption;
+        switch (expected->second.effect) {
+        case Effect::Window:
+            EXPECT_TRUE(opened.contains(what)) << "opened: " << opened.join(u' ').toStdString();
+            break;
+        case Effect::Box:
+            EXPECT_TRUE(captions.contains(what)) << "asked: " << captions.join(u'|').toStdString();
+            EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
+            break;
+        case Effect::Arranges:
+            EXPECT_GT(windowsBefore.size(), 1u);
+            EXPECT_TRUE(moved);
+            EXPECT_TRUE(opened.isEmpty() && captions.isEmpty());
+            break;
+        case Effect::Outside:
+            // Nothing of ours shows; what it starts is not here.
+            EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
+            EXPECT_TRUE(captions.isEmpty()) << captions.join(u'|').toStdString();
+            break;
+        }
     }
     // Commands compare without regard to case.
     shell.MENUCOMMAND(QStringLiteral("windowCascade"));

@@ -33,6 +33,31 @@ protected:
                              QPalette::WindowText);
     }
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+public:
+    // The size its wrapped text needs, so that a layout (and a check of it) sees the lines
+    // rather than Qt's one line.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QRect lines = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - textIndent()), 100000),
+                                                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
+        return std::max(lines.height(), fontMetrics().height());
+    }
+    QSize minimumSizeHint() const override {
+        int word = 0;
+        for (const QString& w : text().split(u' ', Qt::SkipEmptyParts))
+            word = std::max(word, fontMetrics().horizontalAdvance(w));
+        return {textIndent() + word, fontMetrics().height()};
+    }
+
+private:
+    // Indicator and gap before the text, as paintEvent places them.
+    int textIndent() const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        return indicator.right() + 1 + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+    }
 };
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/layout_check.h"
 #include "prefs/preferences.h"
 #include "prefs/preferences_test_support.h"
@@ -108,6 +109,12 @@ TEST_F(Preferences, OkAtOnceWritesEveryValueWithItsType) {
         const QString name = QString::fromUtf8(v.name);
         SCOPED_TRACE(v.name);
         EXPECT_TRUE(present(name));
+        // The readers elsewhere ask for one type: a number stored as text (or the reverse)
+        // reads as empty or 0 there.
+        platform::registry::QueriedValue stored;
+        ASSERT_EQ(platform::registry::queryValue(platform::registry::Root::CurrentUser, key(), name, &stored),
+                  platform::registry::kSuccess);
+        EXPECT_EQ(stored.type, v.dword ? platform::registry::kRegDword : platform::registry::kRegSz);
         EXPECT_EQ(str(name), QString::fromUtf8(v.text));
         EXPECT_EQ(num(name), v.number);
     }
@@ -407,6 +414,9 @@ TEST_F(Preferences, TheOldSettingsFileIsReadOnlyWhileTheLeadingValueIsEmpty) {
     EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Altprofil"));
 }
 
+// A picture of every page, and what the pictures show: each page in front in turn, with its
+// controls shown, none cut at its page's or group's edge, lying on another or too small for its
+// text.
 TEST_F(Preferences, ScreenshotsOfEveryPage) {
     // A directory given from outside keeps the pictures for a person to look at.
     const QByteArray before = qgetenv("KORVALIN_SCREENSHOT_DIR");
@@ -425,7 +435,16 @@ TEST_F(Preferences, ScreenshotsOfEveryPage) {
             ASSERT_FALSE(file.isEmpty());
             const QImage image(file);
             EXPECT_EQ(image.size(), d.size());
+            QWidget* page = d.Tabs()->currentWidget();
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(d.Tabs()->CurrentTabName(), QString::fromLatin1(tab));
+            EXPECT_TRUE(page->isVisible());
+            int shown = 0;
+            for (const QWidget* control : page->findChildren<QWidget*>())
+                shown += control->isVisible() ? 1 : 0;
+            EXPECT_GT(shown, 0) << "an empty page";
         }
+        EXPECT_LAYOUT_FITS(&d);  // every page in turn
         d.PBAbbruch();
     }
     if (hadDir)

@@ -44,7 +44,7 @@ wdlgExtrasVerzeichnisse_Gen::wdlgExtrasVerzeichnisse_Gen(wdlgExtras* owner)
     auto* text1 = place(new QLabel(QStringLiteral("Wählen Sie ein Verzeichnis auf Ihrem Arbeitsplatz aus, das als "
                                                   "Basisverzeichnis für Ihre Projektdaten dient."),
                                    this),
-                        100, QStringLiteral("FIXEDTEXT1"), 8, 16, 176, 25);
+                        100, QStringLiteral("FIXEDTEXT1"), 8, 16, 176, 24);
     text1->setWordWrap(true);
     oDCSLEZPFAD = place(new QLineEdit(this), 101, QStringLiteral("SLEZPFAD"), 6, 83, 163, 12);
     oCCPBZPFAD = place(new QPushButton(QStringLiteral("..."), this), 102, QStringLiteral("PBZPFAD"), 172, 83, 13, 13);

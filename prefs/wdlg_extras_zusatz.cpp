@@ -59,7 +59,7 @@ wdlgExtrasZusatz_Gen::wdlgExtrasZusatz_Gen(wdlgExtras* owner)
         QStringLiteral("Anklicken, wenn das gewählte Rasterprogramm bei jedem AutoCAD-Start geladen werden soll"));
     place(new QLabel(QStringLiteral("SICAD-Konvertierung"), this), 108, QStringLiteral("TXT5"), 6, 70, 75, 12);
     auto* frameSicad =
-        place(new QLabel(QStringLiteral("Rahmen SICAD"), this), 109, QStringLiteral("TXT6"), 78, 75, 106, 1);
+        place(new QLabel(QStringLiteral("Rahmen SICAD"), this), 109, QStringLiteral("TXT6"), 82, 75, 102, 1);
     frameSicad->setFrameShape(QFrame::HLine);
     place(new QLabel(QStringLiteral("Verzeichnis:"), this), 110, QStringLiteral("FT_SICAD"), 6, 85, 39, 12);
     oDCSLESICAD = place(new sleStandard(this, 111), 111, QStringLiteral("SLESICAD"), 45, 83, 121, 12);

@@ -565,20 +565,30 @@ TEST_F(ProjectWindowTest, TheContentFollowsItsFrameAndTheWindowAreaScrollsWhereI
     }
 }
 
-// A picture of the window on every page.
+// A picture of the window on every page, and what the pictures show: each page in front in
+// turn, with its controls shown, none cut at its page's or group's edge, lying on another or
+// too small for its text.
 TEST_F(ProjectWindowTest, ScreenshotsOfEveryPage) {
     shell->resize(1000, 720);
     shell->show();
     WDTAPM* window = open(QStringLiteral("Plan Nord"));
     ASSERT_NE(window, nullptr);
     EXPECT_GE(window->width(), window->sizeHint().width());
+    ASSERT_GT(window->Tabs()->count(), 0);
     for (int i = 0; i < window->Tabs()->count(); ++i) {
         window->Tabs()->setCurrentIndex(i);
         QApplication::processEvents();
-        const QString tab = window->Tabs()->widget(i)->property("kvTabName").toString();
-        EXPECT_TRUE(window->Tabs()->widget(i)->isVisible()) << qPrintable(tab);
+        QWidget* page = window->Tabs()->widget(i);
+        const QString tab = page->property("kvTabName").toString();
+        SCOPED_TRACE(tab.toStdString());
+        EXPECT_TRUE(page->isVisible());
+        int shown = 0;
+        for (const QWidget* control : page->findChildren<QWidget*>())
+            shown += control->isVisible() ? 1 : 0;
+        EXPECT_GT(shown, 0) << "an empty page";
         if (!platform::gui::screenshotDir().isEmpty()) {
             EXPECT_FALSE(platform::gui::saveScreenshot(window, QStringLiteral("project-window-") + tab).isEmpty());
         }
     }
+    EXPECT_LAYOUT_FITS(window);  // every page in turn
 }

@@ -1,5 +1,6 @@
 #include "platform/registry/registry.h"
 
+#include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstdio>
 #include <thread>
 
 namespace platform::registry {
@@ -225,23 +227,24 @@ TEST(Registry, ThreadsOfOneProcessLoseNothing) {
 }
 
 // Several processes write distinct values into one key at the same time; none is lost.
-// The child processes are this test binary run again with a filter and an environment
-// variable naming the child.
+// The child processes are this test binary run again as the child RegistryWriter, with an
+// environment variable numbering the child.
 constexpr int kChildren = 4;
 constexpr int kValuesPerChild = 40;
 
-TEST(RegistryProcesses, Child) {
+KV_TEST_CHILD_ENTRY(RegistryWriter) {
     const QString id = qEnvironmentVariable("KV_REGISTRY_CHILD");
-    if (id.isEmpty())
-        GTEST_SKIP() << "runs only as a child of ConcurrentWritersLoseNothing";
     for (int i = 0; i < kValuesPerChild; ++i) {
-        ASSERT_EQ(setDword(CU, QStringLiteral("Gemeinsam"),
-                           QStringLiteral("P%1-%2").arg(id, QString::number(i)), std::uint32_t(i)),
-                  kSuccess);
-        ASSERT_EQ(
-            setString(CU, QStringLiteral("Gemeinsam\\Kind%1").arg(id), QStringLiteral("Letzter"), QString::number(i)),
-            kSuccess);
+        const long dword =
+            setDword(CU, QStringLiteral("Gemeinsam"), QStringLiteral("P%1-%2").arg(id, QString::number(i)), std::uint32_t(i));
+        const long text =
+            setString(CU, QStringLiteral("Gemeinsam\\Kind%1").arg(id), QStringLiteral("Letzter"), QString::number(i));
+        if (dword != kSuccess || text != kSuccess) {
+            std::fprintf(stderr, "writer %s, value %d: %ld, %ld\n", qPrintable(id), i, dword, text);
+            return 1;
+        }
     }
+    return 0;
 }
 
 TEST(RegistryProcesses, ConcurrentWritersLoseNothing) {
@@ -253,8 +256,7 @@ TEST(RegistryProcesses, ConcurrentWritersLoseNothing) {
         env.insert(QStringLiteral("KV_REGISTRY_CHILD"), QString::number(c));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=RegistryProcesses.Child")});
+        p->start(QCoreApplication::applicationFilePath(), testing_env::childArguments("RegistryWriter"));
         ASSERT_TRUE(p->waitForStarted());
         children.push_back(std::move(p));
     }

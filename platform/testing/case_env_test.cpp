@@ -2,6 +2,7 @@
 // directory, also when the program runs whole (CTest runs each case in a process of its own,
 // so the cases that look at an earlier one check more when the program runs whole).
 #include "platform/registry/registry.h"
+#include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,23 @@ TEST_F(CaseEnvironment, ACaseLeavesAFileAndARegistryValue) {
 }
 
 TEST_F(CaseEnvironment, TheNextCaseSeesNoneOfIt) {
+    if (earlierCaseDir().isEmpty()) {
+        // Run alone (as CTest runs every case), this case has nothing to look at: a run of this
+        // program with its own registry leaves a file and a value in one case and looks for
+        // them in the next.
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("KORVALIN_TEST_REGISTRY_DIR"));
+        run.setProcessEnvironment(env);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=CaseEnvironment.ACaseLeavesAFileAndARegistryValue:"
+                                  "CaseEnvironment.TheNextCaseSeesNoneOfIt")});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const QByteArray out = run.readAllStandardOutput();
+        EXPECT_EQ(run.exitCode(), 0) << out.constData() << run.readAllStandardError().constData();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests.")) << out.constData();
+        return;
+    }
     expectOwnDirectories();
     const QString dir = testing_env::scratchDir();
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/hinterlassen.txt")));
@@ -103,14 +121,15 @@ TEST_F(CaseEnvironment, ProgramsTheCaseStartsInheritItsDirectories) {
 
 // A run of this program started by the case below: it writes into both hives of the registry
 // it found and says which that was.
-TEST(ForeignRegistry, Child) {
-    if (qEnvironmentVariableIsEmpty("KV_REGISTRY_CHILD"))
-        GTEST_SKIP() << "runs only as a child of ARegistryNamedFromElsewhereIsNeverWritten";
-    ASSERT_EQ(reg::setString(reg::Root::CurrentUser, kKey, QStringLiteral("Wert"), QStringLiteral("Kind")),
-              reg::kSuccess);
-    ASSERT_EQ(reg::setString(reg::Root::LocalMachine, kKey, QStringLiteral("Wert"), QStringLiteral("Kind")),
-              reg::kSuccess);
+KV_TEST_CHILD_ENTRY(RegistryUser) {
+    for (const reg::Root root : {reg::Root::CurrentUser, reg::Root::LocalMachine}) {
+        if (reg::setString(root, kKey, QStringLiteral("Wert"), QStringLiteral("Kind")) != reg::kSuccess) {
+            std::fprintf(stderr, "cannot write into %s\n", qPrintable(reg::registryDirectory()));
+            return 1;
+        }
+    }
     std::printf("registry=%s\n", qPrintable(reg::registryDirectory()));
+    return 0;
 }
 
 // A shell that ran the demo keeps KORVALIN_REGISTRY_DIR (and may name a machine hive); a test
@@ -124,7 +143,7 @@ TEST(ForeignRegistry, ARegistryNamedFromElsewhereIsNeverWritten) {
     const auto childRegistry = [&](const QProcessEnvironment& env) {
         QProcess child;
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ForeignRegistry.Child")});
+        child.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("RegistryUser"));
         EXPECT_TRUE(child.waitForFinished(60000));
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().constData();
         const QByteArray out = child.readAllStandardOutput();
@@ -132,7 +151,6 @@ TEST(ForeignRegistry, ARegistryNamedFromElsewhereIsNeverWritten) {
         return at < 0 ? QString() : QString::fromLocal8Bit(out.mid(at + 9, out.indexOf('\n', at) - at - 9));
     };
     QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
-    base.insert(QStringLiteral("KV_REGISTRY_CHILD"), QStringLiteral("1"));
     base.insert(QStringLiteral("KORVALIN_REGISTRY_DIR"), foreign);
     base.insert(QStringLiteral("KORVALIN_MACHINE_REGISTRY_DIR"), foreignMachine);
     struct Case {
@@ -154,7 +172,6 @@ TEST(ForeignRegistry, ARegistryNamedFromElsewhereIsNeverWritten) {
     }
     // A program this case starts stays in the case's registry, the machine's hive included.
     QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
-    own.insert(QStringLiteral("KV_REGISTRY_CHILD"), QStringLiteral("1"));
     EXPECT_EQ(childRegistry(own), qEnvironmentVariable("KORVALIN_REGISTRY_DIR"));
     reg::QueriedValue value;
     EXPECT_EQ(reg::queryValue(reg::Root::CurrentUser, kKey, QStringLiteral("Wert"), &value), reg::kSuccess);
@@ -166,10 +183,9 @@ TEST(ForeignRegistry, ARegistryNamedFromElsewhereIsNeverWritten) {
 // Each test process is on a session bus of its own, which the programs it starts share, so
 // that the servers one case starts or ends never meet those of a case in another process.
 // The child prints the bus it found.
-TEST(PrivateSessionBus, Child) {
-    if (qEnvironmentVariableIsEmpty("KV_BUS_CHILD"))
-        GTEST_SKIP() << "runs only as a child of EveryTestProcessHasABusOfItsOwn";
+KV_TEST_CHILD_ENTRY(BusUser) {
     std::printf("bus=%s\n", qgetenv("DBUS_SESSION_BUS_ADDRESS").constData());
+    return 0;
 }
 
 TEST(PrivateSessionBus, EveryTestProcessHasABusOfItsOwn) {
@@ -185,13 +201,11 @@ TEST(PrivateSessionBus, EveryTestProcessHasABusOfItsOwn) {
     const auto childBus = [](bool startedByUs) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KV_BUS_CHILD"), QStringLiteral("1"));
         // A test program that CTest starts carries no mark of ours.
         if (!startedByUs)
             env.remove(QStringLiteral("KORVALIN_TEST_PRIVATE_BUS"));
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PrivateSessionBus.Child")});
+        child.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("BusUser"));
         EXPECT_TRUE(child.waitForFinished(60000));
         const QByteArray out = child.readAllStandardOutput();
         const qsizetype at = out.indexOf("bus=");
@@ -201,4 +215,38 @@ TEST(PrivateSessionBus, EveryTestProcessHasABusOfItsOwn) {
     const QByteArray other = childBus(false);
     EXPECT_FALSE(other.isEmpty());
     EXPECT_NE(other, own) << "another test process has a bus of its own";
+}
+
+namespace {
+
+KV_TEST_CHILD_ENTRY(SaysItRan) {
+    std::printf("Kind gelaufen\n");
+    return 7;
+}
+
+}  // namespace
+
+// A child entry runs in place of the cases and ends the process with its number; it is no case,
+// so neither a listing nor a run of the cases holds it.
+TEST(ChildEntry, RunsInPlaceOfTheCasesAndIsNoCase) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("SaysItRan"));
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 7);
+    EXPECT_TRUE(out.contains("Kind gelaufen\n")) << out.constData();
+    EXPECT_FALSE(out.contains("[==========]")) << out.constData();
+    QProcess listing;
+    listing.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});
+    ASSERT_TRUE(listing.waitForFinished(60000));
+    const QByteArray cases = listing.readAllStandardOutput();
+    EXPECT_TRUE(cases.contains("RunsInPlaceOfTheCasesAndIsNoCase")) << cases.constData();
+    EXPECT_FALSE(cases.contains("SaysItRan")) << cases.constData();
+    // A name no entry has is refused, not taken for a run of every case.
+    QProcess unknown;
+    unknown.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("Niemand"));
+    ASSERT_TRUE(unknown.waitForFinished(60000));
+    EXPECT_NE(unknown.exitCode(), 0);
+    EXPECT_FALSE(unknown.readAllStandardOutput().contains("[==========]"));
 }

@@ -56,6 +56,10 @@ QString textFault(const QWidget* w) {
         // around the indicator, of which a one-line control needs only the text's line.
         const auto* button = static_cast<const QAbstractButton*>(w);
         if (button->text().isEmpty()) return {};
+        // One that wraps its text needs its longest word across and its lines down.
+        if (button->hasHeightForWidth())
+            return tooSmall(QSize(button->minimumSizeHint().width(),
+                                  button->heightForWidth(qMax(have.width(), button->minimumSizeHint().width()))));
         return tooSmall(QSize(button->sizeHint().width(), QFontMetrics(button->font()).height()));
     }
     if (const auto* button = qobject_cast<const QPushButton*>(w)) {

@@ -2,6 +2,7 @@
 // private_bus.h), then the Qt application object, then GoogleTest, which gives every case its
 // own scratch directory, registry and configuration directory.
 #include "platform/testing/case_env.h"
+#include "platform/testing/child_entry.h"
 #include "platform/testing/hang_report.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/test_env.h"
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
 #else
     QCoreApplication app(argc, argv);
 #endif
+    // A process a case started runs its entry and none of the cases.
+    if (const auto child = testing_env::childEntryOf(argc, argv))
+        return (*child)();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
     // First, so that the hang report looks for the programs by the case's own registry

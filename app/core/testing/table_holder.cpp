@@ -1,8 +1,7 @@
 #include "app/core/testing/table_holder.h"
 
+#include "platform/testing/child_entry.h"
 #include "platform/xbase/table.h"
-
-#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -22,7 +21,7 @@ TableHolder::TableHolder(const QString& tablePath) : child_(std::make_unique<QPr
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KV_HELD_TABLE"), tablePath);
     child_->setProcessEnvironment(env);
-    child_->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TableHolderChild.Run")});
+    child_->start(QCoreApplication::applicationFilePath(), testing_env::childArguments("TableHolder"));
     QByteArray out;
     while (!out.contains("offen\n")) {
         if (!child_->waitForReadyRead(kBoundMs)) {
@@ -53,10 +52,12 @@ void TableHolder::release() {
 }  // namespace marovelion::testing
 
 // The child: holds the table open shared until its standard input closes.
-TEST(TableHolderChild, Run) {
+KV_TEST_CHILD_ENTRY(TableHolder) {
     const QString path = qEnvironmentVariable("KV_HELD_TABLE");
-    if (path.isEmpty())
-        GTEST_SKIP() << "only run as a child process";
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "KV_HELD_TABLE names no table\n");
+        return 2;
+    }
     auto opened = platform::xbase::Table::open(path);
     if (!opened.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.message()));
@@ -68,5 +69,5 @@ TEST(TableHolderChild, Run) {
     char c;
     while (std::fread(&c, 1, 1, stdin) == 1) {
     }
-    std::_Exit(0);  // no test report: the parent reads only what we printed
+    std::_Exit(0);
 }
