@@ -224,10 +224,15 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     Result<bool> headerFree = t.needsLocks() ? tryLockRange(t.fd, lock_scheme::kHeaderByte, 1, LockMode::Exclusive)
                                              : Result<bool>(true);
     if (auto failed = headerFree.failure()) return *failed;
+    // A count lowered to what a file cut short holds is written once the indexes are rebuilt
+    // (finishCountRepair() below); until then the header lock stays, so that no append comes in
+    // between.
+    bool headerHeld = false;
     if (*headerFree) {
-        st = t.reconcileCount();
+        st = t.reconcileCount(false);
+        headerHeld = t.needsLocks() && t.pendingRepair.has_value();
         // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
-        if (t.needsLocks()) (void)unlockRange(t.fd, lock_scheme::kHeaderByte, 1);
+        if (t.needsLocks() && !headerHeld) (void)unlockRange(t.fd, lock_scheme::kHeaderByte, 1);
     } else {
         const bool wasShared = t.shared;
         t.shared = true;  // refreshCount() reads the header only for shared opens
@@ -284,6 +289,12 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     if (readLocked) (void)t.unlockIndex(false);
     if (!t.indexFiles.empty()) {
         if (st.ok()) st = t.repairIndexes();
+        if (auto failed = st.failure()) return *failed;
+    }
+    if (t.pendingRepair) {
+        st = t.finishCountRepair();
+        // As above: an unlock of a byte we hold fails only with the descriptor gone.
+        if (headerHeld) (void)unlockRange(t.fd, lock_scheme::kHeaderByte, 1);
         if (auto failed = st.failure()) return *failed;
     }
     if (wantOrders) {
