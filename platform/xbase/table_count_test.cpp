@@ -1,5 +1,6 @@
 // The record count a file cut short or cut off in a write holds: the indexes of a repaired
-// table, and what a write that ran out of space leaves past the last record.
+// table, what a write that ran out of space leaves past the last record, and what create()
+// does over a table that is there.
 #include "platform/xbase/table.h"
 
 #include "platform/testing/assert_ok.h"
@@ -172,6 +173,75 @@ TEST(CountTailTest, WhatAWriteOutOfSpaceLeftPastTheCountIsCut) {
     }
     EXPECT_EQ(takeCountRepairs().size(), 1u);
     EXPECT_EQ(QFileInfo(file()).size(), header + 2 * record + 1);
+}
+
+// create() over a file that is there: refused unless the caller asks for the replacement, and
+// a table that holds records is emptied only by the caller who names that.
+struct CreateCase {
+    const char* name;
+    int rows;                 // of the table there; -1: a file that is no table; -2: no file
+    Table::CreateMode mode;
+    bool replaced;
+};
+
+class CreateOverTest : public ::testing::TestWithParam<CreateCase> {};
+
+TEST_P(CreateOverTest, ReplacesOnlyWhatTheModeAllows) {
+    const CreateCase& c = GetParam();
+    const QString path = file(QStringLiteral("ziel.dbf"));
+    if (c.rows >= 0) makeTable(path, c.rows);
+    if (c.rows == -1) ASSERT_TRUE(testing_env::writeFile(path, QByteArray("keine Tabelle, nur Text")));
+    const QByteArray before = contents(path);
+    const QByteArray memoBefore = contents(file(QStringLiteral("ziel.fpt")));
+    const bool indexBefore = QFileInfo::exists(file(QStringLiteral("ziel.cdx")));
+    const Structure other{{"ANDERS", 'C', 5, 0}};
+
+    const Status st = Table::create(path, other, c.mode);
+    EXPECT_EQ(st.ok(), c.replaced) << st.message().toStdString();
+    if (c.replaced) {
+        auto t = openTable(path, true);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(*t->recCount(), 0u);
+        EXPECT_EQ(t->fieldName(1), QStringLiteral("ANDERS"));
+        EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("ziel.cdx"))));
+        return;
+    }
+    EXPECT_FALSE(st.message().isEmpty());
+    EXPECT_FALSE(st.message().contains(u'\n'));
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(contents(file(QStringLiteral("ziel.fpt"))), memoBefore);
+    EXPECT_EQ(QFileInfo::exists(file(QStringLiteral("ziel.cdx"))), indexBefore);
+    if (c.rows > 0) {
+        auto t = openTable(path, true);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(*t->recCount(), std::uint32_t(c.rows));
+        ASSERT_OK(t->verifyIndexes());
+    }
+}
+
+using M = Table::CreateMode;
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CreateOverTest,
+    ::testing::Values(CreateCase{"NewWhereNoneIs", -2, M::New, true},
+                      CreateCase{"NewOverAnEmptyTable", 0, M::New, false},
+                      CreateCase{"NewOverRecords", 3, M::New, false},
+                      CreateCase{"ReplaceEmptyOverAnEmptyTable", 0, M::ReplaceEmpty, true},
+                      CreateCase{"ReplaceEmptyOverRecords", 3, M::ReplaceEmpty, false},
+                      CreateCase{"ReplaceEmptyOverAFileThatIsNoTable", -1, M::ReplaceEmpty, false},
+                      CreateCase{"ReplaceEmptyWhereNoneIs", -2, M::ReplaceEmpty, true},
+                      CreateCase{"ReplaceOverRecords", 3, M::Replace, true}),
+    [](const ::testing::TestParamInfo<CreateCase>& info) { return std::string(info.param.name); });
+
+// A header whose count says nothing while the file holds records (a writer killed before it
+// raised the count) is no empty table either.
+TEST(CreateTest, RecordsTheHeaderDoesNotCountYetAreNotReplaced) {
+    const QString path = file(QStringLiteral("ziel.dbf"));
+    makeTable(path, 2);
+    QByteArray bytes = contents(path);
+    bytes[4] = bytes[5] = bytes[6] = bytes[7] = 0;
+    ASSERT_TRUE(testing_env::writeFile(path, bytes));
+    EXPECT_FALSE(Table::create(path, kFields, Table::CreateMode::ReplaceEmpty).ok());
+    EXPECT_EQ(contents(path), bytes);
 }
 
 }  // namespace

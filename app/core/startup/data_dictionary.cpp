@@ -334,7 +334,9 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
         target.push_back(own);
 
     const QString newBase = at + QStringLiteral("_New");
-    if (const platform::Status created = Table::create(newBase + QStringLiteral(".DBF"), target); !created.ok())
+    if (const platform::Status created =
+            Table::create(newBase + QStringLiteral(".DBF"), target, Table::CreateMode::Replace);
+        !created.ok())
         return refused(created.message());
 
     platform::Result<bool> result = false;
