@@ -263,7 +263,8 @@ bool CREATEFROMDIC(const QString& fileName, const QString& driver, const QString
         dictionary.GETSTRUCTURE(dictionaryName.isEmpty() ? dictionaryNameFor(fileName) : dictionaryName);
     bool created = false;
     if (!structure.empty()) {
-        const platform::Status s = Table::create(tablePath(fileName), structure);
+        // Made where none is, or over one without records: a table that holds records stays.
+        const platform::Status s = Table::create(tablePath(fileName), structure, Table::CreateMode::ReplaceEmpty);
         created = s.ok();
         if (!s.ok())
             LOGGING(QStringLiteral("Tabelle ") + fileName + QStringLiteral(" nicht angelegt: ") + s.message());
