@@ -37,7 +37,7 @@ QString makeCatalogue(const QString& base, int count) {
     QDir().mkpath(dir);
     const platform::xbase::Structure profileFields = {{"NR", 'N', 4, 0}, {"PNAME", 'C', 40, 0}, {"INFO", 'M', 10, 0},
                                                        {"DATEI", 'C', 12, 0}};
-    if (!Table::create(dir + QStringLiteral("/OBJPROF.DBF"), profileFields).ok()) return {};
+    if (!Table::create(dir + QStringLiteral("/OBJPROF.DBF"), profileFields, Table::CreateMode::Replace).ok()) return {};
     {
         auto profiles = Table::open(dir + QStringLiteral("/OBJPROF.DBF"), {false, false, {}});
         if (!profiles.ok()) return {};
@@ -47,7 +47,7 @@ QString makeCatalogue(const QString& base, int count) {
         (void)(*profiles)->fieldPut(QStringLiteral("DATEI"), Value(QStringLiteral("KVNT0000")));
         (void)(*profiles)->commit();
     }
-    if (!Table::create(dir + QStringLiteral("/KVNT0000.DBF"), dbObjVerw::RecordStructure()).ok()) return {};
+    if (!Table::create(dir + QStringLiteral("/KVNT0000.DBF"), dbObjVerw::RecordStructure(), Table::CreateMode::Replace).ok()) return {};
     auto table = Table::open(dir + QStringLiteral("/KVNT0000.DBF"), {false, false, {}});
     if (!table.ok()) return {};
     int written = 0;

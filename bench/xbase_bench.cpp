@@ -164,7 +164,7 @@ double xbaseAppend(std::uint32_t rows) {
     const QString path = QString::fromStdString(dbfPath(rows));
     QFile::remove(QString::fromStdString(gDir + "/bench" + std::to_string(rows) + ".cdx"));
     const auto t0 = std::chrono::steady_clock::now();
-    check(Table::create(path, structure()), "create");
+    check(Table::create(path, structure(), Table::CreateMode::Replace), "create");
     OpenOptions o;
     o.shared = false;
     auto t = take(Table::open(path, o), "open");

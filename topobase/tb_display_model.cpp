@@ -69,8 +69,10 @@ std::unique_ptr<MyServer> recreateTBDSPLP() {
     for (const QString& f : {dbf, cdx})
         if (QFileInfo::exists(native(f)) && !QFile::remove(native(f)))
             debugOutput(QStringLiteral("Couldn't erase ") + f);
+    // Remade on purpose: a file that would not go is replaced, unless another has it open.
     if (!platform::xbase::Table::create(
-            native(dbf), {{QStringLiteral("FEATURECLS"), 'C', 100, 0}, {QStringLiteral("MODEL_ID"), 'N', 5, 0}}))
+            native(dbf), {{QStringLiteral("FEATURECLS"), 'C', 100, 0}, {QStringLiteral("MODEL_ID"), 'N', 5, 0}},
+            platform::xbase::Table::CreateMode::Replace))
         debugOutput(QStringLiteral("Fehler beim Erzeugen"));
     auto table = std::make_unique<dbTBDSPLP>(dbf);
     if (!table->Used()) debugOutput(QStringLiteral("Fehler beim Indizieren"));

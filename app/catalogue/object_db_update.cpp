@@ -105,7 +105,9 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         target.push_back(own);
     const QString building = file + QStringLiteral("_UPD");
     const QString kept = file + QStringLiteral("_OLD");
-    const platform::Status created = platform::xbase::Table::create(building + QStringLiteral(".DBF"), target);
+    // A name of our own: what a killed update left under it is remade.
+    const platform::Status created = platform::xbase::Table::create(building + QStringLiteral(".DBF"), target,
+                                                                    platform::xbase::Table::CreateMode::Replace);
     if (!created.ok()) {
         logProfile(file, QStringLiteral("nicht angelegt: ") + created.message());
         return profile;

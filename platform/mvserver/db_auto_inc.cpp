@@ -79,7 +79,8 @@ Status dbAutoInc::createIfMissing(const QString& file) {
             .arg(target.absolutePath(), target.completeBaseName(), QString::number(QCoreApplication::applicationPid()));
     const QString tmpDbf = stem + QStringLiteral(".dbf");
     const QString tmpCdx = stem + QStringLiteral(".cdx");
-    Status st = Table::create(tmpDbf, structure());
+    // A name of this process's own: what a killed one of the same number left is remade.
+    Status st = Table::create(tmpDbf, structure(), Table::CreateMode::Replace);
     if (st.ok()) {
         platform::xbase::OpenOptions o;
         o.shared = false;

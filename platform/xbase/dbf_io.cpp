@@ -38,6 +38,17 @@ Result<int> createFile(const QString& path) {
     return fd;
 }
 
+Result<int> createNewFile(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return Result<int>::failure(errorText(QStringLiteral("Die Datei kann nicht angelegt werden"), path, errno));
+    return fd;
+}
+
 void closeFile(int fd) {
     if (fd >= 0) ::close(fd);
 }

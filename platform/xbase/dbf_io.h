@@ -14,6 +14,8 @@ namespace platform::xbase::io {
 Result<int> openFile(const QString& path, bool readOnly);
 // Creates or truncates `path`.
 Result<int> createFile(const QString& path);
+// Creates `path`; fails when a file of that name is there.
+Result<int> createNewFile(const QString& path);
 void closeFile(int fd);
 
 // Up to `length` bytes at `offset`; fewer at the end of the file.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -128,20 +129,57 @@ Table::Table(std::unique_ptr<Impl> d) : d_(std::move(d)) {}
 Table::~Table() { (void)d_->doClose(); }
 Status Table::close() { return d_->doClose(); }
 
-Status Table::create(const QString& windowsPath, const Structure& structure) {
+namespace {
+
+// Under the open-mode byte held exclusively: how many records the file at `fd` holds, by its
+// header's count or by its length, whichever says more; a failure when it is no table one can
+// tell that of (a damaged head is no proof that nothing is in it).
+Result<std::uint32_t> recordsHeld(int fd, const QString& path) {
+    using R = Result<std::uint32_t>;
+    Result<std::int64_t> size = io::fileSize(fd, path);
+    if (auto failed = size.failure()) return *failed;
+    if (*size == 0) return std::uint32_t{0};
+    const R unreadable =
+        R::failure(QStringLiteral("Die Datei \"%1\" ist keine lesbare Tabelle und wird nicht ersetzt.").arg(path));
+    Result<QByteArray> first = io::readAt(fd, 0, kTableHeaderSize, path);
+    if (auto failed = first.failure()) return *failed;
+    Result<int> headerLength = dbfHeaderLength(first->constData(), static_cast<std::size_t>(first->size()));
+    if (!headerLength.ok()) return unreadable;
+    Result<QByteArray> bytes = io::readAt(fd, 0, *headerLength, path);
+    if (auto failed = bytes.failure()) return *failed;
+    Result<DbfHeader> header = parseDbfHeader(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+    if (!header.ok() || header->recordLength <= 0) return unreadable;
+    const std::int64_t body = std::max<std::int64_t>(0, *size - header->headerLength);
+    const std::int64_t whole = std::max<std::int64_t>(body / header->recordLength, header->recordCount);
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(whole, 0xFFFFFFFFLL));
+}
+
+}  // namespace
+
+Status Table::create(const QString& windowsPath, const Structure& structure, CreateMode mode) {
     Result<Structure> fields = normalizeStructure(structure);
     if (!fields.ok()) return fields.status();
     Result<QString> native = fs::nativePath(windowsPath);
     if (!native.ok()) return native.status();
     const QString path = *native;
+    const bool existed = fileExists(path);
+    if (existed && mode == CreateMode::New)
+        return Status::failure(
+            QStringLiteral("Die Tabelle \"%1\" gibt es schon; sie wird nicht neu angelegt.").arg(path));
     if (fs::isHeldOpen(path))
         return Status::failure(
             QStringLiteral("Die Tabelle \"%1\" ist geöffnet und kann nicht neu angelegt werden.").arg(path));
     DbfHeader header = headerForStructure(*fields);
     // Replacing a table another process has open would pull the file from under it: only
-    // with the open-mode byte held exclusively, as an exclusive open would.
-    Result<int> fd = fileExists(path) ? io::openFile(path, false) : io::createFile(path);
-    if (!fd.ok()) return fd.status();
+    // with the open-mode byte held exclusively, as an exclusive open would. A new file is made
+    // only where none is (another process may make one of the name at the same moment).
+    Result<int> fd = existed ? io::openFile(path, false) : io::createNewFile(path);
+    if (!fd.ok()) {
+        if (!existed && fileExists(path))
+            return Status::failure(
+                QStringLiteral("Die Tabelle \"%1\" gibt es schon; sie wird nicht neu angelegt.").arg(path));
+        return fd.status();
+    }
     Result<bool> alone = tryLockRange(*fd, lock_scheme::kOpenModeByte, 1, LockMode::Exclusive);
     if (!alone.ok() || !*alone) {
         io::closeFile(*fd);
@@ -150,6 +188,16 @@ Status Table::create(const QString& windowsPath, const Structure& structure) {
             QStringLiteral(
                 "Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet und kann nicht neu angelegt werden.")
                 .arg(path));
+    }
+    if (existed && mode == CreateMode::ReplaceEmpty) {
+        Result<std::uint32_t> held = recordsHeld(*fd, path);
+        if (!held.ok() || *held > 0) {
+            io::closeFile(*fd);
+            if (!held.ok()) return held.status();
+            return Status::failure(QStringLiteral("Die Tabelle \"%1\" enthält %2 Datensätze und wird nicht neu "
+                                                  "angelegt.")
+                                       .arg(path, QString::number(*held)));
+        }
     }
     Status truncated = io::truncateFile(*fd, 0, path);
     if (!truncated.ok()) {
@@ -224,10 +272,15 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     Result<bool> headerFree = t.needsLocks() ? tryLockRange(t.fd, lock_scheme::kHeaderByte, 1, LockMode::Exclusive)
                                              : Result<bool>(true);
     if (auto failed = headerFree.failure()) return *failed;
+    // A count lowered to what a file cut short holds is written once the indexes are rebuilt
+    // (finishCountRepair() below); until then the header lock stays, so that no append comes in
+    // between.
+    bool headerHeld = false;
     if (*headerFree) {
-        st = t.reconcileCount();
+        st = t.reconcileCount(false);
+        headerHeld = t.needsLocks() && t.pendingRepair.has_value();
         // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
-        if (t.needsLocks()) (void)unlockRange(t.fd, lock_scheme::kHeaderByte, 1);
+        if (t.needsLocks() && !headerHeld) (void)unlockRange(t.fd, lock_scheme::kHeaderByte, 1);
     } else {
         const bool wasShared = t.shared;
         t.shared = true;  // refreshCount() reads the header only for shared opens
@@ -284,6 +337,12 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     if (readLocked) (void)t.unlockIndex(false);
     if (!t.indexFiles.empty()) {
         if (st.ok()) st = t.repairIndexes();
+        if (auto failed = st.failure()) return *failed;
+    }
+    if (t.pendingRepair) {
+        st = t.finishCountRepair();
+        // As above: an unlock of a byte we hold fails only with the descriptor gone.
+        if (headerHeld) (void)unlockRange(t.fd, lock_scheme::kHeaderByte, 1);
         if (auto failed = st.failure()) return *failed;
     }
     if (wantOrders) {

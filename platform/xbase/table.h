@@ -97,9 +97,16 @@ class TableHold;
 
 class Table {
 public:
-    // dbCreate: creates the table (and its memo file when the structure has memo fields),
-    // replacing an existing one and its production index.
-    static Status create(const QString& path, const Structure& structure);
+    // What create() may do to a table that is there already.
+    enum class CreateMode {
+        New,           // nothing: a file of that name is there, the create fails
+        ReplaceEmpty,  // replace it when it holds no record (a readable table, count and length 0)
+        Replace,       // replace it whatever it holds: for a file the caller made and means to remake
+    };
+    // dbCreate: creates the table (and its memo file when the structure has memo fields). Over
+    // an existing table as `mode` says; a replaced table loses its production index, and a
+    // table another work area has open is never replaced.
+    static Status create(const QString& path, const Structure& structure, CreateMode mode = CreateMode::New);
 
     static Result<std::unique_ptr<Table>> open(const QString& path, const OpenOptions& options = {});
 

@@ -49,7 +49,7 @@ Status Table::copyTo(const QString& path, std::optional<std::uint32_t> nextCount
     if (!st.ok()) return st;
     const bool wasEof = t.atEof;
     const std::uint32_t wasRecno = t.recno;
-    st = create(path, t.structure);
+    st = create(path, t.structure, CreateMode::Replace);  // COPY TO writes over its target
     if (!st.ok()) return st;
     OpenOptions opts;
     opts.shared = false;

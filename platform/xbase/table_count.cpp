@@ -66,7 +66,13 @@ std::vector<CountRepair> takeCountRepairs() {
 // longer than its header says holds records a killed writer appended: the count rises to them.
 // A count the file cannot hold (a file cut short) falls to what it holds, but only once a copy
 // of the file as it was lies beside it, so that what the header counted can still be looked for.
-Status Table::Impl::reconcileCount() {
+//
+// The entries the indexes hold for the records that are gone would find other records (those
+// appended under the same numbers later), so the lower count is written only once the indexes
+// are rebuilt from what the file holds: a kill before leaves the header as it was and the next
+// open repairs anew. An open reconciles before its indexes are loaded (`indexesLoaded` false):
+// it keeps the header lock and finishes the repair with finishCountRepair() once they are.
+Status Table::Impl::reconcileCount(bool indexesLoaded) {
     Result<std::uint32_t> inHeader = file->headerCount();
     const std::uint32_t c = inHeader.ok() ? *inHeader : 0;
     Result<std::uint32_t> inFile = recordsInFile();
@@ -77,15 +83,59 @@ Status Table::Impl::reconcileCount() {
             return Status::failure(QStringLiteral("Die Tabelle \"%1\" zählt %2 Datensätze, die Datei enthält nur %3 "
                                                   "vollständige. Sie wird ohne Sicherungskopie nicht berichtigt: %4")
                                        .arg(path, QString::number(c), QString::number(*inFile), copy.message()));
-        std::lock_guard<std::mutex> lock(repairsMutex());
-        repairs().push_back({path, c, *inFile, *copy});
+        count = *inFile;
+        pendingRepair = CountRepair{path, c, *inFile, *copy};
+        return indexesLoaded ? finishCountRepair() : Status::success();
     }
     count = *inFile;
+    // Alone with the file, what a write cut short left past the last record goes.
+    if (!shared && !readOnly) {
+        Status st = cutTail();
+        if (!st.ok()) return st;
+    }
     if (c != count && !readOnly) {
         Status st = writeCounters();
         if (!st.ok()) return st;
     }
     return Status::success();
+}
+
+// The lowered count of reconcileCount(): every open index rebuilt from the records the file
+// holds, what a cut-off write left past them cut away while nobody else has the file open (a
+// file must not shrink under another's reads), and the count written last.
+Status Table::Impl::finishCountRepair() {
+    if (!pendingRepair) return Status::success();
+    Status st;
+    if (!indexFiles.empty()) {
+        st = lockIndex(true);
+        if (!st.ok()) return st;
+        st = claimWriterSlot(true);
+        for (IndexFile& f : indexFiles)
+            if (st.ok()) st = rebuildIndexFile(f);
+        Status un = unlockIndex(true);
+        if (st.ok()) st = un;
+        if (!st.ok()) return st;
+    }
+    Result<bool> others = othersHaveTableOpen();
+    if (!others.ok()) return others.status();
+    if (!*others) st = cutTail();
+    if (st.ok()) st = writeCounters();
+    if (!st.ok()) return st;
+    std::lock_guard<std::mutex> lock(repairsMutex());
+    repairs().push_back(*std::exchange(pendingRepair, std::nullopt));
+    return Status::success();
+}
+
+// The file ends after the last counted record and its end-of-file mark: a longer one holds
+// the part of a record whose write ran out of space, which no header ever counted.
+Status Table::Impl::cutTail() {
+    Result<std::int64_t> size = file->size();
+    if (!size.ok()) return size.status();
+    const std::int64_t end = recordOffset(count + 1);
+    if (*size <= end + 1) return Status::success();
+    Status st = file->truncate(end);
+    if (st.ok()) st = file->write(end, "\x1A", 1);
+    return st;
 }
 
 Status Table::Impl::writeCounters() {

@@ -15,10 +15,12 @@
 #include "platform/xbase/expression.h"
 #include "platform/xbase/index_key.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_notes.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -159,12 +161,17 @@ struct Table::Impl {
         if (!shared) return Status::success();
         Result<std::uint32_t> c = file->headerCount();
         if (!c.ok()) return c.status();
-        count = *c;
+        // While a lowered count waits for the indexes, the header still has the old one.
+        count = pendingRepair ? std::min(*c, pendingRepair->recordsInFile) : *c;
         return Status::success();
     }
 
-    Status reconcileCount();
+    // See table_count.cpp.
+    Status reconcileCount(bool indexesLoaded = true);
+    Status finishCountRepair();
+    Status cutTail();
     Status writeCounters();
+    std::optional<CountRepair> pendingRepair;  // a count lowered, not yet written
 
     // Record r into `out` (resized to the record length; its buffer is reused).
     Status readRecordInto(std::uint32_t r, QByteArray& out) const {

@@ -296,6 +296,17 @@ int childAppendAndHold(const QString& path, int worker) {
     return 0;
 }
 
+// Opens the table (which repairs a count its file cannot hold), killed at the kill point
+// KV_XDBF_KILL_AT; prints "fertig" when it got through.
+int childOpenAndRepair(const QString& path) {
+    kill_points::arm(qEnvironmentVariableIntValue("KV_XDBF_KILL_AT"));
+    Result<std::unique_ptr<Table>> opened = Table::open(path);
+    kill_points::arm(0);
+    if (!opened.ok()) return fail(opened.status(), 2);
+    printf("fertig\n");
+    return 0;
+}
+
 TEST(TableChild, Run) {
     const QByteArray role = qgetenv("KV_XDBF_CHILD");
     if (role.isEmpty()) GTEST_SKIP() << "only run as a child process";
@@ -309,6 +320,7 @@ TEST(TableChild, Run) {
     else if (role == "victim") rc = childShareVictim(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     else if (role == "rebuild") rc = childRebuild(path);
     else if (role == "tags") rc = childTagChange(path);
+    else if (role == "repair") rc = childOpenAndRepair(path);
     else if (role == "hold-append") rc = childAppendAndHold(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     fflush(stdout);
     std::_Exit(rc);  // no test report: the parent reads only what we printed
@@ -822,6 +834,50 @@ INSTANTIATE_TEST_SUITE_P(Changes, TableTagKillTest,
                          [](const ::testing::TestParamInfo<TagChangeCase>& info) {
                              return std::string(info.param.op);
                          });
+
+// A table cut short in the middle of its records, opened by a process killed at each write in
+// turn (from the first on, until one run gets through): whatever the kill left, the next open
+// finds the count of the records the file holds whole and tags without the records that are
+// gone, so that none of their keys finds a record.
+TEST_F(TableProcessTest, AKillAtAnyWriteOfTheCountRepairLeavesNoEntryOfTheLostRecords) {
+    constexpr int kRows = 300, kKept = 120;
+    const QString model = testing_env::freshDir(QStringLiteral("vorlage")) + QStringLiteral("/tags.dbf");
+    makeWalkTable(model, kRows);
+    const QString base = model.left(model.size() - 3);
+    {
+        QFile f(model);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray head = f.read(12);
+        const int headerLength = static_cast<unsigned char>(head[8]) | (static_cast<unsigned char>(head[9]) << 8);
+        const int recordLength = static_cast<unsigned char>(head[10]) | (static_cast<unsigned char>(head[11]) << 8);
+        ASSERT_TRUE(f.resize(headerLength + kKept * recordLength + recordLength / 3));
+    }
+    int killed = 0;
+    bool through = false;
+    for (long killAt = 1; killAt <= 400 && !through; ++killAt) {
+        SCOPED_TRACE(::testing::Message() << "kill point " << killAt);
+        const QString dir = testing_env::freshDir(QStringLiteral("lauf%1").arg(killAt));
+        const QString file = dir + QStringLiteral("/tags.dbf");
+        for (const char* ext : {"dbf", "fpt", "cdx"})
+            ASSERT_TRUE(QFile::copy(base + QLatin1String(ext), dir + QStringLiteral("/tags.") + QLatin1String(ext)));
+        auto child = startChild("repair", file, 0, killAt);
+        ASSERT_TRUE(child->waitForFinished(60000));
+        through = child->exitStatus() == QProcess::NormalExit;
+        if (through) { ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString(); }
+        else ++killed;
+        auto opened = Table::open(file);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        Table& t = **opened;
+        EXPECT_EQ(*t.recCount(), std::uint32_t(kKept));
+        const Status check = t.verifyIndexes();
+        EXPECT_TRUE(check.ok()) << check.message().toStdString();
+        ASSERT_TRUE(t.setOrder("ID").ok());
+        for (int id : {kKept + 1, kKept + 2, kRows}) EXPECT_FALSE(*t.seek(Value(id))) << id;
+        EXPECT_TRUE(*t.seek(Value(kKept)));
+    }
+    EXPECT_TRUE(through) << "no run got through";
+    EXPECT_GT(killed, 2);
+}
 
 // Four processes append and commit while a fifth, having committed its rows, appends one more
 // and is killed before it commits it: the next open (while the four are still at work, and once

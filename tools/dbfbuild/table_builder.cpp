@@ -53,7 +53,8 @@ std::vector<TextRow> dictionaryRows(const TableSource& target, const std::vector
 Status buildTable(const TableSource& source, const std::vector<TableSource>& all, const QString& directory) {
     const QString path = QDir(directory).filePath(source.name + QStringLiteral(".DBF"));
     const auto fail = [&](int line, const QString& message) { return Status::failure(at(source.file, line, message)); };
-    if (Status s = Table::create(path, source.fields); !s)
+    // The output directory holds what the last build made from the same sources.
+    if (Status s = Table::create(path, source.fields, Table::CreateMode::Replace); !s)
         return fail(1, s.message());
     OpenOptions options;
     options.shared = false;

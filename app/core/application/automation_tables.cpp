@@ -5,6 +5,7 @@
 #include "app/core/common/program_log.h"
 #include "app/core/startup/data_dictionary.h"
 #include "platform/com/xbase_variant.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
@@ -33,7 +34,12 @@ int CREATEDB(const QString& file, const QString& fieldList) {
     Result<xb::Structure> normalized = xb::normalizeStructure(*structure);
     if (!normalized)
         return 0;
-    return xb::Table::create(file, normalized.value()).ok() ? 1 : 0;
+    // Named as every open names it: a name without extension is the table's ".DBF". A table
+    // that holds records is never emptied by a create.
+    QString path = file.trimmed();
+    if (!platform::fs::fileNamePart(path).contains(u'.'))
+        path += QStringLiteral(".DBF");
+    return xb::Table::create(path, normalized.value(), xb::Table::CreateMode::ReplaceEmpty).ok() ? 1 : 0;
 }
 
 MYCOMDBSERVER::MYCOMDBSERVER(const QString& file, QObject* parent)

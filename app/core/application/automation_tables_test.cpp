@@ -161,6 +161,53 @@ TEST_F(TableObjectTest, TheDictionaryMembersReachTheDictionary) {
     EXPECT_TRUE(call(checked, "SETORDER", {"NAME"}).logical());
 }
 
+// A name without extension is the table every open of that name finds; a create over a table
+// that holds records, from a field list or from the dictionary, answers "not created" and
+// leaves it whole; one without records is made again.
+TEST_F(TableObjectTest, CreatesNameTheTableOpensFindAndLeaveTablesWithRecordsWhole) {
+    EXPECT_EQ(call(app_.get(), "CREATEDB", {"A2T1", "NAME-C-10-0;INFO-M-10-0"}).integer(), 1);
+    EXPECT_TRUE(QFile::exists(data_.dataDir() + "/A2T1.DBF"));
+    EXPECT_TRUE(QFile::exists(data_.dataDir() + "/A2T1.FPT"));
+    EXPECT_FALSE(QFile::exists(data_.dataDir() + "/A2T1"));
+    AutomationObject* a = call(app_.get(), "OPENDB", {"A2T1"}).object().local();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(call(a, "FCOUNT").integer(), 2);
+    call(a, "CLOSE");
+    EXPECT_EQ(call(app_.get(), "CREATEDB", {"A2T1", "NAME-C-12-0"}).integer(), 1) << "no records: made again";
+
+    // ORT with two records and its index.
+    EXPECT_EQ(call(app_.get(), "CREATEDB", {"ORT.DBF", "NAME-C-10-0;PLZ-N-5-0;NEU-C-4-0"}).integer(), 1);
+    AutomationObject* ort = call(app_.get(), "OPENDB", {"ORT"}).object().local();
+    ASSERT_NE(ort, nullptr);
+    for (const char* name : {"Essen", "Kiel"}) {
+        call(ort, "APPEND");
+        call(ort, "FIELDPUT", {"NAME", name});
+    }
+    call(ort, "COMMIT");
+    ASSERT_TRUE(call(ort, "CREATEORDER", {"NAME", Variant::missing(), "UPPER(NAME)"}).logical());
+    call(ort, "CLOSE");
+    const auto bytes = [&](const char* name) {
+        QFile f(data_.dataDir() + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray table = bytes("ORT.DBF"), index = bytes("ORT.CDX");
+    ASSERT_FALSE(index.isEmpty());
+
+    AutomationObject* database = call(app_.get(), "OPENDB", {"DATABASE.DBF"}).object().local();
+    ASSERT_NE(database, nullptr);
+    EXPECT_FALSE(call(database, "CREATEFROMDIC", {"ORT"}).logical());
+    call(database, "CLOSE");
+    EXPECT_EQ(call(app_.get(), "CREATEDB", {"ORT", "NAME-C-10-0"}).integer(), 0);
+    EXPECT_EQ(bytes("ORT.DBF"), table);
+    EXPECT_EQ(bytes("ORT.CDX"), index);
+    AutomationObject* again = call(app_.get(), "OPENDB", {"ORT"}).object().local();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(call(again, "RECCOUNT").integer(), 2);
+    EXPECT_TRUE(call(again, "SETORDER", {"NAME"}).logical());
+    EXPECT_TRUE(call(again, "SEEK", {"KIEL"}).logical());
+    call(again, "CLOSE");
+}
+
 // The dictionary gives its warnings back; the member the client called shows them, once each.
 TEST_F(TableObjectTest, TheDictionaryMembersShowTheWarningsOfTheDictionary) {
     EXPECT_TRUE(call(app_.get(), "CREATEDB", {"ORT.DBF", "NAME-C-10-0"}).integer());

@@ -263,7 +263,8 @@ bool CREATEFROMDIC(const QString& fileName, const QString& driver, const QString
         dictionary.GETSTRUCTURE(dictionaryName.isEmpty() ? dictionaryNameFor(fileName) : dictionaryName);
     bool created = false;
     if (!structure.empty()) {
-        const platform::Status s = Table::create(tablePath(fileName), structure);
+        // Made where none is, or over one without records: a table that holds records stays.
+        const platform::Status s = Table::create(tablePath(fileName), structure, Table::CreateMode::ReplaceEmpty);
         created = s.ok();
         if (!s.ok())
             LOGGING(QStringLiteral("Tabelle ") + fileName + QStringLiteral(" nicht angelegt: ") + s.message());
@@ -334,7 +335,9 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
         target.push_back(own);
 
     const QString newBase = at + QStringLiteral("_New");
-    if (const platform::Status created = Table::create(newBase + QStringLiteral(".DBF"), target); !created.ok())
+    if (const platform::Status created =
+            Table::create(newBase + QStringLiteral(".DBF"), target, Table::CreateMode::Replace);
+        !created.ok())
         return refused(created.message());
 
     platform::Result<bool> result = false;

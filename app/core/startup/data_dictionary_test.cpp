@@ -146,6 +146,40 @@ TEST_F(Dictionary, CreateFromDicUsesTheNameWithoutNewAndTheWorkingDirectory) {
     EXPECT_TRUE(QFile::exists(dir_ + "/ANDERS.DBF"));
 }
 
+// A table that holds records is never made anew from the dictionary: its records, memo and
+// index stay, the member answers false and the log says why in one line. One without records
+// is made again, as one that is missing is made.
+TEST_F(Dictionary, CreateFromDicLeavesATableThatHoldsRecordsAsItIs) {
+    makeOldProj({{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}});
+    const QByteArray table = fileBytes(dir_ + "/PROJ.DBF");
+    const QByteArray memo = fileBytes(dir_ + "/PROJ.FPT");
+    const QByteArray index = fileBytes(dir_ + "/PROJ.CDX");
+    ASSERT_FALSE(index.isEmpty());
+    gcComputerName = QStringLiteral("PRUEF");
+    OpenProgramLog(true);
+    EXPECT_FALSE(CREATEFROMDIC(QStringLiteral("PROJ")));
+    EXPECT_FALSE(CREATEFROMDIC(QStringLiteral("PROJ.DBF")));
+    CloseProgramLog();
+    EXPECT_EQ(fileBytes(dir_ + "/PROJ.DBF"), table);
+    EXPECT_EQ(fileBytes(dir_ + "/PROJ.FPT"), memo);
+    EXPECT_EQ(fileBytes(dir_ + "/PROJ.CDX"), index);
+    const QStringList lines =
+        QString::fromUtf8(fileBytes(dir_ + "/PRUEF.LOG")).split(u'\n', Qt::SkipEmptyParts);
+    QStringList told;
+    for (const QString& line : lines)
+        if (line.contains(QStringLiteral("Tabelle PROJ"))) told << line;
+    ASSERT_EQ(told.size(), 2) << qPrintable(lines.join(u'|'));
+    EXPECT_TRUE(told[0].contains(QStringLiteral("nicht angelegt: "))) << qPrintable(told[0]);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("3 Datensätze"))) << qPrintable(told[0]);
+    EXPECT_FALSE(told[0].contains(u'\n'));
+
+    EXPECT_TRUE(CREATEFROMDIC(QStringLiteral("ANDERS"), QStringLiteral("DBFCDX"), QStringLiteral("PROJX")));
+    EXPECT_TRUE(CREATEFROMDIC(QStringLiteral("ANDERS"), QStringLiteral("DBFCDX"), QStringLiteral("PROJ")));
+    auto t = Table::open(dir_ + "/ANDERS.DBF");
+    ASSERT_TRUE(t.ok()) << t.message().toStdString();
+    EXPECT_EQ((*t)->fieldCount(), 7);
+}
+
 TEST(DictionaryFields, NewFieldsCompareTrimmedUpperCaseNames) {
     const Structure dic{{"NAME", 'C', 20, 0}, {"WERT", 'N', 8, 2}, {"KENN", 'C', 3, 0}};
     const Structure table{{"name  ", 'C', 20, 0}, {"Kenn", 'C', 3, 0}};
