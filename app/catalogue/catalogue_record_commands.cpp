@@ -8,6 +8,7 @@
 #include "app/core/common/general_functions.h"
 #include "app/core/help/help_viewer.h"
 #include "app/core/startup/globals.h"
+#include "lib/save_conflict_question.h"
 #include "lib/wdlg_eingabe.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
@@ -41,6 +42,9 @@ CatalogueRecordCommands::CatalogueRecordCommands(AcadLink* link, QString serverP
     : link_(link), serverProgId_(std::move(serverProgId)) {}
 
 void CatalogueRecordCommands::WRITETOTB(wdtaObjVerw& window) {
+    // The dialog reads the table's file: unsaved edits are saved or dropped first, as the user answers.
+    const QPointer<wdtaObjVerw> self(&window);
+    if (!SAVERECORD(window) || !self) return;
     const QString password = GETTBPASSWORT();
     if (password.trimmed().isEmpty())
         return;
@@ -62,6 +66,12 @@ void CatalogueRecordCommands::PBHELP(wdtaObjVerw& window) {
 }
 
 void CatalogueRecordCommands::PBDRAW(wdtaObjVerw& window) {
+    // Without a designation there is nothing to draw; a bare command would repeat CAD's last one.
+    if (!window.Table().Used() || window.Table().CurrentCode().isEmpty()) {
+        WarningBox(&window, QStringLiteral("Festsetzung zeichnen"),
+                   QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich zeichnen kann."));
+        return;
+    }
     const platform::Result<QString> command = designationDrawCommand(window.Table());
     if (!command.ok()) {
         WarningBox(&window, QStringLiteral("Festsetzung zeichnen"),
@@ -80,8 +90,15 @@ void CatalogueRecordCommands::PBDRAW(wdtaObjVerw& window) {
 
 bool CatalogueRecordCommands::saveBuffer(wdtaObjVerw& window, bool markUserChange) {
     dbObjVerw& table = window.Table();
-    if ((markUserChange && !table.FieldPut("USERMOD", platform::xbase::Value(true))) || !table.SaveRecord()) {
+    const QPointer<wdtaObjVerw> self(&window);
+    bool saved = !markUserChange || table.FieldPut("USERMOD", platform::xbase::Value(true));
+    SaveAsked asked;
+    if (saved) asked = saveAsking(&window, kCaption, table, [&table] { return table.SaveRecord(); });
+    if (!self) return false;  // the window went while a question was open
+    saved = saved && asked.saved;
+    if (!saved) {
         window.setModified(true);
+        if (asked.cancelled) return false;  // the user chose so; the edits stay
         const QString why = table.ErrorText();
         WarningBox(
             &window, kCaption,
@@ -233,6 +250,9 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
 }
 
 void CatalogueRecordCommands::PBCOPY(wdtaObjVerw& window) {
+    // The copy takes the record as stored: its edits are saved or dropped first, as the user answers.
+    const QPointer<wdtaObjVerw> self(&window);
+    if (!SAVERECORD(window) || !self) return;
     dbObjVerw& table = window.Table();
     // Without a current designation the copy would be a blank record under a new code.
     if (!table.Used() || table.Deleted() || table.CurrentCode().isEmpty()) {
@@ -248,8 +268,14 @@ void CatalogueRecordCommands::PBCOPY(wdtaObjVerw& window) {
 // --- Delete, change of code -----------------------------------------------------------------
 
 void CatalogueRecordCommands::PBLOESCHEN(wdtaObjVerw& window) {
-    if (!SAVERECORD(window)) return;
+    const QPointer<wdtaObjVerw> self(&window);
+    if (!SAVERECORD(window) || !self) return;
     dbObjVerw& table = window.Table();
+    if (!table.Used() || table.Deleted() || table.CurrentCode().isEmpty()) {
+        WarningBox(&window, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"),
+                   QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich löschen kann."));
+        return;
+    }
     const QString text = QStringLiteral("Wollen Sie das Objekt \n") + table.FieldGetTrim("CODE_NR").trimmed() + u'\n' +
                          table.FieldGetTrim("TYPUS").trimmed() +
                          QStringLiteral(

@@ -481,6 +481,69 @@ TEST_F(DrawInAcad, EveryCaseOfTheDrawingCommandIsSentAsTheCatalogueBuildsIt) {
     EXPECT_EQ(commands(), expected);
 }
 
+// A double click on the designation being edited moves to it as a click on another one does.
+TEST_F(DrawInAcad, ADoubleClickOnTheEditedDesignationAsksTheSaveQuestionFirst) {
+    struct Case {
+        int answer;
+        const char* nameOnDisk;
+        const char* usermod;
+        bool drawn;
+    } cases[] = {
+        {gui::IDCANCEL, "Gemeinbedarf", ".F.", false},
+        {gui::IDNO, "Gemeinbedarf", ".F.", true},
+        {gui::IDYES, "neu benannt", ".T.", true},
+    };
+    attach();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        h.close();
+        h.make(kRows);
+        h.open(&link_);
+        h.go(QStringLiteral("05110"));
+        h.window->Table().FieldPut("TYPUS", QStringLiteral("neu benannt"));
+        h.window->setModified(true);
+        const int sentBefore = int(commands().size());
+        ModalScript script;
+        script.pushButton(c.answer);
+        h.window->TREEVIEWMOUSEBUTTONDOUBLECLICK(h.window->TVFESTSETZ()->GetItem(QStringLiteral("05110")));
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Soll ich die geänderten Daten speichern?"));
+        EXPECT_EQ(h.onDisk("05110", "TYPUS"), QString::fromUtf8(c.nameOnDisk));
+        EXPECT_EQ(h.onDisk("05110", "USERMOD"), QString::fromLatin1(c.usermod));
+        EXPECT_EQ(int(commands().size()) - sentBefore, c.drawn ? 1 : 0);
+    }
+}
+
+// The tree's root has no designation: nothing is drawn or deleted, nothing reaches CAD.
+TEST_F(DrawInAcad, DrawAndDeleteWithoutACurrentDesignationAreRefused) {
+    attach();
+    h.open(&link_);
+    h.window->TVFESTSETZ()->setCurrentItem(h.window->TVFESTSETZ()->GetItem(QStringLiteral("KVNTROOT")));
+    ASSERT_TRUE(h.window->Table().CurrentCode().isEmpty());
+    EXPECT_FALSE(h.window->PBDRAWButton()->isEnabled());
+    const std::uint32_t before = h.recordsOnDisk();
+    {
+        ModalScript script;
+        h.window->PBDRAW();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Festsetzung zeichnen"));
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich zeichnen kann."));
+    }
+    {
+        ModalScript script;
+        script.pushButton(gui::IDYES);
+        h.window->PBLOESCHEN();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Korvalin Marovelion 5 Objekt löschen"));
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich löschen kann."));
+    }
+    EXPECT_TRUE(commands().isEmpty()) << qPrintable(commands().join(u'|'));
+    EXPECT_EQ(h.recordsOnDisk(), before);
+}
+
 // --- The designation server ------------------------------------------------------------------
 
 class DesignationServer : public RecordCommands {
@@ -709,6 +772,77 @@ TEST_F(DesignationArchive, ExportAndCopyWithoutACurrentDesignationAreRefused) {
             EXPECT_EQ(h.recordsOnDisk(), before);
             EXPECT_TRUE(h.window->CopyBuffer().empty());
         }
+    }
+}
+
+// What leaves the window (an archive, a copy, the display-model dialog's table) is the record
+// as stored: unsaved edits are asked about first.
+TEST_F(DesignationArchive, ExportCopyAndTopobaseAskTheSaveQuestionFirst) {
+    const QString question = QStringLiteral("Soll ich die geänderten Daten speichern?");
+    auto start = [this] {
+        h.close();
+        h.make(kRows);
+        h.open();
+        h.go(QStringLiteral("05110"));
+        editName(QStringLiteral("neu benannt"));
+    };
+    {
+        SCOPED_TRACE("export, cancelled");
+        start();
+        ModalScript script;
+        script.pushButton(gui::IDCANCEL);
+        script.push(ModalAnswer::file(target(QStringLiteral("Gemein"))));
+        h.window->PBEXPORT();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_TRUE(script.requests(ModalKind::SaveFile).empty());
+        EXPECT_TRUE(h.window->Modified());
+        EXPECT_FALSE(QFile::exists(testing_env::scratchDir() + QStringLiteral("/out/Gemein.FED")));
+    }
+    {
+        SCOPED_TRACE("export, not saved");
+        start();
+        ModalScript script;
+        script.pushButton(gui::IDNO);
+        script.push(ModalAnswer::file(target(QStringLiteral("Gemein"))));
+        h.window->PBEXPORT();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].text, question);
+        QFile archive(testing_env::scratchDir() + QStringLiteral("/out/Gemein.FED"));
+        ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+        const auto image = platform::zip::readArchiveImage(
+            {QStringLiteral("Festsetzungsarchiv"), QStringLiteral("fed")}, archive.readAll());
+        ASSERT_TRUE(image.ok()) << qPrintable(image.message());
+        EXPECT_TRUE(image->table.contains(QByteArray("Gemeinbedarf")));
+        EXPECT_FALSE(image->table.contains(QByteArray("neu benannt")));
+    }
+    {
+        SCOPED_TRACE("copy, not saved");
+        start();
+        ModalScript script;
+        script.pushButton(gui::IDNO);
+        script.push(typed(QStringLiteral("07004")));
+        h.window->PBCOPY();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_EQ(h.onDisk("07004", "TYPUS"), QStringLiteral("Gemeinbedarf"));
+        EXPECT_EQ(h.onDisk("05110", "TYPUS"), QStringLiteral("Gemeinbedarf"));
+    }
+    {
+        SCOPED_TRACE("display model, cancelled");
+        start();
+        ModalScript script;
+        script.pushButton(gui::IDCANCEL);
+        script.push(typed(QStringLiteral("geheim")));
+        QTest::mouseClick(h.window->findChild<QPushButton*>(QStringLiteral("PBTOPOBASE")), Qt::LeftButton);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, question);
+        EXPECT_TRUE(script.requests(ModalKind::Dialog).empty()) << "the password was asked for";
+        EXPECT_TRUE(h.window->Modified());
     }
 }
 

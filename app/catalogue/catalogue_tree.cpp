@@ -11,6 +11,7 @@
 #include "platform/mvserver/record_walk.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProgressBar>
 
 namespace marovelion {
@@ -163,7 +164,10 @@ platform::Status wdtaObjVerw::SELECTOBJECT(const QString& code) {
     openedForDesignation_ = true;
     if (!table_->Used())
         return {};
-    writePendingEdits();  // what was typed belongs to the record left now
+    // What was typed belongs to the record left now: saved or dropped as the user answers.
+    const QPointer<wdtaObjVerw> self(this);
+    if (!SAVERECORD() || !self || !table_->Used())
+        return {};
     table_->GoTop();
     bool found = table_->SeekExact(platform::xbase::Value(code));
     if (!found) {
@@ -234,7 +238,13 @@ void wdtaObjVerw::TREEVIEWMOUSEBUTTONDOUBLECLICK(QTreeWidgetItem* item) {
         return;
     if (table_->CurrentCode().mid(2, 3) == u"000")
         return;
-    if (table_->SeekCode(platform::gui::TreeView::ItemName(item)))
+    const QString code = platform::gui::TreeView::ItemName(item);
+    // The seek moves the record: what was edited is saved or dropped as the user answers, never
+    // carried off by the move. The question's loop may close the window.
+    const QPointer<wdtaObjVerw> self(this);
+    if (!SAVERECORD() || !self || !table_->Used())
+        return;
+    if (table_->SeekCode(code))
         PBDRAW();
 }
 

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 
 namespace marovelion {
@@ -56,6 +57,9 @@ QString fileNameOf(const QString& windowsPath) { return windowsPath.mid(windowsP
 }  // namespace
 
 void exportDesignation(wdtaObjVerw& window) {
+    // The archive holds the record as stored: its edits are saved or dropped first, as the user answers.
+    const QPointer<wdtaObjVerw> self(&window);
+    if (!window.SAVERECORD() || !self) return;
     dbObjVerw& table = window.Table();
     // The tree's root, an empty profile or a deleted record: there is nothing to write but a
     // blank record, which an import would then take for a designation.

@@ -220,6 +220,12 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
 
 wdtaObjVerw::~wdtaObjVerw() {
     destroyWindow();
+    // A window that goes without its close question takes the edits nobody was asked about
+    // with it: the table's close must not write them.
+    if (table_ && table_->Used() && table_->Changed()) {
+        table_->SuspendNotification();
+        (void)table_->Refresh();
+    }
     for (const QPointer<CataloguePage>& page : pages_)
         if (page)
             page->Link(nullptr);
@@ -320,7 +326,7 @@ void wdtaObjVerw::deriveState() {
 void wdtaObjVerw::updateDrawButton() {
     const QString code =
         table_->Used() && !table_->EoF() ? table_->FieldGetTrim(catalogue::kCodeNr).trimmed() : QString();
-    oCCPBDRAW->setEnabled(code.mid(2, 3) != u"000");
+    oCCPBDRAW->setEnabled(!code.isEmpty() && code.mid(2, 3) != u"000");
 }
 
 void wdtaObjVerw::TABSELECT() {

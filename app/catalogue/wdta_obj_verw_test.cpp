@@ -389,7 +389,7 @@ TEST_F(CatalogueWindow, SelectingANodeMovesTheTableAndTheStateFollows) {
         bool draw;
     };
     const Case cases[] = {
-        {"01110", 1, true}, {"01000", 99, false}, {"02010", 3, true}, {"01100", 0, true}, {"KVNTROOT", 99, true},
+        {"01110", 1, true}, {"01000", 99, false}, {"02010", 3, true}, {"01100", 0, true}, {"KVNTROOT", 99, false},
     };
     for (const Case& c : cases) {
         select(QString::fromLatin1(c.code));

@@ -72,23 +72,35 @@ Status DrawingNotes::lockRecord(std::uint32_t record) {
     return Status::failure(registerFailure(register_));
 }
 
-Status DrawingNotes::registerFiles(double projectNumber, const QList<MyDirEntry>& files) {
-    if (files.isEmpty()) return {};
-    if (!register_.Used()) return Status::failure(registerFailure(register_));
+Result<QStringList> DrawingNotes::registerFiles(double projectNumber, const QList<MyDirEntry>& files) {
+    if (files.isEmpty()) return QStringList();
+    if (!register_.Used()) return Result<QStringList>::failure(registerFailure(register_));
     // Every drawing of the project is looked for, whatever drawing the scope admits now.
     register_.ClearScope();
-    if (Status locked = lockTable(); !locked) return locked;
+    if (Status locked = lockTable(); !locked) return *locked.failure();
     Status result;
-    auto appendRecord = [&](const MyDirEntry& file, const QDate& date) -> bool {
-        return register_.Append() && register_.FieldPut(QStringLiteral("P_NR"), Value::number(projectNumber, 0)) &&
-               register_.FieldPut(QStringLiteral("Z_NAME"), Value::text(file.name)) &&
-               register_.FieldPut(QStringLiteral("D_BEARB"), Value::date(date)) &&
-               register_.FieldPut(QStringLiteral("T_BEARB"), Value::text(file.time)) && register_.SaveRecord();
+    QStringList skipped;
+    enum class Outcome { Saved, Refused, Failed };
+    auto appendRecord = [&](const MyDirEntry& file, const QDate& date) -> Outcome {
+        if (!register_.Append()) return Outcome::Failed;
+        const bool put = register_.FieldPut(QStringLiteral("P_NR"), Value::number(projectNumber, 0)) &&
+                         register_.FieldPut(QStringLiteral("Z_NAME"), Value::text(file.name)) &&
+                         register_.FieldPut(QStringLiteral("D_BEARB"), Value::date(date)) &&
+                         register_.FieldPut(QStringLiteral("T_BEARB"), Value::text(file.time));
+        if (!put) {
+            // A name the register cannot hold whole: no row is left for it, the next file goes on.
+            skipped << QStringLiteral("%1: %2").arg(file.name, register_.ErrorText());
+            (void)register_.Refresh();
+            return Outcome::Refused;
+        }
+        return register_.SaveRecord() ? Outcome::Saved : Outcome::Failed;
     };
     for (const MyDirEntry& file : files) {
         for (const QDate& date : {file.date, QDate()}) {
             if (register_.Seek(Value::text(key(projectNumber, file.name, date)))) continue;
-            if (!appendRecord(file, date)) {
+            const Outcome done = appendRecord(file, date);
+            if (done == Outcome::Refused) break;
+            if (done == Outcome::Failed) {
                 result = Status::failure(registerFailure(register_));
                 break;
             }
@@ -98,7 +110,8 @@ Status DrawingNotes::registerFiles(double projectNumber, const QList<MyDirEntry>
     // The result above is what counts: the locks are ours to let go, and the scope only narrows the list again.
     (void)register_.Unlock();
     if (scope_) (void)register_.SetScope(Value::text(scope_->first), Value::text(scope_->second));
-    return result;
+    if (auto failed = result.failure()) return *failed;
+    return skipped;
 }
 
 DrawingNotes::History DrawingNotes::history(double projectNumber, const QString& drawingName) {

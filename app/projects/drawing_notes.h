@@ -19,6 +19,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <cstdint>
@@ -46,8 +47,10 @@ public:
     void setScope(const QString& top, const QString& bottom);
 
     // Adds the records missing for these ".DWG" files: one dated by the file's date, one
-    // general. The register's scopes are lifted meanwhile and put back afterwards.
-    platform::Status registerFiles(double projectNumber, const QList<MyDirEntry>& files);
+    // general. The register's scopes are lifted meanwhile and put back afterwards. A file whose
+    // values the register refuses (a name it cannot hold) gets no record and the others go on:
+    // the answer lists those files, each as "name: reason".
+    platform::Result<QStringList> registerFiles(double projectNumber, const QList<MyDirEntry>& files);
 
     struct DatedNote {
         QDate date;

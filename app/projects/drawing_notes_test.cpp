@@ -79,6 +79,25 @@ TEST_F(DrawingNotesTest, KeysFollowTheRegistersOrder) {
     EXPECT_TRUE(reg.EoF());
 }
 
+TEST_F(DrawingNotesTest, ADrawingWhoseNameTheRegisterRefusesIsSkippedAndTheOthersRegistered) {
+    dbZeichn reg;
+    DrawingNotes notes(reg);
+    const QString refusedName = QString::fromUtf16(u"Plan_Łódź.DWG");  // Ł is outside Windows-1252
+    const QList<MyDirEntry> folder = {file("Bestand.dwg", kMarch3), file(refusedName, kMarch3),
+                                      file("Zukunft.dwg", kMarch4)};
+    for (int shown = 1; shown <= 2; ++shown) {  // each time the page is shown
+        const platform::Result<QStringList> skipped = notes.registerFiles(7, folder);
+        ASSERT_TRUE(skipped.ok()) << skipped.message().toStdString();
+        ASSERT_EQ(skipped->size(), 1) << shown;
+        EXPECT_TRUE(skipped->first().startsWith(refusedName + QStringLiteral(": "))) << skipped->first().toStdString();
+        EXPECT_TRUE(skipped->first().contains(QStringLiteral("Ł"))) << skipped->first().toStdString();
+        std::vector<std::tuple<QString, QString, QString>> all = records(reg);
+        ASSERT_EQ(all.size(), 4u) << shown << ": a blank row, or a drawing after the refused one missing";
+        for (const auto& [name, date, note] : all) EXPECT_FALSE(name.isEmpty()) << shown;
+    }
+    EXPECT_EQ(notes.history(7, "Zukunft.dwg").dated.size(), 1u);
+}
+
 TEST_F(DrawingNotesTest, NotesOfHistoryShowWhetherTheyHoldText) {
     dbZeichn reg;
     DrawingNotes notes(reg);

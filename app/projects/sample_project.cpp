@@ -150,7 +150,12 @@ Status registerDrawings(const NewProject& project, qint64 number) {
     dbZeichn drawingRegister;
     DrawingNotes notes(drawingRegister);
     const QString drawingsDirectory = directory(project, "Z_PFAD");
-    Status result = notes.registerFiles(double(number), MyDir(drawingsDirectory + QStringLiteral("*.DWG")));
+    const platform::Result<QStringList> registered =
+        notes.registerFiles(double(number), MyDir(drawingsDirectory + QStringLiteral("*.DWG")));
+    Status result = registered.status();
+    if (result && !registered->isEmpty())
+        result = Status::failure(QStringLiteral("Das Zeichnungsverzeichnis kann nicht geändert werden: %1")
+                                     .arg(registered->join(QStringLiteral("; "))));
     for (const Drawing& d : drawings()) {
         if (!result) break;
         const DrawingNotes::History history = notes.history(double(number), QString::fromUtf8(d.name));

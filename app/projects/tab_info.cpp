@@ -4,6 +4,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/projects/project_name_check.h"
 #include "lib/my_server_data_source.h"
+#include "lib/save_conflict_question.h"
 #include "lib/sle_standard.h"
 #include "lib/wdlg_auswahl.h"
 #include "platform/fs/current_dir.h"
@@ -207,13 +208,8 @@ bool TAB_INFO::refused(MyServer* server) {
 bool TAB_INFO::saveUnderLock(const QStringList& fields) {
     MyServer* server = record();
     if (!server) return false;
-    if (!server->RLock()) {
-        platform::gui::WarningBox(this, kCaption,
-                                  QStringLiteral("Das Projekt wird gerade an einem anderen Arbeitsplatz bearbeitet.\n"
-                                                 "Die Änderungen wurden nicht gespeichert; bitte versuchen Sie es "
-                                                 "später noch einmal."));
-        return false;
-    }
+    // Put before the lock reads the record again: the buffer then knows what the page showed,
+    // and the save sees what another workstation stored since.
     for (const QString& field : fields) {
         bool put = true;
         if (field == QLatin1String("INFO"))
@@ -222,12 +218,31 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
             put = table_->FieldPutByName(field, oDCP_NAME->text());
         if (!put) return refused(server);
     }
-    if (!server->SaveRecord()) {
-        server->Unlock();
-        platform::gui::WarningBox(
-            this, kCaption, QStringLiteral("Die Änderungen konnten nicht gespeichert werden:\n") + server->ErrorText());
+    if (!server->RLock()) {
+        server->SuspendNotification();  // the edits stay in the page for another try
+        server->Refresh();
+        server->ResetNotification();
+        platform::gui::WarningBox(this, kCaption,
+                                  QStringLiteral("Das Projekt wird gerade an einem anderen Arbeitsplatz bearbeitet.\n"
+                                                 "Die Änderungen wurden nicht gespeichert; bitte versuchen Sie es "
+                                                 "später noch einmal."));
         return false;
     }
+    const QPointer<TAB_INFO> self(this);
+    const SaveAsked saved = saveAsking(this, kCaption, *server, [server] { return server->SaveRecord(); });
+    if (!self) return false;
+    if (!saved.saved) {
+        const QString why = server->ErrorText();
+        server->SuspendNotification();  // nothing of it is kept in the buffer; the page keeps the edits
+        server->Refresh();
+        server->ResetNotification();
+        server->Unlock();
+        if (!saved.cancelled)
+            platform::gui::WarningBox(this, kCaption,
+                                      QStringLiteral("Die Änderungen konnten nicht gespeichert werden:\n") + why);
+        return false;
+    }
+    if (saved.keptStored) server->Notify(platform::mvserver::NOTIFYCOMPLETION);  // the other's text shows
     return true;
 }
 

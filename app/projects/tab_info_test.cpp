@@ -6,8 +6,10 @@
 #include "lib/wdlg_auswahl.h"
 #include "platform/gui/tab_control.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -88,6 +90,83 @@ TEST_F(InfoPageTest, ALockHeldElsewhereIsReportedAndNothingIsSaved) {
     other.Unlock();
     page->PB_CHANGEINFO();
     EXPECT_EQ(stored("INFO"), QStringLiteral("Gesperrt geschrieben"));
+}
+
+// The other workstation of the cases below: a process of its own that saves a description of
+// Plan Nord into the register named, as its info page would.
+TEST(InfoPageOtherWorkstation, SavesItsDescription) {
+    const QByteArray table = qgetenv("KV_INFO_OTHER_TABLE");
+    if (table.isEmpty()) GTEST_SKIP() << "only run as the other workstation's process";
+    MyServer t(QString::fromLocal8Bit(table));
+    const bool saved =
+        t.Used() &&
+        t.Locate([](MyServer& s) { return s.FieldGetTrim("P_NAME").trimmed().toUpper() == QStringLiteral("PLAN NORD"); }) &&
+        t.FieldPut("INFO", platform::xbase::Value(QString::fromLocal8Bit(qgetenv("KV_INFO_OTHER_TEXT")))) &&
+        t.SaveRecord();
+    if (!saved) fprintf(stderr, "%s\n", qPrintable(t.ErrorText()));
+    fflush(stderr);
+    std::_Exit(saved ? 0 : 3);
+}
+
+// Another workstation saved the description after this page showed it: the save asks, naming
+// the field and showing both texts, and writes ours only on "Ja".
+TEST_F(InfoPageTest, ADescriptionSavedElsewhereSinceThePageReadItIsNotOverwrittenUnasked) {
+    struct Case {
+        int answer;
+        const char* storedAfter;
+        bool buttonStays;
+    } cases[] = {
+        {platform::gui::IDYES, "Beschreibung von A", false},
+        {platform::gui::IDNO, "Beschreibung von B", false},
+        {platform::gui::IDCANCEL, "Beschreibung von B", true},
+    };
+    const QString registerFile = [] {
+        PM_DB t;
+        return t.FullPath();
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        // The page shows the record as it is now; the other workstation saves after that.
+        window->ProjectServer().SuspendNotification();
+        {
+            PM_DB reset;
+            ASSERT_TRUE(findProject(reset, QStringLiteral("PLAN NORD")));
+            ASSERT_TRUE(reset.FieldPut("INFO", QStringLiteral("Beschreibung von Plan Nord")) && reset.SaveRecord());
+        }
+        window->ProjectServer().ResetNotification();
+        window->ProjectServer().Notify(platform::mvserver::NOTIFYFILECHANGE);
+        ASSERT_EQ(info()->toPlainText(), QStringLiteral("Beschreibung von Plan Nord"));
+        info()->setPlainText(QStringLiteral("Beschreibung von A"));
+
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KV_INFO_OTHER_TABLE", registerFile);
+        env.insert("KV_INFO_OTHER_TEXT", "Beschreibung von B");
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=InfoPageOtherWorkstation.SavesItsDescription")});
+        ASSERT_TRUE(other.waitForFinished(120000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+        ASSERT_EQ(stored("INFO"), QStringLiteral("Beschreibung von B"));
+
+        script.clearRequests();
+        script.pushButton(c.answer);
+        page->PB_CHANGEINFO();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projektänderungen"));
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("INFO"))) << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Beschreibung von B"))) << qPrintable(boxes[0].text);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Beschreibung von A"))) << qPrintable(boxes[0].text);
+        EXPECT_EQ(stored("INFO"), QString::fromUtf8(c.storedAfter));
+        EXPECT_EQ(page->InfoSaveEnabled(), c.buttonStays);
+        // The page shows what is stored now, or keeps the edit for another try.
+        EXPECT_EQ(info()->toPlainText(), c.buttonStays ? "Beschreibung von A" : QString::fromUtf8(c.storedAfter));
+        PM_DB free;  // the record is not left locked
+        ASSERT_TRUE(findProject(free, QStringLiteral("PLAN NORD")));
+        EXPECT_TRUE(free.RLock());
+        free.Unlock();
+    }
 }
 
 // "S&peichern" asks first: No restores the stored values; Yes saves and asks whether to close

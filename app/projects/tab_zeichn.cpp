@@ -315,6 +315,7 @@ void TAB_ZEICHN::saveEditedNote() {
 
 void TAB_ZEICHN::REFRESHDWGINFO() {
     const QList<MyDirEntry> files = MyDir(zPfad_ + QStringLiteral("*.DWG"));
+    QStringList untold;
     if (!files.isEmpty()) {
         MyServer& project = window_.ProjectServer();
         MyServer& reg = *OwnRegister();
@@ -322,7 +323,13 @@ void TAB_ZEICHN::REFRESHDWGINFO() {
         reg.SuspendNotification();
         project.TurboEin();
         reg.TurboEin();
-        if (platform::Status s = notes_.registerFiles(projectNumber(), files); !s) LOGGING(s.message());
+        const platform::Result<QStringList> registered = notes_.registerFiles(projectNumber(), files);
+        if (!registered) {
+            LOGGING(registered.message());
+        } else {
+            for (const QString& file : *registered)
+                if (!toldSkipped_.contains(file)) untold << file;
+        }
         reg.GoTop();
         REFRESHLVDATUM();
         project.ResetNotification();
@@ -333,6 +340,16 @@ void TAB_ZEICHN::REFRESHDWGINFO() {
         else chooseNote(std::nullopt);
     } else {
         chooseNote(std::nullopt);
+    }
+    if (!untold.isEmpty()) {
+        // Told once a page: the page comes back to these files whenever it is shown.
+        toldSkipped_ << untold;
+        const QPointer<TAB_ZEICHN> self(this);
+        platform::gui::WarningBox(this, QStringLiteral("Zeichnungsinformation"),
+                                  QStringLiteral("Diese Zeichnungen kann ich nicht in das Zeichnungsverzeichnis "
+                                                 "aufnehmen:\n") +
+                                      untold.join(u'\n'));
+        if (!self) return;
     }
     oDCLV_DATEIEN->setFocus();
 }

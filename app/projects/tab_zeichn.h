@@ -96,6 +96,7 @@ private:
     std::optional<std::uint32_t> generalNote_;
     std::optional<std::uint32_t> noteRecord_;  // the note the edit shows
     QString noteReadBefore_;
+    QStringList toldSkipped_;  // the drawings the register refused, as the user was told of them
 };
 
 // "&Bilanz" opens the balance window of the selected drawing (WDTAFLBIL of the balances, owned

@@ -289,6 +289,36 @@ TEST_F(ListPages, TheNoteBoxShowsOnlyThisProjectsNotesAndTakesTypingOnlyIntoOne)
     EXPECT_EQ(*notes.note(*other.generalNote), "Notiz des Musterprojekts");
 }
 
+TEST_F(ListPages, ADrawingTheRegisterCannotNameIsToldOnceAndLeavesNoBlankRecord) {
+    const QString refused = QString::fromUtf16(u"Plan_Łódź.DWG");
+    drawing(QStringLiteral("Bestand.dwg"));
+    drawing(refused);
+    drawing(QStringLiteral("Zukunft.dwg"));
+    TAB_ZEICHN* page = nullptr;
+    {
+        ModalScript script;
+        page = drawingsPage();
+        ASSERT_NE(page, nullptr);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Zeichnungsinformation"));
+        EXPECT_TRUE(boxes[0].text.contains(refused)) << qPrintable(boxes[0].text);
+        EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("Zukunft.dwg"))) << qPrintable(boxes[0].text);
+    }
+    for (int shown = 2; shown <= 3; ++shown) {  // the page shown again
+        ModalScript script;
+        page->REFRESHDWGINFO();
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty()) << shown;
+    }
+    dbZeichn reg;
+    std::uint32_t rows = 0;
+    for (bool ok = reg.GoTop(); ok && !reg.EoF(); ok = reg.Skip(1)) {
+        ++rows;
+        EXPECT_FALSE(reg.FieldGetTrim("Z_NAME").isEmpty()) << "a blank record";
+    }
+    EXPECT_EQ(rows, 4u) << "the two drawings beside the refused one, each with two records";
+}
+
 TEST_F(ListPages, DeletingAsksAndKeepsTheRegisterImportingAsksBeforeReplacing) {
     drawing("Plan.dwg");
     TAB_ZEICHN* page = drawingsPage();

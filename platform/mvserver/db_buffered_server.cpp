@@ -5,6 +5,7 @@
 #include "platform/xbase/field_fit.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
 #include <vector>
@@ -20,6 +21,15 @@ struct dbBufferedServer::State {
     std::unique_ptr<Table> table;
     mutable Status status;
     std::vector<std::optional<Value>> edits;  // per field, 0-based
+    // Per edited field: the stored value as this object had read it when the field was first
+    // edited, so that a write can tell a change another work area made since.
+    std::vector<std::optional<Value>> readBefore;
+    std::vector<FieldConflict> conflicts;  // of the last write that stopped for them
+    bool refusedPut = false;               // a put into this buffer was refused
+    // The values read from the current record since it was positioned (a memo is read from its
+    // file each time, so only this remembers what a form was shown).
+    std::vector<std::optional<Value>> seen;
+    std::uint32_t seenRecno = 0;
     bool pendingAppend = false;
     std::uint32_t recnoBeforeAppend = 0;
     bool eofBeforeAppend = false;
@@ -30,8 +40,17 @@ struct dbBufferedServer::State {
         return std::any_of(edits.begin(), edits.end(), [](const std::optional<Value>& v) { return v.has_value(); });
     }
     void dropBuffer() {
-        edits.assign(table ? static_cast<size_t>(table->fieldCount()) : 0, std::nullopt);
+        const size_t fields = table ? static_cast<size_t>(table->fieldCount()) : 0;
+        edits.assign(fields, std::nullopt);
+        readBefore.assign(fields, std::nullopt);
+        conflicts.clear();
+        refusedPut = false;
         pendingAppend = false;
+        forgetSeen();
+    }
+    void forgetSeen() {
+        seen.assign(table ? static_cast<size_t>(table->fieldCount()) : 0, std::nullopt);
+        seenRecno = 0;
     }
 };
 
@@ -51,6 +70,17 @@ bool typeFits(char fieldType, const Value& value) {
 
 platform::xbase::FieldInfo fieldInfoOf(const platform::xbase::FieldDef& f) {
     return {f.name, QChar::fromLatin1(f.type), f.length, f.decimals};
+}
+
+// Whether two values of a field store the same: a text's trailing blanks are the field's padding.
+bool sameStored(const Value& a, const Value& b) {
+    if (a.isText() && b.isText()) {
+        QString x = a.textValue(), y = b.textValue();
+        while (x.endsWith(QLatin1Char(' '))) x.chop(1);
+        while (y.endsWith(QLatin1Char(' '))) y.chop(1);
+        return x == y;
+    }
+    return a == b;
 }
 
 }  // namespace
@@ -103,11 +133,21 @@ QString dbBufferedServer::FullPath() const {
 
 // --- The buffer ----------------------------------------------------------------------------
 
-Status dbBufferedServer::writeBuffer() {
+Status dbBufferedServer::writeBuffer(bool save) {
     Table* t = table();
     if (!t) return Status::failure(QString::fromUtf8(kNotOpen));
     State& s = *d_;
-    if (!s.pendingAppend && !s.anyEdit()) return Status();
+    if (!s.pendingAppend && !s.anyEdit()) {
+        s.refusedPut = false;  // nothing of it is held
+        return Status();
+    }
+    // After a refused put the buffer is not what its caller meant to store: only the caller's
+    // own save writes it, once it has looked; anything else drops it, a pending append included.
+    if (s.refusedPut && !save) {
+        s.dropBuffer();
+        return Status();
+    }
+    s.conflicts.clear();
     std::uint32_t autoLocked = 0;
     Status st;
     if (s.pendingAppend) {
@@ -124,6 +164,36 @@ Status dbBufferedServer::writeBuffer() {
                 return Status::failure(
                     QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.").arg(rec));
             autoLocked = rec;
+        } else if (!t->recordLocked(rec)) {
+            // Under the file lock alone the record was last read whenever the pointer came here.
+            st = t->goTo(rec);
+            if (!st.ok()) return st;
+        }
+        // The record is read afresh under the lock: a field another work area changed since this
+        // object read it is not overwritten unasked. Where only one side changed a field, that
+        // side's value stands.
+        for (size_t i = 0; i < s.edits.size(); ++i) {
+            if (!s.edits[i] || !s.readBefore[i]) continue;
+            platform::Result<Value> stored = t->fieldGet(static_cast<int>(i) + 1);
+            if (!stored.ok()) { st = stored.status(); break; }
+            if (sameStored(*stored, *s.readBefore[i]) || sameStored(*stored, *s.edits[i])) continue;
+            if (sameStored(*s.edits[i], *s.readBefore[i])) {
+                s.edits[i].reset();  // unchanged here: the other's value stays
+                s.readBefore[i].reset();
+                continue;
+            }
+            s.conflicts.push_back({t->fieldName(static_cast<int>(i) + 1), *stored, *s.edits[i]});
+        }
+        if (st.ok() && !s.conflicts.empty()) {
+            QStringList named;
+            for (const FieldConflict& c : s.conflicts) named << c.field;
+            st = Status::failure(
+                QStringLiteral("Der Datensatz %1 wurde inzwischen an einem anderen Arbeitsplatz geändert (%2).")
+                    .arg(QString::number(rec), named.join(QStringLiteral(", "))));
+        }
+        if (!st.ok()) {
+            if (autoLocked) (void)t->unlock(autoLocked);  // nothing was put: the record stays as stored
+            return st;
         }
     }
     for (size_t i = 0; i < s.edits.size() && st.ok(); ++i)
@@ -161,12 +231,30 @@ Value dbBufferedServer::FieldGet(const FieldRef& field) const {
         return platform::xbase::blankFieldValue(fieldInfoOf(t->structure()[static_cast<size_t>(pos - 1)]));
     platform::Result<Value> v = t->fieldGet(pos);
     if (!v.ok()) { fail(v.status()); return {}; }
+    if (!t->eof()) {
+        if (d_->seenRecno != t->recNo()) {
+            d_->forgetSeen();
+            d_->seenRecno = t->recNo();
+        }
+        if (!d_->seen[static_cast<size_t>(pos - 1)]) d_->seen[static_cast<size_t>(pos - 1)] = *v;
+    }
     return *v;
 }
 
 bool dbBufferedServer::FieldPut(const FieldRef& field, const Value& value) {
+    // Each put answers for itself: a client reads whether this one failed, not an earlier one.
+    clearError();
     Table* t = table();
     if (!t) return fail(QString::fromUtf8(kNotOpen));
+    if (!putValue(field, value)) {
+        if (!t->readOnly()) d_->refusedPut = true;
+        return false;
+    }
+    return true;
+}
+
+bool dbBufferedServer::putValue(const FieldRef& field, const Value& value) {
+    Table* t = table();
     if (t->readOnly()) return fail(QStringLiteral("Die Tabelle \"%1\" ist schreibgeschützt geöffnet.").arg(FullPath()));
     const int pos = field.position > 0 ? field.position : t->fieldPos(field.name.trimmed());
     if (pos < 1 || pos > t->fieldCount())
@@ -179,17 +267,49 @@ bool dbBufferedServer::FieldPut(const FieldRef& field, const Value& value) {
                         .arg(value.typeLetter(), def.name, QString(QLatin1Char(def.type))));
     // Refused here, before anything is stored: a buffer only ever holds values the write takes whole.
     if (Status fits = platform::xbase::valueFits(def, value); !fits.ok()) return fail(fits);
-    d_->edits[static_cast<size_t>(pos - 1)] = value;
+    const size_t at = static_cast<size_t>(pos - 1);
+    if (!d_->pendingAppend && !d_->readBefore[at]) {
+        if (d_->seenRecno == t->recNo() && d_->seen[at]) {
+            d_->readBefore[at] = *d_->seen[at];
+        } else {
+            platform::Result<Value> stored = t->fieldGet(pos);
+            if (!stored.ok()) return fail(stored.status());
+            d_->readBefore[at] = *stored;
+        }
+    }
+    d_->edits[at] = value;
     Notify(mvs::NOTIFYFIELDCHANGE);
     return true;
 }
 
 bool dbBufferedServer::Changed() const { return d_->pendingAppend || d_->anyEdit(); }
 
+bool dbBufferedServer::PutRefused() const { return d_->refusedPut; }
+
+std::vector<FieldConflict> dbBufferedServer::Conflicts() const { return d_->conflicts; }
+
+bool dbBufferedServer::ResolveConflict(const QString& field, bool keepOwn) {
+    Table* t = table();
+    if (!t) return fail(QString::fromUtf8(kNotOpen));
+    auto c = std::find_if(d_->conflicts.begin(), d_->conflicts.end(),
+                          [&](const FieldConflict& f) { return f.field.compare(field.trimmed(), Qt::CaseInsensitive) == 0; });
+    if (c == d_->conflicts.end())
+        return fail(QStringLiteral("Das Feld %1 wurde nicht an einem anderen Arbeitsplatz geändert.").arg(field));
+    const size_t at = static_cast<size_t>(t->fieldPos(c->field) - 1);
+    if (keepOwn) {
+        d_->readBefore[at] = c->stored;  // asked and answered: the next save writes over this value
+    } else {
+        d_->edits[at].reset();
+        d_->readBefore[at].reset();
+    }
+    d_->conflicts.erase(c);
+    return true;
+}
+
 bool dbBufferedServer::SaveRecord() {
     Table* t = table();
     if (!t) return fail(QString::fromUtf8(kNotOpen));
-    Status st = writeBuffer();
+    Status st = writeBuffer(true);
     if (st.ok()) st = t->commit();
     if (st.ok() && !t->eof() && t->recordLocked(t->recNo())) st = t->unlock(t->recNo());
     return st.ok() || fail(st);
@@ -228,6 +348,7 @@ bool dbBufferedServer::GoTop() {
     Status st = writeBuffer();
     if (st.ok()) st = table()->goTop();
     if (!st.ok()) return fail(st);
+    d_->forgetSeen();
     Notify(mvs::NOTIFYGOTOP);
     return true;
 }
@@ -236,6 +357,7 @@ bool dbBufferedServer::GoBottom() {
     Status st = writeBuffer();
     if (st.ok()) st = table()->goBottom();
     if (!st.ok()) return fail(st);
+    d_->forgetSeen();
     Notify(mvs::NOTIFYGOBOTTOM);
     return true;
 }
@@ -244,6 +366,7 @@ bool dbBufferedServer::GoTo(std::uint32_t recno) {
     Status st = writeBuffer();
     if (st.ok()) st = table()->goTo(recno);
     if (!st.ok()) return fail(st);
+    d_->forgetSeen();
     Notify(mvs::NOTIFYRECORDCHANGE);
     return true;
 }
@@ -252,6 +375,7 @@ bool dbBufferedServer::Skip(std::int64_t count) {
     Status st = writeBuffer();
     if (st.ok()) st = table()->skip(count);
     if (!st.ok()) return fail(st);
+    d_->forgetSeen();
     Notify(mvs::NOTIFYRECORDCHANGE);
     return true;
 }
@@ -317,6 +441,7 @@ bool dbBufferedServer::Seek(const Value& key, bool soft) {
     Status st = writeBuffer();
     if (!st.ok()) return fail(st);
     platform::Result<bool> found = table()->seek(key, soft);
+    d_->forgetSeen();
     if (!found.ok()) return fail(found.status());
     Notify(mvs::NOTIFYRECORDCHANGE);
     return *found;
@@ -397,7 +522,7 @@ bool dbBufferedServer::Recall() {
 }
 
 bool dbBufferedServer::Commit() {
-    Status st = writeBuffer();
+    Status st = writeBuffer(true);
     if (st.ok()) st = table()->commit();
     return st.ok() || fail(st);
 }
@@ -430,6 +555,7 @@ bool dbBufferedServer::RLock(std::uint32_t recno) {
     if (!*got)
         return fail(QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.")
                         .arg(recno ? recno : t->recNo()));
+    d_->forgetSeen();  // what is read from now on was read under the lock
     return true;
 }
 
@@ -444,7 +570,8 @@ bool dbBufferedServer::FLock() {
 }
 
 bool dbBufferedServer::Unlock(std::uint32_t recno) {
-    Status st = writeBuffer();
+    // A buffer that waits for the user's answer about another's change is kept, not written.
+    Status st = d_->conflicts.empty() ? writeBuffer() : Status();
     if (st.ok()) st = recno == 0 ? table()->unlockAll() : table()->unlock(recno);
     return st.ok() || fail(st);
 }

@@ -12,14 +12,25 @@
 // SaveRecord() also releases the record lock the caller took; Commit() keeps the caller's locks.
 // Refresh() drops the buffer (a pending appended record included) and reads the record again.
 //
+// A buffer that holds a refused put is written only by SaveRecord() or Commit(), the caller's
+// own save after it has looked at the refusal: a move, an unlock or a close drops it (a pending
+// append included) instead of writing it.
+//
+// Other work areas. Each edited field remembers the value this object had read before the
+// edit. Under the lock a write compares it with the record as stored now: a field changed only
+// there keeps that value, a field changed only here is written, and a field changed on both
+// sides to different values stops the write (nothing is written, the buffer stays) until the
+// caller has resolved it (Conflicts(), ResolveConflict()).
+//
 // Notification. Observers hear every move and change as a NotifyCode; between
 // SuspendNotification() and ResetNotification() (they nest) they hear nothing. Notify(10)
 // re-reads the current record (another process or table object changed it; unsaved edits of
 // this object are dropped) and then tells the observers.
 //
 // Errors. Operations answer a logical (or the value the table answers); a failure keeps its
-// German text in ErrorText() until the next failure. A table that could not be opened gives an
-// object with Used() false whose ErrorText() tells why; every operation on it fails quietly.
+// German text in ErrorText() until the next failure, and each FieldPut() starts with a clear
+// one. A table that could not be opened gives an object with Used() false whose ErrorText()
+// tells why; every operation on it fails quietly.
 #pragma once
 
 #include "platform/base/result.h"
@@ -34,6 +45,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A field by 1-based position or by name (case-insensitive).
 struct FieldRef {
@@ -42,6 +54,13 @@ struct FieldRef {
     FieldRef(const char* name) : name(QString::fromUtf8(name)) {}  // NOLINT
     int position = 0;
     QString name;
+};
+
+// A field that another work area changed since this object read it, while it was edited here.
+struct FieldConflict {
+    QString field;
+    platform::xbase::Value stored;  // what is stored now
+    platform::xbase::Value own;     // what this object's buffer holds
 };
 
 class dbBufferedServer {
@@ -72,7 +91,14 @@ public:
     // read-only table and the phantom record. A refused value leaves the buffer as it was.
     bool FieldPut(const FieldRef& field, const platform::xbase::Value& value);
     bool Changed() const;
+    // A put into this buffer was refused since it was last written or dropped.
+    bool PutRefused() const;
     bool SaveRecord();
+    // The fields that stopped the last write: changed here and, differently, at another work
+    // area since this object read them. The buffer keeps its edits; the caller asks the user and
+    // resolves each field, keeping its own value (the next save writes it) or the stored one.
+    std::vector<FieldConflict> Conflicts() const;
+    bool ResolveConflict(const QString& field, bool keepOwn);
     bool Refresh();
     // Puts the blank value into every field of the buffer.
     bool EmptyRecord();
@@ -142,10 +168,12 @@ protected:
     bool fail(const platform::Status& status) const;
     bool fail(const QString& message) const;
     void clearError() const;
-    // Writes a pending buffer (see above); every operation that moves calls it first.
-    platform::Status writeBuffer();
+    // Writes a pending buffer (see above); every operation that moves calls it first. `save`:
+    // the caller's own save, the only write of a buffer that holds a refused put.
+    platform::Status writeBuffer(bool save = false);
 
 private:
+    bool putValue(const FieldRef& field, const platform::xbase::Value& value);
     struct State;
     std::unique_ptr<State> d_;
 };

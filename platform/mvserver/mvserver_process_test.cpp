@@ -73,6 +73,53 @@ TEST(MvServerChild, Run) {
     std::_Exit(rc);  // no test report: the parent reads only what we printed
 }
 
+// The other workstation of the edit below: saves its own text into record 1.
+TEST(MvServerChild, SaveText) {
+    const QByteArray dir = qgetenv("KV_MVSERVER_EDIT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "only run as a child process";
+    MyServer table(QString::fromLocal8Bit(dir) + QStringLiteral("/NOTIZEN"));
+    int rc = 0;
+    if (!table.Used() || !table.SetOrder(0) || !table.GoTo(1)) rc = fail("open", table);
+    else if (!table.FieldPut("TEXT", Value("Von B")) || !table.SaveRecord()) rc = fail("save", table);
+    fflush(stderr);
+    std::_Exit(rc);
+}
+
+TEST(MvServerProcessTest, ASaveDoesNotOverwriteWhatAnotherProcessSavedSinceItRead) {
+    const QString file = testing_env::scratchDir() + QStringLiteral("/NOTIZEN.DBF");
+    ASSERT_TRUE(Table::create(file, {{"WER", 'N', 2, 0}, {"TEXT", 'C', 20, 0}}).ok());
+    {
+        MyServer seed(file);
+        ASSERT_TRUE(seed.Append() && seed.FieldPut("TEXT", Value("Alt")) && seed.SaveRecord());
+    }
+    MyServer a(file);
+    ASSERT_TRUE(a.SetOrder(0) && a.GoTo(1));
+    ASSERT_EQ(a.FieldGetTrim("TEXT"), QStringLiteral("Alt"));  // what A's form shows
+    ASSERT_TRUE(a.FieldPut("TEXT", Value("Von A")));
+    ASSERT_TRUE(a.FieldPut("WER", Value(1)));
+
+    QProcess b;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_MVSERVER_EDIT_DIR", testing_env::scratchDir());
+    b.setProcessEnvironment(env);
+    b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MvServerChild.SaveText")});
+    ASSERT_TRUE(b.waitForFinished(120000));
+    ASSERT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+
+    EXPECT_FALSE(a.SaveRecord());
+    const std::vector<FieldConflict> conflicts = a.Conflicts();
+    ASSERT_EQ(conflicts.size(), 1u) << a.ErrorText().toStdString();
+    EXPECT_EQ(conflicts[0].field, QStringLiteral("TEXT"));
+    EXPECT_EQ(conflicts[0].stored.textValue().trimmed(), QStringLiteral("Von B"));
+    EXPECT_EQ(conflicts[0].own.textValue(), QStringLiteral("Von A"));
+    ASSERT_TRUE(a.ResolveConflict("TEXT", false));
+    ASSERT_TRUE(a.SaveRecord()) << a.ErrorText().toStdString();
+    MyServer check(file);
+    ASSERT_TRUE(check.SetOrder(0) && check.GoTo(1));
+    EXPECT_EQ(check.FieldGetTrim("TEXT"), QStringLiteral("Von B"));
+    EXPECT_EQ(check.FieldGet("WER").numberValue(), 1) << "the field only A changed is written";
+}
+
 TEST(MvServerProcessTest, FourProcessesLoseNothing) {
     ASSERT_TRUE(
         Table::create(dataPath(), {{"ID", 'C', 10, 0}, {"WER", 'N', 2, 0}, {"ZAHL", 'N', 10, 0}, {"TEXT", 'M', 10, 0}})

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <QFile>
 
@@ -227,6 +228,125 @@ TEST_F(MyServerTest, SaveFailsWhileAnotherHolderHasTheLockAndKeepsTheEdit) {
     ASSERT_TRUE(check.SetOrder(0) && check.GoTo(3));
     EXPECT_EQ(check.FieldGetTrim("NAME"), QStringLiteral("Wartet"));
     EXPECT_EQ(check.FieldGet("ZAHL").numberValue(), 9.5);
+}
+
+TEST_F(MyServerTest, ABufferHoldingARefusedPutIsWrittenOnlyByTheCallersSave) {
+    const QString outsideCodePage = QString::fromUtf16(u"Plan_Łódź");
+    struct Case {
+        const char* step;
+        std::function<bool(MyServer&)> run;
+    } cases[] = {
+        {"Unlock", [](MyServer& s) { return s.Unlock(); }},
+        {"Seek", [](MyServer& s) { return s.Seek(Value("C300")); }},
+        {"Skip", [](MyServer& s) { return s.Skip(-1); }},
+        {"GoTo", [](MyServer& s) { return s.GoTo(1); }},
+        {"GoTop", [](MyServer& s) { return s.GoTop(); }},
+        {"Append", [](MyServer& s) { return s.Append() && s.Refresh(); }},
+        {"Close", [](MyServer& s) { return s.Close(); }},
+    };
+    for (const Case& c : cases) {
+        // A pending append whose second value was refused leaves no row behind.
+        {
+            MyServer s(path);
+            ASSERT_TRUE(s.Append());
+            ASSERT_TRUE(s.FieldPut("ID", Value("D400")));
+            ASSERT_FALSE(s.FieldPut("NAME", Value(outsideCodePage)));
+            EXPECT_TRUE(s.PutRefused());
+            EXPECT_TRUE(c.run(s)) << c.step << ": " << s.ErrorText().toStdString();
+        }
+        MyServer check(path);
+        EXPECT_EQ(check.RecCount(), 4u) << c.step << ": the pending append was written";
+        EXPECT_FALSE(check.SeekExact(Value("D400"))) << c.step;
+        // An edit of a stored record beside a refused put stays out of the record too.
+        {
+            MyServer s(path);
+            ASSERT_TRUE(s.GoTo(2));
+            ASSERT_TRUE(s.FieldPut("NAME", Value("Halbe Änderung")));
+            ASSERT_FALSE(s.FieldPut("ZAHL", Value::number(1e9, 2)));
+            EXPECT_TRUE(c.run(s)) << c.step << ": " << s.ErrorText().toStdString();
+            if (s.Used()) EXPECT_FALSE(s.Changed()) << c.step << ": the buffer was kept for another record";
+        }
+        EXPECT_EQ(storedName(path, 2), QStringLiteral("Meier")) << c.step;
+    }
+    // The caller's own save, once it has looked, writes what was accepted.
+    MyServer s(path);
+    ASSERT_TRUE(s.Append());
+    ASSERT_TRUE(s.FieldPut("ID", Value("D400")));
+    ASSERT_FALSE(s.FieldPut("NAME", Value(outsideCodePage)));
+    ASSERT_TRUE(s.SaveRecord()) << s.ErrorText().toStdString();
+    EXPECT_FALSE(s.PutRefused());
+    EXPECT_EQ(s.RecCount(), 5u);
+    // Once written, the next buffer moves as any other.
+    ASSERT_TRUE(s.FieldPut("NAME", Value("Neu")));
+    ASSERT_TRUE(s.GoTop());
+    EXPECT_EQ(storedName(path, 5), QStringLiteral("Neu"));
+}
+
+TEST_F(MyServerTest, EachPutStartsWithAClearError) {
+    MyServer s(path);
+    ASSERT_FALSE(s.FieldPut("NAME", Value(QString::fromUtf16(u"Łódź"))));
+    EXPECT_TRUE(s.ErrorText().contains(QStringLiteral("Ł"))) << s.ErrorText().toStdString();
+    ASSERT_TRUE(s.FieldPut("NAME", Value("Lodz")));
+    EXPECT_TRUE(s.ErrorText().isEmpty()) << s.ErrorText().toStdString();
+    EXPECT_TRUE(s.LastStatus().ok());
+    ASSERT_FALSE(s.FieldPut("FEHLT", Value("x")));
+    EXPECT_TRUE(s.ErrorText().contains(QStringLiteral("FEHLT"))) << s.ErrorText().toStdString();
+}
+
+// Two table objects on one record stand for two workstations.
+TEST_F(MyServerTest, AFieldChangedAtAnotherWorkAreaIsNotOverwrittenUnasked) {
+    enum class Answer { KeepOwn, KeepStored };
+    for (Answer answer : {Answer::KeepOwn, Answer::KeepStored}) {
+        ASSERT_TRUE([&] {
+            MyServer reset(path);
+            return reset.SetOrder(0) && reset.GoTo(3) && reset.FieldPut("NAME", Value("Schulze")) &&
+                   reset.FieldPut("ZAHL", Value::number(-3.25, 2)) && reset.FieldPut("NOTIZ", Value("Notiz zu B200")) &&
+                   reset.SaveRecord();
+        }());
+        MyServer a(path);
+        MyServer b(path);
+        ASSERT_TRUE(a.SetOrder(0) && b.SetOrder(0));
+        ASSERT_TRUE(a.GoTo(3) && b.GoTo(3));  // both read the record
+        ASSERT_TRUE(b.FieldPut("NAME", Value("Von B")));
+        ASSERT_TRUE(b.FieldPut("ZAHL", Value::number(7, 2)));
+        ASSERT_TRUE(b.SaveRecord());
+        ASSERT_TRUE(a.FieldPut("NAME", Value("Von A")));
+        ASSERT_TRUE(a.FieldPut("NOTIZ", Value("Notiz von A")));
+        ASSERT_TRUE(a.FieldPut("ZAHL", Value::number(-3.25, 2)));  // put as read: not a change of A's
+        EXPECT_FALSE(a.SaveRecord());
+        EXPECT_TRUE(a.ErrorText().contains(QStringLiteral("NAME"))) << a.ErrorText().toStdString();
+        EXPECT_TRUE(a.Changed()) << "the edits stay for the question";
+        EXPECT_FALSE(a.Skip(1)) << "a move must not write over the other's value either";
+        const std::vector<FieldConflict> conflicts = a.Conflicts();
+        ASSERT_EQ(conflicts.size(), 1u);
+        EXPECT_EQ(conflicts[0].field, QStringLiteral("NAME"));
+        EXPECT_EQ(conflicts[0].stored.textValue().trimmed(), QStringLiteral("Von B"));
+        EXPECT_EQ(conflicts[0].own.textValue(), QStringLiteral("Von A"));
+        EXPECT_EQ(storedName(path, 3), QStringLiteral("Von B")) << "nothing was written";
+        ASSERT_TRUE(a.ResolveConflict("name", answer == Answer::KeepOwn));
+        ASSERT_TRUE(a.SaveRecord()) << a.ErrorText().toStdString();
+        MyServer check(path);
+        ASSERT_TRUE(check.SetOrder(0) && check.GoTo(3));
+        EXPECT_EQ(check.FieldGetTrim("NAME"), answer == Answer::KeepOwn ? "Von A" : "Von B");
+        EXPECT_EQ(check.FieldGet("ZAHL").numberValue(), 7) << "changed only at B";
+        EXPECT_EQ(check.FieldGetTrim("NOTIZ"), QStringLiteral("Notiz von A")) << "changed only at A";
+    }
+}
+
+TEST_F(MyServerTest, AChangeReadUnderTheRecordLockIsNoConflict) {
+    MyServer a(path);
+    MyServer b(path);
+    ASSERT_TRUE(a.SetOrder(0) && b.SetOrder(0));
+    ASSERT_TRUE(a.GoTo(1) && b.GoTo(1));
+    ASSERT_TRUE(b.FieldPut("ZAHL", Value::number(10, 2)) && b.SaveRecord());
+    // Read, change and write under the lock: what the lock read is what A changes.
+    ASSERT_TRUE(a.RLock());
+    const double total = a.FieldGet("ZAHL").numberValue();
+    ASSERT_TRUE(a.FieldPut("ZAHL", Value::number(total + 1, 2)));
+    ASSERT_TRUE(a.SaveRecord()) << a.ErrorText().toStdString();
+    MyServer check(path);
+    ASSERT_TRUE(check.SetOrder(0) && check.GoTo(1));
+    EXPECT_EQ(check.FieldGet("ZAHL").numberValue(), 11);
 }
 
 TEST_F(MyServerTest, OperationsNotifyObservers) {

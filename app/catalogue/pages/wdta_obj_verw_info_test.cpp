@@ -286,11 +286,17 @@ TEST_F(LegendPage, TheStatuteTextGoesIntoTheRecordItWasTypedForAndNoOther) {
     EXPECT_EQ(onDisk("1003", "LEGSATZUNG"), QStringLiteral("Satz B"));
     EXPECT_EQ(onDisk("1003", "USERMOD"), QStringLiteral(".T."));
     EXPECT_FALSE(window->Table().Changed());
-    // A move from outside (the CAD side's SELECTOBJECT) asks nothing: the typing goes with the
-    // record it was typed for, and the record shown next stays as it is.
+    // A move from outside (the CAD side's SELECTOBJECT) asks as every move does: "Ja" saves the
+    // typing into the record it was typed for, and the record shown next stays as it is.
     focus(memo);
     QTest::keyClicks(memo, QStringLiteral("Satz C"));
-    EXPECT_TRUE(window->SELECTOBJECT(QStringLiteral("1003")).ok());
+    {
+        ModalScript script;
+        script.pushButton(platform::gui::IDYES);
+        EXPECT_TRUE(window->SELECTOBJECT(QStringLiteral("1003")).ok());
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    }
+    EXPECT_EQ(onDisk("1002", "USERMOD"), QStringLiteral(".T."));
     EXPECT_EQ(window->Table().CurrentCode(), QStringLiteral("1003"));
     EXPECT_FALSE(window->Table().Changed());
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("Satz B"));
