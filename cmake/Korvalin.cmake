@@ -104,6 +104,23 @@ function(kv_add_program name)
   endif()
 endfunction()
 
+# kv_test_time_limit(<out_var> <seconds>) — the object that gives the test main its limit. One
+# object serves every test of the same limit (there are a handful of limits): a source of its
+# own for each of a hundred tests cost the build a compiler start each.
+function(kv_test_time_limit out seconds)
+  set(target kv_test_time_limit_${seconds})
+  if(NOT TARGET ${target})
+    set(source ${CMAKE_BINARY_DIR}/test_time_limits/limit_${seconds}.cpp)
+    file(CONFIGURE OUTPUT ${source}
+         CONTENT "namespace testing_env { extern const int kTestTimeLimitSeconds = ${seconds}; }\n")
+    add_library(${target} OBJECT ${source})
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    # It includes nothing: loading the precompiled header would cost more than compiling it.
+    set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+  set(${out} ${target} PARENT_SCOPE)
+endfunction()
+
 # kv_add_test(<name> SOURCES ... [LIBS ...] [GUI] [OWN_PROCESS] [RESOURCE_LOCK lock] [TIMEOUT s])
 # A GoogleTest executable whose cases are registered with CTest one by one. The test main
 # gives every test process its own session bus and temporary registry and configuration
@@ -142,14 +159,10 @@ function(kv_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  kv_test_time_limit(limit_target ${T_TIMEOUT})
   # The test main reports a hanging test some time before CTest's limit ends it. (Not through
   # ENVIRONMENT: gtest_discover_tests flattens PROPERTIES, so a property value holds no list.)
-  set(limit_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_time_limit.cpp)
-  file(CONFIGURE OUTPUT ${limit_source}
-       CONTENT "namespace testing_env { extern const int kTestTimeLimitSeconds = ${T_TIMEOUT}; }\n")
-  target_sources(${name} PRIVATE ${limit_source})
-  # It includes nothing: loading the precompiled header would cost more than compiling it.
-  set_source_files_properties(${limit_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  target_link_libraries(${name} PRIVATE ${limit_target})
   set(props TIMEOUT ${T_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   if(T_OWN_PROCESS)
     list(APPEND props LABELS own_process)

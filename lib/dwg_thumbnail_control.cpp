@@ -18,7 +18,7 @@ using platform::com::Variant;
 
 platform::Result<DwgPreview> readDwgPreviewFile(const QString& windowsPath) {
     const Result<QString> native = platform::fs::nativePath(windowsPath);
-    if (!native) return Result<DwgPreview>::failure(native.message());
+    if (!native) return *native.failure();
     const QString unreadable = QStringLiteral("Die Zeichnung %1 kann nicht gelesen werden.").arg(windowsPath);
     QFile file;
     switch (platform::fs::openRegularFile(file, native.value())) {
@@ -32,7 +32,7 @@ platform::Result<DwgPreview> readDwgPreviewFile(const QString& windowsPath) {
 
 platform::Result<QImage> dwgPreviewImage(const QString& windowsPath) {
     const Result<DwgPreview> preview = readDwgPreviewFile(windowsPath);
-    if (!preview) return Result<QImage>::failure(preview.message());
+    if (!preview) return *preview.failure();
     return decodeDwgPreview(preview.value());
 }
 

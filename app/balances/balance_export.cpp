@@ -232,7 +232,7 @@ Status writeWorkbook(const QString& windowsPath, std::vector<WorkbookSheet> shee
     const lxw_error closed = workbook_close(book);
     if (cancelled || closed != LXW_NO_ERROR) {
         QFile::remove(temporary);
-        if (cancelled) return Status::failure(QStringLiteral("Der Export wurde abgebrochen."));
+        if (cancelled) return Status::failure(platform::ErrorKind::Cancelled, QStringLiteral("Der Export wurde abgebrochen."));
         return Status::failure(QStringLiteral("Die Arbeitsmappe %1 kann nicht geschrieben werden").arg(windowsPath) +
                                platform::systemDetail(QString::fromUtf8(lxw_strerror(closed))) + u'.');
     }
@@ -313,7 +313,7 @@ QString exportBalanceWorkbook(QWidget* owner, const QString& flTablePath, std::v
     if (gone()) return {};
     delete dialog.data();
     if (!st.ok()) {
-        if (st.message() != QLatin1String("Der Export wurde abgebrochen."))
+        if (!st.is(platform::ErrorKind::Cancelled))
             platform::gui::WarningBox(owner, QStringLiteral("Bilanz"), st.message());
         return {};
     }

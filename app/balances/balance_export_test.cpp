@@ -211,6 +211,8 @@ TEST_F(BalanceExport, ACancelledOrRefusedExportLeavesNoFile) {
         });
     EXPECT_FALSE(st.ok());
     EXPECT_EQ(st.message(), QStringLiteral("Der Export wurde abgebrochen."));
+    // The export's window keeps quiet on a cancel by its kind.
+    EXPECT_EQ(st.kind(), platform::ErrorKind::Cancelled);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(QDir(native_).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList{});
     // The save dialog cancelled: nothing written, nothing opened.

@@ -69,7 +69,7 @@ platform::Result<std::unique_ptr<BalancePrint>> BalancePrint::forTablePage(
     const QString file = dir + QStringLiteral("FL_BI.DBF");
     print->table_ = file;
     if (platform::Status st = platform::xbase::Table::create(file, pagePrintStructure()); !st.ok()) {
-        return platform::Status::failure(st.message());
+        return *st.failure();
     }
     {
         MyServer out(file, false);
@@ -166,7 +166,7 @@ platform::Result<std::unique_ptr<BalancePrint>> BalancePrint::forSchema(QWidget*
     const QString file = dir + QStringLiteral("FLPR.DBF");
     print->table_ = file;
     if (platform::Status st = platform::xbase::Table::create(file, {{QStringLiteral("F"), 'C', 250, 0}}); !st.ok()) {
-        return platform::Status::failure(st.message());
+        return *st.failure();
     }
     {
         MyServer out(dir + QStringLiteral("FLPR"), false);

@@ -62,7 +62,7 @@ Status replaceWithNewTable(const QString& base, int decimals) {
             if (readable.ok() || (native.ok() && platform::fs::isHeldOpen(*native))) {
                 // The refusal is what the caller gets; a temporary table left behind is replaced at the next run.
                 (void)removeNative(temporary);
-                return Status::failure(held.message());
+                return *held.failure();
             }
         }
     }

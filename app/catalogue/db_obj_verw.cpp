@@ -28,18 +28,16 @@ QString currentTable() {
 
 }  // namespace
 
-dbObjVerw::dbObjVerw() : MyServer(currentTable(), catalogueOptions(true, false)) {
-    init();
-}
+dbObjVerw::dbObjVerw() : dbObjVerw(currentTable(), true, false) {}
 
 dbObjVerw::dbObjVerw(const QString& file, bool shared, bool readOnly)
     : MyServer(file, catalogueOptions(shared, readOnly)) {
-    init();
+    init(file == kNoProfile);
 }
 
-void dbObjVerw::init() {
+void dbObjVerw::init(bool noProfile) {
     if (!Used()) {
-        if (FullPath().contains(kNoProfile) || ErrorText().contains(kNoProfile))
+        if (noProfile)
             fail(QStringLiteral("Ich habe kein aktuelles Objektprofil gefunden (Objektprofilliste OBJPROF)!"));
         return;
     }

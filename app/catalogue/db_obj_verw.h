@@ -79,7 +79,8 @@ public:
     static QString ColourIndexText(int index);
 
 private:
-    void init();
+    // noProfile: the object was asked for the current profile and there is none.
+    void init(bool noProfile);
     QPointer<QObject> owner_;
 };
 

@@ -209,6 +209,7 @@ TEST(ProjectArchive, AFailedOrStoppedWriteLeavesNoHalfArchiveAndKeepsTheOldOne) 
     const auto stopped = writeProjectArchive(archive, {src.table, src.memo}, [](int) { return false; });
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.message(), QStringLiteral("Der Vorgang wurde abgebrochen."));
+    EXPECT_EQ(stopped.kind(), platform::ErrorKind::Cancelled);
     EXPECT_EQ(readAll(archive), QByteArray("die alte Datei"));
     EXPECT_EQ(entriesOf(outDir), QStringList{QStringLiteral("KV_PROJEKTE.PED")});
 
@@ -222,6 +223,7 @@ TEST(ProjectArchive, AFailedOrStoppedWriteLeavesNoHalfArchiveAndKeepsTheOldOne) 
     const auto extracted = extractProjectArchive(archive, target, [](int p) { return p < 50; });
     ASSERT_FALSE(extracted);
     EXPECT_EQ(extracted.message(), QStringLiteral("Der Vorgang wurde abgebrochen."));
+    EXPECT_EQ(extracted.kind(), platform::ErrorKind::Cancelled);
     EXPECT_TRUE(entriesOf(target).isEmpty()) << entriesOf(target).join(u' ').toStdString();
 }
 

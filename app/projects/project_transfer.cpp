@@ -142,7 +142,7 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
         QFile::remove(scratchMemo);
     };
 
-    if (progress && !progress(0)) return Status::failure(QStringLiteral("Der Vorgang wurde abgebrochen."));
+    if (progress && !progress(0)) return Status::failure(platform::ErrorKind::Cancelled, QStringLiteral("Der Vorgang wurde abgebrochen."));
     const std::uint32_t position = table.RecNo();
     const bool atEnd = table.EoF();
     bool copied = false;

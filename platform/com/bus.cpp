@@ -324,7 +324,7 @@ Result<VariantList> decodeArguments(const QVariant& av, const QString& peer, int
             if (!e) {
                 *badIndex = static_cast<int>(out.size());
                 a.endArray();
-                return Result<VariantList>::failure(e.message());
+                return *e.failure();
             }
             out.append(e.value());
         }
@@ -336,7 +336,7 @@ Result<VariantList> decodeArguments(const QVariant& av, const QString& peer, int
             Result<Variant> d = decode(e, peer, Direction::Argument);
             if (!d) {
                 *badIndex = static_cast<int>(out.size());
-                return Result<VariantList>::failure(d.message());
+                return *d.failure();
             }
             out.append(d.value());
         }

@@ -54,7 +54,7 @@ R strLike(const Args& a, bool zeros) {
 
 R minMax(const Args& a, bool max) {
     const platform::Result<int> c = compareValues(a[0], a[1], true);
-    if (!c.ok()) return R::failure(c.message());
+    if (!c.ok()) return *c.failure();
     return (max ? *c >= 0 : *c <= 0) ? a[0] : a[1];
 }
 

@@ -130,7 +130,7 @@ Status readEntry(const ArchiveKind& kind, zip_t* archive, zip_uint64_t index, qi
         if (!sink(buffer, n))
             return Status::failure(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(name));
         if (progress && total > 0 && !progress(int((doneBefore + read) * 100 / total)))
-            return Status::failure(cancelled());
+            return Status::failure(platform::ErrorKind::Cancelled, cancelled());
     }
     if (read != expected) return Status::failure(damaged);
     return {};
@@ -217,7 +217,7 @@ Status writeArchive(const ArchiveKind& kind, const QString& archivePath, const Q
     zip_register_cancel_callback_with_state(archive.get(), onZipCancel, nullptr, &state);
     if (zip_close(archive.get()) != 0) {
         discard();
-        return Status::failure(state.stopped ? cancelled() : failed);
+        return state.stopped ? Status::failure(platform::ErrorKind::Cancelled, cancelled()) : Status::failure(failed);
     }
     (void)archive.release();  // zip_close freed it
     // The archive is for others on the share: the bits of a new file, not those of the private
@@ -238,10 +238,10 @@ Result<ArchiveImage> readArchiveImage(const ArchiveKind& kind, const QByteArray&
     zip_error_fini(&error);
     if (!source) return Result<ArchiveImage>::failure(unreadable(kind, what));
     auto opened = openSource(source, kind, what);
-    if (!opened) return Result<ArchiveImage>::failure(opened.message());
+    if (!opened) return *opened.failure();
     zip_t* archive = opened.value().get();
     const auto entries = checkEntries(archive, kind, what);
-    if (!entries) return Result<ArchiveImage>::failure(entries.message());
+    if (!entries) return *entries.failure();
     ArchiveImage result;
     result.tableName = entries->tableName;
     result.memoName = entries->memoName;
@@ -254,11 +254,11 @@ Result<ArchiveImage> readArchiveImage(const ArchiveKind& kind, const QByteArray&
     if (Status s = readEntry(kind, archive, entries->table, entries->tableSize, entries->tableName, what,
                              into(result.table), {}, 0, 0);
         !s)
-        return Result<ArchiveImage>::failure(s.message());
+        return *s.failure();
     if (Status s = readEntry(kind, archive, entries->memo, entries->memoSize, entries->memoName, what,
                              into(result.memo), {}, 0, 0);
         !s)
-        return Result<ArchiveImage>::failure(s.message());
+        return *s.failure();
     return result;
 }
 
@@ -277,10 +277,10 @@ Result<ExtractedArchive> extractArchive(const ArchiveKind& kind, const QString& 
     zip_error_fini(&error);
     if (!source) return R::failure(unreadable(kind, what));
     auto opened = openSource(source, kind, what);
-    if (!opened) return R::failure(opened.message());
+    if (!opened) return *opened.failure();
     zip_t* archive = opened.value().get();
     const auto entries = checkEntries(archive, kind, what);
-    if (!entries) return R::failure(entries.message());
+    if (!entries) return *entries.failure();
 
     const qint64 total = entries->tableSize + entries->memoSize;
     struct Part {
@@ -302,7 +302,7 @@ Result<ExtractedArchive> extractArchive(const ArchiveKind& kind, const QString& 
         const auto sink = [out](const char* data, qint64 n) { return out->write(data, n) == n; };
         if (Status s = readEntry(kind, archive, part.index, part.size, part.name, what, sink, progress, done, total);
             !s)
-            return R::failure(s.message());
+            return *s.failure();
         if (!out->flush() || !giveNewFileMode(out->handle()) || ::fsync(out->handle()) != 0)
             return R::failure(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.")
                                   .arg(target.absoluteFilePath(part.name)));

@@ -22,8 +22,7 @@ public:
         if (call.kind() == platform::com::CallKind::Put) kind = CallKind::PropertyPut;
         SimAnswer answer = app_->call(model_, call.member(), kind, args);
         // Clients call methods as properties and back, as COM clients do.
-        if (!answer.ok && kind == CallKind::Method && args.isEmpty() &&
-            answer.description.startsWith(QLatin1String("Unbekannter Name")))
+        if (!answer.ok && kind == CallKind::Method && args.isEmpty() && answer.unknownMember)
             answer = app_->call(model_, call.member(), CallKind::PropertyGet, args);
         if (!answer.ok)
             return platform::Result<Variant>::failure(answer.source + QStringLiteral(": ") + answer.description);

@@ -17,7 +17,9 @@ bool isMember(const QString& member, const char* name) {
 }
 
 SimAnswer unknownMember(const SimObject& object, const QString& member) {
-    return SimAnswer::error(QStringLiteral("Unbekannter Name: %1.%2").arg(object.className(), member));
+    SimAnswer answer = SimAnswer::error(QStringLiteral("Unbekannter Name: %1.%2").arg(object.className(), member));
+    answer.unknownMember = true;
+    return answer;
 }
 
 bool textArg(const QVariantList& args, int i, QString* out) {

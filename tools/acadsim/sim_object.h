@@ -25,6 +25,7 @@ struct SimAnswer {
     QVariant value;         // invalid: no value
     QString source;         // component that raised the error
     QString description;    // the error's message
+    bool unknownMember = false;  // the object has no member of that name (of that kind)
 
     static SimAnswer value_(QVariant v) { SimAnswer a; a.value = std::move(v); return a; }
     static SimAnswer none() { return {}; }
