@@ -189,7 +189,7 @@ TEST_F(ObjectProfiles, ANewProfileNeverTakesATableThatIsThereOrAnUnfitNumber) {
     freshData();
     // A table left in the data directory by hand, and a row that names the next one.
     ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000.DBF"), QStringLiteral("KVNT0001.DBF")));
-    addProfile(QStringLiteral("Alt"), QStringLiteral("KVNT0002"));
+    addProfile(QStringLiteral("Alt"), QStringLiteral("KVNT0002"), {}, 1);
     const QByteArray left = fileHash(QStringLiteral("KVNT0001.DBF"));
     {
         ModalScript script;
