@@ -70,7 +70,7 @@ QString temporaryBase() {
 
 }  // namespace
 
-bool nameMatches(const QString& storedName, const QString& name) { return storedName.startsWith(name); }
+bool nameMatches(const QString& storedName, const QString& name) { return sameProfileName(storedName, name); }
 
 bool locateByName(dbObjProf& list, const QString& name) {
     return list.Locate([&name](MyServer& s) { return nameMatches(s.FieldGet("PNAME").textValue(), name); });
