@@ -45,8 +45,14 @@ QString blankGroupName() {
 Result<int> newSchemaNumber(dbAutoInc* counter) {
     const QString none = QStringLiteral("Ich kann keine neue Nummer für das Flächenbilanzschema vergeben.");
     if (!counter || !counter->Used()) return Result<int>::failure(none);
-    const qint64 number = counter->NewID(kBalanceSchemaCounterKey);
-    if (number < 1) return Result<int>::failure(none);
+    // The schema tables of the current directory are the floor, however the counter was opened:
+    // a lost or older counter row must not give a number whose tree FLBILDEF already holds.
+    const qint64 number =
+        counter->NewID(kBalanceSchemaCounterKey, [] { return lowestFreeNumber(kBalanceSchemaCounterKey); });
+    if (number < 1) {
+        const QString why = counter->ErrorText();
+        return Result<int>::failure(why.isEmpty() ? none : none + QStringLiteral("\r\n") + why);
+    }
     if (number > 999)
         return Result<int>::failure(QStringLiteral("Die Nummer %1 passt nicht in den Schlüssel der "
                                                    "Flächenbilanzschemata (höchstens 3 Stellen).\r\nIch kann kein "

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 using namespace marovelion;
 using platform::xbase::Value;
 
@@ -132,6 +134,59 @@ TEST_F(BalanceSchemaRows, ASchemaThatCannotBeWrittenWholeLeavesNoSchema) {
     const platform::Result<int> mended = writeBalanceSchema(plan(), counter_.get());
     ASSERT_TRUE(mended.ok()) << qPrintable(mended.message());
     EXPECT_EQ(schemaRows(), QStringList{QStringLiteral("6 Plan")});
+}
+
+// A counter table that was lost, or put back from an older copy, does not give a second schema
+// the number of the first: that one's tree would show under it, and deleting either would
+// delete the other's elements.
+TEST_F(BalanceSchemaRows, ALostOrOlderCounterGivesNoNumberASchemaHolds) {
+    const platform::Result<int> first = writeBalanceSchema(plan(), counter_.get());
+    ASSERT_TRUE(first.ok()) << qPrintable(first.message());
+    const struct {
+        const char* what;
+        bool lost;
+    } cases[] = {{"an older copy put back", false}, {"the table lost", true}};
+    int highest = *first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.lost) {
+            counter_.reset();
+            ASSERT_TRUE(QFile::remove(QStringLiteral("AUTOINC.DBF")));
+            ASSERT_TRUE(QFile::remove(QStringLiteral("AUTOINC.CDX")));
+            counter_ = std::make_unique<dbAutoInc>();
+            ASSERT_TRUE(counter_->Used()) << qPrintable(counter_->ErrorText());
+        } else {
+            ASSERT_TRUE(marovelion::testing::putCounterBack(*counter_, QStringLiteral("BIL_NR"), 2).ok());
+        }
+        const platform::Result<int> next =
+            writeBalanceSchema(plan(QStringLiteral("Zweiter %1").arg(int(c.lost))), counter_.get());
+        ASSERT_TRUE(next.ok()) << qPrintable(next.message());
+        EXPECT_EQ(*next, highest + 1);
+        highest = *next;
+    }
+    EXPECT_EQ(schemaRows(), (QStringList{QStringLiteral("2 Plan"), QStringLiteral("3 Zweiter 0"),
+                                         QStringLiteral("4 Zweiter 1")}));
+    EXPECT_EQ(elementRows().filter(QStringLiteral("|ROOT")),
+              (QStringList{QStringLiteral("2|0|1|Summe|||ROOT"), QStringLiteral("3|0|1|Summe|||ROOT"),
+                           QStringLiteral("4|0|1|Summe|||ROOT")}));
+}
+
+// A schema table that cannot be read gives no number, with the reason.
+TEST_F(BalanceSchemaRows, AnUnreadableSchemaTableGivesNoNumber) {
+    {
+        QFile broken(QStringLiteral("FLBIL.DBF"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("keine Tabelle");
+    }
+    const platform::Result<int> number = newSchemaNumber(counter_.get());
+    EXPECT_FALSE(number.ok());
+    EXPECT_TRUE(number.message().startsWith(QStringLiteral("Ich kann keine neue Nummer für das Flächenbilanzschema "
+                                                           "vergeben.\r\nDie Tabelle")))
+        << qPrintable(number.message());
+    EXPECT_TRUE(number.message().contains(QStringLiteral("kann nicht gelesen werden"))) << qPrintable(number.message());
+    // No number was used up: the next schema gets the one after the number given before.
+    ASSERT_TRUE(QFile::remove(QStringLiteral("FLBIL.DBF")));
+    EXPECT_EQ(counter_->NewID(QStringLiteral("BIL_NR")), 2);
 }
 
 }  // namespace

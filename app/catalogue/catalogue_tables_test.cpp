@@ -106,8 +106,9 @@ TEST_F(CatalogueTables, TheCurrentProfileNamesItsTable) {
     };
     const Case cases[] = {
         {"Ufer", "", "KVNT0009"},
-        {"Plan", "", "KVNT0007"},  // the first profile beginning with it
-        {"ufer", "", "KVNT0000"},  // case counts
+        {"Plan", "", "KVNT0008"},     // the whole name: "Planung" comes first but is another profile
+        {"Pla", "", "KVNT0000"},      // no profile has that name
+        {" ufer  ", "", "KVNT0009"},  // trimmed and through the engine's upper case
         {"", "", "KVNT0000"},
         {"Wald", "", "KVNT0000"},
         {"Ufer", "ACADVersion=15\r\nProfil=Planung\r\n", "KVNT0007"},

@@ -21,9 +21,9 @@ QString currentProfileName() {
     return hkcu.GetString(kRegistryRoot, QStringLiteral("CurrentProfile"));
 }
 
-// A profile matches when its stored name, trailing blanks included, begins with the text.
+// The profile whose whole name is the stored one; "Plan" never opens the table of "Planung".
 bool locateProfile(dbObjProf& profiles, const QString& name) {
-    return profiles.Locate([&name](MyServer& s) { return s.FieldGet("PNAME").textValue().startsWith(name); });
+    return profiles.Locate([&name](MyServer& s) { return sameProfileName(s.FieldGet("PNAME").textValue(), name); });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/catalogue/db_obj_prof.h"
 
+#include "platform/xbase/functions.h"
+
 namespace marovelion {
 
 namespace {
@@ -11,6 +13,11 @@ platform::xbase::OpenOptions profileListOptions() {
 }
 
 }  // namespace
+
+bool sameProfileName(const QString& storedName, const QString& name) {
+    const QString wanted = platform::xbase::Upper(name.trimmed());
+    return !wanted.isEmpty() && platform::xbase::Upper(storedName.trimmed()) == wanted;
+}
 
 dbObjProf::dbObjProf() : dbObjProf(QStringLiteral("OBJPROF")) {}
 

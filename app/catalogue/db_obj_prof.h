@@ -22,4 +22,8 @@ public:
     static std::vector<platform::xbase::OrderDefinition> orders();
 };
 
+// Whether the stored PNAME `storedName` names the profile `name`: both trimmed and upper-cased
+// as the engine does, the whole names compared. "Plan" is not "Planung", and no name is blank.
+bool sameProfileName(const QString& storedName, const QString& name);
+
 }  // namespace marovelion

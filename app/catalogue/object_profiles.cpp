@@ -32,11 +32,16 @@ IniFileSpec* settingsFile(std::unique_ptr<IniFileSpec>& own) {
     return own.get();
 }
 
-qint64 nextProfileNumber() {
-    if (DBZAEHLER && DBZAEHLER->Used()) return DBZAEHLER->NewID(kObjectProfileCounterKey);
-    std::unique_ptr<dbAutoInc> counters = OpenCounterTable();
-    if (!counters || !counters->Used()) return 0;
-    return counters->NewID(kObjectProfileCounterKey);
+// A new number of the counter key "OBJPROF", never one the profile list of `dataDir` holds.
+Result<qint64> nextProfileNumber(const QString& dataDir) {
+    std::unique_ptr<dbAutoInc> own;
+    dbAutoInc* counters = DBZAEHLER && DBZAEHLER->Used() ? DBZAEHLER.get() : (own = OpenCounterTable()).get();
+    if (!counters || !counters->Used())
+        return Result<qint64>::failure(counters ? counters->ErrorText() : QString());
+    const qint64 number =
+        counters->NewID(kObjectProfileCounterKey, [dataDir] { return lowestFreeNumber(kObjectProfileCounterKey, dataDir); });
+    if (number < 1) return Result<qint64>::failure(counters->ErrorText());
+    return number;
 }
 
 }  // namespace
@@ -65,7 +70,7 @@ QString temporaryBase() {
 
 }  // namespace
 
-bool nameMatches(const QString& storedName, const QString& name) { return storedName.startsWith(name); }
+bool nameMatches(const QString& storedName, const QString& name) { return sameProfileName(storedName, name); }
 
 bool locateByName(dbObjProf& list, const QString& name) {
     return list.Locate([&name](MyServer& s) { return nameMatches(s.FieldGet("PNAME").textValue(), name); });
@@ -133,7 +138,9 @@ Result<QString> appendRow(dbObjProf& list, const QString& dataDir, const QString
     // A number whose table is there already (left by hand, or a row that names it) is passed
     // over; the counter never answers a number twice, so this ends.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const qint64 number = nextProfileNumber();
+        const Result<qint64> taken = nextProfileNumber(dataDir);
+        if (!taken) return Result<QString>::failure(taken.message().isEmpty() ? full : taken.message());
+        const qint64 number = *taken;
         const QString base = tableNameFor(number);
         if (base.isEmpty()) return Result<QString>::failure(full);
         if (tableFilesExist(dataDir, base) || tableNamedByRow(list, base)) continue;

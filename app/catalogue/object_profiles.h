@@ -32,8 +32,9 @@ namespace profiles {
 
 inline constexpr int kMaxProfileNumber = 9999;
 
+// Whether `storedName` and `name` name one profile (sameProfileName: whole, trimmed, upper-cased).
 bool nameMatches(const QString& storedName, const QString& name);
-// Positions the list on the first matching row; false (at the end) when none matches.
+// Positions the list on the row of that name; false (at the end) when none has it.
 bool locateByName(dbObjProf& list, const QString& name);
 
 // "KVNT0007" for 7; empty outside 1..9999.

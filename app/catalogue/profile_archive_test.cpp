@@ -173,7 +173,8 @@ TEST_F(ProfileArchives, AProfileExportedDeletedAndImportedComesBackWithItsRecord
     const Imported second = importFile(winOut(QStringLiteral("Plan.OED")));
     ASSERT_EQ(second.boxes.size(), 1u);
     EXPECT_EQ(second.boxes[0].text,
-              QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!\r\nIch ändere den Namen zu Plan1"));
+              QStringLiteral("Ein Objektprofil mit dem Namen Plan ist bereits vorhanden!\r\n"
+                             "Ich ändere den Namen zu Plan1"));
     const auto again = profileRow(QStringLiteral("Plan1"));
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->info, QStringLiteral("Plan (importiert am ") + dateToday() + QStringLiteral(")"));

@@ -57,12 +57,13 @@ protected:
         return left;
     }
 
-    // A row of the profile list as the tests need it (its table is the test's business).
-    void addProfile(const QString& name, const QString& datei, const QString& info = {}) {
+    // A row of the profile list as the tests need it (its table is the test's business); its NR
+    // `nr`, or the next of the fixture's own from 100 on.
+    void addProfile(const QString& name, const QString& datei, const QString& info = {}, int nr = 0) {
         dbObjProf list;
         ASSERT_TRUE(list.Used()) << list.ErrorText().toStdString();
         ASSERT_TRUE(list.Append());
-        ASSERT_TRUE(list.FieldPut("NR", platform::xbase::Value(double(nextNumber_++))));
+        ASSERT_TRUE(list.FieldPut("NR", platform::xbase::Value(double(nr > 0 ? nr : nextNumber_++))));
         ASSERT_TRUE(list.FieldPut("PNAME", name));
         ASSERT_TRUE(list.FieldPut("INFO", info));
         ASSERT_TRUE(list.FieldPut("DATEI", datei));

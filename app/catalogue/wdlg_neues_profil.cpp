@@ -1,5 +1,7 @@
 #include "app/catalogue/wdlg_neues_profil.h"
 
+#include "app/catalogue/db_obj_prof.h"
+
 namespace marovelion {
 
 WDLGNEUESPROFIL_Gen::WDLGNEUESPROFIL_Gen(QWidget* owner, int /*mode*/)
@@ -51,7 +53,7 @@ QString WDLGNEUESPROFIL::PROFILNAME() const { return oDCSLENAME->text(); }
 
 void WDLGNEUESPROFIL::PROFILNAME(const QString& name) {
     oDCSLENAME->setText(name);
-    if (name.startsWith(QLatin1String("Standard"))) oDCSLENAME->setEnabled(false);
+    if (sameProfileName(name, QStringLiteral("Standard"))) oDCSLENAME->setEnabled(false);
 }
 
 QString WDLGNEUESPROFIL::PROFILINFO() const { return oDCMLEINFO->toPlainText(); }

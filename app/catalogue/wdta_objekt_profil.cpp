@@ -249,16 +249,19 @@ void WDTAOBJEKTPROFIL::REFRESHVIEW() {
     CHKPBLOESCHEN();
 }
 
-QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo) {
+QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, bool imported) {
     // A name stays within the 40 characters of the field: the digits replace its end, so
-    // that what is stored is what was checked.
+    // that what is stored is what was checked. A blank name is never a profile's name: it
+    // gets digits as a taken one does.
     cName = cName.left(40);
-    for (int i = 1; profiles::locateByName(*list_, cName); ++i) {
+    for (int i = 1; cName.trimmed().isEmpty() || profiles::locateByName(*list_, cName); ++i) {
+        const QString taken = cName.trimmed();
         const QString digits = QString::number(i);
         cName = cName.size() + digits.size() > 40 ? cName.left(40 - digits.size()) + digits : cName + digits;
+        const QString why = imported && !taken.isEmpty() ? QStringLiteral("Ein Objektprofil mit dem Namen %1 ist bereits vorhanden!").arg(taken)
+                                     : QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!");
         InfoBox(this, QStringLiteral("Neues Objektprofil"),
-                QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!") + kLineBreak +
-                    QStringLiteral("Ich ändere den Namen zu ") + cName);
+                why + kLineBreak + QStringLiteral("Ich ändere den Namen zu ") + cName);
     }
     const auto appended = profiles::appendRow(*list_, profiles::dataDirectory(), cName, cInfo);
     if (!appended) {
@@ -488,7 +491,7 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     Animation animation(this, kImportCaption, QStringLiteral("Objektprofil ") + name);
     const QString info = name + QStringLiteral(" (importiert am ") +
                          QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
-    const QString base = APPENDPROFILE(name, info);
+    const QString base = APPENDPROFILE(name, info, true);
     if (base.isEmpty()) return;
     const platform::Status imported = importProfileTable(f, dataDir, base);
     if (imported && fileExists(dataDir + base + QStringLiteral(".DBF")) && list_->SaveRecord() && list_->Commit()) {

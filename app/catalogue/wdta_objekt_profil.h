@@ -85,9 +85,10 @@ public:
     void PBJOIN() override;
     void ListBoxSelect() override;
     void ListBoxClick() override;
-    // Adds a pending row under a name no row begins with (digits appended on a clash, the user
-    // told); answers its DATEI, empty when no row could be added (the user told why).
-    QString APPENDPROFILE(QString cName, const QString& cInfo);
+    // Adds a pending row under a name no row has (digits appended on a clash, the user told:
+    // for a name the user typed, or with `imported` for the name an archive brought); answers
+    // its DATEI, empty when no row could be added (the user told why).
+    QString APPENDPROFILE(QString cName, const QString& cInfo, bool imported = false);
 
     // Selects the item of that stored or trimmed name; false when the list has none.
     bool selectProfile(const QString& name);

@@ -84,8 +84,9 @@ TEST_F(ObjectProfiles, ShowsTheStoredCurrentProfileAndBringsTheOtherStoreInLine)
     } cases[] = {
         {"release 15 reads the settings file", "15", "Plan", "Standard", "Plan", false, "Plan", "Plan"},
         {"else the registry decides", "14", "Plan", "Standard", "Standard", false, "Standard", "Standard"},
-        {"the first row that begins with the name", "14", "", "Plan", "Plan", false, "Plan", "Plan"},
-        {"a row that goes on matches", "14", "", "Planu", "Planung", false, "Planu", "Planu"},
+        {"the whole name, not the first row that begins with it", "14", "", "Plan", "Plan", false, "Plan", "Plan"},
+        {"the whole name in other letters", "14", "", "PLANUNG", "Planung", false, "PLANUNG", "PLANUNG"},
+        {"a name a row only begins with is not found", "14", "Alt", "Planu", "Standard", true, "Alt", "Planu"},
         {"an unknown name keeps both stores", "14", "Alt", "Weg", "Standard", true, "Alt", "Weg"},
         {"nothing stored", "14", "", "", "Standard", false, "", ""},
     };
@@ -105,8 +106,8 @@ TEST_F(ObjectProfiles, ShowsTheStoredCurrentProfileAndBringsTheOtherStoreInLine)
         ASSERT_EQ(boxes.size(), c.warning ? 1u : 0u);
         if (c.warning) {
             EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektprofil"));
-            EXPECT_EQ(boxes[0].text,
-                      QStringLiteral("Ich habe das Profil Weg nicht gefunden! Ich setze das Standardprofil"));
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe das Profil ") + QString::fromUtf8(c.registry) +
+                                         QStringLiteral(" nicht gefunden! Ich setze das Standardprofil"));
             EXPECT_FALSE(boxes[0].hadOwner);
         }
         EXPECT_EQ(iniValue(QStringLiteral("Profil")), QString::fromUtf8(c.iniAfter));
@@ -142,7 +143,7 @@ TEST_F(ObjectProfiles, CopyMakesANewTableOfItsOwnAndLeavesTheOthersAlone) {
     EXPECT_EQ(registryValue(), QString());
 }
 
-TEST_F(ObjectProfiles, ANameThatARowBeginsWithGetsDigitsAndTheUserIsTold) {
+TEST_F(ObjectProfiles, ANameARowHasGetsDigitsAndTheUserIsTold) {
     const QString forty = QStringLiteral("Bebauungsplan Nr. 17 Am Mühlbach Westte");  // 39 characters
     struct Case {
         const char* name;
@@ -151,7 +152,8 @@ TEST_F(ObjectProfiles, ANameThatARowBeginsWithGetsDigitsAndTheUserIsTold) {
         QString stored;
         QStringList renamedTo;  // the names the information boxes announce
     } cases[] = {
-        {"a prefix of Standard", {}, QStringLiteral("Stand"), QStringLiteral("Stand1"), {"Stand1"}},
+        {"a prefix of Standard is no clash", {}, QStringLiteral("Stand"), QStringLiteral("Stand"), {}},
+        {"Standard in other letters", {}, QStringLiteral("STANDARD"), QStringLiteral("STANDARD1"), {"STANDARD1"}},
         {"the empty name", {}, QString(), QStringLiteral("1"), {"1"}},
         {"digits are appended as the name stands",
          {"Plan", "Plan1"},
@@ -189,7 +191,7 @@ TEST_F(ObjectProfiles, ANewProfileNeverTakesATableThatIsThereOrAnUnfitNumber) {
     freshData();
     // A table left in the data directory by hand, and a row that names the next one.
     ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000.DBF"), QStringLiteral("KVNT0001.DBF")));
-    addProfile(QStringLiteral("Alt"), QStringLiteral("KVNT0002"));
+    addProfile(QStringLiteral("Alt"), QStringLiteral("KVNT0002"), {}, 1);
     const QByteArray left = fileHash(QStringLiteral("KVNT0001.DBF"));
     {
         ModalScript script;
@@ -329,7 +331,7 @@ TEST_F(ObjectProfiles, DeletingErasesOnlyThatProfilesOwnTable) {
 }
 
 TEST_F(ObjectProfiles, TheCurrentProfileAndStandardCannotBeDeleted) {
-    for (const char* name : {"Standard", "STANDARD alt", "Plan"}) {
+    for (const char* name : {"Standard", "STANDARD", "Plan", "PLAN"}) {
         SCOPED_TRACE(name);
         freshData();
         for (const char* ext : {".DBF", ".FPT"})
@@ -349,7 +351,30 @@ TEST_F(ObjectProfiles, TheCurrentProfileAndStandardCannotBeDeleted) {
     }
 }
 
-TEST_F(ObjectProfiles, RenamingRefusesANameAnEarlierRowBeginsWithAndKeepsTheCurrentOneCurrent) {
+// Only the whole name protects: an imported "Standard1" or a "Planung" beside the current "Plan"
+// can be deleted like any other profile.
+TEST_F(ObjectProfiles, ANameThatOnlyBeginsLikeAProtectedOneCanBeDeleted) {
+    for (const char* name : {"Standard1", "STANDARD alt", "Planung"}) {
+        SCOPED_TRACE(name);
+        freshData();
+        for (const char* ext : {".DBF", ".FPT"})
+            ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, QStringLiteral("KVNT0001") + ext));
+        addProfile(QString::fromUtf8(name), QStringLiteral("KVNT0001"));
+        addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0002"));
+        writeRegistry(QStringLiteral("Plan"));
+        ModalScript script;
+        script.pushButton(IDYES);
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QString::fromUtf8(name)));
+        EXPECT_TRUE(deleteEnabled(w));
+        w.PBLOESCHEN();
+        EXPECT_FALSE(profileRow(QString::fromUtf8(name)).has_value());
+        EXPECT_FALSE(onDisk(QStringLiteral("KVNT0001.DBF")));
+        EXPECT_TRUE(profileRow(QStringLiteral("Plan")).has_value());
+    }
+}
+
+TEST_F(ObjectProfiles, RenamingRefusesANameAnotherRowHasAndKeepsTheCurrentOneCurrent) {
     struct Case {
         const char* name;
         const char* selected;
@@ -359,8 +384,9 @@ TEST_F(ObjectProfiles, RenamingRefusesANameAnEarlierRowBeginsWithAndKeepsTheCurr
     } cases[] = {
         {"untouched is no clash", "Ufer", QString(), false, "Ufer"},
         {"a new name", "Ufer", QStringLiteral("Ufer Süd"), false, "Ufer Süd"},
-        {"a name an earlier row begins with", "Ufer", QStringLiteral("Plan"), true, "Ufer"},
-        {"a prefix of Standard", "Ufer", QStringLiteral("Stand"), true, "Ufer"},
+        {"the name of another row, in other letters", "Ufer", QStringLiteral(" planung "), true, "Ufer"},
+        {"Standard in capitals", "Ufer", QStringLiteral("STANDARD"), true, "Ufer"},
+        {"a name another row begins with is no clash", "Ufer", QStringLiteral("Plan"), false, "Plan"},
         {"the empty name", "Ufer", QStringLiteral(" "), true, "Ufer"},
         {"Standard keeps its name", "Standard", QStringLiteral("Anders"), false, "Standard"},
     };
@@ -410,6 +436,8 @@ TEST_F(ObjectProfiles, TheShellCommandOpensTheManagerAndTheNameDialogHasItsLayou
     WDLGNEUESPROFIL other(nullptr, 3);
     EXPECT_EQ(other.windowTitle(), QStringLiteral("Profil"));
     other.PROFILNAME(QStringLiteral("Standardalt"));
+    EXPECT_TRUE(other.findChild<QLineEdit*>(QStringLiteral("SLENAME"))->isEnabled()) << "a profile of its own";
+    other.PROFILNAME(QStringLiteral("Standard  "));
     EXPECT_FALSE(other.findChild<QLineEdit*>(QStringLiteral("SLENAME"))->isEnabled());
     other.PROFILNAME(QStringLiteral("Plan  "));
     EXPECT_EQ(other.PROFILNAME(), QStringLiteral("Plan  ")) << "read back untrimmed";

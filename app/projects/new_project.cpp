@@ -23,8 +23,10 @@ namespace {
 
 constexpr int kRegisterLockWaitMs = 30000;
 
-// The register's file lock, waited for: another workstation holds it only while it adds a project.
-bool lockRegister(PM_DB& table) {
+}  // namespace
+
+// Another workstation holds the lock only while it adds a project.
+bool lockProjectRegister(MyServer& table) {
     QDeadlineTimer deadline(kRegisterLockWaitMs);
     for (int attempt = 0;; ++attempt) {
         if (table.FLock()) return true;
@@ -32,8 +34,6 @@ bool lockRegister(PM_DB& table) {
         QThread::msleep(attempt < 20 ? 1 : 20);
     }
 }
-
-}  // namespace
 
 Result<qint64> addProject(PM_DB& table, const NewProject& project, bool* nameTaken) {
     if (nameTaken) *nameTaken = false;
@@ -49,7 +49,7 @@ Result<qint64> addProject(PM_DB& table, const NewProject& project, bool* nameTak
     // The name was free when the user chose it; another workstation may have made a project of
     // it since. Looked at again under the register's lock, which every adder takes, and kept
     // until the record is committed.
-    if (!lockRegister(table))
+    if (!lockProjectRegister(table))
         return Result<qint64>::failure(
             QStringLiteral("Die Projektdatenbank ist von einem anderen Benutzer gesperrt. Bitte versuchen Sie es "
                            "gleich noch einmal."));

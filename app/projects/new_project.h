@@ -16,9 +16,15 @@
 #include <utility>
 #include <vector>
 
+class MyServer;
+
 namespace marovelion {
 
 class PM_DB;
+
+// The register's file lock, waited for half a minute: every one who adds a project (the wizard,
+// the import) takes it from the name's check to the commit. False when another held it so long.
+bool lockProjectRegister(MyServer& table);
 
 struct NewProject {
     QString name;

@@ -7,6 +7,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/startup.h"
 #include "app/core/startup/startup_notices.h"
+#include "app/projects/import_journal.h"
 #include "app/projects/project_table.h"
 
 namespace marovelion {
@@ -41,6 +42,16 @@ void RegisterProjects() {
     steps.chkProjektDb = [] {
         const ProjectRegisterCheck check = checkProjectRegister();
         if (!check.notice.isEmpty()) noteAtStartup(check.notice);
+        if (check.present) {
+            // An import that a kill or a lost machine stopped is taken back before anyone works
+            // with its rows.
+            PM_DB projects;
+            if (projects.Used()) {
+                const platform::Result<QString> takenBack = takeBackUnfinishedImports(projects);
+                const QString notice = takenBack.ok() ? *takenBack : takenBack.message();
+                if (!notice.isEmpty()) noteAtStartup(notice);
+            }
+        }
         return check.present;
     };
     steps.chkDbFestsetz = [] {

@@ -1,5 +1,8 @@
 #include "app/projects/project_transfer.h"
 
+#include "app/projects/import_journal.h"
+#include "app/projects/new_project.h"
+#include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
 #include "app/projects/table_copy_journal.h"
 #include "platform/fs/path_map.h"
@@ -17,11 +20,13 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
 namespace marovelion {
 
+using platform::Result;
 using platform::Status;
 using platform::xbase::Value;
 
@@ -51,6 +56,30 @@ bool windowsFileExists(const QString& windowsPath) {
 QString canonicalDirectory(const QString& windowsDirectory) {
     const auto native = platform::fs::nativePath(windowsDirectory);
     return native.ok() ? QFileInfo(*native).canonicalFilePath() : QString();
+}
+
+// The name `base` takes when it is held: the date suffix, and a running number in it while the
+// suffixed name is held too (a second re-import on one day).
+QString suffixedName(const QString& base, const QString& suffix, const std::function<bool(const QString&)>& held) {
+    QString name = base + suffix;
+    for (int i = 2; held(name); ++i) name = base + suffix.chopped(1) + QStringLiteral(", ") + QString::number(i) + u')';
+    return name;
+}
+
+QString importSuffix() {
+    return QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+}
+
+// The wizard's rules for a project's name: one it could make a directory of, within P_NAME.
+Status checkImportedName(MyServer& registerTable, const QString& name) {
+    const int pos = registerTable.FieldPos(QStringLiteral("P_NAME"));
+    const int width = pos > 0 ? registerTable.DbStruct()[std::size_t(pos - 1)].length : 0;
+    QString stored = name;
+    while (stored.endsWith(u' ')) stored.chop(1);
+    if (width > 0 && stored.size() > width)
+        return Status::failure(QStringLiteral("Der Projektname \"%1\" ist länger als %2 Zeichen.")
+                                   .arg(stored, QString::number(width)));
+    return checkProjectName(stored);
 }
 
 }  // namespace
@@ -234,8 +263,7 @@ ImportResult readProjectImport(MyServer& registerTable, const QString& chosen, c
 
     // Every row read and every question answered before the register changes.
     std::vector<ImportRow>& rows = plan->rows;
-    const QString suffix =
-        QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
+    const QString suffix = importSuffix();
     QSet<QString> taken;  // the names this import adds, as the order PROJEKTE keys them
     const auto keyOf = [](const QString& name) { return platform::xbase::SeekKey(name.trimmed()); };
     const auto held = [&](const QString& name) {
@@ -251,6 +279,7 @@ ImportResult readProjectImport(MyServer& registerTable, const QString& chosen, c
         const QString n = source.FieldGet(nameField).textValue().trimmed();
         ImportRow row;
         row.name = n;
+        row.base = n;
         bool duplicate = taken.contains(keyOf(n));
         QString registerDir;
         if (!duplicate && findProject(registerTable, n)) {
@@ -263,14 +292,14 @@ ImportResult readProjectImport(MyServer& registerTable, const QString& chosen, c
                 ++plan->skipped;
                 continue;
             }
-            // The suffixed name may be held too (a second re-import on one day): it gets a
-            // running number, so that no two projects of this import share a name.
-            row.name = n + suffix;
-            for (int i = 2; held(row.name); ++i)
-                row.name = n + suffix.chopped(1) + QStringLiteral(", ") + QString::number(i) + u')';
+            // No two projects of this import share a name.
+            row.name = suffixedName(n, suffix, held);
         } else if (nameField == QLatin1String("P_NAME")) {
             row.name = source.FieldGet(nameField).textValue();  // a table copy's name as it was
         }
+        if (const Status fits = checkImportedName(registerTable, row.name); !fits.ok())
+            return refuse(ImportRefusal::Other, QStringLiteral("Ich kann die Daten nicht importieren!\r\n") +
+                                                    fits.message());
         for (const QString& f : fields) row.values[f] = source.FieldGet(f);
         taken.insert(keyOf(row.name));
         rows.push_back(std::move(row));
@@ -290,35 +319,75 @@ ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan
         result.outcome.imported = 0;
         return result;
     };
+    const QString failedText = QStringLiteral("Die Projektinformationen konnten nicht importiert werden.");
     const QStringList& fields = plan.fields;
     const std::vector<ImportRow>& rows = plan.rows;
+    if (rows.empty()) return result;
+    // What a kill leaves is found by the next start or import through this journal.
+    Result<std::unique_ptr<ImportJournal>> journal = ImportJournal::begin(registerTable);
+    if (!journal.ok()) return refuse(failedText + QStringLiteral("\r\n") + journal.message());
     // Append; on any failure take back what this import appended.
     std::vector<std::uint32_t> appended;
     const auto rollBack = [&] {
+        // The row that failed is dropped, not written by the unlock; the register's lock goes.
+        (void)registerTable.Refresh();
+        (void)registerTable.Unlock();
+        bool whole = true;
         for (const std::uint32_t recno : appended) {
-            // Taking back is the best that can be done after a refusal, which is what the user is told.
             if (registerTable.GoTo(recno) && registerTable.RLock()) {
-                (void)registerTable.Delete();
-                (void)registerTable.Commit();
+                whole = registerTable.Delete() && registerTable.Commit() && whole;
+                // The deletion's result is what counts: the lock is ours to let go.
                 (void)registerTable.Unlock();
+            } else {
+                whole = false;
             }
         }
+        // Taken back whole: the journal has nothing left for the next start. Otherwise it stays
+        // and the next start takes back the rest; the refusal is what the user is told now.
+        if (whole) (void)(*journal)->finish();
     };
+    const QString suffix = importSuffix();
+    const auto held = [&](const QString& name) { return findProject(registerTable, name.trimmed()); };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ImportRow& row = rows[i];
         if (progress && !progress(50 + int((i + 1) * 50 / rows.size()))) {
             rollBack();
             return refuse(QStringLiteral("Der Vorgang wurde abgebrochen."));
         }
+        // The name is looked at again and the row appended under the lock every adder takes:
+        // another workstation may have made a project of that name since the rows were read.
+        if (!lockProjectRegister(registerTable)) {
+            rollBack();
+            return refuse(failedText + QStringLiteral("\r\nDie Projektdatenbank ist von einem anderen Benutzer "
+                                                      "gesperrt. Bitte versuchen Sie es gleich noch einmal."));
+        }
+        QString name = row.name;
+        if (held(name)) {
+            name = suffixedName(row.base.isEmpty() ? name.trimmed() : row.base, suffix, held);
+            if (const Status fits = checkImportedName(registerTable, name); !fits.ok()) {
+                rollBack();
+                return refuse(failedText + QStringLiteral("\r\n") + fits.message());
+            }
+        }
         const platform::Result<qint64> next = nextProjectNumber();
         if (!next.ok()) {
             rollBack();
-            return refuse(QStringLiteral("Die Projektinformationen konnten nicht importiert werden.\r\n") +
-                          next.message());
+            return refuse(failedText + QStringLiteral("\r\n") + next.message());
         }
         const qint64 number = *next;
+        // On disk before the row: a kill from here on leaves what the journal names.
+        const std::uint32_t expected = registerTable.RecCount() + 1;
+        if (const Status noted = (*journal)->note(expected, number); !noted.ok()) {
+            rollBack();
+            return refuse(failedText + QStringLiteral("\r\n") + noted.message());
+        }
         bool ok = number > 0 && registerTable.Append();
-        if (ok) appended.push_back(registerTable.RecNo());
+        if (ok) {
+            appended.push_back(registerTable.RecNo());
+            // Under the lock no one else appends; should the row stand elsewhere all the same,
+            // the journal names where.
+            if (registerTable.RecNo() != expected) ok = (*journal)->note(registerTable.RecNo(), number).ok();
+        }
         ok = ok && registerTable.FieldPut(QStringLiteral("P_NR"), Value(double(number)));
         for (const QString& f : fields) {
             if (!ok) break;
@@ -327,15 +396,21 @@ ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan
                 ok = registerTable.FieldPut(f, row.values.at(f));
             }
         }
-        ok = ok && registerTable.FieldPut(QStringLiteral("P_NAME"), row.name) && registerTable.SaveRecord() &&
+        ok = ok && registerTable.FieldPut(QStringLiteral("P_NAME"), name) && registerTable.SaveRecord() &&
              registerTable.Commit();
         if (!ok) {
             const QString error = registerTable.ErrorText();
             rollBack();
-            return refuse(QStringLiteral("Die Projektinformationen konnten nicht importiert werden.") +
-                          (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error));
+            return refuse(failedText + (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error));
         }
+        (void)registerTable.Unlock();
         ++result.outcome.imported;
+    }
+    if (const Status done = (*journal)->finish(); !done.ok()) {
+        // The rows are whole and saved; a journal that stays would have the next start take them
+        // back, so the import is undone rather than left to that.
+        rollBack();
+        return refuse(failedText + QStringLiteral("\r\n") + done.message());
     }
     // The order the explorer reads by; findProject sets it again where this did not take.
     (void)registerTable.SetOrder(QStringLiteral("PROJEKTE"));
@@ -344,10 +419,22 @@ ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan
 
 ImportResult importProjects(MyServer& registerTable, const QString& chosen, const DuplicateQuestion& askDuplicate,
                             const ArchiveProgress& progress) {
+    // What an import killed before left is taken back first, so that its rows are no names to ask about.
+    const Result<QString> earlier = takeBackUnfinishedImports(registerTable);
+    if (!earlier.ok()) {
+        ImportResult refused;
+        refused.refusal = ImportRefusal::Other;
+        refused.message = QStringLiteral("Die Projektinformationen konnten nicht importiert werden.\r\n") +
+                          earlier.message();
+        return refused;
+    }
     ImportPlan plan;
-    const ImportResult read = readProjectImport(registerTable, chosen, askDuplicate, progress, &plan);
+    ImportResult read = readProjectImport(registerTable, chosen, askDuplicate, progress, &plan);
+    read.takenBack = *earlier;
     if (!read.ok()) return read;
-    return appendProjectImport(registerTable, plan, progress);
+    ImportResult appended = appendProjectImport(registerTable, plan, progress);
+    appended.takenBack = *earlier;
+    return appended;
 }
 
 }  // namespace marovelion

@@ -18,11 +18,14 @@
 //   older table ("<b>.DBT" beside it, name field NAME); without either memo file the import
 //   refuses with the system's message.
 // - Every row of the import table is read and every question answered before the register is
-//   touched; the rows are then appended, each with a new number of the counter key "P_NR".
-//   Should an append fail, the rows appended so far are deleted again, so that the register
-//   is as it was. A name the register (or an earlier row of the same import) holds is put to
-//   `askDuplicate`: true imports the row under the name with the date suffix " (dd.mm.yyyy)",
-//   false skips it.
+//   touched; a name the wizard would refuse (characters a directory name cannot hold, longer
+//   than P_NAME) refuses the import. The rows are then appended, each with a new number of the
+//   counter key "P_NR", each name checked again and appended under the register's lock: a name
+//   another workstation took meanwhile gets the date suffix. Should an append fail, the rows
+//   appended so far are deleted again, so that the register is as it was; should the process
+//   die, the import's journal lets the next start or import take them back (import_journal.h).
+//   A name the register (or an earlier row of the same import) holds is put to `askDuplicate`:
+//   true imports the row under the name with the date suffix " (dd.mm.yyyy)", false skips it.
 // - Paths are in Windows form; every failure carries a German text for the user.
 #pragma once
 
@@ -70,6 +73,9 @@ struct ImportResult {
     ImportOutcome outcome;
     ImportRefusal refusal = ImportRefusal::None;
     QString message;  // German; empty on success
+    // What an earlier import left unfinished and this one took back first (German, for the
+    // user); empty when there was nothing.
+    QString takenBack;
     bool ok() const { return refusal == ImportRefusal::None; }
 };
 
@@ -82,6 +88,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& file, const 
 struct ImportRow {
     std::map<QString, platform::xbase::Value> values;
     QString name;
+    QString base;  // the row's name field, trimmed: the suffix is put to it
 };
 struct ImportPlan {
     QStringList fields;
@@ -92,8 +99,9 @@ struct ImportPlan {
 ImportResult readProjectImport(MyServer& registerTable, const QString& file, const DuplicateQuestion& askDuplicate,
                                const ArchiveProgress& progress, ImportPlan* plan);
 // Appends the rows of `plan` (progress 50 to 100), each with a new number of the counter key
-// "P_NR"; a field the register lacks is left out. Should an append fail, the rows appended so
-// far are deleted again, so that the register is as it was.
+// "P_NR", under the register's lock and journalled; a field the register lacks is left out.
+// Should an append fail, the rows appended so far are deleted again, so that the register is
+// as it was.
 ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const ArchiveProgress& progress = {});
 
 }  // namespace marovelion

@@ -387,7 +387,7 @@ TEST_F(ProjectTransfer, TheAppendOfAnImportTakesBackItsRowsWhenTheRegisterRefuse
         plan.rows.push_back({{{QStringLiteral("P_NAME"), Value(name)},
                               {QStringLiteral("INFO"), Value(QStringLiteral("Notiz ") + name)},
                               {QStringLiteral("Z_PFAD"), Value(QStringLiteral("Z:\\B"))}},
-                             name});
+                             name, name});
     PM_DB reg;
     const ImportResult refused = appendProjectImport(reg, plan);
     EXPECT_EQ(refused.refusal, ImportRefusal::Other);
@@ -449,4 +449,39 @@ TEST_F(ProjectTransfer, ReadingAnImportAsksItsQuestionsAndLeavesTheRegisterAsItW
     const std::vector<Row> after = rows();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].name, QStringLiteral("Nordhang"));
+}
+
+// The wizard's rules hold for an imported name too: one no directory can be named after is
+// refused before the register changes, and so is a name its date suffix makes too long.
+TEST_F(ProjectTransfer, AnImportedNameTheWizardWouldRefuseRefusesTheImport) {
+    const QString longName = QString(195, u'L');  // P_NAME holds 200
+    const struct {
+        const char* what;
+        QString name;
+        bool held;  // the register holds it, so the yes to the question adds the date suffix
+        const char* reason;
+    } cases[] = {
+        {"a separator", QStringLiteral("Plan/Nord"), false, "kann kein Verzeichnisname sein"},
+        {"too long with the suffix", longName, true, "ist länger als"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        add(c.name, QStringLiteral("Notiz"), QStringLiteral("Z:\\PLAN"));
+        const QString copy = windowsOut + QStringLiteral("NAME.PED");
+        QFile::remove(outDir + QStringLiteral("/NAME.PED"));
+        QFile::remove(outDir + QStringLiteral("/NAME.FPT"));
+        {
+            PM_DB reg;
+            ASSERT_TRUE(exportTableCopy(reg, copy, false).ok());
+        }
+        if (!c.held) remove(c.name);
+        const auto before = rows();
+        PM_DB reg;
+        const ImportResult r = importProjects(reg, copy, [](const QString&, const QString&, const QString&) { return true; });
+        reg.Close();
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.reason))) << r.message.toStdString();
+        EXPECT_EQ(rows().size(), before.size());
+        if (c.held) remove(c.name);
+    }
 }

@@ -187,6 +187,15 @@ ProjectListPage* WDTAPM::ListPage(const QString& tabName) const {
     return nullptr;
 }
 
+void WDTAPM::ProjectRenamed(const QString& name) {
+    if (name == projectName_) return;
+    projectName_ = name;
+    setWindowTitle(name);
+    if (!shell_) return;
+    shell_->RENAMEPROJEKT(WindowHandle(this), name);
+    shell_->setPROJEKTCHANGED(true);
+}
+
 QString WDTAPM::TESTSTRING() const { return QStringLiteral("Ich bin das Projekt ") + windowTitle(); }
 
 void WDTAPM::windowActivated() {

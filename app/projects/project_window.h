@@ -86,9 +86,12 @@ public:
     platform::com::AutomationObject* Automation() const { return automation_; }
     // The shell the window belongs to (null without one).
     MYSHELLWINDOW* Shell() const { return shell_; }
-    // The project's name as the record held it when the window opened (a rename on the
-    // information page takes effect at the next opening, like new directories).
+    // The project's name as the record holds it: as it opened, or as the information page
+    // saved it since (new directories take effect at the next opening).
     QString ProjectName() const { return projectName_; }
+    // A rename the information page saved: the caption, the shell's list of open projects and
+    // the explorer (through PROJEKTCHANGED) know the project under `name` from now on.
+    void ProjectRenamed(const QString& name);
 
     // The new-drawing dialog's choice: the drawing name and whether it is made from the template.
     const QString& CZEICHNUNG() const { return czeichnung_; }

@@ -686,6 +686,8 @@ void PROJEKTEXPLORER::IMPORTPROJECTS() {
             },
             progress.reporter());
         progress.close();
+        if (!result.takenBack.isEmpty())
+            seam.messageBox(this, kImportCaption, result.takenBack, MB_OK | MB_ICONEXCLAMATION);
         if (!result.ok()) seam.messageBox(this, kImportCaption, result.message, MB_OK | MB_ICONEXCLAMATION);
     }
     // Back to the directory that was current a moment ago: it fails only when that has just been removed.

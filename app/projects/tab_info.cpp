@@ -3,6 +3,7 @@
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/shell/shell_window.h"
 #include "app/projects/project_name_check.h"
+#include "app/projects/project_window.h"
 #include "lib/my_server_data_source.h"
 #include "lib/save_conflict_question.h"
 #include "lib/sle_standard.h"
@@ -271,6 +272,13 @@ void TAB_INFO::PB_CHANGE() {
                        "Daten nicht mehr gefunden werden!\nWollen Sie die Änderungen trotzdem speichern?"));
     if (answer == platform::gui::IDYES) {
         if (!saveUnderLock({QStringLiteral("P_NAME")})) return;  // the edits stay for another try
+        // The saved name is the project's name now, for its window, the shell and the explorer.
+        const QString saved = trimRight(table_->FieldGetByName(QStringLiteral("P_NAME")).toString());
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* window = dynamic_cast<WDTAPM*>(w)) {
+                window->ProjectRenamed(saved);
+                break;
+            }
         const int close = platform::gui::QuestionBox(
             this, kCaption,
             QStringLiteral("Die Änderungen in der Projektverzeichnis-Struktur werden erst beim nächsten Öffnen des "

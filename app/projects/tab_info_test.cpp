@@ -210,6 +210,30 @@ TEST_F(InfoPageTest, SavingNameAndDirectoriesAsksAndClosesOnRequest) {
     EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
 }
 
+// A saved rename is the project's name at once: the window's caption, the shell's open projects
+// and active project, and the explorer, told through PROJEKTCHANGED that the register changed.
+TEST_F(InfoPageTest, ASavedRenameIsKnownToTheWindowTheShellAndTheExplorer) {
+    shell->setPROJEKTCHANGED(false);
+    ASSERT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("Plan Nord")));
+    edit("P_NAME")->setText(QStringLiteral("Süd"));
+    script.pushButton(platform::gui::IDYES);
+    script.pushButton(platform::gui::IDNO);
+    page->PB_CHANGE();
+    ASSERT_EQ(stored("P_NAME", QStringLiteral("SÜD")), QStringLiteral("Süd"));
+    EXPECT_TRUE(shell->PROJEKTCHANGED());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Süd"));
+    EXPECT_EQ(window->ProjectName(), QStringLiteral("Süd"));
+    EXPECT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("SÜD")));
+    EXPECT_FALSE(shell->ISOPENPROJEKT(QStringLiteral("Plan Nord")));
+    EXPECT_EQ(shell->AKTIVESPROJEKT().toUpper(), MYSHELLWINDOW::ProjectKey(QStringLiteral("Süd")));
+    // The window still closes as the active project under its new name.
+    QPointer<WDTAPM> self(window);
+    shell->CLOSEPROJEKT();
+    QApplication::processEvents();
+    EXPECT_TRUE(self.isNull() || !self->isVisible());
+    EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
+}
+
 // A picked folder shows as picked and is stored with a closing backslash; it stays in the
 // record buffer until "S&peichern"; a cancelled pick changes nothing.
 TEST_F(InfoPageTest, APickedDirectoryGoesIntoTheBufferWithItsBackslash) {

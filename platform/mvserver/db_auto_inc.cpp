@@ -98,7 +98,14 @@ Status dbAutoInc::createIfMissing(const QString& file) {
     return st;
 }
 
-qint64 dbAutoInc::NewID(const QString& key) { return NewID(key, LowestFree()); }
+void dbAutoInc::SetFloor(const QString& key, LowestFree lowest) {
+    floors_[platform::xbase::Upper(key.trimmed())] = std::move(lowest);
+}
+
+qint64 dbAutoInc::NewID(const QString& key) {
+    const auto floor = floors_.find(platform::xbase::Upper(key.trimmed()));
+    return NewID(key, floor == floors_.end() ? LowestFree() : floor->second);
+}
 
 qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
     if (!Used()) { fail(QStringLiteral("Die Zählertabelle ist nicht geöffnet.")); return 0; }

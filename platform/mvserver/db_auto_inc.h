@@ -13,12 +13,14 @@
 // A caller that knows where numbers of a key are already in use (the project register's
 // highest number) passes `lowest`: it is asked under the same lock, and the number answered is
 // never below what it says, so a counter row that was lost or put back from an older copy
-// cannot hand out a number that is taken. When `lowest` fails, no number is taken.
+// cannot hand out a number that is taken. When `lowest` fails, no number is taken. SetFloor
+// gives a key such a `lowest` once, for every NewID(key) of this object that brings none.
 #pragma once
 
 #include "platform/mvserver/my_server.h"
 
 #include <functional>
+#include <map>
 
 class dbAutoInc : public MyServer {
 public:
@@ -32,10 +34,15 @@ public:
     qint64 NewID(const QString& key);
     using LowestFree = std::function<platform::Result<qint64>()>;
     qint64 NewID(const QString& key, const LowestFree& lowest);
+    // The floor every later NewID(key) without one of its own asks (keys without regard to case).
+    void SetFloor(const QString& key, LowestFree lowest);
 
     static platform::xbase::Structure structure();
     static platform::xbase::OrderDefinition order();
     // Creates the table and its index unless the file exists; a table another process created
     // at the same moment is left as it is.
     static platform::Status createIfMissing(const QString& file);
+
+private:
+    std::map<QString, LowestFree> floors_;
 };

@@ -154,6 +154,20 @@ bool MYSHELLWINDOW::ISOPENPROJEKT(const QString& name) const {
     return false;
 }
 
+MYSHELLWINDOW& MYSHELLWINDOW::RENAMEPROJEKT(quint64 window, const QString& name) {
+    for (ProjektEintrag& e : projektListe_)
+        if (window && e.window == window) {
+            const bool active = ProjectKey(e.name) == aktivesProjekt_.toUpper() &&
+                                (!ACTIVEDOCUMENT() || WindowHandle(ACTIVEDOCUMENT()) == window);
+            e.name = name;
+            if (active) {
+                setAKTIVESPROJEKT(name);
+                setACTIVEDOCUMENTNAME(name);
+            }
+        }
+    return *this;
+}
+
 MYSHELLWINDOW& MYSHELLWINDOW::CLOSEPROJEKT() {
     // The active project is the active document's window; the name alone may stand for two
     // ("Weg 1" and "Weg_1" give one AKTIVESPROJEKT), and then it closes neither.

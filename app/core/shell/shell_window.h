@@ -158,6 +158,9 @@ public:
     // else the first entry of exactly this name.
     int REMOVEPROJEKT(const QString& name, quint64 window = 0);
     bool ISOPENPROJEKT(const QString& name) const;
+    // The entry of `window` takes the project's new name (a rename saved in the window), and
+    // so does the active project when that window is the active one.
+    MYSHELLWINDOW& RENAMEPROJEKT(quint64 window, const QString& name);
     MYSHELLWINDOW& CLOSEPROJEKT();
     // Enters the window under the P_NR it carries (kProjectNumberProperty); a window without
     // one is no project window and is not entered.

@@ -19,7 +19,9 @@ inline const QString kObjectProfileCounterKey = QStringLiteral("OBJPROF");  // o
 inline constexpr qint64 kFirstProjectNumber = 1000;
 
 // AUTOINC.DBF in `dataDirectory` (empty: the current directory), shared and read-write with the
-// CDX driver; created with its layout and index when missing. Check Used() on the result.
+// CDX driver; created with its layout and index when missing. Check Used() on the result. Every
+// key above takes its floor from lowestFreeNumber in the same directory, so NewID(key) never
+// answers a number the numbered table holds, nor any number while that table cannot be read.
 std::unique_ptr<dbAutoInc> OpenCounterTable(const QString& dataDirectory = {});
 
 // At every start: when the table has no row "P_NR", adds one with COUNTER 1000, or the highest
@@ -34,5 +36,12 @@ bool SeedProjectCounter(dbAutoInc& counters, const QString& dataDirectory = {});
 // register. Read without an index, so a lost PROJEKTE.CDX does not matter. Fails, with the
 // German reason, when the register exists but cannot be read: no number is safe then.
 platform::Result<qint64> lowestFreeProjectNumber(const QString& dataDirectory = {});
+
+// The lowest number of counter key `key` that the tables it numbers in `dataDirectory` leave
+// free, read as lowestFreeProjectNumber reads the register: "P_NR" the register's P_NR,
+// "BIL_NR" the BIL_NR of FLBIL.DBF and FLBILDEF.DBF, "OBJPROF" the NR of OBJPROF.DBF; 0 for
+// another key or where no table holds a number. Fails with the German reason when a table is
+// there but cannot be read.
+platform::Result<qint64> lowestFreeNumber(const QString& key, const QString& dataDirectory = {});
 
 }  // namespace marovelion

@@ -1,0 +1,251 @@
+// The project import as several processes run it: two workstations importing one table copy at
+// the same moment, and an import killed at each of its file steps (the engine's kill points),
+// after which the next start or import takes back what it appended.
+#include "app/projects/import_journal.h"
+#include "app/projects/project_table.h"
+#include "app/projects/project_transfer.h"
+
+#include "app/core/startup/startup.h"
+#include "app/core/startup/startup_notices.h"
+#include "app/core/testing/data_dir_fixture.h"
+#include "app/projects/projects.h"
+#include "app/projects/register_test_support.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/kill_points.h"
+#include "platform/xbase/table.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace marovelion;
+
+namespace {
+
+const QString kDirVar = QStringLiteral("KORVALIN_IMPORT_DBK");
+const QString kFileVar = QStringLiteral("KORVALIN_IMPORT_FILE");
+const QString kBarrierVar = QStringLiteral("KORVALIN_IMPORT_BARRIER");  // "<dir>|<own name>|<count>"
+const QString kKillVar = QStringLiteral("KORVALIN_IMPORT_KILL");        // the kill point, from 1
+
+QStringList visibleNames() {
+    QStringList names;
+    PM_DB table;
+    for (bool ok = table.GoTop(); ok && !table.EoF(); ok = table.Skip(1))
+        names << table.FieldGetTrim(QStringLiteral("P_NAME"));
+    names.sort();
+    return names;
+}
+
+std::unique_ptr<QProcess> startChild(const std::map<QString, QString>& vars) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [k, v] : vars) env.insert(k, v);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::MergedChannels);
+    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProjectImportChild.Imports")});
+    return p;
+}
+
+class ProjectImportProcesses : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data.create().ok());
+        platform::xbase::Table::setHideDeleted(true);
+        ASSERT_TRUE(CHKPROJEKTDB());
+        RegisterProjects();
+    }
+    // A table copy of `names` beside the data directory; the register holds `kept` afterwards.
+    QString tableCopyOf(const QStringList& names, const QStringList& kept) {
+        int number = 1000;
+        for (const QString& n : kept) EXPECT_TRUE(marovelion::testing::addProject(++number, n));
+        for (const QString& n : names)
+            EXPECT_TRUE(marovelion::testing::addProject(++number, n, QStringLiteral("Notiz ") + n,
+                                                        QStringLiteral("Z:\\PLAN\\") + n));
+        const QString out = testing_env::freshDir(QStringLiteral("archiv"));
+        const QString copy = platform::fs::windowsPath(out) + QStringLiteral("\\PROJEKTE_EXPORT.PED");
+        {
+            PM_DB reg;
+            EXPECT_TRUE(exportTableCopy(reg, copy, false).ok());
+        }
+        for (const QString& n : names) EXPECT_TRUE(marovelion::testing::deleteProject(n));
+        return copy;
+    }
+
+    marovelion::testing::DataDirFixture data;
+};
+
+}  // namespace
+
+// One workstation's import, started by the tests below; skipped unless started by them. With
+// a barrier it reads the file and answers its questions, then waits until every other importer
+// has read too before it appends: so all of them read a register without the others' rows.
+TEST(ProjectImportChild, Imports) {
+    const QString dir = qEnvironmentVariable(kDirVar.toLatin1().constData());
+    if (dir.isEmpty()) GTEST_SKIP() << "started only by the ProjectImportProcesses tests";
+    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+    platform::xbase::Table::setHideDeleted(true);
+    PM_DB reg;
+    ASSERT_TRUE(reg.Used()) << reg.ErrorText().toStdString();
+    const QString file = qEnvironmentVariable(kFileVar.toLatin1().constData());
+    const auto skipHeld = [](const QString&, const QString&, const QString&) { return false; };
+    ImportPlan plan;
+    const ImportResult read = readProjectImport(reg, file, skipHeld, {}, &plan);
+    ASSERT_TRUE(read.ok()) << read.message.toStdString();
+    const QStringList barrier = qEnvironmentVariable(kBarrierVar.toLatin1().constData()).split(u'|');
+    if (barrier.size() == 3) {
+        QFile mark(barrier[0] + u'/' + barrier[1]);
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.close();
+        const int count = barrier[2].toInt();
+        QDeadlineTimer bound(120000);
+        while (QDir(barrier[0]).entryList(QDir::Files).size() < count && !bound.hasExpired()) QThread::msleep(5);
+        ASSERT_FALSE(bound.hasExpired());
+    }
+    const long killAt = qEnvironmentVariable(kKillVar.toLatin1().constData()).toLong();
+    if (killAt > 0) kill_points::arm(killAt);
+    const ImportResult appended = appendProjectImport(reg, plan);
+    kill_points::arm(0);
+    ASSERT_TRUE(appended.ok()) << appended.message.toStdString();
+    std::printf("imported %d\n", appended.outcome.imported);
+}
+
+// Two workstations import one table copy of twelve projects at the same moment: each name is
+// checked and appended under the register's lock, so the second one finds the first one's rows
+// and gives its own the date suffix; no name is held twice.
+TEST_F(ProjectImportProcesses, TwoWorkstationsImportingOneFileMakeNoNameTwice) {
+    QStringList names;
+    for (int i = 1; i <= 12; ++i) names << QStringLiteral("Bebauungsplan %1").arg(i);
+    const QString copy = tableCopyOf(names, {QStringLiteral("Nordhang")});
+    ASSERT_EQ(visibleNames(), QStringList{QStringLiteral("Nordhang")});
+    const QString barrier = testing_env::freshDir(QStringLiteral("schranke"));
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const char* who : {"A", "B"})
+        children.push_back(startChild({{kDirVar, data.dataDir()},
+                                       {kFileVar, copy},
+                                       {kBarrierVar, barrier + u'|' + QString::fromLatin1(who) + QStringLiteral("|2")}}));
+    for (auto& p : children) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+    }
+    const QStringList all = visibleNames();
+    EXPECT_EQ(all.size(), 25);
+    QStringList keys;
+    for (const QString& n : all) keys << n.toUpper();
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), all.size()) << all.join(u',').toStdString();
+    const QString suffix = QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u')';
+    for (const QString& n : names) {
+        EXPECT_TRUE(all.contains(n)) << n.toStdString();
+        EXPECT_TRUE(all.contains(n + suffix)) << n.toStdString();
+    }
+}
+
+// An import killed at each file step it makes (the register, its memo and index, the counter
+// table, the journal): the next start (or import) takes back every row it appended and says
+// which; an import that ran to its end is left whole. The register is never left half-imported.
+TEST_F(ProjectImportProcesses, AKilledImportIsTakenBackWholeAtTheNextStart) {
+    const QStringList names{QStringLiteral("Am Bach"), QStringLiteral("Mühlweg"), QStringLiteral("Südufer")};
+    const QStringList kept{QStringLiteral("Nordhang"), QStringLiteral("Westpark")};
+    const QString copy = tableCopyOf(names, kept);
+    ASSERT_EQ(visibleNames(), kept);
+    // The directory as it is before the import, put back before each kill.
+    const QString pristine = testing_env::freshDir(QStringLiteral("vorher"));
+    const QStringList files = QDir(data.dataDir()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& f : files)
+        ASSERT_TRUE(QFile::copy(data.dataDir() + u'/' + f, pristine + u'/' + f)) << f.toStdString();
+    QStringList whole = kept + names;
+    whole.sort();
+    int killed = 0;
+    int takenBackTold = 0;
+    bool ranToItsEnd = false;
+    for (long point = 1; point < 400 && !ranToItsEnd; ++point) {
+        SCOPED_TRACE(point);
+        for (const QString& f : QDir(data.dataDir()).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(data.dataDir() + u'/' + f));
+        for (const QString& f : files) ASSERT_TRUE(QFile::copy(pristine + u'/' + f, data.dataDir() + u'/' + f));
+        auto child = startChild({{kDirVar, data.dataDir()}, {kFileVar, copy}, {kKillVar, QString::number(point)}});
+        ASSERT_TRUE(child->waitForFinished(120000));
+        const QByteArray output = child->readAll();
+        if (child->exitStatus() == QProcess::NormalExit) {
+            ASSERT_EQ(child->exitCode(), 0) << output.toStdString();
+            ranToItsEnd = true;
+        } else {
+            ++killed;
+        }
+        const QStringList before = visibleNames();
+        // The next start: its check of the register, then the notices before the shell shows.
+        platform::gui::ModalScript script;
+        ASSERT_TRUE(registeredStartupSteps().chkProjektDb());
+        showStartupNotices(nullptr, data.windowsDataDir());
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        const QStringList after = visibleNames();
+        if (ranToItsEnd) {
+            EXPECT_EQ(after, whole);
+            EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+        } else {
+            EXPECT_EQ(after, kept) << "imported before the start: " << before.join(u',').toStdString();
+            if (before.size() > kept.size()) {
+                ++takenBackTold;
+                ASSERT_EQ(boxes.size(), 1u);
+                const QString told = boxes[0].text;
+                EXPECT_TRUE(told.startsWith(QStringLiteral("Ein Import von Projektinformationen wurde nicht zu Ende "
+                                                           "geführt.")))
+                    << told.toStdString();
+                for (const QString& n : before)
+                    if (!kept.contains(n)) EXPECT_TRUE(told.contains(n)) << n.toStdString();
+            }
+        }
+        EXPECT_TRUE(QDir(data.dataDir()).entryList({QStringLiteral("*KVIMP*")}, QDir::Files | QDir::Hidden).isEmpty());
+        if (HasFailure()) break;
+    }
+    EXPECT_TRUE(ranToItsEnd);
+    std::printf("kill points: %d kills, %d with rows taken back, the last run whole\n", killed, takenBackTold);
+    EXPECT_GT(killed, 3);
+    EXPECT_GT(takenBackTold, 0) << "some kill fell after a row was saved";
+}
+
+// The next import finds what a killed one left and takes it back before it reads its own file:
+// the user is told, and the killed import's rows are no names to ask about.
+TEST_F(ProjectImportProcesses, TheNextImportTakesBackWhatAKilledOneLeft) {
+    const QStringList names{QStringLiteral("Am Bach"), QStringLiteral("Mühlweg"), QStringLiteral("Südufer")};
+    const QString copy = tableCopyOf(names, {QStringLiteral("Nordhang")});
+    // Killed in the middle of its rows: the kill points of two rows lie behind it.
+    long point = 1;
+    for (;; ++point) {
+        ASSERT_LT(point, 400);
+        auto child = startChild({{kDirVar, data.dataDir()}, {kFileVar, copy}, {kKillVar, QString::number(point)}});
+        ASSERT_TRUE(child->waitForFinished(120000));
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << "the import ran to its end before a row stood";
+        if (visibleNames().size() == 2) break;
+    }
+    ASSERT_EQ(visibleNames().size(), 2);
+    QStringList asked;
+    PM_DB reg;
+    const ImportResult again = importProjects(reg, copy, [&](const QString& n, const QString&, const QString&) {
+        asked << n;
+        return false;
+    });
+    reg.Close();
+    ASSERT_TRUE(again.ok()) << again.message.toStdString();
+    // Only the register's own project is asked about (the copy holds it too).
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Nordhang")}) << again.takenBack.toStdString();
+    EXPECT_TRUE(again.takenBack.contains(QStringLiteral("Am Bach"))) << again.takenBack.toStdString();
+    QStringList whole = names + QStringList{QStringLiteral("Nordhang")};
+    whole.sort();
+    EXPECT_EQ(visibleNames(), whole);
+}
