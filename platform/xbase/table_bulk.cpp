@@ -59,7 +59,8 @@ bool blankText(const Value& v) {
 // the German reason; `cut` tells a text cut to the field's width from the other losses.
 QString lossOf(const Value& v, const Value& converted, const FieldDef& f, bool* cut) {
     *cut = false;
-    if (v.isNil() || blankText(v)) return {};
+    // An empty value stays empty whatever the field: nothing of it is lost.
+    if (v.isNil() || blankText(v) || (v.isDate() && !v.dateValue().isValid())) return {};
     const auto becomes = [&](const QString& what) {
         return QStringLiteral("Der Wert %1 passt nicht in das Feld %2 (Typ %3): es würde %4 daraus.")
             .arg(shown(v), f.name, QString(QChar::fromLatin1(f.type)), what);
