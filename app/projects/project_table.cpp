@@ -10,6 +10,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/base/system_detail.h"
 #include "platform/mvserver/record_walk.h"
+#include "platform/xbase/field_fit.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/seek_key.h"
 
@@ -72,13 +73,25 @@ platform::Result<qint64> nextProjectNumberFrom(qint64 lowestFree) {
 
 namespace {
 
-// The value of `from` fitted to a field of the new layout; nil when it does not fit.
-Value fitted(const Value& from, const platform::xbase::FieldDef& to) {
+// The value of `from` for a field of the new layout, never cut: nil when the field cannot take
+// it as it is (a text longer than the field, a number it cannot show, another type), with the
+// reason in `why`. A blank value is carried as nothing.
+Value fitted(const Value& from, const platform::xbase::FieldDef& to, QString* why) {
+    if (from.isNil() || (from.isText() && from.textValue().trimmed().isEmpty())) return {};
     const bool textTarget = to.type == 'C' || to.type == 'M';
-    if (textTarget && from.isText()) return to.type == 'C' ? Value(from.textValue().left(to.length)) : from;
-    if (to.type == 'N' && from.isNumber()) return from;
-    if (to.type == 'D' && from.isDate()) return from;
-    return {};
+    const bool sameKind = (textTarget && from.isText()) || (to.type == 'N' && from.isNumber()) ||
+                          (to.type == 'D' && from.isDate()) || (to.type == 'L' && from.isLogical());
+    if (!sameKind) {
+        *why = QStringLiteral("Der Wert \"%1\" passt nicht zum Feld %2 (Typ %3).")
+                   .arg(from.toDisplayText().trimmed(), to.name,
+                        QString(QChar::fromLatin1(to.type)));
+        return {};
+    }
+    if (const Status fits = platform::xbase::valueFits(to, from); !fits.ok()) {
+        *why = fits.message();
+        return {};
+    }
+    return from;
 }
 
 // The version byte of a DBF file; -1 when it cannot be read.
@@ -124,14 +137,16 @@ void ensureOldMemoFile() {
 // Carries every record of x_PROJEKTE into the new table, in physical order. A project keeps
 // the number it already had (a table of the current layout whose memo file was lost); one of
 // the older layout gets a new number from the counter. A memo that cannot be read stays empty.
-void carryOldRecords(MyServer& target) {
+// A row with a value the new layout cannot hold whole is not taken over (x_PROJEKTE keeps it):
+// the log names the row and each such field. Answers how many rows stayed behind so.
+int carryOldRecords(MyServer& target) {
     ensureOldMemoFile();
     auto oldPath = platform::fs::nativePath(kOldDbf);
-    if (!oldPath.ok()) return;
+    if (!oldPath.ok()) return 0;
     OpenOptions o;
     o.shared = false;
     auto old = platform::xbase::Table::open(*oldPath, o);
-    if (!old.ok()) return;
+    if (!old.ok()) return 0;
     platform::xbase::Table& source = **old;
     // Natural order: setting no order cannot fail on a table just opened.
     (void)source.setOrder(0);
@@ -143,40 +158,53 @@ void carryOldRecords(MyServer& target) {
         for (Status s = source.goTop(); s.ok() && !source.eof(); s = source.skip())
             if (auto kept = source.fieldGet(QStringLiteral("P_NR")); kept.ok() && kept->isNumber())
                 lowestFree = std::max(lowestFree, static_cast<qint64>(kept->numberValue()) + 1);
+    int leftBehind = 0;
     for (Status s = source.goTop(); s.ok() && !source.eof(); s = source.skip()) {
         if (source.deleted()) continue;
-        if (!target.Append()) break;
+        // The row's values first: a row that cannot come whole does not come at all.
+        std::vector<std::pair<QString, Value>> row;
+        bool whole = true;
         for (const auto& f : fields) {
-            Value v;
-            if (f.name == u"P_NR") {
-                auto kept = source.fieldGet(f.name);
-                const qint64 number = kept.ok() && kept->isNumber() ? static_cast<qint64>(kept->numberValue()) : 0;
-                const platform::Result<qint64> fresh =
-                    number > 0 ? platform::Result<qint64>(number) : nextProjectNumberFrom(lowestFree);
-                if (!fresh.ok()) {
-                    // The row is carried over without a number rather than not at all.
-                    LOGGING(QStringLiteral("PROJEKTE: %1 nicht übernommen: %2").arg(f.name, fresh.message()));
-                    continue;
-                }
-                v = Value(*fresh);
-            } else {
-                const QString from = f.name == u"P_NAME" && source.fieldPos(QStringLiteral("NAME")) > 0
-                                         ? QStringLiteral("NAME")
-                                         : f.name;
-                if (source.fieldPos(from) == 0) continue;
-                auto read = source.fieldGet(from);
-                if (!read.ok()) continue;
-                v = fitted(*read, f);
+            if (f.name == u"P_NR") continue;
+            const QString from = f.name == u"P_NAME" && source.fieldPos(QStringLiteral("NAME")) > 0
+                                     ? QStringLiteral("NAME")
+                                     : f.name;
+            if (source.fieldPos(from) == 0) continue;
+            auto read = source.fieldGet(from);
+            if (!read.ok()) continue;
+            QString why;
+            const Value v = fitted(*read, f, &why);
+            if (!why.isEmpty()) {
+                whole = false;
+                LOGGING(QStringLiteral("PROJEKTE: Satz %1 von x_PROJEKTE nicht übernommen, Feld %2: %3")
+                            .arg(QString::number(source.recNo()), f.name, why));
             }
-            // The old register's values are fitted to the field above; one the register still
-            // refuses (a number too wide) stays blank in the converted row and is logged.
-            if (!v.isNil() && !target.FieldPut(f.name, v))
-                LOGGING(QStringLiteral("PROJEKTE: %1 nicht übernommen: %2").arg(f.name, target.ErrorText()));
+            if (!v.isNil()) row.emplace_back(f.name, v);
         }
+        if (!whole) {
+            ++leftBehind;
+            continue;
+        }
+        if (!target.Append()) break;
+        auto kept = source.fieldGet(QStringLiteral("P_NR"));
+        const qint64 number = source.fieldPos(QStringLiteral("P_NR")) > 0 && kept.ok() && kept->isNumber()
+                                  ? static_cast<qint64>(kept->numberValue())
+                                  : 0;
+        const platform::Result<qint64> fresh =
+            number > 0 ? platform::Result<qint64>(number) : nextProjectNumberFrom(lowestFree);
+        if (fresh.ok())
+            row.emplace_back(QStringLiteral("P_NR"), Value(*fresh));
+        else
+            // The row is carried over without a number rather than not at all.
+            LOGGING(QStringLiteral("PROJEKTE: P_NR nicht übernommen: %1").arg(fresh.message()));
+        for (const auto& [name, v] : row)
+            if (!target.FieldPut(name, v))
+                LOGGING(QStringLiteral("PROJEKTE: %1 nicht übernommen: %2").arg(name, target.ErrorText()));
         target.SaveRecord();
     }
     // The old table was only read: its close has nothing to write back.
     (void)source.close();
+    return leftBehind;
 }
 
 }  // namespace
@@ -306,12 +334,14 @@ ProjectRegisterCheck checkProjectRegister() {
     ProjectRegisterCheck result;
     const QString shown = platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) + kDbf;
     bool convert = false;
+    bool memoLost = false;  // a register without any memo file: the projects come without descriptions
     // Only a table whose head is whole is taken for one of the older layout: anything else
     // renamed away would leave the start an empty register in its place.
     if (!platform::fs::exists(kFpt) && looksLikeTable(kDbf) && headerProblem(kDbf).isEmpty() &&
         !platform::fs::exists(kOldDbf) && platform::fs::renameFile(kDbf, kOldDbf).ok()) {
         if (!platform::fs::exists(kDbt)) {
             convert = true;  // no memo file at all: the records come across with empty memos
+            memoLost = true;
         } else if (!platform::fs::exists(kOldDbt) && platform::fs::renameFile(kDbt, kOldDbt).ok()) {
             convert = true;
         } else {
@@ -330,11 +360,28 @@ ProjectRegisterCheck checkProjectRegister() {
         }
         created = true;
     }
+    QStringList told;
     if (!platform::fs::exists(kCdx) || created) {
         // Opened exclusively, the class builds both orders over every record it then holds.
         MyServer table(QStringLiteral("PROJEKTE"), false);
         if (table.Used()) {
-            if (convert) carryOldRecords(table);
+            if (convert) {
+                const int leftBehind = carryOldRecords(table);
+                // A conversion is never silent: the user learns where the old register is, and
+                // once how many projects it still holds alone.
+                told << (memoLost ? QStringLiteral("Die Memodatei PROJEKTE.FPT der Projektdatenbank \"%1\" fehlt. Die "
+                                                   "Projekte wurden aus x_PROJEKTE.DBF übernommen, ihre "
+                                                   "Beschreibungen sind leer.")
+                                        .arg(shown)
+                                  : QStringLiteral("Die Projektdatenbank \"%1\" wurde in das neue Format übernommen; "
+                                                   "die alte liegt als x_PROJEKTE.DBF daneben.")
+                                        .arg(shown));
+                if (leftBehind > 0)
+                    told << QStringLiteral("%1 Projekte konnten nicht übernommen werden, weil ein Wert nicht in das "
+                                           "Feld der neuen Projektdatenbank passt. Sie bleiben in x_PROJEKTE.DBF; "
+                                           "das Protokoll nennt jedes Feld.")
+                                .arg(leftBehind);
+            }
             for (const auto& order : projectOrders())
                 table.CreateOrder(order.name, QStringLiteral("PROJEKTE"), order.keyExpression);
             table.Close();
@@ -365,6 +412,7 @@ ProjectRegisterCheck checkProjectRegister() {
     // The table was only read: its close has nothing to write back.
     (void)(*opened)->close();
     result.present = true;
+    result.notice = told.join(QStringLiteral("\r\n"));
     return result;
 }
 

@@ -285,6 +285,51 @@ TEST_F(ProjectTable, ATableWithoutAnyMemoFileKeepsItsProjects) {
     expectIndexesSound();
 }
 
+// An older register's name or directory longer than the new layout's field is never cut (a
+// project would point at another directory): that row stays behind in x_PROJEKTE, the log
+// names each row and field, and the user is told once how many rows could not come, and that
+// the register had no memo file.
+TEST_F(ProjectTable, AValueTheNewLayoutCannotHoldKeepsItsRowInX_PROJEKTEAndIsTold) {
+    const QString longName = QString(205, u'N');
+    const QString longPath = QStringLiteral("Z:\\P\\") + QString(210, u'D') + QStringLiteral("\\");
+    ASSERT_TRUE(Table::create(file(QStringLiteral("PROJEKTE.DBF")), {{"NAME", 'C', 230, 0}, {"Z_PFAD", 'C', 220, 0}})
+                    .ok());
+    {
+        auto t = Table::open(file(QStringLiteral("PROJEKTE.DBF")));
+        ASSERT_TRUE(t.ok());
+        const std::pair<QString, QString> rows[] = {{QStringLiteral("Kurz"), QStringLiteral("Z:\\P\\KURZ\\")},
+                                                    {longName, QStringLiteral("Z:\\P\\LANG\\")},
+                                                    {QStringLiteral("Pfadlang"), longPath}};
+        for (const auto& [name, path] : rows) {
+            ASSERT_TRUE((*t)->append().ok());
+            ASSERT_TRUE((*t)->fieldPut("NAME", Value(name)).ok());
+            ASSERT_TRUE((*t)->fieldPut("Z_PFAD", Value(path)).ok());
+        }
+        ASSERT_TRUE((*t)->close().ok());
+    }
+    const QByteArray old = fileHash(file(QStringLiteral("PROJEKTE.DBF")));
+    gcComputerName = QStringLiteral("PRUEF");
+    OpenProgramLog(true);
+    const ProjectRegisterCheck check = checkProjectRegister();
+    CloseProgramLog();
+    EXPECT_TRUE(check.present);
+    EXPECT_EQ(fileHash(file(QStringLiteral("x_PROJEKTE.DBF"))), old);
+    const auto rows = records();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1].textValue().trimmed(), QStringLiteral("Kurz"));
+    EXPECT_EQ(check.notice.count(QStringLiteral("2 Projekte konnten nicht übernommen werden")), 1)
+        << qPrintable(check.notice);
+    EXPECT_TRUE(check.notice.contains(QStringLiteral("PROJEKTE.FPT"))) << qPrintable(check.notice);
+    QFile logFile(file(QStringLiteral("PRUEF.LOG")));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(logFile.readAll());
+    EXPECT_TRUE(log.contains(QStringLiteral("PROJEKTE: Satz 2 von x_PROJEKTE nicht übernommen, Feld P_NAME: ")))
+        << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("PROJEKTE: Satz 3 von x_PROJEKTE nicht übernommen, Feld Z_PFAD: ")))
+        << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("Satz 1 von"))) << qPrintable(log);
+}
+
 TEST_F(ProjectTable, AnOlderTableWithoutMemoGetsNumbersFromTheCounter) {
     if (!havePythonDbf())
         GTEST_SKIP() << "python3-dbf is not installed";

@@ -80,8 +80,7 @@ TEST(TableCopyExportChild, Exports) {
     platform::xbase::Table::setHideDeleted(true);
     PM_DB table;
     ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
-    kill_points::countFileSteps(true);
-    kill_points::arm(qEnvironmentVariableIntValue("KV_EXPORT_KILL_AT"));
+    kill_points::arm(qEnvironmentVariableIntValue("KV_EXPORT_KILL_AT"), false, true);
     const platform::Status exported = exportTableCopy(table, qEnvironmentVariable("KV_EXPORT_TARGET"), false, {}, true);
     kill_points::arm(0);
     ASSERT_TRUE(exported.ok()) << exported.message().toStdString();

@@ -183,11 +183,11 @@ bool MyServer::AppendDB(const QString& sourceFile) {
     return AppendDB(source);
 }
 
-bool MyServer::AppendDB(MyServer& source) {
+bool MyServer::AppendDB(MyServer& source, const platform::xbase::AppendOptions& options) {
     Status st = writeBuffer();
     if (st.ok() && !source.Used()) st = Status::failure(source.ErrorText());
     if (st.ok()) st = source.writeBuffer();
-    if (st.ok()) st = table()->appendFrom(*source.table());
+    if (st.ok()) st = table()->appendFrom(*source.table(), options);
     if (!st.ok()) return fail(st);
     Notify(platform::mvserver::NOTIFYFILECHANGE);
     return true;

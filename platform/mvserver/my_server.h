@@ -49,9 +49,11 @@ public:
     // production index; a bare name lies beside the table.
     bool CreateOrder(const QString& orderName, const QString& indexFile, const QString& keyExpression);
 
-    // APPEND FROM: every visible record of the source table, fields matched by name.
+    // APPEND FROM: every visible record of the source table, fields matched by name. A copy
+    // that would cut or convert a value is refused whole (ErrorText() names the first value)
+    // unless `options` asks for that by name; `options.losses` hears of every such value.
     bool AppendDB(const QString& sourceFile);
-    bool AppendDB(MyServer& source);
+    bool AppendDB(MyServer& source, const platform::xbase::AppendOptions& options = {});
     // COPY TO: a new table of this structure holding the visible records (memos, no index).
     bool CopyDB(const QString& file);
     // The number of visible records (filter, scope, hidden deleted records); keeps the position.

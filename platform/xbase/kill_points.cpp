@@ -14,7 +14,7 @@ namespace {
 std::atomic<long> armedAt{0};
 std::atomic<long> calls{0};
 std::atomic<bool> onlyPages{false};
-std::atomic<bool> fileSteps{false};
+std::atomic<bool> countNames{false};
 
 void count() {
     const long at = armedAt.load(std::memory_order_relaxed);
@@ -35,6 +35,8 @@ using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
 using PwritevFn = ssize_t (*)(int, const iovec*, int, off_t);
 using FdatasyncFn = int (*)(int);
 using SyncFileRangeFn = int (*)(int, off64_t, off64_t, unsigned int);
+using RenameFn = int (*)(const char*, const char*);
+using UnlinkFn = int (*)(const char*);
 
 PwriteFn realPwrite() {
     static const PwriteFn f = real<PwriteFn>("pwrite");
@@ -43,15 +45,14 @@ PwriteFn realPwrite() {
 
 }  // namespace
 
-void arm(long n, bool pagesOnly) {
+void arm(long n, bool pagesOnly, bool namesToo) {
     calls = 0;
     onlyPages = pagesOnly;
+    countNames = namesToo;
     armedAt = n;
 }
 
 long counted() { return calls.load(); }
-
-void countFileSteps(bool on) { fileSteps = on; }
 
 }  // namespace kill_points
 
@@ -88,16 +89,14 @@ extern "C" int sync_file_range(int fd, off64_t offset, off64_t nbytes, unsigned 
     return f(fd, offset, nbytes, flags);
 }
 
-extern "C" int rename(const char* from, const char* to) noexcept {
-    using RenameFn = int (*)(const char*, const char*);
+extern "C" int rename(const char* from, const char* to) {
     static const RenameFn f = real<RenameFn>("rename");
-    if (fileSteps.load(std::memory_order_relaxed)) reached();
+    if (countNames.load(std::memory_order_relaxed)) reached();
     return f(from, to);
 }
 
-extern "C" int unlink(const char* path) noexcept {
-    using UnlinkFn = int (*)(const char*);
+extern "C" int unlink(const char* path) {
     static const UnlinkFn f = real<UnlinkFn>("unlink");
-    if (fileSteps.load(std::memory_order_relaxed)) reached();
+    if (countNames.load(std::memory_order_relaxed)) reached();
     return f(path);
 }

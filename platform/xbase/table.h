@@ -74,6 +74,21 @@ struct OrderDefinition {
     bool descending = false;
 };
 
+// A value APPEND FROM would not carry over as it is.
+struct AppendLoss {
+    QString field;               // our field
+    std::uint32_t record = 0;    // the source's record number
+    bool cut = false;            // a text cut to our field's width; otherwise converted
+    QString message;             // German, naming the value, the field and what would become of it
+};
+
+// What a caller of appendFrom() accepts by name, and where it wants to hear of every loss.
+struct AppendOptions {
+    bool cutTexts = false;       // a text longer than our field is stored cut to it (xBase APPEND FROM)
+    bool convertValues = false;  // a value our field cannot hold as it is is stored converted (or blank)
+    std::vector<AppendLoss>* losses = nullptr;
+};
+
 struct OpenOptions {
     bool shared = true;
     bool readOnly = false;
@@ -209,9 +224,13 @@ public:
     // The position is kept.
     Status copyTo(const QString& path, std::optional<std::uint32_t> nextCount = std::nullopt);
     // APPEND FROM: appends every visible record of `source`, fields matched by name and
-    // converted to this table's field types; a text longer than our field is cut to it, as
-    // APPEND FROM does. The source's position is kept.
-    Status appendFrom(Table& source);
+    // converted to this table's field types. A value that would not arrive as it is (a text
+    // longer than our field, a number our field cannot show, a text that is no number, date or
+    // logical of our field's type, a value of a type our field cannot take) is reported in
+    // `options.losses` with its field and the source's record; unless the caller asks for that
+    // kind of loss by name, the whole copy is refused before anything is appended, and the
+    // failure names the first such value. The source's position is kept.
+    Status appendFrom(Table& source, const AppendOptions& options = {});
 
     struct Impl;
 

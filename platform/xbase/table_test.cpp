@@ -492,16 +492,102 @@ TEST_F(TableTest, ATextLongerThanItsFieldIsStoredCutAndSaysSo) {
     EXPECT_FALSE(nan.cut());
 }
 
-TEST_F(TableTest, AppendFromCutsTextsToANarrowerFieldAsXbaseDoes) {
+// The xBase cut of APPEND FROM happens only when the caller asks for it by name; without, the
+// copy is refused before any record arrives, and every value it would cut is reported.
+TEST_F(TableTest, AppendFromCutsTextsToANarrowerFieldOnlyWhenAskedByName) {
     auto source = makeTable(2);
     ASSERT_TRUE(source);
     ASSERT_OK(Table::create(path("schmal.dbf"), {{"NAME", 'C', 4, 0}}));
     auto target = openTable(path("schmal.dbf"));
     ASSERT_TRUE(target);
-    ASSERT_OK(target->appendFrom(*source));
+    std::vector<AppendLoss> losses;
+    AppendOptions refuse;
+    refuse.losses = &losses;
+    const Status refused = target->appendFrom(*source, refuse);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("Satz 1, Feld NAME"))) << refused.message().toStdString();
+    EXPECT_EQ(*target->recCount(), 0u) << "a refused copy appends nothing";
+    ASSERT_EQ(losses.size(), 2u);
+    for (std::uint32_t r = 1; r <= 2; ++r) {
+        EXPECT_EQ(losses[r - 1].field, QStringLiteral("NAME"));
+        EXPECT_EQ(losses[r - 1].record, r);
+        EXPECT_TRUE(losses[r - 1].cut);
+    }
+    losses.clear();
+    AppendOptions cut;
+    cut.cutTexts = true;
+    cut.losses = &losses;
+    ASSERT_OK(target->appendFrom(*source, cut));
+    EXPECT_EQ(losses.size(), 2u) << "a cut asked for is reported all the same";
     ASSERT_EQ(*target->recCount(), 2u);
     ASSERT_OK(target->goTo(2));
     EXPECT_EQ(target->fieldGet("NAME")->textValue(), QStringLiteral("Name"));
+}
+
+// Each value that would not arrive as it is, by the type it meets; values that arrive whole
+// pass. A conversion is refused unless asked for, and a cut asked for does not admit it.
+TEST_F(TableTest, AppendFromReportsEveryValueItWouldConvert) {
+    struct Case {
+        const char* what;
+        FieldDef from;
+        Value value;
+        FieldDef to;
+        bool loses;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"text, no number", {"X", 'C', 5, 0}, Value(QStringLiteral("abc")), {"X", 'N', 5, 0}, true, false},
+        {"text, number then letters", {"X", 'C', 5, 0}, Value(QStringLiteral("12ab")), {"X", 'N', 5, 0}, true, false},
+        {"text, a number", {"X", 'C', 5, 0}, Value(QStringLiteral(" 12.5")), {"X", 'N', 6, 1}, false, false},
+        {"blank text into a number", {"X", 'C', 5, 0}, Value(QStringLiteral("")), {"X", 'N', 5, 0}, false, false},
+        {"number too wide", {"X", 'N', 8, 0}, Value(1234567), {"X", 'N', 4, 0}, true, false},
+        {"decimals lost", {"X", 'N', 8, 3}, Value::number(1.125, 3), {"X", 'N', 8, 1}, true, false},
+        {"decimals kept", {"X", 'N', 8, 3}, Value::number(1.5, 3), {"X", 'N', 8, 1}, false, false},
+        {"number into a text", {"X", 'N', 8, 2}, Value::number(12.5, 2), {"X", 'C', 8, 0}, false, false},
+        {"number into a short text", {"X", 'N', 8, 2}, Value::number(12345.5, 2), {"X", 'C', 3, 0}, true, true},
+        {"text, no date", {"X", 'C', 10, 0}, Value(QStringLiteral("morgen")), {"X", 'D', 8, 0}, true, false},
+        {"text, a date", {"X", 'C', 10, 0}, Value(QStringLiteral("01.02.2003")), {"X", 'D', 8, 0}, false, false},
+        {"an empty date", {"X", 'D', 8, 0}, Value::emptyDate(), {"X", 'D', 8, 0}, false, false},
+        {"an empty date into a text", {"X", 'D', 8, 0}, Value::emptyDate(), {"X", 'C', 8, 0}, false, false},
+        {"a date into a text", {"X", 'D', 8, 0}, Value(QDate(2003, 2, 1)), {"X", 'C', 8, 0}, false, false},
+        {"text, no logical", {"X", 'C', 5, 0}, Value(QStringLiteral("vllt")), {"X", 'L', 1, 0}, true, false},
+        {"text, a logical", {"X", 'C', 5, 0}, Value(QStringLiteral(".T.")), {"X", 'L', 1, 0}, false, false},
+        {"date into a number", {"X", 'D', 8, 0}, Value(QDate(2003, 2, 1)), {"X", 'N', 8, 0}, true, false},
+        {"memo into a short text", {"X", 'M', 10, 0}, Value(QStringLiteral("eine lange Notiz")), {"X", 'C', 4, 0},
+         true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString from = path(QStringLiteral("von%1.dbf").arg(n));
+        const QString to = path(QStringLiteral("nach%1.dbf").arg(n++));
+        ASSERT_OK(Table::create(from, {c.from}));
+        ASSERT_OK(Table::create(to, {c.to}));
+        auto source = openTable(from);
+        auto target = openTable(to);
+        ASSERT_TRUE(source && target);
+        ASSERT_OK(source->append());
+        ASSERT_OK(source->fieldPut(1, c.value));
+        ASSERT_OK(source->commit());
+        std::vector<AppendLoss> losses;
+        AppendOptions plain;
+        plain.losses = &losses;
+        EXPECT_EQ(target->appendFrom(*source, plain).ok(), !c.loses);
+        ASSERT_EQ(losses.size(), c.loses ? 1u : 0u);
+        EXPECT_EQ(*target->recCount(), c.loses ? 0u : 1u);
+        if (!c.loses) continue;
+        EXPECT_EQ(losses[0].cut, c.cut);
+        EXPECT_EQ(losses[0].record, 1u);
+        EXPECT_EQ(losses[0].field, QStringLiteral("X"));
+        AppendOptions asked;
+        (c.cut ? asked.cutTexts : asked.convertValues) = true;
+        ASSERT_OK(target->appendFrom(*source, asked));
+        EXPECT_EQ(*target->recCount(), 1u);
+        AppendOptions other;
+        (c.cut ? other.convertValues : other.cutTexts) = true;
+        EXPECT_FALSE(target->appendFrom(*source, other).ok());
+        EXPECT_EQ(*target->recCount(), 1u);
+    }
 }
 
 // --- Orders ----------------------------------------------------------------------------------

@@ -217,7 +217,7 @@ void MYCOMDBSERVER::addDictionaryMembers() {
     }, 2, 2);
     // The new-fields flag cannot travel back by reference over the bus; it is accepted and
     // left as the client sent it.
-    addMethod(QStringLiteral("CHKSTRUCFROMDIC"), [](Call c) -> R {
+    addMethod(QStringLiteral("CHKSTRUCFROMDIC"), [this](Call c) -> R {
         QString driver, dictionary;
         if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
         if (!optionalTextArgument(c.arg(1), QStringLiteral("DBFCDX"), &driver))
@@ -225,9 +225,15 @@ void MYCOMDBSERVER::addDictionaryMembers() {
         if (!optionalTextArgument(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
         bool added = false;
         warnWithoutDictionary();
-        const Result<bool> inLine = CHKSTRUCFROMDIC(c.arg(0).text(), driver, dictionary, &added);
+        QString why;
+        const Result<bool> inLine = CHKSTRUCFROMDIC(c.arg(0).text(), driver, dictionary, &added, nullptr, this, &why);
         if (!inLine.ok())
             platform::gui::WarningBox(nullptr, QString::fromUtf16(kStructureCheckCaption), inLine.message());
+        // The client reads why through ERRORTEXT of the object it called.
+        if (!inLine.ok())
+            (void)fail(inLine.message());
+        else if (!*inLine && !why.isEmpty())
+            (void)fail(why);
         return Variant(inLine.valueOr(false));
     }, 1, 4);
     addMethod(QStringLiteral("CHKINDEXFROMDIC"), [this](Call c) -> R {

@@ -1,5 +1,7 @@
 #include "app/core/application/automation_tables.h"
 #include "app/core/application/application.h"
+#include "app/core/common/program_log.h"
+#include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/com/bus_internal.h"
 #include "platform/fs/open_files.h"
@@ -233,6 +235,31 @@ TEST_F(TableObjectTest, TheDictionaryMembersShowTheWarningsOfTheDictionary) {
                       "Ich konnte die Datenbanken nicht initialisieren!\nBitte installieren Sie das Programm neu!"))
             << member;
     }
+}
+
+// A check called on a table object that has that very table open cannot have it alone: the
+// answer says so, through ERRORTEXT and in the log, and not that another user has it.
+TEST_F(TableObjectTest, TheStructureCheckOnTheCallersOwnTableSaysThatTheObjectHoldsIt) {
+    EXPECT_TRUE(call(app_.get(), "CREATEDB", {"ORT.DBF", "NAME-C-10-0;PLZ-N-5-0"}).integer());
+    AutomationObject* ort = call(app_.get(), "OPENDB", {"ORT.DBF"}).object().local();
+    ASSERT_NE(ort, nullptr);
+    gcComputerName = QStringLiteral("PRUEF");
+    OpenProgramLog(true);
+    platform::gui::ModalScript script;
+    EXPECT_FALSE(call(ort, "CHKSTRUCFROMDIC", {"ORT"}).logical());
+    CloseProgramLog();
+    EXPECT_TRUE(script.requests().empty());
+    const QString said = QStringLiteral("Die Tabelle ORT ist von diesem Tabellenobjekt selbst geöffnet");
+    const QString error = call(ort, "ERRORTEXT").text();
+    EXPECT_TRUE(error.startsWith(said)) << qPrintable(error);
+    QFile logFile(data_.dataDir() + "/PRUEF.LOG");
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(logFile.readAll());
+    EXPECT_TRUE(log.contains(said)) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("von einem anderen Benutzer"))) << qPrintable(log);
+    // The table is as it was, and the object still reads it.
+    EXPECT_EQ(call(ort, "FIELDPOS", {"NEU"}).integer(), 0);
+    EXPECT_TRUE(call(ort, "USED").logical());
 }
 
 TEST_F(TableObjectTest, CloseReleasesTheObject) {

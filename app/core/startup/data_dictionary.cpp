@@ -4,12 +4,20 @@
 #include "app/core/startup/globals.h"
 #include "app/core/startup/wdlg_update_objekt_dbs.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/open_files.h"
+#include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/field_fit.h"
 #include "platform/xbase/seek_key.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_hold.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace marovelion {
 
@@ -191,6 +199,22 @@ QString tablePath(const QString& fileName) {
     return path;
 }
 
+// The DBF a table name names, for the comparison with an open table's path.
+QString tablePathOf(const QString& fileName) {
+    QString path = fileName;
+    if (platform::fs::extensionPart(path).isEmpty())
+        path += QStringLiteral(".DBF");
+    return path;
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    const auto na = platform::fs::nativePath(a);
+    const auto nb = platform::fs::nativePath(b);
+    if (!na.ok() || !nb.ok()) return false;
+    const QString ca = QFileInfo(*na).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(*nb).canonicalFilePath();
+}
+
 QString dictionaryNameFor(const QString& fileName) {
     QString name = platform::fs::fileNamePart(fileName);
     if (name.toUpper().endsWith(QStringLiteral(".DBF")))
@@ -204,15 +228,122 @@ QString memoExtension(const QString& driver) {
     return driver.toUpper().contains(QStringLiteral("NTX")) ? QStringLiteral(".DBT") : QStringLiteral(".FPT");
 }
 
+// --- The swap of a rebuilt table --------------------------------------------------------------
+//
+// The rebuilt table takes the place of the old one through files of our own beside it: the new
+// DBF and memo are first copied to <base>.SWD and <base>.SWM (written out), then the journal
+// <base>.SWP is written (and only then is the swap decided), then the old DBF goes aside to
+// <base>.SWO, the new memo takes the memo's name, the old records' index goes, and the new DBF
+// takes the DBF's name. At every point one set is whole: the old one under its names (with the
+// staged copies beside it) until the journal is there, and from then on the new one, staged or
+// in place. Nobody reads the old DBF with the new memo: the old DBF is aside before the memo
+// moves. Whoever finds the files of an interrupted swap (the next start, the next check of the
+// table) finishes it when the journal is there and undoes it when not.
+
+const char* const kStagedDbf = ".SWD";
+const char* const kStagedMemo = ".SWM";
+const char* const kOldDbf = ".SWO";
+const char* const kJournal = ".SWP";
+const char* const kJournalDraft = ".SW~";
+
+QString nativeOf(const QString& windowsPath) {
+    platform::Result<QString> native = platform::fs::nativePath(windowsPath);
+    return native.ok() ? *native : QString();
+}
+
+bool nativeExists(const QString& windowsPath) {
+    const QString native = nativeOf(windowsPath);
+    return !native.isEmpty() && QFileInfo::exists(native);
+}
+
+// Writes what the page cache holds of a file out to the disk.
+bool writtenOut(const QString& windowsPath) {
+    QFile f(nativeOf(windowsPath));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return ::fdatasync(f.handle()) == 0;
+}
+
+// Puts `from` in the place of `to`, replacing what is there, in one step.
+bool replaceWith(const QString& from, const QString& to) {
+    const QString source = nativeOf(from);
+    const QString target = nativeOf(to);
+    return !source.isEmpty() && !target.isEmpty() &&
+           std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+bool removeIfThere(const QString& windowsPath) {
+    const QString native = nativeOf(windowsPath);
+    return native.isEmpty() || !QFileInfo::exists(native) ||
+           ::unlink(QFile::encodeName(native).constData()) == 0;
+}
+
+QString failedUpdate(const QString& at) {
+    return QStringLiteral("Ich konnte die Datei ") + platform::fs::fileNamePart(at) +
+           QStringLiteral(" nicht aktualisieren!");
+}
+
+struct SwapJournal {
+    QString memo;   // ".FPT" or ".DBT"
+    QString index;  // ".CDX" or ".NTX"
+};
+
+std::optional<SwapJournal> readJournal(const QString& at) {
+    QFile f(nativeOf(at + kJournal));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    SwapJournal j;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("MEMO ")) j.memo = QString::fromLatin1(line.mid(5)).trimmed();
+        if (line.startsWith("INDEX ")) j.index = QString::fromLatin1(line.mid(6)).trimmed();
+    }
+    if (j.memo != u".FPT" && j.memo != u".DBT") j.memo = QStringLiteral(".FPT");
+    if (j.index != u".CDX" && j.index != u".NTX") j.index = QStringLiteral(".CDX");
+    return j;
+}
+
+// The decision to swap: the journal appears whole or not at all.
+bool writeJournal(const QString& at, const SwapJournal& j) {
+    {
+        QFile f(nativeOf(at + kJournalDraft));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        const QByteArray text = "MEMO " + j.memo.toLatin1() + "\nINDEX " + j.index.toLatin1() + "\n";
+        if (f.write(text) != text.size() || !f.flush() || ::fdatasync(f.handle()) != 0) return false;
+    }
+    return replaceWith(at + kJournalDraft, at + kJournal);
+}
+
+// The steps after the journal, each done only when it is not done yet, so that a swap cut off
+// anywhere is finished by running them again. The caller holds the table (or nobody can open
+// it: its DBF is aside).
+platform::Status finishSwap(const QString& at, const SwapJournal& j) {
+    if (nativeExists(at + kStagedDbf)) {
+        if (nativeExists(at + ".DBF") && !nativeExists(at + kOldDbf) && !replaceWith(at + ".DBF", at + kOldDbf))
+            return platform::Status::failure(failedUpdate(at));
+        if (nativeExists(at + ".DBF"))
+            // A table made under the name while ours was aside is not ours to replace.
+            return platform::Status::failure(failedUpdate(at));
+        if (nativeExists(at + kStagedMemo) && !replaceWith(at + kStagedMemo, at + j.memo))
+            return platform::Status::failure(failedUpdate(at));
+        if (!removeIfThere(at + j.index) || !replaceWith(at + kStagedDbf, at + ".DBF"))
+            return platform::Status::failure(failedUpdate(at));
+    }
+    // The old DBF has its copy in <base>.BAK; a file left over of ours makes no harm but is tidied.
+    (void)removeIfThere(at + kOldDbf);
+    (void)removeIfThere(at + kStagedMemo);
+    if (!removeIfThere(at + kJournal)) return platform::Status::failure(failedUpdate(at));
+    return {};
+}
+
 // Puts the rebuilt table `newBase` in the place of `at`, keeping the old files as .BAK and .BA1,
-// while the caller holds the old table (it was read exclusively and handed on). The memo and
-// the index go first and the DBF last: a hold belongs to the DBF it was taken on, and another
-// workstation may open the table the moment a new DBF is in place, so it must find the new
-// memo and no index of the old records beside it. A failed step puts the old table back; a
-// failed backup leaves it untouched and is only logged.
+// while the caller holds the old table (it was read exclusively and handed on). A failure
+// before the journal leaves the old table as it was; a failed backup is only logged.
 platform::Result<bool> replaceTable(const QString& at, const QString& newBase, const QString& memo, bool oldMemo,
                                     bool newMemo) {
     using platform::fs::copyFile;
+    const QString index = memo == u".DBT" ? QStringLiteral(".NTX") : QStringLiteral(".CDX");
+    // A file this process has open elsewhere is not pulled from under it.
+    for (const QString& ext : {QStringLiteral(".DBF"), memo, index})
+        if (const QString native = nativeOf(at + ext); !native.isEmpty() && platform::fs::isHeldOpen(native))
+            return platform::Status::failure(failedUpdate(at));
     bool backups = copyFile(at + ".DBF", at + ".BAK", false).ok();
     if (backups && oldMemo)
         backups = copyFile(at + memo, at + ".BA1", false).ok();
@@ -220,38 +351,44 @@ platform::Result<bool> replaceTable(const QString& at, const QString& newBase, c
         LOGGING(QStringLiteral("Struktur von ") + at + QStringLiteral(" nicht angepasst: keine Sicherung"));
         return false;
     }
-    bool copied = !newMemo || copyFile(newBase + memo, at + memo, false).ok();
-    // The old index belongs to the old records: it makes way before the new DBF comes, and
-    // comes back should the DBF stay the old one.
-    const QString extension = memo == u".DBT" ? QStringLiteral(".NTX") : QStringLiteral(".CDX");
-    const QString index = at + extension;
-    const QString oldIndex = at + QStringLiteral("_Alt") + extension;
-    const bool hadIndex = exists(index);
-    if (copied && hadIndex) {
-        // A stale copy that will not go makes the rename below fail, which is handled there.
-        if (exists(oldIndex))
-            (void)platform::fs::deleteFile(oldIndex);
-        copied = platform::fs::renameFile(index, oldIndex).ok();
+    bool staged = copyFile(newBase + ".DBF", at + kStagedDbf, false).ok() && writtenOut(at + kStagedDbf);
+    if (staged && newMemo)
+        staged = copyFile(newBase + memo, at + kStagedMemo, false).ok() && writtenOut(at + kStagedMemo);
+    if (!staged || !writeJournal(at, {memo, index})) {
+        for (const char* own : {kJournalDraft, kStagedMemo, kStagedDbf})
+            (void)removeIfThere(at + own);
+        return platform::Status::failure(failedUpdate(at));
     }
-    if (copied) {
-        copied = copyFile(newBase + ".DBF", at + ".DBF", false).ok();
-        if (copied) {
-            // The old records' index left behind is never opened again: the table has none now.
-            if (hadIndex)
-                (void)platform::fs::deleteFile(oldIndex);
-            return true;
-        }
-        // Should the old index not come back, the table is without one, and a table without
-        // its index gets it rebuilt when it is opened.
-        if (hadIndex)
-            (void)platform::fs::renameFile(oldIndex, index);
+    if (const platform::Status finished = finishSwap(at, {memo, index}); !finished.ok()) {
+        LOGGING(QStringLiteral("Struktur von ") + at +
+                QStringLiteral(" unterbrochen: der Tausch wird beim nächsten Start abgeschlossen"));
+        return *finished.failure();
     }
-    // Put the old table back whole, so that table, memo and index agree. The copy goes onto
-    // the file the memo copy above has just written (or left alone): it is there and writable.
-    if (oldMemo)
-        (void)copyFile(at + ".BA1", at + memo, false);
-    return platform::Status::failure(QStringLiteral("Ich konnte die Datei ") + platform::fs::fileNamePart(at) +
-                                     QStringLiteral(" nicht aktualisieren!"));
+    return true;
+}
+
+// An interrupted swap of the table `at`: finished when its journal is there, undone when not.
+// A table another workstation has open is left for later.
+platform::Status settleSwap(const QString& at) {
+    const std::optional<SwapJournal> journal = readJournal(at);
+    if (!journal) {
+        // A copy cut off leaves the copier's temporary beside its target.
+        const QString copying = QStringLiteral(".kvcopy~");
+        const QStringList own{kJournalDraft, kStagedMemo, kStagedDbf, kStagedMemo + copying, kStagedDbf + copying,
+                              QStringLiteral(".BAK") + copying, QStringLiteral(".BA1") + copying};
+        if (std::none_of(own.begin(), own.end(), [&](const QString& ext) { return nativeExists(at + ext); }))
+            return {};
+        for (const QString& ext : own)
+            if (!removeIfThere(at + ext)) return platform::Status::failure(failedUpdate(at));
+        LOGGING(QStringLiteral("Struktur von ") + at + QStringLiteral(": unterbrochener Umbau verworfen"));
+        return {};
+    }
+    platform::Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::take(at + ".DBF");
+    if (!hold.ok()) return hold.status();
+    const platform::Status finished = finishSwap(at, *journal);
+    if (finished.ok())
+        LOGGING(QStringLiteral("Struktur von ") + at + QStringLiteral(": unterbrochener Umbau abgeschlossen"));
+    return finished;
 }
 
 }  // namespace
@@ -285,7 +422,8 @@ Structure GETNEWFIELDS(const Structure& dictionary, const Structure& table) {
 }
 
 platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString& driverIn,
-                                       const QString& dictionaryNameIn, bool* newFieldsFlag, UpdateProgress* progress) {
+                                       const QString& dictionaryNameIn, bool* newFieldsFlag, UpdateProgress* progress,
+                                       const MyServer* receiver, QString* reason) {
     const QString driver = driverIn.isEmpty() ? QStringLiteral("DBFCDX") : driverIn;
     UpdateProgress silent;
     std::unique_ptr<UpdateProgress> dialog = progress ? nullptr : makeUpdateProgressDialog();
@@ -300,9 +438,14 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
     const QString dictionaryName = dictionaryNameIn.isEmpty() ? base : dictionaryNameIn;
     const auto refused = [&](const QString& why) {
         LOGGING(QStringLiteral("Struktur von ") + fileName + QStringLiteral(" nicht geprüft: ") + why);
+        if (reason)
+            *reason = why;
         return false;
     };
 
+    // A rebuild of this table cut off before is settled first: the check reads what it left.
+    if (const platform::Status settled = settleSwap(at); !settled.ok())
+        return refused(settled.message());
     dbStructure dictionary;
     auto old = std::make_unique<MyServer>(fileName, true, false, driver);
     if (!old->Used())
@@ -322,6 +465,14 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
     // The rebuild replaces the table's files: only with the table to ourselves, which another
     // workstation's open refuses. The exclusive open is handed on as the hold over the copy.
     old->Close();
+    // The caller's own table object on this table keeps it from being had alone; that is what
+    // the caller must hear, not that another workstation has it.
+    if (receiver && receiver->Used() && sameFile(receiver->FullPath(), tablePathOf(fileName))) {
+        const QString why = QStringLiteral("Die Tabelle %1 ist von diesem Tabellenobjekt selbst geöffnet und kann "
+                                           "nicht umgebaut werden, solange es sie offen hält.")
+                                .arg(base);
+        return refused(why);
+    }
     old = std::make_unique<MyServer>(fileName, false, false, driver);
     if (!old->Used())
         return refused(old->ErrorText());
@@ -335,9 +486,17 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
         target.push_back(own);
 
     const QString newBase = at + QStringLiteral("_New");
-    if (const platform::Status created =
-            Table::create(newBase + QStringLiteral(".DBF"), target, Table::CreateMode::Replace);
-        !created.ok())
+    // The new table of an earlier check is a leftover of ours; the engine makes no table over
+    // one that is there, so it goes first, while nobody has it open.
+    if (exists(newBase + QStringLiteral(".DBF"))) {
+        platform::Result<platform::xbase::TableHold> leftover = platform::xbase::TableHold::take(newBase + ".DBF");
+        if (!leftover.ok())
+            return refused(leftover.message());
+        for (const QString& ext : {memoExtension(driver), QStringLiteral(".CDX"), QStringLiteral(".DBF")})
+            if (!removeIfThere(newBase + ext))
+                return refused(QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(newBase + ext));
+    }
+    if (const platform::Status created = Table::create(newBase + QStringLiteral(".DBF"), target); !created.ok())
         return refused(created.message());
 
     platform::Result<bool> result = false;
@@ -348,7 +507,18 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
         if (!fresh.Used()) refused(fresh.ErrorText());
         if (fresh.Used()) {
             fresh.SuspendNotification();
-            if (fresh.AppendDB(*old)) {
+            // Nothing of the old records is cut or converted on the way: a value the new
+            // layout cannot hold keeps the old table as it is, and the log names each one.
+            std::vector<platform::xbase::AppendLoss> losses;
+            platform::xbase::AppendOptions whole;
+            whole.losses = &losses;
+            const bool appended = fresh.AppendDB(*old, whole);
+            for (const platform::xbase::AppendLoss& loss : losses)
+                LOGGING(QStringLiteral("Tabelle %1, Satz %2, Feld %3: %4")
+                            .arg(fileName, QString::number(loss.record), loss.field, loss.message));
+            if (!losses.empty()) {
+                refused(QStringLiteral("%1 Werte passen nicht in den neuen Aufbau").arg(losses.size()));
+            } else if (appended) {
                 const std::uint32_t newCount = RECCOUNT(fresh);
                 if (newFieldsFlag)
                     *newFieldsFlag = true;
@@ -412,6 +582,28 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
         old->Close();
     dictionary.CLOSE();
     return result;
+}
+
+void FinishTableSwaps(const QString& directory) {
+    const platform::Result<QStringList> names = platform::fs::listDirectory(directory);
+    if (!names.ok())
+        return;
+    const QString dir = platform::fs::withTrailingBackslash(directory);
+    QStringList bases;
+    for (QString name : *names) {
+        if (name.endsWith(QStringLiteral(".kvcopy~"), Qt::CaseInsensitive))
+            name.chop(8);
+        const QString extension = platform::fs::extensionPart(name).toUpper();
+        if (extension != u"SWP" && extension != u"SWD" && extension != u"SWM" && extension != u"SW~")
+            continue;
+        const QString base = dir + name.left(name.size() - extension.size() - 1);
+        if (!bases.contains(base, Qt::CaseInsensitive))
+            bases << base;
+    }
+    for (const QString& base : bases)
+        if (const platform::Status settled = settleSwap(base); !settled.ok())
+            LOGGING(QStringLiteral("Struktur von ") + base + QStringLiteral(": unterbrochener Umbau bleibt: ") +
+                    settled.message());
 }
 
 bool CHKINDEXFROMDIC(MyServer& table, const QString& dictionaryName, QStringList* problems) {

@@ -80,10 +80,23 @@ platform::xbase::Structure GETNEWFIELDS(const platform::xbase::Structure& dictio
 // not be put in the place of the old one, which stays: its text is the warning the caller
 // shows under kStructureCheckCaption. `newFields`, when given, is set TRUE when fields were
 // added. Without `progress` the progress dialog wdlgUpdateObjektDBs reports (when the
-// process has windows).
+// process has windows). A record value the new layout cannot hold as it is (cut or converted)
+// leaves the table as it was: FALSE, and the log names each table, record and field.
+// `receiver` is the table object the check was called on: when it holds the checked table
+// itself, the check answers FALSE and says so. `reason`, when given, is set to why a check
+// answered FALSE (the text the log has). The old files are replaced so that a kill at any
+// point leaves the old or the new table whole beside the files of the swap, which the next
+// check of the table and FinishTableSwaps settle.
 platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileName, const QString& driver = QStringLiteral("DBFCDX"),
                                        const QString& dictionaryName = {}, bool* newFields = nullptr,
-                                       UpdateProgress* progress = nullptr);
+                                       UpdateProgress* progress = nullptr, const MyServer* receiver = nullptr,
+                                       QString* reason = nullptr);
+
+// Settles every rebuild of a table in `directory` that was cut off (by a kill, a power cut):
+// one whose decision to swap was written is finished, one cut off before is undone. A table
+// another workstation has open is left for later, and the log says so. Run at start for the
+// data directory.
+void FinishTableSwaps(const QString& directory);
 
 // Creates on `table` every order the dictionary lists for `dictionaryName`; stops at the first
 // failure. TRUE when the last creation succeeded, FALSE when none is listed. A key that does

@@ -349,6 +349,57 @@ TEST_F(Dictionary, TheStructureCheckRebuildsOnlyTheNamedTableAndOnlyWhenItHasItA
     EXPECT_EQ((*t)->fieldGet("KENN2")->textValue(), QStringLiteral("xyz"));
 }
 
+// The rebuild carries every value whole or keeps the old table: a text longer than the
+// dictionary's field, or one in a field the dictionary makes numeric, is neither cut nor made 0.
+TEST_F(Dictionary, TheRebuildKeepsTheOldTableWhenARecordsValueWouldBeCutOrConverted) {
+    struct Case {
+        const char* what;
+        Structure structure;
+        const char* field;
+        QString value;
+    };
+    const Case cases[] = {
+        {"a text longer than the dictionary's field", {{"NAME", 'C', 30, 0}, {"MEMO", 'M', 10, 0}}, "NAME",
+         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")},
+        {"a text in a field the dictionary makes numeric", {{"NAME", 'C', 20, 0}, {"WERT", 'C', 10, 0}}, "WERT",
+         QStringLiteral("abc")},
+    };
+    gcComputerName = QStringLiteral("PRUEF");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"PROJ.DBF", "PROJ.FPT", "PROJ.CDX", "PROJ_New.DBF", "PROJ_New.FPT", "PRUEF.LOG"})
+            QFile::remove(dir_ + "/" + f);
+        ASSERT_TRUE(Table::create(dir_ + "/PROJ.DBF", c.structure).ok());
+        {
+            auto t = Table::open(dir_ + "/PROJ.DBF");
+            ASSERT_TRUE(t.ok());
+            ASSERT_TRUE((*t)->append().ok());
+            ASSERT_TRUE((*t)->fieldPut("NAME", Value(QStringLiteral("erste"))).ok());
+            ASSERT_TRUE((*t)->append().ok());
+            ASSERT_TRUE((*t)->fieldPut(c.field, Value(c.value)).ok());
+            ASSERT_TRUE((*t)->createOrder({QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)"), {}}).ok());
+            ASSERT_TRUE((*t)->close().ok());
+        }
+        const QByteArray before = fileBytes(dir_ + "/PROJ.DBF");
+        OpenProgramLog(true);
+        platform::gui::ModalScript script;
+        EXPECT_EQ(checked(CHKSTRUCFROMDIC(QStringLiteral("PROJ"))), Check::LeftAsItWas);
+        CloseProgramLog();
+        EXPECT_TRUE(script.requests().empty());
+        EXPECT_EQ(fileBytes(dir_ + "/PROJ.DBF"), before);
+        EXPECT_TRUE(QFile::exists(dir_ + "/PROJ.CDX"));
+        EXPECT_FALSE(QFile::exists(dir_ + "/PROJ.BAK"));
+        const QString log = QString::fromUtf8(fileBytes(dir_ + "/PRUEF.LOG"));
+        EXPECT_TRUE(log.contains(QStringLiteral("Tabelle PROJ, Satz 2, Feld %1: ").arg(QLatin1String(c.field))))
+            << qPrintable(log);
+        EXPECT_FALSE(log.contains(QStringLiteral("Satz 1, Feld"))) << qPrintable(log);
+        auto t = Table::open(dir_ + "/PROJ.DBF");
+        ASSERT_TRUE(t.ok());
+        ASSERT_TRUE((*t)->goTo(2).ok());
+        EXPECT_EQ((*t)->fieldGet(c.field)->textValue().trimmed(), c.value);
+    }
+}
+
 TEST_F(Dictionary, IndexCheckCreatesTheListedOrdersAndReportsKeysThatDoNotCompile) {
     ASSERT_TRUE(CREATEFROMDIC(QStringLiteral("PROJ")));
     {

@@ -2,6 +2,7 @@
 
 #include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
+#include "platform/fs/attributes.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/open_files.h"
 #include "platform/fs/path_map.h"
@@ -13,10 +14,13 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <optional>
+
+#include <unistd.h>
 
 namespace marovelion {
 
@@ -43,12 +47,14 @@ bool namesIndexFiles(const QString& mask) {
     return extension == u"NTX" || extension == u"CDX";
 }
 
-enum class IndexDeletion { Deleted, HeldHere, HeldElsewhere };
+enum class IndexDeletion { Deleted, HeldHere, HeldElsewhere, Kept };
 
 // Deletes an index file with its table (the DBF of the same base name beside it) held
 // exclusively, so that no workstation has the table open while its index goes. A table this
 // process has open keeps its index, as the file itself would refuse; one that another
-// workstation has open keeps it for the next start.
+// workstation has open keeps it for the next start. An index beside no table of its name is
+// nobody's to delete, and one whose table the user may not write cannot be held: both are
+// kept (Kept, with `why`) and never asked for again.
 IndexDeletion deleteIndexFile(const QString& path, QString* why) {
     QString table = path.left(path.size() - platform::fs::extensionPart(path).size()) + QStringLiteral("DBF");
     const auto nativeTable = platform::fs::nativePath(table);
@@ -56,10 +62,24 @@ IndexDeletion deleteIndexFile(const QString& path, QString* why) {
     if ((nativeTable.ok() && platform::fs::isHeldOpen(*nativeTable)) ||
         (nativeIndex.ok() && platform::fs::isHeldOpen(*nativeIndex)))
         return IndexDeletion::HeldHere;
+    if (!nativeTable.ok() || !QFileInfo(*nativeTable).isFile()) {
+        *why = QStringLiteral("keine Tabelle %1 gehört dazu").arg(platform::fs::fileNamePart(table));
+        return IndexDeletion::Kept;
+    }
+    if ((platform::fs::nativeFileAttributes(*nativeTable) & platform::fs::kReadOnly) ||
+        ::access(QFile::encodeName(*nativeTable).constData(), W_OK) != 0) {
+        *why = QStringLiteral("die Tabelle %1 ist schreibgeschützt").arg(platform::fs::fileNamePart(table));
+        return IndexDeletion::Kept;
+    }
     platform::Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::take(table);
     if (!hold.ok()) {
         *why = hold.message();
         return IndexDeletion::HeldElsewhere;
+    }
+    if (!hold->held()) {
+        // The table went between the look and the hold: its index is kept like any other orphan.
+        *why = QStringLiteral("keine Tabelle %1 gehört dazu").arg(platform::fs::fileNamePart(table));
+        return IndexDeletion::Kept;
     }
     const platform::Status deleted = platform::fs::deleteFile(path);
     if (!deleted.ok()) {
@@ -168,7 +188,10 @@ void CHKREORG(int lockWaitMs) {
         const QString part = platform::fs::directoryPart(line);
         for (const MyDirEntry& entry : MyDir(install + line)) {
             QString why;
-            if (deleteIndexFile(install + part + entry.name, &why) == IndexDeletion::HeldElsewhere) {
+            const IndexDeletion done = deleteIndexFile(install + part + entry.name, &why);
+            if (done == IndexDeletion::Kept)
+                LOGGING(QStringLiteral("REORG.TXT: ") + part + entry.name + QStringLiteral(" bleibt: ") + why);
+            if (done == IndexDeletion::HeldElsewhere) {
                 LOGGING(QStringLiteral("REORG.TXT: ") + part + entry.name + QStringLiteral(" bleibt für den nächsten Start: ") +
                         why);
                 if (!left.contains(part + entry.name, Qt::CaseInsensitive))
@@ -218,7 +241,8 @@ bool EXTRASREORGANISATION(const ReorganisationShell& shell) {
         for (const MyDirEntry& entry : MyDir(WorkDir() + QString::fromLatin1(mask))) {
             status(QStringLiteral("Lösche Indexdatei ") + entry.name);
             QString why;
-            if (deleteIndexFile(WorkDir() + entry.name, &why) == IndexDeletion::HeldElsewhere)
+            const IndexDeletion done = deleteIndexFile(WorkDir() + entry.name, &why);
+            if (done == IndexDeletion::HeldElsewhere || done == IndexDeletion::Kept)
                 LOGGING(QStringLiteral("Datenreorganisation: ") + entry.name + QStringLiteral(" bleibt: ") + why);
         }
     }

@@ -77,9 +77,10 @@ protected:
 };
 
 TEST_F(Reorganisation, TheRequestDeletesTheListedFilesSkipsCommentsAndIsGone) {
-    for (const char* f : {"A.CDX", "B.NTX", "C.DBF", "D.cdx"})
+    for (const char* f : {"A.CDX", "A.DBF", "B.NTX", "B.DBF", "C.DBF", "D.cdx", "D.DBF"})
         touch(dbk_ + "/" + f);
     touch(install_ + "/X.CDX");
+    touch(install_ + "/X.DBF");
     touch(scratch_ + "/OUT.CDX");
     touch(dbk_ + "/REORG.TXT", "; DBK\\*.DBF\r\nDBK\\*.NTX\r\n   DBK\\*.CDX\r\n\r\n*.CDX\r\n  ;*.TXT\r\n..\\*.CDX\r\n");
     CHKREORG();
@@ -146,7 +147,7 @@ TEST_F(Reorganisation, TheProjectCounterFollowsTheLastProjectNumber) {
 }
 
 TEST_F(Reorganisation, TheCommandAsksDeletesTheIndexesAndLeavesTheTwoLines) {
-    for (const char* f : {"A.CDX", "B.NTX", "C.DBF"})
+    for (const char* f : {"A.CDX", "A.DBF", "B.NTX", "B.DBF", "C.DBF"})
         touch(dbk_ + "/" + f);
     QStringList status;
     int checked = 0, ended = 0;
@@ -239,8 +240,8 @@ TEST_F(Reorganisation, ARequestThatCannotBeWrittenIsLogged) {
 // Only masks of index files are carried out; every other mask inside the installation is
 // logged and skipped, as are those that leave it.
 TEST_F(Reorganisation, OnlyMasksOfIndexFilesAreCarriedOut) {
-    for (const char* f : {"OBJPROF.DBF", "OBJPROF.FPT", "KVNT.DBF", "Korvalin.INI", "Marovelion", "A.CDX", "B.NTX",
-                          "C.CD1"})
+    for (const char* f : {"OBJPROF.DBF", "OBJPROF.FPT", "KVNT.DBF", "Korvalin.INI", "Marovelion", "A.CDX", "A.DBF",
+                          "B.NTX", "B.DBF", "C.CD1"})
         touch(dbk_ + "/" + f);
     touch(install_ + "/PRG.EXE");
     const char* skipped[] = {"DBK\\*",     "DBK\\*.*",   "DBK\\*.DBF",      "DBK\\KVNT.DBF",
@@ -264,6 +265,47 @@ TEST_F(Reorganisation, OnlyMasksOfIndexFilesAreCarriedOut) {
         EXPECT_TRUE(log().contains(QStringLiteral("REORG.TXT: Eintrag nennt keine Indexdateien, übersprungen: ") +
                                    QString::fromLatin1(mask) + QStringLiteral("\r\n")))
             << mask << "\n" << qPrintable(log());
+}
+
+// An index goes only with the table that owns it held: one beside no table of its name is
+// kept, and one whose table the user may not write is kept too; each is logged at this start
+// and not asked for again at the next.
+TEST_F(Reorganisation, AnIndexWithoutItsTableOrWithATableThatMayNotBeWrittenIsKeptAndLogged) {
+    touch(dbk_ + "/WAISE.CDX");
+    makeTable("NURLESEN");
+    ASSERT_TRUE(QFile::setPermissions(dbk_ + "/NURLESEN.DBF",
+                                      QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    makeTable("FREI");
+    touch(dbk_ + "/REORG.TXT", "DBK\\*.NTX\r\nDBK\\*.CDX\r\n");
+    openLog();
+    CHKREORG();
+    CloseProgramLog();
+    EXPECT_TRUE(QFile::exists(dbk_ + "/WAISE.CDX"));
+    EXPECT_TRUE(QFile::exists(dbk_ + "/NURLESEN.CDX"));
+    EXPECT_FALSE(QFile::exists(dbk_ + "/FREI.CDX"));
+    EXPECT_FALSE(QFile::exists(dbk_ + "/REORG.TXT")) << request().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("REORG.TXT: DBK\\WAISE.CDX bleibt: keine Tabelle WAISE.DBF gehört dazu")))
+        << qPrintable(log());
+    EXPECT_TRUE(log().contains(
+        QStringLiteral("REORG.TXT: DBK\\NURLESEN.CDX bleibt: die Tabelle NURLESEN.DBF ist schreibgeschützt")))
+        << qPrintable(log());
+    // The next start finds nothing asked for and logs nothing of them again.
+    QFile::remove(dbk_ + "/PRUEF.LOG");
+    openLog();
+    CHKREORG();
+    CloseProgramLog();
+    EXPECT_FALSE(log().contains(QStringLiteral("NURLESEN"))) << qPrintable(log());
+    // The command keeps them alike.
+    openLog();
+    ReorganisationShell shell;
+    platform::gui::ModalScript script;
+    script.pushButton(platform::gui::IDYES);
+    EXPECT_TRUE(EXTRASREORGANISATION(shell));
+    CloseProgramLog();
+    EXPECT_TRUE(QFile::exists(dbk_ + "/WAISE.CDX"));
+    EXPECT_TRUE(QFile::exists(dbk_ + "/NURLESEN.CDX"));
+    EXPECT_TRUE(log().contains(QStringLiteral("Datenreorganisation: WAISE.CDX bleibt: keine Tabelle WAISE.DBF gehört dazu")))
+        << qPrintable(log());
 }
 
 // The counter's row locked by another work area: the correction waits for the lock and, when

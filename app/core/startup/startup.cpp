@@ -11,6 +11,7 @@
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
+#include "app/core/startup/data_dictionary.h"
 #include "app/core/startup/globals.h"
 #include "app/core/startup/reorganisation.h"
 #include "app/core/startup/startup_notices.h"
@@ -79,7 +80,11 @@ StartupServices DefaultStartupServices(const QString& defaultFilePath, std::func
     StartupServices s;
     s.initGlobals = [] { INITGLOBALS(); };
     s.initRegistry = [defaultFilePath] { INITREGISTRY(defaultFilePath); };
-    s.chkReorg = [] { CHKREORG(); };
+    // A table rebuild cut off at the last run is settled before any step opens a table.
+    s.chkReorg = [] {
+        FinishTableSwaps(WorkDir());
+        CHKREORG();
+    };
     const SubsystemStartupSteps& steps = registeredStartupSteps();
     s.chkDbFestsetz = steps.chkDbFestsetz ? steps.chkDbFestsetz : [] {};
     s.chkUpdateObjektDbs = steps.chkUpdateObjektDbs ? steps.chkUpdateObjektDbs : [] {};
