@@ -61,6 +61,13 @@ Result<int> newSchemaNumber(dbAutoInc* counter) {
     return static_cast<int>(number);
 }
 
+Result<bool> packSchemaElements() {
+    dbFlBilDef elements(QStringLiteral("FLBILDEF"), false);
+    if (!elements.Used()) return false;
+    if (!elements.Pack() || !elements.Close()) return Result<bool>::failure(elements.ErrorText());
+    return true;
+}
+
 Status appendSchemaRow(MyServer& schemas, int number, const QString& name) {
     if (!schemas.Append()) return dropped(schemas);
     if (!schemas.FieldPut("NAME", Value(name)) || !schemas.FieldPut("BIL_NR", Value(number)) || !schemas.SaveRecord())
@@ -74,13 +81,12 @@ Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& 
     QString stored = RTrim(element.name);
     // A group without a name has no key its areas could name as their parent.
     if (element.art == 0 && stored.trimmed().isEmpty()) return Status::failure(blankGroupName());
-    if (element.art == 1) {
-        if (width > 0) stored = stored.left(width);
-    } else if (stored.size() > width) {
+    // An area is found by its code, but its name is what the balance shows: a name cut to the
+    // field would show another text than the designation's.
+    if (stored.size() > width)
         return Status::failure(QStringLiteral("Der Name \"%1\" ist länger als %2 Zeichen und kann nicht übernommen "
                                               "werden.")
                                    .arg(stored, QString::number(width)));
-    }
     if (!elements.Append()) return dropped(elements);
     const bool put = elements.FieldPut("ART", Value(element.art)) && elements.FieldPut("BIL_NR", Value(schema)) &&
                      elements.FieldPut("NAME", Value(stored)) && elements.FieldPut("EBENE", Value(element.level)) &&

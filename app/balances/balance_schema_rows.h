@@ -6,8 +6,8 @@
 // and areas (ART 1, the designation's code in CODE_NR), every element but the root with EBENE 2
 // and the parent's name in upper case in PARENTNAME. Every row is saved and committed at once.
 // A value that does not fit its field is refused with the German reason and no row is left
-// behind, except an area's NAME (code, blank, the designation's name), which is stored as far as
-// it fits: an area is found by its code. The root's or a group's name of blanks only is refused.
+// behind; an area's NAME (code, blank, the designation's name) too, which is never stored cut.
+// The root's or a group's name of blanks only is refused.
 #pragma once
 
 #include "platform/base/result.h"
@@ -28,6 +28,12 @@ platform::Result<int> newSchemaNumber(dbAutoInc* counter);
 
 // Appends the row of schema `number` named `name` (as typed) to FLBIL (`schemas`).
 platform::Status appendSchemaRow(MyServer& schemas, int number, const QString& name);
+
+// Removes the deleted rows of FLBILDEF of the current directory for good. The table is opened
+// exclusively for it, which is granted only while no other work area (of this process or
+// another workstation) holds it: the caller closes its own first. Not granted, the deleted rows
+// stay, blanked and hidden, and the answer is false; a pack that fails says why.
+platform::Result<bool> packSchemaElements();
 
 struct SchemaElement {
     int art = 0;         // 0 the root or a group, 1 an area

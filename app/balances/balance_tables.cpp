@@ -147,6 +147,12 @@ std::vector<OrderDefinition> dbFlBil::orders() {
 
 dbFlBilDef::dbFlBilDef() : dbFlBilDef(QStringLiteral("FLBILDEF")) {}
 dbFlBilDef::dbFlBilDef(const QString& file) : MyServer(ensureTable(file, structure()), optionsWith(orders())) {}
+dbFlBilDef::dbFlBilDef(const QString& file, bool shared)
+    : MyServer(ensureTable(file, structure()), [shared] {
+          platform::xbase::OpenOptions options = optionsWith(orders());
+          options.shared = shared;
+          return options;
+      }()) {}
 
 Structure dbFlBilDef::structure() {
     return {{QStringLiteral("BIL_NR"), 'N', 6, 0},     {QStringLiteral("ART"), 'N', 1, 0},

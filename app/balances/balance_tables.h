@@ -66,6 +66,8 @@ class dbFlBilDef : public MyServer {
 public:
     dbFlBilDef();
     explicit dbFlBilDef(const QString& file);
+    // Opened exclusively when `shared` is false (for a step that rewrites the table's files).
+    dbFlBilDef(const QString& file, bool shared);
     static platform::xbase::Structure structure();
     static std::vector<platform::xbase::OrderDefinition> orders();
 };

@@ -16,16 +16,36 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <algorithm>
+#include <vector>
+
 namespace marovelion {
 
 namespace {
 
-// The application object's balance flag, written only when the object has it.
-void setBalanceFlag(bool open) {
+// The balance windows that are open: built and not yet closed or destroyed. Both kinds (on top
+// and from the drawing page) may be open at once, so one window's end says nothing of the others.
+std::vector<const wdtaFlBil*>& openBalanceWindows() {
+    static std::vector<const wdtaFlBil*> windows;
+    return windows;
+}
+
+// The application object's balance flag, written only when the object has it: whether a
+// balance window is open, taken from the windows themselves.
+void updateBalanceFlag() {
     MRV2000* app = MRV2000::instance();
+    const bool open = !openBalanceWindows().empty();
     if (app && app->hasMember(QStringLiteral("LFLBILOPEN")))
         // The flag is a member of our own application object, which takes a logical always.
         (void)app->dispatch(QStringLiteral("LFLBILOPEN"), platform::com::CallKind::Put, {platform::com::Variant(open)});
+}
+
+void noteBalanceWindow(const wdtaFlBil* window, bool open) {
+    auto& windows = openBalanceWindows();
+    const auto at = std::find(windows.begin(), windows.end(), window);
+    if (open && at == windows.end()) windows.push_back(window);
+    if (!open && at != windows.end()) windows.erase(at);
+    updateBalanceFlag();
 }
 
 }  // namespace
@@ -115,7 +135,7 @@ wdtaFlBil::wdtaFlBil(QWidget* owner, const QString& flTablePath, bool onTop)
     if (!first.isEmpty()) oDCTABFLBIL->SelectTab(first);
     // Over the window that opens it, on the screen as a whole.
     PlaceOnTheOwnersScreen(this, owner);
-    setBalanceFlag(true);
+    noteBalanceWindow(this, true);
     if (first.isEmpty()) {
         platform::gui::ModalSeam::instance().messageBox(
             this, QStringLiteral("Korvalin - Bilanzierung"),
@@ -174,7 +194,7 @@ std::vector<WorkbookSheet> wdtaFlBil::Sheets() {
 }
 
 void wdtaFlBil::PBABBRUCH() {
-    setBalanceFlag(false);
+    noteBalanceWindow(this, false);
     close();
     closed_ = true;
 }
@@ -200,7 +220,7 @@ void wdtaFlBil::release() {
     schema_ = nullptr;
     if (own_) own_->Close();
     own_.reset();
-    setBalanceFlag(false);
+    noteBalanceWindow(this, false);
 }
 
 }  // namespace marovelion

@@ -3,11 +3,11 @@
 // "QuickZoom" and the export of every page.
 //
 // Built over the FL_ table's path; the LI_ and ME_ tables are found beside it (the FL_ table
-// need not exist). The window owns the tables while it exists and keeps the application
-// object's LFLBILOPEN true; a window with no page says so and closes itself at once
-// (Closed() is then true). A window built on top stays above other windows and zooms the CAD
-// program to a picked object while QuickZoom is on; one built from the drawing page hides the
-// check box and never zooms on a click.
+// need not exist). The window owns the tables while it exists; the application object's
+// LFLBILOPEN is true while any balance window is open (one of each kind may be). A window with
+// no page says so and closes itself at once (Closed() is then true). A window built on top
+// stays above other windows and zooms the CAD program to a picked object while QuickZoom is on;
+// one built from the drawing page hides the check box and never zooms on a click.
 #pragma once
 
 #include "app/balances/balance_tables.h"

@@ -335,9 +335,27 @@ void wdtaFlBilDef::EDITCHANGE() {
     oCCPBNEU->setEnabled(!exists);
 }
 
+void wdtaFlBilDef::packElements() {
+    // The exclusive open the pack needs is granted only while no work area holds the table,
+    // this window's own included; another workstation's keeps the deleted rows, hidden and
+    // blanked, until a later deletion packs them.
+    (void)elements_->Close();  // what went wrong shows in the reopen below
+    const platform::Result<bool> packed = packSchemaElements();
+    if (!packed) warn(this, packed.message());
+    elements_ = std::make_unique<dbFlBilDef>();
+    if (!elements_->Used())
+        warn(this, QStringLiteral("Ich kann die Tabelle der Flächenbilanzdefinitionen nicht wieder öffnen.\r\n") +
+                       elements_->ErrorText());
+}
+
 void wdtaFlBilDef::PBNEU() {
     const QString name = oDCCMBSCHEMA->currentText();
-    if (name.trimmed().isEmpty()) return;
+    if (name.trimmed().isEmpty()) {
+        warn(this, QStringLiteral("Bitte geben Sie einen Namen für das Flächenbilanzschema ein!\r\n"
+                                  "Ein leerer Name kann nicht übernommen werden."));
+        oDCCMBSCHEMA->setFocus();
+        return;
+    }
     const platform::Result<int> number = newSchemaNumber(DBZAEHLER.get());
     if (!number) {
         warn(this, number.message());
@@ -460,6 +478,7 @@ void wdtaFlBilDef::DELETEELEM() {
         elements_->GoTo(r->recno);
         if (deleteRow(*elements_) && r->art == 1) addToAreaList(r->name, r->code);
     }
+    packElements();
     BUILDTREEVIEWITEMS();
     oDCTRVSCHEMA->expandAll();
     if (oDCTRVSCHEMA->topLevelItemCount() > 0) oDCTRVSCHEMA->setCurrentItem(oDCTRVSCHEMA->topLevelItem(0));

@@ -112,6 +112,8 @@ private:
                        const QString& parentName);
     // Deletes the definition table's current row under its lock: blanked, deleted, committed.
     bool deleteRow(MyServer& table);
+    // Removes the rows deleted for good, when no other work area holds the table.
+    void packElements();
     void selectAbove(QTreeWidgetItem* item);
     static int artOf(const QTreeWidgetItem* item);
 

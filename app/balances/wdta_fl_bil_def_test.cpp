@@ -252,6 +252,57 @@ TEST_F(DefinitionEditor, DeletingAGroupAsksAndRemovesWhatLiesBelowIt) {
     dbFlBilDef defs;
     ASSERT_TRUE(defs.SetOrder(QStringLiteral("NAME")));
     EXPECT_FALSE(defs.Seek(Value(schemaKey(3) + QStringLiteral("WOHNEN"))));
+    // And the table is packed: the deleted rows are gone from the file.
+    EXPECT_EQ(defs.RecCount(), 6u);
+}
+
+// The pack needs the table to itself: while another work area holds it, the deleted rows stay
+// hidden and blanked, and the editor goes on writing; the next deletion without it packs them.
+TEST_F(DefinitionEditor, DeletingAGroupWhileAnotherHoldsTheTableKeepsTheDeletedRowsHidden) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Bauland"));
+    attach(w, QStringLiteral("BAULAND"), QStringLiteral("01110"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Grün"));
+    auto other = std::make_unique<dbFlBilDef>();  // another workstation's editor or balance window
+    ASSERT_TRUE(other->Used());
+    {
+        ModalScript script;
+        script.pushButton(platform::gui::IDYES);
+        select(w, QStringLiteral("BAULAND"));
+        w.DELETEELEM();
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u) << "the question only";
+    }
+    EXPECT_EQ(definitionRows().size(), 2u);
+    EXPECT_EQ(dbFlBilDef().RecCount(), 4u) << "not packed while another holds the table";
+    newGroup(w, QStringLiteral("GRÜN"), QStringLiteral("Wald"));
+    EXPECT_EQ(outline(w.TRVSCHEMA()), (QStringList{"Summe", "  Grün", "    Wald"}));
+    EXPECT_EQ(definitionRows().size(), 3u);
+    other.reset();
+    ModalScript script;
+    script.pushButton(platform::gui::IDYES);
+    select(w, QStringLiteral("WALD"));
+    w.DELETEELEM();
+    EXPECT_EQ(definitionRows().size(), 2u);
+    EXPECT_EQ(dbFlBilDef().RecCount(), 2u);
+}
+
+// "Neu..." with an empty name says why nothing is made.
+TEST_F(DefinitionEditor, ANewSchemaWithoutANameIsRefusedAloud) {
+    wdtaFlBilDef w(nullptr);
+    for (const QString& name : {QString(), QStringLiteral("   ")}) {
+        SCOPED_TRACE(name.size());
+        ModalScript script;
+        w.CMBSCHEMA()->setEditText(name);
+        w.PBNEU();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(
+            boxes[0].text.startsWith(QStringLiteral("Bitte geben Sie einen Namen für das Flächenbilanzschema ein!")))
+            << qPrintable(boxes[0].text);
+        EXPECT_TRUE(script.requests(ModalKind::Dialog).empty()) << "no root is asked for";
+        EXPECT_EQ(dbFlBil().RecCount(), 0u);
+    }
 }
 
 TEST_F(DefinitionEditor, AnAreaTakenOffByDoubleClickComesBackWithItsCode) {
@@ -270,31 +321,49 @@ TEST_F(DefinitionEditor, AnAreaTakenOffByDoubleClickComesBackWithItsCode) {
 }
 
 // An area's NAME (code, blank, type text) can be longer than the field: the shipped 13001 has
-// 117 characters and 13220 133. Such an area leaves the list once attached, also when the editor
-// opens again, and deleting it deletes its row.
-TEST_F(DefinitionEditor, AnAreaWhoseNameIsLongerThanItsFieldIsFoundByItsCode) {
-    const QStringList codes{QStringLiteral("13001"), QStringLiteral("13220")};
+// 117 characters and 13220 133. Attaching one is refused with a box naming the width, never
+// stored cut; the area stays in the list and nothing is written.
+TEST_F(DefinitionEditor, AnAreaWhoseNameIsLongerThanItsFieldIsRefused) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Schutz"));
+    for (const QString& code : {QStringLiteral("13001"), QStringLiteral("13220")}) {
+        SCOPED_TRACE(code.toStdString());
+        ASSERT_TRUE(area(w, code));
+        EXPECT_GT(area(w, code)->text().size(), 100);
+        ModalScript script;
+        attach(w, QStringLiteral("SCHUTZ"), code);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("länger als 100 Zeichen"))) << qPrintable(boxes[0].text);
+        EXPECT_TRUE(area(w, code));
+        EXPECT_EQ(item(w, QStringLiteral("SCHUTZ"))->childCount(), 0);
+        EXPECT_EQ(definitionRows().size(), 2u);
+    }
+}
+
+// A row an earlier version stored with its area's name cut to the field is still found by its
+// code: the area leaves the list when the editor opens, and deleting it deletes its row.
+TEST_F(DefinitionEditor, AnAreaStoredCutByAnEarlierVersionIsFoundByItsCode) {
     {
         wdtaFlBilDef w(nullptr);
         newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
         newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Schutz"));
-        for (const QString& code : codes) {
-            ASSERT_TRUE(area(w, code));
-            EXPECT_GT(area(w, code)->text().size(), 100);
-            attach(w, QStringLiteral("SCHUTZ"), code);
-            EXPECT_FALSE(area(w, code)) << code.toStdString();
-        }
-        ASSERT_EQ(definitionRows().size(), 4u);
-        EXPECT_LE(definitionRows()[2].name.size(), 100);
-        EXPECT_EQ(definitionRows()[2].code, QStringLiteral("13001"));
-        // Deleted before the editor is closed: the row goes with the tree item.
-        QTreeWidgetItem* last = item(w, QStringLiteral("SCHUTZ"))->child(1);
-        ASSERT_TRUE(last);
-        select(w, platform::gui::TreeView::ItemName(last));
-        w.DELETEELEM();
-        EXPECT_EQ(definitionRows().size(), 3u);
-        EXPECT_TRUE(area(w, QStringLiteral("13220")));
+        QListWidgetItem* a = area(w, QStringLiteral("13001"));
+        ASSERT_TRUE(a);
+        dbFlBil schemas;
+        ASSERT_TRUE(schemas.Used());
+        schemas.GoTop();
+        const int number = int(schemas.FieldGet("BIL_NR").numberValue());
+        dbFlBilDef defs;
+        ASSERT_TRUE(defs.Append());
+        ASSERT_TRUE(defs.FieldPut("BIL_NR", Value(number)) && defs.FieldPut("ART", Value(1)) &&
+                    defs.FieldPut("EBENE", Value(2)) && defs.FieldPut("NAME", Value(a->text().left(100))) &&
+                    defs.FieldPut("CODE_NR", Value(QStringLiteral("13001"))) &&
+                    defs.FieldPut("PARENTNAME", Value(QStringLiteral("SCHUTZ"))));
+        ASSERT_TRUE(defs.SaveRecord() && defs.Commit());
     }
+    ASSERT_EQ(definitionRows().size(), 3u);
     wdtaFlBilDef again(nullptr);
     EXPECT_FALSE(area(again, QStringLiteral("13001"))) << "attached once, it cannot be attached twice";
     EXPECT_TRUE(area(again, QStringLiteral("13220")));

@@ -429,4 +429,40 @@ TEST_F(BalanceFlag, IsSetWhileTheWindowExistsAndKeepsTheDefinitionsClosed) {
     EXPECT_EQ(shell.findChildren<QWidget*>(QStringLiteral("WDTAFLBILDEF")).size(), 1);
 }
 
+// The window on top and the one from the drawing page may be open at once: the flag stays set
+// until the last of them ends, whichever ends first and however.
+TEST_F(BalanceFlag, StaysSetWhileAnotherBalanceWindowIsOpen) {
+    writeResultTable(dir_, "FL", "Plan", 1, kAreas);
+    MYSHELLWINDOW shell(app_.get());
+    struct Case {
+        const char* how;
+        std::function<void(QWidget*)> end;
+    } cases[] = {{"Abbrechen", [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("PBABBRUCH"))->click(); }},
+                 {"close box", [](QWidget* w) { w->close(); }},
+                 {"destroyed", [](QWidget* w) { delete w; }}};
+    for (const Case& c : cases) {
+        for (const bool firstOnTop : {true, false}) {
+            SCOPED_TRACE(std::string(c.how) + (firstOnTop ? ", on top first" : ", drawing page first"));
+            QPointer<QWidget> first = WDTAFLBIL(nullptr, fl(), firstOnTop);
+            QPointer<QWidget> second = WDTAFLBIL(nullptr, fl(), !firstOnTop);
+            ASSERT_TRUE(first && second);
+            c.end(first);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(first.isNull());
+            EXPECT_TRUE(flag()) << "the other window is still open";
+            {
+                platform::gui::ModalScript script;
+                const auto before = shell.findChildren<QWidget*>(QStringLiteral("WDTAFLBILDEF")).size();
+                shell.MENUCOMMAND(QStringLiteral("EXTRASFLBIL"));
+                EXPECT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 1u);
+                EXPECT_EQ(shell.findChildren<QWidget*>(QStringLiteral("WDTAFLBILDEF")).size(), before);
+            }
+            c.end(second);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(second.isNull());
+            EXPECT_FALSE(flag());
+        }
+    }
+}
+
 }  // namespace

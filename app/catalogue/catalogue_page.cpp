@@ -170,12 +170,25 @@ bool CataloguePage::PutFormValue(const QString& field, const QString& value) {
     return false;
 }
 
+bool CataloguePage::TakeValue(QLineEdit* edit, const QString& field, const QString& value) {
+    if (const platform::Status fits = FieldFits(field, value); !fits.ok()) {
+        RefusedPut(fits.message());
+        return false;
+    }
+    if (edit) edit->setText(value);
+    dbObjVerw* table = BoundTable();
+    if (!table || table->FieldPos(field) == 0 || table->FieldPut(field, value)) return true;
+    RefusedPut(table->ErrorText());
+    return false;
+}
+
 void CataloguePage::BindEditToField(QWidget* control, const QString& field) {
     const catalogue::RecordField* f = catalogue::recordField(field);
     if (!f) return;
     QWidget* edit = control;
     if (auto* combo = qobject_cast<QComboBox*>(control)) edit = combo->lineEdit();
-    platform::gui::bindEditLength(edit, platform::xbase::editLength({f->name, f->type, f->length, f->decimals}));
+    platform::gui::bindEditLength(edit, platform::xbase::editLength({f->name, f->type, f->length, f->decimals}),
+                                  f->name);
 }
 
 void CataloguePage::RefusedPut(const QString& reason) {

@@ -66,6 +66,7 @@
 #include <functional>
 #include <vector>
 
+class QLineEdit;
 class QPlainTextEdit;
 
 namespace marovelion {
@@ -115,6 +116,15 @@ public:
     // with the table's reason (it names the field and its width, or the character the table
     // cannot store); then the page shows again what the record holds.
     void RefusedPut(const QString& reason);
+
+    // Takes a value chosen from a list or taken over into an edit and its field: the table is
+    // asked first whether it takes the value whole, since the edit would cut it to the field's
+    // width. A refused value is told (RefusedPut), leaves edit and record as they were and
+    // answers false. While unbound (or for a name the table lacks) the edit alone shows it.
+    bool TakeValue(QLineEdit* edit, const QString& field, const QString& value);
+
+    // The data window's refusal of a paste that does not fit: the page's one box.
+    void TellRefused(const QString& reason) override { RefusedPut(reason); }
 
     // An edit (or an editable combo box) of another name that writes `field` takes the field's
     // width, as the edits named like their field do.

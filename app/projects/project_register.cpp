@@ -26,8 +26,18 @@ QWidget* runListDialog(WDLGPROJEKTLADEN* dlg) {
     return dlg;
 }
 
-// The new-project wizard, modeless: the command returns at once.
+// The new-project wizard, modeless: the command returns at once. One wizard is open at a
+// time: Ctrl+N or the explorer's "Projekt neu" while it is open brings it to the front, with
+// what was entered on its pages, instead of laying a second one over it.
 void dateiProjektNeu(MYSHELLWINDOW& shell) {
+    for (WDTAPROJEKTNEU* open : shell.findChildren<WDTAPROJEKTNEU*>()) {
+        if (open->Ended()) continue;  // finished or cancelled, only waiting to be deleted
+        if (open->isMinimized()) open->showNormal();
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     auto* wizard = new WDTAPROJEKTNEU(&shell);
     wizard->setWindowTitle(QStringLiteral("Korvalin Marovelion 5 Projekt-Assistent"));
     wizard->Show();

@@ -63,6 +63,8 @@ class WDTAPROJEKTNEU : public WDTAPROJEKTNEU_Gen {
 public:
     explicit WDTAPROJEKTNEU(MYSHELLWINDOW* shell);
     ~WDTAPROJEKTNEU() override;
+    // Finished, cancelled or closed: the wizard only waits to be deleted.
+    bool Ended() const { return ended_; }
 
     void PB_WEITER() override;
     void PB_BACK() override;

@@ -265,7 +265,8 @@ TEST_F(NewProjectWizard, ConfirmedValuesSurviveGoingBackAndTheDescriptionToo) {
 TEST_F(NewProjectWizard, TwoWizardsGetDifferentNumbersAndAMissingDriveStopsNothing) {
     ModalScript script;
     QPointer<WDTAPROJEKTNEU> first = open();
-    QPointer<WDTAPROJEKTNEU> second = open();
+    // The command keeps one wizard; a second one stands for another workstation's.
+    QPointer<WDTAPROJEKTNEU> second = new WDTAPROJEKTNEU(shell.get());
     ASSERT_TRUE(first && second && first != second);
     first->setSLE_NEU(QStringLiteral("Eins"));
     second->setSLE_NEU(QStringLiteral("Zwei"));
@@ -287,6 +288,38 @@ TEST_F(NewProjectWizard, TwoWizardsGetDifferentNumbersAndAMissingDriveStopsNothi
     EXPECT_EQ(one, 1001);
     EXPECT_EQ(table.FieldGetTrim(QStringLiteral("Z_PFAD")), QStringLiteral("Q:\\Nirgends\\CAD\\"));
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
+// Ctrl+N while the wizard is open brings that wizard to the front with what was entered on it;
+// once it has ended, the command makes a new one.
+TEST_F(NewProjectWizard, TheCommandBringsAnOpenWizardForwardInsteadOfMakingASecond) {
+    ModalScript script;
+    shell->show();
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->setSLE_NEU(QStringLiteral("Eins"));
+    w->PB_WEITER();
+    for (const bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "minimised" : "behind another window");
+        if (minimised) w->showMinimized();
+        QPointer<WDTAPROJEKTNEU> again = open();
+        EXPECT_EQ(again, w);
+        EXPECT_EQ(shell->findChildren<WDTAPROJEKTNEU*>().size(), 1);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(w->isMinimized());
+        EXPECT_EQ(w->Page(), 2) << "what was entered stays";
+    }
+    script.pushButton(platform::gui::IDYES);  // entries would be lost: it asks
+    w->PB_ABBRUCH();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->Ended());
+    QPointer<WDTAPROJEKTNEU> fresh = open();
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, w) << "an ended wizard is not brought back";
+    EXPECT_EQ(fresh->Page(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(shell->findChildren<WDTAPROJEKTNEU*>().size(), 1);
 }
 
 TEST_F(NewProjectWizard, NamesKeepTheirLeadingBlanksAndPathsGetADriveAndABackslash) {

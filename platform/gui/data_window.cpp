@@ -5,13 +5,22 @@
 
 #include <QAbstractButton>
 #include <QAbstractTableModel>
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDate>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStackedLayout>
 #include <QTableView>
@@ -138,7 +147,7 @@ void DataWindow::RefreshControls() {
             continue;
         const QVariant v = server_->FieldGet(pos);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
-            bindEditLength(e, server_->FieldLength(pos));
+            bindEditLength(e, server_->FieldLength(pos), w->objectName());
             e->setText(editText(v));
             e->setCursorPosition(0);
         }
@@ -185,10 +194,129 @@ platform::Status DataWindow::WriteControls() {
     return platform::Status::success();
 }
 
-void bindEditLength(QWidget* control, int length) {
+platform::Status DataWindow::FieldFits(const QString& field, const QVariant& value) const {
+    const int pos = server_ && !field.isEmpty() ? server_->FieldPos(field) : 0;
+    if (pos == 0) return platform::Status::success();
+    return server_->FieldFits(pos, value);
+}
+
+void DataWindow::TellRefused(const QString& reason) {
+    QWidget* top = window();
+    reportRefusedPut(top, top->windowTitle(), reason);
+}
+
+namespace {
+
+const char* const kBoundFieldProperty = "kvBoundField";
+const char* const kGuardedProperty = "kvEditLengthGuarded";
+
+// The text an edit would hold with `inserted` put in place of its selection at its caret.
+QString textWithInsert(const QLineEdit* edit, const QString& inserted) {
+    QString text = edit->text();
+    if (edit->hasSelectedText())
+        text.replace(edit->selectionStart(), edit->selectedText().size(), inserted);
+    else
+        text.insert(edit->cursorPosition(), inserted);
+    return text;
+}
+
+// Stands between a bound edit and what a paste, a drop or a middle-click brings into it: the
+// edit itself would cut the text to its length and so store a part of it without a word.
+class EditLengthGuard : public QObject {
+public:
+    explicit EditLengthGuard(QLineEdit* edit) : QObject(edit), edit_(edit) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != edit_ || edit_->isReadOnly()) return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+                return !admits(QGuiApplication::clipboard()->text(QClipboard::Clipboard), false);
+            return false;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+                QGuiApplication::clipboard()->supportsSelection())
+                return !admits(QGuiApplication::clipboard()->text(QClipboard::Selection), false);
+            return false;
+        case QEvent::Drop: {
+            const QMimeData* data = static_cast<QDropEvent*>(event)->mimeData();
+            if (data && data->hasText() && !admits(data->text(), true)) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::ContextMenu: return contextMenu(static_cast<QContextMenuEvent*>(event));
+        default: return false;
+        }
+    }
+
+private:
+    // Whether the edit takes the text whole; when not, the user is told and nothing changes.
+    bool admits(const QString& inserted, bool appended) {
+        const int length = edit_->maxLength();
+        QString candidate = appended ? edit_->text() + inserted : textWithInsert(edit_, inserted);
+        while (candidate.endsWith(u' ')) candidate.chop(1);  // padding the field drops anyway
+        if (candidate.size() <= length) return true;
+        const QString field = edit_->property(kBoundFieldProperty).toString();
+        QPointer<DataWindow> window;
+        for (QWidget* w = edit_->parentWidget(); w && !window; w = w->parentWidget())
+            window = qobject_cast<DataWindow*>(w);
+        QString reason;
+        if (window) {
+            const platform::Status fits = window->FieldFits(field, candidate);
+            if (!fits.ok()) reason = fits.message();
+        }
+        if (reason.isEmpty())
+            reason = field.isEmpty() ? QStringLiteral("Der Text \"%1\" ist länger als %2 Zeichen.")
+                                           .arg(candidate.trimmed(), QString::number(length))
+                                     : QStringLiteral("Der Text \"%1\" passt nicht in das Feld %2 (Länge %3).")
+                                           .arg(candidate.trimmed(), field.toUpper(), QString::number(length));
+        if (window)
+            window->TellRefused(reason);
+        else
+            reportRefusedPut(edit_->window(), edit_->window()->windowTitle(), reason);
+        return false;
+    }
+
+    // The edit's own menu, whose "Einfügen" asks first as Ctrl+V does.
+    bool contextMenu(QContextMenuEvent* event) {
+        if (edit_->contextMenuPolicy() != Qt::DefaultContextMenu) return false;
+        QMenu* menu = edit_->createStandardContextMenu();
+        // The menu's paste is known by its key, which stands behind the tab whatever the
+        // language of its text.
+        const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("edit-paste") || a->text().section(u'\t', 1) == pasteKey) paste = a;
+        if (paste) {
+            paste->setObjectName(QStringLiteral("edit-paste"));
+            QObject::disconnect(paste, nullptr, edit_, nullptr);  // the edit's own paste, which would cut
+            QPointer<QLineEdit> edit(edit_);
+            connect(paste, &QAction::triggered, this, [this, edit] {
+                if (edit && admits(QGuiApplication::clipboard()->text(QClipboard::Clipboard), false) && edit)
+                    edit->paste();
+            });
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(event->globalPos());
+        return true;
+    }
+
+    QLineEdit* edit_;
+};
+
+}  // namespace
+
+void bindEditLength(QWidget* control, int length, const QString& field) {
     auto* edit = qobject_cast<QLineEdit*>(control);
-    if (!edit || length <= 0 || edit->maxLength() == length) return;
-    edit->setMaxLength(length);
+    if (!edit || length <= 0) return;
+    if (!field.isEmpty()) edit->setProperty(kBoundFieldProperty, field);
+    if (!edit->property(kGuardedProperty).toBool()) {
+        edit->setProperty(kGuardedProperty, true);
+        edit->installEventFilter(new EditLengthGuard(edit));
+    }
+    if (edit->maxLength() != length) edit->setMaxLength(length);
 }
 
 void reportRefusedPut(QWidget* owner, const QString& caption, const QString& reason) {

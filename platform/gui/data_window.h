@@ -5,9 +5,12 @@
 // and writes it back when edited. The browse view lists the records in a table. Use() binds
 // the window to its table (DataServer); the window registers for the table's notifications.
 // A bound line edit takes no more than its field's edit length (set whenever the controls are
-// filled). WriteControls() writes every bound control and answers the first refusal: the
-// refused field keeps its stored value, and the caller tells the user (reportRefusedPut) and
-// does not save or move as if the entry had been taken.
+// filled); a paste or drop that would carry more into it is refused aloud (TellRefused), never
+// cut. A value chosen from a list or taken over is asked against its field (FieldFits) before
+// it fills an edit, since an edit cuts what it is given to its length without a word.
+// WriteControls() writes every bound control and answers the first refusal: the refused field
+// keeps its stored value, and the caller tells the user (reportRefusedPut) and does not save or
+// move as if the entry had been taken.
 //
 // Menu items and automation clients reach a window's members by name (InvokeMember): first
 // the window's own Member() (subclasses), then the members added to all data windows by
@@ -54,6 +57,12 @@ public:
     void RefreshControls();
     // Writes the bound controls' values into the current record; the first refusal, if any.
     platform::Status WriteControls();
+    // Whether the bound table would take the value whole into the field of that name; success
+    // while unbound or for a name that is no field of the table.
+    platform::Status FieldFits(const QString& field, const QVariant& value) const;
+    // Tells the user that a value was not taken into its field (the box of reportRefusedPut,
+    // captioned with the window's title); a window with a box of its own overrides it.
+    virtual void TellRefused(const QString& reason);
 
     DataView CurrentView() const { return view_; }
     // The class library's own view change.
@@ -104,8 +113,11 @@ private:
 
 void setControlId(QWidget* control, int id);
 
-// Binds a line edit to a field's edit length (0 leaves it unbounded).
-void bindEditLength(QWidget* control, int length);
+// Binds a line edit to a field's edit length (0 leaves it unbounded). Typing stops at the
+// length; a paste, drop or middle-click paste whose text would lie past it (blanks at its end
+// aside) is refused whole: the edit keeps its text and the data window holding it tells why
+// (its table's reason for `field`, or the width).
+void bindEditLength(QWidget* control, int length, const QString& field = {});
 
 // The one box that tells the user a value was not taken into its field: the table's reason
 // (which names the field and its width, or the character it cannot store).

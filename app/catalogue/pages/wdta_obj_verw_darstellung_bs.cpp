@@ -127,8 +127,7 @@ void wdtaObjVerwDarstellungBS::chooseBlock(bool sw) {
     const QString field = sw ? QStringLiteral("RS_BLK") : QStringLiteral("RS_BLK_F");
     const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), field, QStringLiteral("Breit/Schmal"));
     if (name.isEmpty()) return;
-    (sw ? oDCRS_BLK : oDCRS_BLK_F)->setText(name);
-    pages::putField(*this, field, name);
+    if (!TakeValue(sw ? oDCRS_BLK : oDCRS_BLK_F, field, name)) return;
     SHOWVORANSICHT(sw ? QStringLiteral("#SW") : QStringLiteral("#F"));
 }
 
@@ -137,8 +136,7 @@ void wdtaObjVerwDarstellungBS::chooseLineType(bool sw) {
     dialog.Show();
     const QString chosen = dialog.Auswahl();
     if (chosen.trimmed().size() <= 1) return;
-    (sw ? oDCBS_LIN_SW : oDCBS_LIN_F)->setText(chosen);
-    pages::putField(*this, sw ? QStringLiteral("BS_LIN_SW") : QStringLiteral("BS_LIN_F"), chosen);
+    TakeValue(sw ? oDCBS_LIN_SW : oDCBS_LIN_F, sw ? QStringLiteral("BS_LIN_SW") : QStringLiteral("BS_LIN_F"), chosen);
 }
 
 namespace {

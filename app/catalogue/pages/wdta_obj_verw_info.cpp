@@ -195,8 +195,7 @@ void wdtaObjVerwInfo::PBBLOCK() {
     const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("LEGBLOCK"),
                                         QStringLiteral("Legende/Bilanz"));
     if (name.isEmpty()) return;
-    oDCSLEBLOCK->setText(name);
-    PutFormValue(QStringLiteral("LEGBLOCK"), name);
+    if (!TakeValue(oDCSLEBLOCK, QStringLiteral("LEGBLOCK"), name)) return;
     SHOWVORANSICHT();
 }
 

@@ -227,8 +227,7 @@ void wdtaObjVerwLayer::PBSUCHELTP(SetIndex index) {
     dialog.Show();
     const QString chosen = dialog.Auswahl().trimmed();
     if (chosen.size() <= 1) return;
-    sets_[index].linie->setText(dialog.Auswahl());
-    pages::putField(*this, fields_[index].linie, dialog.Auswahl());
+    TakeValue(sets_[index].linie, fields_[index].linie, dialog.Auswahl());
 }
 
 void wdtaObjVerwLayer::PBLAYERCLR(SetIndex index) {

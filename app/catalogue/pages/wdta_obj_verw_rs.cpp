@@ -260,13 +260,11 @@ void wdtaObjVerwRS::ButtonClick(QAbstractButton* control) {
 void wdtaObjVerwRS::chooseBlock(sleStandard* edit, const QString& field) {
     const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), field, QStringLiteral("Randsignatur"));
     if (name.isEmpty()) return;
-    edit->setText(name);
-    pages::putField(*this, field, name);
+    TakeValue(edit, field, name);
 }
 
 void wdtaObjVerwRS::takeBlock(const Column& column, const QString& field) {
-    column.eblk->setText(column.blk->text());
-    pages::putField(*this, field, column.blk->text());
+    TakeValue(column.eblk, field, column.blk->text());
 }
 
 void wdtaObjVerwRS::showEvent(QShowEvent* event) {

@@ -292,25 +292,20 @@ void wdtaObjVerwSchraff::ListBoxClick(QListWidget* list) {
     QRadioButton* normal = colour ? oDCRDBNORMAL_F : oDCRDBNORMAL;
     sleStandard* colourEdit = colour ? oDCHPCOLOR_F : oDCHPCOLOR;
     const QString sfx = colour ? QStringLiteral("_F") : QString();
-    edit->setText(name);
-    if (HatchPatternControl* preview = colour ? previewF_.data() : previewSw_.data()) {
-        preview->setPattern(chosenFile_ + u'(' + name + u')');
-        showPreviewScale(colour);
-    }
     char style = 0;
     if (ignore->isChecked()) style = 'I';
     else if (outer->isChecked()) style = 'O';
     else if (normal->isChecked()) style = 'N';
-    else {
-        outer->setChecked(true);
-        style = 'O';
+    // The name is taken with its style whole or not at all: a name that leaves no room for the
+    // style would otherwise be stored without it, or cut.
+    if (!TakeValue(edit, QStringLiteral("HPNAME") + sfx, name + suffixOf(style ? style : 'O'))) return;
+    if (!style) outer->setChecked(true);
+    if (HatchPatternControl* preview = colour ? previewF_.data() : previewSw_.data()) {
+        preview->setPattern(chosenFile_ + u'(' + name + u')');
+        showPreviewScale(colour);
     }
-    edit->setText(name + suffixOf(style));
-    PutFormValue(QStringLiteral("HPNAME") + sfx, edit->text());
-    if (colourEdit->text().trimmed().isEmpty()) {
-        colourEdit->setText(QStringLiteral("255"));
-        PutFormValue(QStringLiteral("HPCOLOR") + sfx, QStringLiteral("255"));
-    }
+    if (colourEdit->text().trimmed().isEmpty())
+        TakeValue(colourEdit, QStringLiteral("HPCOLOR") + sfx, QStringLiteral("255"));
 }
 
 void wdtaObjVerwSchraff::ButtonClick(QAbstractButton* button) {
@@ -331,8 +326,7 @@ void wdtaObjVerwSchraff::ButtonClick(QAbstractButton* button) {
         const qsizetype comma = text.indexOf(u',');
         if (comma >= 0) text.truncate(comma);
         text = withoutTrailingBlanks(text) + suffixOf(r.style);
-        r.edit->setText(text);
-        PutFormValue(QString::fromLatin1(r.field), text);
+        TakeValue(r.edit, QString::fromLatin1(r.field), text);
         return;
     }
 }

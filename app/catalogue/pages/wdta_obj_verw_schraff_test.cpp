@@ -5,7 +5,11 @@
 #include "platform/com/control_factory.h"
 #include "platform/gui/modal_seam.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTest>
 
@@ -27,9 +31,11 @@ protected:
         PageFixture::TearDown();
     }
     // Opens the hatch page over designations given as CODE_NR|FLAECHE|MODE|HPNAME|HPNAME_F|HPCOLOR|HPCOLOR_F.
-    void openPage(const QStringList& rows, bool withControl = true) {
+    void openPage(const QStringList& rows, bool withControl = true, const QByteArray& langInA = {}) {
         if (withControl) ASSERT_TRUE(registerHatchPatternControl().ok());
-        a = directory("A", {{"PLAN.PAT", kPlan}, {"notes.txt", "x"}});
+        std::vector<std::pair<QString, QByteArray>> inA = {{"PLAN.PAT", kPlan}, {"notes.txt", "x"}};
+        if (!langInA.isEmpty()) inA.emplace_back("LANG.PAT", langInA);
+        a = directory("A", inA);
         b = directory("B", {{"plan.pat", kOther}, {"MAUER.PAT", kOther}});
         supportPath = a + ";" + b;
         open(QStringLiteral("SCHRAFFUR"), QStringLiteral("CODE_NR|FLAECHE|MODE|HPNAME|HPNAME_F|HPCOLOR|HPCOLOR_F"),
@@ -124,6 +130,113 @@ TEST_F(HatchPage, TakingAPatternWritesNameStyleAndColourOfTheTargetVersion) {
         EXPECT_EQ(preview->showing(), HatchPatternControl::Showing::Pattern);
         const char* other = std::string(c.nameField) == "HPNAME" ? "HPNAME_F" : "HPNAME";
         EXPECT_EQ(field(other).trimmed(), "LINIEN");
+    }
+}
+
+// HPNAME and HPNAME_F are 40 wide: a name is taken with its style whole or refused aloud,
+// never stored cut or without its style.
+TEST_F(HatchPage, APatternNameThatLeavesNoRoomForItsStyleIsRefusedWhole) {
+    const QString fits = QString(37, u'P'), noRoomForStyle = QString(38, u'Q'), tooLong = QString(45, u'R');
+    const QByteArray lang = ("*" + fits + ",passt\r\n0,0,0,0,3\r\n*" + noRoomForStyle + ",ohne Stil\r\n0,0,0,0,3\r\n*" +
+                             tooLong + ",zu lang\r\n0,0,0,0,3\r\n")
+                                .toLatin1();
+    struct Case {
+        const char* what;
+        QString name;
+        const char* target;
+        const char* nameField;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"37 + style, s/w", fits, "RDBSW", "HPNAME", true},
+        {"38 + style, s/w", noRoomForStyle, "RDBSW", "HPNAME", false},
+        {"45, s/w", tooLong, "RDBSW", "HPNAME", false},
+        {"38 + style, colour", noRoomForStyle, "RDBFARBE", "HPNAME_F", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        openPage({"1001|1|HA_HA|LINIEN,_N|LINIEN,_N||"}, true, lang);
+        select("1001");
+        click(c.target);
+        window->CHKIMAGES();
+        click(std::string(c.nameField) == "HPNAME" ? "RDBNORMAL" : "RDBNORMAL_F");
+        chooseFile(fileRow("LANG.PAT", a));
+        HatchPatternControl* preview = std::string(c.nameField) == "HPNAME" ? page->previewSw() : page->previewF();
+        ASSERT_NE(preview, nullptr);
+        const QString previewBefore = preview->Pattern();
+        ModalScript script;
+        takePattern(c.name);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        if (c.taken) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(field(c.nameField).trimmed(), c.name + ",_N");
+            EXPECT_EQ(control<QLineEdit>(c.nameField)->text(), c.name + ",_N");
+            EXPECT_EQ(field(std::string(c.nameField) == "HPNAME" ? "HPCOLOR" : "HPCOLOR_F").trimmed(), "255");
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(QLatin1String(c.nameField))) << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(QLatin1String("40"))) << boxes[0].text.toStdString();
+        EXPECT_EQ(field(c.nameField).trimmed(), "LINIEN,_N");
+        EXPECT_EQ(control<QLineEdit>(c.nameField)->text(), "LINIEN,_N");
+        EXPECT_EQ(preview->Pattern(), previewBefore);
+        EXPECT_EQ(field("HPCOLOR").trimmed(), "");
+        EXPECT_EQ(field("HPCOLOR_F").trimmed(), "");
+    }
+}
+
+// A text pasted into the bound pattern edit is taken whole or refused aloud, never cut to the
+// edit's 40 characters; a paste that fits is written as typing is.
+TEST_F(HatchPage, APasteLongerThanTheFieldIsRefusedNotCut) {
+    const QString tooLong = QString(45, u'R') + ",_N";
+    enum class Way { Keys, Menu };
+    struct Case {
+        const char* what;
+        Way way;
+        QString pasted;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"Strg+V, too long", Way::Keys, tooLong, false},
+        {"menu, too long", Way::Menu, tooLong, false},
+        {"Strg+V, fits", Way::Keys, QStringLiteral("KREUZ,_I"), true},
+        {"menu, fits", Way::Menu, QStringLiteral("KREUZ,_I"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        openPage({"1001|1|HA_HA|LINIEN,_N|||"});
+        select("1001");
+        auto* edit = control<QLineEdit>("HPNAME");
+        ASSERT_NE(edit, nullptr);
+        focus(edit);
+        edit->selectAll();
+        QApplication::clipboard()->setText(c.pasted);
+        ModalScript script;
+        if (c.way == Way::Keys) {
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(edit, &menuEvent);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+            ASSERT_NE(paste, nullptr);
+            paste->trigger();
+            menu->close();
+        }
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        if (c.taken) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(edit->text(), c.pasted);
+            EXPECT_EQ(field("HPNAME").trimmed(), c.pasted);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(QLatin1String("HPNAME"))) << boxes[0].text.toStdString();
+        EXPECT_EQ(edit->text(), "LINIEN,_N");
+        EXPECT_EQ(field("HPNAME").trimmed(), "LINIEN,_N");
     }
 }
 

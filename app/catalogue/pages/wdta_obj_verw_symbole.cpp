@@ -181,8 +181,7 @@ void wdtaObjVerwSymbole::PBSUCHEDWG() {
     const QString name =
         chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("SYMB"), QStringLiteral("Symbol"));
     if (name.isEmpty()) return;
-    oDCSLESYMB->setText(name);
-    PutFormValue(QStringLiteral("SYMB"), name);
+    if (!TakeValue(oDCSLESYMB, QStringLiteral("SYMB"), name)) return;
     SHOWVORANSICHT();
 }
 

@@ -66,21 +66,16 @@ void wdtaSubAEBlock::PBSWABLOCK() {
     const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("SYMB"),
                                         QStringLiteral("Anfangs- und Endblock"));
     if (name.isEmpty()) return;
-    oDCSLESWABLOCK->setText(name);
-    pages::putField(*this, QStringLiteral("SYMB"), name);
+    TakeValue(oDCSLESWABLOCK, QStringLiteral("SYMB"), name);
 }
 
 void wdtaSubAEBlock::PBSWEBLOCK() {
     const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("SYMB2"),
                                         QStringLiteral("Anfangs- und Endblock"));
     if (name.isEmpty()) return;
-    oDCSYMB2->setText(name);
-    pages::putField(*this, QStringLiteral("SYMB2"), name);
+    TakeValue(oDCSYMB2, QStringLiteral("SYMB2"), name);
 }
 
-void wdtaSubAEBlock::PBNEHMEABLOCK() {
-    oDCSYMB2->setText(oDCSLESWABLOCK->text());
-    pages::putField(*this, QStringLiteral("SYMB2"), oDCSLESWABLOCK->text());
-}
+void wdtaSubAEBlock::PBNEHMEABLOCK() { TakeValue(oDCSYMB2, QStringLiteral("SYMB2"), oDCSLESWABLOCK->text()); }
 
 }  // namespace marovelion

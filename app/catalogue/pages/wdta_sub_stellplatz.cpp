@@ -112,8 +112,7 @@ void wdtaSubStellplatz::PBSUCHEDWG() {
     const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("ST_BLK"),
                                         QStringLiteral("Block für Stellplatz"));
     if (name.isEmpty()) return;
-    oDCST_BLK->setText(name);
-    pages::putField(*this, QStringLiteral("ST_BLK"), name);
+    if (!TakeValue(oDCST_BLK, QStringLiteral("ST_BLK"), name)) return;
     SHOWVORANSICHT();
 }
 
@@ -121,8 +120,7 @@ void wdtaSubStellplatz::PBSUCHEDWGBAUM() {
     const QString name = chooseBlockFor(this, Host().State().SUPPORTPATH(), QStringLiteral("ST_BAUMBLK"),
                                         QStringLiteral("Block für Stellplatz"));
     if (name.isEmpty()) return;
-    oDCST_BAUMBLK->setText(name);
-    pages::putField(*this, QStringLiteral("ST_BAUMBLK"), name);
+    TakeValue(oDCST_BAUMBLK, QStringLiteral("ST_BAUMBLK"), name);
 }
 
 }  // namespace marovelion
