@@ -11,6 +11,14 @@
 // Short names: this machine keeps none, so they are derived (platform/fs/short_name.h);
 // names already in 8.3 form stay. Creation time on network drives: for folders on a drive
 // whose root lies on a network file system, the time stamp is the folder's creation time.
+//
+// Three listings, one beneath the others: findFiles() here is the search itself (every entry a
+// mask matches, folders and "." included, with real paths and both time stamps), for platform
+// code and for a page that needs an entry's real path (the hatch-pattern page's *.PAT files).
+// MyDir() (platform/std/my_dir.h) is the file-services listing the product's code uses for the
+// plain files of a folder (projects, drawings, line types, reorganisation, Topobase). Directory2()
+// (lib/directory2.h) is the class library's listing with attribute selection, folders, short
+// names and volume labels; no product code calls it today (only its tests).
 #pragma once
 
 #include <QDate>

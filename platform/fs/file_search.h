@@ -5,6 +5,14 @@
 // without wildcards finds that one entry (in any letter case). In a directory that is not a
 // drive root, "." and ".." are found like other entries when the mask matches them. Entries
 // come "." and ".." first, then in the order of their upper-cased names.
+//
+// Three listings, one beneath the others: findFiles() here is the search itself (every entry a
+// mask matches, folders and "." included, with real paths and both time stamps), for platform
+// code and for a page that needs an entry's real path (the hatch-pattern page's *.PAT files).
+// MyDir() (platform/std/my_dir.h) is the file-services listing the product's code uses for the
+// plain files of a folder (projects, drawings, line types, reorganisation, Topobase). Directory2()
+// (lib/directory2.h) is the class library's listing with attribute selection, folders, short
+// names and volume labels; no product code calls it today (only its tests).
 #pragma once
 
 #include "platform/base/result.h"
