@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 using namespace marovelion;
@@ -93,6 +96,27 @@ TEST_F(CatalogueEntry, AutomationAndTheMenuOpenTheWindowAtTheDesignationAndTab) 
     EXPECT_EQ(windows[0]->State().CURRENTTAB(), 1);
     EXPECT_FALSE(windows[0]->OpenedForDesignation());
     EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());  // no password, no prompt
+}
+
+// "Beenden" closes the whole window, its frame in the shell too: no empty frame stays behind.
+TEST_F(CatalogueEntry, BeendenClosesTheWindowWithItsFrame) {
+    ModalScript script;
+    MYSHELLWINDOW shell;
+    shell.show();
+    shell.MENUCOMMAND(QStringLiteral("EXTRASOBJEKTVERWALTUNG"));
+    const auto windows = catalogueWindows(shell);
+    ASSERT_EQ(windows.size(), 1);
+    QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(windows.front()->parentWidget());
+    ASSERT_TRUE(frame);
+    QPointer<wdtaObjVerw> window = windows.front();
+    auto* beenden = window->findChild<QPushButton*>(QStringLiteral("PBABBRUCH"));
+    ASSERT_NE(beenden, nullptr);
+    QTest::mouseClick(beenden, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(frame) << "the frame goes with the window";
+    EXPECT_TRUE(shell.MdiArea()->subWindowList().isEmpty());
 }
 
 TEST_F(CatalogueEntry, APasswordIsAskedAndCaseCounts) {
