@@ -125,10 +125,10 @@ TEST_F(CatalogueEntry, APasswordIsAskedAndCaseCounts) {
         bool opens;
         bool message;
     };
-    // The prompt's cancel button (and Esc, which runs it) empties the text and ends the prompt as
-    // OK does, so the empty text is checked and refused like any other wrong password.
-    const Case cases[] = {{"Geheim", true, false},  {"  Geheim ", true, false},    {"geheim", false, true},
-                          {"", false, true},        {"<abbrechen>", false, true}, {"<esc>", false, true}};
+    // A cancel (the button, Esc) closes the prompt and nothing else: no window, no box. An empty
+    // entry confirmed with OK is a wrong password like any other.
+    const Case cases[] = {{"Geheim", true, false},  {"  Geheim ", true, false},     {"geheim", false, true},
+                          {"", false, true},        {"<abbrechen>", false, false}, {"<esc>", false, false}};
     for (const char* stored : {"plain", "hashed"}) {
         setPassword(QLatin1String(stored) == QLatin1String("plain")
                         ? QStringLiteral(" Geheim ")
