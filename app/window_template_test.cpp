@@ -5,6 +5,7 @@
 // layout class that the table below does not name fails, and so does a window class without a
 // layout class that is no base and not listed with its reason, so that a new window is checked
 // from its first day. The worked example of the template is lib/tab_page_template_test.cpp.
+#include "app/balances/balances.h"
 #include "app/balances/wdta_fl_bil.h"
 #include "app/balances/wdta_fl_bil_def.h"
 #include "app/balances/wdta_fl_bil_schema.h"
@@ -81,6 +82,7 @@
 #include <QMdiSubWindow>
 #include <QDirIterator>
 #include <QFile>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -478,7 +480,18 @@ TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
         ASSERT_NE(w, nullptr);
         QWidget* window = built.window.get();
         QSize room = kScreen.size() - kFrame;
-        if (row.kind == Kind::DataWindow || row.kind == Kind::Explorer) {
+        QSize laidOut;
+        if (row.kind == Kind::DataWindow) {
+            // Opened as the program opens a child window, the frame sized by nothing but the window.
+            laidOut = window->size();
+            QMdiSubWindow* sub = shell.AddChild(built.window.release());
+            sub->show();
+            sub->widget()->show();
+            room = client;
+            window = sub;
+        } else if (row.kind == Kind::Explorer) {
+            // The designation server's explorer is a window of its own, at its own geometry; it is
+            // checked in the client area, its frame around its size.
             const QSize own = window->size();
             QMdiSubWindow* sub = shell.AddChild(built.window.release());
             sub->show();
@@ -492,6 +505,11 @@ TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
         std::printf("%s: %d x %d (shell %d x %d, its client area %d x %d)\n", row.name, w->width(), w->height(),
                     shell.width(), shell.height(), client.width(), client.height());
         faults = fitFaults(w, window, room);
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window);
+            sub && (sub->widget()->width() < laidOut.width() || sub->widget()->height() < laidOut.height()))
+            faults << QStringLiteral("it opens at %1 x %2, smaller than its layout of %3 x %4")
+                          .arg(QString::number(sub->widget()->width()), QString::number(sub->widget()->height()),
+                               QString::number(laidOut.width()), QString::number(laidOut.height()));
         if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) delete sub;
     }
     EXPECT_TRUE(faults.isEmpty()) << qPrintable(faults.join(u'\n'));
@@ -499,6 +517,52 @@ TEST_P(WindowTemplate, TheWindowFitsAtTheShellsFirstSizeOnA1280x800Screen) {
 
 INSTANTIATE_TEST_SUITE_P(EveryLayout, WindowTemplate, ::testing::ValuesIn(layouts()),
                          [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+// The shell's windows as their commands open them on a new user's screen: the frame shows the
+// whole layout, so that every button of the window is in view without dragging the frame.
+TEST(WindowTemplateOpened, AWindowOpensByItsCommandWithTheWholeLayoutInView) {
+    const InScratchDir inScratch;
+    const platform::gui::ModalScript script;
+    RegisterBalances();
+    struct Case {
+        const char* name;  // the window's object name
+        std::function<void(MYSHELLWINDOW&)> open;
+    };
+    const Case cases[] = {
+        {"WDTAOBJEKTPROFIL", [](MYSHELLWINDOW& shell) { openObjectProfiles(shell); }},
+        {"WDTAFLBILDEF", [](MYSHELLWINDOW& shell) { shell.MENUCOMMAND(QStringLiteral("EXTRASFLBIL")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MYSHELLWINDOW shell;
+        shell.setGeometry(ShellDefaultGeometry(kScreen));
+        shell.show();
+        QApplication::processEvents();
+        c.open(shell);
+        QApplication::processEvents();
+        QMdiSubWindow* frame = nullptr;
+        for (QMdiSubWindow* sub : shell.MdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == QLatin1String(c.name)) frame = sub;
+        ASSERT_NE(frame, nullptr) << "the command opens its window in the shell";
+        auto* window = dynamic_cast<platform::gui::DataWindow*>(frame->widget());
+        ASSERT_NE(window, nullptr);
+        const QSize layout = window->sizeHint();
+        std::printf("%s opened by its command: %d x %d in a frame of %d x %d (layout %d x %d)\n", c.name,
+                    window->width(), window->height(), frame->width(), frame->height(), layout.width(),
+                    layout.height());
+        EXPECT_GE(window->width(), layout.width());
+        EXPECT_GE(window->height(), layout.height());
+        int buttons = 0;
+        for (QPushButton* b : window->Surface()->findChildren<QPushButton*>()) {
+            if (b->isHidden()) continue;
+            ++buttons;
+            const QRect at(b->mapTo(window, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(window->rect().contains(at)) << b->text().toStdString() << " lies outside the opened window";
+        }
+        EXPECT_GT(buttons, 0);
+        delete frame;
+    }
+}
 
 // The sources of the windows, tests left out.
 QStringList windowSources() {

@@ -42,12 +42,13 @@ void wdlgEingabe::InfoText(const QString& text) { oDCTXTINFO->setText(text); }
 
 int wdlgEingabe::PBOk() {
     result_ = InputField()->text();
-    EndDialog(0);
+    EndDialog(1);
     return 1;
 }
 
 int wdlgEingabe::PBAbbruch() {
     result_.clear();
-    EndDialog(0);
+    // A caller tells a cancel from an empty entry by this result, not by the text.
+    EndDialog(2);
     return 2;
 }

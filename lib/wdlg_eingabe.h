@@ -3,7 +3,8 @@
 // wdlgEingabe_Gen is the layout (184 x 91 dialog units, caption "Eingabe..."); wdlgEingabe
 // adds the behaviour. With the password flag the input is masked. Show() runs it modally;
 // Eingabe() is then what was typed (blanks kept) after "&Ok", the empty text after
-// "&Abbrechen", Esc or closing. Both buttons end the dialog with the same result.
+// "&Abbrechen", Esc or closing. Show() answers 1 after "&Ok" and 2 after a cancel, so that a
+// caller tells a cancel from an empty entry.
 #pragma once
 
 #include "lib/my_dialog_window.h"
@@ -38,8 +39,7 @@ public:
 
     const QString& Eingabe() const { return result_; }
     void InfoText(const QString& text);
-    // Both end the dialog with the same result; they answer 1 and 2, and callers decide by
-    // the text (empty after cancelling).
+    // They end the dialog with 1 and 2 and answer the same.
     int PBOk() override;
     int PBAbbruch() override;
 

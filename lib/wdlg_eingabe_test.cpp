@@ -63,19 +63,35 @@ TEST(wdlgEingabe, EscAfterTypingGivesTheEmptyText) {
     EXPECT_EQ(dlg.Eingabe(), "");
 }
 
-TEST(wdlgEingabe, OkAndAbbruchAnswerOneAndTwoAndEndTheDialogAlike) {
+// A cancel (the button, Esc, the close box) ends the dialog with 2 and OK with 1, so that a
+// caller tells a cancel from an empty entry.
+TEST(wdlgEingabe, OkEndsTheDialogWithOneAndACancelWithTwo) {
     ModalScript script;
-    struct Case { bool ok; int answer; const char* text; } cases[] = {{true, 1, "Wert"}, {false, 2, ""}};
+    enum class End { OkMember, OkButton, AbbruchMember, AbbruchButton, Esc, CloseBox };
+    struct Case {
+        End end;
+        int result;
+        const char* text;
+    } cases[] = {{End::OkMember, 1, "Wert"},    {End::OkButton, 1, "Wert"}, {End::AbbruchMember, 2, ""},
+                 {End::AbbruchButton, 2, ""}, {End::Esc, 2, ""},          {End::CloseBox, 2, ""}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.end));
         wdlgEingabe dlg;
         int answer = 0;
         script.pushDialog([&](QDialog* d) {
             auto* e = static_cast<wdlgEingabe*>(d);
             QTest::keyClicks(e->InputField(), "Wert");
-            answer = c.ok ? e->PBOk() : e->PBAbbruch();
+            switch (c.end) {
+            case End::OkMember: answer = e->PBOk(); break;
+            case End::OkButton: QTest::mouseClick(button(d, "PBOk"), Qt::LeftButton); break;
+            case End::AbbruchMember: answer = e->PBAbbruch(); break;
+            case End::AbbruchButton: QTest::mouseClick(button(d, "PBAbbruch"), Qt::LeftButton); break;
+            case End::Esc: QTest::keyClick(e->InputField(), Qt::Key_Escape); break;
+            case End::CloseBox: d->close(); break;
+            }
         });
-        EXPECT_EQ(dlg.Show(), 0) << c.answer;
-        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(dlg.Show(), c.result);
+        if (c.end == End::OkMember || c.end == End::AbbruchMember) EXPECT_EQ(answer, c.result);
         EXPECT_EQ(dlg.Eingabe(), c.text);
     }
 }

@@ -88,7 +88,8 @@ wdlgExtrasAllgemein::wdlgExtrasAllgemein(wdlgExtras* owner, int /*unused*/) : wd
     const QString key = kExtrasKey;
     const QString editFont = reg->GetString(key, kEditFont);
     oDCCHKB_CONFIRMCLOSE->setChecked(reg->GetInt(key, kBeenden) == 1);
-    oDCCHKB_SIZE->setChecked(reg->GetInt(key, kGroesse) == 1);
+    // The one reading the shell's end keeps to as well.
+    oDCCHKB_SIZE->setChecked(KeepShellGeometry(*reg, *owner->IniFile()));
     oDCCHKCLOSEACAD->setChecked(reg->GetInt(key, kAcadEnde) == 1);
     setFontChoice(atLeastOne(editFont));
     // The settings file is the old home of these four; it counts only while the font choice,
@@ -96,7 +97,6 @@ wdlgExtrasAllgemein::wdlgExtrasAllgemein(wdlgExtras* owner, int /*unused*/) : wd
     if (editFont.isEmpty()) {
         const IniFileSpec* ini = owner->IniFile();
         oDCCHKB_CONFIRMCLOSE->setChecked(ini->GetInt(kSection, QStringLiteral("Beenden_Bestätigen")) == 1);
-        oDCCHKB_SIZE->setChecked(ini->GetInt(kSection, QStringLiteral("Größe_merken")) == 1);
         oDCCHKCLOSEACAD->setChecked(ini->GetInt(kSection, QStringLiteral("ACADEnde_Bestätigen")) == 1);
         setFontChoice(atLeastOne(ini->GetString(kSection, QStringLiteral("EditFont"))));
     }

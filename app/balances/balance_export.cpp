@@ -6,6 +6,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
+#include "platform/xdg/mime_apps.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -251,27 +252,24 @@ std::function<void(const QString&)>& opener() {
 }  // namespace
 
 bool desktopHasSpreadsheetProgram() {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty()) return false;
-    QProcess p;
-    p.start(QStringLiteral("xdg-mime"),
-            {QStringLiteral("query"), QStringLiteral("default"),
-             QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")});
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        return false;
-    }
-    return p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+    return platform::xdg::applicationForTypes(
+               {QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")})
+        .ok();
 }
 
-void openWithDesktop(const QString& windowsPath) {
+platform::Status openWithDesktop(const QString& windowsPath) {
     const platform::Result<QString> native = platform::fs::nativePath(windowsPath);
-    if (!native.ok()) return;
+    if (!native.ok()) return native.status();
     if (opener()) {
         opener()(*native);
-        return;
+        return {};
     }
-    if (!desktopHasSpreadsheetProgram()) return;
-    QProcess::startDetached(QStringLiteral("xdg-open"), {*native});
+    if (!desktopHasSpreadsheetProgram())
+        return platform::Status::failure(
+            QStringLiteral("Auf diesem Rechner ist kein Programm für Excel-Arbeitsmappen eingetragen."));
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {*native}))
+        return platform::Status::failure(QStringLiteral("Das Programm für Excel-Arbeitsmappen lässt sich nicht starten."));
+    return {};
 }
 
 void setDesktopOpenerForTest(std::function<void(const QString&)> o) { opener() = std::move(o); }
@@ -317,7 +315,13 @@ QString exportBalanceWorkbook(QWidget* owner, const QString& flTablePath, std::v
             platform::gui::WarningBox(owner, QStringLiteral("Bilanz"), st.message());
         return {};
     }
-    openWithDesktop(file);
+    // The workbook is written; when nothing opens it, the user learns where it is.
+    if (const Status opened = openWithDesktop(file); !opened.ok())
+        platform::gui::ModalSeam::instance().messageBox(
+            owner, QStringLiteral("Bilanz"),
+            QStringLiteral("Die Bilanz ist als Arbeitsmappe gespeichert:\r\n%1\r\nIch kann sie nicht öffnen: %2")
+                .arg(file, opened.message()),
+            platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
     return file;
 }
 

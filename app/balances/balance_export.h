@@ -51,10 +51,11 @@ WorkbookSheet tablePageSheet(MyServer& table, BalanceKind kind, const QString& f
 platform::Status writeWorkbook(const QString& windowsPath, std::vector<WorkbookSheet> sheets,
                                const std::function<bool(int done, int total)>& progress = {});
 
-// Whether the desktop has a program for .xlsx files (xdg-mime), and opening a file with it
-// (xdg-open, started with the path as its one argument). Tests replace the opener.
+// Whether the desktop names a program for .xlsx files (its MIME applications), and opening a
+// file with it (xdg-open, started with the path as its one argument), or why it was not opened.
+// Tests replace the opener.
 bool desktopHasSpreadsheetProgram();
-void openWithDesktop(const QString& windowsPath);
+platform::Status openWithDesktop(const QString& windowsPath);
 void setDesktopOpenerForTest(std::function<void(const QString& nativePath)> opener);
 
 // The export of a balance window: asks where to save (the drawing's name with ".xlsx" beside

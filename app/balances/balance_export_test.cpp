@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 
@@ -163,6 +164,38 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
 
 // A page the balance lacks leaves no empty sheet behind; the schema's sheet carries its sums as
 // numbers beside the names.
+// A desktop without a program for workbooks: the export still writes the workbook and says
+// where it lies and why it was not opened; with a program there is no box.
+TEST_F(BalanceExport, AWorkbookNothingOpensIsNamedInABox) {
+    writeResultTable(dir_, "FL", "PLAN", 1, {{"01000", "Wohnen", 500, "W2", 2, 2}});
+    wdtaFlBil w(nullptr, fl(), true);
+    {
+        platform::gui::ModalScript script;
+        script.push(platform::gui::ModalAnswer::file(dir_ + QStringLiteral("Offen.xlsx")));
+        w.PBEXCEL();
+        EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+        EXPECT_EQ(opened_.size(), 1);
+    }
+    setDesktopOpenerForTest({});
+    const QString empty = testing_env::freshDir(QStringLiteral("leerer_desktop"));
+    const testing_env::ScopedEnv configHome("XDG_CONFIG_HOME", (empty + "/config").toUtf8());
+    const testing_env::ScopedEnv configDirs("XDG_CONFIG_DIRS", (empty + "/etc").toUtf8());
+    const testing_env::ScopedEnv dataHome("XDG_DATA_HOME", (empty + "/data").toUtf8());
+    const testing_env::ScopedEnv dataDirs("XDG_DATA_DIRS", (empty + "/share").toUtf8());
+    platform::gui::ModalScript script;
+    script.push(platform::gui::ModalAnswer::file(dir_ + QStringLiteral("Bilanz.xlsx")));
+    w.PBEXCEL();
+    EXPECT_EQ(w.LastExport(), dir_ + QStringLiteral("Bilanz.xlsx"));
+    EXPECT_TRUE(QFileInfo::exists(native_ + QStringLiteral("/Bilanz.xlsx")));
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Bilanz"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Die Bilanz ist als Arbeitsmappe gespeichert:\r\n") + dir_ +
+                                 QStringLiteral("Bilanz.xlsx\r\nIch kann sie nicht öffnen: Auf diesem Rechner ist kein "
+                                                "Programm für Excel-Arbeitsmappen eingetragen."));
+    EXPECT_EQ(boxes[0].owner, &w);
+}
+
 TEST_F(BalanceExport, OnlySheetsWithContentAndASecondExportWritesAnew) {
     writeResultTable(dir_, "LI", "PLAN", 0, {{"05000", "Hecke", 2500, "L1", 1}});
     wdtaFlBil w(nullptr, fl(), true);

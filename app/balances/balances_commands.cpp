@@ -3,6 +3,7 @@
 #include "app/balances/wdta_fl_bil_def.h"
 
 #include "app/core/application/application.h"
+#include "app/core/help/program_help.h"
 
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
@@ -36,6 +37,9 @@ void openBalanceDefinitions(MYSHELLWINDOW& s) {
 void CHKFLBILINDEX() { checkSchemaTables(); }
 
 void RegisterBalances() {
+    // F1 in the balance windows opens the program's page on balances.
+    for (const char* window : {"wdtaFlBil", "wdtaFlBilDef", "WEXPLOBJTOP"})
+        RegisterHelpTopic(QString::fromLatin1(window), {QString(), QStringLiteral("bilanzen.htm")});
     registeredStartupSteps().chkFlBilIndex = [] { CHKFLBILINDEX(); };
     MYSHELLWINDOW::DefineCommands({
         {QStringLiteral("EXTRASFLBIL"),

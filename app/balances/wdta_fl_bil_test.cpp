@@ -2,9 +2,12 @@
 #include "app/balances/balance_cad.h"
 #include "app/balances/balance_settings.h"
 #include "app/balances/balance_test_support.h"
+#include "app/balances/balances.h"
+#include "app/balances/wdta_fl_bil_def.h"
 #include "app/balances/wdta_fl_bil_table.h"
 
 #include "app/core/application/application.h"
+#include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "lib/class_registry.h"
@@ -12,11 +15,13 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/gui/tab_control.h"
+#include "platform/testing/test_env.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QPointer>
 
@@ -113,6 +118,24 @@ TEST_F(BalanceWindow, ShowsATabForEachTableWithRows) {
             EXPECT_TRUE(button(p, "PBEXCEL")->isHidden());
         }
     }
+}
+
+// F1 in the balance window, in one of its pages and in the definition window opens the
+// program's page on balances, which the help has.
+TEST_F(BalanceWindow, F1OpensThePageOnBalances) {
+    RegisterBalances();
+    writeResultTable(dir_, "FL", "Plan", 1, kAreas);
+    wdtaFlBil w(nullptr, fl(), false);
+    ASSERT_FALSE(w.Closed());
+    wdtaFlBilDef definitions(nullptr);
+    ASSERT_FALSE(w.Pages().empty());
+    for (const QWidget* focus : {static_cast<const QWidget*>(&w), static_cast<const QWidget*>(w.Pages().front()->LVBILANZ()),
+                                 static_cast<const QWidget*>(&definitions)}) {
+        const HelpTopic topic = HelpTopicFor(focus);
+        EXPECT_TRUE(topic.file.isEmpty()) << "the program's help";
+        EXPECT_EQ(topic.page, QStringLiteral("bilanzen.htm"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(testing_env::sourceDir() + QStringLiteral("/data/help/marov5_mv/bilanzen.htm")));
 }
 
 TEST_F(BalanceWindow, WithoutRowsItSaysSoAndCloses) {

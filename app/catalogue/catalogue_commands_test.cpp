@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 using namespace marovelion;
@@ -95,16 +98,37 @@ TEST_F(CatalogueEntry, AutomationAndTheMenuOpenTheWindowAtTheDesignationAndTab) 
     EXPECT_TRUE(script.requests(ModalKind::Dialog).empty());  // no password, no prompt
 }
 
+// "Beenden" closes the whole window, its frame in the shell too: no empty frame stays behind.
+TEST_F(CatalogueEntry, BeendenClosesTheWindowWithItsFrame) {
+    ModalScript script;
+    MYSHELLWINDOW shell;
+    shell.show();
+    shell.MENUCOMMAND(QStringLiteral("EXTRASOBJEKTVERWALTUNG"));
+    const auto windows = catalogueWindows(shell);
+    ASSERT_EQ(windows.size(), 1);
+    QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(windows.front()->parentWidget());
+    ASSERT_TRUE(frame);
+    QPointer<wdtaObjVerw> window = windows.front();
+    auto* beenden = window->findChild<QPushButton*>(QStringLiteral("PBABBRUCH"));
+    ASSERT_NE(beenden, nullptr);
+    QTest::mouseClick(beenden, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(frame) << "the frame goes with the window";
+    EXPECT_TRUE(shell.MdiArea()->subWindowList().isEmpty());
+}
+
 TEST_F(CatalogueEntry, APasswordIsAskedAndCaseCounts) {
     struct Case {
         const char* typed;   // "<esc>": Esc or the close box; "<abbrechen>": the dialog's cancel button
         bool opens;
         bool message;
     };
-    // The prompt's cancel button (and Esc, which runs it) empties the text and ends the prompt as
-    // OK does, so the empty text is checked and refused like any other wrong password.
-    const Case cases[] = {{"Geheim", true, false},  {"  Geheim ", true, false},    {"geheim", false, true},
-                          {"", false, true},        {"<abbrechen>", false, true}, {"<esc>", false, true}};
+    // A cancel (the button, Esc) closes the prompt and nothing else: no window, no box. An empty
+    // entry confirmed with OK is a wrong password like any other.
+    const Case cases[] = {{"Geheim", true, false},  {"  Geheim ", true, false},     {"geheim", false, true},
+                          {"", false, true},        {"<abbrechen>", false, false}, {"<esc>", false, false}};
     for (const char* stored : {"plain", "hashed"}) {
         setPassword(QLatin1String(stored) == QLatin1String("plain")
                         ? QStringLiteral(" Geheim ")

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 
@@ -516,7 +517,13 @@ CatalogueWindowCommandsFactory& commandsFactory() {
 
 bool CatalogueWindowCommands::SAVERECORD(wdtaObjVerw& /*window*/) { return true; }
 
-void CatalogueWindowCommands::PBABBRUCH(wdtaObjVerw& window) { window.close(); }
+void CatalogueWindowCommands::PBABBRUCH(wdtaObjVerw& window) {
+    // The shell's frame goes with the window, which it asks first: no empty frame stays behind.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window.parentWidget()))
+        frame->close();
+    else
+        window.close();
+}
 
 QStringList CatalogueWindowCommands::READLINETYPES(wdtaObjVerw& /*window*/, const QStringList& supportPath) {
     // A measurement that cannot be read counts as metric, the system's home setting.

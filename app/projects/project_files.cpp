@@ -6,12 +6,12 @@
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/functions.h"
+#include "platform/xdg/mime_apps.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace marovelion {
@@ -120,55 +120,6 @@ int importFiles(QWidget* owner, const QString& directory, const QStringList& sou
 
 namespace {
 
-QStringList configDirs() {
-    QStringList dirs{QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)};
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
-    dirs << xdg.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return dirs;
-}
-
-QStringList applicationDirs() {
-    QStringList dirs{qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"))};
-    dirs << qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
-                .split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (QString& d : dirs) d += QStringLiteral("/applications");
-    return dirs;
-}
-
-// The desktop files named for a MIME type in one list file ("mime=a.desktop;b.desktop;").
-QStringList listedApplications(const QString& file, const QString& group, const QStringList& mimeNames) {
-    if (!QFileInfo(file).isFile()) return {};
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
-    QStringList found;
-    bool inGroup = false;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == QLatin1Char('[') + group + QLatin1Char(']');
-            continue;
-        }
-        if (!inGroup) continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0 || !mimeNames.contains(line.left(eq).trimmed())) continue;
-        found << line.mid(eq + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    }
-    return found;
-}
-
-// The desktop entry of an application id ("writer.desktop"), from the first applications
-// directory that holds it and can start it.
-Result<platform::xdg::DesktopEntry> entryOfDesktopFile(const QString& id) {
-    if (id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1String("..")) return Status::failure(QString());
-    for (const QString& dir : applicationDirs()) {
-        const QString file = dir + QLatin1Char('/') + id;
-        if (!QFileInfo(file).isFile()) continue;
-        Result<platform::xdg::DesktopEntry> entry = platform::xdg::DesktopEntry::load(file);
-        if (entry && !entry->program().isEmpty()) return entry;
-    }
-    return Status::failure(QString());
-}
-
 bool liesIn(const QString& canonicalFile, const QString& windowsDirectory) {
     const auto native = platform::fs::nativePath(windowsDirectory.trimmed());
     if (!native) return false;
@@ -185,18 +136,7 @@ Result<platform::xdg::DesktopEntry> associatedApplication(const QString& fileNam
     if (!mime.isValid() || mime.isDefault()) return Result<platform::xdg::DesktopEntry>::failure(none);
     QStringList names{mime.name()};
     names << mime.aliases();
-    QStringList candidates;
-    for (const QString& dir : configDirs())
-        candidates << listedApplications(dir + QStringLiteral("/mimeapps.list"), QStringLiteral("Default Applications"),
-                                         names);
-    for (const QString& dir : applicationDirs()) {
-        candidates << listedApplications(dir + QStringLiteral("/mimeapps.list"), QStringLiteral("Default Applications"),
-                                         names);
-        candidates << listedApplications(dir + QStringLiteral("/mimeinfo.cache"), QStringLiteral("MIME Cache"), names);
-    }
-    for (const QString& id : candidates)
-        if (Result<platform::xdg::DesktopEntry> entry = entryOfDesktopFile(id.trimmed())) return entry;
-    return Result<platform::xdg::DesktopEntry>::failure(none);
+    return platform::xdg::applicationForTypes(names);
 }
 
 Status newFileWithAssociatedProgram(const QString& directory, const QString& sampleName, const QString& mask,
@@ -209,9 +149,11 @@ Status newFileWithAssociatedProgram(const QString& directory, const QString& sam
     QTemporaryDir scratch;
     QString madeSample;
     if (typeName.isEmpty()) {
-        const QString extension = mask.trimmed().mid(2, 3);
+        // The whole extension: the desktop's types have longer ones than three letters ("*.xlsx").
+        const QString extension = mask.trimmed().mid(2);
         // "*.*" names no type: a file "DUMMY.*" would tell no program.
-        if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+        if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')) ||
+            extension.contains(QLatin1Char('/')) || extension.contains(QLatin1Char('\\')))
             return Status::failure(QStringLiteral("Bitte wählen Sie unter \"Dateityp\" den Typ der neuen Datei."));
         typeName = QStringLiteral("DUMMY.") + extension;
         if (!scratch.isValid())

@@ -1,5 +1,7 @@
 #include "app/projects/project_files.h"
 
+#include "app/core/common/general_functions.h"
+
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -158,6 +160,31 @@ TEST_F(AssociatedProgram, NewFileStartsTheTypesProgramWithoutRunningAProjectFile
             << c.what;
         EXPECT_EQ(dirAtStart, QStringList({"Brief.doc"})) << c.what;  // no sample in the project
         EXPECT_EQ(QDir(project_ + "/TEXTE").entryList(QDir::Files), QStringList({"Brief.doc"})) << c.what;
+    }
+}
+
+// The file page offers the types the desktop has a program for, and "&Neu erstellen" on each
+// starts that type's program: a text file, and a table whose extension has four letters.
+TEST_F(AssociatedProgram, TheDesktopsTypesAreOfferedAndEachMakesItsNewFile) {
+    struct Case {
+        const char* mime;
+        const char* mask;
+    } cases[] = {{"text/plain", "*.txt"},
+                 {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", "*.xlsx"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        const QString program = root_ + "/bin/writer";
+        associate(QString::fromLatin1(c.mime), program);
+        EXPECT_TRUE(GETFILETYPES().contains(QString::fromLatin1(c.mask))) << qPrintable(GETFILETYPES().join(u' '));
+        QStringList started;
+        const platform::Status made = newFileWithAssociatedProgram(
+            winDir(project_ + "/TEXTE"), "", QString::fromLatin1(c.mask), projectDirs(),
+            [&](const platform::xdg::DesktopEntry& application, const QString&) {
+                started << application.program();
+                return platform::Status::success();
+            });
+        EXPECT_TRUE(made.ok()) << qPrintable(made.message());
+        EXPECT_EQ(started, QStringList({QFileInfo(program).canonicalFilePath()}));
     }
 }
 

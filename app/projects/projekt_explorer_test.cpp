@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -201,6 +202,36 @@ TEST_F(ExplorerTest, TreeHoldsEveryProjectWithItsSixCategoriesAndTheListShowsThe
 
 // A register from before the number check, where a lost counter gave one number twice: both
 // projects stand in the tree, and each item acts on its own project.
+// The help page on projects names the menu items as the menu shows them and tells how the
+// explorer opens a project as it does: a double click on a project in its list.
+TEST_F(ExplorerTest, TheHelpPageOnProjectsNamesTheMenuItemsAndTheDoubleClickInTheList) {
+    QFile page(testing_env::sourceDir() + QStringLiteral("/data/help/marov5_mv/projekte.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(page.readAll());
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text = text.simplified();
+    const auto menuCaption = [](const char* command) {
+        for (const ShellCommand* row : MYSHELLWINDOW::Commands())
+            if (row->name == QLatin1String(command)) {
+                QString caption = row->item.caption.section(u'\t', 0, 0);
+                return caption.remove(u'&');
+            }
+        return QString();
+    };
+    const QString newProject = menuCaption("DATEIPROJEKTNEU");
+    const QString explorer = menuCaption("DATEIPROJEKTEXPLORER");
+    ASSERT_EQ(newProject, QStringLiteral("Projekt neu"));
+    ASSERT_FALSE(explorer.isEmpty());
+    EXPECT_TRUE(text.contains(QStringLiteral("Datei – ") + newProject)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Datei – ") + explorer)) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("Neues Projekt"))) << "no menu item is called so";
+    // Where the explorer lists the projects, and what opens one.
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(text.contains(e->Tree()->topLevelItem(0)->text(0))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Doppelklick auf ein Projekt in der Liste"))) << qPrintable(text);
+}
+
 TEST_F(ExplorerTest, TwoProjectsOfOneNumberAreBothShown) {
     addProject(1000, QStringLiteral("Nord"));
     addProject(1000, QStringLiteral("Bahnhof"));

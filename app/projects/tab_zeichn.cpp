@@ -400,9 +400,22 @@ void TAB_ZEICHN::PBFLAECHE() {
     if (!hasSelection_) return;
     QString name = platform::xbase::Upper(selectedName_);
     name.replace(QStringLiteral(".DWG"), QStringLiteral(".DBF"));
-    // Owned by the shell, so that the balance stays open when the project window closes.
-    QWidget* owner = window_.Shell() ? static_cast<QWidget*>(window_.Shell()) : window_.parentWidget();
-    if (QWidget* balance = openBalanceWindow(owner, sPfad_ + QStringLiteral("FL_") + name)) balance->show();
+    const QString table = sPfad_ + QStringLiteral("FL_") + name;
+    const QPointer<MYSHELLWINDOW> shell = window_.Shell();
+    // One balance window a drawing: asked again, the open one comes forward.
+    if (shell)
+        if (QWidget* open = shell->OwnedWindow(table)) {
+            MYSHELLWINDOW::BringForward(open);
+            return;
+        }
+    // Placed over the shell and kept above it, but not the project window's nor the shell's to
+    // delete: the balance stays open when the project window closes and ends by its own close.
+    QWidget* owner = shell ? static_cast<QWidget*>(shell.data()) : window_.parentWidget();
+    const QPointer<QWidget> balance = openBalanceWindow(owner, table);
+    // Opening it may have shown a box whose loop closed the shell, and the window with it.
+    if (!balance) return;
+    if (shell) shell->AddOwnedWindow(balance, table);
+    balance->show();
 }
 
 void TAB_ZEICHN::PB_LOESCHEN() {

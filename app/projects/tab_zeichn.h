@@ -99,9 +99,10 @@ private:
     QStringList toldSkipped_;  // the drawings the register refused, as the user was told of them
 };
 
-// "&Bilanz" opens the balance window of the selected drawing (WDTAFLBIL of the balances, owned
-// by the shell, not kept by the page); tests put an opener of their own in its place (an empty
-// one restores the balances' window).
+// "&Bilanz" opens the balance window of the selected drawing (WDTAFLBIL of the balances, placed
+// over the shell and kept above it as the shell's owned window, not kept by the page), or brings
+// the drawing's open one forward; tests put an opener of their own in its place (an empty one
+// restores the balances' window).
 using BalanceWindowOpener = std::function<QWidget*(QWidget* owner, const QString& flTablePath)>;
 BalanceWindowOpener& balanceWindowOpener();
 void setBalanceWindowOpener(BalanceWindowOpener opener);

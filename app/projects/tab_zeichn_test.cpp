@@ -29,6 +29,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWindow>
 #include <QMimeData>
 #include <QDropEvent>
 #include <QPlainTextEdit>
@@ -123,6 +127,86 @@ protected:
     std::unique_ptr<MYSHELLWINDOW> shell_;
 };
 
+// "&Bilanz" keeps the balance window above the shell, as an owned window stays above its owner,
+// without the shell or the project window owning its life; "Fenster" lists it; "&Bilanz" again
+// brings the open one forward instead of stacking a second; it stays when the project window
+// closes and goes with the shell.
+TEST_F(ListPages, TheBalanceStaysAboveTheShellIsListedAndComesForwardWhenAskedAgain) {
+    drawing("Plan1.dwg");
+    ASSERT_TRUE(testing_env::writeFile(root_ + "/P/SACHDAT/FL_PLAN1.DBF", "x"));
+    int opened = 0;
+    QPointer<QWidget> balance;
+    setBalanceWindowOpener([&](QWidget* owner, const QString&) {
+        ++opened;
+        // As the balances make theirs: a top-level window over its owner that ends by its close.
+        auto* w = new QWidget(owner, Qt::Window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle(QStringLiteral("Bilanz"));
+        balance = w;
+        return w;
+    });
+    const auto balanceEntry = [&]() -> QAction* {
+        for (QAction* a : shell_->WindowListEntries())
+            if (a->text().endsWith(QStringLiteral(" Bilanz"))) return a;
+        return nullptr;
+    };
+    TAB_ZEICHN* page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    press(list(page), rowOf(page, "Plan1.dwg"));
+    QTest::mouseClick(button(page, "PBFLAECHE"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(balance);
+    EXPECT_TRUE(balance->isVisible());
+    EXPECT_EQ(balance->parent(), nullptr) << "the shell does not own the balance window's life";
+    EXPECT_EQ(balance->windowType(), Qt::Dialog) << "the type window managers keep above its owner";
+    ASSERT_NE(balance->windowHandle(), nullptr);
+    EXPECT_EQ(balance->windowHandle()->transientParent(), shell_->windowHandle());
+    ASSERT_NE(balanceEntry(), nullptr) << "\"Fenster\" lists the balance window";
+
+    // Asked again while it is open: the open one comes forward, no second one is made.
+    balance->showMinimized();
+    QApplication::processEvents();
+    QTest::mouseClick(button(page, "PBFLAECHE"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    ASSERT_TRUE(balance);
+    EXPECT_FALSE(balance->isMinimized());
+    EXPECT_TRUE(balance->isVisible());
+    // And so does its entry in "Fenster".
+    balance->showMinimized();
+    QApplication::processEvents();
+    ASSERT_NE(balanceEntry(), nullptr);
+    balanceEntry()->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(balance->isMinimized());
+
+    // The project window closes: the balance stays, above the shell and listed.
+    for (QMdiSubWindow* sub : shell_->MdiArea()->subWindowList()) sub->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(shell_->MdiArea()->subWindowList().isEmpty());
+    ASSERT_TRUE(balance);
+    EXPECT_TRUE(balance->isVisible());
+    EXPECT_EQ(balance->windowHandle()->transientParent(), shell_->windowHandle());
+    EXPECT_NE(balanceEntry(), nullptr);
+
+    // Closed itself, it leaves the list; a new one is listed, and the shell takes it along.
+    balance->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_FALSE(balance);
+    EXPECT_EQ(balanceEntry(), nullptr);
+    page = drawingsPage();
+    ASSERT_NE(page, nullptr);
+    press(list(page), rowOf(page, "Plan1.dwg"));
+    QTest::mouseClick(button(page, "PBFLAECHE"), Qt::LeftButton);
+    EXPECT_EQ(opened, 2);
+    ASSERT_TRUE(balance);
+    shell_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(balance) << "the balance window goes with the shell";
+}
+
 TEST_F(ListPages, TheDrawingPageListsByTypeAndRemembersTypeAndView) {
     drawing("Plan1.dwg");
     drawing("Bestand.DWG");
@@ -181,7 +265,7 @@ TEST_F(ListPages, SelectingADrawingShowsItsPreviewHistoryAndBalanceButton) {
     EXPECT_EQ(history->Item(0)->text(0), "03.03.2002");
     QTest::mouseClick(button(page, "PBFLAECHE"), Qt::LeftButton);
     EXPECT_EQ(opened, QStringList({dir("SACHDAT") + "FL_PLAN1.DBF"}));
-    EXPECT_EQ(owners, QList<QWidget*>({shell_.get()})) << "the shell owns the balance, not the project window";
+    EXPECT_EQ(owners, QList<QWidget*>({shell_.get()})) << "the balance is opened over the shell, not the project window";
     platform::gui::saveScreenshot(shell_.get(), QStringLiteral("Zeichnungen"));
 
     press(list(page), rowOf(page, "Bestand.dwg"));

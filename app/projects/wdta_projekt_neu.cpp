@@ -14,6 +14,7 @@
 #include "platform/gui/modal_seam.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -96,6 +97,9 @@ WDTAPROJEKTNEU_Gen::WDTAPROJEKTNEU_Gen(QWidget* owner)
     oDCFT_PROJEKTNAME->setFont(big);
     oDCFT_INFO->setWordWrap(true);
     oDCFT_INFO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Enter belongs to the page's default button, not to a button the focus happens to be on.
+    for (QPushButton* b : {oCCPB_BACK, oCCPB_WEITER, oCCPB_FERTIG, oCCPB_SUCHEN, oCCPB_ABBRUCH})
+        b->setAutoDefault(false);
     connect(oCCPB_WEITER, &QPushButton::clicked, this, [this] { PB_WEITER(); });
     connect(oCCPB_BACK, &QPushButton::clicked, this, [this] { PB_BACK(); });
     connect(oCCPB_SUCHEN, &QPushButton::clicked, this, [this] { PB_SUCHEN(); });
@@ -120,6 +124,21 @@ WDTAPROJEKTNEU::WDTAPROJEKTNEU(MYSHELLWINDOW* shell) : WDTAPROJEKTNEU_Gen(shell)
     table_ = std::make_unique<PM_DB>();
     oDCFT_PROJEKTNAME->setText(QStringLiteral("Namenlos"));
     oDCMLE_INFO->hide();
+    // The description takes Enter as the last page's "&Fertig"; Ctrl or Shift with it breaks the line.
+    oDCMLE_INFO->installEventFilter(this);
+    oDCSLE_NEU->setFocus();
+}
+
+bool WDTAPROJEKTNEU::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == oDCMLE_INFO && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (oCCPB_FERTIG->isVisible() && oCCPB_FERTIG->isEnabled()) oCCPB_FERTIG->click();
+            return true;
+        }
+    }
+    return WDTAPROJEKTNEU_Gen::eventFilter(watched, event);
 }
 
 WDTAPROJEKTNEU::~WDTAPROJEKTNEU() {
@@ -137,7 +156,13 @@ void WDTAPROJEKTNEU::BUTTONSHOW() {
     // to take over.
     oCCPB_WEITER->setDefault(page_ < 8);
     oCCPB_FERTIG->setDefault(page_ == 8);
-    if (page_ == 8 && oCCPB_BACK->hasFocus()) oDCMLE_INFO->setFocus();
+}
+
+void WDTAPROJEKTNEU::focusEntry() {
+    // Each page opens with the focus where the user types: the entry line, on the last page the
+    // description.
+    QWidget* entry = page_ == 8 ? static_cast<QWidget*>(oDCMLE_INFO) : static_cast<QWidget*>(oDCSLE_NEU);
+    entry->setFocus();
 }
 
 void WDTAPROJEKTNEU::REFRESHINFOTEXT() {
@@ -196,6 +221,7 @@ void WDTAPROJEKTNEU::PB_WEITER() {
     BUTTONSHOW();
     REFRESHINFOTEXT();
     if (page_ == 8) oCCPB_SUCHEN->hide();
+    focusEntry();
 }
 
 void WDTAPROJEKTNEU::PB_BACK() {
@@ -211,6 +237,7 @@ void WDTAPROJEKTNEU::PB_BACK() {
         oCCPB_SUCHEN->show();
     }
     setSLE_NEU(confirmed_[static_cast<size_t>(page_ - 1)]);
+    focusEntry();
 }
 
 void WDTAPROJEKTNEU::PB_SUCHEN() {

@@ -84,9 +84,11 @@ public:
 protected:
     void EditChange(QWidget* control) override;
     void Closing() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BUTTONSHOW();
+    void focusEntry();
     void REFRESHINFOTEXT();
     void end();
 

@@ -114,6 +114,51 @@ protected:
     QString base;
 };
 
+// Enter means "&Weiter >" on pages 1 to 7 and "&Fertig" on page 8, wherever the focus is: in the
+// entry line, on the description, or on a button the mouse pressed last ("< &Zurück" too).
+TEST_F(NewProjectWizard, EnterGoesOnOnEveryPageAndFinishesOnTheLast) {
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    const auto enter = [&] {
+        QWidget* focus = w->focusWidget() ? w->focusWidget() : w.data();
+        QTest::keyClick(focus, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    ASSERT_NE(w->focusWidget(), nullptr);
+    QTest::keyClicks(w->focusWidget(), QStringLiteral("Nord"));
+    EXPECT_EQ(w->SLE_NEU(), QStringLiteral("Nord")) << "the wizard opens with the focus in its entry line";
+    enter();
+    ASSERT_EQ(w->Page(), 2);
+    enter();
+    ASSERT_EQ(w->Page(), 3);
+    // Back and on again with the mouse: the focus is on a button now.
+    QTest::mouseClick(control<QPushButton>(w, "PB_BACK"), Qt::LeftButton);
+    ASSERT_EQ(w->Page(), 2);
+    enter();
+    ASSERT_EQ(w->Page(), 3) << "Enter after \"< &Zurück\" goes on";
+    QTest::mouseClick(control<QPushButton>(w, "PB_BACK"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(w, "PB_WEITER"), Qt::LeftButton);
+    ASSERT_EQ(w->Page(), 3);
+    for (int page = 4; page <= 8; ++page) {
+        enter();
+        ASSERT_EQ(w->Page(), page);
+    }
+    ASSERT_NE(w->focusWidget(), nullptr);
+    QTest::keyClicks(w->focusWidget(), QStringLiteral("Im Norden"));
+    EXPECT_EQ(w->MLE_INFO(), QStringLiteral("Im Norden")) << "page 8 has the focus on the description";
+    enter();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w) << "Enter on page 8 finishes";
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    PM_DB table;
+    ASSERT_TRUE(findProject(table, QStringLiteral("Nord")));
+    EXPECT_EQ(table.FieldGet(QStringLiteral("INFO")).textValue(), QStringLiteral("Im Norden"));
+}
+
 TEST_F(NewProjectWizard, TheDefaultsMakeTheProjectWithACounterNumberItsDirectoriesAndOpenIt) {
     ModalScript script;
     QPointer<WDTAPROJEKTNEU> w = open();

@@ -112,8 +112,11 @@ DataWindow::~DataWindow() {
 }
 
 void DataWindow::setLayoutSize(int widthUnits, int heightUnits) {
-    resize(units_.x(widthUnits), units_.y(heightUnits));
+    layoutSize_ = QSize(units_.x(widthUnits), units_.y(heightUnits));
+    resize(layoutSize_);
 }
+
+QSize DataWindow::sizeHint() const { return layoutSize_.isValid() ? layoutSize_ : QWidget::sizeHint(); }
 
 void DataWindow::Use(DataServer* server) {
     if (server_)

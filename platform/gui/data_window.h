@@ -46,7 +46,10 @@ public:
     QWidget* Surface() const { return surface_; }
     QTableView* Browser() const { return browser_; }
     const DialogUnits& Units() const { return units_; }
+    // Sizes the window to its layout; the layout's size is then the window's size hint, so that
+    // a frame made around it (the shell's child frame) opens with the whole layout in view.
     void setLayoutSize(int widthUnits, int heightUnits);
+    QSize sizeHint() const override;
     template <class W>
     W* place(W* control, int id, const QString& name, int left, int top, int width, int height);
 
@@ -105,6 +108,7 @@ private:
     DataServer* server_ = nullptr;
     DataView view_ = DataView::Form;
     DialogUnits units_;
+    QSize layoutSize_;
     bool readOnly_ = false;
     bool valid_ = true;
     bool closed_ = false;

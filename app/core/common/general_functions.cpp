@@ -7,20 +7,31 @@
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/window_util.h"
+#include "platform/xdg/mime_apps.h"
 
 #include <QFileInfo>
+#include <QMimeDatabase>
 
 namespace marovelion {
 
 bool ISENABLED(const QWidget* control) { return platform::gui::isWindowEnabled(control); }
 
 QStringList GETFILETYPES() {
-    Class_HKLM reg;
-    QStringList types;
-    for (const QString& name : reg.Get_SubKey_ValueNames(QStringLiteral("\\Software\\Classes")))
-        if (name.startsWith(QLatin1Char('.')))
-            types << QLatin1Char('*') + name;
-    return types;
+    // The file types the desktop names a program for, each suffix of its type in the shared MIME
+    // database as one mask; a suffix of several parts ("tar.gz") names no type by its extension.
+    const QMimeDatabase db;
+    QStringList masks;
+    for (const QString& name : platform::xdg::typesWithApplications()) {
+        const QMimeType type = db.mimeTypeForName(name);
+        if (!type.isValid())
+            continue;
+        for (const QString& suffix : type.suffixes())
+            if (!suffix.isEmpty() && !suffix.contains(QLatin1Char('.')) && !suffix.contains(QLatin1Char('*')))
+                masks << QStringLiteral("*.") + suffix;
+    }
+    masks.removeDuplicates();
+    masks.sort(Qt::CaseInsensitive);
+    return masks;
 }
 
 int REGISTEROCX(const QString& controlFile) {

@@ -12,8 +12,9 @@ namespace marovelion {
 // Whether the control or window is enabled itself (a disabled parent does not count).
 bool ISENABLED(const QWidget* control);
 
-// "*" + name for every sub-key of HKEY_LOCAL_MACHINE "\Software\Classes" whose name begins
-// with ".", in registry order (file masks such as "*.dwg").
+// The file masks ("*.txt", "*.ods") of every type for which the desktop names a program (its
+// MIME applications, platform/xdg/mime_apps.h), from the suffixes the shared MIME database gives
+// the type, sorted without regard to case.
 QStringList GETFILETYPES();
 
 // Registers the controls of a control library file (a Windows path) in HKEY_CLASSES_ROOT,

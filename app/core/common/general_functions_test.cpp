@@ -5,6 +5,7 @@
 #include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,38 @@ TEST(GeneralFunctions, IsEnabledAsksTheWindow) {
     EXPECT_FALSE(ISENABLED(nullptr));
 }
 
-TEST(GeneralFunctions, FileTypesAreTheDottedClassesInRegistryOrder) {
-    Class_HKLM reg;
-    for (const char* key : {".dwg", "AutoCAD.Drawing", ".txt"})
-        reg.CreateKey(QStringLiteral("Software\\Classes\\") + key);
+// The file types are those the desktop has a program for, as masks of the suffixes the shared
+// MIME database gives them (the machine's database, behind a desktop of the case's own).
+TEST(GeneralFunctions, FileTypesAreTheTypesTheDesktopHasAProgramFor) {
+    const QString root = testing_env::freshDir(QStringLiteral("desktop"));
+    const QByteArray system = qEnvironmentVariableIsEmpty("XDG_DATA_DIRS") ? QByteArray("/usr/local/share:/usr/share")
+                                                                          : qgetenv("XDG_DATA_DIRS");
+    const testing_env::ScopedEnv configHome("XDG_CONFIG_HOME", (root + "/config").toUtf8());
+    const testing_env::ScopedEnv configDirs("XDG_CONFIG_DIRS", (root + "/etc").toUtf8());
+    const testing_env::ScopedEnv dataHome("XDG_DATA_HOME", (root + "/data").toUtf8());
+    const testing_env::ScopedEnv dataDirs("XDG_DATA_DIRS", (root + "/share").toUtf8() + ':' + system);
+    const auto entry = [&](const char* id, const char* exec) {
+        ASSERT_TRUE(testing_env::writeFile(root + "/data/applications/" + id,
+                                           QByteArray("[Desktop Entry]\nType=Application\nName=") + id +
+                                               "\nExec=" + exec + "\n"));
+    };
+    entry("editor.desktop", "true %f");
+    entry("calc.desktop", "true %f");
+    ASSERT_TRUE(testing_env::writeFile(root + "/config/mimeapps.list",
+                                       "[Default Applications]\ntext/plain=editor.desktop;\n"
+                                       "application/vnd.oasis.opendocument.spreadsheet=calc.desktop;\n"
+                                       "x-scheme-handler/https=editor.desktop;\n"));
     const QStringList types = GETFILETYPES();
-    EXPECT_EQ(types, (QStringList{"*.dwg", "*.txt"}));
+    EXPECT_TRUE(types.contains(QStringLiteral("*.txt"))) << qPrintable(types.join(u' '));
+    EXPECT_TRUE(types.contains(QStringLiteral("*.ods"))) << qPrintable(types.join(u' '));
+    for (const QString& mask : types) {
+        EXPECT_TRUE(mask.startsWith(QStringLiteral("*."))) << qPrintable(mask);
+        EXPECT_FALSE(mask.mid(2).contains(u'.')) << qPrintable(mask);
+    }
+    QStringList sorted = types;
+    sorted.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(types, sorted);
+    EXPECT_EQ(types.count(QStringLiteral("*.txt")), 1);
 }
 
 TEST(GeneralFunctions, RegisterOcxOfAMissingFileShowsTheBoxAndWritesNothing) {

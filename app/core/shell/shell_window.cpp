@@ -12,6 +12,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/xbase/functions.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -39,6 +41,43 @@ namespace marovelion {
 namespace {
 
 MYSHELLWINDOW* theShell = nullptr;
+
+// Tells the shell when an owned window is shown, hidden, activated or renamed, and keeps the
+// frame as the window it stays above when its native window is made again.
+class OwnedWindowWatch : public QObject {
+public:
+    OwnedWindowWatch(QWidget* window, QWidget* frame, std::function<void()> changed)
+        : QObject(window), window_(window), frame_(frame), changed_(std::move(changed)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+            keepAboveFrame();
+            changed_();
+            break;
+        case QEvent::Hide:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::WindowTitleChange:
+            changed_();
+            break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    void keepAboveFrame() {
+        if (!window_ || !frame_) return;
+        QWindow* handle = window_->windowHandle();
+        QWindow* above = frame_->windowHandle();
+        if (handle && above && handle->transientParent() != above) handle->setTransientParent(above);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> frame_;
+    std::function<void()> changed_;
+};
 
 QMap<QString, ShellCommand>& definedCommands() {
     static QMap<QString, ShellCommand> m;
@@ -163,6 +202,7 @@ MYSHELLWINDOW::~MYSHELLWINDOW() {
                 disconnect(sub->widget(), nullptr, this, nullptr);
         }
     }
+    closeOwnedWindows();
     if (theShell == this)
         theShell = nullptr;
 }
@@ -218,18 +258,28 @@ void MYSHELLWINDOW::refreshWindowList() {
     for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::CreationOrder))
         if (!sub->isHidden() && sub->widget())
             open << sub;
-    if (open.isEmpty())
+    QList<QWidget*> owned;
+    for (const OwnedEntry& e : std::as_const(ownedWindows_))
+        if (e.window && e.window->isVisible())
+            owned << e.window;
+    if (open.isEmpty() && owned.isEmpty())
         return;
     QAction* separator = popup->addSeparator();
     windowList_ << separator;
     QMdiSubWindow* active = mdi_->activeSubWindow();
-    for (int i = 0; i < open.size() && i < 9; ++i) {
-        QMdiSubWindow* sub = open.at(i);
-        QString title = sub->windowTitle();
+    const auto entry = [&](int number, QString title, bool checked) {
         title.replace(QStringLiteral("&"), QStringLiteral("&&"));
-        QAction* a = popup->addAction(QStringLiteral("&%1 %2").arg(QString::number(i + 1), title));
+        QAction* a = popup->addAction(QStringLiteral("&%1 %2").arg(QString::number(number), title));
         a->setCheckable(true);
-        a->setChecked(sub == active);
+        a->setChecked(checked);
+        windowList_ << a;
+        return a;
+    };
+    int number = 0;
+    for (QMdiSubWindow* sub : std::as_const(open)) {
+        if (number == 9)
+            break;
+        QAction* a = entry(++number, sub->windowTitle(), sub == active);
         connect(a, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(sub)] {
             if (!target)
                 return;
@@ -237,7 +287,73 @@ void MYSHELLWINDOW::refreshWindowList() {
                 target->showNormal();
             mdi_->setActiveSubWindow(target);
         });
-        windowList_ << a;
+    }
+    for (QWidget* window : std::as_const(owned)) {
+        if (number == 9)
+            break;
+        QAction* a = entry(++number, window->windowTitle(), window->isActiveWindow());
+        connect(a, &QAction::triggered, this, [target = QPointer<QWidget>(window)] { BringForward(target); });
+    }
+}
+
+void MYSHELLWINDOW::AddOwnedWindow(QWidget* window, const QString& key) {
+    if (!window)
+        return;
+    // Without the frame as its parent the frame does not delete it; as a dialog-type window it
+    // stays above the frame it is transient for, which window managers keep only for that type.
+    const QRect placed = window->geometry();
+    const Qt::WindowFlags kept = window->windowFlags() & ~Qt::WindowType_Mask;
+    window->setParent(nullptr, kept | Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    window->setGeometry(placed);
+    static_cast<void>(winId());
+    static_cast<void>(window->winId());
+    auto* watch = new OwnedWindowWatch(window, this, [self = QPointer<MYSHELLWINDOW>(this)] {
+        if (self)
+            self->refreshWindowList();
+    });
+    watch->keepAboveFrame();
+    window->installEventFilter(watch);
+    ownedWindows_.append({platform::xbase::Upper(key.trimmed()), window, watch});
+    connect(window, &QObject::destroyed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            ownedWindows_.removeIf([](const OwnedEntry& e) { return !e.window; });
+            refreshWindowList();
+        });
+    });
+    refreshWindowList();
+}
+
+QWidget* MYSHELLWINDOW::OwnedWindow(const QString& key) const {
+    const QString wanted = platform::xbase::Upper(key.trimmed());
+    for (const OwnedEntry& e : ownedWindows_)
+        if (e.window && e.key == wanted)
+            return e.window;
+    return nullptr;
+}
+
+void MYSHELLWINDOW::BringForward(QWidget* window) {
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MYSHELLWINDOW::closeOwnedWindows() {
+    // They go with the frame, as owned windows do; what they report while closing no longer
+    // reaches the frame.
+    const QList<OwnedEntry> owned = ownedWindows_;
+    ownedWindows_.clear();
+    for (const OwnedEntry& e : owned) {
+        if (!e.window)
+            continue;
+        delete e.watch.data();
+        disconnect(e.window, nullptr, this, nullptr);
+        e.window->close();
     }
 }
 
@@ -475,6 +591,7 @@ void MYSHELLWINDOW::closeEvent(QCloseEvent* event) {
     }
     closed_ = true;
     event->accept();
+    closeOwnedWindows();
     if (onClosed_) {
         auto closed = onClosed_;
         QTimer::singleShot(0, this, closed);

@@ -81,8 +81,17 @@ public:
     const marovelion::ShellMenuOptions& MenuOptions() const { return menuOptions_; }
     // Places a window of the program in the frame's client area and answers its frame.
     QMdiSubWindow* AddChild(QWidget* window);
+    // Keeps a top-level window of the program above the frame, as an owned window stays above
+    // its owner, without the frame owning its life: it ends by itself (its close box), stays when
+    // a child window closes, and is closed with the frame. While it is shown it is listed in
+    // "&Fenster" after the child windows; OwnedWindow(key) finds it again (the key matched whole,
+    // trimmed and in upper case), so that a second request brings it forward.
+    void AddOwnedWindow(QWidget* window, const QString& key);
+    QWidget* OwnedWindow(const QString& key) const;
+    // Shows the window (restored when minimised), raises it and gives it the focus.
+    static void BringForward(QWidget* window);
     // The entries of the open child windows at the end of "&Fenster", in the order the
-    // windows were opened; the active one is checked.
+    // windows were opened; the active one is checked. The owned windows follow them.
     QList<QAction*> WindowListEntries() const;
 
     // --- Dispatch ------------------------------------------------------------------------
@@ -204,6 +213,7 @@ private:
     void buildMenu();
     void buildToolBar();
     void refreshWindowList();
+    void closeOwnedWindows();
     void defineOwnCommands();
     void openTableWindow(const QString& windowsPath);
 
@@ -216,6 +226,12 @@ private:
     QMap<int, QPointer<QAction>> toolButtons_;
     QMap<int, QPointer<QMenu>> popups_;
     QList<QPointer<QAction>> windowList_;
+    struct OwnedEntry {
+        QString key;
+        QPointer<QWidget> window;
+        QPointer<QObject> watch;
+    };
+    QList<OwnedEntry> ownedWindows_;  // in the order they were added
     QPointer<QProgressBar> progress_;
     QStringList dispatchLog_;
     QMap<QString, CommandMember> ownCommands_;

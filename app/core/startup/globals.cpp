@@ -232,4 +232,16 @@ QString ReadPreference(const QString& section, const QString& key) {
     return IniFileSpec(kSettingsFileName).GetString(section, key);
 }
 
+bool KeepShellGeometry(_Class_Registry& registry, const IniFileSpec& settings) {
+    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
+    if (registry.GetString(extras, QStringLiteral("Allgemein-EditFont")).isEmpty())
+        return settings.GetInt(QStringLiteral("Allgemein"), QStringLiteral("Größe_merken")) == 1;
+    return registry.GetInt(extras, QStringLiteral("Allgemein-Größe_merken")) == 1;
+}
+
+bool KeepShellGeometry() {
+    Class_HKCU registry;
+    return KeepShellGeometry(registry, IniFileSpec(kSettingsFileName));
+}
+
 }  // namespace marovelion

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+class _Class_Registry;
+
 namespace marovelion {
 
 inline const QString kSettingsFileName = QStringLiteral("Korvalin.INI");
@@ -89,5 +91,12 @@ void DESTROYGLOBALS();
 // A preference: registry ROOT\Extras "<section>-<key>" when not empty, else the settings
 // file's [section] key (empty when neither has it).
 QString ReadPreference(const QString& section, const QString& key);
+
+// "Fenstergröße und -position merken", as the preferences page shows it and the shell's end
+// keeps it: the number ROOT\Extras "Allgemein-Größe_merken" (1 = keep) once the preferences were
+// saved (their leading value "Allgemein-EditFont" is not empty), and before that the settings
+// file's [Allgemein] "Größe_merken". The second form reads the given registry and file.
+bool KeepShellGeometry();
+bool KeepShellGeometry(_Class_Registry& registry, const IniFileSpec& settings);
 
 }  // namespace marovelion

@@ -218,7 +218,7 @@ bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
     if (!end)
         return false;
 
-    if (reg.GetInt(extrasKey(), QStringLiteral("Allgemein-Größe_Merken")) != 0) {
+    if (KeepShellGeometry(reg, IniFileSpec(kSettingsFileName))) {
         const QRect frame = shell.frameGeometry();
         reg.WriteInt(fensterKey(), QStringLiteral("X"), std::max(frame.x(), 0));
         reg.WriteInt(fensterKey(), QStringLiteral("Y"), std::max(frame.y(), 0));

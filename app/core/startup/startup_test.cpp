@@ -115,6 +115,11 @@ protected:
         Class_HKCU reg;
         reg.WriteInt(kRoot + QStringLiteral("\\Extras"), QString::fromUtf8(name), value);
     }
+    // The preferences were saved once: their leading value is written, so that their numbers count.
+    static void preferencesSaved() {
+        Class_HKCU reg;
+        reg.WriteString(kRoot + QStringLiteral("\\Extras"), QStringLiteral("Allgemein-EditFont"), QStringLiteral("1"));
+    }
 
     StartupServices services;
     QStringList calls;
@@ -343,6 +348,7 @@ TEST_F(Startup, CloseQuestionBranches) {
         SCOPED_TRACE(testing::Message() << c.ohneFrage << c.bestaetigen << c.answer);
         calls.clear();
         setExtras("Allgemein-Beenden_Bestätigen", c.bestaetigen);
+        preferencesSaved();
         setExtras("Allgemein-Größe_Merken", 1);
         writeFenster(5, 5, 700, 500);
         MYSHELLWINDOW shell;
@@ -376,6 +382,7 @@ TEST_F(Startup, CloseQuestionBranches) {
 }
 
 TEST_F(Startup, GeometryKeptWhenNotRemembered) {
+    preferencesSaved();
     setExtras("Allgemein-Größe_Merken", 0);
     writeFenster(5, 6, 700, 500);
     MYSHELLWINDOW shell;
@@ -383,6 +390,46 @@ TEST_F(Startup, GeometryKeptWhenNotRemembered) {
     EXPECT_TRUE(ShellQueryClose(shell, services));
     EXPECT_EQ(fenster("Breite"), 700);
     EXPECT_EQ(fenster("Y"), 6);
+}
+
+// "Fenstergröße und -position merken" is one setting: the shell's end keeps to what the
+// preferences page shows, which is the settings file's entry until the preferences were saved
+// (the shipped file ticks it), and the saved number after that.
+TEST_F(Startup, TheShellsEndKeepsTheGeometryAsThePreferencesShowIt) {
+    struct Case {
+        const char* what;
+        const char* ini;  // nullptr: no settings file
+        bool saved;       // the preferences were saved once
+        int number;       // "Allgemein-Größe_merken"; -1: absent
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"a fresh installation with the shipped file", "[Allgemein]\r\nEditFont=1\r\nGröße_Merken=1\r\n", false, -1,
+         true},
+        {"a fresh installation whose file says no", "[Allgemein]\r\nGröße_merken=0\r\n", false, -1, false},
+        {"neither file nor preferences", nullptr, false, -1, false},
+        {"saved preferences ticked over the file's no", "[Allgemein]\r\nGröße_merken=0\r\n", true, 1, true},
+        {"saved preferences not ticked over the file's yes", "[Allgemein]\r\nGröße_Merken=1\r\n", true, 0, false},
+    };
+    const QString extras = kRoot + QStringLiteral("\\Extras");
+    const QString ini = testing_env::scratchDir() + QStringLiteral("/DBK/Korvalin.INI");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Class_HKCU reg;
+        reg.DeleteValue(extras, QStringLiteral("Allgemein-EditFont"));
+        reg.DeleteValue(extras, QStringLiteral("Allgemein-Größe_merken"));
+        QFile::remove(ini);
+        if (c.ini) ASSERT_TRUE(testing_env::writeFile(ini, QByteArray(c.ini)));
+        if (c.saved) preferencesSaved();
+        if (c.number >= 0) setExtras("Allgemein-Größe_merken", c.number);
+        writeFenster(5, 6, 700, 500);
+        EXPECT_EQ(KeepShellGeometry(), c.keeps);
+        MYSHELLWINDOW shell;
+        shell.resize(900, 650);
+        EXPECT_TRUE(ShellQueryClose(shell, services));
+        EXPECT_EQ(fenster("Breite"), c.keeps ? 900 : 700);
+        EXPECT_EQ(fenster("Hoehe"), c.keeps ? 650 : 500);
+    }
 }
 
 TEST_F(Startup, ClosingTheShellAsksItsOwnerToQuit) {

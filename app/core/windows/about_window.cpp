@@ -80,6 +80,10 @@ wdtaInfo::wdtaInfo(QWidget* owner, const QString& versionText, const QString& pr
         film_ = true;
     } else {
         oDCFTDRESMUND->hide();
+        // Without a player the film's place shows the program's own animation.
+        animation_ = new AnimationControl(oDCOCXFILM, 0);
+        animation_->setGeometry(oDCOCXFILM->rect());
+        if (animation_->OpenClip(WelcomeClip())) animation_->Play();
     }
     // Over the window that opens it, on the screen as a whole.
     PlaceOnTheOwnersScreen(this, owner);

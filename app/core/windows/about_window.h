@@ -41,9 +41,13 @@ public:
     QLabel* FT_VERSION() const { return oDCFT_VERSION; }
     QLabel* FTDETAIL() const { return oDCFTDETAIL; }
     QLabel* FTDRESMUND() const { return oDCFTDRESMUND; }
+    // The animation that stands in the film's place where no player is there; none while the
+    // film plays.
+    AnimationControl* Animation() const { return animation_; }
 
 private:
     bool film_ = false;
+    AnimationControl* animation_ = nullptr;
 };
 
 // SHOWINFO: opens a new about window with that owner, modeless.

@@ -256,6 +256,11 @@ bool AnimationControl::Open(const QString& windowsPath) {
     return !IsEmpty();
 }
 
+bool AnimationControl::OpenClip(AviClip clip) {
+    setClip(std::move(clip));
+    return !IsEmpty();
+}
+
 bool AnimationControl::OpenResource(int resource) {
     setClip(ShellLibraryClip(resource));
     return !IsEmpty();

@@ -39,6 +39,8 @@ public:
     // Opens a file in Windows form; false (and empty) when it holds no clip.
     bool Open(const QString& windowsPath);
     bool OpenResource(int resource);
+    // Takes a clip the program carries (WelcomeClip); false when it is empty.
+    bool OpenClip(AviClip clip);
     void Play();
     void Stop();
     bool IsPlaying() const;

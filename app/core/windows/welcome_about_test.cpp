@@ -137,6 +137,26 @@ TEST_F(MediaDir, AboutWindowWithAPlayerShowsTheFilmAndItsNotice) {
     info->close();
 }
 
+// Without a player the about window's left half, where the film would play, shows the program's
+// own animation, and no notice of the film's source.
+TEST_F(MediaDir, AboutWindowWithoutAPlayerShowsTheAnimationInTheFilmsPlace) {
+    auto* info = new wdtaInfo(nullptr, QStringLiteral("5 150305"), QStringLiteral("Z:\\NIRGENDS\\"), QStringLiteral("Z:\\"));
+    EXPECT_FALSE(info->FilmPlaying());
+    info->show();
+    QApplication::processEvents();
+    AnimationControl* animation = info->Animation();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_FALSE(animation->IsEmpty());
+    EXPECT_TRUE(animation->IsPlaying());
+    EXPECT_TRUE(animation->isVisible());
+    const QWidget* film = info->findChild<QWidget*>(QStringLiteral("OCXFILM"));
+    ASSERT_NE(film, nullptr);
+    EXPECT_EQ(QRect(animation->mapTo(info, QPoint(0, 0)), animation->size()),
+              QRect(film->mapTo(info, QPoint(0, 0)), film->size()));
+    EXPECT_TRUE(info->FTDRESMUND()->isHidden());
+    info->close();
+}
+
 TEST_F(MediaDir, WelcomeWithoutMediaFilesStaysEmpty) {
     wdtaWelcome welcome(nullptr, QString());
     ASSERT_NE(welcome.Animation(), nullptr);

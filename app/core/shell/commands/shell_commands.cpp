@@ -61,12 +61,33 @@ QString SupportMailAddress(const QString& address, const QString& version) {
            QStringLiteral("&body=") + QString::fromLatin1(QUrl::toPercentEncoding(mailBody(version)));
 }
 
-void GOWWW() { DesktopOpen(HomepageSetting()); }
+QString NoBrowserText(const QString& address) {
+    return QStringLiteral("Ich kann die Homepage nicht öffnen: Auf diesem Rechner ist kein Webbrowser eingetragen, "
+                          "oder er lässt sich nicht starten.\r\nBitte öffnen Sie die Adresse selbst:\r\n%1")
+        .arg(address);
+}
+
+QString NoMailProgramText(const QString& address) {
+    return QStringLiteral("Ich kann keine E-Mail anlegen: Auf diesem Rechner ist kein E-Mail-Programm eingetragen, "
+                          "oder es lässt sich nicht starten.\r\nBitte schreiben Sie selbst an:\r\n%1")
+        .arg(address);
+}
+
+void GOWWW() {
+    const QString address = HomepageSetting();
+    if (DesktopOpen(address) > 32) return;
+    platform::gui::ModalSeam::instance().messageBox(MYSHELLWINDOW::instance(), QStringLiteral("Korvalin Homepage"),
+                                                    NoBrowserText(address),
+                                                    platform::gui::MB_OK | platform::gui::MB_ICONWARNING);
+}
 
 void MAILTOSUPPORT(MYSHELLWINDOW& shell) {
     platform::gui::ModalSeam::instance().messageBox(&shell, QStringLiteral("Support-Email"), SupportHintsText(),
                                                     platform::gui::MB_OK | platform::gui::MB_ICONINFORMATION);
-    DesktopOpen(SupportMailAddress(SupportEmailSetting(), GETVERSION()));
+    const QString address = SupportEmailSetting();
+    if (DesktopOpen(SupportMailAddress(address, GETVERSION())) > 32) return;
+    platform::gui::ModalSeam::instance().messageBox(&shell, QStringLiteral("Support-Email"), NoMailProgramText(address),
+                                                    platform::gui::MB_OK | platform::gui::MB_ICONWARNING);
 }
 
 void ONLINEUPDATE(MYSHELLWINDOW& shell) {

@@ -90,8 +90,12 @@ QString SupportMailAddress(const QString& address, const QString& version);
 QString HomepageSetting();
 QString SupportEmailSetting();
 
+// The homepage and the support mail go to the desktop; where it names no program for them (no
+// browser, no mail program) a box says so and gives the address (NoBrowserText, NoMailProgramText).
 void GOWWW();
 void MAILTOSUPPORT(MYSHELLWINDOW& shell);
+QString NoBrowserText(const QString& address);
+QString NoMailProgramText(const QString& address);
 void ONLINEUPDATE(MYSHELLWINDOW& shell);
 void PRINTKVNTSTRUCTURE(MYSHELLWINDOW& shell);
 

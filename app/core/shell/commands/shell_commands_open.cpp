@@ -2,6 +2,9 @@
 
 #include "platform/fs/path_map.h"
 #include "platform/std/start_extern.h"
+#include "platform/xdg/mime_apps.h"
+
+#include <QUrl>
 
 namespace marovelion {
 
@@ -26,6 +29,11 @@ int DesktopOpen(const QString& target, const QString& workingDirectory) {
         if (!native.ok())
             return 2;
         argument = native.value();
+    } else if (const QString scheme = QUrl(argument).scheme(); scheme.size() > 1) {
+        // The opener would hand an address on and fail out of sight when the desktop names no
+        // program for it (no browser, no mail program): that is told here, as no association.
+        if (!platform::xdg::applicationForScheme(scheme))
+            return kNoAssociation;
     }
     return StartExtern(QStringLiteral("Z:\\usr\\bin\\xdg-open"), workingDirectory, QStringList{argument})
                ? 42

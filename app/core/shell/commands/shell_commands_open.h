@@ -11,7 +11,9 @@
 namespace marovelion {
 
 // The system's result of an open request: greater than 32 when it was handed on, 2 (file not
-// found) when the opener could not be started or the file is missing.
+// found) when the opener could not be started or the file is missing, kNoAssociation when the
+// desktop names no program for an address of that kind (a web or mail address).
+inline constexpr int kNoAssociation = 31;
 int DesktopOpen(const QString& target, const QString& workingDirectory = {});
 
 // Replaces the opener (tests); an empty function restores xdg-open.

@@ -18,6 +18,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
+#include "platform/testing/scoped_env.h"
 #include "platform/testing/test_env.h"
 
 #include <QApplication>
@@ -394,6 +395,68 @@ TEST_F(ShellCommands, HomepageAndFileManagerGoToTheDesktop) {
     EXPECT_EQ(opened_[1].target, u"https://example.org/korvalin");
     EXPECT_EQ(opened_[2].target, WorkDir());
     EXPECT_EQ(opened_[3].target, WorkDir());
+}
+
+// Where the desktop names no browser or mail program, the command says so in a box that gives
+// the address, instead of ending in silence; where it opens, no box follows.
+TEST_F(ShellCommands, HomepageAndMailSayWhenTheDesktopHasNoProgramForThem) {
+    Class_HKCU().WriteString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("Internet-SupportEmail"),
+                             QStringLiteral("hilfe@example.org"));
+    struct Case {
+        const char* command;
+        int answer;  // the opener's result
+        const char* caption;
+        QString text;  // empty: no box after the hints
+    };
+    const Case cases[] = {
+        {"GOWWW", kNoAssociation, "Korvalin Homepage", NoBrowserText(kDefaultHomepage)},
+        {"GOWWW", 2, "Korvalin Homepage", NoBrowserText(kDefaultHomepage)},
+        {"GOWWW", 42, "", QString()},
+        {"MAILTOSUPPORT", kNoAssociation, "Support-Email", NoMailProgramText(QStringLiteral("hilfe@example.org"))},
+        {"MAILTOSUPPORT", 42, "", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.answer));
+        SetDesktopOpener([&](const QString& t, const QString& d) {
+            opened_.push_back({t, d});
+            return c.answer;
+        });
+        opened_.clear();
+        MYSHELLWINDOW shell;
+        ModalScript script;
+        shell.MENUCOMMAND(QString::fromLatin1(c.command));
+        EXPECT_EQ(opened_.size(), 1u);
+        auto shown = boxes(script);
+        // The support mail's hints come first.
+        if (QLatin1String(c.command) == QLatin1String("MAILTOSUPPORT")) {
+            ASSERT_FALSE(shown.empty());
+            shown.erase(shown.begin());
+        }
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].owner.data(), &shell);
+        EXPECT_EQ(shown[0].caption, QString::fromLatin1(c.caption));
+        EXPECT_EQ(shown[0].text, c.text);
+        EXPECT_EQ(shown[0].style & platform::gui::kIconMask, platform::gui::MB_ICONWARNING);
+    }
+    EXPECT_TRUE(NoBrowserText(kDefaultHomepage).contains(kDefaultHomepage));
+    EXPECT_TRUE(NoMailProgramText(QStringLiteral("hilfe@example.org")).contains(QStringLiteral("hilfe@example.org")));
+}
+
+// The opener itself: an address of a kind the desktop names no program for is not handed on.
+TEST_F(ShellCommands, AnAddressWithoutAProgramOnTheDesktopIsNotHandedOn) {
+    SetDesktopOpener({});
+    const QString empty = testing_env::freshDir(QStringLiteral("leerer_desktop"));
+    const testing_env::ScopedEnv configHome("XDG_CONFIG_HOME", (empty + "/config").toUtf8());
+    const testing_env::ScopedEnv configDirs("XDG_CONFIG_DIRS", (empty + "/etc").toUtf8());
+    const testing_env::ScopedEnv dataHome("XDG_DATA_HOME", (empty + "/data").toUtf8());
+    const testing_env::ScopedEnv dataDirs("XDG_DATA_DIRS", (empty + "/share").toUtf8());
+    EXPECT_EQ(DesktopOpen(QStringLiteral("https://example.org/korvalin")), kNoAssociation);
+    EXPECT_EQ(DesktopOpen(SupportMailAddress(QStringLiteral("hilfe@example.org"), QStringLiteral("5.0"))),
+              kNoAssociation);
 }
 
 TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
