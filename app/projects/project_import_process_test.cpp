@@ -13,6 +13,7 @@
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
 #include "platform/xbase/table.h"
@@ -57,7 +58,7 @@ std::unique_ptr<QProcess> startChild(const std::map<QString, QString>& vars) {
     for (const auto& [k, v] : vars) env.insert(k, v);
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::MergedChannels);
-    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProjectImportChild.Imports")});
+    p->start(QCoreApplication::applicationFilePath(), testing_env::childArguments("ProjectImportChild"));
     return p;
 }
 
@@ -94,34 +95,44 @@ protected:
 // One workstation's import, started by the tests below; skipped unless started by them. With
 // a barrier it reads the file and answers its questions, then waits until every other importer
 // has read too before it appends: so all of them read a register without the others' rows.
-TEST(ProjectImportChild, Imports) {
+KV_TEST_CHILD_ENTRY(ProjectImportChild) {
     const QString dir = qEnvironmentVariable(kDirVar.toLatin1().constData());
-    if (dir.isEmpty()) GTEST_SKIP() << "started only by the ProjectImportProcesses tests";
-    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+    if (dir.isEmpty()) return 2;
+    if (!(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok())) return 1;
     platform::xbase::Table::setHideDeleted(true);
     PM_DB reg;
-    ASSERT_TRUE(reg.Used()) << reg.ErrorText().toStdString();
+    if (!reg.Used()) {
+        std::fprintf(stderr, "%s\n", qPrintable(reg.ErrorText()));
+        return 1;
+    }
     const QString file = qEnvironmentVariable(kFileVar.toLatin1().constData());
     const auto skipHeld = [](const QString&, const QString&, const QString&) { return false; };
     ImportPlan plan;
     const ImportResult read = readProjectImport(reg, file, skipHeld, {}, &plan);
-    ASSERT_TRUE(read.ok()) << read.message.toStdString();
+    if (!read.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(read.message));
+        return 1;
+    }
     const QStringList barrier = qEnvironmentVariable(kBarrierVar.toLatin1().constData()).split(u'|');
     if (barrier.size() == 3) {
         QFile mark(barrier[0] + u'/' + barrier[1]);
-        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        if (!(mark.open(QIODevice::WriteOnly))) return 1;
         mark.close();
         const int count = barrier[2].toInt();
         QDeadlineTimer bound(120000);
         while (QDir(barrier[0]).entryList(QDir::Files).size() < count && !bound.hasExpired()) QThread::msleep(5);
-        ASSERT_FALSE(bound.hasExpired());
+        if (bound.hasExpired()) return 1;
     }
     const long killAt = qEnvironmentVariable(kKillVar.toLatin1().constData()).toLong();
     if (killAt > 0) kill_points::arm(killAt);
     const ImportResult appended = appendProjectImport(reg, plan);
     kill_points::arm(0);
-    ASSERT_TRUE(appended.ok()) << appended.message.toStdString();
+    if (!appended.ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(appended.message));
+        return 1;
+    }
     std::printf("imported %d\n", appended.outcome.imported);
+    return 0;
 }
 
 // Two workstations import one table copy of twelve projects at the same moment: each name is

@@ -11,6 +11,7 @@
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
+#include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_notes.h"
@@ -667,20 +668,27 @@ TEST_F(ProjectTable, ARowTheCounterGivesNoNumberIsCarriedOverAndLogged) {
     EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("PROJEKTE: P_NR nicht übernommen: ")));
 }
 
-// One of the creators of the test below; skipped unless started by it.
-TEST(ProjectNumberChild, AddsProjects) {
+// One of the creators of the test below, started by it.
+KV_TEST_CHILD_ENTRY(ProjectNumberChild) {
     const QString dir = qEnvironmentVariable("KORVALIN_NUMBERS_DBK");
-    if (dir.isEmpty()) GTEST_SKIP() << "started only by TwoCreatorsWithAPutBackCounterNeverMakeTwoRowsOfOneNumber";
-    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+    if (dir.isEmpty()) return 2;
+    if (!(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok())) return 1;
     Table::setHideDeleted(true);
     const QString prefix = qEnvironmentVariable("KORVALIN_NUMBERS_PREFIX");
     PM_DB table;
-    ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+    if (!table.Used()) {
+        std::fprintf(stderr, "%s\n", qPrintable(table.ErrorText()));
+        return 1;
+    }
     for (int i = 0; i < 15; ++i) {
         const NewProject project{QStringLiteral("%1 %2").arg(prefix, QString::number(i)), {}, {}};
         const platform::Result<qint64> added = addProject(table, project);
-        ASSERT_TRUE(added.ok()) << added.message().toStdString();
+        if (!added.ok()) {
+            std::fprintf(stderr, "%s\n", qPrintable(added.message()));
+            return 1;
+        }
     }
+    return 0;
 }
 
 // Two workstations create projects at once on a register whose counter was put back below its
@@ -699,7 +707,7 @@ TEST_F(ProjectTable, TwoCreatorsWithAPutBackCounterNeverMakeTwoRowsOfOneNumber) 
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=ProjectNumberChild.AddsProjects")});
+                 testing_env::childArguments("ProjectNumberChild"));
         children.push_back(std::move(p));
     }
     for (auto& p : children) {

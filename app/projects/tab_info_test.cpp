@@ -4,6 +4,7 @@
 #include "app/projects/project_window_test_support.h"
 
 #include "lib/wdlg_auswahl.h"
+#include "platform/testing/child_entry.h"
 #include "platform/gui/tab_control.h"
 
 #include <QCoreApplication>
@@ -94,9 +95,9 @@ TEST_F(InfoPageTest, ALockHeldElsewhereIsReportedAndNothingIsSaved) {
 
 // The other workstation of the cases below: a process of its own that saves a description of
 // Plan Nord into the register named, as its info page would.
-TEST(InfoPageOtherWorkstation, SavesItsDescription) {
+KV_TEST_CHILD_ENTRY(InfoPageOtherWorkstation) {
     const QByteArray table = qgetenv("KV_INFO_OTHER_TABLE");
-    if (table.isEmpty()) GTEST_SKIP() << "only run as the other workstation's process";
+    if (table.isEmpty()) return 2;
     MyServer t(QString::fromLocal8Bit(table));
     const bool saved =
         t.Used() &&
@@ -144,7 +145,7 @@ TEST_F(InfoPageTest, ADescriptionSavedElsewhereSinceThePageReadItIsNotOverwritte
         env.insert("KV_INFO_OTHER_TEXT", "Beschreibung von B");
         other.setProcessEnvironment(env);
         other.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=InfoPageOtherWorkstation.SavesItsDescription")});
+                    testing_env::childArguments("InfoPageOtherWorkstation"));
         ASSERT_TRUE(other.waitForFinished(120000));
         ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
         ASSERT_EQ(stored("INFO"), QStringLiteral("Beschreibung von B"));

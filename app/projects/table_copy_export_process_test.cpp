@@ -2,8 +2,8 @@
 // rename and removal): whatever the kill left, the next export into that folder leaves nothing
 // beside the targets, and the pair under the chosen name is whole, the old one or the new one.
 //
-// The exports are this test binary run again with KV_EXPORT_DBK set and a filter selecting
-// TableCopyExportChild.Exports; it is killed by the kill points at KV_EXPORT_KILL_AT.
+// The exports are this test binary run again with KV_EXPORT_DBK set, as its child entry
+// TableCopyExportChild; it is killed by the kill points at KV_EXPORT_KILL_AT.
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/project_table.h"
@@ -11,6 +11,7 @@
 #include "app/projects/register_test_support.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
 #include "platform/xbase/table.h"
@@ -71,21 +72,31 @@ QByteArray readAll(const QString& path) {
 
 }  // namespace
 
-// The export that is killed; skipped unless started by the test below.
-TEST(TableCopyExportChild, Exports) {
+// The export that is killed, started by the test below.
+KV_TEST_CHILD_ENTRY(TableCopyExportChild) {
     const QString dbk = qEnvironmentVariable("KV_EXPORT_DBK");
-    if (dbk.isEmpty()) GTEST_SKIP() << "started only by AKillAtEveryFileStepLeavesNothingTheNextExportDoesNotClear";
+    if (dbk.isEmpty()) return 2;
     SetWorkDir(platform::fs::windowsPath(dbk) + u'\\');
-    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dbk)).ok());
+    if (const platform::Status cd = platform::fs::setCurrentDirectory(platform::fs::windowsPath(dbk)); !cd.ok()) {
+        fprintf(stderr, "%s\n", qPrintable(cd.message()));
+        return 1;
+    }
     platform::xbase::Table::setHideDeleted(true);
     PM_DB table;
-    ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+    if (!table.Used()) {
+        fprintf(stderr, "%s\n", qPrintable(table.ErrorText()));
+        return 1;
+    }
     kill_points::arm(qEnvironmentVariableIntValue("KV_EXPORT_KILL_AT"), false, true);
     const platform::Status exported = exportTableCopy(table, qEnvironmentVariable("KV_EXPORT_TARGET"), false, {}, true);
     kill_points::arm(0);
-    ASSERT_TRUE(exported.ok()) << exported.message().toStdString();
+    if (!exported.ok()) {
+        fprintf(stderr, "%s\n", qPrintable(exported.message()));
+        return 1;
+    }
     printf("fertig\n");
     fflush(stdout);
+    return 0;
 }
 
 namespace {
@@ -127,7 +138,7 @@ protected:
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=TableCopyExportChild.Exports")});
+                    testing_env::childArguments("TableCopyExportChild"));
         EXPECT_TRUE(child.waitForFinished(120000));
         const QByteArray out = child.readAll();
         if (child.exitStatus() == QProcess::CrashExit) return false;

@@ -1,12 +1,13 @@
 // Four processes append to and update one table through MyServer under record locks and take
 // counters with NewID at once: no row, no update and no number is lost or given twice.
 //
-// The children are this test binary run again with KV_MVSERVER_CHILD set and a filter that
-// selects MvServerChild.Run; each prints the numbers it was given.
+// The children are this test binary run again with KV_MVSERVER_CHILD set, as its child entry
+// MvServerChildRun; each prints the numbers it was given.
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/mvserver/my_server.h"
 
 #include "platform/mvserver/mvserver_test_util.h"
+#include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -65,18 +66,18 @@ int childWork(const QString& dir, int worker) {
     return 0;
 }
 
-TEST(MvServerChild, Run) {
+KV_TEST_CHILD_ENTRY(MvServerChildRun) {
     const QByteArray role = qgetenv("KV_MVSERVER_CHILD");
-    if (role.isEmpty()) GTEST_SKIP() << "only run as a child process";
+    if (role.isEmpty()) return 2;
     const int rc = childWork(QString::fromLocal8Bit(qgetenv("KV_MVSERVER_DIR")), role.toInt());
     fflush(stdout);
     std::_Exit(rc);  // no test report: the parent reads only what we printed
 }
 
 // The other workstation of the edit below: saves its own text into record 1.
-TEST(MvServerChild, SaveText) {
+KV_TEST_CHILD_ENTRY(MvServerChildSaveText) {
     const QByteArray dir = qgetenv("KV_MVSERVER_EDIT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "only run as a child process";
+    if (dir.isEmpty()) return 2;
     MyServer table(QString::fromLocal8Bit(dir) + QStringLiteral("/NOTIZEN"));
     int rc = 0;
     if (!table.Used() || !table.SetOrder(0) || !table.GoTo(1)) rc = fail("open", table);
@@ -102,7 +103,7 @@ TEST(MvServerProcessTest, ASaveDoesNotOverwriteWhatAnotherProcessSavedSinceItRea
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KV_MVSERVER_EDIT_DIR", testing_env::scratchDir());
     b.setProcessEnvironment(env);
-    b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MvServerChild.SaveText")});
+    b.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("MvServerChildSaveText"));
     ASSERT_TRUE(b.waitForFinished(120000));
     ASSERT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
 
@@ -148,7 +149,7 @@ TEST(MvServerProcessTest, FourProcessesLoseNothing) {
         env.insert("KV_MVSERVER_CHILD", QString::number(w));
         env.insert("KV_MVSERVER_DIR", testing_env::scratchDir());
         p->setProcessEnvironment(env);
-        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=MvServerChild.Run")});
+        p->start(QCoreApplication::applicationFilePath(), testing_env::childArguments("MvServerChildRun"));
         children.push_back(std::move(p));
     }
     std::map<char, std::multiset<qint64>> given;

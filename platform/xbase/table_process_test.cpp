@@ -3,11 +3,12 @@
 // write of an append or an update, it leaves the indexes to be mended by the next open, so
 // that every record is in every tag once and no key is without its record.
 //
-// The children are this test binary run again with KV_XDBF_CHILD set and a filter selecting
-// TableChild.Run, which does the child's work and prints what it committed.
+// The children are this test binary run again with KV_XDBF_CHILD set, as its child entry
+// TableChild, which does the child's work and prints what it committed.
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_hold.h"
 
+#include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
 
@@ -307,9 +308,9 @@ int childOpenAndRepair(const QString& path) {
     return 0;
 }
 
-TEST(TableChild, Run) {
+KV_TEST_CHILD_ENTRY(TableChild) {
     const QByteArray role = qgetenv("KV_XDBF_CHILD");
-    if (role.isEmpty()) GTEST_SKIP() << "only run as a child process";
+    if (role.isEmpty()) return 2;
     const QString path = QString::fromLocal8Bit(qgetenv("KV_XDBF_TABLE"));
     int rc = 1;
     if (role == "count") rc = childAppendAndCount(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
@@ -340,7 +341,7 @@ std::unique_ptr<QProcess> startChild(const QString& role, const QString& path, i
     env.insert("KV_XDBF_EXCLUSIVE", exclusive ? QStringLiteral("1") : QStringLiteral("0"));
     env.insert("KV_XDBF_OP", op);
     p->setProcessEnvironment(env);
-    p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TableChild.Run")});
+    p->start(QCoreApplication::applicationFilePath(), testing_env::childArguments("TableChild"));
     return p;
 }
 

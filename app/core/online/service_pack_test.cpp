@@ -6,6 +6,7 @@
 #include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 
 #include <QDir>
@@ -348,9 +349,9 @@ namespace {
 
 // The second workstation of the test below: this test binary run again, on the same data
 // directory, SYS folder and registry (the server's settings), answering Yes.
-TEST(ServicePackWorkstation, DownloadsThePack) {
+KV_TEST_CHILD_ENTRY(ServicePackWorkstation) {
     const QString dbk = qEnvironmentVariable("KORVALIN_PACK_DBK");
-    if (dbk.isEmpty()) GTEST_SKIP() << "started only by the two-workstation test";
+    if (dbk.isEmpty()) return 2;
     gcDBKPath = platform::fs::windowsPath(dbk) + u'\\';
     gcSYSPath = platform::fs::windowsPath(qEnvironmentVariable("KORVALIN_PACK_SYS")) + u'\\';
     ModalScript script;
@@ -360,6 +361,7 @@ TEST(ServicePackWorkstation, DownloadsThePack) {
     for (const auto& box : script.requests(ModalKind::MessageBox))
         printf("box %s\n", qPrintable(QString(box.text).replace(QStringLiteral("\r\n"), QStringLiteral("|"))));
     fflush(stdout);
+    return 0;
 }
 
 QStringList runSecondWorkstation(const QString& dbk, const QString& sys) {
@@ -369,7 +371,7 @@ QStringList runSecondWorkstation(const QString& dbk, const QString& sys) {
     env.insert(QStringLiteral("KORVALIN_PACK_SYS"), sys);
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ServicePackWorkstation.DownloadsThePack")});
+                testing_env::childArguments("ServicePackWorkstation"));
     EXPECT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     QStringList lines;

@@ -8,6 +8,7 @@
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
 #include "platform/xbase/table.h"
@@ -41,9 +42,9 @@ QString memoText(int record) {
 
 // The child: the check of PROJ in the data directory given, killed at the kill point given
 // (none: it runs through and prints how many points it passed).
-TEST(SwapChild, Run) {
+KV_TEST_CHILD_ENTRY(SwapChild) {
     const QByteArray dir = qgetenv("KV_SWAP_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "only run as a child process";
+    if (dir.isEmpty()) return 2;
     SetWorkDir(platform::fs::windowsPath(QString::fromLocal8Bit(dir)));
     if (!platform::fs::setCurrentDirectory(WorkDir()).ok()) std::_Exit(3);
     Table::setHideDeleted(true);
@@ -149,7 +150,7 @@ protected:
         env.insert("KV_SWAP_DIR", dir_);
         env.insert("KV_SWAP_KILL_AT", QString::number(killAt));
         p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SwapChild.Run")});
+        p.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("SwapChild"));
         EXPECT_TRUE(p.waitForFinished(120000));
         *how = p.exitStatus();
         return p.readAllStandardOutput();
