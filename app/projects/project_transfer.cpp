@@ -1,7 +1,7 @@
 #include "app/projects/project_transfer.h"
 
+#include "app/core/common/table_copy_journal.h"
 #include "app/projects/project_table.h"
-#include "app/projects/table_copy_journal.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/mvserver/my_server.h"
