@@ -1,6 +1,7 @@
 #include "app/catalogue/profile_archive.h"
 
 #include "app/catalogue/object_profiles.h"
+#include "app/core/common/table_copy_journal.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
@@ -8,8 +9,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 namespace marovelion {
 
@@ -19,6 +21,10 @@ namespace {
 
 QString writeFailed(const QString& target) {
     return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(target);
+}
+
+bool renameNative(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 QString withoutExtension(const QString& path) {
@@ -84,30 +90,44 @@ Status exportProfileTableCopy(const QString& dataDir, const QString& base, const
     if (platform::fs::isFile(withoutExtension(target) + QStringLiteral(".DBF")))
         return Status::failure(
             QStringLiteral("Die Datei %1 gehört zu einer Tabelle und wird nicht ersetzt.").arg(memo));
-    const QString directory = platform::fs::directoryPart(target);
-    const QString temp =
-        directory + QStringLiteral("~KVEXP%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    const auto discard = [&] {
-        // Temporary names of our own: what stays is never read and makes no name clash.
-        (void)platform::fs::deleteFile(temp + QStringLiteral(".OED"));
-        (void)platform::fs::deleteFile(temp + QStringLiteral(".FPT"));
-    };
+    const auto nativeTarget = platform::fs::nativePath(target);
+    const auto nativeMemo = platform::fs::nativePath(memo);
+    if (!nativeTarget.ok() || !nativeMemo.ok()) return Status::failure(writeFailed(target));
     MyServer source(dataDir + base, true, true);
     if (!source.Used()) return Status::failure(source.ErrorText());
-    const bool copied = source.CopyDB(temp + QStringLiteral(".OED"));
+    // Names of our own beside the target, under a journal that lets the next export into this
+    // folder finish or undo this one should a kill stop it; the copy writes its memo under the
+    // same base name.
+    const QString folder = QFileInfo(*nativeTarget).absolutePath();
+    clearKilledExports(folder);
+    auto journal = TableCopyJournal::begin(folder, QFileInfo(*nativeTarget).fileName(),
+                                           QFileInfo(*nativeMemo).fileName());
+    if (!journal.ok()) return Status::failure(journal.message());
+    const QString scratchTable = (*journal)->scratchTable();
+    const QString scratchMemo = (*journal)->scratchMemo();
+    const auto discard = [&] {
+        QFile::remove(scratchTable);
+        QFile::remove(scratchMemo);
+    };
+    const bool copied = source.CopyDB(platform::fs::windowsPath(scratchTable));
     const QString why = source.ErrorText();
     source.Close();
     if (!copied) {
         discard();
         return Status::failure(why.isEmpty() ? writeFailed(target) : why);
     }
-    const auto replace = [](const QString& from, const QString& to) {
-        if (platform::fs::isFile(to) && !platform::fs::deleteFile(to)) return false;
-        return platform::fs::renameFile(from, to).ok();
-    };
-    // The memo first: a table found under the chosen name always has its memo beside it.
-    if (!platform::fs::isFile(temp + QStringLiteral(".FPT")) || !replace(temp + QStringLiteral(".FPT"), memo) ||
-        !replace(temp + QStringLiteral(".OED"), target)) {
+    if (!QFileInfo(scratchMemo).isFile()) {
+        discard();
+        return Status::failure(writeFailed(target));
+    }
+    if (Status marked = (*journal)->markCopied(); !marked) {
+        discard();
+        return marked;
+    }
+    // The memo first: a table found under the chosen name always has its memo beside it, and
+    // a kill between the two renames is finished by the next export. A rename replaces the
+    // older file in one step, so that the chosen name never stands without a table.
+    if (!renameNative(scratchMemo, *nativeMemo) || !renameNative(scratchTable, *nativeTarget)) {
         discard();
         return Status::failure(writeFailed(target));
     }

@@ -4,8 +4,11 @@
 // - exportProfileArchive(): the ZIP form, the profile's DATEI.DBF and DATEI.FPT under their
 //   bare names (platform/zip: written under a temporary name, published complete).
 // - exportProfileTableCopy(): "Format 2000i", a table copy under the chosen name with its memo
-//   "<name>.FPT" beside it, both written under temporary names and renamed when complete. A
-//   memo name that belongs to a table beside it (a ".DBF" of the same name) is not replaced.
+//   "<name>.FPT" beside it, both written under temporary names and renamed when complete,
+//   under the journal of app/core/common/table_copy_journal.h: a kill at any step leaves the
+//   older pair or the new one under the chosen name, and the next export into the folder
+//   finishes or undoes what it left. A memo name that belongs to a table beside it (a ".DBF"
+//   of the same name) is not replaced.
 // - importProfileTable(): a ZIP archive is recognised by its content and read under every rule
 //   of the archive reader, unpacked into a directory of our own; any other file is taken for
 //   "Format 2000i" and copied, with its memo when there is one beside it, into a directory of

@@ -1,10 +1,10 @@
 #include "app/projects/project_transfer.h"
 
+#include "app/core/common/table_copy_journal.h"
 #include "app/projects/import_journal.h"
 #include "app/projects/new_project.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
-#include "app/projects/table_copy_journal.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/mvserver/my_server.h"

@@ -1,18 +1,22 @@
-// The journal of a table-copy export of the project register, beside its target.
+// The journal of a table-copy export (the project register's, an object profile's), beside its
+// target.
 //
 // The export writes its copy under scratch names of its own in the target's folder
 // ("~KVEXP<id>.PED" and "~KVEXP<id>.FPT") and then renames the memo and the table to the
-// chosen names. A kill can stop it at any of these steps. The journal "~KVEXP<id>.LCK" exists
-// from before the first scratch file until after the last rename, and the export holds it
-// locked while it runs (a lock every workstation on the share sees and that ends with its
-// holder, a kill too). It names the target and its memo and, once the copy is complete and on
-// disk, says so.
+// chosen names; a rename replaces a file under the chosen name in one step, so that a kill
+// never leaves the name without a table. A kill can stop it at any of these steps. The journal
+// "~KVEXP<id>.LCK" exists from before the first scratch file until after the last rename, and
+// the export holds it locked while it runs (a lock every workstation on the share sees and that
+// ends with its holder, a kill too). It names the target and its memo and, once the copy is
+// complete and on disk, says so.
 //
 // clearKilledExports() runs before every export into a folder: each journal nobody holds is an
 // export that was killed. One whose copy was complete and whose memo already stands under its
 // name is finished (its table follows, so that the pair under the chosen name is whole); any
 // other is undone, its scratch files removed, the files under the chosen names untouched.
-// Scratch files without a journal are left by a killed export of an older program: removed.
+// Scratch files without a journal are left by a killed export of an older program (a profile's
+// table under "~KVEXP<id>.OED"): removed. Every file under a scratch name is ours; the one
+// beside the memo and the journal is the table, whatever its extension.
 #pragma once
 
 #include "platform/base/result.h"

@@ -1,4 +1,4 @@
-#include "app/projects/table_copy_journal.h"
+#include "app/core/common/table_copy_journal.h"
 
 #include "platform/xbase/lock_ofd.h"
 
@@ -53,9 +53,10 @@ bool writeAll(int fd, const QByteArray& bytes, qint64 at) {
 }
 
 // The scratch name of a file of ours: "~KVEXP" and eight hexadecimal digits, before an
-// extension. Empty for any other name.
+// extension of three characters. Empty for any other name.
 QString scratchBase(const QString& fileName) {
-    if (fileName.size() != kPrefix.size() + kIdLength + 4 || !fileName.startsWith(kPrefix, Qt::CaseInsensitive))
+    if (fileName.size() != kPrefix.size() + kIdLength + 4 || !fileName.startsWith(kPrefix, Qt::CaseInsensitive) ||
+        fileName.at(kPrefix.size() + kIdLength) != u'.')
         return {};
     for (int i = kPrefix.size(); i < kPrefix.size() + kIdLength; ++i)
         if (!std::isxdigit(fileName.at(i).toLatin1())) return {};
@@ -64,13 +65,16 @@ QString scratchBase(const QString& fileName) {
 
 // A journal nobody holds: its export was killed. Finishes or undoes it and removes it.
 void settle(const QDir& dir, const QString& base, const QStringList& files) {
-    QString journalName, tableName, memoName;
+    QString journalName, memoName;
+    QStringList tables;
     for (const QString& f : files) {
         const QString ext = f.mid(base.size()).toUpper();
         if (ext == kJournal) journalName = f;
-        else if (ext == kTable) tableName = f;
         else if (ext == kMemo) memoName = f;
+        else tables << f;
     }
+    // Our exports write one table; more than one is no state of ours to finish.
+    const QString tableName = tables.size() == 1 ? tables.first() : QString();
     int fd = -1;
     if (!journalName.isEmpty()) {
         const QString journal = dir.absoluteFilePath(journalName);
@@ -98,7 +102,7 @@ void settle(const QDir& dir, const QString& base, const QStringList& files) {
     if (finish)
         (void)std::rename(local(dir.absoluteFilePath(tableName)).constData(),
                           local(dir.absoluteFilePath(target)).constData());
-    for (const QString& f : {tableName, memoName})
+    for (const QString& f : tables + QStringList{memoName})
         if (!f.isEmpty()) QFile::remove(dir.absoluteFilePath(f));
     if (fd >= 0) {
         ::unlink(local(dir.absoluteFilePath(journalName)).constData());
