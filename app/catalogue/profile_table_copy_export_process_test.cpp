@@ -3,11 +3,12 @@
 // nothing beside the targets, and the pair under the chosen name is whole, the old one or the
 // new one.
 //
-// The exports are this test binary run again with KV_EXPORT_DATA set and a filter selecting
-// ProfileTableCopyExportChild.Exports; it is killed by the kill points at KV_EXPORT_KILL_AT.
+// The exports are this test binary run again with KV_EXPORT_DATA set, as its child entry
+// ProfileTableCopyExportChild; it is killed by the kill points at KV_EXPORT_KILL_AT.
 #include "app/catalogue/profile_archive.h"
 #include "app/catalogue/profile_test_support.h"
 #include "platform/fs/path_map.h"
+#include "platform/testing/child_entry.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
 #include "platform/xbase/table.h"
@@ -60,18 +61,21 @@ QByteArray readAll(const QString& path) {
 
 }  // namespace
 
-// The export that is killed; skipped unless started by the test below.
-TEST(ProfileTableCopyExportChild, Exports) {
+// The export that is killed, started by the test below.
+KV_TEST_CHILD_ENTRY(ProfileTableCopyExportChild) {
     const QString dataDir = qEnvironmentVariable("KV_EXPORT_DATA");
-    if (dataDir.isEmpty()) GTEST_SKIP() << "started only by AKillAtEveryFileStepLeavesNothingTheNextExportDoesNotClear";
+    if (dataDir.isEmpty()) return 2;
     platform::xbase::Table::setHideDeleted(true);
-    kill_points::countFileSteps(true);
-    kill_points::arm(qEnvironmentVariableIntValue("KV_EXPORT_KILL_AT"));
+    kill_points::arm(qEnvironmentVariableIntValue("KV_EXPORT_KILL_AT"), false, true);
     const platform::Status exported = exportProfileTableCopy(dataDir, kBase, qEnvironmentVariable("KV_EXPORT_TARGET"));
     kill_points::arm(0);
-    ASSERT_TRUE(exported.ok()) << exported.message().toStdString();
+    if (!exported.ok()) {
+        fprintf(stderr, "%s\n", qPrintable(exported.message()));
+        return 1;
+    }
     printf("fertig\n");
     fflush(stdout);
+    return 0;
 }
 
 namespace {
@@ -132,7 +136,7 @@ protected:
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ProfileTableCopyExportChild.Exports")});
+                    testing_env::childArguments("ProfileTableCopyExportChild"));
         EXPECT_TRUE(child.waitForFinished(120000));
         const QByteArray out = child.readAll();
         if (child.exitStatus() == QProcess::CrashExit) return false;
