@@ -59,7 +59,8 @@ const std::map<QString, ItemEffect>& itemEffects() {
         {"ANWENDUNGEN_SICAD", {Effect::Outside, "the SICAD converter"}},
         {"EXPLORER", {Effect::Outside, "the file manager"}},
         {"ONLINEUPDATE", {Effect::Box, "Online-Update"}},
-        {"GOWWW", {Effect::Outside, "the web browser"}},
+        // No browser is named for web addresses on a test machine: the box says where to go.
+        {"GOWWW", {Effect::Box, "Korvalin Homepage"}},
         {"MAILTOSUPPORT", {Effect::Box, "Support-Email"}},
         {"WINDOWCASCADE", {Effect::Arranges, ""}},
         {"WINDOWTILE", {Effect::Arranges, ""}},
