@@ -23,10 +23,6 @@ QString writeFailed(const QString& target) {
     return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(target);
 }
 
-bool renameNative(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 QString withoutExtension(const QString& path) {
     const int dot = path.lastIndexOf(u'.');
     const int sep = path.lastIndexOf(u'\\');
@@ -104,11 +100,7 @@ Status exportProfileTableCopy(const QString& dataDir, const QString& base, const
                                            QFileInfo(*nativeMemo).fileName());
     if (!journal.ok()) return Status::failure(journal.message());
     const QString scratchTable = (*journal)->scratchTable();
-    const QString scratchMemo = (*journal)->scratchMemo();
-    const auto discard = [&] {
-        QFile::remove(scratchTable);
-        QFile::remove(scratchMemo);
-    };
+    const auto discard = [&] { (*journal)->discard(); };
     const bool copied = source.CopyDB(platform::fs::windowsPath(scratchTable));
     const QString why = source.ErrorText();
     source.Close();
@@ -116,22 +108,7 @@ Status exportProfileTableCopy(const QString& dataDir, const QString& base, const
         discard();
         return Status::failure(why.isEmpty() ? writeFailed(target) : why);
     }
-    if (!QFileInfo(scratchMemo).isFile()) {
-        discard();
-        return Status::failure(writeFailed(target));
-    }
-    if (Status marked = (*journal)->markCopied(); !marked) {
-        discard();
-        return marked;
-    }
-    // The memo first: a table found under the chosen name always has its memo beside it, and
-    // a kill between the two renames is finished by the next export. A rename replaces the
-    // older file in one step, so that the chosen name never stands without a table.
-    if (!renameNative(scratchMemo, *nativeMemo) || !renameNative(scratchTable, *nativeTarget)) {
-        discard();
-        return Status::failure(writeFailed(target));
-    }
-    return {};
+    return (*journal)->publish(*nativeTarget, *nativeMemo, writeFailed(target));
 }
 
 Status importProfileTable(const QString& chosen, const QString& dataDir, const QString& targetBase) {

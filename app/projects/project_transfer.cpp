@@ -36,9 +36,6 @@ QString writeFailed(const QString& target) {
     return QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(target);
 }
 
-bool renameNative(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 
 // `path` without its extension: the part before the last "." of the file name.
 QString withoutExtension(const QString& path) {
@@ -164,12 +161,8 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
                                            QFileInfo(*nativeMemo).fileName());
     if (!journal.ok()) return Status::failure(journal.message());
     const QString scratchTable = (*journal)->scratchTable();
-    const QString scratchMemo = (*journal)->scratchMemo();
     const QString tempTable = platform::fs::windowsPath(scratchTable);
-    const auto discard = [&] {
-        QFile::remove(scratchTable);
-        QFile::remove(scratchMemo);
-    };
+    const auto discard = [&] { (*journal)->discard(); };
 
     if (progress && !progress(0)) return Status::failure(platform::ErrorKind::Cancelled, QStringLiteral("Der Vorgang wurde abgebrochen."));
     const std::uint32_t position = table.RecNo();
@@ -201,20 +194,8 @@ Status exportTableCopy(MyServer& table, const QString& target, bool currentOnly,
         discard();
         return Status::failure(error.isEmpty() ? writeFailed(target) : error);
     }
-    if (!QFileInfo(scratchMemo).isFile()) {
-        discard();
-        return Status::failure(writeFailed(target));
-    }
-    if (Status marked = (*journal)->markCopied(); !marked) {
-        discard();
-        return marked;
-    }
-    // The memo first: a table found under the chosen name always has its memo beside it, and
-    // a kill between the two renames is finished by the next export.
-    if (!renameNative(scratchMemo, *nativeMemo) || !renameNative(scratchTable, *nativeTarget)) {
-        discard();
-        return Status::failure(writeFailed(target));
-    }
+    if (Status published = (*journal)->publish(*nativeTarget, *nativeMemo, writeFailed(target)); !published)
+        return published;
     if (progress) (void)progress(100);  // done: a cancel now has nothing left to stop
     return {};
 }

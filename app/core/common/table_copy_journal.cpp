@@ -164,6 +164,30 @@ Status TableCopyJournal::markCopied() {
     return {};
 }
 
+void TableCopyJournal::discard() {
+    QFile::remove(scratchTable());
+    QFile::remove(scratchMemo());
+}
+
+Status TableCopyJournal::publish(const QString& table, const QString& memo, const QString& failed) {
+    const auto rename = [](const QString& from, const QString& to) {
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    if (!QFileInfo(scratchMemo()).isFile()) {
+        discard();
+        return Status::failure(failed);
+    }
+    if (Status marked = markCopied(); !marked) {
+        discard();
+        return marked;
+    }
+    if (!rename(scratchMemo(), memo) || !rename(scratchTable(), table)) {
+        discard();
+        return Status::failure(failed);
+    }
+    return {};
+}
+
 void clearKilledExports(const QString& dir) {
     const QDir folder(dir);
     QMap<QString, QStringList> byBase;

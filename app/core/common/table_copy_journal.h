@@ -42,6 +42,13 @@ public:
     QString scratchMemo() const;
     // Records that the copy is complete and on disk; the renames follow.
     platform::Status markCopied();
+    // Publishes a copy written whole to the scratch names: records it, then renames the memo
+    // and then the table to the chosen names (local paths). The memo first: a table found under
+    // the chosen name always has its memo beside it, and a kill between the two renames is
+    // finished by the next export. On a failure the scratch files go and `failed` is the text.
+    platform::Status publish(const QString& table, const QString& memo, const QString& failed);
+    // Removes the scratch files (an export that stops before it publishes).
+    void discard();
 
 private:
     TableCopyJournal() = default;
