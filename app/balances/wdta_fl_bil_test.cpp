@@ -15,6 +15,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/gui/tab_control.h"
+#include "platform/testing/layout_check.h"
 #include "platform/testing/test_env.h"
 
 #include <QApplication>
@@ -380,12 +381,22 @@ TEST_F(BalanceWindow, ScreenshotsOfEveryPage) {
     EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(wdtaFlBil(nullptr, fl(), false).windowFlags() & Qt::WindowStaysOnTopHint);
     for (const char* tab : {"TREE", "FORM", "LINIE", "MENGE"}) {
+        SCOPED_TRACE(tab);
         ASSERT_TRUE(w.TABFLBIL()->SelectTab(QString::fromLatin1(tab)));
         QApplication::processEvents();
+        // The page asked for is the one in front, and it shows its controls.
+        EXPECT_EQ(w.TABFLBIL()->CurrentTabName(), QString::fromLatin1(tab));
+        QWidget* page = w.TABFLBIL()->currentWidget();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->isVisible());
+        int shown = 0;
+        for (const QWidget* control : page->findChildren<QWidget*>()) shown += control->isVisible() ? 1 : 0;
+        EXPECT_GT(shown, 0) << "an empty page";
         if (!platform::gui::screenshotDir().isEmpty())
             EXPECT_FALSE(
                 platform::gui::saveScreenshot(&w, QStringLiteral("wdtaFlBil-") + QString::fromLatin1(tab)).isEmpty());
     }
+    EXPECT_LAYOUT_FITS(&w);  // every page in turn
 }
 
 }  // namespace
