@@ -168,6 +168,8 @@ void DataWindow::RefreshControls() {
 }
 
 namespace {
+const char* const kBoundFieldProperty = "kvBoundField";
+
 // What a bound control holds for its field; invalid for a control that binds nothing.
 QVariant controlValue(QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -220,8 +222,12 @@ QString DataWindow::RefusalAsShown(const QString& reason, const QString& field, 
 
 QWidget* DataWindow::FieldControl(const QString& field) const {
     if (field.isEmpty()) return nullptr;
-    for (QWidget* w : surface_->findChildren<QWidget*>())
+    const QList<QWidget*> controls = surface_->findChildren<QWidget*>();
+    for (QWidget* w : controls)
         if (w->objectName().compare(field, Qt::CaseInsensitive) == 0) return w;
+    // An edit of another name bound to the field's width writes it.
+    for (QWidget* w : controls)
+        if (w->property(kBoundFieldProperty).toString().compare(field, Qt::CaseInsensitive) == 0) return w;
     return nullptr;
 }
 
@@ -289,7 +295,6 @@ void DataWindow::TellRefused(const QString& reason) {
 
 namespace {
 
-const char* const kBoundFieldProperty = "kvBoundField";
 const char* const kGuardedProperty = "kvEditLengthGuarded";
 
 // The text an edit would hold with `inserted` put in place of its selection at its caret.

@@ -68,7 +68,8 @@ public:
     // A table's reason for refusing a value of `field`, with the field named as the user sees it
     // (namedByCaption); `control` defaults to the surface's control named like the field.
     QString RefusalAsShown(const QString& reason, const QString& field, const QWidget* control = nullptr) const;
-    // The surface's control named like the field (without regard to case); none when there is none.
+    // The surface's control named like the field (without regard to case), else the edit bound to
+    // the field's width under another name (bindEditLength); none when there is none.
     QWidget* FieldControl(const QString& field) const;
     // Tells the user that a value was not taken into its field (the box of reportRefusedPut,
     // captioned with the window's title); a window with a box of its own overrides it.
