@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -401,5 +402,49 @@ TEST(MyDataWindow, BoundEditsTakeTheFieldsWidthAndARefusedEntryWritesNothing) {
             // The typing stays in the form to be mended.
             EXPECT_EQ(name->text(), c.name);
         }
+    }
+}
+
+// The caption a refusal names a field by: the label whose buddy the control is, else the label
+// just left of it on its line; none where another control stands between or the label is
+// above. A form without one names the field as the table does.
+TEST(MyDataWindow, ARefusalNamesTheFieldByTheCaptionBesideItsControl) {
+    const QString path = testing_env::scratchDir() + QStringLiteral("/ORTE.DBF");
+    ASSERT_TRUE(platform::xbase::Table::create(path, {{"ORT", 'C', 12, 0}, {"PLZ", 'C', 5, 0}, {"KREIS", 'C', 12, 0},
+                                                      {"LAND", 'C', 12, 0}, {"NOTIZ", 'C', 12, 0}})
+                    .ok());
+    MyServer server(path);
+    ASSERT_TRUE(server.Append() && server.SaveRecord());
+    MyServerDataSource source(server);
+    MyDataWindow window(nullptr);
+    QWidget* s = window.Surface();
+    // A buddy far from its control, and a label nearer to it that captions nothing.
+    auto* ort = window.place(new QLineEdit(s), 101, QStringLiteral("ORT"), 60, 0, 80, 12);
+    window.place(new QLabel(QStringLiteral("daneben"), s), 102, QStringLiteral("FTX"), 30, 1, 28, 10);
+    window.place(new QLabel(QStringLiteral("&Ort && Teil:"), s), 100, QStringLiteral("FTORT"), 0, 40, 28, 10)->setBuddy(ort);
+    window.place(new QLabel(QStringLiteral("Post&leitzahl:"), s), 103, QStringLiteral("FTPLZ"), 0, 16, 50, 10);
+    auto* plz = window.place(new QLineEdit(s), 104, QStringLiteral("PLZ"), 52, 14, 40, 12);
+    // Right of the postcode on its line: the postcode's edit stands between it and its label.
+    auto* kreis = window.place(new QLineEdit(s), 105, QStringLiteral("KREIS"), 96, 14, 40, 12);
+    window.place(new QLabel(QStringLiteral("Land"), s), 106, QStringLiteral("FTLAND"), 0, 60, 50, 10);
+    auto* land = window.place(new QLineEdit(s), 107, QStringLiteral("LAND"), 0, 72, 80, 12);  // the label above
+    auto* notiz = window.place(new QLineEdit(s), 108, QStringLiteral("NOTIZ"), 0, 90, 80, 12);
+    window.Use(&source);
+    const struct {
+        QLineEdit* edit;
+        const char* caption;  // empty: the field's name
+    } cases[] = {{ort, "Ort & Teil"}, {plz, "Postleitzahl"}, {kreis, ""}, {land, ""}, {notiz, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit->objectName().toStdString());
+        EXPECT_EQ(platform::gui::captionBeside(c.edit), QString::fromUtf8(c.caption));
+        for (QLineEdit* e : {ort, plz, kreis, land, notiz}) e->setText(QStringLiteral("gut"));
+        c.edit->setText(QString::fromUtf16(u"Łódź"));
+        const platform::Status written = window.WriteControls();
+        ASSERT_FALSE(written.ok());
+        const QString named = *c.caption ? QStringLiteral("\"") + QString::fromUtf8(c.caption) + u'"' : c.edit->objectName();
+        EXPECT_TRUE(written.message().contains(QStringLiteral("kann im Feld ") + named + QStringLiteral(" (Länge")))
+            << qPrintable(written.message());
+        const platform::Status fits = window.FieldFits(c.edit->objectName(), c.edit->text());
+        EXPECT_EQ(fits.message(), written.message());
     }
 }

@@ -2,6 +2,8 @@
 
 #include "app/catalogue/db_obj_verw.h"
 #include "app/core/cad/acad_ole_error.h"
+#include "app/core/help/program_help.h"
+#include "app/core/startup/globals.h"
 #include "platform/com/component_object.h"
 #include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
@@ -112,6 +114,12 @@ bool KVFSSERV::PROCESSCOMMANDLINE() {
 void KVFSSERV::POSTINIT() {
     const QString upper = fullName_.toUpper();
     workDir_ = upper.left(upper.lastIndexOf(u'\\') + 1);
+    // The help lies in SYS beside the program's directory, as Marovelion finds it; F1 opens it
+    // from every window of the server, the symbol library at its own page.
+    gcSYSPath = SiblingDirectory(workDir_, QStringLiteral("SYS"));
+    RegisterHelpTopic(QStringLiteral("wdlgDWGChoice"), {QString(), QStringLiteral("symbolbibliothek.htm")});
+    RegisterHelpTopic(QStringLiteral("wdlgNewSymbol"), {QString(), QStringLiteral("symbolbibliothek.htm")});
+    InstallHelpKey();
     // Bare names (the settings file, the profile list) resolve against the work directory,
     // as the table engine's default directory made them do.
     (void)platform::fs::setCurrentDirectory(fileDir());

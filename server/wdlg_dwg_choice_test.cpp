@@ -6,8 +6,12 @@
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/designation_draw_command_test_cases.h"
 #include "app/core/cad/acad_sim_test_support.h"
+#include "app/core/help/help_viewer.h"
+#include "app/core/help/help_viewer_window.h"
+#include "app/core/startup/globals.h"
 #include "lib/dwg_thumbnail_control.h"
 #include "platform/com/automation_object.h"
+#include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/testing/process_harness.h"
@@ -21,10 +25,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -130,6 +136,51 @@ TEST_F(SymbolLibraryTest, TheLibraryJoinsTheGroupsSymbolsWithTheSupportDirectori
     EXPECT_EQ(app_->server()->FieldGetTrim("CODE_NR"), QStringLiteral("05110"));
     d->show();
     gui::saveScreenshot(d.get(), QStringLiteral("wdlgDWGChoice"));
+}
+
+// F1 in the symbol library opens the program's help from the SYS directory beside the
+// server's own, at the library's page, whichever control has the focus.
+TEST_F(SymbolLibraryTest, FOneOpensTheHelpAtTheLibrarysPage) {
+    QString sys = dir_;
+    sys.replace(sys.size() - 3, 3, QStringLiteral("SYS"));
+    const QString from = testing_env::sourceDir() + QStringLiteral("/data/help/marov5_mv");
+    ASSERT_TRUE(QDir().mkpath(sys + QStringLiteral("/marov5_mv")));
+    for (const QString& file : QDir(from).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(from + u'/' + file, sys + QStringLiteral("/marov5_mv/") + file));
+    struct Back {
+        ~Back() {
+            SetHtmlHelpObserver({});
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<HtmlHelpWindow*>(w)) delete w;
+        }
+    } back;
+    EXPECT_EQ(gcSYSPath.toUpper(), platform::fs::windowsPath(sys).toUpper() + u'\\');
+    QStringList calls;
+    SetHtmlHelpObserver([&](const QString& target, int, const HtmlHelpData& data) {
+        const auto* page = std::get_if<QString>(&data);
+        calls << target + u'|' + (page ? *page : QString());
+    });
+    auto d = open("04");
+    ASSERT_TRUE(d->usable());
+    d->show();
+    QApplication::setActiveWindow(d.get());
+    for (const char* control : {"LVDWG", "PBABBRUCH"}) {
+        SCOPED_TRACE(control);
+        auto* focus = d->findChild<QWidget*>(QString::fromLatin1(control));
+        ASSERT_NE(focus, nullptr);
+        calls.clear();
+        gui::ModalScript script;
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F1);
+        EXPECT_EQ(calls, QStringList{gcSYSPath + QStringLiteral("marov5_mv.chm>MainHTML|symbolbibliothek.htm")});
+        HtmlHelpWindow* help = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* h = qobject_cast<HtmlHelpWindow*>(w); h && h->isVisible()) help = h;
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->currentPage(), QStringLiteral("symbolbibliothek.htm"));
+        EXPECT_TRUE(script.requests().empty());
+        delete help;
+    }
 }
 
 TEST_F(SymbolLibraryTest, TheGridPagesBySingleEntriesAndTheListFollowsIt) {

@@ -85,7 +85,10 @@ WEXPLFSTOP_Gen::WEXPLFSTOP_Gen(QWidget* owner) : MyExplorer(owner) {
     setObjectName(QStringLiteral("WEXPLFSTOP"));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     List()->hide();
-    setGeometry(10, 10, 300, 500);
+    // The position is the frame's, so that the title bar opens on the screen; the size is the
+    // inside's.
+    resize(300, 500);
+    move(10, 10);
     setWindowTitle(QStringLiteral("Korvalin Festsetzungen"));
     Tree()->SelectionChanged = [this](QTreeWidgetItem* item) { TREEVIEWSELECTIONCHANGED(item); };
     connect(Tree(), &QTreeWidget::itemDoubleClicked, this,

@@ -156,7 +156,7 @@ bool CataloguePage::WriteField(QWidget* control) {
             put = server->FieldPut(pos, c->isChecked());
     } else if (auto* b = qobject_cast<QComboBox*>(control))
         put = server->FieldPut(pos, b->currentText());
-    if (!put) RefusedPut(server->ErrorText());
+    if (!put) RefusedPut(RefusalAsShown(server->ErrorText(), control->objectName(), control));
     return put;
 }
 
@@ -166,19 +166,19 @@ bool CataloguePage::PutFormValue(const QString& field, const QString& value) {
     const int pos = server->FieldPos(field);
     if (pos == 0) return false;
     if (server->FieldPut(pos, value)) return true;
-    RefusedPut(server->ErrorText());
+    RefusedPut(RefusalAsShown(server->ErrorText(), field));
     return false;
 }
 
 bool CataloguePage::TakeValue(QLineEdit* edit, const QString& field, const QString& value) {
-    if (const platform::Status fits = FieldFits(field, value); !fits.ok()) {
+    if (const platform::Status fits = FieldFits(field, value, edit); !fits.ok()) {
         RefusedPut(fits.message());
         return false;
     }
     if (edit) edit->setText(value);
     dbObjVerw* table = BoundTable();
     if (!table || table->FieldPos(field) == 0 || table->FieldPut(field, value)) return true;
-    RefusedPut(table->ErrorText());
+    RefusedPut(RefusalAsShown(table->ErrorText(), field, edit));
     return false;
 }
 

@@ -465,7 +465,8 @@ void wdtaObjVerw::EditChange(QWidget* control) {
         // The name stays as stored; the box's loop may close the window.
         const QPointer<wdtaObjVerw> alive(this);
         const QPointer<QLineEdit> field(edit);
-        platform::gui::reportRefusedPut(this, QStringLiteral("Objektverwaltung"), source_->ErrorText());
+        platform::gui::reportRefusedPut(this, QStringLiteral("Objektverwaltung"),
+                                        RefusalAsShown(source_->ErrorText(), edit->objectName(), edit));
         if (!alive || !field || !table_->Used()) return;
         QString stored = source_->FieldGetByName(field->objectName()).toString();
         while (stored.endsWith(u' ')) stored.chop(1);

@@ -23,6 +23,7 @@
 #include "platform/xbase/cdx_file.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -504,6 +505,54 @@ TEST_F(CatalogueWindow, TheSearchesListTheTableAndMoveToTheChosenRow) {
     EXPECT_EQ(firstRows, QStringList{"vor allen Überschriften 00010"});
     EXPECT_EQ(window->Table().CurrentCode(), QStringLiteral("02010"));  // cancelled: where it stood
     EXPECT_EQ(script.requests(ModalKind::Dialog).size(), 2u);
+}
+
+// A refused entry in the code or designation edit names the field by the caption the user
+// reads beside it, not by the table's field name, and the record keeps what it held.
+TEST_F(CatalogueWindow, ARefusedEntryNamesItsFieldByTheCaptionBesideTheEdit) {
+    enum class Way { Typed, Pasted };
+    const struct {
+        const char* site;
+        const char* field;
+        Way way;
+        QString text;
+        QString named;  // a part of the box
+    } cases[] = {
+        {"code typed", "CODE_NR", Way::Typed, QString::fromUtf16(u"0111\u0141"),
+         QString::fromUtf16(u"\"\u0141\" kann im Feld \"Schlüsselnummer\" (Länge 10)")},
+        {"code pasted", "CODE_NR", Way::Pasted, QStringLiteral("01110123456"),
+         QString::fromUtf16(u"passt nicht in das Feld \"Schlüsselnummer\" (Länge 10)")},
+        {"designation typed", "TYPUS", Way::Typed, QString::fromUtf16(u"\u0141ódź"),
+         QString::fromUtf16(u"\"\u0141\" kann im Feld \"Festsetzung\" (Länge 160)")},
+        {"designation pasted", "TYPUS", Way::Pasted, QString(161, u'x'),
+         QStringLiteral("passt nicht in das Feld \"Festsetzung\" (Länge 160)")},
+    };
+    open();
+    select(QStringLiteral("01110"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        auto* edit = window->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+        ASSERT_NE(edit, nullptr);
+        // The window keeps its code edit closed to typing; opened, it refuses as every bound edit.
+        edit->setEnabled(true);
+        const QString before = window->Table().FieldGet(QString::fromLatin1(c.field)).textValue().trimmed();
+        ModalScript script;
+        if (c.way == Way::Typed) {
+            // Set, not typed: the test library types only what a keyboard has.
+            edit->setText(c.text);
+            emit edit->textEdited(c.text);
+        } else {
+            edit->selectAll();
+            QApplication::clipboard()->setText(c.text);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        }
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(c.named)) << qPrintable(boxes[0].text);
+        EXPECT_FALSE(boxes[0].text.contains(QString::fromLatin1(c.field))) << qPrintable(boxes[0].text);
+        EXPECT_EQ(window->Table().FieldGet(QString::fromLatin1(c.field)).textValue().trimmed(), before);
+        EXPECT_EQ(edit->text(), before);
+    }
 }
 
 TEST_F(CatalogueWindow, ThePollEnablesSaveAndKeepsItUntilCleared) {

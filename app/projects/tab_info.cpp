@@ -195,9 +195,9 @@ bool TAB_INFO::OwnMember(const QString& upperName) {
     return true;
 }
 
-bool TAB_INFO::refused(MyServer* server) {
+bool TAB_INFO::refused(MyServer* server, const QString& field) {
     // Nothing of the change is kept: the record is read again as stored, the edits stay.
-    const QString why = table_->ErrorText();
+    const QString why = RefusalAsShown(table_->ErrorText(), field);
     server->SuspendNotification();
     server->Refresh();
     server->ResetNotification();
@@ -217,7 +217,7 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
             put = table_->FieldPutByName(field, oDCINFO->toPlainText());
         else if (field == QLatin1String("P_NAME"))
             put = table_->FieldPutByName(field, oDCP_NAME->text());
-        if (!put) return refused(server);
+        if (!put) return refused(server, field);
     }
     if (!server->RLock()) {
         server->SuspendNotification();  // the edits stay in the page for another try
@@ -307,7 +307,7 @@ void TAB_INFO::pickDirectory(sleStandard* edit) {
     if (table_ && !table_->FieldPutByName(edit->objectName(), stored)) {
         const QPointer<TAB_INFO> self(this);
         const QPointer<sleStandard> field(edit);
-        platform::gui::reportRefusedPut(this, kCaption, table_->ErrorText());
+        platform::gui::reportRefusedPut(this, kCaption, RefusalAsShown(table_->ErrorText(), edit->objectName(), edit));
         // The edit shows again what the record holds.
         if (self && field && table_) {
             filling_ = true;
@@ -344,7 +344,7 @@ void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>
     }
     for (const QString& field : kDirectoryOrder)
         if (!table_->FieldPutByName(field, change(trimRight(table_->FieldGetByName(field).toString())))) {
-            refused(server);
+            refused(server, field);
             return;
         }
     if (!server->SaveRecord()) {

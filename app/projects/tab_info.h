@@ -119,9 +119,9 @@ private:
     // Writes the fields into the record under its lock and saves; false (after telling the
     // user) when the lock is held elsewhere or the save failed.
     bool saveUnderLock(const QStringList& fields);
-    // A value the register refused: the record's buffer is dropped, the lock let go, the user
-    // told in one box; answers false.
-    bool refused(MyServer* server);
+    // A value the register refused for `field`: the record's buffer is dropped, the lock let go,
+    // the user told in one box that names the field by its caption; answers false.
+    bool refused(MyServer* server, const QString& field);
     // A changed name that the wizard would refuse is refused here too, with its message.
     bool renamingAllowed();
     void changeAllDirectories(const std::function<QString(const QString&)>& change);

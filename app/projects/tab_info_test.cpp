@@ -373,17 +373,33 @@ TEST_F(InfoPageTest, TheNameEditTakesTheFieldsWidth) {
         << qPrintable(longer.message());
 }
 
-// A picked directory the register cannot store is refused aloud and the edit shows the stored one.
+// A picked directory the register cannot store is refused aloud, naming the field by the caption
+// beside its edit, and the edit shows the stored one.
 TEST_F(InfoPageTest, APickedDirectoryTheRegisterCannotStoreIsRefusedAndNotKept) {
-    const QString before = stored("Z_PFAD");
-    script.push(ModalAnswer::folder(QString::fromUtf16(u"Z:\\Projekte\\Łódź")));
-    page->findChild<QPushButton*>(QStringLiteral("PBSUCHEZ_PFAD"))->click();
-    const auto boxes = script.requests(ModalKind::MessageBox);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projektänderungen"));
-    EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf16(u"\"Ł\" kann im Feld Z_PFAD"))) << qPrintable(boxes[0].text);
-    EXPECT_EQ(edit("Z_PFAD")->text(), before);
-    EXPECT_EQ(stored("Z_PFAD"), before);
+    const struct {
+        const char* field;
+        const char* button;
+        const char* caption;
+    } cases[] = {
+        {"Z_PFAD", "PBSUCHEZ_PFAD", "Zeichnungen"},
+        {"K_PFAD", "PBSUCHEK_PFAD", "Tabellen"},  // its mnemonic stands inside the caption
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString before = stored(c.field);
+        script.clearRequests();
+        script.push(ModalAnswer::folder(QString::fromUtf16(u"Z:\\Projekte\\Łódź")));
+        page->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projektänderungen"));
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf16(u"\"Ł\" kann im Feld \"") + QString::fromLatin1(c.caption) +
+                                           QStringLiteral("\" (Länge")))
+            << qPrintable(boxes[0].text);
+        EXPECT_FALSE(boxes[0].text.contains(QString::fromLatin1(c.field))) << qPrintable(boxes[0].text);
+        EXPECT_EQ(edit(c.field)->text(), before);
+        EXPECT_EQ(stored(c.field), before);
+    }
 }
 
 }  // namespace

@@ -22,10 +22,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStackedLayout>
 #include <QTableView>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -166,6 +168,8 @@ void DataWindow::RefreshControls() {
 }
 
 namespace {
+const char* const kBoundFieldProperty = "kvBoundField";
+
 // What a bound control holds for its field; invalid for a control that binds nothing.
 QVariant controlValue(QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -178,29 +182,110 @@ QVariant controlValue(QWidget* w) {
 
 platform::Status DataWindow::WriteControls() {
     if (!server_ || readOnly_) return platform::Status::success();
-    std::vector<std::pair<int, QVariant>> values;
+    struct Bound {
+        int pos;
+        QVariant value;
+        const QWidget* control;
+    };
+    std::vector<Bound> values;
     for (QWidget* w : surface_->findChildren<QWidget*>()) {
         const int pos = w->objectName().isEmpty() ? 0 : server_->FieldPos(w->objectName());
         const QVariant v = pos == 0 ? QVariant() : controlValue(w);
-        if (v.isValid()) values.emplace_back(pos, v);
+        if (v.isValid()) values.push_back({pos, v, w});
     }
     // Every value is asked first: a refused one leaves the record as it was, not half written.
-    for (const auto& [pos, v] : values)
-        if (platform::Status fits = server_->FieldFits(pos, v); !fits.ok()) return fits;
-    for (const auto& [pos, v] : values)
-        if (!server_->FieldPut(pos, v)) {
+    for (const Bound& b : values)
+        if (platform::Status fits = server_->FieldFits(b.pos, b.value); !fits.ok())
+            return platform::Status::failure(namedByCaption(fits.message(), server_->FieldName(b.pos), b.control));
+    for (const Bound& b : values)
+        if (!server_->FieldPut(b.pos, b.value)) {
+            const QString field = server_->FieldName(b.pos);
             const QString why = server_->ErrorText();
-            return platform::Status::failure(
-                why.isEmpty() ? QStringLiteral("Der Wert passt nicht in das Feld %1.").arg(server_->FieldName(pos))
-                              : why);
+            return platform::Status::failure(namedByCaption(
+                why.isEmpty() ? QStringLiteral("Der Wert passt nicht in das Feld %1.").arg(field) : why, field,
+                b.control));
         }
     return platform::Status::success();
 }
 
-platform::Status DataWindow::FieldFits(const QString& field, const QVariant& value) const {
+platform::Status DataWindow::FieldFits(const QString& field, const QVariant& value, const QWidget* control) const {
     const int pos = server_ && !field.isEmpty() ? server_->FieldPos(field) : 0;
     if (pos == 0) return platform::Status::success();
-    return server_->FieldFits(pos, value);
+    const platform::Status fits = server_->FieldFits(pos, value);
+    if (fits.ok()) return fits;
+    return platform::Status::failure(RefusalAsShown(fits.message(), field, control));
+}
+
+QString DataWindow::RefusalAsShown(const QString& reason, const QString& field, const QWidget* control) const {
+    return namedByCaption(reason, field, control ? control : FieldControl(field));
+}
+
+QWidget* DataWindow::FieldControl(const QString& field) const {
+    if (field.isEmpty()) return nullptr;
+    const QList<QWidget*> controls = surface_->findChildren<QWidget*>();
+    for (QWidget* w : controls)
+        if (w->objectName().compare(field, Qt::CaseInsensitive) == 0) return w;
+    // An edit of another name bound to the field's width writes it.
+    for (QWidget* w : controls)
+        if (w->property(kBoundFieldProperty).toString().compare(field, Qt::CaseInsensitive) == 0) return w;
+    return nullptr;
+}
+
+QString captionBeside(const QWidget* control) {
+    // The edit of an editable combo box is captioned as the box.
+    if (auto* combo = control ? qobject_cast<const QComboBox*>(control->parentWidget()) : nullptr;
+        combo && combo->lineEdit() == control)
+        control = combo;
+    if (!control || !control->parentWidget()) return {};
+    const QList<QLabel*> labels = control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    const QLabel* beside = nullptr;
+    for (const QLabel* l : labels)
+        if (l->buddy() == control) beside = l;
+    if (!beside) {
+        // The layout puts a control's caption on its line, to its left: the nearest label that
+        // ends before the control begins and shares its line, with no other control between
+        // them. A label that captions another control is not this one's.
+        const QRect at = control->geometry();
+        const auto onTheLine = [&at](const QRect& g) { return g.bottom() >= at.top() && g.top() <= at.bottom(); };
+        const QList<QWidget*> siblings = control->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (const QLabel* l : labels) {
+            const QRect g = l->geometry();
+            if (l->buddy() || g.right() >= at.left() || !onTheLine(g)) continue;
+            if (beside && g.right() <= beside->geometry().right()) continue;
+            const bool between = std::any_of(siblings.begin(), siblings.end(), [&](const QWidget* w) {
+                const QRect o = w->geometry();
+                return w != control && !qobject_cast<const QLabel*>(w) && o.left() > g.right() &&
+                       o.right() < at.left() && onTheLine(o);
+            });
+            if (!between) beside = l;
+        }
+    }
+    if (!beside) return {};
+    // "&&" stands for an ampersand shown; a single '&' marks the mnemonic.
+    const QString shown = beside->text();
+    QString text;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown.at(i) == u'&' && ++i >= shown.size()) break;
+        text += shown.at(i);
+    }
+    text = text.simplified();
+    while (text.endsWith(u':')) text.chop(1);
+    return text.trimmed();
+}
+
+QString namedByCaption(const QString& reason, const QString& field, const QWidget* control) {
+    const QString caption = field.isEmpty() ? QString() : captionBeside(control);
+    if (caption.isEmpty()) return reason;
+    // The reason names the field after the value it quotes: the last mention is the field's.
+    const QRegularExpression mention(QStringLiteral("(feld\\s+)%1(?![\\w])").arg(QRegularExpression::escape(field)),
+                                     QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch last;
+    for (QRegularExpressionMatchIterator it = mention.globalMatch(reason); it.hasNext();) last = it.next();
+    if (!last.hasMatch()) return reason;
+    QString named = reason;
+    named.replace(last.capturedStart(), last.capturedLength(),
+                  last.captured(1) + u'"' + caption + u'"');
+    return named;
 }
 
 void DataWindow::TellRefused(const QString& reason) {
@@ -210,7 +295,6 @@ void DataWindow::TellRefused(const QString& reason) {
 
 namespace {
 
-const char* const kBoundFieldProperty = "kvBoundField";
 const char* const kGuardedProperty = "kvEditLengthGuarded";
 
 // The text an edit would hold with `inserted` put in place of its selection at its caret.
@@ -267,14 +351,15 @@ private:
             window = qobject_cast<DataWindow*>(w);
         QString reason;
         if (window) {
-            const platform::Status fits = window->FieldFits(field, candidate);
+            const platform::Status fits = window->FieldFits(field, candidate, edit_);
             if (!fits.ok()) reason = fits.message();
         }
         if (reason.isEmpty())
             reason = field.isEmpty() ? QStringLiteral("Der Text \"%1\" ist länger als %2 Zeichen.")
                                            .arg(candidate.trimmed(), QString::number(length))
-                                     : QStringLiteral("Der Text \"%1\" passt nicht in das Feld %2 (Länge %3).")
-                                           .arg(candidate.trimmed(), field.toUpper(), QString::number(length));
+                                     : namedByCaption(QStringLiteral("Der Text \"%1\" passt nicht in das Feld %2 (Länge %3).")
+                                                          .arg(candidate.trimmed(), field.toUpper(), QString::number(length)),
+                                                      field, edit_);
         if (window)
             window->TellRefused(reason);
         else

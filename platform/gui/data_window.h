@@ -10,7 +10,8 @@
 // it fills an edit, since an edit cuts what it is given to its length without a word.
 // WriteControls() writes every bound control and answers the first refusal: the refused field
 // keeps its stored value, and the caller tells the user (reportRefusedPut) and does not save or
-// move as if the entry had been taken.
+// move as if the entry had been taken. A refusal names the field by the caption the user reads
+// beside its control (captionBeside), and by the field's name where the window shows none.
 //
 // Menu items and automation clients reach a window's members by name (InvokeMember): first
 // the window's own Member() (subclasses), then the members added to all data windows by
@@ -61,8 +62,15 @@ public:
     // Writes the bound controls' values into the current record; the first refusal, if any.
     platform::Status WriteControls();
     // Whether the bound table would take the value whole into the field of that name; success
-    // while unbound or for a name that is no field of the table.
-    platform::Status FieldFits(const QString& field, const QVariant& value) const;
+    // while unbound or for a name that is no field of the table. The refusal names the field by
+    // the caption beside `control` (by default the surface's control named like the field).
+    platform::Status FieldFits(const QString& field, const QVariant& value, const QWidget* control = nullptr) const;
+    // A table's reason for refusing a value of `field`, with the field named as the user sees it
+    // (namedByCaption); `control` defaults to the surface's control named like the field.
+    QString RefusalAsShown(const QString& reason, const QString& field, const QWidget* control = nullptr) const;
+    // The surface's control named like the field (without regard to case), else the edit bound to
+    // the field's width under another name (bindEditLength); none when there is none.
+    QWidget* FieldControl(const QString& field) const;
     // Tells the user that a value was not taken into its field (the box of reportRefusedPut,
     // captioned with the window's title); a window with a box of its own overrides it.
     virtual void TellRefused(const QString& reason);
@@ -122,6 +130,15 @@ void setControlId(QWidget* control, int id);
 // aside) is refused whole: the edit keeps its text and the data window holding it tells why
 // (its table's reason for `field`, or the width).
 void bindEditLength(QWidget* control, int length, const QString& field = {});
+
+// The caption the user reads beside a control: the text of the label whose buddy it is, else of
+// the label the layout places just to its left on its line; without its mnemonic '&' and its
+// closing colon. Empty when the control has none.
+QString captionBeside(const QWidget* control);
+
+// A table's reason for refusing a value of `field` (which names the field as "Feld NAME"), naming
+// it by the caption beside `control` instead; the reason as given where there is no caption.
+QString namedByCaption(const QString& reason, const QString& field, const QWidget* control);
 
 // The one box that tells the user a value was not taken into its field: the table's reason
 // (which names the field and its width, or the character it cannot store).

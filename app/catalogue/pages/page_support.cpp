@@ -30,7 +30,7 @@ bool putField(CataloguePage& page, const QString& field, const platform::xbase::
     dbObjVerw* table = page.BoundTable();
     if (!table || table->FieldPos(field) == 0) return false;
     if (table->FieldPut(field, value)) return true;
-    page.RefusedPut(table->ErrorText());
+    page.RefusedPut(page.RefusalAsShown(table->ErrorText(), field));
     return false;
 }
 

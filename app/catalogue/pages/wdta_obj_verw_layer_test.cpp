@@ -327,15 +327,16 @@ TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAn
         const char* control;
         const char* field;
         int width;
-        bool typed;  // the edit writes as it is typed into
+        bool typed;         // the edit writes as it is typed into
+        const char* shown;  // how the refusal names the field: the caption beside the edit
     };
     const Case cases[] = {
-        {"", "TYPUS", "TYPUS", 160, true},
-        {"LAYER", "L_G_NAM", "L_G_NAM", 32, true},
-        {"LAYER", "L_G_LTP", "L_G_LTP", 32, true},     // a line type name
-        {"SCHRAFFUR", "HPNAME", "HPNAME", 40, false},  // a hatch pattern name, written by its choice
-        {"SBL", "SLESYMB", "SYMB", 32, true},          // SYMB through an edit of another name
-        {"SBL", "CMBWINKEL", "S_WIN", 10, false},      // the angle box's edit
+        {"", "TYPUS", "TYPUS", 160, true, "\"Festsetzung\""},
+        {"LAYER", "L_G_NAM", "L_G_NAM", 32, true, "L_G_NAM"},  // no caption beside: the field's name
+        {"LAYER", "L_G_LTP", "L_G_LTP", 32, true, "L_G_LTP"},     // a line type name
+        {"SCHRAFFUR", "HPNAME", "HPNAME", 40, false, "\"Muster\""},  // a hatch pattern name, written by its choice
+        {"SBL", "SLESYMB", "SYMB", 32, true, "\"Name\""},           // SYMB through an edit of another name
+        {"SBL", "CMBWINKEL", "S_WIN", 10, false, "\"Grad\""},       // the angle box's edit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
@@ -362,7 +363,7 @@ TEST_F(CatalogueEdits, EveryBoundEditTakesItsFieldsWidthAndARefusedEntryIsToldAn
         const auto boxes = script.requests(ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Objektverwaltung"));
-        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Feld %1 (Länge %2)").arg(QString::fromLatin1(c.field), QString::number(c.width))))
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Feld %1 (Länge %2)").arg(QString::fromUtf8(c.shown), QString::number(c.width))))
             << qPrintable(boxes[0].text);
         EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf16(u"\"\u0142\""))) << qPrintable(boxes[0].text);
         EXPECT_EQ(window->Table().FieldGetTrim(c.field), before);

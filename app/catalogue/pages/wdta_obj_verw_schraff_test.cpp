@@ -234,7 +234,8 @@ TEST_F(HatchPage, APasteLongerThanTheFieldIsRefusedNotCut) {
             continue;
         }
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(boxes[0].text.contains(QLatin1String("HPNAME"))) << boxes[0].text.toStdString();
+        // The field is named by the caption beside the edit.
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Feld \"Muster\""))) << boxes[0].text.toStdString();
         EXPECT_EQ(edit->text(), "LINIEN,_N");
         EXPECT_EQ(field("HPNAME").trimmed(), "LINIEN,_N");
     }
