@@ -42,7 +42,7 @@ USES_CASES = [
     (HELP, "app/core/help/help_viewer.h", "lib/str_arr.h", False),
     (HELP, "app/core/help/help_viewer_test.cpp", "app/core/shell/shell_window.h", True),  # tests are free
     (PROJECTS, "app/projects/tab_zeichn.cpp", "app/balances/balances.h", False),
-    (PROJECTS, "app/projects/tab_zeichn.cpp", "app/core/shell/commands/shell_commands_open.h", True),
+    (PROJECTS, "app/projects/tab_zeichn.cpp", "app/core/common/desktop_open.h", True),
     (PROJECTS, "app/projects/pages/page.cpp", "app/projects/project_window.h", True),  # its own folder
     ({"app/projects/README.md": "Uses `app/core`, `lib/`, `platform/` and the balances (`app/balances/`, its\n"
                                 "published `balances.h`: the balance window).\n"}, "app/projects/tab_zeichn.cpp",
