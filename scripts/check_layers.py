@@ -7,7 +7,9 @@ Dependencies point one way: platform <- lib <- app/core <- the subsystems. A sub
 another only through the small header that subsystem publishes (its registration); the
 program's entry and composition root see them all. Tests may also use the test helpers and the
 programs that stand in for outside programs (the table builder, the CAD simulator's model).
+Within its layer, a folder with a README includes only the folders its "Uses" sentence names.
 """
+import os
 import pathlib
 import re
 import sys
@@ -60,6 +62,74 @@ TEST_ONLY = ["platform/testing/", "tools/dbfbuild/", "tools/acadsim/"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCES = (".h", ".cpp")
 
+# The folders whose README says in its "Uses" sentence which other folders their sources
+# include. The sentence begins with "Uses" and runs to the first "." or ";" before a blank or the
+# end (so a file's name does not end it); each backticked name in it with a "/" and no file's
+# extension (`lib/`, `app/core`, `platform/fs`) is a folder, its subfolders with it. In a room of
+# app/core a name that is no folder of the root (`common/`, `shell/commands/`) is a room. A
+# source's own folder is the deepest of these with a README; a subfolder with a README of its
+# own is a folder apart. A README without such a sentence lets its sources include no other
+# folder. Tests are free of the rule, as they are of the layers' test-only folders.
+USES_READMES = ["app/core/*/README.md", "app/core/shell/commands/README.md", "app/projects/README.md",
+                "app/catalogue/README.md", "app/balances/README.md", "server/README.md", "topobase/README.md",
+                "prefs/README.md", "lib/README.md", "platform/*/README.md"]
+ROOT_FOLDERS = ("app/", "lib/", "platform/", "server/", "topobase/", "prefs/", "tools/", "bench/", "data/")
+USES = re.compile(r"(?:^|(?<=[.;:]\s)|(?<=\n\n))Uses\b")
+BACKTICKED = re.compile(r"`([^`]*)`")
+SKIPPED = ("build", ".git", "demo")
+
+
+def uses_sentence(text: str):
+    """The text of the README's "Uses" sentence, or None."""
+    m = USES.search(text)
+    if not m:
+        return None
+    rest = text[m.end():]
+    end = re.search(r"[.;](\s|$)", rest)
+    return rest[:end.start()] if end else rest
+
+
+def used_folders(folder: str, sentence: str):
+    names = []
+    for name in BACKTICKED.findall(sentence):
+        name = name.strip()
+        if "/" not in name or "." in name.rsplit("/", 1)[-1] or " " in name:
+            continue  # a file's name, a member's or a phrase, not a folder
+        name = name.rstrip("/") + "/"
+        if folder.startswith("app/core/") and not name.startswith(ROOT_FOLDERS):
+            name = "app/core/" + name
+        names.append(name)
+    return names
+
+
+def read_uses(root: pathlib.Path):
+    """Folder -> the folders its README's Uses sentence names."""
+    uses = {}
+    for pattern in USES_READMES:
+        for readme in sorted(root.glob(pattern)):
+            folder = readme.parent.relative_to(root).as_posix() + "/"
+            sentence = uses_sentence(readme.read_text(encoding="utf-8", errors="replace"))
+            uses[folder] = used_folders(folder, sentence) if sentence is not None else []
+    return uses
+
+
+def uses_folder_of(uses, path: str):
+    best = None
+    for folder in uses:
+        if path.startswith(folder) and (best is None or len(folder) > len(best)):
+            best = folder
+    return best
+
+
+def named_in_uses(uses, path: str, target: str):
+    """None when the include keeps to the Uses line of the source's folder, else that folder."""
+    folder = uses_folder_of(uses, path)
+    if folder is None or is_test(path) or uses_folder_of(uses, target) == folder:
+        return None
+    if any(target.startswith(name) for name in uses[folder]):
+        return None
+    return folder
+
 
 def is_test(path: str) -> bool:
     name = path.rsplit("/", 1)[-1]
@@ -95,12 +165,14 @@ def allowed(path: str, target: str) -> bool:
 def main() -> int:
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
     faults = []
-    for file in sorted(root.rglob("*")):
-        if file.suffix not in SOURCES or not file.is_file():
-            continue
+    uses = read_uses(root)
+    files = []
+    for top, dirs, names in os.walk(root):
+        if pathlib.Path(top) == root:
+            dirs[:] = [d for d in dirs if not d.startswith(SKIPPED)]
+        files += [pathlib.Path(top) / n for n in names if n.endswith(SOURCES)]
+    for file in sorted(files):
         rel = file.relative_to(root).as_posix()
-        if rel.startswith(("build", ".git", "demo/")):
-            continue
         text = file.read_text(encoding="utf-8", errors="replace")
         for number, line in enumerate(text.splitlines(), 1):
             m = INCLUDE.match(line)
@@ -111,12 +183,14 @@ def main() -> int:
                 continue  # a file beside it, or a generated one
             if not allowed(rel, target):
                 faults.append(f"{rel}:{number}: {layer_of(rel)} may not include {target}")
+            elif (folder := named_in_uses(uses, rel, target)) is not None:
+                faults.append(f"{rel}:{number}: {target} is of a folder the Uses line of {folder}README.md does not name")
     for f in faults:
         print(f, file=sys.stderr)
     if faults:
-        print(f"check_layers: {len(faults)} include(s) across a forbidden edge", file=sys.stderr)
+        print(f"check_layers: {len(faults)} include(s) across a forbidden edge or past a Uses line", file=sys.stderr)
         return 1
-    print("check_layers: every include keeps to its layer")
+    print("check_layers: every include keeps to its layer and to its folder's Uses line")
     return 0
 
 

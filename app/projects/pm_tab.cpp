@@ -1,9 +1,9 @@
 #include "app/projects/pm_tab.h"
 
+#include "app/core/common/desktop_open.h"
 #include "app/core/common/general_functions.h"
 #include "app/core/common/language_texts.h"
 #include "app/core/common/program_log.h"
-#include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/startup/globals.h"
 #include "app/projects/project_files.h"
 #include "app/projects/project_window.h"

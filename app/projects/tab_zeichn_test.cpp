@@ -6,7 +6,7 @@
 #include "app/projects/register_servers.h"
 #include "app/projects/tab_zeichn.h"
 
-#include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/common/desktop_open.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/dwg_thumbnail_control.h"

@@ -1,6 +1,6 @@
 #include "app/core/help/help_viewer_window.h"
 
-#include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/common/desktop_open.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

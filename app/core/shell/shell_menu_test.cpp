@@ -1,4 +1,4 @@
-#include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/common/desktop_open.h"
 #include "app/core/testing/shell_menu_cases.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"

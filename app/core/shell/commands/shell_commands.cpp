@@ -1,10 +1,10 @@
 #include "app/core/shell/commands/shell_commands.h"
 
+#include "app/core/common/desktop_open.h"
 #include "app/core/common/report_writer.h"
 #include "app/core/help/program_help.h"
 #include "app/core/online/service_pack.h"
 #include "app/core/shell/commands/shell_commands_licence.h"
-#include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"

@@ -12,7 +12,7 @@
 //
 // Help files (.CHM, .HLP) open in the program's help windows (help_viewer.h); a help file is
 // there when the file is, or its HTML form (a folder of the file's base name beside it). Every
-// other file and every address goes to the desktop's opener (shell_commands_open.h).
+// other file and every address goes to the desktop's opener (app/core/common/desktop_open.h).
 //
 // Settings (registry ROOT\Extras "Internet-<key>", else Korvalin.INI [Internet] <key>):
 //   Homepage     the product home page (default kDefaultHomepage)

@@ -1,7 +1,7 @@
 #include "app/core/shell/commands/shell_commands.h"
 
+#include "app/core/common/desktop_open.h"
 #include "app/core/help/help_viewer.h"
-#include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/startup/globals.h"
 #include "platform/fs/path_map.h"

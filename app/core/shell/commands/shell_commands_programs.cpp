@@ -1,6 +1,6 @@
 #include "app/core/shell/commands/shell_commands.h"
 
-#include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/common/desktop_open.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "platform/com/server_lookup.h"

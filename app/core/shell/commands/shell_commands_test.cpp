@@ -1,12 +1,12 @@
 #include "app/core/shell/commands/shell_commands.h"
 
+#include "app/core/common/desktop_open.h"
 #include "app/core/help/help_viewer.h"
 #include "app/core/help/help_viewer_window.h"
 #include "app/core/help/program_help.h"
 #include "app/core/online/service_pack.h"
 #include "app/core/online/service_pack_test_server.h"
 #include "app/core/shell/commands/shell_commands_licence.h"
-#include "app/core/shell/commands/shell_commands_open.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"

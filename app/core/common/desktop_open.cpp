@@ -1,4 +1,4 @@
-#include "app/core/shell/commands/shell_commands_open.h"
+#include "app/core/common/desktop_open.h"
 
 #include "platform/fs/path_map.h"
 #include "platform/std/start_extern.h"
