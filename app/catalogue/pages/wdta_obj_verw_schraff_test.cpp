@@ -176,7 +176,8 @@ TEST_F(HatchPage, APatternNameThatLeavesNoRoomForItsStyleIsRefusedWhole) {
             continue;
         }
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(boxes[0].text.contains(QLatin1String(c.nameField))) << boxes[0].text.toStdString();
+        // Named as the user sees the edit: by the caption beside it.
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Feld \"Muster\""))) << boxes[0].text.toStdString();
         EXPECT_TRUE(boxes[0].text.contains(QLatin1String("40"))) << boxes[0].text.toStdString();
         EXPECT_EQ(field(c.nameField).trimmed(), "LINIEN,_N");
         EXPECT_EQ(control<QLineEdit>(c.nameField)->text(), "LINIEN,_N");
