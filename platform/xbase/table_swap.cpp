@@ -151,11 +151,16 @@ const char* const kUndecided[] = {kJournalDraft, kStagedMemo, kStagedIndex, kSta
 bool undecidedFilesThere(const Names& n) {
     for (const char* ext : kUndecided)
         if (there(n.file(ext)) || there(n.file(ext) + kCopying)) return true;
-    return false;
+    return there(n.file(kOldDbf));
 }
 
-// A swap cut off before its decision: the staged files go, the old set stays as it is.
+// A swap cut off before its decision: the staged files go, the old set stays as it is. The old
+// DBF is aside only once a swap is decided; one found aside without a journal is the table's
+// own, and takes its name again where that is free.
 Status undoSwap(const Names& n) {
+    if (const QString aside = n.file(kOldDbf); there(aside))
+        if (there(n.dbf) ? !removeIfThere(aside) : !replaceWith(aside, n.dbf))
+            return Status::failure(failedReplace(n.dbf));
     for (const char* ext : kUndecided)
         if (!removeIfThere(n.file(ext)) || !removeIfThere(n.file(ext) + kCopying))
             return Status::failure(failedReplace(n.dbf));
