@@ -1,5 +1,6 @@
 #include "platform/xbase/table_swap.h"
 
+#include "platform/fs/file_ops.h"
 #include "platform/fs/open_files.h"
 #include "platform/fs/path_map.h"
 #include "platform/xbase/dbf_io.h"
@@ -55,7 +56,7 @@ struct Journal {
 };
 
 QString failedReplace(const QString& dbf) {
-    return QStringLiteral("Ich konnte die Datei %1 nicht aktualisieren!").arg(QFileInfo(dbf).fileName());
+    return QStringLiteral("Ich konnte die Datei %1 nicht aktualisieren!").arg(QFileInfo(dbf).completeBaseName());
 }
 
 bool there(const QString& path) { return fileExists(path); }
@@ -179,10 +180,11 @@ Result<SwapSettled> settleHeld(const Names& n) {
 }
 
 // Puts the new set's files back under `newBase` after a failure before the decision.
+// (a copy, named with no source, is dropped).
 void unstage(const std::vector<std::pair<QString, QString>>& moved) {
     for (auto it = moved.rbegin(); it != moved.rend(); ++it)
         // Names that were the new set's own a moment ago: putting them back fails only with the directory gone.
-        (void)replaceWith(it->second, it->first);
+        (void)(it->first.isEmpty() ? removeIfThere(it->second) : replaceWith(it->second, it->first));
 }
 
 }  // namespace
@@ -210,7 +212,7 @@ Result<SwapSettled> settleTableSwap(const QString& base) {
 }
 
 Status replaceTableFiles(const QString& base, const QString& newBase, const TableHold& hold,
-                         const QString& memoExtension) {
+                         const QString& memoExtension, NewSet newSet) {
     Result<Names> names = Names::of(base);
     if (auto failed = names.failure()) return *failed;
     const Names& n = *names;
@@ -238,11 +240,15 @@ Status replaceTableFiles(const QString& base, const QString& newBase, const Tabl
     for (const auto& [from, stage] : stages) {
         if (!there(from)) continue;
         const QString to = n.file(stage);
-        if (!writtenOut(from) || !replaceWith(from, to)) {
+        const bool staged = newSet == NewSet::Copy ? fs::copyFile(from, to, false).ok() && writtenOut(to)
+                                                   : writtenOut(from) && replaceWith(from, to);
+        if (!staged) {
+            if (newSet == NewSet::Copy) (void)removeIfThere(to);
             unstage(moved);
             return Status::failure(failedReplace(n.dbf));
         }
-        moved.emplace_back(from, to);
+        if (newSet == NewSet::Move) moved.emplace_back(from, to);
+        else moved.emplace_back(QString(), to);
         if (stage == kStagedIndex) journal.newIndex = true;
     }
     if (!writeJournal(n, journal)) {

@@ -28,13 +28,16 @@ namespace platform::xbase {
 
 class TableHold;
 
+// How the new set's files are staged: moved (after a success `newBase` is gone; after a failure
+// before the decision its files are back under `newBase`), or copied (`newBase` stays).
+enum class NewSet { Move, Copy };
+
 // `base`: the table's path without extension (Windows or POSIX). `memoExtension`: ".FPT" or
-// ".DBT" (whose index is ".NTX"). The new set's files are moved, not copied: after a success
-// `newBase` is gone; after a failure before the decision they are back under `newBase` and the
-// table is as it was. A failure after the decision leaves the swap to the next settle (the
-// table is the new one from then on). The failure's text is German, for the user.
+// ".DBT" (whose index is ".NTX"). After a failure before the decision the table is as it was. A
+// failure after the decision leaves the swap to the next settle (the table is the new one from
+// then on). The failure's text is German, for the user.
 Status replaceTableFiles(const QString& base, const QString& newBase, const TableHold& hold,
-                         const QString& memoExtension = QStringLiteral(".FPT"));
+                         const QString& memoExtension = QStringLiteral(".FPT"), NewSet newSet = NewSet::Move);
 
 enum class SwapSettled {
     Nothing,   // no files of a swap beside the table

@@ -266,7 +266,10 @@ platform::Result<bool> replaceTable(const QString& at, const QString& newBase, c
         LOGGING(QStringLiteral("Struktur von ") + at + QStringLiteral(" nicht angepasst: keine Sicherung"));
         return false;
     }
-    if (const platform::Status swapped = platform::xbase::replaceTableFiles(at, newBase, hold, memo); !swapped.ok()) {
+    // The rebuilt table stays under its own name as well, as the check always left it.
+    const platform::Status swapped =
+        platform::xbase::replaceTableFiles(at, newBase, hold, memo, platform::xbase::NewSet::Copy);
+    if (!swapped.ok()) {
         if (nativeExists(at + kJournal))
             LOGGING(QStringLiteral("Struktur von ") + at +
                     QStringLiteral(" unterbrochen: der Tausch wird beim nächsten Start abgeschlossen"));
