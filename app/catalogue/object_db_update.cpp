@@ -13,6 +13,7 @@
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_hold.h"
+#include "platform/xbase/table_swap.h"
 #include "platform/xbase/value.h"
 #include "platform/xbase/seek_key.h"
 
@@ -59,113 +60,83 @@ void logProfile(const QString& file, const QString& text) {
     LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" ") + text);
 }
 
-// The table's files: its memo and index file where they exist, and the DBF, last: a table
-// moved into place can be opened only once its memo and index are there.
-QStringList tableFiles(const QString& base, bool withMissing) {
+// The files of a table of ours: its memo and index file where they exist, and the DBF.
+QStringList tableFiles(const QString& base) {
     QStringList files;
     for (const char* ext : {".FPT", ".CDX", ".DBF"}) {
         const QString name = base + QLatin1String(ext);
-        if (withMissing || platform::fs::exists(name))
+        if (platform::fs::exists(name))
             files << name;
     }
     return files;
 }
 
-// Moves the files of `from` to the names of `to` (same extensions), all or none: a failed move
-// puts the ones already moved back.
-platform::Status moveTable(const QString& from, const QString& to) {
-    QStringList moved;
-    for (const QString& source : tableFiles(from, false)) {
-        const QString target = to + source.mid(from.size());
-        const platform::Status s = platform::fs::renameFile(source, target);
-        if (!s.ok()) {
-            for (const QString& done : moved)
-                // Names that were the table's own a moment ago: putting them back fails only with the directory gone.
-                (void)platform::fs::renameFile(to + done.mid(from.size()), done);
-            return s;
-        }
-        moved << source;
-    }
-    return {};
-}
-
-// Rebuilds the profile table with the master's fields followed by its own. The new table is
-// built and filled from "tmp.dbf" under a name of its own and only then takes the profile's
-// place, so that a failure at any step leaves the profile's files as they were (and is
-// logged). Answers the profile open again, exclusively after a rebuild; `reopened` tells
-// whether it is another object than the one handed in.
+// Rebuilds the profile table with the master's fields followed by its own. The profile is had
+// exclusively from the first step to the last, so that another workstation running the same
+// update waits for its turn and the table built under the name of ours is nobody else's; the
+// new table is filled from the profile and takes its place through the engine's swap, so that
+// a failure or a kill at any step leaves the old table or the new one whole (and is logged).
+// Answers the profile open again, exclusively after a rebuild; `reopened` tells whether it is
+// another object than the one handed in.
 std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, const QString& file,
                                            const Structure& master, bool& reopened) {
-    if (!profile->CopyDB(QStringLiteral("tmp.dbf"))) {
-        logProfile(file, QStringLiteral("nicht kopiert: ") + profile->ErrorText());
-        return profile;
-    }
     Structure target = master;
     for (const FieldDef& own : GETNEWFIELDS(profile->DbStruct(), master))
         target.push_back(own);
+    profile->Close();
+    profile.reset();
+    reopened = true;
+    const auto shared = [&] { return std::make_unique<MyServer>(file, true, false, QStringLiteral("DBFCDX")); };
+    auto alone = std::make_unique<MyServer>(file, false, false, QStringLiteral("DBFCDX"));
+    if (!alone->Used()) {
+        logProfile(file, QStringLiteral("nicht ersetzt: ") + alone->ErrorText());
+        return shared();
+    }
     const QString building = file + QStringLiteral("_UPD");
-    const QString kept = file + QStringLiteral("_OLD");
-    // A name of our own: what a killed update left under it is remade.
+    const auto dropBuilding = [&] {
+        for (const QString& f : tableFiles(building))
+            // A name of our own that is never opened: what stays makes no clash, the next update builds anew.
+            (void)platform::fs::deleteFile(f);
+    };
+    // A name of our own, used only with the profile held: what a killed update left under it is remade.
     const platform::Status created = platform::xbase::Table::create(building + QStringLiteral(".DBF"), target,
                                                                     platform::xbase::Table::CreateMode::Replace);
     if (!created.ok()) {
         logProfile(file, QStringLiteral("nicht angelegt: ") + created.message());
-        return profile;
+        alone->Close();
+        return shared();
     }
-    const auto dropBuilding = [&] {
-        for (const QString& f : tableFiles(building, false))
-            // A name of our own that is never opened: what stays makes no clash, the next update builds anew.
-            (void)platform::fs::deleteFile(f);
-    };
     {
-        MyServer copy(QStringLiteral("tmp.dbf"), true, true, QStringLiteral("DBFCDX"));
         MyServer rebuilt(building, false, false, QStringLiteral("DBFCDX"));
-        const bool filled = copy.Used() && rebuilt.Used() && rebuilt.AppendDB(copy) &&
-                            rebuilt.RecCount() == copy.RecCount();
+        bool filled = rebuilt.Used() && rebuilt.AppendDB(*alone) && rebuilt.RecCount() == alone->RecCount();
+        // The new table brings its index: an index file made anew in the profile's place could be
+        // cut off halfway, and a profile with a broken index does not open.
+        for (const auto& order : catalogue::catalogueOrders(target))
+            filled = filled && rebuilt.CreateOrder(order.name, QString(), order.keyExpression);
         if (!filled) {
-            logProfile(file, QStringLiteral(": tmp.dbf nicht übernommen: ") +
-                                 (rebuilt.Used() ? rebuilt.ErrorText() : copy.ErrorText()));
+            logProfile(file, QStringLiteral("nicht übernommen: ") +
+                                 (rebuilt.Used() ? rebuilt.ErrorText() : alone->ErrorText()));
             rebuilt.Close();
-            copy.Close();
+            alone->Close();
             dropBuilding();
-            return profile;
+            return shared();
         }
         rebuilt.Close();
-        copy.Close();
     }
-    profile->Close();
-    profile.reset();
-    reopened = true;
-    // A rename would pull the file from under another workstation that has the table open: the
-    // swap runs with the table had exclusively, the open handed on as the hold over the renames.
-    platform::Status swapped;
-    platform::Result<platform::xbase::TableHold> hold{platform::xbase::TableHold()};
-    {
-        MyServer alone(file, false, false, QStringLiteral("DBFCDX"));
-        if (!alone.Used())
-            swapped = platform::Status::failure(alone.ErrorText());
-        else if (hold = alone.CloseKeepingHold(); !hold.ok())
-            swapped = hold.status();
-        alone.Close();
-    }
-    if (swapped.ok())
-        swapped = moveTable(file, kept);
-    if (swapped.ok()) {
-        swapped = moveTable(building, file);
-        if (!swapped.ok())
-            // Names that were the profile's own a moment ago: putting it back fails only with the directory gone.
-            (void)moveTable(kept, file);
-    }
-    if (hold.ok())
+    // The exclusive open is handed on as the hold over the swap: no moment in which another
+    // workstation could open the table.
+    platform::Result<platform::xbase::TableHold> hold = alone->CloseKeepingHold();
+    alone->Close();
+    platform::Status swapped = hold.status();
+    if (hold.ok()) {
+        swapped = platform::xbase::replaceTableFiles(file, building, *hold);
         hold.value().release();
+    }
     if (!swapped.ok()) {
         logProfile(file, QStringLiteral("nicht ersetzt: ") + swapped.message());
         dropBuilding();
-        return std::make_unique<MyServer>(file, true, false, QStringLiteral("DBFCDX"));
+        return shared();
     }
-    for (const QString& f : tableFiles(kept, false))
-        // The old table under a name of our own is never opened: what stays only takes room.
-        (void)platform::fs::deleteFile(f);
     return std::make_unique<MyServer>(file, false, false, QStringLiteral("DBFCDX"));
 }
 
@@ -197,6 +168,8 @@ void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, U
     const bool hasAltCode = profile->FieldPos(catalogue::kAltCode) > 0;
     profile->GoTop();
     if (release14 && hasAltCode) {
+        // In the order of the records: the walk changes a key of the rebuilt table's tags.
+        profile->SetOrder(0);
         for (RecordWalk walk(*profile, RecordWalk::FromTop); walk.more(); walk.next()) {
             if (!profile->FieldPut(catalogue::kAltCode, profile->FieldGet(catalogue::kCodeNr)) ||
                 !profile->SaveRecord()) {

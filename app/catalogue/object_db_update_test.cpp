@@ -208,7 +208,10 @@ TEST_F(ObjectDbUpdate, TheMarkerMergesTheMasterIntoEveryProfileOnce) {
         ASSERT_TRUE(t.ok());
         EXPECT_TRUE((*t)->verifyIndexes().ok()) << name;
     }
-    EXPECT_TRUE(QFile::exists(dir_ + "/tmp.dbf"));
+    // Nothing of the rebuilds stays beside the profiles.
+    EXPECT_FALSE(QFile::exists(dir_ + "/tmp.dbf"));
+    EXPECT_EQ(QDir(dir_).entryList({QStringLiteral("KVNT000*_*"), QStringLiteral("KVNT000*.SW*")}, QDir::Files),
+              QStringList());
 
     // Once: without the marker a second start leaves the tables alone.
     const QByteArray after = bytes("KVNT0002.DBF");
@@ -304,13 +307,13 @@ TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithT
 
 // A rebuild of the current profile that fails at one of its steps: the profile keeps its
 // files, every designation once, and the failure is in the program log.
-enum class Obstacle { HeldOpen, OpenElsewhere, DirectoryAtTheNewName, FileAtAKeptName };
+enum class Obstacle { HeldOpen, OpenElsewhere, DirectoryAtTheNewName, DirectoryAtASwapName };
 struct FailedRebuild {
     Obstacle obstacle;
     const char* name;
 };
 std::string obstacleName(const ::testing::TestParamInfo<FailedRebuild>& info) {
-    static const char* const names[] = {"HeldOpen", "OpenElsewhere", "DirectoryAtTheNewName", "FileAtAKeptName"};
+    static const char* const names[] = {"HeldOpen", "OpenElsewhere", "DirectoryAtTheNewName", "DirectoryAtASwapName"};
     return names[static_cast<int>(info.param.obstacle)];
 }
 class ObjectDbUpdateFailure : public ObjectDbUpdate, public ::testing::WithParamInterface<FailedRebuild> {};
@@ -326,10 +329,8 @@ TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
         auto t = Table::open(path);  // shared, as another workstation has it
         ASSERT_TRUE(t.ok()) << t.message().toStdString();
         elsewhere = std::move(t).value();
-    } else if (c.obstacle == Obstacle::DirectoryAtTheNewName) {
-        ASSERT_TRUE(QDir().mkpath(path));
     } else {
-        touch(c.name);
+        ASSERT_TRUE(QDir().mkpath(path));
     }
     gcComputerName = QStringLiteral("PRUEF");
     OpenProgramLog(true);
@@ -373,8 +374,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedRebuild{Obstacle::HeldOpen, "KVNT0002.DBF"},             // cannot be replaced
                       FailedRebuild{Obstacle::OpenElsewhere, "KVNT0002.DBF"},        // in use elsewhere
                       FailedRebuild{Obstacle::DirectoryAtTheNewName, "KVNT0002_UPD.DBF"},  // cannot be created
-                      FailedRebuild{Obstacle::FileAtAKeptName, "KVNT0002_OLD.CDX"}),       // swap stops halfway
+                      FailedRebuild{Obstacle::DirectoryAtASwapName, "KVNT0002.SWO"}),      // swap cannot start
     obstacleName);
+
+// What an update cut off under the names of an earlier one left (the old table kept aside, a
+// half-built new one, the copy) stops no later update.
+TEST_F(ObjectDbUpdate, LeftoversOfAnUpdateCutOffStopNoLaterOne) {
+    for (const char* f : {"KVNT0002_OLD.CDX", "KVNT0002_OLD.DBF", "KVNT0002_UPD.DBF", "KVNT0002_UPD.FPT", "tmp.dbf"})
+        ASSERT_TRUE(testing_env::writeFile(dir_ + "/" + f, "Rest"));
+    ASSERT_TRUE(UPDATEOBJEKTDBS().ok());
+    MyServer cur(QStringLiteral("KVNT0002"));
+    ASSERT_TRUE(cur.Used());
+    EXPECT_GT(cur.FieldPos("NEUFELD"), 0);
+    EXPECT_EQ(cur.RecCount(), 4u);
+    ASSERT_TRUE(go(cur, "01110"));
+    EXPECT_EQ(cur.FieldGetTrim("LEGSATZUNG"), QStringLiteral("meine Satzung"));
+}
 
 TEST(Adiff, KeepsTheElementsTheSecondLacks) {
     const auto arr = [](std::vector<Value> v) { return Value::array(std::move(v)); };

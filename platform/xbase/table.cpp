@@ -8,6 +8,7 @@
 #include "platform/xbase/lock_scheme.h"
 #include "platform/xbase/table_impl.h"
 #include "platform/xbase/table_notes.h"
+#include "platform/xbase/table_swap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -154,6 +156,13 @@ Result<std::uint32_t> recordsHeld(int fd, const QString& path) {
     return static_cast<std::uint32_t>(std::min<std::int64_t>(whole, 0xFFFFFFFFLL));
 }
 
+// Whether `path` names the file open as `fd`.
+bool namesOpenFile(int fd, const QString& path) {
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 Status Table::create(const QString& windowsPath, const Structure& structure, CreateMode mode) {
@@ -224,6 +233,14 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     d->path = *native;
     d->shared = options.shared;
     d->readOnly = options.readOnly;
+    // Nobody reads a table halfway through a swap of its files: what a swap cut off left is
+    // settled first. A table another work area has open stays as it is, which is whole while
+    // its DBF has its name (see table_swap.h).
+    if (d->path.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive) &&
+        (!fileExists(d->path) || tableSwapPending(d->path))) {
+        Result<SwapSettled> settled = settleTableSwap(d->path);
+        if (auto failed = settled.failure(); failed && !fileExists(d->path)) return *failed;
+    }
     if (!fileExists(d->path)) return R::failure(QStringLiteral("Die Tabelle \"%1\" gibt es nicht.").arg(d->path));
 
     // An exclusive lock on the open-mode byte needs a descriptor open for writing.
@@ -252,6 +269,18 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
             t.shared
                 ? QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer exklusiv geöffnet.").arg(t.path)
                 : QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet.").arg(t.path));
+    // The DBF opened may have been put aside by a swap before the lock was had: the table is
+    // what the name holds now.
+    if (!namesOpenFile(t.fd, t.path)) {
+        static thread_local int again = 0;
+        if (again >= 3)
+            return R::failure(QStringLiteral("Die Tabelle \"%1\" wird gerade ersetzt.").arg(t.path));
+        table.reset();
+        ++again;
+        R reopened = open(windowsPath, options);
+        --again;
+        return reopened;
+    }
 
     Result<QByteArray> first = io::readAt(t.fd, 0, kTableHeaderSize, t.path);
     if (auto failed = first.failure()) return *failed;

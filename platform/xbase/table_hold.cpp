@@ -6,7 +6,10 @@
 #include "platform/xbase/lock_scheme.h"
 #include "platform/xbase/table_impl.h"
 
+#include <QFile>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::xbase {
@@ -24,6 +27,14 @@ void TableHold::release() {
     if (fd_ >= 0)
         io::closeFile(fd_);  // the lock goes with the last descriptor of its open
     fd_ = -1;
+}
+
+bool TableHold::holds(const QString& dbfPath) const {
+    if (fd_ < 0) return false;
+    Result<QString> native = fs::nativePath(dbfPath);
+    struct stat mine {}, named {};
+    return native.ok() && ::fstat(fd_, &mine) == 0 && ::stat(QFile::encodeName(*native).constData(), &named) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
 Result<TableHold> TableHold::take(const QString& dbfPath) {

@@ -34,6 +34,8 @@ public:
     static Result<TableHold> handOver(Table& table);
 
     bool held() const { return fd_ >= 0; }
+    // Whether the hold is on the file that is the DBF `dbfPath` now (not one renamed away).
+    bool holds(const QString& dbfPath) const;
     void release();
 
 private:

@@ -12,6 +12,7 @@
 #include "platform/xbase/seek_key.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_hold.h"
+#include "platform/xbase/table_swap.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -230,21 +231,11 @@ QString memoExtension(const QString& driver) {
 
 // --- The swap of a rebuilt table --------------------------------------------------------------
 //
-// The rebuilt table takes the place of the old one through files of our own beside it: the new
-// DBF and memo are first copied to <base>.SWD and <base>.SWM (written out), then the journal
-// <base>.SWP is written (and only then is the swap decided), then the old DBF goes aside to
-// <base>.SWO, the new memo takes the memo's name, the old records' index goes, and the new DBF
-// takes the DBF's name. At every point one set is whole: the old one under its names (with the
-// staged copies beside it) until the journal is there, and from then on the new one, staged or
-// in place. Nobody reads the old DBF with the new memo: the old DBF is aside before the memo
-// moves. Whoever finds the files of an interrupted swap (the next start, the next check of the
-// table) finishes it when the journal is there and undoes it when not.
+// The rebuilt table takes the place of the old one through the engine's swap (table_swap.h),
+// which leaves the old set or the new one whole at every point and is settled by the next open
+// of the table, the next check and the next start. The old files stay as <base>.BAK and .BA1.
 
-const char* const kStagedDbf = ".SWD";
-const char* const kStagedMemo = ".SWM";
-const char* const kOldDbf = ".SWO";
 const char* const kJournal = ".SWP";
-const char* const kJournalDraft = ".SW~";
 
 QString nativeOf(const QString& windowsPath) {
     platform::Result<QString> native = platform::fs::nativePath(windowsPath);
@@ -256,94 +247,18 @@ bool nativeExists(const QString& windowsPath) {
     return !native.isEmpty() && QFileInfo::exists(native);
 }
 
-// Writes what the page cache holds of a file out to the disk.
-bool writtenOut(const QString& windowsPath) {
-    QFile f(nativeOf(windowsPath));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return ::fdatasync(f.handle()) == 0;
-}
-
-// Puts `from` in the place of `to`, replacing what is there, in one step.
-bool replaceWith(const QString& from, const QString& to) {
-    const QString source = nativeOf(from);
-    const QString target = nativeOf(to);
-    return !source.isEmpty() && !target.isEmpty() &&
-           std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
-}
-
 bool removeIfThere(const QString& windowsPath) {
     const QString native = nativeOf(windowsPath);
     return native.isEmpty() || !QFileInfo::exists(native) ||
            ::unlink(QFile::encodeName(native).constData()) == 0;
 }
 
-QString failedUpdate(const QString& at) {
-    return QStringLiteral("Ich konnte die Datei ") + platform::fs::fileNamePart(at) +
-           QStringLiteral(" nicht aktualisieren!");
-}
-
-struct SwapJournal {
-    QString memo;   // ".FPT" or ".DBT"
-    QString index;  // ".CDX" or ".NTX"
-};
-
-std::optional<SwapJournal> readJournal(const QString& at) {
-    QFile f(nativeOf(at + kJournal));
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    SwapJournal j;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("MEMO ")) j.memo = QString::fromLatin1(line.mid(5)).trimmed();
-        if (line.startsWith("INDEX ")) j.index = QString::fromLatin1(line.mid(6)).trimmed();
-    }
-    if (j.memo != u".FPT" && j.memo != u".DBT") j.memo = QStringLiteral(".FPT");
-    if (j.index != u".CDX" && j.index != u".NTX") j.index = QStringLiteral(".CDX");
-    return j;
-}
-
-// The decision to swap: the journal appears whole or not at all.
-bool writeJournal(const QString& at, const SwapJournal& j) {
-    {
-        QFile f(nativeOf(at + kJournalDraft));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        const QByteArray text = "MEMO " + j.memo.toLatin1() + "\nINDEX " + j.index.toLatin1() + "\n";
-        if (f.write(text) != text.size() || !f.flush() || ::fdatasync(f.handle()) != 0) return false;
-    }
-    return replaceWith(at + kJournalDraft, at + kJournal);
-}
-
-// The steps after the journal, each done only when it is not done yet, so that a swap cut off
-// anywhere is finished by running them again. The caller holds the table (or nobody can open
-// it: its DBF is aside).
-platform::Status finishSwap(const QString& at, const SwapJournal& j) {
-    if (nativeExists(at + kStagedDbf)) {
-        if (nativeExists(at + ".DBF") && !nativeExists(at + kOldDbf) && !replaceWith(at + ".DBF", at + kOldDbf))
-            return platform::Status::failure(failedUpdate(at));
-        if (nativeExists(at + ".DBF"))
-            // A table made under the name while ours was aside is not ours to replace.
-            return platform::Status::failure(failedUpdate(at));
-        if (nativeExists(at + kStagedMemo) && !replaceWith(at + kStagedMemo, at + j.memo))
-            return platform::Status::failure(failedUpdate(at));
-        if (!removeIfThere(at + j.index) || !replaceWith(at + kStagedDbf, at + ".DBF"))
-            return platform::Status::failure(failedUpdate(at));
-    }
-    // The old DBF has its copy in <base>.BAK; a file left over of ours makes no harm but is tidied.
-    (void)removeIfThere(at + kOldDbf);
-    (void)removeIfThere(at + kStagedMemo);
-    if (!removeIfThere(at + kJournal)) return platform::Status::failure(failedUpdate(at));
-    return {};
-}
-
 // Puts the rebuilt table `newBase` in the place of `at`, keeping the old files as .BAK and .BA1,
 // while the caller holds the old table (it was read exclusively and handed on). A failure
-// before the journal leaves the old table as it was; a failed backup is only logged.
+// before the swap is decided leaves the old table as it was; a failed backup is only logged.
 platform::Result<bool> replaceTable(const QString& at, const QString& newBase, const QString& memo, bool oldMemo,
-                                    bool newMemo) {
+                                    const platform::xbase::TableHold& hold) {
     using platform::fs::copyFile;
-    const QString index = memo == u".DBT" ? QStringLiteral(".NTX") : QStringLiteral(".CDX");
-    // A file this process has open elsewhere is not pulled from under it.
-    for (const QString& ext : {QStringLiteral(".DBF"), memo, index})
-        if (const QString native = nativeOf(at + ext); !native.isEmpty() && platform::fs::isHeldOpen(native))
-            return platform::Status::failure(failedUpdate(at));
     bool backups = copyFile(at + ".DBF", at + ".BAK", false).ok();
     if (backups && oldMemo)
         backups = copyFile(at + memo, at + ".BA1", false).ok();
@@ -351,18 +266,14 @@ platform::Result<bool> replaceTable(const QString& at, const QString& newBase, c
         LOGGING(QStringLiteral("Struktur von ") + at + QStringLiteral(" nicht angepasst: keine Sicherung"));
         return false;
     }
-    bool staged = copyFile(newBase + ".DBF", at + kStagedDbf, false).ok() && writtenOut(at + kStagedDbf);
-    if (staged && newMemo)
-        staged = copyFile(newBase + memo, at + kStagedMemo, false).ok() && writtenOut(at + kStagedMemo);
-    if (!staged || !writeJournal(at, {memo, index})) {
-        for (const char* own : {kJournalDraft, kStagedMemo, kStagedDbf})
-            (void)removeIfThere(at + own);
-        return platform::Status::failure(failedUpdate(at));
-    }
-    if (const platform::Status finished = finishSwap(at, {memo, index}); !finished.ok()) {
-        LOGGING(QStringLiteral("Struktur von ") + at +
-                QStringLiteral(" unterbrochen: der Tausch wird beim nächsten Start abgeschlossen"));
-        return *finished.failure();
+    // The rebuilt table stays under its own name as well, as the check always left it.
+    const platform::Status swapped =
+        platform::xbase::replaceTableFiles(at, newBase, hold, memo, platform::xbase::NewSet::Copy);
+    if (!swapped.ok()) {
+        if (nativeExists(at + kJournal))
+            LOGGING(QStringLiteral("Struktur von ") + at +
+                    QStringLiteral(" unterbrochen: der Tausch wird beim nächsten Start abgeschlossen"));
+        return *swapped.failure();
     }
     return true;
 }
@@ -370,25 +281,17 @@ platform::Result<bool> replaceTable(const QString& at, const QString& newBase, c
 // An interrupted swap of the table `at`: finished when its journal is there, undone when not.
 // A table another workstation has open is left for later.
 platform::Status settleSwap(const QString& at) {
-    const std::optional<SwapJournal> journal = readJournal(at);
-    if (!journal) {
-        // A copy cut off leaves the copier's temporary beside its target.
-        const QString copying = QStringLiteral(".kvcopy~");
-        const QStringList own{kJournalDraft, kStagedMemo, kStagedDbf, kStagedMemo + copying, kStagedDbf + copying,
-                              QStringLiteral(".BAK") + copying, QStringLiteral(".BA1") + copying};
-        if (std::none_of(own.begin(), own.end(), [&](const QString& ext) { return nativeExists(at + ext); }))
-            return {};
-        for (const QString& ext : own)
-            if (!removeIfThere(at + ext)) return platform::Status::failure(failedUpdate(at));
-        LOGGING(QStringLiteral("Struktur von ") + at + QStringLiteral(": unterbrochener Umbau verworfen"));
-        return {};
-    }
-    platform::Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::take(at + ".DBF");
-    if (!hold.ok()) return hold.status();
-    const platform::Status finished = finishSwap(at, *journal);
-    if (finished.ok())
+    // A backup copy cut off leaves the copier's temporary beside its target.
+    for (const char* ext : {".BAK.kvcopy~", ".BA1.kvcopy~"})
+        if (!removeIfThere(at + ext))
+            return platform::Status::failure(QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(at + ext));
+    const platform::Result<platform::xbase::SwapSettled> settled = platform::xbase::settleTableSwap(at);
+    if (!settled.ok()) return settled.status();
+    if (*settled == platform::xbase::SwapSettled::Finished)
         LOGGING(QStringLiteral("Struktur von ") + at + QStringLiteral(": unterbrochener Umbau abgeschlossen"));
-    return finished;
+    else if (*settled == platform::xbase::SwapSettled::Undone)
+        LOGGING(QStringLiteral("Struktur von ") + at + QStringLiteral(": unterbrochener Umbau verworfen"));
+    return {};
 }
 
 }  // namespace
@@ -444,7 +347,9 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
     };
 
     // A rebuild of this table cut off before is settled first: the check reads what it left.
-    if (const platform::Status settled = settleSwap(at); !settled.ok())
+    // Another work area that has the table open keeps it from being settled; what its name holds
+    // is whole all the same, and the rebuild below settles it with the table to itself.
+    if (const platform::Status settled = settleSwap(at); !settled.ok() && !nativeExists(at + ".DBF"))
         return refused(settled.message());
     dbStructure dictionary;
     auto old = std::make_unique<MyServer>(fileName, true, false, driver);
@@ -563,8 +468,7 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
                 if (!hold.ok())
                     refused(hold.message());
                 else if (newCount == oldCount)
-                    result = replaceTable(at, newBase, memoExtension(driver), hasMemo(tableStructure),
-                                          hasMemo(target));
+                    result = replaceTable(at, newBase, memoExtension(driver), hasMemo(tableStructure), *hold);
                 else
                     refused(QStringLiteral("%1 von %2 Sätzen übernommen")
                                 .arg(QString::number(newCount), QString::number(oldCount)));
@@ -594,7 +498,8 @@ void FinishTableSwaps(const QString& directory) {
         if (name.endsWith(QStringLiteral(".kvcopy~"), Qt::CaseInsensitive))
             name.chop(8);
         const QString extension = platform::fs::extensionPart(name).toUpper();
-        if (extension != u"SWP" && extension != u"SWD" && extension != u"SWM" && extension != u"SW~")
+        if (extension != u"SWP" && extension != u"SWD" && extension != u"SWM" && extension != u"SWX" &&
+            extension != u"SW~")
             continue;
         const QString base = dir + name.left(name.size() - extension.size() - 1);
         if (!bases.contains(base, Qt::CaseInsensitive))

@@ -1,0 +1,184 @@
+// The update of the object databases killed at each of its file steps (every write, sync,
+// rename and removal) in a child process: after every kill the profile is there whole, with its
+// old structure or the new one and every designation it held, the next open reads it so, and
+// the next update brings it in line as if nothing had happened.
+#include "app/catalogue/object_db_update.h"
+
+#include "app/core/startup/globals.h"
+#include "app/core/testing/data_dir_fixture.h"
+#include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/testing/child_entry.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/kill_points.h"
+#include "platform/xbase/table.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <map>
+
+using namespace marovelion;
+
+namespace {
+
+using platform::xbase::Table;
+
+const char* kMaster =
+    "TABLE KVNT\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\nFIELD FLAECHE N 1\n"
+    "FIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD NEUFELD C 10\n"
+    "TAG CODE_NR UPPER(CODE_NR)\nCOLUMNS CODE_NR|TYPUS|ALT_CODE|FLAECHE|MODE|WERT1|LEGSATZUNG|NEUFELD\nROWS\n"
+    "01100|Wohnbauflächen|M1|1|HA_FL|1|Satzung W|neu-W\n"
+    "01110|Kleinsiedlungsgebiete (WS)|M2|1|HA_FL|2|Satzung WS|neu-WS\n";
+const char* kCodes =
+    "TABLE KV_CODE\nFIELD CODE_MRV C 10\nFIELD CODE_14 C 10\nTAG CODE_MRV UPPER(CODE_MRV)\nTAG CODE_14 UPPER(CODE_14)\n"
+    "COLUMNS CODE_MRV|CODE_14\nROWS\n01100|1.1\n01110|1.1.1\n";
+const char* kProfiles =
+    "TABLE OBJPROF\nFIELD NR N 4\nFIELD PNAME C 40\nFIELD INFO M\nFIELD DATEI C 12\nTAG NR STR(NR)\n"
+    "COLUMNS NR|PNAME|DATEI\nROWS\n1|Aktuell|KVNT0002\n";
+// One field fewer than the master; the user's own row 01110 and a row of a code of its own.
+const char* kCurrent =
+    "TABLE KVNT0002\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\nFIELD FLAECHE N 1\n"
+    "FIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\n"
+    "TAG CODE_NR UPPER(CODE_NR)\nTAG alt_code upper(ALT_CODE)\n"
+    "COLUMNS CODE_NR|TYPUS|ALT_CODE|USERMOD|WERT1|LEGSATZUNG\nROWS\n"
+    "01110|Meins|x2|T|5|meine Satzung\n"
+    "09999|Eigene|x9|T|7|eigene Satzung mit etwas mehr Text\n";
+
+// The child: the update in the data directory given, killed at the point given (none: it runs
+// through and prints how many points it passed).
+KV_TEST_CHILD_ENTRY(ObjectDbUpdateChild) {
+    const QByteArray dir = qgetenv("KV_UPDATE_DIR");
+    if (dir.isEmpty()) return 2;
+    SetWorkDir(platform::fs::windowsPath(QString::fromLocal8Bit(dir)));
+    if (!platform::fs::setCurrentDirectory(WorkDir()).ok()) std::_Exit(3);
+    Table::setHideDeleted(true);
+    const long at = qEnvironmentVariableIntValue("KV_UPDATE_KILL_AT");
+    UpdateProgress silent;
+    kill_points::arm(at > 0 ? at : LONG_MAX, false, true);
+    const platform::Status updated = UPDATEOBJEKTDBS(&silent);
+    const long passed = kill_points::counted();
+    kill_points::arm(0);
+    printf("Punkte %ld Ergebnis %d\n", passed, updated.ok() ? 1 : 0);
+    fflush(stdout);
+    std::_Exit(0);
+}
+
+class ObjectDbUpdateKilled : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Status s = data_.create();
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        s = data_.buildTables({kMaster, kCodes, kProfiles, kCurrent});
+        ASSERT_TRUE(s.ok()) << s.message().toStdString();
+        dir_ = data_.dataDir();
+        Table::setHideDeleted(true);
+        for (const QString& f : profileFiles()) pristine_[f] = bytes(dir_ + "/" + f);
+    }
+    void TearDown() override { Table::setHideDeleted(false); }
+
+    static QByteArray bytes(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList profileFiles() const {
+        return QDir(dir_).entryList({QStringLiteral("KVNT0002*"), QStringLiteral("tmp*")}, QDir::Files);
+    }
+    void putProfileBack() {
+        for (const QString& f : profileFiles()) QFile::remove(dir_ + "/" + f);
+        for (const auto& [name, content] : pristine_) {
+            QFile f(dir_ + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(content), content.size());
+        }
+    }
+
+    // "alt" or "neu" when the profile is whole with that structure: its own two rows once each,
+    // with their memos, the master's rows at most once, the index agreeing; else what is wrong.
+    QString wholeProfile() {
+        auto t = Table::open(dir_ + "/KVNT0002.DBF");
+        if (!t.ok()) return QStringLiteral("nicht lesbar: ") + t.message();
+        Table& p = **t;
+        const bool fresh = p.fieldPos(QStringLiteral("NEUFELD")) > 0;
+        if (p.fieldCount() != (fresh ? 9 : 8)) return QStringLiteral("Felder: %1").arg(p.fieldCount());
+        std::map<QString, int> seen;
+        for (platform::Status st = p.goTop(); !p.eof(); st = p.skip(1)) {
+            if (!st.ok()) return QStringLiteral("nicht lesbar: ") + st.message();
+            const QString code = p.fieldGet("CODE_NR")->textValue().trimmed();
+            ++seen[code];
+            const QString memo = p.fieldGet("LEGSATZUNG").valueOr(platform::xbase::Value()).textValue();
+            if (code == u"01110" && memo != u"meine Satzung") return QStringLiteral("01110: ") + memo;
+            if (code == u"09999" && memo != u"eigene Satzung mit etwas mehr Text") return QStringLiteral("09999: ") + memo;
+        }
+        if (seen[QStringLiteral("01110")] != 1 || seen[QStringLiteral("09999")] != 1)
+            return QStringLiteral("eigene Zeilen fehlen");
+        if (seen[QStringLiteral("01100")] > 1) return QStringLiteral("01100 doppelt");
+        if (const platform::Status v = p.verifyIndexes(); !v.ok()) return QStringLiteral("Index: ") + v.message();
+        return fresh ? QStringLiteral("neu") : QStringLiteral("alt");
+    }
+
+    QByteArray runChild(long killAt, QProcess::ExitStatus* how) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KV_UPDATE_DIR", dir_);
+        env.insert("KV_UPDATE_KILL_AT", QString::number(killAt));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("ObjectDbUpdateChild"));
+        EXPECT_TRUE(p.waitForFinished(120000));
+        *how = p.exitStatus();
+        return p.readAllStandardOutput();
+    }
+
+    marovelion::testing::DataDirFixture data_;
+    QString dir_;
+    std::map<QString, QByteArray> pristine_;
+};
+
+TEST_F(ObjectDbUpdateKilled, AKillAtAnyFileStepLeavesTheProfileWholeAndTheNextUpdateFinishesIt) {
+    QProcess::ExitStatus how{};
+    const QByteArray out = runChild(0, &how);
+    long points = 0;
+    int result = 0;
+    const qsizetype said = out.indexOf("Punkte ");
+    ASSERT_GE(said, 0) << out.toStdString();
+    ASSERT_EQ(std::sscanf(out.constData() + said, "Punkte %ld Ergebnis %d", &points, &result), 2) << out.toStdString();
+    ASSERT_EQ(result, 1);
+    ASSERT_GT(points, 10);
+    EXPECT_EQ(wholeProfile(), QStringLiteral("neu"));
+
+    int leftOld = 0, leftNew = 0;
+    for (long at = 1; at <= points; ++at) {
+        SCOPED_TRACE(::testing::Message() << "kill point " << at << " of " << points);
+        putProfileBack();
+        (void)runChild(at, &how);
+        // The merge's writes after the rebuild vary a little in number (what a commit needs to
+        // sync): a child that ran through has passed every point.
+        if (how != QProcess::CrashExit) break;
+        const QString now = wholeProfile();
+        EXPECT_TRUE(now == u"alt" || now == u"neu") << now.toStdString();
+        (now == u"neu" ? leftNew : leftOld)++;
+        // The next update runs through from whatever the kill left, and leaves nothing beside.
+        UpdateProgress silent;
+        EXPECT_TRUE(UPDATEOBJEKTDBS(&silent).ok());
+        EXPECT_EQ(wholeProfile(), QStringLiteral("neu"));
+        MyServer cur(QStringLiteral("KVNT0002"));
+        ASSERT_TRUE(cur.Used());
+        EXPECT_TRUE(cur.Locate([](MyServer& s) { return s.FieldGetTrim("CODE_NR") == u"01100"; }));
+        cur.Close();
+        EXPECT_EQ(QDir(dir_).entryList({QStringLiteral("KVNT0002_UPD*"), QStringLiteral("KVNT0002.SW*"),
+                                        QStringLiteral("tmp*")},
+                                       QDir::Files),
+                  QStringList());
+    }
+    EXPECT_GT(leftOld, 0);
+    EXPECT_GT(leftNew, 0);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The swap of a table's files under a kill: a child process holds the table and puts a new set
+// (DBF, memo and index) in its place, and is killed at each write, sync, rename and unlink of
+// the swap in turn. The next open of the table, in another process, finds one set whole, old or
+// new (every record, every memo, an index that agrees), the new one wherever the swap was
+// decided, and nothing of the swap left beside it.
+#include "platform/xbase/table_swap.h"
+
+#include "platform/testing/child_entry.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/kill_points.h"
+#include "platform/xbase/table.h"
+#include "platform/xbase/table_hold.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <climits>
+#include <cstdio>
+#include <map>
+
+namespace platform::xbase {
+namespace {
+
+QString memoText(int set, int record) {
+    // Several memo blocks, other ones per set and record: a DBF read against the other set's memo
+    // file shows another text.
+    return QStringLiteral("Satz %1 von %2: ").arg(record).arg(set) + QString(90 * record + 7 * set, QChar(u'a' + record));
+}
+
+// The table in `dir` named `name`: `records` records, with a WERT field in the new set.
+Status makeSet(const QString& dir, const QString& name, int set, int records) {
+    Structure fields{{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}};
+    if (set == 2) fields.push_back({"WERT", 'N', 6, 0});
+    if (auto failed = Table::create(dir + "/" + name + ".DBF", fields).failure()) return *failed;
+    auto t = Table::open(dir + "/" + name + ".DBF");
+    if (auto failed = t.failure()) return *failed;
+    for (int r = 1; r <= records; ++r) {
+        Status st = (*t)->append();
+        if (st.ok()) st = (*t)->fieldPut("NAME", Value(QStringLiteral("N%1-%2").arg(set).arg(r)));
+        if (st.ok()) st = (*t)->fieldPut("MEMO", Value(memoText(set, r)));
+        if (st.ok() && set == 2) st = (*t)->fieldPut("WERT", Value(r * 10));
+        if (!st.ok()) return st;
+    }
+    if (auto failed = (*t)->createOrder({QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)"), {}}).failure())
+        return *failed;
+    return (*t)->close();
+}
+
+// The child: holds ALT in the directory given and swaps NEU in, killed at the point given (none:
+// it runs through and prints how many points it passed).
+KV_TEST_CHILD_ENTRY(TableSwapChild) {
+    const QString dir = QString::fromLocal8Bit(qgetenv("KV_SWAP_DIR"));
+    if (dir.isEmpty()) return 2;
+    Result<TableHold> hold = TableHold::take(dir + "/ALT.DBF");
+    if (!hold.ok()) {
+        fprintf(stderr, "%s\n", qPrintable(hold.message()));
+        return 3;
+    }
+    const long at = qEnvironmentVariableIntValue("KV_SWAP_KILL_AT");
+    kill_points::arm(at > 0 ? at : LONG_MAX, false, true);
+    const Status swapped = replaceTableFiles(dir + "/ALT", dir + "/NEU", *hold);
+    const long passed = kill_points::counted();
+    kill_points::arm(0);
+    if (!swapped.ok()) fprintf(stderr, "%s\n", qPrintable(swapped.message()));
+    printf("Punkte %ld Ergebnis %d\n", passed, swapped.ok() ? 1 : 0);
+    fflush(stdout);
+    return 0;
+}
+
+class TableSwap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = testing_env::scratchDir();
+        ASSERT_TRUE(makeSet(dir_, "ALT", 1, 3).ok());
+        ASSERT_TRUE(makeSet(dir_, "NEU", 2, 4).ok());
+        for (const QString& f : files()) pristine_[f] = bytes(dir_ + "/" + f);
+        ASSERT_EQ(pristine_.size(), 6u) << files().join(u' ').toStdString();
+    }
+
+    static QByteArray bytes(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList files() const {
+        return QDir(dir_).entryList({QStringLiteral("ALT*"), QStringLiteral("NEU*")}, QDir::Files);
+    }
+    void putBothSetsBack() {
+        for (const QString& f : files()) QFile::remove(dir_ + "/" + f);
+        for (const auto& [name, content] : pristine_) {
+            QFile f(dir_ + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(content), content.size());
+        }
+    }
+    QStringList swapFiles() const {
+        QStringList out;
+        for (const QString& f : files())
+            if (f.contains(QStringLiteral(".SW"), Qt::CaseInsensitive)) out << f;
+        return out;
+    }
+
+    // "alt" or "neu" when ALT is that set whole (records, memos, the index agreeing); otherwise
+    // what is wrong.
+    QString wholeSet() {
+        auto t = Table::open(dir_ + "/ALT.DBF");
+        if (!t.ok()) return QStringLiteral("nicht lesbar: ") + t.message();
+        Table& p = **t;
+        const int set = p.fieldPos(QStringLiteral("WERT")) > 0 ? 2 : 1;
+        const std::uint32_t records = set == 2 ? 4 : 3;
+        if (p.recCount().valueOr(0) != records) return QStringLiteral("Sätze: %1").arg(p.recCount().valueOr(0));
+        for (std::uint32_t r = 1; r <= records; ++r) {
+            if (!p.goTo(r).ok()) return QStringLiteral("Satz %1 nicht lesbar").arg(r);
+            if (p.fieldGet("NAME")->textValue().trimmed() != QStringLiteral("N%1-%2").arg(set).arg(r))
+                return QStringLiteral("Satz %1: NAME").arg(r);
+            const auto memo = p.fieldGet("MEMO");
+            if (!memo.ok() || memo->textValue() != memoText(set, int(r)))
+                return QStringLiteral("Satz %1: MEMO").arg(r);
+        }
+        if (p.orderNames().size() != 1) return QStringLiteral("Tags: %1").arg(p.orderNames().size());
+        if (const Status v = p.verifyIndexes(); !v.ok()) return QStringLiteral("Index: ") + v.message();
+        return set == 2 ? QStringLiteral("neu") : QStringLiteral("alt");
+    }
+
+    QByteArray runChild(long killAt, QProcess::ExitStatus* how) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KV_SWAP_DIR", dir_);
+        env.insert("KV_SWAP_KILL_AT", QString::number(killAt));
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("TableSwapChild"));
+        EXPECT_TRUE(p.waitForFinished(120000));
+        *how = p.exitStatus();
+        return p.readAllStandardOutput() + p.readAllStandardError();
+    }
+
+    QString dir_;
+    std::map<QString, QByteArray> pristine_;
+};
+
+TEST_F(TableSwap, AKillAtAnyFileStepLeavesTheNextOpenOneSetWhole) {
+    QProcess::ExitStatus how{};
+    const QByteArray out = runChild(0, &how);
+    long points = 0;
+    int result = 0;
+    const qsizetype said = out.indexOf("Punkte ");
+    ASSERT_GE(said, 0) << out.toStdString();
+    ASSERT_EQ(std::sscanf(out.constData() + said, "Punkte %ld Ergebnis %d", &points, &result), 2) << out.toStdString();
+    ASSERT_EQ(result, 1) << out.toStdString();
+    ASSERT_GT(points, 5);
+    EXPECT_EQ(wholeSet(), QStringLiteral("neu"));
+    EXPECT_TRUE(swapFiles().isEmpty()) << swapFiles().join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(dir_ + "/NEU.DBF"));
+
+    int leftOld = 0, leftNew = 0, decidedUnderWay = 0;
+    for (long at = 1; at <= points; ++at) {
+        SCOPED_TRACE(::testing::Message() << "kill point " << at << " of " << points);
+        putBothSetsBack();
+        (void)runChild(at, &how);
+        ASSERT_EQ(how, QProcess::CrashExit) << "the child was to die at this point";
+        const bool decided = QFile::exists(dir_ + "/ALT.SWP");
+        // The next open settles: a decided swap is finished, any other undone.
+        const QString settled = wholeSet();
+        EXPECT_EQ(settled, decided ? QStringLiteral("neu") : QStringLiteral("alt"));
+        EXPECT_TRUE(swapFiles().isEmpty()) << swapFiles().join(u' ').toStdString();
+        (settled == u"neu" ? leftNew : leftOld)++;
+        if (decided) ++decidedUnderWay;
+    }
+    EXPECT_GT(leftOld, 0);
+    EXPECT_GT(leftNew, 0);
+    EXPECT_GT(decidedUnderWay, 1);
+}
+
+TEST_F(TableSwap, RefusesWithoutTheTablesHoldAndLeavesBothSets) {
+    Result<TableHold> other = TableHold::take(dir_ + "/NEU.DBF");
+    ASSERT_TRUE(other.ok());
+    for (const TableHold* hold : {static_cast<const TableHold*>(&*other), static_cast<const TableHold*>(nullptr)}) {
+        TableHold none;
+        EXPECT_FALSE(replaceTableFiles(dir_ + "/ALT", dir_ + "/NEU", hold ? *hold : none).ok());
+    }
+    other.value().release();
+    EXPECT_EQ(wholeSet(), QStringLiteral("alt"));
+    EXPECT_TRUE(QFile::exists(dir_ + "/NEU.DBF"));
+    EXPECT_TRUE(swapFiles().isEmpty());
+}
+
+}  // namespace
+}  // namespace platform::xbase
