@@ -2,6 +2,7 @@
 
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/mvserver/lock_wait.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
@@ -18,9 +19,7 @@ constexpr std::chrono::milliseconds kLockWait{30000};
 
 QString inDirectory(const QString& dataDirectory, const QString& name) {
     if (dataDirectory.isEmpty()) return name;
-    QString file = dataDirectory;
-    if (!file.endsWith(QLatin1Char('\\')) && !file.endsWith(QLatin1Char('/'))) file += QLatin1Char('\\');
-    return file + name;
+    return platform::fs::withTrailingBackslash(dataDirectory) + name;
 }
 
 }  // namespace
