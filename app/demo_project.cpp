@@ -10,6 +10,7 @@
 #include "app/projects/sample_project.h"
 
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/xbase/table.h"
 
 #include <QApplication>
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
     // As the program runs: a row only marked deleted is no project.
     platform::xbase::Table::setHideDeleted(true);
     const QString simulator = parser.value(cad);
-    const QString directory = platform::fs::windowsPath(QDir(parser.value(base)).absolutePath()) + u'\\';
+    const QString directory =
+        platform::fs::withTrailingBackslash(platform::fs::windowsPath(QDir(parser.value(base)).absolutePath()));
     const platform::Result<SampleProject> sample =
         layOutSampleProject(directory, [&](const QStringList& files) { return saveWithSimulator(simulator, files); });
     if (!sample) {

@@ -2,6 +2,7 @@
 
 #include "platform/fs/drive_info.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/dialog_units.h"
 #include "platform/gui/window_util.h"
 
@@ -135,7 +136,7 @@ void SelectDir::Calcule(QTreeWidgetItem* item) {
     const QString name = platform::gui::TreeView::ItemName(item);
     oDCTVDIR->DeleteItem(name + QStringLiteral("DUMMY"));
     for (const QString& dir : dirs) {
-        const QString full = path + dir + QLatin1Char('\\');
+        const QString full = platform::fs::withTrailingBackslash(path + dir);
         const QString childName = full.toUpper();
         if (!oDCTVDIR->AddItem(name, childName, dir, itemValue(false, full), 5, 6, true))
             continue;
@@ -170,7 +171,9 @@ void SelectDir::EditChange() {
     }
 }
 
-void SelectDir::Drop(const QString& windowsPath) { oDCSLEDIR->setText(windowsPath + QLatin1Char('\\')); }
+void SelectDir::Drop(const QString& windowsPath) {
+    oDCSLEDIR->setText(platform::fs::withTrailingBackslash(windowsPath));
+}
 
 void SelectDir::CanvasResized(QSize newSize, bool minimised) {
     if (!minimised)

@@ -112,6 +112,19 @@ TEST_F(SelectDirTest, TheTreeFollowsATypedPath) {
     EXPECT_EQ(d.DirName(), "C:\\DATEN\\PROJEKTE\\");
 }
 
+// A folder dropped on the edit shows as a directory with one backslash, the drive's root too.
+TEST_F(SelectDirTest, ADroppedFolderShowsWithOneTrailingBackslash) {
+    struct Dropping : SelectDir {
+        using SelectDir::Drop;
+    } d;
+    const struct { const char* dropped; const char* shown; } cases[] = {
+        {"C:\\DATEN", "C:\\DATEN\\"}, {"C:\\DATEN\\", "C:\\DATEN\\"}, {"C:\\", "C:\\"}};
+    for (const auto& c : cases) {
+        d.Drop(QString::fromLatin1(c.dropped));
+        EXPECT_EQ(d.Edit()->text(), QString::fromLatin1(c.shown)) << c.dropped;
+    }
+}
+
 TEST_F(SelectDirTest, CancelGivesTheEmptyName) {
     ModalScript script;
     SelectDir d;

@@ -3,6 +3,7 @@
 #include "app/core/application/server_registration.h"
 #include "lib/registry_functions.h"
 #include "platform/com/control_factory.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/std/my_dir.h"
 #include "topobase/tb_export_rules.h"
@@ -47,8 +48,7 @@ QString templateInsertCommand(const QString& path) {
 }
 
 void CreateTBDWT(const QString& directory) {
-    QString folder = directory;
-    if (!folder.isEmpty() && folder.lastIndexOf(QLatin1Char('\\')) != folder.size() - 1) folder += QLatin1Char('\\');
+    const QString folder = platform::fs::withTrailingBackslash(directory);
     const QString text =
         QStringLiteral("Diese Funktion fügt in die aktuelle AutoCAD-Zeichnung\r\n") +
         QStringLiteral("sämtliche Blöcke aus dem Verzeichnis ") + folder + QStringLiteral(" ein!\r\n") +

@@ -2,6 +2,7 @@
 
 #include "app/core/startup/globals.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
@@ -65,7 +66,7 @@ platform::Result<std::unique_ptr<BalancePrint>> BalancePrint::forTablePage(
     if (!print->dir_.isValid()) {
         return platform::Status::failure(QStringLiteral("Das Druckverzeichnis kann nicht angelegt werden."));
     }
-    const QString dir = platform::fs::windowsPath(print->dir_.path()) + QLatin1Char('\\');
+    const QString dir = platform::fs::withTrailingBackslash(platform::fs::windowsPath(print->dir_.path()));
     const QString file = dir + QStringLiteral("FL_BI.DBF");
     print->table_ = file;
     if (platform::Status st = platform::xbase::Table::create(file, pagePrintStructure()); !st.ok()) {
@@ -162,7 +163,7 @@ platform::Result<std::unique_ptr<BalancePrint>> BalancePrint::forSchema(QWidget*
     if (!print->dir_.isValid()) {
         return platform::Status::failure(QStringLiteral("Das Druckverzeichnis kann nicht angelegt werden."));
     }
-    const QString dir = platform::fs::windowsPath(print->dir_.path()) + QLatin1Char('\\');
+    const QString dir = platform::fs::withTrailingBackslash(platform::fs::windowsPath(print->dir_.path()));
     const QString file = dir + QStringLiteral("FLPR.DBF");
     print->table_ = file;
     if (platform::Status st = platform::xbase::Table::create(file, {{QStringLiteral("F"), 'C', 250, 0}}); !st.ok()) {

@@ -30,15 +30,15 @@ CataloguePage::CataloguePage(CataloguePageHost& host, QWidget* parent, const QSt
 
 void CataloguePage::NOTIFY(int code) {
     switch (code) {
-    case 3:
+    case kShowRecord:
         loaded_ = platform::Status();
         if (BoundTable()) {
             loaded_ = LoadFromRecord();
             ControlCheck();
         }
         break;
-    case 9999:
-    case -1:
+    case kCheckControls:
+    case kDependencyChanged:
         ControlCheck();
         break;
     default:

@@ -21,8 +21,9 @@
 // Reading and writing the window state. A page reads the window state (catalogue_window_state.h)
 // through Host().State(), never from the table, and overwrites the values its own choices change
 // (Host().State().setLSWRS(true)). Host().Page(n) is the page at tab position n (1-11), so the
-// kind page sends NOTIFY(-1) to Host().Page(4); Host().State().CURRENTTAB() is the bound page's
-// position; Host().State().SUPPORTPATH() and LINETYPES() are read once per window.
+// kind page sends NOTIFY(kDependencyChanged) to Host().Page(kSymbolsPage);
+// Host().State().CURRENTTAB() is the bound page's position; Host().State().SUPPORTPATH() and
+// LINETYPES() are read once per window.
 //
 // Binding. Only the page of the current tab is bound to the window's table (Server() is then the
 // window's data source and BoundTable() the table; both are null while unbound). A control named
@@ -39,19 +40,19 @@
 // (WritePendingEdits) and at its poll, always into the record it was typed for: what the
 // binding shows of another record is never taken for typing.
 //
-// Protocol. The window calls NOTIFY(code):
-//   3     the current record changed: a bound page runs LoadFromRecord and then ControlCheck;
-//         an unbound page reads nothing. A record the page could not show is told by the result
-//         of LoadFromRecord, which the page keeps as Loaded() until the next 3; the window
-//         looks at it where it opens on a designation (Started(), SELECTOBJECT). A page never
-//         throws.
-//   9999  once a second, to every page, bound or not: ControlCheck, which decides from the
-//         window state and the page's own controls alone which controls apply (ENABLECONTROLS,
-//         DISABLECONTROLS and single setEnabled calls). It must not read the table.
-//   -1    another page changed a field this page depends on: ControlCheck.
+// Protocol. The window calls NOTIFY(code) with a CataloguePageNotice:
+//   kShowRecord (3)  the current record changed: a bound page runs LoadFromRecord and then
+//         ControlCheck; an unbound page reads nothing. A record the page could not show is told
+//         by the result of LoadFromRecord, which the page keeps as Loaded() until the next
+//         kShowRecord; the window looks at it where it opens on a designation (Started(),
+//         SELECTOBJECT). A page never throws.
+//   kCheckControls (9999)  once a second, to every page, bound or not: ControlCheck, which
+//         decides from the window state and the page's own controls alone which controls apply
+//         (ENABLECONTROLS, DISABLECONTROLS and single setEnabled calls). It must not read the table.
+//   kDependencyChanged (-1)  another page changed a field this page depends on: ControlCheck.
 // Other codes go to the data window's own behaviour. A page whose controls are all disabled
-// after 9999 shows the red disc on its tab, any other the green one. A page that needs another
-// order (the kind page runs the base last on 3) overrides NOTIFY itself.
+// after kCheckControls shows the red disc on its tab, any other the green one. A page that needs
+// another order (the kind page runs the base last on kShowRecord) overrides NOTIFY itself.
 #pragma once
 
 #include "app/catalogue/catalogue_window_state.h"
@@ -74,6 +75,21 @@ namespace marovelion {
 class CataloguePage;
 class MyTabControl;
 class dbObjVerw;
+
+// The codes of the page protocol above. kShowRecord is the data windows' NOTIFYCOMPLETION: the
+// page takes it before the data window's own behaviour sees it.
+enum CataloguePageNotice : int {
+    kShowRecord = 3,
+    kCheckControls = 9999,
+    kDependencyChanged = -1,
+};
+
+// Tab positions by which a page reaches another (Host().Page(n)).
+enum CataloguePagePosition : int {
+    kLinearPage = 3,         // DARSTELL_LIN
+    kSymbolsPage = 4,        // SBL
+    kEdgeSignaturePage = 6,  // RS
+};
 
 // What the catalogue window offers its pages.
 class CataloguePageHost {

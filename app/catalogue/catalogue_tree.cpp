@@ -181,7 +181,7 @@ platform::Status wdtaObjVerw::SELECTOBJECT(const QString& code) {
             table_->GoTop();  // a code that does not exist opens at the first designation
         table_->ResetNotification();
     }
-    NOTIFY(3);
+    NOTIFY(kShowRecord);
     selectCurrentNode();
     const CataloguePage* page = Page(state_.CURRENTTAB());
     return page ? page->Loaded() : platform::Status();

@@ -315,7 +315,7 @@ void wdtaObjVerw::NOTIFY(int code) {
                 edit->setCursorPosition(0);
         deriveState();
         if (CataloguePage* page = Page(state_.CURRENTTAB()))
-            page->NOTIFY(3);
+            page->NOTIFY(kShowRecord);
     }
     updateDrawButton();
 }
@@ -338,7 +338,7 @@ void wdtaObjVerw::TABSELECT() {
         previous->Link(nullptr);
     if (CataloguePage* page = Page(position)) {
         page->Link(source_.get());
-        page->NOTIFY(3);
+        page->NOTIFY(kShowRecord);
     }
     state_.setCurrentTab(position);
 }
@@ -352,13 +352,13 @@ void wdtaObjVerw::UNLINKALLTABS() {
 void wdtaObjVerw::LINKCURRENTTAB() {
     if (CataloguePage* page = Page(state_.CURRENTTAB())) {
         page->Link(source_.get());
-        page->NOTIFY(3);
+        page->NOTIFY(kShowRecord);
     }
 }
 
 void wdtaObjVerw::NOTIFYCURRENTPAGE() {
     if (auto* page = qobject_cast<CataloguePage*>(oDCTABOBJVERW->CurrentPage()))
-        page->NOTIFY(3);
+        page->NOTIFY(kShowRecord);
 }
 
 void wdtaObjVerw::TimerTick() {
@@ -386,7 +386,7 @@ void wdtaObjVerw::CHKIMAGES() {
     for (int i = 1; i <= PageCount(); ++i) {
         if (i <= tabPages.size())
             if (auto* page = qobject_cast<CataloguePage*>(tabPages[i - 1].data()))
-                page->NOTIFY(9999);
+                page->NOTIFY(kCheckControls);
         CataloguePage* own = Page(i);
         if (own && i <= symbols.size())
             SETIMAGE(symbols[i - 1], own->ALLCONTROLSDISABLED() ? 1 : 2);

@@ -1,11 +1,10 @@
 #include "app/projects/drawing_notes.h"
 
+#include "platform/mvserver/lock_wait.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/dbf_structure.h"
 #include "platform/xbase/functions.h"
-
-#include <QThread>
 
 namespace marovelion {
 
@@ -16,8 +15,7 @@ using platform::xbase::Value;
 namespace {
 
 // A lock another workstation holds is asked for again for about a second before giving up.
-constexpr int kLockAttempts = 20;
-constexpr int kLockPauseMs = 50;
+constexpr std::chrono::milliseconds kLockWait{1000};
 
 QString registerFailure(const MyServer& r) {
     return QStringLiteral("Das Zeichnungsverzeichnis kann nicht geändert werden: %1").arg(r.ErrorText());
@@ -57,19 +55,13 @@ QString DrawingNotes::key(double projectNumber, const QString& drawingName, cons
 }
 
 Status DrawingNotes::lockTable() {
-    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        if (register_.FLock()) return {};
-        QThread::msleep(kLockPauseMs);
-    }
-    return Status::failure(registerFailure(register_));
+    return platform::mvserver::waitForLock([&] { return register_.FLock(); }, kLockWait,
+                                           [&] { return registerFailure(register_); });
 }
 
 Status DrawingNotes::lockRecord(std::uint32_t record) {
-    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-        if (register_.RLock(record)) return {};
-        QThread::msleep(kLockPauseMs);
-    }
-    return Status::failure(registerFailure(register_));
+    return platform::mvserver::waitForLock([&] { return register_.RLock(record); }, kLockWait,
+                                           [&] { return registerFailure(register_); });
 }
 
 Result<QStringList> DrawingNotes::registerFiles(double projectNumber, const QList<MyDirEntry>& files) {

@@ -6,12 +6,11 @@
 #include "app/projects/project_table.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/win_path.h"
+#include "platform/mvserver/lock_wait.h"
 #include "platform/sys/computer_name.h"
 
 #include <QDate>
-#include <QDeadlineTimer>
 #include <QStringList>
-#include <QThread>
 #include <QTime>
 
 namespace marovelion {
@@ -21,18 +20,16 @@ using platform::xbase::Value;
 
 namespace {
 
-constexpr int kRegisterLockWaitMs = 30000;
+constexpr std::chrono::milliseconds kRegisterLockWait{30000};
 
 }  // namespace
 
 // Another workstation holds the lock only while it adds a project.
-bool lockProjectRegister(MyServer& table) {
-    QDeadlineTimer deadline(kRegisterLockWaitMs);
-    for (int attempt = 0;; ++attempt) {
-        if (table.FLock()) return true;
-        if (deadline.hasExpired()) return false;
-        QThread::msleep(attempt < 20 ? 1 : 20);
-    }
+platform::Status lockProjectRegister(MyServer& table) {
+    return platform::mvserver::waitForLock(
+        [&] { return table.FLock(); }, kRegisterLockWait,
+        QStringLiteral("Die Projektdatenbank ist von einem anderen Benutzer gesperrt. Bitte versuchen Sie es "
+                       "gleich noch einmal."));
 }
 
 Result<qint64> addProject(PM_DB& table, const NewProject& project, bool* nameTaken) {
@@ -49,10 +46,7 @@ Result<qint64> addProject(PM_DB& table, const NewProject& project, bool* nameTak
     // The name was free when the user chose it; another workstation may have made a project of
     // it since. Looked at again under the register's lock, which every adder takes, and kept
     // until the record is committed.
-    if (!lockProjectRegister(table))
-        return Result<qint64>::failure(
-            QStringLiteral("Die Projektdatenbank ist von einem anderen Benutzer gesperrt. Bitte versuchen Sie es "
-                           "gleich noch einmal."));
+    if (const platform::Status locked = lockProjectRegister(table); !locked.ok()) return *locked.failure();
     struct Release {
         PM_DB& t;
         ~Release() { t.Unlock(); }

@@ -23,8 +23,9 @@ namespace marovelion {
 class PM_DB;
 
 // The register's file lock, waited for half a minute: every one who adds a project (the wizard,
-// the import) takes it from the name's check to the commit. False when another held it so long.
-bool lockProjectRegister(MyServer& table);
+// the import) takes it from the name's check to the commit. A failure (HeldElsewhere, with the
+// text for the user) when another held it so long.
+platform::Status lockProjectRegister(MyServer& table);
 
 struct NewProject {
     QString name;

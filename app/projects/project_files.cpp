@@ -4,6 +4,7 @@
 #include "platform/fs/current_dir.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/functions.h"
 #include "platform/xdg/mime_apps.h"
@@ -33,8 +34,7 @@ QString currentDirectoryPath() {
     // The layer answers the directory with its drive ("Z:\P\CAD") or without ("\P\CAD").
     if (!(dir.size() > 1 && dir[1] == QLatin1Char(':')))
         dir = QString(platform::fs::currentDrive()) + QLatin1Char(':') + dir;
-    if (!dir.endsWith(QLatin1Char('\\'))) dir += QLatin1Char('\\');
-    return dir;
+    return platform::fs::withTrailingBackslash(dir);
 }
 
 QString spelledPath(const QString& directory, const QString& name) {
@@ -55,8 +55,7 @@ Result<QString> fileInDirectory(const QString& directory, const QString& name) {
         return Result<QString>::failure(QStringLiteral("Der Dateiname „%1“ ist ungültig.").arg(name));
     QString dir = directory.trimmed();
     if (dir.isEmpty()) return Result<QString>::failure(QStringLiteral("Es ist kein Verzeichnis angegeben."));
-    if (!dir.endsWith(QLatin1Char('\\'))) dir += QLatin1Char('\\');
-    return dir + n;
+    return platform::fs::withTrailingBackslash(dir) + n;
 }
 
 Status deleteFileInDirectory(const QString& directory, const QString& name) {

@@ -337,10 +337,9 @@ ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan
         }
         // The name is looked at again and the row appended under the lock every adder takes:
         // another workstation may have made a project of that name since the rows were read.
-        if (!lockProjectRegister(registerTable)) {
+        if (const Status locked = lockProjectRegister(registerTable); !locked.ok()) {
             rollBack();
-            return refuse(failedText + QStringLiteral("\r\nDie Projektdatenbank ist von einem anderen Benutzer "
-                                                      "gesperrt. Bitte versuchen Sie es gleich noch einmal."));
+            return refuse(failedText + QStringLiteral("\r\n") + locked.message());
         }
         QString name = row.name;
         if (held(name)) {

@@ -14,6 +14,7 @@
 #include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/std/my_dir.h"
 
@@ -131,8 +132,7 @@ void WDTAPM::TBDWT() {
 }
 
 bool WDTAPM::CREATETBPROTOTYP() {
-    QString directory = gcGFKPath;
-    if (!directory.endsWith(QLatin1Char('\\'))) directory += QLatin1Char('\\');
+    const QString directory = platform::fs::withTrailingBackslash(gcGFKPath);
     const int answer = platform::gui::ModalSeam::instance().messageBox(
         nullptr, QStringLiteral("TB-Korvalin Prototyp-Zeichnung erstellen"),
         QStringLiteral("Diese Funktion öffnet\r\nsämtliche Zeichnungen aus dem Verzeichnis ") + directory +

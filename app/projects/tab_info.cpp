@@ -11,6 +11,7 @@
 #include "platform/fs/current_dir.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 
 #include <QGroupBox>
@@ -302,8 +303,7 @@ void TAB_INFO::pickDirectory(sleStandard* edit) {
     if (chosen.isEmpty()) return;
     edit->setText(chosen);
     EditChange(edit);
-    QString stored = chosen;
-    if (!stored.endsWith(QLatin1Char('\\'))) stored += QLatin1Char('\\');
+    const QString stored = platform::fs::withTrailingBackslash(chosen);
     if (table_ && !table_->FieldPutByName(edit->objectName(), stored)) {
         const QPointer<TAB_INFO> self(this);
         const QPointer<sleStandard> field(edit);

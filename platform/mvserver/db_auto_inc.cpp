@@ -2,13 +2,12 @@
 
 #include "platform/base/system_detail.h"
 #include "platform/fs/path_map.h"
+#include "platform/mvserver/lock_wait.h"
 #include "platform/xbase/functions.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 
@@ -22,7 +21,7 @@ using platform::xbase::Value;
 
 namespace {
 
-constexpr int kLockWaitMs = 30000;
+constexpr std::chrono::milliseconds kLockWait{30000};
 
 QString withExtension(const QString& file) {
     const QString name = file.section(QLatin1Char('\\'), -1).section(QLatin1Char('/'), -1);
@@ -123,29 +122,24 @@ qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
     Table& t = *table();
     const int counterPos = t.fieldPos(QStringLiteral("COUNTER"));
     const int keyPos = t.fieldPos(QStringLiteral("SEARCHKEY"));
-    QDeadlineTimer deadline(kLockWaitMs);
-    for (int attempt = 0;; ++attempt) {
-        if (attempt > 0) {
-            if (deadline.hasExpired()) {
-                fail(QStringLiteral("Der Zähler \"%1\" ist von einem anderen Benutzer gesperrt.").arg(wanted));
-                return 0;
-            }
-            QThread::usleep(attempt < 50 ? 200 : 2000);
-        }
+    qint64 taken = 0;
+    // One look at the row under its lock (or, without a row, under the file lock): true with
+    // `taken` set, false when another holds the lock or the row changed meanwhile.
+    const auto attempt = [&]() -> platform::Result<bool> {
         clearError();
         const bool found = SeekExact(Value(wanted));
-        if (!found && !LastStatus().ok()) return 0;  // an engine failure, not a missing row
+        if (!found && !LastStatus().ok()) return *LastStatus().failure();  // an engine failure, not a missing row
         if (found) {
             const std::uint32_t rec = t.recNo();
             platform::Result<bool> got = t.lockRecord(rec);  // re-reads the row
-            if (!got.ok()) { fail(got.status()); return 0; }
-            if (!*got) continue;
+            if (!got.ok()) return *got.failure();
+            if (!*got) return false;
             platform::Result<Value> k = t.fieldGet(keyPos);
             platform::Result<Value> c = t.fieldGet(counterPos);
             if (!k.ok() || !c.ok() || platform::xbase::Upper(platform::xbase::RTrim(k->textValue())) != wanted) {
                 (void)t.unlock(rec);  // the row changed under us: look again
-                if (!k.ok() || !c.ok()) { fail(!k.ok() ? k.status() : c.status()); return 0; }
-                continue;
+                if (!k.ok() || !c.ok()) return *(!k.ok() ? k.failure() : c.failure());
+                return false;
             }
             qint64 id = static_cast<qint64>(c->numberValue());
             if (lowest) {
@@ -153,30 +147,29 @@ qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
                 if (!floor.ok()) {
                     // The failure of the floor is what the caller gets; the row lock is ours to let go.
                     (void)t.unlock(rec);
-                    fail(floor.status());
-                    return 0;
+                    return *floor.failure();
                 }
                 id = std::max(id, *floor);
             }
-            st = t.fieldPut(counterPos, Value(id + 1));
-            if (st.ok()) st = t.commit();
+            Status put = t.fieldPut(counterPos, Value(id + 1));
+            if (put.ok()) put = t.commit();
             Status un = t.unlock(rec);
-            if (st.ok()) st = un;
-            if (!st.ok()) { fail(st); return 0; }
-            clearError();
-            return id;
+            if (put.ok()) put = un;
+            if (auto f = put.failure()) return *f;
+            taken = id;
+            return true;
         }
         // No row yet: add it under the file lock, unless another process just did.
         platform::Result<bool> got = t.lockFile();
-        if (!got.ok()) { fail(got.status()); return 0; }
-        if (!*got) continue;
+        if (!got.ok()) return *got.failure();
+        if (!*got) return false;
         clearError();
         const bool foundNow = SeekExact(Value(wanted));
         if (foundNow || !LastStatus().ok()) {
             // What the seek found (or why it failed) is what counts; the locks are ours to let go.
             (void)t.unlockAll();
-            if (!foundNow) return 0;
-            continue;
+            if (!foundNow) return *LastStatus().failure();
+            return false;
         }
         qint64 id = 1;
         if (lowest) {
@@ -184,19 +177,28 @@ qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
             if (!floor.ok()) {
                 // The failure of the floor is what the caller gets; the locks are ours to let go.
                 (void)t.unlockAll();
-                fail(floor.status());
-                return 0;
+                return *floor.failure();
             }
             id = std::max(id, *floor);
         }
-        st = t.append();
-        if (st.ok()) st = t.fieldPut(keyPos, Value(key.trimmed()));
-        if (st.ok()) st = t.fieldPut(counterPos, Value(id + 1));
-        if (st.ok()) st = t.commit();
+        Status added = t.append();
+        if (added.ok()) added = t.fieldPut(keyPos, Value(key.trimmed()));
+        if (added.ok()) added = t.fieldPut(counterPos, Value(id + 1));
+        if (added.ok()) added = t.commit();
         Status un = t.unlockAll();
-        if (st.ok()) st = un;
-        if (!st.ok()) { fail(st); return 0; }
-        clearError();
-        return id;
-    }
+        if (added.ok()) added = un;
+        if (auto f = added.failure()) return *f;
+        taken = id;
+        return true;
+    };
+    // Many processes draw numbers at once, each holding a row only for a moment: the first
+    // pauses are short.
+    const platform::mvserver::LockBackOff backOff{std::chrono::microseconds(200), 50, std::chrono::microseconds(2000)};
+    st = platform::mvserver::waitForLock(
+        attempt, kLockWait,
+        [&] { return QStringLiteral("Der Zähler \"%1\" ist von einem anderen Benutzer gesperrt.").arg(wanted); },
+        backOff);
+    if (!st.ok()) { fail(st); return 0; }
+    clearError();
+    return taken;
 }

@@ -115,7 +115,7 @@ void wdtaObjVerwArt::ButtonClick(QWidget* control) {
     if (control == oDCCHKSYMB) {
         putField(*this, QStringLiteral("MITSYMB"), yesNo(oDCCHKSYMB->isChecked()));
         Host().State().setLNOSYMBOL(!oDCCHKSYMB->isChecked());
-        if (CataloguePage* symbols = Host().Page(4)) symbols->NOTIFY(-1);
+        if (CataloguePage* symbols = Host().Page(kSymbolsPage)) symbols->NOTIFY(kDependencyChanged);
     } else if (control == oDCCHKINSEL) {
         putField(*this, QStringLiteral("INSEL_KENN"), yesNo(oDCCHKINSEL->isChecked()));
     } else if (control == oDCRDBFLAECHE) {

@@ -146,8 +146,8 @@ double wdtaObjVerwDarstellungLin::recordSide() const {
 }
 
 void wdtaObjVerwDarstellungLin::NOTIFY(int code) {
-    if (code == 9999) {
-        if (Host().State().CURRENTTAB() != 3) CHKCONTROLS();
+    if (code == kCheckControls) {
+        if (Host().State().CURRENTTAB() != kLinearPage) CHKCONTROLS();
         return;
     }
     CataloguePage::NOTIFY(code);
@@ -202,7 +202,7 @@ void wdtaObjVerwDarstellungLin::ButtonClick(QAbstractButton* control) {
         pages::putField(*this, QStringLiteral("MODE"), chosen);
         Host().State().setLSWRS(chosen == u"MARKI6");
         SHOWBMP(QStringLiteral("SW"), chosen, recordSide());
-        if (CataloguePage* rs = Host().Page(6)) rs->NOTIFY(-1);
+        if (CataloguePage* rs = Host().Page(kEdgeSignaturePage)) rs->NOTIFY(kDependencyChanged);
     }
     currentCode_ = chosen;
     CHKSUBSTELLPLATZ();

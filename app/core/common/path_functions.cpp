@@ -1,6 +1,7 @@
 #include "app/core/common/path_functions.h"
 
 #include "platform/fs/current_dir.h"
+#include "platform/fs/win_path.h"
 
 namespace marovelion {
 
@@ -36,9 +37,7 @@ QString MAKEFULLPATHNAME(const QString& path) {
         else
             result = drive + u'\\' + result;
     }
-    if (result.isEmpty() || !isSeparator(result.back()))
-        result += u'\\';
-    return result;
+    return platform::fs::withTrailingBackslash(result);
 }
 
 }  // namespace marovelion

@@ -29,7 +29,8 @@ enum ShellMenuId : int {
     kIdProjektSchliessen = 7719, kIdBeenden = 7721, kIdObjektverwaltung = 7722,
     kIdAktuellesProfil = 7723, kIdObjektprofile = 7725, kIdSicherheit = 7727,
     kIdVoreinstellungen = 7733, kIdFlaechenbilanzen = 7735, kIdDatenreorganisation = 7737,
-    kIdAnwendungen = 7744, kIdFenster = 7754, kIdAutocadAnzeigen = 7758, kIdInfo = 7760, kIdHilfethemen = 7764,
+    kIdAnwendungen = 7744, kIdFenster = 7754, kIdFensterUeberlappend = 7755, kIdFensterNebeneinander = 7756,
+    kIdAutocadAnzeigen = 7758, kIdInfo = 7760, kIdHilfethemen = 7764,
     kIdHomepage = 7751, kIdEmail = 7753, kIdFestsetzungen = 22848,
 };
 

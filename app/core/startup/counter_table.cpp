@@ -2,11 +2,10 @@
 
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
+#include "platform/mvserver/lock_wait.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
-
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <algorithm>
 
@@ -16,23 +15,11 @@ using platform::xbase::Value;
 
 namespace {
 
-constexpr int kLockWaitMs = 30000;
-
-template <class TryLock>
-bool waitFor(const TryLock& tryLock) {
-    QDeadlineTimer deadline(kLockWaitMs);
-    for (int attempt = 0;; ++attempt) {
-        if (tryLock()) return true;
-        if (deadline.hasExpired()) return false;
-        QThread::msleep(attempt < 20 ? 1 : 20);
-    }
-}
+constexpr std::chrono::milliseconds kLockWait{30000};
 
 QString inDirectory(const QString& dataDirectory, const QString& name) {
     if (dataDirectory.isEmpty()) return name;
-    QString file = dataDirectory;
-    if (!file.endsWith(QLatin1Char('\\')) && !file.endsWith(QLatin1Char('/'))) file += QLatin1Char('\\');
-    return file + name;
+    return platform::fs::withTrailingBackslash(dataDirectory) + name;
 }
 
 }  // namespace
@@ -124,7 +111,9 @@ std::unique_ptr<dbAutoInc> OpenCounterTable(const QString& dataDirectory) {
 bool SeedProjectCounter(dbAutoInc& counters, const QString& dataDirectory) {
     if (!counters.Used()) return false;
     if (counters.SeekExact(Value(kProjectCounterKey))) return true;
-    if (!waitFor([&] { return counters.FLock(); })) return false;
+    if (!platform::mvserver::waitForLock([&] { return counters.FLock(); }, kLockWait,
+                                         [&] { return counters.ErrorText(); }))
+        return false;
     // Another workstation may have added the row since the first look.
     bool ok = counters.SeekExact(Value(kProjectCounterKey));
     if (!ok && counters.LastStatus().ok()) {

@@ -43,10 +43,6 @@ QString& workDirOverride() {
     return dir;
 }
 
-QString withBackslash(const QString& path) {
-    return path.endsWith(u'\\') ? path : path + u'\\';
-}
-
 QVariant objectValue(GlobalObjectPtr object) {
     return QVariant::fromValue(std::move(object));
 }
@@ -76,11 +72,11 @@ const QColor kNoFocusColour(255, 255, 255);
 QString WorkDir() {
     if (!workDirOverride().isEmpty())
         return workDirOverride();
-    return withBackslash(platform::fs::windowsPath(QCoreApplication::applicationDirPath()));
+    return platform::fs::withTrailingBackslash(platform::fs::windowsPath(QCoreApplication::applicationDirPath()));
 }
 
 void SetWorkDir(const QString& windowsDirectory) {
-    workDirOverride() = windowsDirectory.isEmpty() ? QString() : withBackslash(windowsDirectory);
+    workDirOverride() = windowsDirectory.isEmpty() ? QString() : platform::fs::withTrailingBackslash(windowsDirectory);
 }
 
 QString SiblingDirectory(const QString& dataDirectory, const QString& sibling) {

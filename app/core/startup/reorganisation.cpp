@@ -9,13 +9,12 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
+#include "platform/mvserver/lock_wait.h"
 #include "platform/std/my_dir.h"
 #include "platform/xbase/table_hold.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -129,13 +128,12 @@ bool raiseProjectCounter(double lastNumber, int lockWaitMs) {
     if (!counter.SeekExact(platform::xbase::Value(QStringLiteral("P_NR"))))
         return counter.LastStatus().ok();  // no row: nothing to put in line
     const std::uint32_t rec = counter.RecNo();
-    QDeadlineTimer deadline(lockWaitMs);
-    for (int attempt = 0; !counter.RLock(rec); ++attempt) {
-        if (deadline.hasExpired()) {
-            LOGGING(QStringLiteral("REORG.TXT: Zähler P_NR gesperrt, die Angleichung folgt beim nächsten Start"));
-            return false;
-        }
-        QThread::msleep(attempt < 20 ? 1 : 20);
+    const platform::Status locked = platform::mvserver::waitForLock(
+        [&] { return counter.RLock(rec); }, std::chrono::milliseconds(lockWaitMs),
+        QStringLiteral("REORG.TXT: Zähler P_NR gesperrt, die Angleichung folgt beim nächsten Start"));
+    if (!locked.ok()) {
+        LOGGING(locked.message());
+        return false;
     }
     // The counter never goes back: a number it gave out may belong to a project that is gone
     // from the table but not from the drawings and result tables that carry it.

@@ -5,6 +5,7 @@
 #include "app/core/shell/shell_menu.h"
 #include "app/core/startup/globals.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/functions.h"
 
@@ -112,10 +113,7 @@ bool SHOWHELP(const QString& directory, const QString& helpFile) {
     QString file = helpFile;
     if (!QFileInfo(file).fileName().contains(u'.'))
         file += QStringLiteral(".HLP");
-    QString path = directory;
-    if (!path.isEmpty() && !path.endsWith(u'\\'))
-        path += u'\\';
-    path += file;
+    const QString path = platform::fs::withTrailingBackslash(directory) + file;
     if (HelpFileThere(path) && openHelpWindow(path, false))
         return true;
     return fileThere(path) && DesktopOpen(path, directory) > 32;

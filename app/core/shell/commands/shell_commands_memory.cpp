@@ -3,6 +3,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 
 #include <QDateTime>
@@ -16,10 +17,7 @@ namespace {
 
 // The date of the one file of that name as ddmmyyyy, or "000".
 QString fileDate(const QString& directory, const QString& name) {
-    QString path = directory;
-    if (!path.endsWith(u'\\'))
-        path += u'\\';
-    const auto native = platform::fs::nativePath(path + name);
+    const auto native = platform::fs::nativePath(platform::fs::withTrailingBackslash(directory) + name);
     if (!native.ok())
         return QStringLiteral("000");
     const QFileInfo info(native.value());
