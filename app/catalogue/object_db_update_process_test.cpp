@@ -125,15 +125,11 @@ protected:
     }
 
     QByteArray runChild(long killAt, QProcess::ExitStatus* how) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KV_UPDATE_DIR", dir_);
-        env.insert("KV_UPDATE_KILL_AT", QString::number(killAt));
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("ObjectDbUpdateChild"));
-        EXPECT_TRUE(p.waitForFinished(120000));
-        *how = p.exitStatus();
-        return p.readAllStandardOutput();
+        const testing_env::ChildRun run = testing_env::runChild(
+            "ObjectDbUpdateChild", {{QStringLiteral("KV_UPDATE_DIR"), dir_}, {QStringLiteral("KV_UPDATE_KILL_AT"), QString::number(killAt)}});
+        EXPECT_TRUE(run.finished);
+        *how = run.how;
+        return run.output;
     }
 
     marovelion::testing::DataDirFixture data_;

@@ -94,10 +94,7 @@ Status exportProfileTableCopy(const QString& dataDir, const QString& base, const
     // Names of our own beside the target, under a journal that lets the next export into this
     // folder finish or undo this one should a kill stop it; the copy writes its memo under the
     // same base name.
-    const QString folder = QFileInfo(*nativeTarget).absolutePath();
-    clearKilledExports(folder);
-    auto journal = TableCopyJournal::begin(folder, QFileInfo(*nativeTarget).fileName(),
-                                           QFileInfo(*nativeMemo).fileName());
+    auto journal = TableCopyJournal::beginExport(*nativeTarget, *nativeMemo);
     if (!journal.ok()) return Status::failure(journal.message());
     const QString scratchTable = (*journal)->scratchTable();
     const auto discard = [&] { (*journal)->discard(); };

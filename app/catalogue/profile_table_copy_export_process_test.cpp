@@ -128,20 +128,14 @@ protected:
 
     // Runs the export killed at `killAt`; true when it got through.
     bool runExport(long killAt, const QString& target) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KV_EXPORT_DATA"), winDir());
-        env.insert(QStringLiteral("KV_EXPORT_TARGET"), target);
-        env.insert(QStringLiteral("KV_EXPORT_KILL_AT"), QString::number(killAt));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    testing_env::childArguments("ProfileTableCopyExportChild"));
-        EXPECT_TRUE(child.waitForFinished(120000));
-        const QByteArray out = child.readAll();
-        if (child.exitStatus() == QProcess::CrashExit) return false;
-        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains("fertig")) << out.toStdString();
+        const testing_env::ChildRun run = testing_env::runChild(
+            "ProfileTableCopyExportChild", {{QStringLiteral("KV_EXPORT_DATA"), winDir()},
+                       {QStringLiteral("KV_EXPORT_TARGET"), target},
+                       {QStringLiteral("KV_EXPORT_KILL_AT"), QString::number(killAt)}});
+        EXPECT_TRUE(run.finished);
+        if (run.how == QProcess::CrashExit) return false;
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("fertig")) << run.output.toStdString();
         return true;
     }
 

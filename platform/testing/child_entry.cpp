@@ -1,5 +1,8 @@
 #include "platform/testing/child_entry.h"
 
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,22 @@ bool registerChildEntry(const char* name, ChildEntry entry) {
 }
 
 QStringList childArguments(const char* name) { return {QString::fromLatin1(kOption) + QString::fromLatin1(name)}; }
+
+ChildRun runChild(const char* name, std::initializer_list<std::pair<QString, QString>> environment) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [key, value] : environment) env.insert(key, value);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), childArguments(name));
+    ChildRun run;
+    run.finished = child.waitForFinished(120000);
+    if (!run.finished) child.kill(), child.waitForFinished();
+    run.how = child.exitStatus();
+    run.exitCode = child.exitCode();
+    run.output = child.readAll();
+    return run;
+}
 
 std::optional<ChildEntry> childEntryOf(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {

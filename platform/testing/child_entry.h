@@ -12,9 +12,13 @@
 //   process.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("HoldTable"));
 #pragma once
 
+#include <QByteArray>
+#include <QProcess>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace testing_env {
 
@@ -26,6 +30,18 @@ bool registerChildEntry(const char* name, ChildEntry entry);
 
 // The arguments that run this program as the child `name`.
 QStringList childArguments(const char* name);
+
+// How a child ended and what it wrote (standard output and error together, in their order).
+struct ChildRun {
+    bool finished = false;  // ended within the bound (two minutes)
+    QProcess::ExitStatus how = QProcess::NormalExit;  // CrashExit: killed, at a kill point say
+    int exitCode = -1;
+    QByteArray output;
+};
+
+// Runs this program as the child `name`, with `environment` added to the parent's, and waits for
+// it to end.
+ChildRun runChild(const char* name, std::initializer_list<std::pair<QString, QString>> environment);
 
 // The child the arguments name, if they name one; called by the test main before GoogleTest
 // reads them. A name no entry has ends the program with a message.

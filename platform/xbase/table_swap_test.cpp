@@ -126,15 +126,11 @@ protected:
     }
 
     QByteArray runChild(long killAt, QProcess::ExitStatus* how) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KV_SWAP_DIR", dir_);
-        env.insert("KV_SWAP_KILL_AT", QString::number(killAt));
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("TableSwapChild"));
-        EXPECT_TRUE(p.waitForFinished(120000));
-        *how = p.exitStatus();
-        return p.readAllStandardOutput() + p.readAllStandardError();
+        const testing_env::ChildRun run = testing_env::runChild(
+            "TableSwapChild", {{QStringLiteral("KV_SWAP_DIR"), dir_}, {QStringLiteral("KV_SWAP_KILL_AT"), QString::number(killAt)}});
+        EXPECT_TRUE(run.finished);
+        *how = run.how;
+        return run.output;
     }
 
     QString dir_;

@@ -154,6 +154,12 @@ TableCopyJournal::~TableCopyJournal() {
     ::close(fd_);
 }
 
+Result<std::unique_ptr<TableCopyJournal>> TableCopyJournal::beginExport(const QString& table, const QString& memo) {
+    const QString folder = QFileInfo(table).absolutePath();
+    clearKilledExports(folder);
+    return begin(folder, QFileInfo(table).fileName(), QFileInfo(memo).fileName());
+}
+
 QString TableCopyJournal::scratchTable() const { return QDir(dir_).absoluteFilePath(base_ + kTable); }
 QString TableCopyJournal::scratchMemo() const { return QDir(dir_).absoluteFilePath(base_ + kMemo); }
 

@@ -145,15 +145,11 @@ protected:
 
     // Runs the check in a child killed at `killAt` (0: not killed); answers its output.
     QByteArray runChild(long killAt, QProcess::ExitStatus* how) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KV_SWAP_DIR", dir_);
-        env.insert("KV_SWAP_KILL_AT", QString::number(killAt));
-        p.setProcessEnvironment(env);
-        p.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("SwapChild"));
-        EXPECT_TRUE(p.waitForFinished(120000));
-        *how = p.exitStatus();
-        return p.readAllStandardOutput();
+        const testing_env::ChildRun run = testing_env::runChild(
+            "SwapChild", {{QStringLiteral("KV_SWAP_DIR"), dir_}, {QStringLiteral("KV_SWAP_KILL_AT"), QString::number(killAt)}});
+        EXPECT_TRUE(run.finished);
+        *how = run.how;
+        return run.output;
     }
 
     marovelion::testing::DataDirFixture data_;
