@@ -10,6 +10,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/testing/child_entry.h"
+#include "platform/testing/file_snapshot.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
 #include "platform/xbase/table.h"
@@ -80,24 +81,14 @@ protected:
         ASSERT_TRUE(s.ok()) << s.message().toStdString();
         dir_ = data_.dataDir();
         Table::setHideDeleted(true);
-        for (const QString& f : profileFiles()) pristine_[f] = bytes(dir_ + "/" + f);
+        pristine_ = testing_env::FileSnapshot(dir_, {QStringLiteral("KVNT0002*"), QStringLiteral("tmp*")});
     }
     void TearDown() override { Table::setHideDeleted(false); }
 
-    static QByteArray bytes(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QStringList profileFiles() const {
-        return QDir(dir_).entryList({QStringLiteral("KVNT0002*"), QStringLiteral("tmp*")}, QDir::Files);
-    }
+    QStringList profileFiles() const { return pristine_.files(); }
     void putProfileBack() {
-        for (const QString& f : profileFiles()) QFile::remove(dir_ + "/" + f);
-        for (const auto& [name, content] : pristine_) {
-            QFile f(dir_ + "/" + name);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_EQ(f.write(content), content.size());
-        }
+        QString failed;
+        ASSERT_TRUE(pristine_.restore(&failed)) << failed.toStdString();
     }
 
     // "alt" or "neu" when the profile is whole with that structure: its own two rows once each,
@@ -134,7 +125,7 @@ protected:
 
     marovelion::testing::DataDirFixture data_;
     QString dir_;
-    std::map<QString, QByteArray> pristine_;
+    testing_env::FileSnapshot pristine_;
 };
 
 TEST_F(ObjectDbUpdateKilled, AKillAtAnyFileStepLeavesTheProfileWholeAndTheNextUpdateFinishesIt) {

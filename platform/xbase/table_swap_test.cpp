@@ -6,6 +6,7 @@
 #include "platform/xbase/table_swap.h"
 
 #include "platform/testing/child_entry.h"
+#include "platform/testing/file_snapshot.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
 #include "platform/xbase/table.h"
@@ -77,24 +78,14 @@ protected:
         dir_ = testing_env::scratchDir();
         ASSERT_TRUE(makeSet(dir_, "ALT", 1, 3).ok());
         ASSERT_TRUE(makeSet(dir_, "NEU", 2, 4).ok());
-        for (const QString& f : files()) pristine_[f] = bytes(dir_ + "/" + f);
-        ASSERT_EQ(pristine_.size(), 6u) << files().join(u' ').toStdString();
+        pristine_ = testing_env::FileSnapshot(dir_, {QStringLiteral("ALT*"), QStringLiteral("NEU*")});
+        ASSERT_EQ(pristine_.taken(), 6) << files().join(u' ').toStdString();
     }
 
-    static QByteArray bytes(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QStringList files() const {
-        return QDir(dir_).entryList({QStringLiteral("ALT*"), QStringLiteral("NEU*")}, QDir::Files);
-    }
+    QStringList files() const { return pristine_.files(); }
     void putBothSetsBack() {
-        for (const QString& f : files()) QFile::remove(dir_ + "/" + f);
-        for (const auto& [name, content] : pristine_) {
-            QFile f(dir_ + "/" + name);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_EQ(f.write(content), content.size());
-        }
+        QString failed;
+        ASSERT_TRUE(pristine_.restore(&failed)) << failed.toStdString();
     }
     QStringList swapFiles() const {
         QStringList out;
@@ -134,7 +125,7 @@ protected:
     }
 
     QString dir_;
-    std::map<QString, QByteArray> pristine_;
+    testing_env::FileSnapshot pristine_;
 };
 
 TEST_F(TableSwap, AKillAtAnyFileStepLeavesTheNextOpenOneSetWhole) {

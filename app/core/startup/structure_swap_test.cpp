@@ -9,6 +9,7 @@
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/child_entry.h"
+#include "platform/testing/file_snapshot.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
 #include "platform/xbase/table.h"
@@ -68,7 +69,7 @@ protected:
         s = data_.buildTables({kProjSource}, {"DATABASE", "STRUCTURE", "INDEX"});
         ASSERT_TRUE(s.ok()) << s.message().toStdString();
         dir_ = data_.dataDir();
-        removeTableFiles();
+        for (const QString& f : QDir(dir_).entryList({QStringLiteral("PROJ*")}, QDir::Files)) QFile::remove(dir_ + "/" + f);
         Table::setHideDeleted(false);
         // The old PROJ: NAME and MEMO, three records (the second deleted), an index.
         ASSERT_TRUE(Table::create(dir_ + "/PROJ.DBF", {{"NAME", 'C', 20, 0}, {"MEMO", 'M', 10, 0}}).ok());
@@ -89,27 +90,15 @@ protected:
             ASSERT_TRUE((*t)->createOrder({QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)"), {}}).ok());
             ASSERT_TRUE((*t)->close().ok());
         }
-        for (const char* ext : {".DBF", ".FPT", ".CDX"}) pristine_[ext] = bytes(dir_ + "/PROJ" + ext);
+        pristine_ = testing_env::FileSnapshot(dir_, {QStringLiteral("PROJ*")});
+        ASSERT_EQ(pristine_.taken(), 3) << tableFiles().join(u' ').toStdString();
     }
     void TearDown() override { Table::setHideDeleted(false); }
 
-    static QByteArray bytes(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    QStringList tableFiles() const {
-        return QDir(dir_).entryList({QStringLiteral("PROJ*")}, QDir::Files);
-    }
-    void removeTableFiles() {
-        for (const QString& f : tableFiles()) QFile::remove(dir_ + "/" + f);
-    }
+    QStringList tableFiles() const { return pristine_.files(); }
     void putOldTableBack() {
-        removeTableFiles();
-        for (const auto& [ext, content] : pristine_) {
-            QFile f(dir_ + "/PROJ" + ext);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            ASSERT_EQ(f.write(content), content.size());
-        }
+        QString failed;
+        ASSERT_TRUE(pristine_.restore(&failed)) << failed.toStdString();
     }
     // The files of a swap under way.
     QStringList swapFiles() const {
@@ -154,7 +143,7 @@ protected:
 
     marovelion::testing::DataDirFixture data_;
     QString dir_;
-    std::map<QString, QByteArray> pristine_;
+    testing_env::FileSnapshot pristine_;
 };
 
 TEST_F(StructureSwap, AKillAtAnyPointOfTheCheckLeavesOneTableWholeAndTheNextStartSettlesIt) {
