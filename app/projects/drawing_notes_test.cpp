@@ -1,7 +1,7 @@
 #include "app/projects/drawing_notes.h"
 
 #include "app/core/testing/data_dir_fixture.h"
-#include "app/projects/register_servers.h"
+#include "app/projects/drawing_designation_tables.h"
 #include "platform/mvserver/my_server.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "app/core/common/program_log.h"
 #include "app/core/startup/counter_table.h"
 #include "app/core/startup/globals.h"
-#include "app/projects/register_servers.h"
+#include "app/projects/drawing_designation_tables.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"

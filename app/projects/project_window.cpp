@@ -5,7 +5,7 @@
 #include "app/projects/project_window_icons.h"
 #include "app/projects/project_window_pages.h"
 #include "app/projects/projects.h"
-#include "app/projects/register_servers.h"
+#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/tab_info.h"
 #include "platform/mvserver/my_server.h"
 

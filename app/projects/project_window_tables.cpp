@@ -8,7 +8,7 @@
 // table answers failure ("0", the empty text, 0 or nothing) when the window has none.
 #include "app/projects/project_window.h"
 
-#include "app/projects/register_servers.h"
+#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/result_table_rows.h"
 
 #include "app/balances/balances.h"

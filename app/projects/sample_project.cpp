@@ -7,7 +7,7 @@
 #include "app/projects/project_name_check.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
-#include "app/projects/register_servers.h"
+#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/result_table_rows.h"
 
 #include "app/core/common/path_functions.h"

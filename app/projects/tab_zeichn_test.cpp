@@ -3,7 +3,7 @@
 #include "app/projects/project_table.h"
 #include "app/projects/project_window.h"
 #include "app/projects/projects.h"
-#include "app/projects/register_servers.h"
+#include "app/projects/drawing_designation_tables.h"
 #include "app/projects/tab_zeichn.h"
 
 #include "app/core/common/desktop_open.h"

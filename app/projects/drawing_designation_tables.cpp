@@ -1,4 +1,4 @@
-#include "app/projects/register_servers.h"
+#include "app/projects/drawing_designation_tables.h"
 
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
