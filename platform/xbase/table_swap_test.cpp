@@ -29,7 +29,8 @@ namespace {
 QString memoText(int set, int record) {
     // Several memo blocks, other ones per set and record: a DBF read against the other set's memo
     // file shows another text.
-    return QStringLiteral("Satz %1 von %2: ").arg(record).arg(set) + QString(90 * record + 7 * set, QChar(u'a' + record));
+    return QStringLiteral("Satz %1 von %2: ").arg(QString::number(record), QString::number(set)) +
+           QString(90 * record + 7 * set, QChar(u'a' + record));
 }
 
 // The table in `dir` named `name`: `records` records, with a WERT field in the new set.
@@ -41,7 +42,7 @@ Status makeSet(const QString& dir, const QString& name, int set, int records) {
     if (auto failed = t.failure()) return *failed;
     for (int r = 1; r <= records; ++r) {
         Status st = (*t)->append();
-        if (st.ok()) st = (*t)->fieldPut("NAME", Value(QStringLiteral("N%1-%2").arg(set).arg(r)));
+        if (st.ok()) st = (*t)->fieldPut("NAME", Value(QStringLiteral("N%1-%2").arg(QString::number(set), QString::number(r))));
         if (st.ok()) st = (*t)->fieldPut("MEMO", Value(memoText(set, r)));
         if (st.ok() && set == 2) st = (*t)->fieldPut("WERT", Value(r * 10));
         if (!st.ok()) return st;
@@ -105,7 +106,8 @@ protected:
         if (p.recCount().valueOr(0) != records) return QStringLiteral("Sätze: %1").arg(p.recCount().valueOr(0));
         for (std::uint32_t r = 1; r <= records; ++r) {
             if (!p.goTo(r).ok()) return QStringLiteral("Satz %1 nicht lesbar").arg(r);
-            if (p.fieldGet("NAME")->textValue().trimmed() != QStringLiteral("N%1-%2").arg(set).arg(r))
+            if (p.fieldGet("NAME")->textValue().trimmed() !=
+                QStringLiteral("N%1-%2").arg(QString::number(set), QString::number(r)))
                 return QStringLiteral("Satz %1: NAME").arg(r);
             const auto memo = p.fieldGet("MEMO");
             if (!memo.ok() || memo->textValue() != memoText(set, int(r)))
