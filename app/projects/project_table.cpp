@@ -13,6 +13,8 @@
 #include "platform/xbase/field_fit.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/seek_key.h"
+#include "platform/xbase/table_hold.h"
+#include "platform/xbase/table_swap.h"
 
 #include <QFile>
 
@@ -328,24 +330,156 @@ QString unreadable(const QString& file, const QString& reason) {
         .arg(file, reason);
 }
 
+// Whether two files hold the same bytes (both readable).
+bool sameContents(const QString& windowsA, const QString& windowsB) {
+    auto a = platform::fs::nativePath(windowsA);
+    auto b = platform::fs::nativePath(windowsB);
+    if (!a.ok() || !b.ok()) return false;
+    QFile fa(*a), fb(*b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size()) return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 16) != fb.read(1 << 16)) return false;
+    return true;
+}
+
+struct OlderRegisterConversion {
+    bool done = false;
+    bool memoLost = false;  // a register without any memo file: the projects come without descriptions
+    int leftBehind = 0;
+    QString failure;  // German, for the user; empty when nothing failed
+};
+
+// The new register is built under this name, only while the old one is held: what a killed
+// conversion left under it is remade.
+const QString kBuilding = QStringLiteral("~PROJEKT");
+
+void dropBuilding() {
+    for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
+        const QString name = kBuilding + QString::fromLatin1(ext);
+        if (platform::fs::exists(name)) (void)platform::fs::deleteFile(name);
+    }
+}
+
+// Converts a register of the older layout into the current one. The register is held
+// exclusively throughout (another workstation starting at once neither reads it halfway nor
+// converts it as well), and the old set stays in its place, whole, until the new one is: it is
+// first copied aside as x_PROJEKTE (the memo first, the DBF last), the new register is built
+// under a name of its own with its records and both orders, and only then takes the old one's
+// place by the engine's swap. A kill at any point leaves the old register or the new one; a
+// copy aside that is the register byte for byte is what a killed conversion left, and the
+// next start converts again. An x_PROJEKTE of another content is an earlier conversion's: the
+// register is then left as it is, as the user may have put an old one back on purpose.
+OlderRegisterConversion convertOlderRegister() {
+    OlderRegisterConversion c;
+    if (platform::fs::exists(kOldDbf) && !sameContents(kOldDbf, kDbf)) return c;
+    auto dbf = platform::fs::nativePath(kDbf);
+    if (!dbf.ok()) {
+        c.failure = dbf.message();
+        return c;
+    }
+    platform::Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::take(*dbf);
+    if (!hold.ok()) {
+        c.failure = hold.message();
+        return c;
+    }
+    c.memoLost = !platform::fs::exists(kDbt);
+    if (!c.memoLost) {
+        if (const Status s = platform::fs::copyFile(kDbt, kOldDbt, false); !s.ok()) {
+            c.failure = s.message();
+            return c;
+        }
+    }
+    if (const Status s = platform::fs::copyFile(kDbf, kOldDbf, false); !s.ok()) {
+        c.failure = s.message();
+        return c;
+    }
+    dropBuilding();
+    auto building = platform::fs::nativePath(kBuilding + QStringLiteral(".DBF"));
+    const Status made = building.ok() ? platform::xbase::Table::create(*building, projectStructure())
+                                      : building.status();
+    if (!made.ok()) {
+        c.failure = made.message();
+        dropBuilding();
+        return c;
+    }
+    {
+        MyServer fresh(kBuilding, false);
+        bool built = fresh.Used();
+        if (built) c.leftBehind = carryOldRecords(fresh);
+        for (const auto& order : projectOrders())
+            built = built && fresh.CreateOrder(order.name, QString(), order.keyExpression);
+        if (!built) {
+            c.failure = fresh.ErrorText();
+            fresh.Close();
+            dropBuilding();
+            return c;
+        }
+        fresh.Close();
+    }
+    const QString base = dbf->left(dbf->size() - 4);
+    const QString buildingBase = building->left(building->size() - 4);
+    if (const Status swapped = platform::xbase::replaceTableFiles(base, buildingBase, *hold); !swapped.ok()) {
+        c.failure = swapped.message();
+        dropBuilding();
+        return c;
+    }
+    hold.value().release();
+    // The old memo has its copy in x_PROJEKTE.DBT; the new register keeps its memos in PROJEKTE.FPT.
+    if (!c.memoLost) (void)platform::fs::deleteFile(kDbt);
+    c.done = true;
+    return c;
+}
+
+QString busyNotice(const QString& file, const QString& reason) {
+    return QStringLiteral("Die Projektdatenbank \"%1\" kann zur Zeit nicht geöffnet werden:\r\n%2\r\n"
+                          "Die Projekte werden erst angezeigt, wenn sie wieder geöffnet werden kann.")
+        .arg(file, reason);
+}
+
 }  // namespace
 
 ProjectRegisterCheck checkProjectRegister() {
     ProjectRegisterCheck result;
     const QString shown = platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) + kDbf;
-    bool convert = false;
-    bool memoLost = false;  // a register without any memo file: the projects come without descriptions
+    // A conversion cut off inside its swap is finished or undone before anything here looks at
+    // the register's files: halfway through, its DBF lies aside and the name is free.
+    if (auto dbf = platform::fs::nativePath(kDbf); dbf.ok()) {
+        const platform::Result<platform::xbase::SwapSettled> settled =
+            platform::xbase::settleTableSwap(dbf->left(dbf->size() - 4));
+        if (!settled.ok()) {
+            result.present = true;
+            result.notice = busyNotice(shown, settled.message());
+            return result;
+        }
+    }
+    // The old memo a conversion cut off after its swap left beside the new register: its copy
+    // lies in x_PROJEKTE.DBT.
+    if (platform::fs::exists(kFpt) && platform::fs::exists(kDbt) && sameContents(kDbt, kOldDbt))
+        (void)platform::fs::deleteFile(kDbt);
+    QStringList told;
     // Only a table whose head is whole is taken for one of the older layout: anything else
-    // renamed away would leave the start an empty register in its place.
-    if (!platform::fs::exists(kFpt) && looksLikeTable(kDbf) && headerProblem(kDbf).isEmpty() &&
-        !platform::fs::exists(kOldDbf) && platform::fs::renameFile(kDbf, kOldDbf).ok()) {
-        if (!platform::fs::exists(kDbt)) {
-            convert = true;  // no memo file at all: the records come across with empty memos
-            memoLost = true;
-        } else if (!platform::fs::exists(kOldDbt) && platform::fs::renameFile(kDbt, kOldDbt).ok()) {
-            convert = true;
-        } else {
-            (void)platform::fs::renameFile(kOldDbf, kDbf);  // its memo cannot follow: keep it as it was
+    // converted would leave the start an empty register in its place.
+    if (!platform::fs::exists(kFpt) && looksLikeTable(kDbf) && headerProblem(kDbf).isEmpty()) {
+        const OlderRegisterConversion c = convertOlderRegister();
+        if (!c.failure.isEmpty())
+            told << QStringLiteral("Die Projektdatenbank \"%1\" konnte nicht in das neue Format übernommen werden "
+                                   "und bleibt, wie sie ist:\r\n%2")
+                        .arg(shown, c.failure);
+        if (c.done) {
+            // A conversion is never silent: the user learns where the old register is, and
+            // once how many projects it still holds alone.
+            told << (c.memoLost ? QStringLiteral("Die Memodatei PROJEKTE.FPT der Projektdatenbank \"%1\" fehlt. Die "
+                                                 "Projekte wurden aus x_PROJEKTE.DBF übernommen, ihre "
+                                                 "Beschreibungen sind leer.")
+                                      .arg(shown)
+                                : QStringLiteral("Die Projektdatenbank \"%1\" wurde in das neue Format übernommen; "
+                                                 "die alte liegt als x_PROJEKTE.DBF daneben.")
+                                      .arg(shown));
+            if (c.leftBehind > 0)
+                told << QStringLiteral("%1 Projekte konnten nicht übernommen werden, weil ein Wert nicht in das "
+                                       "Feld der neuen Projektdatenbank passt. Sie bleiben in x_PROJEKTE.DBF; "
+                                       "das Protokoll nennt jedes Feld.")
+                            .arg(c.leftBehind);
         }
     }
     bool created = false;
@@ -360,28 +494,10 @@ ProjectRegisterCheck checkProjectRegister() {
         }
         created = true;
     }
-    QStringList told;
     if (!platform::fs::exists(kCdx) || created) {
         // Opened exclusively, the class builds both orders over every record it then holds.
         MyServer table(QStringLiteral("PROJEKTE"), false);
         if (table.Used()) {
-            if (convert) {
-                const int leftBehind = carryOldRecords(table);
-                // A conversion is never silent: the user learns where the old register is, and
-                // once how many projects it still holds alone.
-                told << (memoLost ? QStringLiteral("Die Memodatei PROJEKTE.FPT der Projektdatenbank \"%1\" fehlt. Die "
-                                                   "Projekte wurden aus x_PROJEKTE.DBF übernommen, ihre "
-                                                   "Beschreibungen sind leer.")
-                                        .arg(shown)
-                                  : QStringLiteral("Die Projektdatenbank \"%1\" wurde in das neue Format übernommen; "
-                                                   "die alte liegt als x_PROJEKTE.DBF daneben.")
-                                        .arg(shown));
-                if (leftBehind > 0)
-                    told << QStringLiteral("%1 Projekte konnten nicht übernommen werden, weil ein Wert nicht in das "
-                                           "Feld der neuen Projektdatenbank passt. Sie bleiben in x_PROJEKTE.DBF; "
-                                           "das Protokoll nennt jedes Feld.")
-                                .arg(leftBehind);
-            }
             for (const auto& order : projectOrders())
                 table.CreateOrder(order.name, QStringLiteral("PROJEKTE"), order.keyExpression);
             table.Close();
@@ -404,9 +520,7 @@ ProjectRegisterCheck checkProjectRegister() {
         // Busy elsewhere, or its index or memo unreadable: the register is there, but the user
         // must know why it shows no projects.
         result.present = true;
-        result.notice = QStringLiteral("Die Projektdatenbank \"%1\" kann zur Zeit nicht geöffnet werden:\r\n%2\r\n"
-                                       "Die Projekte werden erst angezeigt, wenn sie wieder geöffnet werden kann.")
-                            .arg(shown, opened.message());
+        result.notice = busyNotice(shown, opened.message());
         return result;
     }
     // The table was only read: its close has nothing to write back.

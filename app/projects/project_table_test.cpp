@@ -7,6 +7,7 @@
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/new_project.h"
+#include "app/projects/older_register_test_support.h"
 #include "app/projects/drawing_designation_tables.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -49,11 +50,6 @@ QByteArray python(const QString& script, const QStringList& args) {
     return p.readAllStandardOutput();
 }
 
-bool havePythonDbf() {
-    QProcess p;
-    p.start(kPython, {QStringLiteral("-c"), QStringLiteral("import dbf")});
-    return p.waitForFinished(30000) && p.exitCode() == 0;
-}
 
 QByteArray fileHash(const QString& path) {
     QFile f(path);
@@ -111,28 +107,8 @@ protected:
         EXPECT_TRUE(s.ok()) << s.message().toStdString();
     }
 
-    // An older register: dBASE III, the name in NAME, a DBT memo, no project number.
     void writeOlderTable(bool withMemo) {
-        const QString layout = withMemo ? QStringLiteral("name C(60); info M; z_pfad C(80); art C(10)")
-                                        : QStringLiteral("name C(60); z_pfad C(80)");
-        python(QStringLiteral(R"(
-import dbf, sys
-t = dbf.Table(sys.argv[1], sys.argv[2], dbf_type='db3', codepage='cp1252')
-t.open(dbf.READ_WRITE)
-memo = sys.argv[3] == '1'
-rows = [('Südhang', 'Hanglage am Ortsrand', 'Z:\\P\\SUED\\CAD\\', 'B'),
-        ('Nordost', '', 'Z:\\P\\NORDOST\\CAD\\', ''),
-        ('Alt gelöscht', 'weg', '', ''),
-        ('Nord', 'Zeile 1\r\nZeile 2', 'Z:\\P\\NORD\\CAD\\', 'F')]
-for name, info, pfad, art in rows:
-    if memo:
-        t.append((name, info, pfad, art))
-    else:
-        t.append((name, pfad))
-dbf.delete(t[2])
-t.close()
-)"),
-               {file(QStringLiteral("PROJEKTE.DBF")), layout, withMemo ? QStringLiteral("1") : QStringLiteral("0")});
+        ASSERT_TRUE(marovelion::testing::writeOlderRegister(file(QStringLiteral("PROJEKTE.DBF")), withMemo));
     }
 
     marovelion::testing::DataDirFixture data;
@@ -157,7 +133,7 @@ TEST_F(ProjectTable, AnEmptyDataDirectoryGetsTableMemoAndIndexInTheRegisterLayou
 }
 
 TEST_F(ProjectTable, PythonDbfReadsEveryFieldAndTheCheckerWalksBothOrders) {
-    if (!havePythonDbf())
+    if (!marovelion::testing::havePythonDbf())
         GTEST_SKIP() << "python3-dbf is not installed";
     ASSERT_TRUE(CHKPROJEKTDB());
     {
@@ -239,7 +215,7 @@ TEST_F(ProjectTable, AMissingIndexIsRebuiltOverTheRecordsAndACompleteTableIsLeft
 }
 
 TEST_F(ProjectTable, AnOlderTableIsCarriedOverWithNewNumbersAndKeptAsX_PROJEKTE) {
-    if (!havePythonDbf())
+    if (!marovelion::testing::havePythonDbf())
         GTEST_SKIP() << "python3-dbf is not installed";
     writeOlderTable(true);
     ASSERT_TRUE(exists(QStringLiteral("PROJEKTE.DBT")));
@@ -332,7 +308,7 @@ TEST_F(ProjectTable, AValueTheNewLayoutCannotHoldKeepsItsRowInX_PROJEKTEAndIsTol
 }
 
 TEST_F(ProjectTable, AnOlderTableWithoutMemoGetsNumbersFromTheCounter) {
-    if (!havePythonDbf())
+    if (!marovelion::testing::havePythonDbf())
         GTEST_SKIP() << "python3-dbf is not installed";
     writeOlderTable(false);
     ASSERT_TRUE(CHKPROJEKTDB());
