@@ -5,8 +5,10 @@
 #include "lib/class_registry.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/std/ini_file_object.h"
+#include "platform/xbase/table_hold.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -204,8 +206,18 @@ bool tableHeldOpen(const QString& dataDir, const QString& base) {
 
 void eraseTable(const QString& dataDir, const QString& base) {
     if (!isGeneratedTableName(base) || base.compare(QStringLiteral("KVNT0000"), Qt::CaseInsensitive) == 0) return;
-    // A file another holds stays; no row names the table any more, so it is never opened.
-    for (const char* ext : kTableExtensions) (void)platform::fs::deleteFile(dataDir + base + QLatin1String(ext));
+    // Held exclusively while its files go, so that no workstation opening it between the probe
+    // before the row's deletion and now loses its table under it; the DBF goes last, so that no
+    // one opens a table whose memo or index has gone. A table another holds stays whole: no row
+    // names it any more, so it is never opened.
+    const QString dbf = dataDir + base + QStringLiteral(".DBF");
+    const platform::Result<QString> native = platform::fs::nativePath(dbf);
+    if (!native.ok()) return;
+    const platform::Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::take(*native);
+    if (!hold.ok()) return;
+    for (const char* ext : kTableExtensions)
+        if (QLatin1String(ext) != QLatin1String(".DBF")) (void)platform::fs::deleteFile(dataDir + base + QLatin1String(ext));
+    (void)platform::fs::deleteFile(dbf);
 }
 
 QString dataDirectory() { return platform::fs::withTrailingBackslash(platform::fs::currentDirectory()); }

@@ -6,6 +6,7 @@
 #include "app/catalogue/object_profiles.h"
 #include "app/catalogue/profile_test_support.h"
 #include "app/catalogue/wdta_objekt_profil.h"
+#include "app/core/testing/table_holder.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/fuzz_seed.h"
 #include "platform/testing/test_env.h"
@@ -389,6 +390,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ProfileDeleteCase{"HeldOpenStays", false, true, false,
                                         "Das Profil Plan wird gerade verwendet und kann nicht gelöscht werden!"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A deleted profile's table that another workstation opened meanwhile is not erased under it:
+// every file stays as it was, and once the other lets go the erase takes them all.
+TEST_F(ProfileArchives, AnErasedTableThatAnotherWorkstationHoldsStaysWhole) {
+    withPlan();
+    const QStringList files{QStringLiteral("KVNT0001.DBF"), QStringLiteral("KVNT0001.FPT")};
+    std::map<QString, QByteArray> before;
+    for (const QString& f : files) before[f] = readFile(path(f));
+    {
+        marovelion::testing::TableHolder other(path(QStringLiteral("KVNT0001.DBF")));
+        ASSERT_TRUE(other.ok()) << other.error().toStdString();
+        profiles::eraseTable(winDir(), QStringLiteral("KVNT0001"));
+        for (const QString& f : files) EXPECT_EQ(readFile(path(f)), before[f]) << f.toStdString();
+    }
+    profiles::eraseTable(winDir(), QStringLiteral("KVNT0001"));
+    for (const QString& f : files) EXPECT_FALSE(onDisk(f)) << f.toStdString();
+}
 
 // No export writes over a table, memo or index of the data directory, whatever was typed.
 struct ExportTargetCase {
