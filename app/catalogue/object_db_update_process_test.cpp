@@ -23,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
 #include <map>
 
 using namespace marovelion;
@@ -65,10 +64,7 @@ KV_TEST_CHILD_ENTRY(ObjectDbUpdateChild) {
     UpdateProgress silent;
     kill_points::arm(at > 0 ? at : LONG_MAX, false, true);
     const platform::Status updated = UPDATEOBJEKTDBS(&silent);
-    const long passed = kill_points::counted();
-    kill_points::arm(0);
-    printf("Punkte %ld Ergebnis %d\n", passed, updated.ok() ? 1 : 0);
-    fflush(stdout);
+    kill_points::report(updated.ok());
     std::_Exit(0);
 }
 
@@ -131,12 +127,10 @@ protected:
 TEST_F(ObjectDbUpdateKilled, AKillAtAnyFileStepLeavesTheProfileWholeAndTheNextUpdateFinishesIt) {
     QProcess::ExitStatus how{};
     const QByteArray out = runChild(0, &how);
-    long points = 0;
-    int result = 0;
-    const qsizetype said = out.indexOf("Punkte ");
-    ASSERT_GE(said, 0) << out.toStdString();
-    ASSERT_EQ(std::sscanf(out.constData() + said, "Punkte %ld Ergebnis %d", &points, &result), 2) << out.toStdString();
-    ASSERT_EQ(result, 1);
+    const std::optional<kill_points::Report> report = kill_points::readReport(out);
+    ASSERT_TRUE(report) << out.toStdString();
+    const long points = report->points;
+    ASSERT_TRUE(report->succeeded) << out.toStdString();
     ASSERT_GT(points, 10);
     EXPECT_EQ(wholeProfile(), QStringLiteral("neu"));
 

@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
 
 using namespace marovelion;
 
@@ -38,10 +37,7 @@ KV_TEST_CHILD_ENTRY(RegisterConversionChild) {
     const long at = qEnvironmentVariableIntValue("KV_REGISTER_KILL_AT");
     kill_points::arm(at > 0 ? at : LONG_MAX, false, true);
     const ProjectRegisterCheck check = checkProjectRegister();
-    const long passed = kill_points::counted();
-    kill_points::arm(0);
-    printf("Punkte %ld Ergebnis %d\n", passed, check.present ? 1 : 0);
-    fflush(stdout);
+    kill_points::report(check.present);
     std::_Exit(0);
 }
 
@@ -104,12 +100,10 @@ protected:
 TEST_F(RegisterConversionKilled, AKillAtAnyFileStepLeavesARegisterWholeAndTheNextStartConvertsIt) {
     const testing_env::ChildRun through = runChild(0);
     ASSERT_EQ(through.how, QProcess::NormalExit) << through.output.toStdString();
-    long points = 0;
-    int present = 0;
-    const qsizetype said = through.output.indexOf("Punkte ");
-    ASSERT_GE(said, 0) << through.output.toStdString();
-    ASSERT_EQ(std::sscanf(through.output.constData() + said, "Punkte %ld Ergebnis %d", &points, &present), 2);
-    ASSERT_EQ(present, 1);
+    const std::optional<kill_points::Report> report = kill_points::readReport(through.output);
+    ASSERT_TRUE(report) << through.output.toStdString();
+    const long points = report->points;
+    ASSERT_TRUE(report->succeeded) << through.output.toStdString();
     ASSERT_GT(points, 10);
     ASSERT_EQ(wholeRegister(), QStringLiteral("neu"));
 

@@ -1,6 +1,7 @@
 #include "platform/xbase/kill_points.h"
 
 #include <atomic>
+#include <cstdio>
 #include <csignal>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -53,6 +54,22 @@ void arm(long n, bool pagesOnly, bool namesToo) {
 }
 
 long counted() { return calls.load(); }
+
+void report(bool succeeded) {
+    const long passed = counted();
+    arm(0);
+    std::printf("Punkte %ld Ergebnis %d\n", passed, succeeded ? 1 : 0);
+    std::fflush(stdout);
+}
+
+std::optional<Report> readReport(const QByteArray& output) {
+    const qsizetype at = output.indexOf("Punkte ");
+    if (at < 0) return std::nullopt;
+    long points = 0;
+    int succeeded = 0;
+    if (std::sscanf(output.constData() + at, "Punkte %ld Ergebnis %d", &points, &succeeded) != 2) return std::nullopt;
+    return Report{points, succeeded == 1};
+}
 
 }  // namespace kill_points
 

@@ -10,6 +10,10 @@
 // step that replaces files by name can be cut off between any two of its renames.
 #pragma once
 
+#include <QByteArray>
+
+#include <optional>
+
 namespace kill_points {
 
 // Counts from now on; the process dies by SIGKILL at the n-th call (n >= 1). `pagesOnly`:
@@ -17,5 +21,16 @@ namespace kill_points {
 void arm(long n, bool pagesOnly = false, bool namesToo = false);
 // The calls counted since arm() (for a child that reports how far it got).
 long counted();
+
+// A child's report of its armed run: disarms, then prints on its standard output how many calls
+// it passed and whether its step succeeded, as "Punkte <n> Ergebnis <0|1>".
+void report(bool succeeded);
+
+struct Report {
+    long points = 0;
+    bool succeeded = false;
+};
+// The report in a child's output; none when the child printed none (it was killed, say).
+std::optional<Report> readReport(const QByteArray& output);
 
 }  // namespace kill_points

@@ -65,11 +65,8 @@ KV_TEST_CHILD_ENTRY(TableSwapChild) {
     const long at = qEnvironmentVariableIntValue("KV_SWAP_KILL_AT");
     kill_points::arm(at > 0 ? at : LONG_MAX, false, true);
     const Status swapped = replaceTableFiles(dir + "/ALT", dir + "/NEU", *hold);
-    const long passed = kill_points::counted();
-    kill_points::arm(0);
     if (!swapped.ok()) fprintf(stderr, "%s\n", qPrintable(swapped.message()));
-    printf("Punkte %ld Ergebnis %d\n", passed, swapped.ok() ? 1 : 0);
-    fflush(stdout);
+    kill_points::report(swapped.ok());
     return 0;
 }
 
@@ -133,12 +130,10 @@ protected:
 TEST_F(TableSwap, AKillAtAnyFileStepLeavesTheNextOpenOneSetWhole) {
     QProcess::ExitStatus how{};
     const QByteArray out = runChild(0, &how);
-    long points = 0;
-    int result = 0;
-    const qsizetype said = out.indexOf("Punkte ");
-    ASSERT_GE(said, 0) << out.toStdString();
-    ASSERT_EQ(std::sscanf(out.constData() + said, "Punkte %ld Ergebnis %d", &points, &result), 2) << out.toStdString();
-    ASSERT_EQ(result, 1) << out.toStdString();
+    const std::optional<kill_points::Report> report = kill_points::readReport(out);
+    ASSERT_TRUE(report) << out.toStdString();
+    const long points = report->points;
+    ASSERT_TRUE(report->succeeded) << out.toStdString();
     ASSERT_GT(points, 5);
     EXPECT_EQ(wholeSet(), QStringLiteral("neu"));
     EXPECT_TRUE(swapFiles().isEmpty()) << swapFiles().join(u' ').toStdString();

@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdio>
 #include <map>
 
 using namespace marovelion;
@@ -54,10 +53,7 @@ KV_TEST_CHILD_ENTRY(SwapChild) {
     kill_points::arm(at > 0 ? at : LONG_MAX, false, true);
     const platform::Result<bool> checked = CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {},
                                                            nullptr, &silent);
-    const long passed = kill_points::counted();
-    kill_points::arm(0);
-    printf("Punkte %ld Ergebnis %d\n", passed, checked.ok() && *checked ? 1 : 0);
-    fflush(stdout);
+    kill_points::report(checked.ok() && *checked);
     std::_Exit(0);
 }
 
@@ -149,12 +145,10 @@ protected:
 TEST_F(StructureSwap, AKillAtAnyPointOfTheCheckLeavesOneTableWholeAndTheNextStartSettlesIt) {
     QProcess::ExitStatus how{};
     const QByteArray out = runChild(0, &how);
-    long points = 0;
-    int result = 0;
-    const qsizetype said = out.indexOf("Punkte ");
-    ASSERT_GE(said, 0) << out.toStdString();
-    ASSERT_EQ(std::sscanf(out.constData() + said, "Punkte %ld Ergebnis %d", &points, &result), 2) << out.toStdString();
-    ASSERT_EQ(result, 1) << "the check runs through unkilled";
+    const std::optional<kill_points::Report> report = kill_points::readReport(out);
+    ASSERT_TRUE(report) << out.toStdString();
+    const long points = report->points;
+    ASSERT_TRUE(report->succeeded) << "the check runs through unkilled";
     ASSERT_GT(points, 10);
     EXPECT_EQ(wholeSet(), QStringLiteral("neu"));
     EXPECT_TRUE(swapFiles().isEmpty()) << swapFiles().join(u' ').toStdString();
