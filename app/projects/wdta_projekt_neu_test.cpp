@@ -18,6 +18,7 @@
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/sys/computer_name.h"
+#include "platform/testing/child_entry.h"
 #include "platform/testing/scoped_env.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/table.h"
@@ -31,6 +32,9 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -577,33 +581,79 @@ TEST_F(NewProjectWizard, CancellingAsksBeforeThrowingAwayWhatWasEntered) {
 
 namespace {
 
-// One of the processes of the test below: creates projects through the wizard in the data
-// directory it is given. Skipped when not started by that test.
-TEST(NewProjectWizardProcess, CreatesProjectsInTheGivenDataDirectory) {
+// A workstation of the tests below: makes the projects "<prefix> 0" to "<prefix> <count - 1>"
+// through the wizard in the data directory it is given and writes "made: <name>" for each one
+// "&Fertig" closed the wizard on. Where a step fails it says why on its standard error and ends
+// with 1; a box shown on the way counts as failing too, since none belongs to these steps.
+KV_TEST_CHILD_ENTRY(WizardMakesProjects) {
     const QString dir = qEnvironmentVariable("KORVALIN_WIZARD_DBK");
-    if (dir.isEmpty()) GTEST_SKIP() << "started only by TwoProcessesCreatingProjectsAtOnceNeverShareANumber";
     const QString prefix = qEnvironmentVariable("KORVALIN_WIZARD_PREFIX");
     const int count = qEnvironmentVariableIntValue("KORVALIN_WIZARD_COUNT");
+    if (dir.isEmpty() || prefix.isEmpty() || count <= 0) {
+        std::fprintf(stderr, "no data directory, prefix or count given\n");
+        return 2;
+    }
     RegisterProjects();
     RegisterProjectWindow();
-    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+    if (const auto current = platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)); !current.ok()) {
+        std::fprintf(stderr, "cannot enter the data directory: %s\n", qPrintable(current.message()));
+        return 1;
+    }
     platform::xbase::Table::setHideDeleted(true);
     WriteRecentProjects({"", "", "", "", ""});
     ModalScript script;
+    const auto boxesShown = [&script] {
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        for (const auto& box : boxes) std::fprintf(stderr, "box: %s\n", qPrintable(box.text));
+        return !boxes.empty();
+    };
     MYSHELLWINDOW shell;
     for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1 %2").arg(prefix, QString::number(i));
         shell.MENUCOMMAND(QStringLiteral("DATEIPROJEKTNEU"));
         QPointer<WDTAPROJEKTNEU> w = shell.findChildren<WDTAPROJEKTNEU*>().value(0);
-        ASSERT_TRUE(w);
-        w->setSLE_NEU(QStringLiteral("%1 %2").arg(prefix).arg(i));
+        if (!w) {
+            std::fprintf(stderr, "%s: the command opened no wizard\n", qPrintable(name));
+            boxesShown();
+            return 1;
+        }
+        w->setSLE_NEU(name);
         for (int page = 1; page <= 7; ++page) w->PB_WEITER();
-        ASSERT_EQ(w->Page(), 8);
+        if (w->Page() != 8) {
+            std::fprintf(stderr, "%s: the wizard stopped on page %d\n", qPrintable(name), w->Page());
+            boxesShown();
+            return 1;
+        }
         w->PB_FERTIG();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ASSERT_FALSE(w);
+        if (w) {
+            std::fprintf(stderr, "%s: the wizard stayed after \"&Fertig\"\n", qPrintable(name));
+            boxesShown();
+            return 1;
+        }
+        std::printf("made: %s\n", qPrintable(name));
+        std::fflush(stdout);
         shell.CLOSEPROJEKT();
     }
-    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    return boxesShown() ? 1 : 0;
+}
+
+// The names a WizardMakesProjects child wrote that it made, in its order.
+QStringList madeProjects(const QByteArray& output) {
+    QStringList made;
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("made: ")) made << QString::fromLocal8Bit(line.mid(6));
+    return made;
+}
+
+// The names of the register's projects, trimmed.
+QStringList projectNames() {
+    QStringList names;
+    PM_DB table;
+    for (table.GoTop(); table.Used() && !table.EoF(); table.Skip())
+        names << table.FieldGet(QStringLiteral("P_NAME")).textValue().trimmed();
+    table.Close();
+    return names;
 }
 
 }  // namespace
@@ -620,14 +670,24 @@ TEST_F(NewProjectWizard, TwoProcessesCreatingProjectsAtOnceNeverShareANumber) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_filter=NewProjectWizardProcess.CreatesProjectsInTheGivenDataDirectory")});
+        p->start(QCoreApplication::applicationFilePath(), testing_env::childArguments("WizardMakesProjects"));
         children.push_back(std::move(p));
     }
+    QStringList made;
     for (auto& p : children) {
         ASSERT_TRUE(p->waitForFinished(240000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+        const QByteArray output = p->readAll();
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(p->exitCode(), 0) << output.toStdString();
+        const QStringList own = madeProjects(output);
+        EXPECT_EQ(own.size(), perProcess) << output.toStdString();
+        made << own;
     }
+    // The register holds what the children say they made, and nothing else.
+    QStringList names = projectNames();
+    names.sort();
+    made.sort();
+    EXPECT_EQ(names, made);
     PM_DB table;
     ASSERT_TRUE(table.Used());
     std::set<qint64> numbers;
@@ -637,7 +697,7 @@ TEST_F(NewProjectWizard, TwoProcessesCreatingProjectsAtOnceNeverShareANumber) {
         numbers.insert(static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()));
     }
     EXPECT_EQ(records, 2 * perProcess);
-    EXPECT_EQ(numbers.size(), static_cast<size_t>(2 * perProcess));
+    ASSERT_EQ(numbers.size(), static_cast<size_t>(2 * perProcess));
     EXPECT_EQ(*numbers.begin(), 1000);
     EXPECT_EQ(*numbers.rbegin(), 1000 + 2 * perProcess - 1);
     table.Close();
@@ -656,19 +716,16 @@ TEST_F(NewProjectWizard, AProjectAnotherWorkstationMadeMeanwhileIsRefusedAtFinis
     w->setSLE_NEU(QStringLiteral("Nord 0"));
     for (int page = 1; page <= 7; ++page) w->PB_WEITER();
     ASSERT_EQ(w->Page(), 8);
-    QProcess b;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KORVALIN_WIZARD_DBK"), data.dataDir());
-    env.insert(QStringLiteral("KORVALIN_WIZARD_PREFIX"), QStringLiteral("Nord"));
-    env.insert(QStringLiteral("KORVALIN_WIZARD_COUNT"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    b.setProcessEnvironment(env);
-    b.setProcessChannelMode(QProcess::MergedChannels);
-    b.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=NewProjectWizardProcess.CreatesProjectsInTheGivenDataDirectory")});
-    ASSERT_TRUE(b.waitForFinished(120000));
-    ASSERT_EQ(b.exitCode(), 0) << b.readAll().toStdString();
-    ASSERT_EQ(recordCount(), 1);
+    const testing_env::ChildRun b = testing_env::runChild(
+        "WizardMakesProjects", {{QStringLiteral("KORVALIN_WIZARD_DBK"), data.dataDir()},
+                                {QStringLiteral("KORVALIN_WIZARD_PREFIX"), QStringLiteral("Nord")},
+                                {QStringLiteral("KORVALIN_WIZARD_COUNT"), QStringLiteral("1")},
+                                {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    ASSERT_TRUE(b.finished);
+    ASSERT_EQ(b.how, QProcess::NormalExit) << b.output.toStdString();
+    ASSERT_EQ(b.exitCode, 0) << b.output.toStdString();
+    ASSERT_EQ(madeProjects(b.output), QStringList{QStringLiteral("Nord 0")}) << b.output.toStdString();
+    ASSERT_EQ(projectNames(), QStringList{QStringLiteral("Nord 0")});
     script.clearRequests();
     w->PB_FERTIG();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -804,35 +861,60 @@ namespace {
 
 // --- A data directory this user cannot write ----------------------------------------------
 
+// The texts of the boxes shown.
+QJsonArray boxTexts(const ModalScript& script) {
+    QJsonArray texts;
+    for (const auto& box : script.requests(ModalKind::MessageBox)) texts.append(box.text);
+    return texts;
+}
+
 // The child of the test below, run as a user who may read the data directory but not write it:
-// the register opens for reading, the start says once that the directory cannot be written, and
-// "&Fertig" gives the reason in German with the system's text only as a detail.
-TEST(NewProjectWizardReadOnly, Child) {
+// it takes the steps of a start on it (the register's check, the register opened, the start's
+// notices shown twice) and then tries "&Fertig" on a new project. What each step gave it goes
+// into the report file it is named, for the test to judge; a step the next one needs that
+// fails ends it there, with 1.
+KV_TEST_CHILD_ENTRY(ReadOnlyDataDirectoryChild) {
     const QString dir = qEnvironmentVariable("KORVALIN_READONLY_DBK");
-    if (dir.isEmpty()) GTEST_SKIP() << "started only by ADataDirectoryThatCannotBeWrittenIsReadAndSaidOnce";
-    ASSERT_NE(::access(QFile::encodeName(dir).constData(), W_OK), 0) << "the directory must not be writable";
+    const QString reportPath = qEnvironmentVariable("KORVALIN_READONLY_REPORT");
+    if (dir.isEmpty() || reportPath.isEmpty()) {
+        std::fprintf(stderr, "no data directory or report file given\n");
+        return 2;
+    }
+    QJsonObject report;
+    const auto end = [&report, &reportPath](int code) {
+        QFile file(reportPath);
+        const QByteArray json = QJsonDocument(report).toJson();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(json) != json.size()) {
+            std::fprintf(stderr, "cannot write the report %s: %s\n", qPrintable(reportPath),
+                         qPrintable(file.errorString()));
+            return 1;
+        }
+        return code;
+    };
+    report[QStringLiteral("writable")] = ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
+    report[QStringLiteral("systemText")] = QString::fromLocal8Bit(std::strerror(EACCES));
     platform::xbase::Table::setHideDeleted(true);
     platform::xbase::setReadOnlyWhenDenied(true);  // as the start sets it
-    ASSERT_TRUE(platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)).ok());
+    if (const auto current = platform::fs::setCurrentDirectory(platform::fs::windowsPath(dir)); !current.ok()) {
+        report[QStringLiteral("stopped")] = QStringLiteral("cannot enter the data directory: ") + current.message();
+        return end(1);
+    }
     ModalScript script;
     const QString windowsDir = platform::fs::windowsPath(dir) + u'\\';
+    report[QStringLiteral("windowsDir")] = windowsDir;
     const ProjectRegisterCheck check = checkProjectRegister();
-    EXPECT_TRUE(check.present);
-    EXPECT_TRUE(check.notice.isEmpty()) << check.notice.toStdString();
+    report[QStringLiteral("registerPresent")] = check.present;
+    report[QStringLiteral("registerNotice")] = check.notice;
     {
         PM_DB table;
-        ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
-        EXPECT_TRUE(table.OpenedReadOnly());
-        EXPECT_EQ(table.Count(), 2u);
+        report[QStringLiteral("registerOpen")] = table.Used();
+        report[QStringLiteral("registerError")] = table.ErrorText();
+        report[QStringLiteral("registerReadOnly")] = table.OpenedReadOnly();
+        report[QStringLiteral("registerRecords")] = table.Used() ? static_cast<qint64>(table.Count()) : -1;
     }
     showStartupNotices(nullptr, windowsDir);
     showStartupNotices(nullptr, windowsDir);
-    const auto told = script.requests(ModalKind::MessageBox);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("Das Datenverzeichnis \"") + windowsDir +
-                                        QStringLiteral("\" kann nicht beschrieben werden: Sie haben dort keine "
-                                                       "Schreibrechte.")))
-        << told[0].text.toStdString();
+    report[QStringLiteral("startBoxes")] = boxTexts(script);
 
     RegisterProjects();
     RegisterProjectWindow();
@@ -840,23 +922,23 @@ TEST(NewProjectWizardReadOnly, Child) {
     MYSHELLWINDOW shell;
     shell.MENUCOMMAND(QStringLiteral("DATEIPROJEKTNEU"));
     QPointer<WDTAPROJEKTNEU> w = shell.findChildren<WDTAPROJEKTNEU*>().value(0);
-    ASSERT_TRUE(w);
+    if (!w) {
+        report[QStringLiteral("stopped")] = QStringLiteral("the command opened no wizard");
+        return end(1);
+    }
     w->setSLE_NEU(QStringLiteral("Neu"));
     for (int page = 1; page <= 7; ++page) w->PB_WEITER();
-    ASSERT_EQ(w->Page(), 8);
+    report[QStringLiteral("wizardPage")] = w->Page();
+    if (w->Page() != 8) {
+        report[QStringLiteral("stopped")] = QStringLiteral("the wizard did not reach its last page");
+        return end(1);
+    }
     script.clearRequests();
     w->PB_FERTIG();
-    const auto boxes = script.requests(ModalKind::MessageBox);
-    ASSERT_EQ(boxes.size(), 1u);
-    const QString& text = boxes[0].text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\nDas Datenverzeichnis")))
-        << text.toStdString();
-    const QString system = QString::fromLocal8Bit(std::strerror(EACCES));
-    const qsizetype detail = text.indexOf(QStringLiteral("(Systemmeldung: ") + system + u')');
-    EXPECT_GT(detail, 0) << text.toStdString();
-    EXPECT_EQ(text.indexOf(system), detail + 16) << "the system's text stands only in the detail";
-    EXPECT_TRUE(w);
+    report[QStringLiteral("finishBoxes")] = boxTexts(script);
+    report[QStringLiteral("wizardStays")] = !w.isNull();
     if (w) w->PB_ABBRUCH();
+    return end(0);
 }
 
 TEST_F(NewProjectWizard, ADataDirectoryThatCannotBeWrittenIsReadAndSaidOnce) {
@@ -878,9 +960,11 @@ TEST_F(NewProjectWizard, ADataDirectoryThatCannotBeWrittenIsReadAndSaidOnce) {
         ASSERT_EQ(::chmod(QFile::encodeName(to).constData(), 0444), 0);
     }
     ASSERT_EQ(::chmod(QFile::encodeName(dbk).constData(), 0555), 0);
+    const QString reportPath = tmp + QStringLiteral("/report.json");
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KORVALIN_READONLY_DBK"), dbk);
+    env.insert(QStringLiteral("KORVALIN_READONLY_REPORT"), reportPath);
     env.insert(QStringLiteral("TMPDIR"), tmp);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -890,7 +974,7 @@ TEST_F(NewProjectWizard, ADataDirectoryThatCannotBeWrittenIsReadAndSaidOnce) {
     env.insert(QStringLiteral("HOME"), tmp);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList args{QStringLiteral("--gtest_filter=NewProjectWizardReadOnly.Child")};
+    const QStringList args = testing_env::childArguments("ReadOnlyDataDirectoryChild");
     // As an ordinary user: the administrator may write anywhere.
     if (::geteuid() == 0)
         p.start(QStringLiteral("setpriv"), QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
@@ -899,11 +983,50 @@ TEST_F(NewProjectWizard, ADataDirectoryThatCannotBeWrittenIsReadAndSaidOnce) {
     else
         p.start(QCoreApplication::applicationFilePath(), args);
     ASSERT_TRUE(p.waitForFinished(120000));
-    const QByteArray out = p.readAll();
+    const std::string out = p.readAll().toStdString();
     ::chmod(QFile::encodeName(dbk).constData(), 0755);
     if (p.exitCode() == 126 || p.exitCode() == 127) GTEST_SKIP() << "the other user cannot run the test program";
-    EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << out;
+    EXPECT_EQ(p.exitCode(), 0) << out;
+    QFile reportFile(reportPath);
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << "the child wrote no report\n" << out;
+    QJsonParseError parsed{};
+    const QJsonObject report = QJsonDocument::fromJson(reportFile.readAll(), &parsed).object();
+    ASSERT_EQ(parsed.error, QJsonParseError::NoError) << qPrintable(parsed.errorString());
+    EXPECT_EQ(report.value(QStringLiteral("stopped")).toString(), QString()) << out;
+    ASSERT_FALSE(report.value(QStringLiteral("writable")).toBool(true)) << "the child could write the data directory";
+
+    // The register opens for reading, and its check has nothing to say.
+    EXPECT_TRUE(report.value(QStringLiteral("registerPresent")).toBool());
+    EXPECT_EQ(report.value(QStringLiteral("registerNotice")).toString(QStringLiteral("(none)")), QString());
+    EXPECT_TRUE(report.value(QStringLiteral("registerOpen")).toBool())
+        << qPrintable(report.value(QStringLiteral("registerError")).toString());
+    EXPECT_TRUE(report.value(QStringLiteral("registerReadOnly")).toBool());
+    EXPECT_EQ(report.value(QStringLiteral("registerRecords")).toInteger(), 2);
+
+    // Two starts, one box.
+    const QString windowsDir = report.value(QStringLiteral("windowsDir")).toString();
+    EXPECT_EQ(windowsDir, platform::fs::windowsPath(dbk) + u'\\');
+    const QJsonArray told = report.value(QStringLiteral("startBoxes")).toArray();
+    ASSERT_EQ(told.size(), 1) << qPrintable(QJsonDocument(told).toJson());
+    EXPECT_TRUE(told[0].toString().startsWith(QStringLiteral("Das Datenverzeichnis \"") + windowsDir +
+                                              QStringLiteral("\" kann nicht beschrieben werden: Sie haben dort "
+                                                             "keine Schreibrechte.")))
+        << qPrintable(told[0].toString());
+
+    // "&Fertig" says why in German, with the system's text only as a detail, and the wizard stays.
+    EXPECT_EQ(report.value(QStringLiteral("wizardPage")).toInt(), 8);
+    const QJsonArray boxes = report.value(QStringLiteral("finishBoxes")).toArray();
+    ASSERT_EQ(boxes.size(), 1) << qPrintable(QJsonDocument(boxes).toJson());
+    const QString text = boxes[0].toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Das Projekt konnte nicht angelegt werden!\r\nDas Datenverzeichnis")))
+        << qPrintable(text);
+    const QString system = report.value(QStringLiteral("systemText")).toString();
+    ASSERT_FALSE(system.isEmpty());
+    const qsizetype detail = text.indexOf(QStringLiteral("(Systemmeldung: ") + system + u')');
+    EXPECT_GT(detail, 0) << qPrintable(text);
+    EXPECT_EQ(text.indexOf(system), detail + 16) << "the system's text stands only in the detail";
+    EXPECT_TRUE(report.value(QStringLiteral("wizardStays")).toBool());
 }
 
 }  // namespace
