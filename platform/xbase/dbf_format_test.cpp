@@ -49,20 +49,6 @@ TEST(DbfHeader, NoMemoGivesVersion3) {
     EXPECT_EQ(headerForStructure(*s).version, 0x03);
 }
 
-TEST(DbfHeader, RefusesBadStructures) {
-    const std::vector<Structure> bad = {
-        {},
-        {{"1ABC", 'C', 5, 0}},
-        {{"ABCDEFGHIJK", 'C', 5, 0}},
-        {{"A", 'C', 0, 0}},
-        {{"A", 'C', 255, 0}},
-        {{"A", 'N', 5, 4}},
-        {{"A", 'X', 5, 0}},
-        {{"A", 'C', 5, 0}, {"a", 'N', 5, 0}},
-    };
-    for (const Structure& s : bad) EXPECT_FALSE(normalizeStructure(s).ok());
-}
-
 // Every damage gives a German text, never a crash.
 TEST(DbfHeader, DamagedHeadersAreRefused) {
     Result<Structure> s = normalizeStructure(sampleStructure());

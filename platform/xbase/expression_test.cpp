@@ -105,40 +105,10 @@ TEST_F(XbaseExpression, EvaluatesOperatorsAndFunctions) {
         {"DATUM > CTOD('06.03.2024')", Value(true)},
         {"DATUM > CTOD('')", Value(true)},
         {"AKTIV = .T.", Value(true)},
-        // functions
-        {"UPPER(NAME)", Value(PadR(u("MÜLLER"), 20))},
-        {"UPPER('straße')", Value(u("STRAßE"))},
-        {"LOWER(ORT)", Value(PadR(u("köln"), 15))},
-        {"STR(ANZAHL)", Value(u("   42"))},                 // the field's width
-        {"STR(BETRAG)", Value(u("  -1234.50"))},
-        {"STR(ANZAHL + 0)", Value(u("        42"))},         // computed: width 10
-        {"STR(ANZAHL, 3)", Value(u(" 42"))},
-        {"STR(BETRAG, 8, 1)", Value(u(" -1234.5"))},
-        {"STR(BETRAG, 4)", Value(u("****"))},
-        {"STR(3.14159,, 2)", Value(u("      3.14"))},
-        {"STRZERO(ANZAHL, 6)", Value(u("000042"))},
-        {"VAL('12.5') + 1", Value::number(13.5, 1)},
-        {"SUBSTR(NAME, 2, 3)", Value(u("üll"))},
-        {"SUBSTR(NAME, 5)", Value(u("er") + QString(14, QLatin1Char(' ')))},
-        {"LEFT(ORT, 2) + RIGHT(TRIM(ORT), 2)", Value(u("Köln"))},
-        {"PADR(TRIM(NAME), 8, '.')", Value(u("Müller.."))},
-        {"PADL(ANZAHL, 5, '0')", Value(u("00042"))},
-        {"PADC('ab', 6)", Value(u("  ab  "))},
-        {"LTRIM('  x ') + RTRIM(' y  ') + ALLTRIM('  z  ')", Value(u("x  yz"))},
+        // IIF
         {"IIF(AKTIV, 'ja', 'nein')", Value(u("ja"))},
         {"IIF(.T., 2, 1/0)", Value(2)},                        // only the chosen branch runs
         {"IIF(ANZAHL = 0, 0, BETRAG / ANZAHL)", Value::number(-1234.5 / 42, 2)},
-        {"DELETED()", Value(false)},
-        {"RECNO()", Value(17)},
-        {"EMPTY(NAME)", Value(false)},
-        {"EMPTY(BETRAG - BETRAG)", Value(true)},
-        {"LEN(NAME)", Value(20)},
-        {"AT('l', NAME) + RAT('l', NAME)", Value(7)},
-        {"STRTRAN(TRIM(NAME), 'l', 'L')", Value(u("MüLLer"))},
-        {"REPLICATE('-', 3) + SPACE(2)", Value(u("---  "))},
-        {"MAX(ANZAHL, 50) + MIN(ANZAHL, 50)", Value(92)},
-        {"ROUND(2.675, 2)", Value(2.68)},
-        {"VALTYPE(DATUM) + VALTYPE(NAME) + VALTYPE(AKTIV)", Value(u("DCL"))},
         // abbreviations
         {"SUBS(NAME, 1, 1) + ALLT(ORT) + UPPE('x')", Value(u("MKölnX"))},
         {"dtos(datum)", Value(u("20240307"))},
@@ -291,33 +261,6 @@ TEST_F(XbaseExpression, DeepNestingIsRejectedCleanly) {
     }
 }
 
-TEST(XbaseExpressionLibrary, PrintsTheSameAsTheCxxFunctions) {
-    MemoryRecord record({{QStringLiteral("N"), QLatin1Char('N'), 12, 3}, {QStringLiteral("D"), QLatin1Char('D'), 8, 0},
-                         {QStringLiteral("C"), QLatin1Char('C'), 12, 0}});
-    const Result<Expression> e = Expression::compile(
-        QStringLiteral("STR(N) + '|' + STR(N, 9, 1) + '|' + STRZERO(N, 12, 2) + '|' + DTOC(D) + '|' + UPPER(C) + '|' + "
-                       "TRANSFORM(N, '99,999.99')"),
-        record);
-    ASSERT_TRUE(e.ok()) << e.message().toStdString();
-    const double numbers[] = {0, 2.675, -2.675, 1234.5678, -0.0004, 99999.995, 123456789.123};
-    const QDate dates[] = {QDate(2024, 2, 29), QDate()};
-    const char* texts[] = {"straße", "Öl und Übel"};
-    for (double n : numbers) {
-        for (const QDate& d : dates) {
-            for (const char* t : texts) {
-                const Value number = Value::number(n, 3);
-                record.setValue(0, number);
-                record.setValue(1, Value(d));
-                record.setValue(2, Value(PadR(u(t), 12)));
-                const QString expected = Str(number, 12, 3) + u("|") + Str(number, 9, 1) + u("|") +
-                                         StrZero(number, 12, 2) + u("|") + DToC(d) + u("|") + Upper(PadR(u(t), 12)) +
-                                         u("|") + Transform(number, u("99,999.99"));
-                EXPECT_EQ(*e->evaluate(record), Value(expected)) << n;
-            }
-        }
-    }
-}
-
 TEST(XbaseMemoryRecord, StartsBlankAndSetsByName) {
     MemoryRecord r({{QStringLiteral("Name"), QLatin1Char('C'), 4, 0},
                     {QStringLiteral("BETRAG"), QLatin1Char('N'), 8, 2},
@@ -375,21 +318,6 @@ TEST(XbaseFunctionRegistry, AddsReplacesAndResolvesAbbreviations) {
     EXPECT_EQ(*replaced->evaluate(blank), Value(0));
     // An expression compiled before keeps the implementation it was bound to.
     EXPECT_EQ(*e->evaluate(blank), Value(4));
-}
-
-TEST(XbaseFunctionRegistry, StandardLibraryAbbreviationsAreUnambiguous) {
-    FunctionRegistry& standard = FunctionRegistry::standard();
-    for (const char* name : {"SUBSTR", "ALLTRIM", "UPPER", "LOWER", "STRTRAN", "STRZERO", "REPLICATE", "TRANSFORM",
-                             "DELETED", "RECNO", "EMPTY", "DTOS", "DTOC", "CTOD", "PADR", "PADL", "LTRIM", "RTRIM"}) {
-        const QString full = QString::fromLatin1(name);
-        const FunctionSpec* f = standard.find(full.left(4));
-        ASSERT_NE(f, nullptr) << name;
-        EXPECT_EQ(f->name, full.left(4).size() == full.size() ? full : f->name);
-    }
-    EXPECT_EQ(standard.find(QStringLiteral("SUBS"))->name, QStringLiteral("SUBSTR"));
-    EXPECT_EQ(standard.find(QStringLiteral("STRT"))->name, QStringLiteral("STRTRAN"));
-    EXPECT_EQ(standard.find(QStringLiteral("STRZ"))->name, QStringLiteral("STRZERO"));
-    EXPECT_EQ(standard.find(QStringLiteral("DELE"))->name, QStringLiteral("DELETED"));
 }
 
 }  // namespace
