@@ -38,23 +38,41 @@ QString decodeWindows1252(const QByteArray& bytes) {
     return text;
 }
 
+namespace {
+
+bool inWindows1252(char16_t u, char* byte) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+        *byte = char(u);
+        return true;
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] == u) {
+            *byte = char(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<QString> firstNotInWindows1252(const QString& text) {
+    char byte = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (inWindows1252(text[i].unicode(), &byte)) continue;
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        return text.mid(i, pair ? 2 : 1);
+    }
+    return std::nullopt;
+}
+
 QByteArray encodeWindows1252(const QString& text) {
     QByteArray bytes;
     bytes.reserve(text.size());
     for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            bytes += char(u);
-            continue;
-        }
-        char out = '?';
-        for (int i = 0; i < 32; ++i) {
-            if (kHigh[i] == u) {
-                out = char(0x80 + i);
-                break;
-            }
-        }
-        bytes += out;
+        char byte = '?';
+        (void)inWindows1252(ch.unicode(), &byte);
+        bytes += byte;
     }
     return bytes;
 }

@@ -55,6 +55,9 @@ private:
 };
 
 QString decodeWindows1252(const QByteArray& bytes);
+// Characters Windows-1252 has no byte for come out as '?': whoever writes checks first.
 QByteArray encodeWindows1252(const QString& text);
+// The first character of `text` that Windows-1252 cannot store, whole (a pair of surrogates too).
+std::optional<QString> firstNotInWindows1252(const QString& text);
 
 }  // namespace platform::ini::internal

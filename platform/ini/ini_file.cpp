@@ -123,6 +123,16 @@ platform::Status modify(const QString& file, const std::function<bool(Document&)
     }
     if (!change(doc))
         return {};
+    // A character the file's encoding has no byte for would be stored as '?' and read back as
+    // another value: the write is refused before anything is stored.
+    if (doc.encoding() == internal::Encoding::Windows1252)
+        for (const Line& line : doc.lines())
+            if (const std::optional<QString> c = internal::firstNotInWindows1252(line.text))
+                return platform::Status::failure(
+                    platform::ErrorKind::Refused,
+                    QStringLiteral("Das Zeichen \"%1\" kann in der Einstellungsdatei %2 nicht gespeichert werden "
+                                   "(sie ist in Windows-1252 geschrieben). Es wurde nichts geändert.")
+                        .arg(*c, file));
 
     QSaveFile out(*native);
     if (!out.open(QIODevice::WriteOnly) || out.write(doc.serialize()) < 0 || !out.commit())

@@ -149,6 +149,42 @@ TEST_F(IniFileTest, KeepsTheEncodingOfTheFile) {
     EXPECT_EQ(content(), "\xEF\xBB\xBF[S]\nk=1\nn=\xC3\xBC\n");
 }
 
+// A character a Windows-1252 file has no byte for is refused with a message before anything is
+// stored (it would come back as '?'); a UTF-8 file takes it.
+TEST_F(IniFileTest, ACharacterTheFilesEncodingCannotHoldIsRefusedAndNothingChanges) {
+    const struct {
+        const char* what;
+        QString section, key, value;
+        QString shown;
+    } cases[] = {
+        {"value", "S", "k", QString::fromUtf8("Plan \u0141\u00f3d\u017a"), QString::fromUtf8("\u0141")},
+        {"key", "S", QString::fromUtf8("\u0416"), "1", QString::fromUtf8("\u0416")},
+        {"section", QString::fromUtf8("Neu\u2192"), "k", "1", QString::fromUtf8("\u2192")},
+        {"pair of surrogates", "S", "k", QString::fromUtf8("Ort \U0001F3E0"), QString::fromUtf8("\U0001F3E0")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("[S]\r\nk=\x80" "alt\r\n");
+        const platform::Status s = writeString(win, c.section, c.key, c.value);
+        ASSERT_FALSE(s.ok());
+        EXPECT_TRUE(s.is(platform::ErrorKind::Refused));
+        EXPECT_TRUE(s.message().contains(u'"' + c.shown + u'"')) << s.message().toStdString();
+        EXPECT_EQ(content(), "[S]\r\nk=\x80" "alt\r\n");
+    }
+    // No file comes into being for a value it could not hold.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(writeString(win, "S", "k", QString::fromUtf8("\u0141")).ok());
+    EXPECT_FALSE(QFile::exists(path));
+    // What Windows-1252 holds, the euro sign among it, is stored.
+    put("[S]\r\nk=alt\r\n");
+    ASSERT_TRUE(writeString(win, "S", "k", QString::fromUtf8("\u20ac \u00e4\u00df")).ok());
+    EXPECT_EQ(content(), "[S]\r\nk=\x80 \xE4\xDF\r\n");
+    // A UTF-8 file stores every character.
+    put("[S]\nk=\xC3\xA4\n");
+    ASSERT_TRUE(writeString(win, "S", "k", QString::fromUtf8("\u0141\u00f3d\u017a")).ok());
+    EXPECT_EQ(readString(win, "S", "k"), QString::fromUtf8("\u0141\u00f3d\u017a"));
+}
+
 TEST_F(IniFileTest, ReadsFreshOnEveryCall) {
     put("[S]\nk=1\n");
     EXPECT_EQ(readString(win, "S", "k"), "1");
