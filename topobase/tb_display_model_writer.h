@@ -3,12 +3,12 @@
 // write() writes one definition row into TB_DISPLAY_MODEL_DEFINITION and, the first time a
 // feature class occurs in the model, that class's row in TB_DISPLAY_MODEL_PRIORITY, which the
 // table TBDSPLP of the work directory given to the writer remembers (made anew with the
-// writer); the generation finds TBDM there too. The rows carry
-// the prototype drawing and the current code number as the value of schluesselnummer; every
-// step is traced in KV2TBDM.LOG. Identifiers come from the store (TopobaseSession::NewId), which
-// other installations may fill too. The first step that fails (no identifier, a statement the
-// store refuses, a row TBDSPLP cannot hold) ends the writing: writing() stays false from then
-// on, so that the run ends, and failure() keeps the German reason, which KV2TBDM.LOG also has.
+// writer); the generation finds TBDM there too. The rows carry the prototype drawing and the
+// current code number as the value of schluesselnummer; every step is traced in KV2TBDM.LOG.
+// Identifiers come from the store (TopobaseSession::NewId), which other installations may fill
+// too. The first step that fails (no identifier, a statement the store refuses, a row TBDSPLP
+// cannot hold) ends the writing: writing() stays false from then on, so that the run ends, and
+// failure() keeps the German reason, which KV2TBDM.LOG also has.
 #pragma once
 
 #include "topobase/tb_session.h"

@@ -1,6 +1,5 @@
 #include "topobase/tb_export_rules.h"
 
-
 #include <cmath>
 #include <numbers>
 
