@@ -6,7 +6,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/std/my_dir.h"
-#include "topobase/tb_export_rules.h"
+#include "topobase/tb_export_values.h"
 #include "topobase/tb_links.h"
 #include "topobase/topobasex1.h"
 #include "topobase/wdlg_tb_da.h"

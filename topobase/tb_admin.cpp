@@ -1,10 +1,10 @@
 #include "topobase/tb_admin.h"
 
 #include "app/core/startup/settings_keys.h"
-#include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
+#include "platform/registry/registry.h"
+#include "topobase/tb_control_registration.h"
 #include "topobase/tb_export_rules.h"
-#include "topobase/topobasex1.h"
 
 #include <QSqlQuery>
 #include <QTextStream>
@@ -95,9 +95,20 @@ int runAdministration(const QStringList& args, QTextStream& out, QTextStream& er
         if (!location) return failed(location.message());
         const QString shown =
             location->kind == StoreLocation::Kind::GeoPackage ? platform::fs::windowsPath(location->file) : service;
+        namespace reg = platform::registry;
         const QString& key = kExtrasKey;
-        if (!RegistryCUWrite(key, QStringLiteral("TB-Dienst"), shown) ||
-            !RegistryCUWrite(key, QStringLiteral("TB-NAME"), args[2]))
+        // The program reads a setting into a buffer of 2048 bytes: a longer entry would reach the
+        // dialogs as an empty one, and a cut one would name another store or user.
+        constexpr qsizetype kLongestSetting = 2046;
+        for (const auto& [name, value] :
+             {std::pair{QStringLiteral("TB-Dienst"), shown}, std::pair{QStringLiteral("TB-NAME"), args[2]}})
+            if (value.size() > kLongestSetting)
+                return failed(
+                    QStringLiteral("Der Eintrag „%1“ ist %2 Zeichen lang; die Einstellungen nehmen höchstens %3 "
+                                   "Zeichen auf.")
+                        .arg(name, QString::number(value.size()), QString::number(kLongestSetting)));
+        if (reg::setString(reg::Root::CurrentUser, key, QStringLiteral("TB-Dienst"), shown) != reg::kSuccess ||
+            reg::setString(reg::Root::CurrentUser, key, QStringLiteral("TB-NAME"), args[2]) != reg::kSuccess)
             return failed(QStringLiteral("Die Einstellungen können nicht geschrieben werden"));
         out << "TB-Dienst = " << shown << ", TB-NAME = " << args[2] << "\n";
         return 0;

@@ -2,8 +2,10 @@
 
 #include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
+#include "platform/com/control_factory.h"
 #include "platform/com/server_lookup.h"
 #include "platform/fs/path_map.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/test_env.h"
 #include "topobase/topobasex1.h"
 
@@ -70,10 +72,63 @@ TEST(TopobaseAdministration, NamesTheStoreInTheUsersPreferences) {
     EXPECT_EQ(RegistryReadString("CU", key, "TB-NAME"), "anna");
 }
 
+// A setting longer than the program reads back would reach the dialogs empty; one cut would
+// name another store or user.
+TEST(TopobaseAdministration, RefusesPreferencesTheProgramCouldNotReadBack) {
+    const QString file = testing_env::scratchDir() + QStringLiteral("/amt.gpkg");
+    ASSERT_EQ(tbadmin({"preferences", file, "anna"}).code, 0);
+    const QString longest(2046, u'n');
+    const QString longDir = testing_env::scratchDir() + u'/' + QString(2100, u'd') + QStringLiteral("/amt.gpkg");
+    const struct {
+        QString service, user;
+        int code;
+        const char* entry;
+    } cases[] = {{file, longest, 0, nullptr},
+                 {file, longest + u'n', 1, "TB-NAME"},
+                 {longDir, QStringLiteral("anna"), 1, "TB-Dienst"}};
+    for (const auto& c : cases) {
+        const AdminRun run = tbadmin({"preferences", c.service, c.user});
+        EXPECT_EQ(run.code, c.code) << c.user.size() << " " << run.err.toStdString();
+        if (c.entry) EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.entry))) << run.err.toStdString();
+        // A refused call leaves the entries the first call wrote.
+        const QString service = RegistryReadString("CU", kExtrasKey, "TB-Dienst");
+        const QString user = RegistryReadString("CU", kExtrasKey, "TB-NAME");
+        EXPECT_TRUE(service == platform::fs::windowsPath(file)) << service.size() << " characters";
+        EXPECT_TRUE(user == longest) << user.size() << " characters";
+    }
+}
+
+// What tbadmin writes is what registering the control's library in the program writes, value
+// for value, so that either makes the control embeddable.
 TEST(TopobaseAdministration, RegistersTheControlAsItsLibraryDid) {
-    EXPECT_FALSE(platform::com::classIdOfProgId(QString::fromLatin1(kTopobaseProgId)));
-    EXPECT_EQ(tbadmin({"register"}).code, 0);
-    EXPECT_TRUE(platform::com::classIdOfProgId(QString::fromLatin1(kTopobaseProgId)));
+    namespace reg = platform::registry;
+    const QString progId = QString::fromLatin1(kTopobaseProgId);
+    EXPECT_FALSE(platform::com::classIdOfProgId(progId));
+    auto registration = [&] {
+        QStringList values;
+        auto classId = platform::com::classIdOfProgId(progId);
+        if (!classId) return values;
+        const QString clsidKey = QStringLiteral("CLSID\\") + *classId;
+        for (const QString& key :
+             {progId, progId + QStringLiteral("\\CLSID"), clsidKey, clsidKey + QStringLiteral("\\ProgID"),
+              clsidKey + QStringLiteral("\\InprocServer32")}) {
+            reg::QueriedValue v;
+            const long rc = reg::queryValue(reg::Root::ClassesRoot, key, QString(), &v);
+            values << key + u'=' + (rc == reg::kSuccess ? reg::textOf(v.data) : QStringLiteral("<fehlt>"));
+        }
+        return values;
+    };
+    const AdminRun run = tbadmin({"register"});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList written = registration();
+    ASSERT_EQ(written.size(), 5);
+    EXPECT_FALSE(written.join(u'\n').contains(QStringLiteral("<fehlt>"))) << written.join(u'\n').toStdString();
+
+    ASSERT_EQ(reg::deleteTree(reg::Root::ClassesRoot, progId), reg::kSuccess);
+    ASSERT_EQ(reg::deleteTree(reg::Root::ClassesRoot, QStringLiteral("CLSID")), reg::kSuccess);
+    ASSERT_FALSE(platform::com::classIdOfProgId(progId));
+    ASSERT_TRUE(platform::com::registerControlLibrary(QString::fromLatin1(kTopobaseLibrary)));
+    EXPECT_EQ(registration(), written);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "topobase/tb_display_model.h"
 
-#include "app/core/startup/globals.h"
 #include "platform/fs/path_map.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
@@ -17,10 +16,10 @@ QString native(const QString& windowsPath) { return platform::fs::nativePath(win
 
 void debugOutput(const QString& text) { qDebug().noquote() << text; }
 
-QString prepareTBDM() {
-    const QString dbf = marovelion::WorkDir() + QStringLiteral("TBDM.DBF");
-    if (!QFileInfo::exists(native(dbf))) dbTBDM::CreateDBF();
-    return marovelion::WorkDir() + QStringLiteral("tbdm");
+QString prepareTBDM(const QString& workDirectory) {
+    const QString dbf = dbTBDM::fileName(workDirectory);
+    if (!QFileInfo::exists(native(dbf))) dbTBDM::CreateDBF(workDirectory);
+    return workDirectory + QStringLiteral("tbdm");
 }
 
 // Opened shared; the tag a table relies on is built on open when its index lacks it.
@@ -40,15 +39,15 @@ public:
 
 }  // namespace
 
-QString dbTBDM::fileName() { return marovelion::WorkDir() + QStringLiteral("TBDM.DBF"); }
+QString dbTBDM::fileName(const QString& workDirectory) { return workDirectory + QStringLiteral("TBDM.DBF"); }
 
-dbTBDM::dbTBDM()
-    : MyServer(prepareTBDM(),
+dbTBDM::dbTBDM(const QString& workDirectory)
+    : MyServer(prepareTBDM(workDirectory),
                sharedWithOrder(QStringLiteral("TBDM"), QStringLiteral("UPPER(TB_USER)+UPPER(MODEL_NAME)"))) {}
 
-void dbTBDM::CreateDBF() {
+void dbTBDM::CreateDBF(const QString& workDirectory) {
     // A table that could not be made fails to open just after, which says why.
-    (void)platform::xbase::Table::create(native(fileName()), {{QStringLiteral("MODEL_ID"), 'N', 4, 0},
+    (void)platform::xbase::Table::create(native(fileName(workDirectory)), {{QStringLiteral("MODEL_ID"), 'N', 4, 0},
                                                               {QStringLiteral("MODEL_NAME"), 'C', kNameWidth, 0},
                                                               {QStringLiteral("TB_USER"), 'C', kNameWidth, 0}});
 }
@@ -63,9 +62,9 @@ QString tbdsplpKey(qint64 modelId, const QString& featureClass) {
     return platform::xbase::Str(platform::xbase::Value(modelId), 5, 0) + platform::xbase::Upper(featureClass);
 }
 
-std::unique_ptr<MyServer> recreateTBDSPLP() {
-    const QString dbf = marovelion::WorkDir() + QStringLiteral("TBDSPLP.DBF");
-    const QString cdx = marovelion::WorkDir() + QStringLiteral("TBDSPLP.CDX");
+std::unique_ptr<MyServer> recreateTBDSPLP(const QString& workDirectory) {
+    const QString dbf = workDirectory + QStringLiteral("TBDSPLP.DBF");
+    const QString cdx = workDirectory + QStringLiteral("TBDSPLP.CDX");
     for (const QString& f : {dbf, cdx})
         if (QFileInfo::exists(native(f)) && !QFile::remove(native(f)))
             debugOutput(QStringLiteral("Couldn't erase ") + f);

@@ -8,10 +8,10 @@
 #include "topobase/tb_display_model.h"
 #include "topobase/tb_display_model_writer.h"
 #include "topobase/tb_export_rules.h"
+#include "topobase/tb_session.h"
 #include "topobase/tb_sql_text.h"
 #include "topobase/tb_store.h"
-#include "topobase/topobasex1.h"
-#include "topobase/wdlg_tb_options.h"
+#include "topobase/tb_text_options.h"
 
 #include <QDate>
 
@@ -53,7 +53,7 @@ QString tooLongForTheStore(const DisplayModelRequest& request, const QString& pr
 
 }  // namespace
 
-DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter& writer, MyServer& cat,
+DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelWriter& writer, MyServer& cat,
                                          const DisplayModelRequest& request, const DisplayModelProgress& progress) {
     DisplayModelOutcome outcome;
     const QString& modelName = request.name;
@@ -112,7 +112,7 @@ DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter
     // The model's row in TBDM must take the model whole, or the run would leave a model no row
     // names: refused before anything in the store is changed.
     {
-        dbTBDM tbdm;
+        dbTBDM tbdm(writer.workDirectory());
         const xb::Structure fields = tbdm.Used() ? tbdm.DbStruct() : xb::Structure();
         const std::pair<const char*, xb::Value> values[] = {
             {"MODEL_ID", xb::Value(modelId)}, {"MODEL_NAME", xb::Value(modelName)}, {"TB_USER", xb::Value(user)}};
@@ -132,7 +132,7 @@ DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter
 
     bool hadOld = false;
     {
-        dbTBDM tbdm;
+        dbTBDM tbdm(writer.workDirectory());
         if (tbdm.Used() && tbdm.seekModel(user, modelName)) {
             hadOld = true;
             const qint64 oldId = tbdm.FieldGet(QStringLiteral("MODEL_ID")).numberValue();
@@ -371,7 +371,7 @@ DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter
     outcome.modelId = modelId;
     // TBDM names the new model only once the store holds it; a model found there gets the
     // identifier and the name as typed now, the one the store's row carries.
-    dbTBDM tbdm;
+    dbTBDM tbdm(writer.workDirectory());
     if (tbdm.Used()) {
         if ((hadOld && tbdm.seekModel(user, modelName)) || (!hadOld && tbdm.Append())) {
             const bool stored = tbdm.FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId)) &&

@@ -2,7 +2,7 @@
 // (wdlg_tb_da.h) runs it once its control holds the store open; no window takes part.
 //
 // generateDisplayModel() writes the model `request` names from every record of the catalogue
-// table (walked from its top) into the store of `control`, through `writer`: TB_DISPLAY_MODEL
+// table (walked from its top) into the store of `session`, through `writer`: TB_DISPLAY_MODEL
 // with its identifier from the store, its definitions and priorities. The model that TBDM
 // remembers for this user and name is replaced: its rows are deleted by its identifier, only
 // while its row in the store still carries the name TBDM has for it. The whole model is one
@@ -15,7 +15,8 @@
 // why not in German: a value the store's columns or TBDM's row cannot hold (refused before the
 // store changes), the store's reason for the failed step (also in KV2TBDM.LOG, with the
 // statement), or TBDM could not take the new model though the store holds it (also in
-// KV2TBDM.LOG). The caller closes the control afterwards.
+// KV2TBDM.LOG). TBDM lies in the writer's work directory. The caller closes the session (its
+// control) afterwards.
 #pragma once
 
 #include <QString>
@@ -28,7 +29,7 @@ class MyServer;
 namespace marovelion {
 
 class DisplayModelWriter;
-class Topobasex1;
+class TopobaseSession;
 
 struct DisplayModelRequest {
     QString name;
@@ -49,7 +50,7 @@ struct DisplayModelOutcome {
 // Told before each catalogue record with the records begun and their count.
 using DisplayModelProgress = std::function<void(std::uint32_t done, std::uint32_t count)>;
 
-DisplayModelOutcome generateDisplayModel(Topobasex1& control, DisplayModelWriter& writer, MyServer& catalogue,
+DisplayModelOutcome generateDisplayModel(TopobaseSession& session, DisplayModelWriter& writer, MyServer& catalogue,
                                          const DisplayModelRequest& request, const DisplayModelProgress& progress = {});
 
 }  // namespace marovelion

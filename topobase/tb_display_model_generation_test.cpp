@@ -49,7 +49,7 @@ protected:
         EXPECT_TRUE(control.CreateEmbedding(&container));
         control.OpenWithoutDialog(store_.user(), store_.password(), store_.service());
         EXPECT_GT(control.IsOpen(), 0) << control.LastError().toStdString();
-        DisplayModelWriter writer(control, QStringLiteral("Z:\\SYS\\KVTOPOBASE.DWG"));
+        DisplayModelWriter writer(control, data_.windowsDataDir(), QStringLiteral("Z:\\SYS\\KVTOPOBASE.DWG"));
         MyServer catalogue(data_.windowsDataDir() + QStringLiteral("GEN.DBF"), true, false);
         DisplayModelRequest request;
         request.name = name;
@@ -98,7 +98,7 @@ TEST_F(DisplayModelGeneration, AGenerationAgainReplacesTheModelItsUserMadeUnderT
     EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id <> %1")
                         .arg(second.modelId)),
               0);
-    dbTBDM tbdm;
+    dbTBDM tbdm(data_.windowsDataDir());
     ASSERT_EQ(tbdm.Count(), 1u);
     ASSERT_TRUE(tbdm.seekModel(store_.user(), QStringLiteral("PROBE")));
     EXPECT_EQ(qint64(tbdm.FieldGet("MODEL_ID").numberValue()), second.modelId);
@@ -113,7 +113,7 @@ TEST_F(DisplayModelGeneration, ANameTBDMCannotHoldIsRefusedBeforeTheStoreChanges
     EXPECT_TRUE(progress.empty()) << "no record was read";
     EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL")), 0);
     EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION")), 0);
-    dbTBDM tbdm;
+    dbTBDM tbdm(data_.windowsDataDir());
     EXPECT_EQ(tbdm.Count(), 0u);
 }
 

@@ -29,8 +29,11 @@ void DisplayModelDefinition::clearHatch() {
     hatchColor = 0;
 }
 
-DisplayModelWriter::DisplayModelWriter(Topobasex1& control, QString prototypeDrawing)
-    : control_(control), prototype_(std::move(prototypeDrawing)), tbdsplp_(recreateTBDSPLP()) {}
+DisplayModelWriter::DisplayModelWriter(TopobaseSession& session, QString workDirectory, QString prototypeDrawing)
+    : control_(session),
+      workDirectory_(std::move(workDirectory)),
+      prototype_(std::move(prototypeDrawing)),
+      tbdsplp_(recreateTBDSPLP(workDirectory_)) {}
 
 DisplayModelWriter::~DisplayModelWriter() { closeTable(); }
 

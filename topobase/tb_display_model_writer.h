@@ -2,15 +2,16 @@
 //
 // write() writes one definition row into TB_DISPLAY_MODEL_DEFINITION and, the first time a
 // feature class occurs in the model, that class's row in TB_DISPLAY_MODEL_PRIORITY, which the
-// table TBDSPLP of the work directory remembers (made anew with the writer). The rows carry
-// the prototype drawing and the current code number as the value of schluesselnummer; every
-// step is traced in KV2TBDM.LOG. Identifiers come from the store (Topobasex1::NewId), which
-// other installations may fill too. The first step that fails (no identifier, a statement the
-// store refuses, a row TBDSPLP cannot hold) ends the writing: writing() stays false from then
-// on, so that the run ends, and failure() keeps the German reason, which KV2TBDM.LOG also has.
+// table TBDSPLP of the work directory given to the writer remembers (made anew with the
+// writer); the generation finds TBDM there too. The rows carry the prototype drawing and the
+// current code number as the value of schluesselnummer; every step is traced in KV2TBDM.LOG.
+// Identifiers come from the store (TopobaseSession::NewId), which other installations may fill
+// too. The first step that fails (no identifier, a statement the store refuses, a row TBDSPLP
+// cannot hold) ends the writing: writing() stays false from then on, so that the run ends, and
+// failure() keeps the German reason, which KV2TBDM.LOG also has.
 #pragma once
 
-#include "topobase/topobasex1.h"
+#include "topobase/tb_session.h"
 
 #include <QString>
 
@@ -39,8 +40,9 @@ struct DisplayModelDefinition {
 
 class DisplayModelWriter {
 public:
-    // `control` is the open Topobase control of the dialog; it outlives the writer.
-    DisplayModelWriter(Topobasex1& control, QString prototypeDrawing);
+    // `session` is the open store of the dialog (its Topobase control); it outlives the writer.
+    // `workDirectory` holds TBDSPLP and TBDM (a Windows path with a trailing "\").
+    DisplayModelWriter(TopobaseSession& session, QString workDirectory, QString prototypeDrawing);
     ~DisplayModelWriter();
     DisplayModelWriter(const DisplayModelWriter&) = delete;
     DisplayModelWriter& operator=(const DisplayModelWriter&) = delete;
@@ -52,13 +54,15 @@ public:
     // The code number written as the value of schluesselnummer.
     void setCurrentCode(const QString& code) { code_ = code; }
     const QString& prototypeDrawing() const { return prototype_; }
+    const QString& workDirectory() const { return workDirectory_; }
     // Closes TBDSPLP (the dialog's end).
     void closeTable();
 
 private:
     // Ends the writing: `line` goes to the log, `reason` to the user.
     void stop(MV_LogFile& log, const QString& line, const QString& reason);
-    Topobasex1& control_;
+    TopobaseSession& control_;
+    QString workDirectory_;
     QString prototype_;
     QString code_;
     std::unique_ptr<MyServer> tbdsplp_;

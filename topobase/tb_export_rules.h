@@ -1,14 +1,13 @@
-// The rules of the Topobase export that do not need a drawing or a database: the designation
-// key of an entity, the feature classes of texts, angles and orientations, and the statements
-// that fill a feature's attributes.
+// The rules of the Topobase export that do not need a drawing or a database: the feature classes
+// of texts, angles and orientations, and the statements that fill a feature's attributes. What
+// the export reads from the CAD program's answers (the designation key of an entity, the texts
+// of its values) is in tb_export_values.h.
 //
 // Statements carry every value from the drawing or the designation server as a bound value
 // (tb_sql_text.h); a class name goes into a statement only when isStatementClassName() allows
 // it, and the caller leaves the statements out otherwise.
 #pragma once
 
-#include "platform/base/result.h"
-#include "platform/com/variant.h"
 #include "topobase/tb_sql_text.h"
 
 #include <QList>
@@ -26,12 +25,6 @@ double GetWinkel(const QList<double>& coordinates);
 
 // Orientation in gon for a direction in degrees counter-clockwise from the x axis.
 double gonFromDegrees(double degrees);
-
-// The designation key of an entity from the values of its three XDATA records (each list
-// begins with the application name), its class name ("KV_" + layer) and its kind (the upper-
-// cased object name).
-QString designationKey(const platform::com::VariantList& nt, const platform::com::VariantList& tb,
-                       const platform::com::VariantList& leg, const QString& className, const QString& kind);
 
 // The text class of a text's key; `key` is upper-cased and becomes "NUR_TEXT" for a key of no
 // category.
@@ -52,11 +45,5 @@ Statement textStatement(const QString& className, qint64 fid, const QString& tex
 Statement textBlockStatement(const QString& className, qint64 fid);
 Statement labelKeyStatement(const QString& className, qint64 fid, const QString& key);
 Statement orientationStatement(const QString& className, qint64 fid, double orientation);
-
-// The text of an XDATA or designation value (a number without needless decimals).
-QString valueText(const platform::com::Variant& value);
-// The array and the text (valueText) of an answer of the CAD program; empty for a failed call.
-platform::com::VariantList arrayOf(const platform::Result<platform::com::Variant>& answer);
-QString textOf(const platform::Result<platform::com::Variant>& answer);
 
 }  // namespace marovelion

@@ -1,4 +1,5 @@
 #include "topobase/tb_export_rules.h"
+#include "topobase/tb_export_values.h"
 
 #include <gtest/gtest.h>
 

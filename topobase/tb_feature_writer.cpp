@@ -4,6 +4,7 @@
 #include "platform/std/log_file.h"
 #include "platform/xbase/functions.h"
 #include "topobase/tb_export_rules.h"
+#include "topobase/tb_export_values.h"
 
 #include <numbers>
 

@@ -128,8 +128,8 @@ private:
 
 const bool announced = [] {
     platform::com::addControlClass(
-        {QString::fromLatin1(kTopobaseProgId), QStringLiteral("{6F1C2B8A-4E0D-4C47-9A5B-2D7E1F3C9B40}"),
-         QStringLiteral("Topobasex1 Control"), QString::fromLatin1(kTopobaseLibrary), [](QWidget* parent) {
+        {QString::fromLatin1(kTopobaseProgId), QString::fromLatin1(kTopobaseClassId),
+         QString::fromLatin1(kTopobaseDescription), QString::fromLatin1(kTopobaseLibrary), [](QWidget* parent) {
              auto* widget = new QWidget(parent);
              widget->setObjectName(QStringLiteral("Topobasex1"));
              return platform::com::EmbeddedControl{widget, new TopobaseControlObject(widget)};
@@ -138,11 +138,6 @@ const bool announced = [] {
 }();
 
 }  // namespace
-
-platform::Status registerTopobaseControl() {
-    (void)announced;
-    return platform::com::registerControlLibrary(QString::fromLatin1(kTopobaseLibrary));
-}
 
 bool Topobasex1::CreateEmbedding(QWidget* container) {
     (void)announced;

@@ -3,16 +3,19 @@
 // The control is ours: an invisible widget whose automation object answers the operations by
 // name over a TopobaseStore (tb_store.h). It is announced to the control factory when the
 // library is loaded and, as on Windows, can be embedded only once its library "TOPOBASEX.OCX"
-// has been registered (registerTopobaseControl()).
+// has been registered (registerTopobaseControl(), tb_control_registration.h).
 //
 // Topobasex1 is what the dialogs hold: it embeds the control by ProgID into a container widget
-// and calls the operations with the types the callers rely on. A call on a control that could
-// not be embedded answers 0 and does nothing.
+// and calls the operations with the types the callers rely on; it is the session the
+// display-model generation works on (tb_session.h). A call on a control that could not be
+// embedded answers 0 and does nothing.
 #pragma once
 
 #include "platform/base/result.h"
 #include "platform/com/automation_object.h"
 #include "topobase/tb_class_creation.h"
+#include "topobase/tb_control_registration.h"
+#include "topobase/tb_session.h"
 #include "topobase/tb_sql_text.h"
 
 #include <QPointer>
@@ -21,13 +24,7 @@
 
 namespace marovelion {
 
-inline constexpr char kTopobaseProgId[] = "TOPOBASEX.Topobasex1Ctrl.1";
-inline constexpr char kTopobaseLibrary[] = "TOPOBASEX.OCX";
-
-// Writes the control's registration (HKEY_CLASSES_ROOT), as registering its library did.
-platform::Status registerTopobaseControl();
-
-class Topobasex1 {
+class Topobasex1 : public TopobaseSession {
 public:
     // Embeds the control into `container`; false when the ProgID cannot be embedded.
     bool CreateEmbedding(QWidget* container);
@@ -36,9 +33,9 @@ public:
 
     void OpenWithoutDialog(const QString& user, const QString& password, const QString& service);
     int IsOpen();
-    int ExecuteSql(const QString& statement);
+    int ExecuteSql(const QString& statement) override;
     // The statement with its values bound by the store (texts, whole numbers, numbers, NULL).
-    int ExecuteSql(const Statement& statement);
+    int ExecuteSql(const Statement& statement) override;
     int TableExists(const QString& table);
     // CreateTopic where the control lacks CreateTopicWithoutDialog.
     int CreateTopicWithoutDialog(const QString& topic);
@@ -52,12 +49,12 @@ public:
     qint64 InsertLineFeature(const QString& className, int handle);
     int InsertAutoLabels(const QString& parentClass, qint64 fid);
     // Our own: a free id of the table's key "id", 0 when there is none (TopobaseStore::newId).
-    qint64 NewId(const QString& table);
+    qint64 NewId(const QString& table) override;
     // Our own: while 1, "commit" statements commit nothing (see TopobaseStore::holdCommits).
-    void HoldCommits(int hold);
+    void HoldCommits(int hold) override;
     void Close();
     // The German text of the control's last failure.
-    QString LastError();
+    QString LastError() override;
 
 private:
     platform::com::Variant call(const QString& member, const platform::com::VariantList& args);

@@ -93,7 +93,7 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString&
         sys.replace(QStringLiteral("DBK"), QStringLiteral("SYS"));
         prototype = sys + QStringLiteral("KVTOPOBASE.DWG");
     }
-    writer_ = std::make_unique<DisplayModelWriter>(control_, prototype);
+    writer_ = std::make_unique<DisplayModelWriter>(control_, WorkDir(), prototype);
 }
 
 wdlgTBDA::~wdlgTBDA() {

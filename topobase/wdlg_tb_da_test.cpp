@@ -203,7 +203,7 @@ TEST_P(DisplayModel, TheShippedCatalogueGivesAModelAndAGenerationAgainReplacesIt
         definitions);
     EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = 9999").toInt(), 1);
     EXPECT_EQ(value("select commentary from TB_DISPLAY_MODEL where id = 9999").toString(), "fremd");
-    dbTBDM tbdm;
+    dbTBDM tbdm(WorkDir());
     EXPECT_EQ(tbdm.Count(), 1u);
     ASSERT_TRUE(tbdm.seekModel(user_.toUpper(), "KORVALIN"));
     EXPECT_EQ(tbdm.FieldGet("MODEL_ID").numberValue(), secondId);
@@ -373,7 +373,7 @@ TEST_P(DisplayModel, AModelNameTBDMCannotHoldIsRefusedBeforeTheStoreChanges) {
     EXPECT_TRUE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
     EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL").toInt(), models);
     EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL_DEFINITION").toInt(), definitions);
-    dbTBDM tbdm;
+    dbTBDM tbdm(WorkDir());
     EXPECT_EQ(tbdm.Count(), 1u);
 }
 
@@ -383,7 +383,7 @@ QStringList DisplayModel::everything() {
     for (const char* t : {"TB_DISPLAY_MODEL", "TB_DISPLAY_MODEL_DEFINITION", "TB_DISPLAY_MODEL_PRIORITY"})
         for (const QString& row : rows(QStringLiteral("select * from %1 order by id").arg(QString::fromLatin1(t))))
             all << QString::fromLatin1(t) + u':' + row;
-    dbTBDM tbdm;
+    dbTBDM tbdm(WorkDir());
     for (RecordWalk walk(tbdm, RecordWalk::FromTop); walk.more(); walk.next())
         all << QStringLiteral("TBDM:%1|%2|%3")
                    .arg(tbdm.FieldGetTrim("MODEL_ID"), tbdm.FieldGetTrim("MODEL_NAME"), tbdm.FieldGetTrim("TB_USER"));
@@ -501,7 +501,7 @@ TEST_P(DisplayModel, TheDescriptionAndThePrototypeMustFitTheStoresColumns) {
         ASSERT_TRUE(control.CreateEmbedding(&container));
         control.OpenWithoutDialog(user_, password_, service_);
         ASSERT_GT(control.IsOpen(), 0) << control.LastError().toStdString();
-        DisplayModelWriter writer(control, QStringLiteral("Z:\\SYS\\KVTOPOBASE.DWG"));
+        DisplayModelWriter writer(control, WorkDir(), QStringLiteral("Z:\\SYS\\KVTOPOBASE.DWG"));
         MyServer catalogue(table("KAT.DBF"), true, false);
         DisplayModelRequest request;
         request.name = QStringLiteral("Korvalin");
@@ -537,7 +537,7 @@ TEST_P(DisplayModel, AModelMadeAgainUnderTheNameInAnotherCaseReplacesTheOldOne) 
         value(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id <> %1").arg(secondId))
             .toInt(),
         0);
-    dbTBDM tbdm;
+    dbTBDM tbdm(WorkDir());
     ASSERT_EQ(tbdm.Count(), 1u);
     tbdm.GoTop();
     EXPECT_EQ(tbdm.FieldGetTrim("MODEL_NAME"), "ärger");
@@ -606,7 +606,7 @@ TEST_F(DisplayModelDialog, WithoutTheControlOrTheLoginNothingIsWritten) {
         EXPECT_TRUE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
     }
     EXPECT_FALSE(QFile::exists(testing_env::scratchDir() + "/fehlt.gpkg"));
-    dbTBDM tbdm;
+    dbTBDM tbdm(WorkDir());
     EXPECT_EQ(tbdm.Count(), 0u);
 }
 

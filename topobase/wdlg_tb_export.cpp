@@ -7,6 +7,7 @@
 #include "platform/std/log_file.h"
 #include "platform/xbase/functions.h"
 #include "topobase/tb_export_rules.h"
+#include "topobase/tb_export_values.h"
 #include "topobase/tb_links.h"
 
 #include <QClipboard>

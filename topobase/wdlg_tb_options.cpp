@@ -1,32 +1,8 @@
 #include "topobase/wdlg_tb_options.h"
 
-#include "app/core/startup/globals.h"
 #include "lib/registry_functions.h"
-#include "platform/xbase/functions.h"
 
 namespace marovelion {
-
-QString textOptionsKey(const QString& category) {
-    return kRegistryRoot + QStringLiteral("\\TOPOBASE\\Texte\\") + category;
-}
-
-const QStringList& textOptionCategories() {
-    static const QStringList categories = {QStringLiteral("Legendenüberschriften"), QStringLiteral("Legendentext"),
-                                           QStringLiteral("Nutzungsschablone"),     QStringLiteral("freie Eingabe"),
-                                           QStringLiteral("Flächengrößen"),         QStringLiteral("Flächennummern")};
-    return categories;
-}
-
-TextOption textOption(const QString& category) {
-    TextOption o;
-    o.style = RegistryReadString(QStringLiteral("CU"), textOptionsKey(category), QStringLiteral("Textstil"));
-    if (o.style.isEmpty()) o.style = QStringLiteral("Standard");
-    const QString height =
-        RegistryReadString(QStringLiteral("CU"), textOptionsKey(category), QStringLiteral("Texthoehe"));
-    o.height = platform::xbase::Val(height).numberValue();
-    if (o.height == 0) o.height = 1;
-    return o;
-}
 
 wdlgTBOptions_Gen::wdlgTBOptions_Gen(QWidget* owner)
     : MyDialogWindow(owner, QStringLiteral("wdlgTBOptions_Gen"), true) {

@@ -1,15 +1,14 @@
 // The Topobase text options: wdlgTBOptions_Gen is the layout (263 x 127 dialog units, caption
 // "Topobase-Optionen"), wdlgTBOptions the behaviour.
 //
-// For each text category the dialog edits the text style and the text height kept under
-// HKEY_CURRENT_USER "SOFTWARE\Veldrak\Korvalin\Marovelion5\TOPOBASE\Texte\" + category
-// ("Textstil", "Texthoehe"). A change of category writes the category left; OK writes the one
-// shown; Abbrechen writes back what every category held at opening. textOption() is how the
-// display-model generation reads them.
+// For each text category the dialog edits the text style and the text height (tb_text_options.h).
+// A change of category writes the category left; OK writes the one shown; Abbrechen writes back
+// what every category held at opening.
 #pragma once
 
 #include "lib/my_dialog_window.h"
 #include "lib/sle_standard.h"
+#include "topobase/tb_text_options.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,18 +16,6 @@
 #include <QPushButton>
 
 namespace marovelion {
-
-// The registry key of a category.
-QString textOptionsKey(const QString& category);
-// The six categories the dialog offers, in their order.
-const QStringList& textOptionCategories();
-
-struct TextOption {
-    QString style;   // "Standard" when empty
-    double height;   // 1 when empty or not a number other than 0
-};
-// The values of a category as the display-model generation uses them (also "Bemassung").
-TextOption textOption(const QString& category);
 
 class wdlgTBOptions_Gen : public MyDialogWindow {
     Q_OBJECT
