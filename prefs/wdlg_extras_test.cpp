@@ -3,7 +3,7 @@
 #include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/settings_keys.h"
-#include "app/core/startup/startup.h"
+#include "app/core/startup/startup_steps.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"

@@ -1,6 +1,6 @@
 #include "app/core/shell/shell_window.h"
 
-#include "app/core/startup/startup.h"
+#include "app/core/startup/startup_steps.h"
 
 #include "app/core/cad/acad_link.h"
 #include "app/core/shell/commands/shell_commands.h"

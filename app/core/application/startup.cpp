@@ -1,4 +1,4 @@
-#include "app/core/startup/startup.h"
+#include "app/core/application/startup.h"
 
 #include "app/core/cad/acad_error.h"
 #include "app/core/cad/acad_link.h"
@@ -70,11 +70,6 @@ void configureAcadLink() {
 }
 
 }  // namespace
-
-SubsystemStartupSteps& registeredStartupSteps() {
-    static SubsystemStartupSteps steps;
-    return steps;
-}
 
 StartupServices DefaultStartupServices(const QString& defaultFilePath, std::function<void()> quit) {
     StartupServices s;

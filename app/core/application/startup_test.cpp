@@ -4,7 +4,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
-#include "app/core/startup/startup.h"
+#include "app/core/application/startup.h"
 #include "app/core/startup/startup_notices.h"
 #include "app/core/windows/welcome_window.h"
 #include "lib/class_registry.h"
