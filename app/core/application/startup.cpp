@@ -5,6 +5,7 @@
 #include "app/core/cad/acad_ole_error.h"
 #include "app/core/common/language_texts.h"
 #include "app/core/common/menu_path_functions.h"
+#include "app/core/common/program_icons.h"
 #include "app/core/common/program_log.h"
 #include "app/core/online/service_pack.h"
 #include "app/core/shell/shell_geometry.h"

@@ -3,6 +3,7 @@
 #include "app/core/startup/startup_steps.h"
 
 #include "app/core/cad/acad_link.h"
+#include "app/core/common/program_icons.h"
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_automation.h"
 #include "app/core/shell/std_data_window.h"
