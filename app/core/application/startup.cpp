@@ -8,6 +8,7 @@
 #include "app/core/common/program_icons.h"
 #include "app/core/common/program_log.h"
 #include "app/core/online/service_pack.h"
+#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_projects.h"
@@ -105,6 +106,8 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
     Class_HKCU reg;
     LoadLanguageLibrary(reg.GetString(extrasKey(), QStringLiteral("Language")).toUpper());
 
+    // The shell's own commands are in its menu and automation object from its making on.
+    RegisterShellCommands();
     auto* shell = new MYSHELLWINDOW(application);
     shell->setWindowTitle(kCaption);
     SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue<QObject*>(shell->ShellStatusBar()));

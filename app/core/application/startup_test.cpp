@@ -1,4 +1,5 @@
 #include "app/core/cad/acad_link.h"
+#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
@@ -212,6 +213,24 @@ TEST(ShellStoredGeometry, ASizeLargerThanTheScreenIsShrunkAndTheWindowMovedOntoI
                                                                      << c.stored.width() << "x" << c.stored.height();
     // A free area that does not begin at the screen's corner (a panel on the left and on top).
     EXPECT_EQ(ShellStoredGeometry(QRect(0, 0, 700, 500), QRect(64, 28, 1216, 772)), QRect(64, 28, 700, 500));
+}
+
+// The shell's own commands are entered before the shell is made: their menu items, their
+// members without arguments and those with arguments are there from the start.
+TEST_F(Startup, TheShellItMakesCarriesTheShellsOwnCommands) {
+    MYSHELLWINDOW* shell = RunStartup(nullptr, services);
+    ASSERT_NE(shell, nullptr);
+    const QStringList group = ShellCommandGroup();
+    ASSERT_FALSE(group.isEmpty());
+    for (const QString& name : group)
+        EXPECT_TRUE(shell->HasCommand(name)) << name.toStdString();
+    QStringList internet;
+    for (QAction* a : shell->Popup(kIdInternet)->actions())
+        internet << a->text();
+    EXPECT_TRUE(internet.contains(QStringLiteral("Korvalin &Homepage"))) << internet.join(u'|').toStdString();
+    const QStringList members = shell->Automation()->memberNames();
+    for (const char* name : {"GOWWW", "SHOWMEMORY", "SHOWGESETZE", "CHKSYSTEMPATHS", "SHOWHELP"})
+        EXPECT_TRUE(members.contains(QString::fromLatin1(name))) << name;
 }
 
 TEST_F(Startup, AStoredSizeLargerThanTheScreenOpensTheShellInsideIt) {
