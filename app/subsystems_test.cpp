@@ -1,6 +1,7 @@
 #include "app/subsystems.h"
 
 #include "app/core/application/server_registration.h"
+#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
@@ -96,6 +97,7 @@ TEST(Subsystems, EveryMenuItemDispatches) {
     gcStartDrive = QString(platform::fs::currentDrive()) + QStringLiteral(":\\");
     gcStartDir = QStringLiteral("\\") + platform::fs::currentDirectory().mid(3);
     registerSubsystems();
+    RegisterShellCommands();  // as the start-up enters them before it makes the shell
     platform::gui::ModalScript script;
     MYSHELLWINDOW shell;
     ShellMenuOptions options;
@@ -160,6 +162,7 @@ TEST(Subsystems, EveryMenuItemDispatches) {
 // command and status text, and the members automation clients call by name.
 TEST(Subsystems, TheShellMenuHoldsTheItemsOfEverySubsystemInTheirPlaces) {
     registerSubsystems();
+    RegisterShellCommands();  // as the start-up enters them before it makes the shell
     MYSHELLWINDOW shell;
     ShellMenuOptions options;
     options.festsetzungen = true;

@@ -1,9 +1,10 @@
 #include "prefs/wdlg_extras.h"
 
 #include "app/core/help/program_help.h"
+#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/settings_keys.h"
-#include "app/core/startup/startup.h"
+#include "app/core/startup/startup_steps.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
@@ -245,6 +246,7 @@ TEST_F(Preferences, EveryValueWrittenByTheDialogIsFoundByItsReader) {
 // directories command first makes the working directory current.
 TEST_F(Preferences, TheShellsCommandsOpenTheDialog) {
     RegisterPreferences();
+    RegisterShellCommands();  // EXTRASVERZEICHNISSE is the shell's own; the start-up enters it
     MYSHELLWINDOW shell;
     const QString elsewhere = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("anderswo")));
     for (const char* command : {"EXTRASVOREINSTELLUNGEN", "EXTRASVERZEICHNISSE"}) {
@@ -293,6 +295,7 @@ TEST_F(Preferences, FOneShowsThePreferencesPageOfTheProgramsHelp) {
 
 TEST_F(Preferences, ASecondCommandWhileTheDialogIsOpenOpensNoSecondDialog) {
     RegisterPreferences();
+    RegisterShellCommands();
     MYSHELLWINDOW shell;
     for (const char* second : {"EXTRASVOREINSTELLUNGEN", "EXTRASVERZEICHNISSE"}) {
         SCOPED_TRACE(second);

@@ -1,7 +1,7 @@
 #include "app/balances/balance_tables.h"
 #include "app/balances/balances.h"
 
-#include "app/core/startup/startup.h"
+#include "app/core/startup/startup_steps.h"
 #include "app/core/startup/startup_notices.h"
 
 #include "lib/global_store.h"

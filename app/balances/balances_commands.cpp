@@ -8,7 +8,7 @@
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
-#include "app/core/startup/startup.h"
+#include "app/core/startup/startup_steps.h"
 #include "platform/gui/modal_seam.h"
 
 #include <QMdiSubWindow>

@@ -7,7 +7,7 @@
 
 #include "app/core/application/application.h"
 #include "app/core/common/program_log.h"
-#include "app/core/shell/shell_geometry.h"
+#include "app/core/windows/window_placement.h"
 #include "lib/class_registry.h"
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"

@@ -6,7 +6,7 @@
 #include "app/catalogue/object_db_update.h"
 #include "app/catalogue/wdta_festsetz.h"
 #include "app/catalogue/wdta_objekt_profil.h"
-#include "app/core/startup/startup.h"
+#include "app/core/startup/startup_steps.h"
 
 #include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"

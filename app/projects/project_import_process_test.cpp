@@ -5,7 +5,7 @@
 #include "app/projects/project_table.h"
 #include "app/projects/project_transfer.h"
 
-#include "app/core/startup/startup.h"
+#include "app/core/startup/startup_steps.h"
 #include "app/core/startup/startup_notices.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/projects.h"

@@ -5,7 +5,7 @@
 
 #include "app/core/help/program_help.h"
 #include "app/core/shell/shell_window.h"
-#include "app/core/startup/startup.h"
+#include "app/core/startup/startup_steps.h"
 #include "app/core/startup/startup_notices.h"
 #include "app/projects/import_journal.h"
 #include "app/projects/project_table.h"

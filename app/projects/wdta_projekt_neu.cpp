@@ -2,7 +2,7 @@
 
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/common/path_functions.h"
-#include "app/core/shell/shell_menu.h"
+#include "app/core/common/program_icons.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/projects/new_project.h"

@@ -6,7 +6,7 @@
 #include "app/core/common/program_log.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
-#include "app/core/startup/startup.h"
+#include "app/core/application/startup.h"
 #include "lib/class_registry.h"
 #include "lib/global_store.h"
 #include "platform/com/component_object.h"

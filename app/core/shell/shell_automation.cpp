@@ -1,7 +1,6 @@
 #include "app/core/shell/shell_automation.h"
 
 #include "app/core/common/program_log.h"
-#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_automation.h"
 #include "app/core/shell/window_handles.h"
@@ -9,6 +8,8 @@
 #include "platform/com/automation_object.h"
 
 #include <QProgressBar>
+
+#include <algorithm>
 
 namespace marovelion {
 
@@ -23,6 +24,27 @@ QStringList ShellCommandNames() {
         if (row->automation)
             names << row->name;
     return names;
+}
+
+namespace {
+
+std::vector<ShellAutomationMember>& definedMembers() {
+    static std::vector<ShellAutomationMember> members;
+    return members;
+}
+
+}  // namespace
+
+void DefineAutomationMembers(const std::vector<ShellAutomationMember>& members) {
+    std::vector<ShellAutomationMember>& defined = definedMembers();
+    for (const ShellAutomationMember& member : members) {
+        const auto it = std::find_if(defined.begin(), defined.end(),
+                                     [&member](const ShellAutomationMember& d) { return d.name == member.name; });
+        if (it != defined.end())
+            *it = member;
+        else
+            defined.push_back(member);
+    }
 }
 
 namespace {
@@ -118,16 +140,9 @@ std::unique_ptr<AutomationObject> makeShellAutomation(MYSHELLWINDOW& shell) {
         SHOWINFO(owner ? owner : s);
         return Variant(true);
     }, 0, 1);
-    self->addMethod(QStringLiteral("SHOWGESETZE"), [](CallContext& c) -> Result<Variant> {
-        return Variant(static_cast<qint64>(SHOWGESETZE(c.arg(0).text())));
-    }, 0, 1);
-    // The operation CHKSYSTEMPATHS answers 0, not the shell.
-    self->addMethod(QStringLiteral("CHKSYSTEMPATHS"), [s](CallContext&) -> Result<Variant> {
-        return Variant(static_cast<qint64>(CHKSYSTEMPATHS(*s)));
-    }, 0, 0);
-    self->addMethod(QStringLiteral("SHOWHELP"), [](CallContext& c) -> Result<Variant> {
-        return Variant(SHOWHELP(c.arg(0).text(), c.arg(1).text()));
-    }, 0, 2);
+    for (const ShellAutomationMember& member : definedMembers())
+        self->addMethod(member.name, [s, run = member.run](CallContext& c) -> Result<Variant> { return run(*s, c); },
+                        member.minArgs, member.maxArgs);
     self->addMethod(
         QStringLiteral("QUERYCLOSE"), [s](CallContext&) -> Result<Variant> { return Variant(s->QUERYCLOSE()); }, 0, 0);
     self->addMethod(

@@ -5,10 +5,7 @@
 // top. Once the shell closes, its size is remembered and taken from the registry instead.
 #pragma once
 
-#include <QMargins>
 #include <QRect>
-
-class QWidget;
 
 namespace marovelion {
 
@@ -20,16 +17,5 @@ QRect ShellDefaultGeometry(const QRect& available);
 // there; a window reaching past the free area's right or bottom edge moves up and left onto it,
 // never before its left or top edge. A stored geometry that lies on the free area is kept.
 QRect ShellStoredGeometry(const QRect& stored, const QRect& available);
-
-// Where a window of its own that the program opens beside the shell goes (the about window, the
-// balance window): centred over its owner's frame `owner`, and moved, or shrunk where it is
-// larger, as far as it needs for its frame (its inside `inside` with the borders `frame` around
-// it) to lie on the free area. Answers the frame's top left and the inside's size.
-QRect WindowOnTheScreen(const QSize& inside, const QMargins& frame, const QRect& owner, const QRect& available);
-
-// Places the window, not yet shown, so: over its owner's frame on the owner's screen, the
-// borders taken as the owner's (the same window system draws both); without an owner, centred
-// on the first screen.
-void PlaceOnTheOwnersScreen(QWidget* window, QWidget* owner);
 
 }  // namespace marovelion

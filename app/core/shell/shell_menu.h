@@ -1,5 +1,6 @@
 // The shell's menu bar EMPTYSHELLMENU with its accelerators and toolbar, the menu of the
-// generic table window, and the icon and bitmap resources of the shell.
+// generic table window, and the toolbar strip of the shell (the program's icons, which the
+// shell shows too, are in app/core/common/program_icons.h).
 //
 // The popups, the places of the recent projects, the accelerators and the toolbar are fixed
 // here; the items come from the rows of the shell commands (shell_command.h), each in its
@@ -8,6 +9,7 @@
 // shell builds the menu again from the layout when those items arrive.
 #pragma once
 
+#include "app/core/common/program_icons.h"
 #include "app/core/shell/shell_command.h"
 #include "platform/gui/menu.h"
 
@@ -82,11 +84,6 @@ const std::vector<ShellToolButton>& EmptyShellMenuToolbar();
 std::unique_ptr<platform::gui::Menu> BuildStandardShellMenu();
 const std::vector<ShellToolButton>& StandardShellMenuToolbar();
 
-// Icon and bitmap resources of the main program.
-class AAAAPPICO : public QIcon { public: AAAAPPICO(); };
-class ICOINFO : public QIcon { public: ICOINFO(); };
-class ICONEU_Gen : public QIcon { public: ICONEU_Gen(); };
-class ICOQUESTION : public QIcon { public: ICOQUESTION(); };
 // The strip of 135 toolbar images of 16 x 16 pixels.
 class BMPTOOLBAR_EMPTYSHELLMENU : public QPixmap {
 public:

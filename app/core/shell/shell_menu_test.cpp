@@ -1,5 +1,6 @@
 #include "app/core/common/desktop_open.h"
 #include "app/core/testing/shell_menu_cases.h"
+#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "platform/gui/modal_seam.h"
@@ -39,7 +40,10 @@ void enterSubsystemItems() {
 
 class ShellMenu : public ::testing::Test {
 protected:
-    void SetUp() override { enterSubsystemItems(); }
+    void SetUp() override {
+        enterSubsystemItems();
+        RegisterShellCommands();
+    }
 };
 
 }  // namespace

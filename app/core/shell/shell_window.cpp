@@ -1,9 +1,9 @@
 #include "app/core/shell/shell_window.h"
 
-#include "app/core/startup/startup.h"
+#include "app/core/startup/startup_steps.h"
 
 #include "app/core/cad/acad_link.h"
-#include "app/core/shell/commands/shell_commands.h"
+#include "app/core/common/program_icons.h"
 #include "app/core/shell/shell_automation.h"
 #include "app/core/shell/std_data_window.h"
 #include "app/core/shell/window_handles.h"
@@ -150,7 +150,6 @@ MYSHELLWINDOW* MYSHELLWINDOW::instance() { return theShell; }
 
 MYSHELLWINDOW::MYSHELLWINDOW(QObject* owner) : QMainWindow(nullptr), owner_(owner) {
     setObjectName(QStringLiteral("MYSHELLWINDOW"));
-    RegisterShellCommands();
     mdi_ = new QMdiArea(this);
     mdi_->setObjectName(QStringLiteral("ShellClient"));
     // A child larger than the window area, or placed past its edge, is reached by scrolling.

@@ -1,5 +1,6 @@
 #include "app/core/shell/window_automation.h"
 
+#include "app/core/shell/shell_automation.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_handles.h"
 #include "app/core/windows/about_window.h"
@@ -49,6 +50,76 @@ TEST(WindowAutomation, TheShellAnswersAWindowsOfferedObjectElseItsHandle) {
     delete offering;
     EXPECT_FALSE(gone);
     EXPECT_EQ(automationObjectOf(key), nullptr);
+}
+
+namespace {
+// The shell an entered member last ran with; the members outlive the test that enters them.
+MYSHELLWINDOW* memberRanWith = nullptr;
+}  // namespace
+
+// A group of commands enters members that take arguments: each shell made afterwards carries
+// them after its own SHOWINFO, runs them with itself and the arguments and keeps their counts; a
+// member entered again replaces the earlier one in its place.
+TEST(WindowAutomation, EnteredMembersWithArgumentsAnswerForTheShell) {
+    memberRanWith = nullptr;
+    DefineAutomationMembers({
+        {QStringLiteral("PRUEFEEINS"),
+         [](MYSHELLWINDOW& s, platform::com::CallContext& c) -> platform::Result<Variant> {
+             memberRanWith = &s;
+             return Variant(c.arg(0).text() + QStringLiteral("/") + c.arg(1).text());
+         },
+         1, 2},
+        {QStringLiteral("PRUEFEZWEI"),
+         [](MYSHELLWINDOW&, platform::com::CallContext&) -> platform::Result<Variant> { return Variant(qint64(2)); }, 0,
+         0},
+    });
+    DefineAutomationMembers({{QStringLiteral("PRUEFEEINS"),
+                              [](MYSHELLWINDOW&, platform::com::CallContext& c) -> platform::Result<Variant> {
+                                  return Variant(QStringLiteral("neu ") + c.arg(0).text());
+                              },
+                              1, 1}});
+
+    MYSHELLWINDOW shell;
+    const QStringList members = shell.Automation()->memberNames();
+    // Other groups may have entered theirs before, between SHOWINFO and QUERYCLOSE as well.
+    const qsizetype info = members.indexOf(QStringLiteral("SHOWINFO"));
+    const qsizetype eins = members.indexOf(QStringLiteral("PRUEFEEINS"));
+    const qsizetype zwei = members.indexOf(QStringLiteral("PRUEFEZWEI"));
+    ASSERT_GE(info, 0);
+    EXPECT_EQ(members.count(QStringLiteral("PRUEFEEINS")), 1);
+    EXPECT_GT(eins, info) << members.join(u',').toStdString();
+    EXPECT_GT(zwei, eins) << members.join(u',').toStdString();
+    EXPECT_LT(zwei, members.indexOf(QStringLiteral("QUERYCLOSE"))) << members.join(u',').toStdString();
+
+    const auto einsAnswer =
+        shell.Automation()->dispatch(QStringLiteral("PRUEFEEINS"), CallKind::Method, {QStringLiteral("a")});
+    ASSERT_TRUE(einsAnswer.ok());
+    EXPECT_EQ(einsAnswer->text(), QStringLiteral("neu a"));
+    EXPECT_EQ(memberRanWith, nullptr);  // the earlier member is gone
+    EXPECT_FALSE(shell.Automation()
+                     ->dispatch(QStringLiteral("PRUEFEEINS"), CallKind::Method, {QStringLiteral("a"), QStringLiteral("b")})
+                     .ok());
+    EXPECT_FALSE(shell.Automation()->dispatch(QStringLiteral("PRUEFEZWEI"), CallKind::Method, {qint64(1)}).ok());
+    const auto zweiAnswer = shell.Automation()->dispatch(QStringLiteral("PRUEFEZWEI"), CallKind::Method, {});
+    ASSERT_TRUE(zweiAnswer.ok());
+    EXPECT_EQ(zweiAnswer->integer(), 2);
+}
+
+// The member runs with the shell whose automation object answers.
+TEST(WindowAutomation, AnEnteredMemberRunsWithItsOwnShell) {
+    memberRanWith = nullptr;
+    DefineAutomationMembers({{QStringLiteral("PRUEFEDREI"),
+                              [](MYSHELLWINDOW& s, platform::com::CallContext&) -> platform::Result<Variant> {
+                                  memberRanWith = &s;
+                                  return Variant(true);
+                              },
+                              0, 0}});
+    MYSHELLWINDOW first;
+    MYSHELLWINDOW second;
+    ASSERT_TRUE(second.Automation()->dispatch(QStringLiteral("PRUEFEDREI"), CallKind::Method, {}).ok());
+    EXPECT_EQ(memberRanWith, &second);
+    ASSERT_TRUE(first.Automation()->dispatch(QStringLiteral("PRUEFEDREI"), CallKind::Method, {}).ok());
+    EXPECT_EQ(memberRanWith, &first);
 }
 
 TEST(WindowAutomation, ShowInfoOwnsTheAboutWindowByTheWindowNamed) {

@@ -1,11 +1,11 @@
 #include "app/core/windows/about_window.h"
 
 #include "app/core/common/language_texts.h"
+#include "app/core/common/program_icons.h"
 #include "app/core/common/program_log.h"
-#include "app/core/shell/shell_geometry.h"
-#include "app/core/shell/shell_menu.h"
 #include "app/core/startup/globals.h"
 #include "app/core/windows/animation_control.h"
+#include "app/core/windows/window_placement.h"
 #include "platform/com/control_factory.h"
 #include "platform/fs/path_map.h"
 #include "platform/xbase/functions.h"

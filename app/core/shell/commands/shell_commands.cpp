@@ -5,6 +5,7 @@
 #include "app/core/help/program_help.h"
 #include "app/core/online/service_pack.h"
 #include "app/core/shell/commands/shell_commands_licence.h"
+#include "app/core/shell/shell_automation.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
@@ -212,6 +213,21 @@ void RegisterShellCommands() {
         return;
     done = true;
     MYSHELLWINDOW::DefineCommands(shellCommandTable());
+    using S = MYSHELLWINDOW;
+    using platform::Result;
+    using platform::com::CallContext;
+    using platform::com::Variant;
+    DefineAutomationMembers({
+        {QStringLiteral("SHOWGESETZE"),
+         [](S&, CallContext& c) -> Result<Variant> { return Variant(static_cast<qint64>(SHOWGESETZE(c.arg(0).text()))); },
+         0, 1},
+        // The operation CHKSYSTEMPATHS answers 0, not the shell.
+        {QStringLiteral("CHKSYSTEMPATHS"),
+         [](S& s, CallContext&) -> Result<Variant> { return Variant(static_cast<qint64>(CHKSYSTEMPATHS(s))); }, 0, 0},
+        {QStringLiteral("SHOWHELP"),
+         [](S&, CallContext& c) -> Result<Variant> { return Variant(SHOWHELP(c.arg(0).text(), c.arg(1).text())); }, 0,
+         2},
+    });
 }
 
 }  // namespace marovelion

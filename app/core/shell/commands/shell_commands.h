@@ -3,7 +3,8 @@
 //
 // Each command runs without arguments on the GUI thread and keeps no state between calls;
 // failures are reported only in the boxes named below, programs that cannot be started give
-// no message. RegisterShellCommands() enters them into the shell's command dispatch.
+// no message. RegisterShellCommands() enters them into the shell's command dispatch; whoever
+// makes the shell calls it first.
 //
 // Directories: the working directory (WorkDir(), ending in "DBK\") and its siblings, formed
 // by replacing every "DBK" in it (letter case counts). The law texts look in the SYS
@@ -36,7 +37,9 @@ class MYSHELLWINDOW;
 inline const QString kDefaultHomepage = QStringLiteral("https://www.veldrak.de/korvalin/");
 inline const QString kDefaultSupportEmail = QStringLiteral("support@veldrak.de");
 
-// Enters every command of this group into MYSHELLWINDOW's dispatch (once per process).
+// Enters every command of this group into MYSHELLWINDOW's dispatch, and the members that take
+// arguments (SHOWGESETZE, CHKSYSTEMPATHS, SHOWHELP) into the shell's automation object (once per
+// process). A shell made before has neither.
 void RegisterShellCommands();
 // The command names entered by RegisterShellCommands().
 QStringList ShellCommandGroup();

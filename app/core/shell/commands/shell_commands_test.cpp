@@ -70,6 +70,8 @@ void copyFolder(const QString& from, const QString& to) {
 class ShellCommands : public ::testing::Test {
 protected:
     void SetUp() override {
+        // As the start-up does before it makes the shell.
+        RegisterShellCommands();
         useBase(QStringLiteral("Planung"), QStringLiteral("DBK"));
         // The preferences dialog comes from its own library; a modal dialog stands in for it.
         MYSHELLWINDOW::DefineCommand(QStringLiteral("EXTRASVOREINSTELLUNGEN"), [](MYSHELLWINDOW& s) {

@@ -1,10 +1,11 @@
 #include "app/core/cad/acad_link.h"
+#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
-#include "app/core/startup/startup.h"
+#include "app/core/application/startup.h"
 #include "app/core/startup/startup_notices.h"
 #include "app/core/windows/welcome_window.h"
 #include "lib/class_registry.h"
@@ -214,24 +215,22 @@ TEST(ShellStoredGeometry, ASizeLargerThanTheScreenIsShrunkAndTheWindowMovedOntoI
     EXPECT_EQ(ShellStoredGeometry(QRect(0, 0, 700, 500), QRect(64, 28, 1216, 772)), QRect(64, 28, 700, 500));
 }
 
-// A window of its own opens centred over its owner, moved and shrunk so that its frame lies on
-// the screen's free area.
-TEST(WindowOnTheScreen, CentredOverTheOwnerAndKeptOnTheFreeArea) {
-    const QRect screen(0, 28, 1280, 772);
-    const QMargins frame(4, 30, 4, 4);
-    const struct {
-        const char* what;
-        QSize inside;
-        QRect owner;
-        QRect expected;
-    } cases[] = {
-        {"over the owner", QSize(392, 294), QRect(100, 100, 800, 600), QRect(100 + 400 - 200, 100 + 300 - 164, 392, 294)},
-        {"owner at the bottom right", QSize(620, 452), QRect(900, 600, 380, 200), QRect(1280 - 628, 800 - 486, 620, 452)},
-        {"owner at the top left", QSize(620, 452), QRect(-50, 0, 100, 100), QRect(0, 28, 620, 452)},
-        {"larger than the screen", QSize(1400, 900), QRect(0, 28, 1280, 772), QRect(0, 28, 1272, 738)},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(WindowOnTheScreen(c.inside, frame, c.owner, screen), c.expected) << c.what;
+// The shell's own commands are entered before the shell is made: their menu items, their
+// members without arguments and those with arguments are there from the start.
+TEST_F(Startup, TheShellItMakesCarriesTheShellsOwnCommands) {
+    MYSHELLWINDOW* shell = RunStartup(nullptr, services);
+    ASSERT_NE(shell, nullptr);
+    const QStringList group = ShellCommandGroup();
+    ASSERT_FALSE(group.isEmpty());
+    for (const QString& name : group)
+        EXPECT_TRUE(shell->HasCommand(name)) << name.toStdString();
+    QStringList internet;
+    for (QAction* a : shell->Popup(kIdInternet)->actions())
+        internet << a->text();
+    EXPECT_TRUE(internet.contains(QStringLiteral("Korvalin &Homepage"))) << internet.join(u'|').toStdString();
+    const QStringList members = shell->Automation()->memberNames();
+    for (const char* name : {"GOWWW", "SHOWMEMORY", "SHOWGESETZE", "CHKSYSTEMPATHS", "SHOWHELP"})
+        EXPECT_TRUE(members.contains(QString::fromLatin1(name))) << name;
 }
 
 TEST_F(Startup, AStoredSizeLargerThanTheScreenOpensTheShellInsideIt) {

@@ -8,6 +8,8 @@
 // StartupServices, so that a test can watch or replace them.
 #pragma once
 
+#include "app/core/startup/startup_steps.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,16 +18,6 @@
 namespace marovelion {
 
 class MYSHELLWINDOW;
-
-// The start-up steps that other subsystems supply; each subsystem's registration enters its
-// own before the first start. A step nobody entered does nothing (the project table check
-// then answers TRUE).
-struct SubsystemStartupSteps {
-    std::function<void()> chkDbFestsetz;        // the designation table
-    std::function<void()> chkUpdateObjektDbs;   // a pending update of the object databases
-    std::function<bool()> chkProjektDb;         // the project table
-    std::function<void()> chkFlBilIndex;        // the balance tables
-};
 
 // Every step of the start-up: the core's own, and the subsystems' as they were entered.
 struct StartupServices : SubsystemStartupSteps {
@@ -37,7 +29,6 @@ struct StartupServices : SubsystemStartupSteps {
     std::function<void()> destroyGlobals;       // DESTROYGLOBALS
     std::function<void()> quit;                 // the application object's QUIT
 };
-SubsystemStartupSteps& registeredStartupSteps();
 
 // The services as the program has them; `defaultFilePath` is the application's.
 StartupServices DefaultStartupServices(const QString& defaultFilePath, std::function<void()> quit);

@@ -1,12 +1,14 @@
-#include "app/core/startup/startup.h"
+#include "app/core/application/startup.h"
 
 #include "app/core/cad/acad_error.h"
 #include "app/core/cad/acad_link.h"
 #include "app/core/cad/acad_ole_error.h"
 #include "app/core/common/language_texts.h"
 #include "app/core/common/menu_path_functions.h"
+#include "app/core/common/program_icons.h"
 #include "app/core/common/program_log.h"
 #include "app/core/online/service_pack.h"
+#include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_projects.h"
@@ -71,11 +73,6 @@ void configureAcadLink() {
 
 }  // namespace
 
-SubsystemStartupSteps& registeredStartupSteps() {
-    static SubsystemStartupSteps steps;
-    return steps;
-}
-
 StartupServices DefaultStartupServices(const QString& defaultFilePath, std::function<void()> quit) {
     StartupServices s;
     s.initGlobals = [] { INITGLOBALS(); };
@@ -109,6 +106,8 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
     Class_HKCU reg;
     LoadLanguageLibrary(reg.GetString(extrasKey(), QStringLiteral("Language")).toUpper());
 
+    // The shell's own commands are in its menu and automation object from its making on.
+    RegisterShellCommands();
     auto* shell = new MYSHELLWINDOW(application);
     shell->setWindowTitle(kCaption);
     SetGlobal(QStringLiteral("OSTATUSBAR"), QVariant::fromValue<QObject*>(shell->ShellStatusBar()));

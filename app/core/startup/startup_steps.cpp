@@ -1,0 +1,10 @@
+#include "app/core/startup/startup_steps.h"
+
+namespace marovelion {
+
+SubsystemStartupSteps& registeredStartupSteps() {
+    static SubsystemStartupSteps steps;
+    return steps;
+}
+
+}  // namespace marovelion
