@@ -1,16 +1,11 @@
 #include "platform/ini/ini_document.h"
 
+#include "platform/base/windows1252.h"
+
 #include <QStringDecoder>
 
 namespace platform::ini::internal {
 namespace {
-
-// Windows-1252 0x80..0x9F; the five bytes Windows leaves undefined map to the C1 controls of
-// the same value, so every byte survives a round trip.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool isValidUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -33,33 +28,15 @@ QString decodeWindows1252(const QByteArray& bytes) {
     text.reserve(bytes.size());
     for (char c : bytes) {
         const unsigned char b = static_cast<unsigned char>(c);
-        text += (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(char16_t(b));
+        text += platform::windows1252Char(b);
     }
     return text;
 }
 
-namespace {
-
-bool inWindows1252(char16_t u, char* byte) {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-        *byte = char(u);
-        return true;
-    }
-    for (int i = 0; i < 32; ++i) {
-        if (kHigh[i] == u) {
-            *byte = char(0x80 + i);
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 std::optional<QString> firstNotInWindows1252(const QString& text) {
-    char byte = 0;
+    unsigned char byte = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (inWindows1252(text[i].unicode(), &byte)) continue;
+        if (platform::windows1252Byte(text[i], &byte)) continue;
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
         return text.mid(i, pair ? 2 : 1);
     }
@@ -70,9 +47,9 @@ QByteArray encodeWindows1252(const QString& text) {
     QByteArray bytes;
     bytes.reserve(text.size());
     for (QChar ch : text) {
-        char byte = '?';
-        (void)inWindows1252(ch.unicode(), &byte);
-        bytes += byte;
+        unsigned char byte = '?';
+        (void)platform::windows1252Byte(ch, &byte);
+        bytes += char(byte);
     }
     return bytes;
 }

@@ -6,6 +6,8 @@
 // every byte string survives a round trip unchanged.
 #pragma once
 
+#include "platform/base/windows1252.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>
@@ -23,11 +25,8 @@ QByteArray toWindows1252(const QString& text, char replacement = '?');
 // how many were written.
 qsizetype toWindows1252(const QString& text, char* out, qsizetype capacity, char replacement = '?');
 
-// The Windows-1252 byte of one character; false when the code page has no such character.
-bool windows1252Byte(QChar c, unsigned char* byte);
-
-// The character of one Windows-1252 byte.
-QChar windows1252Char(unsigned char byte);
+using ::platform::windows1252Byte;
+using ::platform::windows1252Char;
 
 // Orders two texts byte by byte on their Windows-1252 form (the machine collation of the
 // index keys): negative, zero or positive.
