@@ -1,5 +1,7 @@
 #include "platform/xbase/dbf_structure.h"
 
+#include <algorithm>
+
 namespace platform::xbase {
 namespace {
 
@@ -23,7 +25,11 @@ Result<Structure> normalizeStructure(const Structure& fields) {
     int recordLength = 1;
     for (const FieldDef& in : fields) {
         FieldDef f = in;
-        f.name = in.name.trimmed().toUpper();
+        // Only ASCII is looked at in upper case: some letters become other ASCII letters there
+        // ("maß" would be created as MASS).
+        const QString given = in.name.trimmed();
+        const bool ascii = std::all_of(given.begin(), given.end(), [](QChar c) { return c.unicode() < 0x80; });
+        f.name = ascii ? given.toUpper() : given;
         f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(in.type)));
         auto bad = [&](const QString& why) {
             return Result<Structure>::failure(

@@ -43,6 +43,10 @@ TEST(DbfStructure, RefusesWhatADbfCannotHoldNamingTheField) {
         {"eleven characters", {{u("ABCDEFGHIJK"), 'C', 5, 0}}, "Ungültiges Feld \"ABCDEFGHIJK\": unzulässiger Feldname"},
         {"blank inside", {{u("A B"), 'C', 5, 0}}, "Ungültiges Feld \"A B\": unzulässiger Feldname"},
         {"umlaut", {{u("GRÖSSE"), 'C', 5, 0}}, "Ungültiges Feld \"GRÖSSE\": unzulässiger Feldname"},
+        // Upper-cased first, these would pass as other names (MASS, FLIESE): a name is never changed.
+        {"sharp s", {{u("maß"), 'C', 5, 0}}, "Ungültiges Feld \"maß\": unzulässiger Feldname"},
+        {"dotless i", {{u("fl\u0131ese"), 'C', 5, 0}}, "Ungültiges Feld \"fl\u0131ese\": unzulässiger Feldname"},
+        {"long s", {{u("\u017fumme"), 'C', 5, 0}}, "Ungültiges Feld \"\u017fumme\": unzulässiger Feldname"},
         {"empty name", {{u("  "), 'C', 5, 0}}, "Ungültiges Feld \"  \": unzulässiger Feldname"},
         {"text of 0", {{u("A"), 'C', 0, 0}}, "Ungültiges Feld \"A\": Länge 1 bis 254 erwartet"},
         {"text of 255", {{u("A"), 'C', 255, 0}}, "Ungültiges Feld \"A\": Länge 1 bis 254 erwartet"},

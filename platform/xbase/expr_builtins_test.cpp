@@ -140,7 +140,7 @@ TEST_F(XbaseExpressionFunctions, RefuseWhatTheyCannotBuild) {
         {"MIN(DATUM, AKTIV)", "MIN()"},
         {"UPPER(ANZAHL)", "UPPER() erwartet als Argument 1 eine Zeichenkette"},
         {"SUBSTR(NAME, 'x')", "SUBSTR() erwartet als Argument 2 eine Zahl"},
-        {"DTOS(NAME)", "DTOS() erwartet als Argument 1"},
+        {"DTOS(NAME)", "DTOS() erwartet als Argument 1 ein Datum"},
     };
     for (const Case& c : cases) {
         const Result<Value> got = run(c.expr);

@@ -237,13 +237,14 @@ ValueResult comparison(BinaryOp op, const Value& l, const Value& r) {
     }
 }
 
+// The type with its article, as the object of "erwartet".
 QString typeName(QChar letter) {
     switch (letter.unicode()) {
-    case 'C': return QStringLiteral("Zeichenkette");
-    case 'N': return QStringLiteral("Zahl");
-    case 'D': return QStringLiteral("Datum");
-    case 'L': return QStringLiteral("logischer Wert");
-    default: return QStringLiteral("Wert");
+    case 'C': return QStringLiteral("eine Zeichenkette");
+    case 'N': return QStringLiteral("eine Zahl");
+    case 'D': return QStringLiteral("ein Datum");
+    case 'L': return QStringLiteral("einen logischen Wert");
+    default: return QStringLiteral("einen Wert");
     }
 }
 
@@ -254,7 +255,7 @@ ValueResult call(const Node& n, const std::vector<Value>& args, const RecordCont
         if (want == QLatin1Char('X')) continue;
         if (args[i].isNil() && static_cast<int>(i) >= f.minArgs) continue;
         if (args[i].typeLetter().at(0) != want)
-            return failure(QStringLiteral("%1() erwartet als Argument %2 eine %3")
+            return failure(QStringLiteral("%1() erwartet als Argument %2 %3")
                                .arg(f.name, QString::number(i + 1), typeName(want)));
     }
     if (!f.impl) return failure(QStringLiteral("%1() ist nicht verfügbar").arg(f.name));
