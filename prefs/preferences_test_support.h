@@ -1,6 +1,7 @@
 // Test support of the preferences: the fixture every test of the dialog and its pages shares.
 #pragma once
 
+#include "app/core/startup/globals.h"
 #include "app/core/startup/settings_keys.h"
 #include "lib/class_registry.h"
 #include "platform/fs/current_dir.h"

@@ -1,5 +1,6 @@
 #include "prefs/wdlg_extras_allgemein.h"
 
+#include "app/core/startup/globals.h"
 #include "app/core/startup/settings_keys.h"
 #include "platform/gui/modal_seam.h"
 

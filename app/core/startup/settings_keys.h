@@ -1,8 +1,8 @@
-// The registry keys of the settings below ROOT (HKEY_CURRENT_USER kRegistryRoot, globals.h)
+// The registry keys of the settings below ROOT (HKEY_CURRENT_USER kRegistryRoot, registry_root.h)
 // that more than one part of the program reads or writes.
 #pragma once
 
-#include "app/core/startup/globals.h"
+#include "app/core/common/registry_root.h"
 
 #include <QString>
 
