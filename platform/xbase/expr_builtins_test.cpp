@@ -2,6 +2,7 @@
 // may leave out, the texts it refuses to build, and that it prints as the C++ functions do.
 #include "platform/xbase/expr_node.h"
 #include "platform/xbase/expression.h"
+#include "platform/xbase/expression_test_record.h"
 #include "platform/xbase/functions.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +10,7 @@
 namespace platform::xbase {
 namespace {
 
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
-
-std::vector<FieldInfo> fields() {
-    return {
-        {QStringLiteral("NAME"), QLatin1Char('C'), 20, 0},
-        {QStringLiteral("ORT"), QLatin1Char('C'), 15, 0},
-        {QStringLiteral("BETRAG"), QLatin1Char('N'), 10, 2},
-        {QStringLiteral("ANZAHL"), QLatin1Char('N'), 5, 0},
-        {QStringLiteral("DATUM"), QLatin1Char('D'), 8, 0},
-        {QStringLiteral("AKTIV"), QLatin1Char('L'), 1, 0},
-        {QStringLiteral("NOTIZ"), QLatin1Char('M'), 10, 0},
-    };
-}
+using testing::u;
 
 // Only the library itself: what an application adds to the standard registry stays out.
 const FunctionRegistry& library() {
@@ -35,15 +24,8 @@ const FunctionRegistry& library() {
 
 class XbaseExpressionFunctions : public ::testing::Test {
 protected:
-    XbaseExpressionFunctions() : blank_(fields()), record_(fields()) {
-        record_.setValue(QStringLiteral("NAME"), Value(PadR(u("Müller"), 20)));
-        record_.setValue(QStringLiteral("ORT"), Value(PadR(u("Köln"), 15)));
-        record_.setValue(QStringLiteral("BETRAG"), Value::number(-1234.5, 2));
-        record_.setValue(QStringLiteral("ANZAHL"), Value::number(42, 0));
-        record_.setValue(QStringLiteral("DATUM"), Value(QDate(2024, 3, 7)));
-        record_.setValue(QStringLiteral("AKTIV"), Value(true));
-        record_.setValue(QStringLiteral("NOTIZ"), Value(u("erste Zeile")));
-        record_.setRecNo(17);
+    XbaseExpressionFunctions() : blank_(testing::exampleFields()), record_(testing::exampleFields()) {
+        testing::fillExample(record_);
     }
 
     // The value, or the failure's text.

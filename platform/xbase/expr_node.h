@@ -28,6 +28,9 @@ enum class BinaryOp {
     Contains
 };
 
+// The operator as an expression writes it ("+", "<>", "$"), for messages.
+QString operatorText(BinaryOp op);
+
 struct Node {
     NodeKind kind = NodeKind::Constant;
     BinaryOp op = BinaryOp::Add;

@@ -33,26 +33,6 @@ FunctionRegistry& library() {
     return registry;
 }
 
-QString opText(BinaryOp op) {
-    switch (op) {
-    case BinaryOp::Add: return QStringLiteral("+");
-    case BinaryOp::Sub: return QStringLiteral("-");
-    case BinaryOp::Mul: return QStringLiteral("*");
-    case BinaryOp::Div: return QStringLiteral("/");
-    case BinaryOp::Mod: return QStringLiteral("%");
-    case BinaryOp::Pow: return QStringLiteral("^");
-    case BinaryOp::Equal: return QStringLiteral("=");
-    case BinaryOp::ExactEqual: return QStringLiteral("==");
-    case BinaryOp::NotEqual: return QStringLiteral("<>");
-    case BinaryOp::Less: return QStringLiteral("<");
-    case BinaryOp::LessEqual: return QStringLiteral("<=");
-    case BinaryOp::Greater: return QStringLiteral(">");
-    case BinaryOp::GreaterEqual: return QStringLiteral(">=");
-    case BinaryOp::Contains: return QStringLiteral("$");
-    }
-    return QStringLiteral("?op");
-}
-
 // The tree in prefix form: (op left right), NAME#index, FUNC(args), numbers with the decimals
 // they carry, texts in double quotes.
 QString render(const Node& n) {
@@ -76,7 +56,7 @@ QString render(const Node& n) {
     case NodeKind::Not: return QStringLiteral("(not ") + child(0) + u')';
     case NodeKind::And: return QStringLiteral("(and ") + child(0) + u' ' + child(1) + u')';
     case NodeKind::Or: return QStringLiteral("(or ") + child(0) + u' ' + child(1) + u')';
-    case NodeKind::Binary: return u'(' + opText(n.op) + u' ' + child(0) + u' ' + child(1) + u')';
+    case NodeKind::Binary: return u'(' + operatorText(n.op) + u' ' + child(0) + u' ' + child(1) + u')';
     }
     return QStringLiteral("?node");
 }

@@ -97,15 +97,7 @@ const FunctionSpec* FunctionRegistry::find(const QString& name) const {
     return found;
 }
 
-// --- Evaluation --------------------------------------------------------------------------
-
-namespace {
-
-using ValueResult = platform::Result<Value>;
-
-ValueResult failure(const QString& message) { return ValueResult::failure(message); }
-
-QString opName(BinaryOp op) {
+QString expr::operatorText(BinaryOp op) {
     switch (op) {
     case BinaryOp::Add: return QStringLiteral("+");
     case BinaryOp::Sub: return QStringLiteral("-");
@@ -125,8 +117,16 @@ QString opName(BinaryOp op) {
     return {};
 }
 
+// --- Evaluation --------------------------------------------------------------------------
+
+namespace {
+
+using ValueResult = platform::Result<Value>;
+
+ValueResult failure(const QString& message) { return ValueResult::failure(message); }
+
 ValueResult typeConflict(BinaryOp op, const Value& l, const Value& r) {
-    return failure(QStringLiteral("Typkonflikt bei %1 (%2 und %3)").arg(opName(op), l.typeLetter(), r.typeLetter()));
+    return failure(QStringLiteral("Typkonflikt bei %1 (%2 und %3)").arg(operatorText(op), l.typeLetter(), r.typeLetter()));
 }
 
 ValueResult checkedNumber(double x, int decimals) {

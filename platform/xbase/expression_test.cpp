@@ -1,5 +1,6 @@
 #include "platform/xbase/expression.h"
 
+#include "platform/xbase/expression_test_record.h"
 #include "platform/xbase/functions.h"
 
 #include <gtest/gtest.h>
@@ -7,31 +8,12 @@
 namespace platform::xbase {
 namespace {
 
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
-
-std::vector<FieldInfo> fields() {
-    return {
-        {QStringLiteral("NAME"), QLatin1Char('C'), 20, 0},
-        {QStringLiteral("Ort"), QLatin1Char('C'), 15, 0},
-        {QStringLiteral("BETRAG"), QLatin1Char('N'), 10, 2},
-        {QStringLiteral("ANZAHL"), QLatin1Char('N'), 5, 0},
-        {QStringLiteral("DATUM"), QLatin1Char('D'), 8, 0},
-        {QStringLiteral("AKTIV"), QLatin1Char('L'), 1, 0},
-        {QStringLiteral("NOTIZ"), QLatin1Char('M'), 10, 0},
-    };
-}
+using testing::u;
 
 class XbaseExpression : public ::testing::Test {
 protected:
-    XbaseExpression() : blank_(fields()), record_(fields()) {
-        record_.setValue(QStringLiteral("name"), Value(PadR(u("Müller"), 20)));
-        record_.setValue(QStringLiteral("ORT"), Value(PadR(u("Köln"), 15)));
-        record_.setValue(QStringLiteral("BETRAG"), Value::number(-1234.5, 2));
-        record_.setValue(QStringLiteral("ANZAHL"), Value::number(42, 0));
-        record_.setValue(QStringLiteral("DATUM"), Value(QDate(2024, 3, 7)));
-        record_.setValue(QStringLiteral("AKTIV"), Value(true));
-        record_.setValue(QStringLiteral("NOTIZ"), Value(u("erste Zeile")));
-        record_.setRecNo(17);
+    XbaseExpression() : blank_(testing::exampleFields()), record_(testing::exampleFields()) {
+        testing::fillExample(record_);
     }
 
     Value eval(const QString& text) {
