@@ -17,29 +17,6 @@ namespace {
 
 using namespace cdx_test;
 
-CdxTagSpec charTag(const QString& name, int len, bool unique = false, bool descending = false) {
-    CdxTagSpec s;
-    s.name = name;
-    s.keyExpression = QStringLiteral("UPPER(%1)").arg(name);
-    s.unique = unique;
-    s.descending = descending;
-    s.keyType = IndexKeyType::Character;
-    s.keyLength = len;
-    return s;
-}
-
-std::unique_ptr<CdxFile> createFile(const QString& name) {
-    auto f = CdxFile::create(scratchFile(name));
-    EXPECT_TRUE(f.ok()) << f.message().toStdString();
-    return f.ok() ? std::move(f).value() : nullptr;
-}
-
-std::unique_ptr<CdxFile> openFile(const QString& name, bool readOnly = false) {
-    auto f = CdxFile::open(scratchFile(name), readOnly);
-    EXPECT_TRUE(f.ok()) << f.message().toStdString();
-    return f.ok() ? std::move(f).value() : nullptr;
-}
-
 QByteArray randomWord(std::mt19937& rng, int maxLen) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ \xC4\xD6\xDC";
     std::uniform_int_distribution<int> len(1, maxLen), pick(0, int(sizeof(letters)) - 2);
@@ -1045,49 +1022,7 @@ TEST(CdxFile, DamagedPagesGiveAnErrorNotACrashOrAHang) {
 }
 
 // ----------------------------------------------------------------------------------------------
-// The writers' journal and the rebuild in place
-
-TEST(CdxJournal, SlotsKeepWhatWasWrittenAndAFileWithoutTheMarkReadsEmpty) {
-    const QString name = QStringLiteral("journal.cdx");
-    {
-        auto f = createFile(name);
-        ASSERT_TRUE(f->addTag(charTag(QStringLiteral("NAME"), 8), {{"A", 1}}).ok());
-        ASSERT_TRUE(f->flush().ok());
-        EXPECT_TRUE(f->hasJournal());
-        EXPECT_EQ(*f->writerSlots(), std::vector<std::uint32_t>(CdxFile::kWriterSlots, 0));
-        ASSERT_TRUE(f->setWriterSlot(3, 7 | CdxFile::kAppendedRecord).ok());
-        ASSERT_TRUE(f->setWriterSlot(CdxFile::kWriterSlots - 1, CdxFile::kEveryTag).ok());
-        EXPECT_FALSE(f->setWriterSlot(CdxFile::kWriterSlots, 1).ok());
-        EXPECT_EQ(f->mendCount(), 0u);
-        ASSERT_TRUE(f->countMend().ok());
-    }
-    QByteArray b = readAll(scratchFile(name));
-    // Beside the directory's (empty) expressions, which other engines read up to their NULs.
-    EXPECT_EQ(b.mid(512, 2), QByteArray(2, '\0'));
-    EXPECT_EQ(b.mid(640, 4), QByteArray("KVJ1"));
-    {
-        auto f = openFile(name);
-        std::vector<std::uint32_t> want(CdxFile::kWriterSlots, 0);
-        want[3] = 7 | CdxFile::kAppendedRecord;
-        want.back() = CdxFile::kEveryTag;
-        EXPECT_EQ(*f->writerSlots(), want);
-        EXPECT_EQ(f->mendCount(), 1u);
-        ASSERT_TRUE(f->flush().ok());
-    }
-    // As another engine (or ours before) wrote it: no mark, whatever the bytes there.
-    writeLe32(b.data() + 640, 0);
-    writeAll(scratchFile(name), b);
-    auto f = openFile(name);
-    EXPECT_FALSE(f->hasJournal());
-    EXPECT_EQ(*f->writerSlots(), std::vector<std::uint32_t>(CdxFile::kWriterSlots, 0));
-    EXPECT_FALSE(f->setWriterSlot(3, 9).ok());
-    ASSERT_TRUE(f->prepareJournal().ok());
-    EXPECT_EQ(*f->writerSlots(), std::vector<std::uint32_t>(CdxFile::kWriterSlots, 0));  // cleared
-    ASSERT_TRUE(f->setWriterSlot(3, 9).ok());
-    EXPECT_EQ((*f->writerSlots())[3], 9u);
-    auto again = openFile(name, true);
-    EXPECT_EQ((*again->writerSlots())[3], 9u);
-}
+// The rebuild in place
 
 TEST(CdxJournal, RebuildInPlaceMendsDamagedTreesAndKeepsTagsWhereTheyAre) {
     const QString name = QStringLiteral("rebuild.cdx");

@@ -4,6 +4,7 @@
 #include "platform/base/byte_order.h"
 #include "platform/xbase/cdx_check.h"
 #include "platform/xbase/cdx_file.h"
+#include "platform/xbase/index_key.h"
 
 #include "platform/testing/test_env.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform::xbase::cdx_test {
@@ -37,6 +39,30 @@ using byte_order::readLe32;
 using byte_order::writeBe32;
 using byte_order::writeLe16;
 using byte_order::writeLe32;
+
+// A character tag over UPPER(name).
+inline CdxTagSpec charTag(const QString& name, int len, bool unique = false, bool descending = false) {
+    CdxTagSpec s;
+    s.name = name;
+    s.keyExpression = QStringLiteral("UPPER(%1)").arg(name);
+    s.unique = unique;
+    s.descending = descending;
+    s.keyType = IndexKeyType::Character;
+    s.keyLength = len;
+    return s;
+}
+
+inline std::unique_ptr<CdxFile> createFile(const QString& name) {
+    auto f = CdxFile::create(scratchFile(name));
+    EXPECT_TRUE(f.ok()) << f.message().toStdString();
+    return f.ok() ? std::move(f).value() : nullptr;
+}
+
+inline std::unique_ptr<CdxFile> openFile(const QString& name, bool readOnly = false) {
+    auto f = CdxFile::open(scratchFile(name), readOnly);
+    EXPECT_TRUE(f.ok()) << f.message().toStdString();
+    return f.ok() ? std::move(f).value() : nullptr;
+}
 
 // Every (key, record number) of a tag in cursor order.
 inline std::vector<CdxKeyEntry> scan(CdxFile& f, const QString& tag, bool backwards = false) {
