@@ -241,6 +241,9 @@ struct Table::Impl {
     Status rebuildIndexFile(IndexFile& f);
     Status repairRecord(IndexFile& f, std::uint32_t r, bool staleEntries);
     Status discardAppended(std::uint32_t r);
+    // Under the header lock: the note a dead writer left of record r, the next to be appended.
+    Status dropDeadAppendNote(std::uint32_t r);
+    static constexpr int kSlotWaitMs = 30000;  // for another's mending of a slot to end
 
     // --- Orders -------------------------------------------------------------------------
     Status buildTag(TagRuntime& tag);

@@ -201,15 +201,21 @@ Status Table::append() {
     if (st.ok() && r > lock_scheme::maxRecords(t.header.headerLength, t.header.recordLength))
         st = Status::failure(QStringLiteral("Die Tabelle \"%1\" ist voll.").arg(t.path));
     // The new record is in no tag until its values are written (see flush()).
+    bool noted = false;
     if (st.ok() && !t.tags.empty()) {
+        st = t.dropDeadAppendNote(r);
         t.mendsAtAppend = t.mendsNow();
-        st = t.noteInFlight(r | CdxFile::kAppendedRecord);
+        if (st.ok()) st = t.noteInFlight(r | CdxFile::kAppendedRecord);
+        noted = st.ok();
     }
     QByteArray blank = blankRecord(t.header);
     if (st.ok()) {
         QByteArray image = blank;
         image.append('\x1A');
         st = t.file->write(t.recordOffset(r), image);
+        // A number named and never written goes out of the slot: the next appender takes it.
+        // The write's failure is what the caller gets.
+        if (!st.ok() && noted) (void)t.noteInFlight(0);
     }
     if (st.ok()) {
         t.count = r;

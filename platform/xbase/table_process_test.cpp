@@ -308,6 +308,20 @@ int childOpenAndRepair(const QString& path) {
     return 0;
 }
 
+// Appends one row (its work area then owns a slot of the writers' journal), then dies in its
+// next append after naming the new record in the journal and before writing it: the file
+// holds one record fewer than the journal says.
+int childDieBeforeNewRecord(const QString& path, int worker) {
+    Result<std::unique_ptr<Table>> opened = Table::open(path);
+    if (!opened.ok()) return fail(opened.status(), 2);
+    Table& t = **opened;
+    if (Status st = appendRow(t, worker, 1); !st.ok()) return fail(st, 3);
+    kill_points::arm(2);  // the journal's word, then the new record
+    Status st = t.append();
+    kill_points::arm(0);
+    return fail(st.ok() ? Status::failure(QStringLiteral("nicht abgebrochen")) : st, 4);
+}
+
 KV_TEST_CHILD_ENTRY(TableChild) {
     const QByteArray role = qgetenv("KV_XDBF_CHILD");
     if (role.isEmpty()) return 2;
@@ -323,6 +337,8 @@ KV_TEST_CHILD_ENTRY(TableChild) {
     else if (role == "tags") rc = childTagChange(path);
     else if (role == "repair") rc = childOpenAndRepair(path);
     else if (role == "hold-append") rc = childAppendAndHold(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
+    else if (role == "die-before-record")
+        rc = childDieBeforeNewRecord(path, qEnvironmentVariableIntValue("KV_XDBF_WORKER"));
     fflush(stdout);
     std::_Exit(rc);  // no test report: the parent reads only what we printed
 }
@@ -687,6 +703,49 @@ TEST_F(TableProcessTest, KilledWhileIndexPagesGoOutTheTreesAreRebuilt) {
 // the table and not in the tags or the reverse, and the next open rebuilds the trees.
 TEST_F(TableProcessTest, KilledWhileAloneWithTheTableTheNextOpenRebuildsTheTrees) {
     killRounds({24, 7, false, true, true});
+}
+
+// A writer dies after naming the record it appends and before writing it; another work area,
+// open since before, appends the next record under that very number and commits it. Whoever
+// opens the table next mends what the dead writer left, and the row committed under the number
+// stays as it was committed.
+TEST_F(TableProcessTest, ARecordCommittedUnderTheNumberADeadWriterNamedIsKept) {
+    const QString file = testing_env::scratchDir() + QStringLiteral("/anteile.dbf");
+    ASSERT_TRUE(Table::create(file, shareStructure()).ok());
+    {
+        OpenOptions o;
+        o.shared = false;
+        auto t = Table::open(file, o);
+        ASSERT_TRUE(t.ok());
+        ASSERT_TRUE((*t)->createOrder({"ID", "ID", "", false, false}).ok());
+    }
+    auto opened = Table::open(file);
+    ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+    Table& t = **opened;
+    ASSERT_TRUE(appendRow(t, 1, 1).ok());
+    auto victim = startChild("die-before-record", file, kVictim);
+    ASSERT_TRUE(victim->waitForFinished(60000));
+    ASSERT_EQ(victim->exitStatus(), QProcess::CrashExit) << victim->readAllStandardError().toStdString();
+    ASSERT_EQ(*t.recCount(), 2u);  // the dead writer's new record never reached the file
+
+    const Status st = appendRow(t, 1, 2);
+    ASSERT_TRUE(st.ok()) << st.message().toStdString();
+    EXPECT_EQ(t.recNo(), 3u);
+
+    auto next = Table::open(file);
+    ASSERT_TRUE(next.ok()) << next.message().toStdString();
+    Table& again = **next;
+    ASSERT_TRUE(again.goTo(3).ok());
+    EXPECT_FALSE(again.deleted());
+    EXPECT_EQ(again.fieldGet("ID")->textValue().trimmed(), shareId(1, 2));
+    ASSERT_TRUE(again.setOrder("ID").ok());
+    for (const QString& id : {shareId(1, 1), shareId(kVictim, 1), shareId(1, 2)}) {
+        Result<bool> hit = again.seek(Value(id));
+        ASSERT_TRUE(hit.ok()) << hit.message().toStdString();
+        EXPECT_TRUE(*hit) << id.toStdString();
+    }
+    const Status check = again.verifyIndexes();
+    EXPECT_TRUE(check.ok()) << check.message().toStdString();
 }
 
 // The walk table of the rebuild cases, in `file`.

@@ -14,7 +14,10 @@
 #include "platform/xbase/lock_scheme.h"
 #include "platform/xbase/table_impl.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 namespace platform::xbase {
@@ -76,6 +79,55 @@ Status Table::Impl::noteInFlight(std::uint32_t value) {
     }
     inFlight = value;
     return Status::success();
+}
+
+// Under the header lock, before record r, the next one, is appended: no other slot may still
+// name r as a record being appended, or whoever mends that slot later would take our record for
+// the one its owner never wrote and mark it deleted (and hold its lock meanwhile). Such a note
+// can only be left by a writer that died after naming r and before the record reached the file:
+// the file does not hold r, so neither it nor the tags hold anything of the note, which is
+// cleared. A slot whose lock is held is being mended by whoever holds it, which clears the note
+// in a moment.
+Status Table::Impl::dropDeadAppendNote(std::uint32_t r) {
+    const std::uint32_t note = r | CdxFile::kAppendedRecord;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSlotWaitMs);
+    int pauseUs = 50;
+    for (;;) {
+        std::set<int> naming;
+        for (IndexFile& f : indexFiles) {
+            Result<std::vector<std::uint32_t>> values = f.cdx->writerSlots();
+            if (!values.ok()) return values.status();
+            for (int i = 0; i < CdxFile::kWriterSlots; ++i)
+                if (i != writerSlot && (*values)[std::size_t(i)] == note) naming.insert(i);
+        }
+        if (naming.empty()) return Status::success();
+        bool busy = false;
+        for (int i : naming) {
+            Result<bool> got = tryLockRange(fd, lock_scheme::writerSlotByte(i), 1, LockMode::Exclusive);
+            if (!got.ok()) return got.status();
+            if (!*got) {
+                busy = true;
+                continue;
+            }
+            // Read again under the slot's lock: its last holder may have mended it meanwhile.
+            Status st;
+            for (IndexFile& f : indexFiles) {
+                Result<std::vector<std::uint32_t>> values = f.cdx->writerSlots();
+                if (!values.ok()) st = values.status();
+                else if ((*values)[std::size_t(i)] == note) st = f.cdx->setWriterSlot(i, 0);
+                if (!st.ok()) break;
+            }
+            // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
+            (void)unlockRange(fd, lock_scheme::writerSlotByte(i), 1);
+            if (!st.ok()) return st;
+        }
+        if (!busy) continue;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Status::failure(
+                QStringLiteral("Der neue Datensatz %1 von \"%2\" ist gesperrt.").arg(QString::number(r), path));
+        QThread::usleep(static_cast<unsigned long>(pauseUs));
+        pauseUs = std::min(pauseUs * 2, 5000);
+    }
 }
 
 // Under the writers' lock (or alone with the table): mends what the slots `dead`, whose owners
