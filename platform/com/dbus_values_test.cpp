@@ -33,6 +33,14 @@ Message newMessage() {
     return Message(dbus_message_new_method_call(nullptr, "/test", "de.korvalin.Test", "Werte"));
 }
 
+// A message with the arguments `write` appends; none when it could not append them.
+Message withArguments(const std::function<bool(DBusMessageIter*)>& write) {
+    Message m = newMessage();
+    DBusMessageIter it;
+    dbus_message_iter_init_append(m.get(), &it);
+    return write(&it) ? std::move(m) : Message();
+}
+
 QString signatureOf(DBusMessage* m) { return QString::fromLatin1(dbus_message_get_signature(m)); }
 
 // A value as text that names the type of every part, so that a value read back as another
@@ -170,10 +178,8 @@ TEST_F(DBusValues, ValuesOfTypesWeDoNotWriteAreReadAsQtReadsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Message m = newMessage();
-        DBusMessageIter it;
-        dbus_message_iter_init_append(m.get(), &it);
-        ASSERT_TRUE(c.write(&it));
+        const Message m = withArguments(c.write);
+        ASSERT_TRUE(m);
         bool ok = false;
         QString why;
         EXPECT_EQ(readFirst(m.get(), &ok, &why), c.readBack);
@@ -229,10 +235,8 @@ TEST_F(DBusValues, AValueWithoutAFormIsRefusedNamingItsSignature) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Message m = newMessage();
-        DBusMessageIter it;
-        dbus_message_iter_init_append(m.get(), &it);
-        ASSERT_TRUE(c.write(&it));
+        const Message m = withArguments(c.write);
+        ASSERT_TRUE(m);
         bool ok = true;
         QString why;
         readFirst(m.get(), &ok, &why);

@@ -151,6 +151,21 @@ Structure shareStructure() {
     return {{"ID", 'C', 10, 0}, {"WHO", 'N', 2, 0}, {"SEQ", 'N', 8, 0}, {"TEXT", 'M', 10, 0}, {"NOTE", 'C', 100, 0}};
 }
 
+// The shared appenders' table at `file`, empty, with the tags `orders` (name and key each).
+::testing::AssertionResult createShareTable(const QString& file,
+                                            std::initializer_list<std::pair<const char*, const char*>> orders) {
+    if (const Status made = Table::create(file, shareStructure()); !made.ok())
+        return ::testing::AssertionFailure() << made.message().toStdString();
+    OpenOptions o;
+    o.shared = false;
+    auto t = Table::open(file, o);
+    if (!t.ok()) return ::testing::AssertionFailure() << t.message().toStdString();
+    for (const auto& [name, key] : orders)
+        if (const Status st = (*t)->createOrder({name, key, "", false, false}); !st.ok())
+            return ::testing::AssertionFailure() << name << ": " << st.message().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 QString shareId(int worker, int seq) { return QStringLiteral("%1-%2").arg(worker).arg(seq, 6, 10, QLatin1Char('0')); }
 
 int fail(const Status& st, int rc) {
@@ -610,17 +625,10 @@ void killRounds(const KillSchedule& k) {
         SCOPED_TRACE(::testing::Message() << "run " << run << ", kill point " << killAt);
         const QString dir = testing_env::freshDir(QStringLiteral("lauf%1").arg(run));
         const QString file = dir + QStringLiteral("/anteile.dbf");
-        ASSERT_TRUE(Table::create(file, shareStructure()).ok());
-        {
-            OpenOptions o;
-            o.shared = false;
-            auto t = Table::open(file, o);
-            ASSERT_TRUE(t.ok());
-            ASSERT_TRUE((*t)->createOrder({"ID", "ID", "", false, false}).ok());
-            ASSERT_TRUE((*t)->createOrder({"WS", "STR(WHO,2)+STR(SEQ,8)", "", false, false}).ok());
-            if (k.longKeys) {
-                ASSERT_TRUE((*t)->createOrder({"NOTE", "NOTE", "", false, false}).ok());
-            }
+        if (k.longKeys) {
+            ASSERT_TRUE(createShareTable(file, {{"ID", "ID"}, {"WS", "STR(WHO,2)+STR(SEQ,8)"}, {"NOTE", "NOTE"}}));
+        } else {
+            ASSERT_TRUE(createShareTable(file, {{"ID", "ID"}, {"WS", "STR(WHO,2)+STR(SEQ,8)"}}));
         }
         std::vector<std::unique_ptr<QProcess>> sharers;
         for (int w = 1; w <= kSharers && !k.alone; ++w) sharers.push_back(startChild("share", file, w));
@@ -711,14 +719,7 @@ TEST_F(TableProcessTest, KilledWhileAloneWithTheTableTheNextOpenRebuildsTheTrees
 // stays as it was committed.
 TEST_F(TableProcessTest, ARecordCommittedUnderTheNumberADeadWriterNamedIsKept) {
     const QString file = testing_env::scratchDir() + QStringLiteral("/anteile.dbf");
-    ASSERT_TRUE(Table::create(file, shareStructure()).ok());
-    {
-        OpenOptions o;
-        o.shared = false;
-        auto t = Table::open(file, o);
-        ASSERT_TRUE(t.ok());
-        ASSERT_TRUE((*t)->createOrder({"ID", "ID", "", false, false}).ok());
-    }
+    ASSERT_TRUE(createShareTable(file, {{"ID", "ID"}}));
     auto opened = Table::open(file);
     ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
     Table& t = **opened;
@@ -946,15 +947,7 @@ TEST_F(TableProcessTest, AKillAtAnyWriteOfTheCountRepairLeavesNoEntryOfTheLostRe
 TEST_F(TableProcessTest, AWriterKilledBetweenItsAppendAndItsCommitLeavesNoRowToCount) {
     constexpr int kAppenders = 4;
     constexpr int kHolder = 9;
-    ASSERT_TRUE(Table::create(path(), shareStructure()).ok());
-    {
-        OpenOptions o;
-        o.shared = false;
-        auto t = Table::open(path(), o);
-        ASSERT_TRUE(t.ok());
-        ASSERT_TRUE((*t)->createOrder({"ID", "ID", "", false, false}).ok());
-        ASSERT_TRUE((*t)->createOrder({"WS", "STR(WHO,2)+STR(SEQ,8)", "", false, false}).ok());
-    }
+    ASSERT_TRUE(createShareTable(path(), {{"ID", "ID"}, {"WS", "STR(WHO,2)+STR(SEQ,8)"}}));
     std::vector<std::unique_ptr<QProcess>> appenders;
     for (int w = 1; w <= kAppenders; ++w) appenders.push_back(startChild("share", path(), w));
     auto holder = startChild("hold-append", path(), kHolder);
