@@ -60,17 +60,6 @@ void logProfile(const QString& file, const QString& text) {
     LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" ") + text);
 }
 
-// The files of a table of ours: its memo and index file where they exist, and the DBF.
-QStringList tableFiles(const QString& base) {
-    QStringList files;
-    for (const char* ext : {".FPT", ".CDX", ".DBF"}) {
-        const QString name = base + QLatin1String(ext);
-        if (platform::fs::exists(name))
-            files << name;
-    }
-    return files;
-}
-
 // Rebuilds the profile table with the master's fields followed by its own. The profile is had
 // exclusively from the first step to the last, so that another workstation running the same
 // update waits for its turn and the table built under the name of ours is nobody else's; the
@@ -93,11 +82,8 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         return shared();
     }
     const QString building = file + QStringLiteral("_UPD");
-    const auto dropBuilding = [&] {
-        for (const QString& f : tableFiles(building))
-            // A name of our own that is never opened: what stays makes no clash, the next update builds anew.
-            (void)platform::fs::deleteFile(f);
-    };
+    // A name of our own that is never opened: what stays makes no clash, the next update builds anew.
+    const auto dropBuilding = [&] { platform::xbase::dropNewSet(building); };
     // A name of our own, used only with the profile held: what a killed update left under it is remade.
     const platform::Status created = platform::xbase::Table::create(building + QStringLiteral(".DBF"), target,
                                                                     platform::xbase::Table::CreateMode::Replace);

@@ -349,16 +349,10 @@ struct OlderRegisterConversion {
     QString failure;  // German, for the user; empty when nothing failed
 };
 
-// The new register is built under this name, only while the old one is held: what a killed
-// conversion left under it is remade.
+// The register's table and the name the new register is built under, only while the old one
+// is held: what a killed conversion left under it is remade.
+const QString kBase = QStringLiteral("PROJEKTE");
 const QString kBuilding = QStringLiteral("~PROJEKT");
-
-void dropBuilding() {
-    for (const char* ext : {".DBF", ".FPT", ".CDX"}) {
-        const QString name = kBuilding + QString::fromLatin1(ext);
-        if (platform::fs::exists(name)) (void)platform::fs::deleteFile(name);
-    }
-}
 
 // Converts a register of the older layout into the current one. The register is held
 // exclusively throughout (another workstation starting at once neither reads it halfway nor
@@ -393,13 +387,13 @@ OlderRegisterConversion convertOlderRegister() {
         c.failure = s.message();
         return c;
     }
-    dropBuilding();
+    platform::xbase::dropNewSet(kBuilding);
     auto building = platform::fs::nativePath(kBuilding + QStringLiteral(".DBF"));
     const Status made = building.ok() ? platform::xbase::Table::create(*building, projectStructure())
                                       : building.status();
     if (!made.ok()) {
         c.failure = made.message();
-        dropBuilding();
+        platform::xbase::dropNewSet(kBuilding);
         return c;
     }
     {
@@ -411,16 +405,14 @@ OlderRegisterConversion convertOlderRegister() {
         if (!built) {
             c.failure = fresh.ErrorText();
             fresh.Close();
-            dropBuilding();
+            platform::xbase::dropNewSet(kBuilding);
             return c;
         }
         fresh.Close();
     }
-    const QString base = dbf->left(dbf->size() - 4);
-    const QString buildingBase = building->left(building->size() - 4);
-    if (const Status swapped = platform::xbase::replaceTableFiles(base, buildingBase, *hold); !swapped.ok()) {
+    if (const Status swapped = platform::xbase::replaceTableFiles(kBase, kBuilding, *hold); !swapped.ok()) {
         c.failure = swapped.message();
-        dropBuilding();
+        platform::xbase::dropNewSet(kBuilding);
         return c;
     }
     hold.value().release();
@@ -443,14 +435,11 @@ ProjectRegisterCheck checkProjectRegister() {
     const QString shown = platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) + kDbf;
     // A conversion cut off inside its swap is finished or undone before anything here looks at
     // the register's files: halfway through, its DBF lies aside and the name is free.
-    if (auto dbf = platform::fs::nativePath(kDbf); dbf.ok()) {
-        const platform::Result<platform::xbase::SwapSettled> settled =
-            platform::xbase::settleTableSwap(dbf->left(dbf->size() - 4));
-        if (!settled.ok()) {
-            result.present = true;
-            result.notice = busyNotice(shown, settled.message());
-            return result;
-        }
+    if (const platform::Result<platform::xbase::SwapSettled> settled = platform::xbase::settleTableSwap(kBase);
+        !settled.ok()) {
+        result.present = true;
+        result.notice = busyNotice(shown, settled.message());
+        return result;
     }
     // The old memo a conversion cut off after its swap left beside the new register: its copy
     // lies in x_PROJEKTE.DBT.

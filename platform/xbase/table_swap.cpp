@@ -259,4 +259,12 @@ Status replaceTableFiles(const QString& base, const QString& newBase, const Tabl
     return finishSwap(n, journal);
 }
 
+void dropNewSet(const QString& newBase, const QString& memoExtension) {
+    Result<Names> names = Names::of(newBase);
+    if (!names.ok()) return;
+    const bool dbt = memoExtension == u".DBT";
+    for (const char* ext : {dbt ? "DBT" : "FPT", dbt ? "NTX" : "CDX"}) (void)removeIfThere(names->file(ext));
+    (void)removeIfThere(names->dbf);
+}
+
 }  // namespace platform::xbase

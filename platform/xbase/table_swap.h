@@ -39,6 +39,11 @@ enum class NewSet { Move, Copy };
 Status replaceTableFiles(const QString& base, const QString& newBase, const TableHold& hold,
                          const QString& memoExtension = QStringLiteral(".FPT"), NewSet newSet = NewSet::Move);
 
+// Removes what a build under `newBase` left (its memo, its index, its DBF last, where they are
+// there) once the build or its swap failed; `newBase` is a name of the builder's own that no
+// work area opens. `memoExtension` as for replaceTableFiles().
+void dropNewSet(const QString& newBase, const QString& memoExtension = QStringLiteral(".FPT"));
+
 enum class SwapSettled {
     Nothing,   // no files of a swap beside the table
     Finished,  // a decided swap was finished: the new set is in place
