@@ -6,8 +6,6 @@ namespace reg = platform::registry;
 
 namespace {
 
-constexpr int kReadBufferBytes = 2048;   // the buffer every text is read into
-constexpr int kMaxWrittenChars = 2046;   // longer texts are cut before they are written
 
 reg::Root rootOf(RegistryHandle h) {
     switch (h) {
@@ -28,12 +26,6 @@ QString allTrim(const QString& s) {
     while (e > b && s[e - 1] == u' ')
         --e;
     return s.mid(b, e - b);
-}
-
-QString trimTrailingBlanks(QString s) {
-    while (!s.isEmpty() && s.back() == u' ')
-        s.chop(1);
-    return s;
 }
 
 // Steps shared by the working sub-key and every key path: outer blanks, then outer
@@ -93,17 +85,9 @@ QString _Class_Registry::Build_Full_SubKey(const QString& keyPath) const {
 }
 
 QString _Class_Registry::GetString(const QString& keyPath, const QString& valueName) {
-    reg::QueriedValue v;
-    lastError_ = qint32(reg::queryValue(rootOf(root_), Build_Full_SubKey(keyPath), valueName, &v));
-    if (lastError_ != reg::kSuccess)
-        return {};
-    if (ansiSize(v) > kReadBufferBytes) {
-        lastError_ = qint32(reg::kMoreData);
-        return {};
-    }
-    if (v.type != reg::kRegSz)
-        return {};
-    return trimTrailingBlanks(reg::textOf(v.data));
+    QString text;
+    lastError_ = qint32(reg::queryText(rootOf(root_), Build_Full_SubKey(keyPath), valueName, &text));
+    return text;
 }
 
 qint32 _Class_Registry::GetInt(const QString& keyPath, const QString& valueName) {
@@ -125,7 +109,7 @@ qint32 _Class_Registry::GetInt(const QString& keyPath, const QString& valueName)
 
 qint32 _Class_Registry::WriteString(const QString& keyPath, const QString& valueName, const QString& text) {
     lastError_ = qint32(reg::setString(rootOf(root_), Build_Full_SubKey(keyPath), valueName,
-                                       text.left(kMaxWrittenChars)));
+                                       text.left(reg::kLongestText)));
     return lastError_;
 }
 

@@ -97,16 +97,15 @@ int runAdministration(const QStringList& args, QTextStream& out, QTextStream& er
             location->kind == StoreLocation::Kind::GeoPackage ? platform::fs::windowsPath(location->file) : service;
         namespace reg = platform::registry;
         const QString& key = kExtrasKey;
-        // The program reads a setting into a buffer of 2048 bytes: a longer entry would reach the
-        // dialogs as an empty one, and a cut one would name another store or user.
-        constexpr qsizetype kLongestSetting = 2046;
+        // The dialogs read a setting back only up to the registry's longest text: a longer entry
+        // would reach them as an empty one, and a cut one would name another store or user.
         for (const auto& [name, value] :
              {std::pair{QStringLiteral("TB-Dienst"), shown}, std::pair{QStringLiteral("TB-NAME"), args[2]}})
-            if (value.size() > kLongestSetting)
+            if (value.size() > reg::kLongestText)
                 return failed(
                     QStringLiteral("Der Eintrag „%1“ ist %2 Zeichen lang; die Einstellungen nehmen höchstens %3 "
                                    "Zeichen auf.")
-                        .arg(name, QString::number(value.size()), QString::number(kLongestSetting)));
+                        .arg(name, QString::number(value.size()), QString::number(reg::kLongestText)));
         if (reg::setString(reg::Root::CurrentUser, key, QStringLiteral("TB-Dienst"), shown) != reg::kSuccess ||
             reg::setString(reg::Root::CurrentUser, key, QStringLiteral("TB-NAME"), args[2]) != reg::kSuccess)
             return failed(QStringLiteral("Die Einstellungen können nicht geschrieben werden"));

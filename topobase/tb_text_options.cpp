@@ -10,17 +10,10 @@ namespace {
 
 namespace reg = platform::registry;
 
-// A text value as the options dialog reads it back: empty unless it is a text, without its
-// trailing blanks, and empty when longer than the dialog's read takes (2048 bytes with the
-// terminating zero, one byte a character).
+// A text value as the options dialog reads it back (platform::registry::queryText).
 QString storedText(const QString& key, const QString& name) {
-    constexpr qsizetype kReadBufferBytes = 2048;
-    reg::QueriedValue v;
-    if (reg::queryValue(reg::Root::CurrentUser, key, name, &v) != reg::kSuccess) return {};
-    if ((v.data.size() + 1) / 2 > kReadBufferBytes || v.type != reg::kRegSz) return {};
-    QString text = reg::textOf(v.data);
-    while (!text.isEmpty() && text.back() == u' ') text.chop(1);
-    return text;
+    QString text;
+    return reg::queryText(reg::Root::CurrentUser, key, name, &text) == reg::kSuccess ? text : QString();
 }
 
 }  // namespace

@@ -435,6 +435,20 @@ long queryValue(Root root, const QString& path, const QString& name, QueriedValu
     });
 }
 
+long queryText(Root root, const QString& path, const QString& name, QString* text) {
+    text->clear();
+    QueriedValue v;
+    const long rc = queryValue(root, path, name, &v);
+    if (rc != kSuccess) return rc;
+    // Texts convert to one byte a character in the caller's buffer.
+    const bool isText = v.type == kRegSz || v.type == kRegExpandSz || v.type == kRegMultiSz;
+    if ((isText ? (v.data.size() + 1) / 2 : v.data.size()) > kTextBufferBytes) return kMoreData;
+    if (v.type != kRegSz) return kSuccess;
+    *text = textOf(v.data);
+    while (!text->isEmpty() && text->back() == u' ') text->chop(1);
+    return kSuccess;
+}
+
 long setValue(Root root, const QString& path, const QString& name, std::uint32_t type,
               const QByteArray& data) {
     return changeAt(root, path, [&](Hive& h, bool* changed) {

@@ -82,6 +82,13 @@ struct QueriedValue {
 };
 // Reads one value; an empty name is the default value.
 long queryValue(Root root, const QString& path, const QString& name, QueriedValue* out);
+// A text value as the class library's callers read it: into a buffer of kTextBufferBytes with
+// one byte a character and its terminating zero. kMoreData (and no text) when the value does not
+// fit there; an empty text when it is no REG_SZ; trailing blanks dropped.
+inline constexpr qsizetype kTextBufferBytes = 2048;
+long queryText(Root root, const QString& path, const QString& name, QString* text);
+// The longest text those callers write whole: a longer one would not read back as written.
+inline constexpr qsizetype kLongestText = 2046;
 // Writes one value, creating the key and every missing key on its path.
 long setValue(Root root, const QString& path, const QString& name, std::uint32_t type,
               const QByteArray& data);
