@@ -12,13 +12,8 @@
 // names already in 8.3 form stay. Creation time on network drives: for folders on a drive
 // whose root lies on a network file system, the time stamp is the folder's creation time.
 //
-// Three listings, one beneath the others: findFiles() here is the search itself (every entry a
-// mask matches, folders and "." included, with real paths and both time stamps), for platform
-// code and for a page that needs an entry's real path (the hatch-pattern page's *.PAT files).
-// MyDir() (platform/std/my_dir.h) is the file-services listing the product's code uses for the
-// plain files of a folder (projects, drawings, line types, reorganisation, Topobase). Directory2()
-// (lib/directory2.h) is the class library's listing with attribute selection, folders, short
-// names and volume labels; no product code calls it today (only its tests).
+// Which of the tree's three listings to use (this one, findFiles() and Directory2()) is said once,
+// in platform/fs/file_search.h.
 #pragma once
 
 #include <QDate>

@@ -1,2 +1,2 @@
-// The library's sources are added beside this file as they are built.
+// The class library's release (25, as the add-on's library names carry it); no caller asks for it yet.
 namespace mv_class { int libraryVersion() { return 25; } }

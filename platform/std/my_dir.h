@@ -6,13 +6,8 @@
 // the empty text) lists "*.*" there. A mask that matches nothing, a missing directory or an
 // unmapped drive give the empty list.
 //
-// Three listings, one beneath the others: findFiles() here is the search itself (every entry a
-// mask matches, folders and "." included, with real paths and both time stamps), for platform
-// code and for a page that needs an entry's real path (the hatch-pattern page's *.PAT files).
-// MyDir() (platform/std/my_dir.h) is the file-services listing the product's code uses for the
-// plain files of a folder (projects, drawings, line types, reorganisation, Topobase). Directory2()
-// (lib/directory2.h) is the class library's listing with attribute selection, folders, short
-// names and volume labels; no product code calls it today (only its tests).
+// Which of the tree's three listings to use (this one, findFiles() and Directory2()) is said once,
+// in platform/fs/file_search.h.
 #pragma once
 
 #include <QDate>
