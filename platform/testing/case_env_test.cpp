@@ -27,9 +27,26 @@ QString& earlierCaseDir() {
     return dir;
 }
 
-// Whether the test main chose the registry directory (the caller's environment may have).
+// A variable as the process was started with it, before the test main set anything: the kernel
+// keeps the environment the process began with.
+QString startingVariable(const char* name) {
+    QFile environ(QStringLiteral("/proc/self/environ"));
+    if (!environ.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray prefix = QByteArray(name) + '=';
+    for (const QByteArray& entry : environ.readAll().split('\0')) {
+        if (entry.startsWith(prefix))
+            return QFile::decodeName(entry.mid(prefix.size()));
+    }
+    return {};
+}
+
+// Whether the test main had to choose the registry directory: always, but when a case of
+// another test process started this one in its own registry (the mark names the same one). It
+// is read from what the process was given, not from the variable the main is to set.
 bool ownRegistry() {
-    return qEnvironmentVariable("KORVALIN_REGISTRY_DIR").startsWith(testing_env::processScratchDir());
+    const QString inherited = startingVariable("KORVALIN_REGISTRY_DIR");
+    return inherited.isEmpty() || startingVariable("KORVALIN_TEST_REGISTRY_DIR") != inherited;
 }
 
 // What the test main promises every case.
@@ -43,6 +60,8 @@ void expectOwnDirectories() {
     if (ownRegistry()) {
         EXPECT_EQ(qEnvironmentVariable("KORVALIN_REGISTRY_DIR"), dir + QStringLiteral("/registry"));
         EXPECT_EQ(reg::registryDirectory(), dir + QStringLiteral("/registry"));
+    } else {
+        EXPECT_EQ(reg::registryDirectory(), startingVariable("KORVALIN_REGISTRY_DIR"));
     }
     if (!qEnvironmentVariableIsSet("KORVALIN_KEEP_XDG")) {
         EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
