@@ -1195,14 +1195,28 @@ TEST_F(MarovelionCloseTest, NoToTheCadQuestionLeavesTheCadProgramVisible) {
 
 // Started from another directory (a desktop menu starts it in the home folder), the program
 // makes its data directory current before it touches a file: its settings there switch the log
-// on, its tables are the data directory's, and nothing is made where it was started.
+// on, its tables are the data directory's, and nothing is made where it was started, from its
+// start through its shell to its end.
 TEST_F(MarovelionProcessTest, AStartFromAnotherDirectoryWorksInTheDataDirectory) {
     const QString home = testing_env::freshDir(QStringLiteral("home"));
     startProgram(home);
     EXPECT_TRUE(waitFor([&] { return QFile::exists(dbk_ + QStringLiteral("/PROJEKTE.DBF")); }, 60000))
         << "the register was not made in the data directory";
-    EXPECT_TRUE(logLines().contains(QStringLiteral("Start..."))) << qPrintable(logText());
-    EXPECT_EQ(QDir(home).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The shell up means the start has run every step; then the user ends the program.
+    const QString client = testing_env::sourceDir() + QStringLiteral("/app/mrv_test_client.py");
+    QStringList answers;
+    ASSERT_TRUE(waitFor([&] {
+        if (!nameOwned()) return false;
+        answers = testing_env::runPython(client, {busName_}, {"/ APPLICATIONWINDOW 1"});
+        return !answers.isEmpty() && answers[0].startsWith(QStringLiteral("path:/"));
+    }, 120000)) << "the shell did not come up: " << qPrintable(answers.join(u'|'));
+    answers = testing_env::runPython(client, {busName_}, {"/ APPLICATIONWINDOW 1", "$1 AUSIS 0"});
+    ASSERT_EQ(answers.size(), 2) << qPrintable(answers.join(u'|'));
+    EXPECT_EQ(programEnded(), 0);
+    const QStringList log = logLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("Start..."))) << qPrintable(logText());
+    EXPECT_TRUE(log.contains(QStringLiteral("Ende..."))) << qPrintable(logText());
+    EXPECT_EQ(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(MarovelionProcessTest, AFailedProjectTableCheckEndsTheProgramCleanly) {
