@@ -175,3 +175,25 @@ function(kv_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
 endfunction()
+
+# The fuzz targets (clang's libFuzzer), built with -DKORVALIN_BUILD_FUZZ=ON and clang
+# (scripts/fuzz.sh runs them). Each is its own instrumented copy of the sources it reads
+# through, so that it needs nothing else of the tree; undefined behaviour stops a target as a
+# memory fault does, so that the run reports it.
+set(KV_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+if(KORVALIN_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(KV_FUZZ ON)
+else()
+  set(KV_FUZZ OFF)
+endif()
+
+# kv_add_fuzz_target(name SOURCES ... [LIBS ...]): a fuzz target of those sources (or object
+# libraries' $<TARGET_OBJECTS:...>), compiled and linked with the fuzz flags.
+function(kv_add_fuzz_target name)
+  cmake_parse_arguments(FUZZ "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${FUZZ_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${KV_WARNINGS} ${KV_FUZZ_FLAGS})
+  target_link_options(${name} PRIVATE ${KV_FUZZ_FLAGS})
+  target_link_libraries(${name} PRIVATE ${FUZZ_LIBS})
+endfunction()
