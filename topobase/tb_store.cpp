@@ -153,6 +153,19 @@ void TopobaseStore::close() {
 
 void TopobaseStore::holdCommits(bool hold) { holdCommits_ = hold; }
 
+Status TopobaseStore::registerGeoPackageFeatures(const QString& table, const QString& description,
+                                                 const QString& geometryType) {
+    const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+    if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, description, "
+                                    "last_change, srs_id) VALUES (?, 'features', ?, ?, ?, -1)"),
+                     {table, table, description, now});
+        !s)
+        return s;
+    return run(QStringLiteral("INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, "
+                              "srs_id, z, m) VALUES (?, 'geom', ?, -1, 0, 0)"),
+               {table, geometryType});
+}
+
 Status TopobaseStore::run(const QString& sql, const QVariantList& values, QVariantList* firstRow, bool prepared) {
     QSqlDatabase db = database();
     if (!db.isOpen()) return fail(QStringLiteral("Keine Verbindung zu Topobase"));
@@ -326,19 +339,7 @@ ClassCreation TopobaseStore::createFeatureClass(const QString& name, const QStri
                                  .arg(ident(name), type));
                 !s)
                 return *s.failure();
-            const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-            if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
-                                            "description, last_change, srs_id) "
-                                            "VALUES (?, 'features', ?, ?, ?, -1)"),
-                             {tableName(name), tableName(name), row[0].toString(), now});
-                !s)
-                return *s.failure();
-            if (auto s = run(
-                    QStringLiteral(
-                        "INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
-                        "VALUES (?, 'geom', ?, -1, 0, 0)"),
-                    {tableName(name), type});
-                !s)
+            if (auto s = registerGeoPackageFeatures(tableName(name), row[0].toString(), type); !s)
                 return *s.failure();
         }
         // GeoPackage readers know SQLite's own type names only.
@@ -561,19 +562,7 @@ Status TopobaseStore::createLabelClass(const QString& labelClass, const QString&
                                  .arg(ident(labelClass)));
                 !s)
                 return *s.failure();
-            const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-            if (auto s = run(QStringLiteral("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
-                                            "description, last_change, srs_id) "
-                                            "VALUES (?, 'features', ?, ?, ?, -1)"),
-                             {tableName(labelClass), tableName(labelClass), parent->name, now});
-                !s)
-                return *s.failure();
-            if (auto s = run(
-                    QStringLiteral(
-                        "INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
-                        "VALUES (?, 'geom', 'POINT', -1, 0, 0)"),
-                    {tableName(labelClass)});
-                !s)
+            if (auto s = registerGeoPackageFeatures(tableName(labelClass), parent->name, QStringLiteral("POINT")); !s)
                 return *s.failure();
         }
         return run(QStringLiteral(

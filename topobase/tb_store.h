@@ -137,6 +137,9 @@ private:
     Status run(const QString& sql, const QVariantList& values = {}, QVariantList* firstRow = nullptr,
                bool prepared = false);
     Status inSavepoint(const std::function<Status()>& work);
+    // Enters a feature table of the GeoPackage in its contents and geometry columns, as GIS
+    // programs look for it there (a PostgreSQL store needs neither).
+    Status registerGeoPackageFeatures(const QString& table, const QString& description, const QString& geometryType);
     Result<ClassInfo> findClass(const QString& name);
     QString ident(const QString& name) const;
     QByteArray geometryValue(const QByteArray& wkb) const;
