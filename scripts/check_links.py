@@ -41,6 +41,7 @@ WIDGET_FREE = {
     "tbadmin": "command-line program",  # the administration of a Topobase store
     "dbfbuild": "command-line program",  # the shipped tables' sources into tables
     "kv_tb_store": "store library",  # the Topobase store under tbadmin and the Topobase link
+    "kv_com": "automation layer",  # automation on D-Bus; the in-process controls are kv_com_controls
 }
 WIDGET_TARGETS = {"Qt6::Widgets"}
 WIDGET_FILE = "libQt6Widgets.so"
