@@ -498,3 +498,67 @@ TEST_F(ProjectTransfer, ARowWhoseNameCannotBeAProjectNameIsSkippedAndNamedAndThe
         if (c.held) remove(c.name);
     }
 }
+
+// A name another workstation took after the rows were read gets, at the append, the question a
+// name held before gets: No skips the row, Yes imports it with the date suffix, and a suffix that
+// makes the name too long skips the row and names it; the other rows come either way.
+TEST_F(ProjectTransfer, ANameTakenAfterTheReadingIsAskedAboutAtTheAppend) {
+    const QString longName = QString(195, u'L');  // P_NAME holds 200
+    const QString suffix = QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u')';
+    const struct {
+        const char* what;
+        QString name;
+        bool yes;
+        QString stored;  // the row's name in the register afterwards; empty: not imported
+        bool refused;
+    } cases[] = {
+        {"no", QStringLiteral("Westpark"), false, QString(), false},
+        {"yes", QStringLiteral("Westpark"), true, QStringLiteral("Westpark") + suffix, false},
+        {"yes, too long with the suffix", longName, true, QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        add(QStringLiteral("Südhang"), QStringLiteral("eins"), QStringLiteral("Z:\\A"));
+        add(c.name, QStringLiteral("zwei"), QStringLiteral("Z:\\IMPORT"));
+        const QString copy = windowsOut + QStringLiteral("SPAET.PED");
+        QFile::remove(outDir + QStringLiteral("/SPAET.PED"));
+        QFile::remove(outDir + QStringLiteral("/SPAET.FPT"));
+        {
+            PM_DB reg;
+            ASSERT_TRUE(exportTableCopy(reg, copy, false).ok());
+        }
+        remove(QStringLiteral("Südhang"));
+        remove(c.name);
+        QStringList asked;
+        const auto answer = [&](const QString& n, const QString& held, const QString& in) {
+            asked << n + u'|' + held + u'|' + in;
+            return c.yes;
+        };
+        ImportPlan plan;
+        PM_DB reg;
+        ASSERT_TRUE(readProjectImport(reg, copy, answer, {}, &plan).ok());
+        EXPECT_TRUE(asked.isEmpty());
+        // Meanwhile another workstation makes a project of that name.
+        add(c.name, QStringLiteral("drei"), QStringLiteral("Z:\\ANDERS"));
+        const ImportResult r = appendProjectImport(reg, plan, answer);
+        reg.Close();
+        ASSERT_TRUE(r.ok()) << r.message.toStdString();
+        EXPECT_EQ(asked, QStringList{c.name + QStringLiteral("|Z:\\ANDERS|Z:\\IMPORT")});
+        EXPECT_EQ(r.outcome.imported, c.stored.isEmpty() ? 1 : 2);
+        EXPECT_EQ(r.outcome.skipped, c.stored.isEmpty() ? 1 : 0);
+        EXPECT_EQ(r.outcome.refused.size(), c.refused ? 1 : 0);
+        if (c.refused) EXPECT_TRUE(r.outcome.refused[0].contains(QStringLiteral("ist länger als")));
+        const auto after = rows();
+        EXPECT_EQ(after.size(), c.stored.isEmpty() ? 2u : 3u);
+        EXPECT_NE(find(after, QStringLiteral("Südhang")), nullptr);
+        ASSERT_NE(find(after, c.name), nullptr);
+        EXPECT_EQ(find(after, c.name)->info, QStringLiteral("drei"));
+        if (!c.stored.isEmpty()) {
+            ASSERT_NE(find(after, c.stored), nullptr);
+            EXPECT_EQ(find(after, c.stored)->info, QStringLiteral("zwei"));
+        }
+        remove(QStringLiteral("Südhang"));
+        remove(c.name);
+        if (!c.stored.isEmpty()) remove(c.stored);
+    }
+}
