@@ -372,17 +372,9 @@ Status writeConversionNote(bool memoLost, int leftBehind) {
     return {};
 }
 
-// What a finished conversion tells, as its note says; empty when there is no note.
-QStringList conversionNotices(const QString& shown) {
-    const auto path = platform::fs::nativePath(kConversionNote);
-    QFile f(path.ok() ? *path : QString());
-    if (!path.ok() || !f.open(QIODevice::ReadOnly)) return {};
-    const QList<QByteArray> parts = f.readAll().trimmed().split(' ');
-    // A note that cannot be read whole still says the register was converted.
-    const bool memoLost = parts.size() == 2 && parts[0] == "1";
-    const int leftBehind = parts.size() == 2 ? parts[1].toInt() : 0;
-    // A conversion is never silent: the user learns where the old register is, and once how
-    // many projects it still holds alone.
+// What a finished conversion tells. A conversion is never silent: the user learns where the old
+// register is, and once how many projects it still holds alone.
+QStringList conversionNotices(const QString& shown, bool memoLost, int leftBehind) {
     QStringList told;
     told << (memoLost ? QStringLiteral("Die Memodatei PROJEKTE.FPT der Projektdatenbank \"%1\" fehlt. Die "
                                        "Projekte wurden aus x_PROJEKTE.DBF übernommen, ihre Beschreibungen sind leer.")
@@ -396,6 +388,17 @@ QStringList conversionNotices(const QString& shown) {
                                "das Protokoll nennt jedes Feld.")
                     .arg(leftBehind);
     return told;
+}
+
+// The same, as the note of a conversion says it; a note that cannot be read whole still says
+// that the register was converted.
+QStringList noteNotices(const QString& shown) {
+    const auto path = platform::fs::nativePath(kConversionNote);
+    QFile f(path.ok() ? *path : QString());
+    const QList<QByteArray> parts =
+        path.ok() && f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split(' ') : QList<QByteArray>();
+    const bool whole = parts.size() == 2;
+    return conversionNotices(shown, whole && parts[0] == "1", whole ? parts[1].toInt() : 0);
 }
 
 // Converts a register of the older layout into the current one. The register is held
@@ -503,7 +506,7 @@ ProjectRegisterCheck checkProjectRegister() {
     bool converted = false;
     if (platform::fs::exists(kConversionNote)) {
         if (platform::fs::exists(kFpt)) {
-            told << conversionNotices(shown);
+            told << noteNotices(shown);
             converted = true;
         } else {
             // Left beside the old register, which is converted again now: the note is remade.
@@ -519,7 +522,7 @@ ProjectRegisterCheck checkProjectRegister() {
                                    "und bleibt, wie sie ist:\r\n%2")
                         .arg(shown, c.failure);
         if (c.done) {
-            told << conversionNotices(shown);
+            told << conversionNotices(shown, c.memoLost, c.leftBehind);
             converted = true;
         }
     }
