@@ -161,8 +161,8 @@ Result<QString> takeBackUnfinishedImports(MyServer& registerTable) {
             bool numberOk = false;
             const std::uint32_t recno = parts[0].toUInt(&recOk);
             const qint64 number = parts[1].toLongLong(&numberOk);
-            const QString noted = parts.size() == 3 ? QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2]))
-                                                    : QString();
+            const QString noted =
+                parts.size() == 3 ? QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2])) : QString();
             // A record number past the end: the append never came to the file, nothing to take back.
             if (!recOk || !numberOk || recno == 0 || recno > registerTable.RecCount()) continue;
             if (!registerTable.GoTo(recno) || registerTable.RecNo() != recno) continue;

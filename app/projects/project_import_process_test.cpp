@@ -169,8 +169,8 @@ TEST_F(ProjectImportProcesses, TwoWorkstationsImportingOneFileMakeNoNameTwice) {
         int i = 0, skipped = 0, reading = 0, appending = 0;
         const int report = out.indexOf(QStringLiteral("imported "));
         ASSERT_GE(report, 0) << out.toStdString();
-        ASSERT_EQ(std::sscanf(qPrintable(out.mid(report)), "imported %d skipped %d asked %d %d", &i, &skipped,
-                              &reading, &appending),
+        ASSERT_EQ(std::sscanf(qPrintable(out.mid(report)), "imported %d skipped %d asked %d %d", &i, &skipped, &reading,
+                              &appending),
                   4)
             << out.toStdString();
         EXPECT_EQ(reading, 1) << "only the register's own project is held while the file is read";
@@ -253,14 +253,15 @@ TEST_F(ProjectImportProcesses, AKilledImportIsTakenBackWholeAtTheNextStart) {
             EXPECT_EQ(after, kept) << "imported before the start: " << before.join(u',').toStdString();
             if (before.size() > kept.size()) ++takenBackTold;
             if (begun > 0) {
-                ASSERT_EQ(boxes.size(), 1u) << begun << " rows begun, visible before: "
-                                            << before.join(u',').toStdString();
+                ASSERT_EQ(boxes.size(), 1u)
+                    << begun << " rows begun, visible before: " << before.join(u',').toStdString();
                 const QString told = boxes[0].text;
                 EXPECT_TRUE(told.startsWith(QStringLiteral("Ein Import von Projektinformationen wurde nicht zu Ende "
                                                            "geführt.")))
                     << told.toStdString();
                 for (int i = 0; i < int(names.size()); ++i)
-                    EXPECT_EQ(told.contains(names[i]), i < begun) << names[i].toStdString() << ": " << told.toStdString();
+                    EXPECT_EQ(told.contains(names[i]), i < begun)
+                        << names[i].toStdString() << ": " << told.toStdString();
             } else {
                 EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
             }

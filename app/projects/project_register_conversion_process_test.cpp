@@ -141,8 +141,9 @@ TEST_F(RegisterConversionKilled, AKillAtAnyFileStepLeavesARegisterWholeAndTheNex
 // memo was missing, and how many projects stay only in x_PROJEKTE, also when the kill fell
 // after the swap was decided and that start only finishes it.
 TEST_F(RegisterConversionKilled, TheStartAfterAKilledConversionTellsWhatAWholeOneTells) {
-    const QString converted = QStringLiteral("wurde in das neue Format übernommen; die alte liegt als x_PROJEKTE.DBF "
-                                             "daneben.");
+    const QString converted = QStringLiteral(
+        "wurde in das neue Format übernommen; die alte liegt als x_PROJEKTE.DBF "
+        "daneben.");
     const QString memoMissing = QStringLiteral("Die Memodatei PROJEKTE.FPT der Projektdatenbank");
     const QString leftBehind = QStringLiteral("2 Projekte konnten nicht übernommen werden");
     const struct {

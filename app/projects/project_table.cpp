@@ -383,9 +383,10 @@ QStringList conversionNotices(const QString& shown, bool memoLost, int leftBehin
                                        "die alte liegt als x_PROJEKTE.DBF daneben.")
                             .arg(shown));
     if (leftBehind > 0)
-        told << QStringLiteral("%1 Projekte konnten nicht übernommen werden, weil ein Wert nicht in das "
-                               "Feld der neuen Projektdatenbank passt. Sie bleiben in x_PROJEKTE.DBF; "
-                               "das Protokoll nennt jedes Feld.")
+        told << QStringLiteral(
+                    "%1 Projekte konnten nicht übernommen werden, weil ein Wert nicht in das "
+                    "Feld der neuen Projektdatenbank passt. Sie bleiben in x_PROJEKTE.DBF; "
+                    "das Protokoll nennt jedes Feld.")
                     .arg(leftBehind);
     return told;
 }

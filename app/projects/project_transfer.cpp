@@ -297,8 +297,8 @@ ImportResult readProjectImport(MyServer& registerTable, const QString& chosen, c
     return result;
 }
 
-ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan,
-                                 const DuplicateQuestion& askDuplicate, const ArchiveProgress& progress) {
+ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const DuplicateQuestion& askDuplicate,
+                                 const ArchiveProgress& progress) {
     ImportResult result;
     result.outcome.skipped = plan.skipped + int(plan.refused.size());
     result.outcome.refused = plan.refused;
@@ -364,9 +364,9 @@ ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan
             const QString registerDir = registerTable.FieldGetTrim(QStringLiteral("Z_PFAD"));
             (void)registerTable.Unlock();  // nothing is changed under it yet: a lock only to let go
             const auto incoming = row.values.find(QStringLiteral("Z_PFAD"));
-            const QString importDir =
-                incoming == row.values.end() ? QString() : incoming->second.textValue().trimmed();
-            if (!askDuplicate || !askDuplicate(row.base.isEmpty() ? name.trimmed() : row.base, registerDir, importDir)) {
+            const QString importDir = incoming == row.values.end() ? QString() : incoming->second.textValue().trimmed();
+            if (!askDuplicate ||
+                !askDuplicate(row.base.isEmpty() ? name.trimmed() : row.base, registerDir, importDir)) {
                 skip = true;
                 break;
             }

@@ -114,7 +114,7 @@ ImportResult readProjectImport(MyServer& registerTable, const QString& file, con
 // name held by now that the user was not asked about is put to `askDuplicate` (none: skipped).
 // Should an append fail, the rows appended so far are deleted again, so that the register is
 // as it was.
-ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan,
-                                 const DuplicateQuestion& askDuplicate, const ArchiveProgress& progress = {});
+ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const DuplicateQuestion& askDuplicate,
+                                 const ArchiveProgress& progress = {});
 
 }  // namespace marovelion

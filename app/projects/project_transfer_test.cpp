@@ -468,7 +468,8 @@ TEST_F(ProjectTransfer, ARowWhoseNameCannotBeAProjectNameIsSkippedAndNamedAndThe
     const QStringList others{QStringLiteral("Neubaugebiet Ost"), QStringLiteral("Ortsmitte")};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const QString& n : {others[0], c.name, others[1]}) add(n, QStringLiteral("Notiz"), QStringLiteral("Z:\\PLAN"));
+        for (const QString& n : {others[0], c.name, others[1]})
+            add(n, QStringLiteral("Notiz"), QStringLiteral("Z:\\PLAN"));
         const QString copy = windowsOut + QStringLiteral("NAME.PED");
         QFile::remove(outDir + QStringLiteral("/NAME.PED"));
         QFile::remove(outDir + QStringLiteral("/NAME.FPT"));

@@ -880,8 +880,8 @@ TEST_F(ExplorerTest, AnImportNamesTheRowWhoseNameCannotBeAProjectNameAndImportsT
                             QStringLiteral("Ortsmitte")};
     // Only the projects that can be imported have their directories: the tree asks about none.
     for (int i = 0; i < int(names.size()); ++i) addProject(1001 + i, names[i], ComputerName(), i != 1);
-    const QString copy = platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("import"))) +
-                         QStringLiteral("\\DREI.PED");
+    const QString copy =
+        platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("import"))) + QStringLiteral("\\DREI.PED");
     {
         PM_DB reg;
         ASSERT_TRUE(exportTableCopy(reg, copy, false).ok());
@@ -900,8 +900,7 @@ TEST_F(ExplorerTest, AnImportNamesTheRowWhoseNameCannotBeAProjectNameAndImportsT
         << boxes[0].text.toStdString();
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("\"B-Plan 12/3\""))) << boxes[0].text.toStdString();
     EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("Ortsmitte"))) << boxes[0].text.toStdString();
-    EXPECT_EQ(children(e->Tree()->topLevelItem(0)),
-              (QStringList{"Bahnhof", "Neubaugebiet Ost", "Ortsmitte"}));
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)), (QStringList{"Bahnhof", "Neubaugebiet Ost", "Ortsmitte"}));
 }
 
 namespace {
