@@ -107,8 +107,10 @@ Result<std::unique_ptr<ImportJournal>> ImportJournal::begin(MyServer& registerTa
     return std::unique_ptr<ImportJournal>(new ImportJournal(fd, path));
 }
 
-Status ImportJournal::note(std::uint32_t recno, qint64 number) {
-    const QByteArray line = QByteArray::number(recno) + ' ' + QByteArray::number(number) + '\n';
+Status ImportJournal::note(std::uint32_t recno, qint64 number, const QString& name) {
+    // The name percent-encoded: one word of visible characters, whatever the name holds.
+    const QByteArray line = QByteArray::number(recno) + ' ' + QByteArray::number(number) + ' ' +
+                            name.trimmed().toUtf8().toPercentEncoding() + '\n';
     if (!writeAll(fd_, line) || ::fdatasync(fd_) != 0) return Status::failure(unwritableJournal(path_, errno));
     return {};
 }
@@ -149,27 +151,37 @@ Result<QString> takeBackUnfinishedImports(MyServer& registerTable) {
             return Result<QString>::failure(unreadableJournal(path, EIO));
         const QByteArray content = file.readAll();
         file.close();
-        for (const QByteArray& line : content.split('\n')) {
+        QList<QByteArray> lines = content.split('\n');
+        lines.removeLast();  // after the last line break: empty, or the line a cut left unfinished
+        for (const QByteArray& line : lines) {
             const QList<QByteArray> parts = line.trimmed().split(' ');
-            if (parts.size() != 2) continue;  // the line the kill cut short: its row was never begun
+            // A journal of an earlier version names no project: the row's own name is told then.
+            if (parts.size() != 2 && parts.size() != 3) continue;
             bool recOk = false;
             bool numberOk = false;
             const std::uint32_t recno = parts[0].toUInt(&recOk);
             const qint64 number = parts[1].toLongLong(&numberOk);
+            const QString noted =
+                parts.size() == 3 ? QString::fromUtf8(QByteArray::fromPercentEncoding(parts[2])) : QString();
+            // A record number past the end: the append never came to the file, nothing to take back.
             if (!recOk || !numberOk || recno == 0 || recno > registerTable.RecCount()) continue;
-            if (!registerTable.GoTo(recno) || registerTable.RecNo() != recno || registerTable.Deleted()) continue;
+            if (!registerTable.GoTo(recno) || registerTable.RecNo() != recno) continue;
             const qint64 stored = static_cast<qint64>(registerTable.FieldGet(QStringLiteral("P_NR")).numberValue());
             const QString projectName = registerTable.FieldGetTrim(QStringLiteral("P_NAME"));
             // The row of this import: its number, or the blank record an append left before its values.
             if (stored != number && !(stored == 0 && projectName.isEmpty())) continue;
-            if (!registerTable.RLock(recno))
-                return Result<QString>::failure(registerTable.ErrorText());
-            const bool deleted = registerTable.Delete() && registerTable.Commit();
-            const QString why = registerTable.ErrorText();
-            // The deletion's result is what counts: the lock is ours to let go.
-            (void)registerTable.Unlock(recno);
-            if (!deleted) return Result<QString>::failure(why);
-            if (!projectName.isEmpty()) takenBack << projectName;
+            // Marked deleted already, as the table's mending leaves a row a kill caught halfway:
+            // no longer in the register, but one the import had begun, which the user is told.
+            if (!registerTable.Deleted()) {
+                if (!registerTable.RLock(recno)) return Result<QString>::failure(registerTable.ErrorText());
+                const bool deleted = registerTable.Delete() && registerTable.Commit();
+                const QString why = registerTable.ErrorText();
+                // The deletion's result is what counts: the lock is ours to let go.
+                (void)registerTable.Unlock(recno);
+                if (!deleted) return Result<QString>::failure(why);
+            }
+            const QString told = !noted.isEmpty() ? noted : projectName;
+            if (!told.isEmpty()) takenBack << told;
         }
         if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
             return Result<QString>::failure(unwritableJournal(path, errno));

@@ -3,13 +3,15 @@
 // Before the import appends its first row it makes a journal "~KVIMP<random>.JNL" beside the
 // register and holds it under an exclusive lock for as long as it runs (the lock dies with the
 // process). Before each append, under the register's lock, it notes the record number the row
-// will get and the project number it carries, made durable before the row is written. A
-// finished import, or one that took its rows back itself, removes its journal.
+// will get, the project number and the name it carries, made durable before the row is
+// written. A finished import, or one that took its rows back itself, removes its journal.
 //
 // takeBackUnfinishedImports() runs at the start and before every import: a journal whose lock
 // nobody holds belongs to an import that was killed (or lost its machine); the rows it names
-// are deleted from the register, the journal removed, and the user is told which projects were
-// taken back. A journal another running import holds is left alone.
+// are deleted from the register, the journal removed, and the user is told every project that
+// was taken back, by the name the journal gives: also a row whose values never reached the
+// file, and one the table's mending had already marked deleted (a row the kill caught halfway
+// through its write). A journal another running import holds is left alone.
 #pragma once
 
 #include "platform/base/result.h"
@@ -30,9 +32,9 @@ public:
     ImportJournal(const ImportJournal&) = delete;
     ImportJournal& operator=(const ImportJournal&) = delete;
 
-    // The row about to be appended as record `recno` with project number `number`; on disk
-    // when this answers success.
-    platform::Status note(std::uint32_t recno, qint64 number);
+    // The row about to be appended as record `recno` with project number `number` under the
+    // project name `name`; on disk when this answers success.
+    platform::Status note(std::uint32_t recno, qint64 number, const QString& name);
     // The import is whole (or was undone by itself): the journal goes.
     platform::Status finish();
 

@@ -106,7 +106,14 @@ KV_TEST_CHILD_ENTRY(ProjectImportChild) {
         return 1;
     }
     const QString file = qEnvironmentVariable(kFileVar.toLatin1().constData());
-    const auto skipHeld = [](const QString&, const QString&, const QString&) { return false; };
+    // Every duplicate question answered No, and counted by the half of the import that asked it.
+    int askedReading = 0;
+    int askedAppending = 0;
+    int* asked = &askedReading;
+    const auto skipHeld = [&asked](const QString&, const QString&, const QString&) {
+        ++*asked;
+        return false;
+    };
     ImportPlan plan;
     const ImportResult read = readProjectImport(reg, file, skipHeld, {}, &plan);
     if (!read.ok()) {
@@ -125,19 +132,23 @@ KV_TEST_CHILD_ENTRY(ProjectImportChild) {
     }
     const long killAt = qEnvironmentVariable(kKillVar.toLatin1().constData()).toLong();
     if (killAt > 0) kill_points::arm(killAt);
-    const ImportResult appended = appendProjectImport(reg, plan);
+    asked = &askedAppending;
+    const ImportResult appended = appendProjectImport(reg, plan, skipHeld);
     kill_points::arm(0);
     if (!appended.ok()) {
         std::fprintf(stderr, "%s\n", qPrintable(appended.message));
         return 1;
     }
-    std::printf("imported %d\n", appended.outcome.imported);
+    std::printf("imported %d skipped %d asked %d %d\n", appended.outcome.imported, appended.outcome.skipped,
+                askedReading, askedAppending);
     return 0;
 }
 
-// Two workstations import one table copy of twelve projects at the same moment: each name is
-// checked and appended under the register's lock, so the second one finds the first one's rows
-// and gives its own the date suffix; no name is held twice.
+// Two workstations import one table copy of twelve projects (and of the register's own one) at
+// the same moment, both answering No to every duplicate question. Both read the register before
+// either appends, so neither is asked while reading about the twelve; each name is checked
+// again and appended under the register's lock, and a name the other workstation took meanwhile
+// gets the question there, whose No skips the row: every project once, none with a suffix.
 TEST_F(ProjectImportProcesses, TwoWorkstationsImportingOneFileMakeNoNameTwice) {
     QStringList names;
     for (int i = 1; i <= 12; ++i) names << QStringLiteral("Bebauungsplan %1").arg(i);
@@ -149,26 +160,48 @@ TEST_F(ProjectImportProcesses, TwoWorkstationsImportingOneFileMakeNoNameTwice) {
         children.push_back(startChild({{kDirVar, data.dataDir()},
                                        {kFileVar, copy},
                                        {kBarrierVar, barrier + u'|' + QString::fromLatin1(who) + QStringLiteral("|2")}}));
+    int imported = 0;
+    int askedAppending = 0;
     for (auto& p : children) {
         ASSERT_TRUE(p->waitForFinished(240000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+        const QString out = QString::fromLocal8Bit(p->readAll());
+        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+        int i = 0, skipped = 0, reading = 0, appending = 0;
+        const int report = out.indexOf(QStringLiteral("imported "));
+        ASSERT_GE(report, 0) << out.toStdString();
+        ASSERT_EQ(std::sscanf(qPrintable(out.mid(report)), "imported %d skipped %d asked %d %d", &i, &skipped, &reading,
+                              &appending),
+                  4)
+            << out.toStdString();
+        EXPECT_EQ(reading, 1) << "only the register's own project is held while the file is read";
+        EXPECT_EQ(i + skipped, 13) << out.toStdString();
+        EXPECT_EQ(skipped, reading + appending) << out.toStdString();
+        imported += i;
+        askedAppending += appending;
     }
-    const QStringList all = visibleNames();
-    EXPECT_EQ(all.size(), 25);
-    QStringList keys;
-    for (const QString& n : all) keys << n.toUpper();
-    keys.removeDuplicates();
-    EXPECT_EQ(keys.size(), all.size()) << all.join(u',').toStdString();
-    const QString suffix = QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u')';
-    for (const QString& n : names) {
-        EXPECT_TRUE(all.contains(n)) << n.toStdString();
-        EXPECT_TRUE(all.contains(n + suffix)) << n.toStdString();
-    }
+    QStringList whole = names + QStringList{QStringLiteral("Nordhang")};
+    whole.sort();
+    EXPECT_EQ(visibleNames(), whole);
+    EXPECT_EQ(imported, 12);
+    EXPECT_EQ(askedAppending, 12) << "each project the other workstation took is asked about once";
+}
+
+// The records of the register's file, deleted ones too, as a read-only open counts them.
+int recordsOnDisk(const QString& dataDir) {
+    platform::xbase::OpenOptions o;
+    o.readOnly = true;
+    auto t = platform::xbase::Table::open(dataDir + QStringLiteral("/PROJEKTE.DBF"), o);
+    if (!t.ok()) return -1;
+    const auto count = (*t)->recCount();
+    (void)(*t)->close();
+    return count.ok() ? int(*count) : -1;
 }
 
 // An import killed at each file step it makes (the register, its memo and index, the counter
-// table, the journal): the next start (or import) takes back every row it appended and says
-// which; an import that ran to its end is left whole. The register is never left half-imported.
+// table, the journal): the next start (or import) takes back every row it appended and names
+// each, also one the kill caught halfway through its write, which the table's mending marks
+// deleted, and one whose values never reached the file; an import that ran to its end is left
+// whole. The register is never left half-imported.
 TEST_F(ProjectImportProcesses, AKilledImportIsTakenBackWholeAtTheNextStart) {
     const QStringList names{QStringLiteral("Am Bach"), QStringLiteral("Mühlweg"), QStringLiteral("Südufer")};
     const QStringList kept{QStringLiteral("Nordhang"), QStringLiteral("Westpark")};
@@ -189,6 +222,8 @@ TEST_F(ProjectImportProcesses, AKilledImportIsTakenBackWholeAtTheNextStart) {
         for (const QString& f : QDir(data.dataDir()).entryList(QDir::Files | QDir::Hidden))
             ASSERT_TRUE(QFile::remove(data.dataDir() + u'/' + f));
         for (const QString& f : files) ASSERT_TRUE(QFile::copy(pristine + u'/' + f, data.dataDir() + u'/' + f));
+        const int pristineRecords = recordsOnDisk(data.dataDir());
+        ASSERT_GT(pristineRecords, 0);
         auto child = startChild({{kDirVar, data.dataDir()}, {kFileVar, copy}, {kKillVar, QString::number(point)}});
         ASSERT_TRUE(child->waitForFinished(120000));
         const QByteArray output = child->readAll();
@@ -199,6 +234,12 @@ TEST_F(ProjectImportProcesses, AKilledImportIsTakenBackWholeAtTheNextStart) {
             ++killed;
         }
         const QStringList before = visibleNames();
+        // The rows the import had begun in the file, behind those it found: its i-th row is the
+        // i-th name (the copy's own rows of the register are skipped), whatever of its values
+        // the kill let through.
+        const int begun = recordsOnDisk(data.dataDir()) - pristineRecords;
+        ASSERT_GE(begun, 0);
+        ASSERT_LE(begun, int(names.size()));
         // The next start: its check of the register, then the notices before the shell shows.
         platform::gui::ModalScript script;
         ASSERT_TRUE(registeredStartupSteps().chkProjektDb());
@@ -210,15 +251,19 @@ TEST_F(ProjectImportProcesses, AKilledImportIsTakenBackWholeAtTheNextStart) {
             EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
         } else {
             EXPECT_EQ(after, kept) << "imported before the start: " << before.join(u',').toStdString();
-            if (before.size() > kept.size()) {
-                ++takenBackTold;
-                ASSERT_EQ(boxes.size(), 1u);
+            if (before.size() > kept.size()) ++takenBackTold;
+            if (begun > 0) {
+                ASSERT_EQ(boxes.size(), 1u)
+                    << begun << " rows begun, visible before: " << before.join(u',').toStdString();
                 const QString told = boxes[0].text;
                 EXPECT_TRUE(told.startsWith(QStringLiteral("Ein Import von Projektinformationen wurde nicht zu Ende "
                                                            "geführt.")))
                     << told.toStdString();
-                for (const QString& n : before)
-                    if (!kept.contains(n)) EXPECT_TRUE(told.contains(n)) << n.toStdString();
+                for (int i = 0; i < int(names.size()); ++i)
+                    EXPECT_EQ(told.contains(names[i]), i < begun)
+                        << names[i].toStdString() << ": " << told.toStdString();
+            } else {
+                EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
             }
         }
         EXPECT_TRUE(QDir(data.dataDir()).entryList({QStringLiteral("*KVIMP*")}, QDir::Files | QDir::Hidden).isEmpty());

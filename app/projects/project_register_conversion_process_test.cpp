@@ -12,13 +12,16 @@
 #include "platform/testing/file_snapshot.h"
 #include "platform/xbase/kill_points.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/value.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 
 using namespace marovelion;
 
@@ -38,6 +41,9 @@ KV_TEST_CHILD_ENTRY(RegisterConversionChild) {
     kill_points::arm(at > 0 ? at : LONG_MAX, false, true);
     const ProjectRegisterCheck check = checkProjectRegister();
     kill_points::report(check.present);
+    // What the start tells the user, one notice a line.
+    std::printf("Meldung: %s\n", check.notice.toUtf8().replace("\r\n", " ").constData());
+    std::fflush(stdout);
     std::_Exit(0);
 }
 
@@ -128,6 +134,76 @@ TEST_F(RegisterConversionKilled, AKillAtAnyFileStepLeavesARegisterWholeAndTheNex
     }
     EXPECT_GT(leftOld, 0);
     EXPECT_GT(leftNew, 0);
+}
+
+// Wherever a kill cuts the conversion off, the start after it tells what a conversion run
+// through tells, once: that the register was converted and where the old one lies, that its
+// memo was missing, and how many projects stay only in x_PROJEKTE, also when the kill fell
+// after the swap was decided and that start only finishes it.
+TEST_F(RegisterConversionKilled, TheStartAfterAKilledConversionTellsWhatAWholeOneTells) {
+    const QString converted = QStringLiteral(
+        "wurde in das neue Format übernommen; die alte liegt als x_PROJEKTE.DBF "
+        "daneben.");
+    const QString memoMissing = QStringLiteral("Die Memodatei PROJEKTE.FPT der Projektdatenbank");
+    const QString leftBehind = QStringLiteral("2 Projekte konnten nicht übernommen werden");
+    const struct {
+        const char* what;
+        bool withMemo;  // the older register with its DBT; else one without memo, two rows too long
+        QStringList told;
+        QStringList notTold;
+    } cases[] = {
+        {"with its memo", true, {converted}, {memoMissing, QStringLiteral("Projekte konnten nicht")}},
+        {"without memo, two rows too long", false, {memoMissing, leftBehind}, {converted}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.withMemo) {
+            putRegisterBack();
+            ASSERT_TRUE(QFile::remove(dir_ + QStringLiteral("/PROJEKTE.DBF")));
+            ASSERT_TRUE(QFile::remove(dir_ + QStringLiteral("/PROJEKTE.DBT")));
+            const QString dbf = dir_ + QStringLiteral("/PROJEKTE.DBF");
+            ASSERT_TRUE(Table::create(dbf, {{"NAME", 'C', 230, 0}, {"Z_PFAD", 'C', 220, 0}}).ok());
+            auto t = Table::open(dbf);
+            ASSERT_TRUE(t.ok());
+            const std::pair<QString, QString> rows[] = {
+                {QStringLiteral("Kurz"), QStringLiteral("Z:\\P\\KURZ\\")},
+                {QString(205, u'N'), QStringLiteral("Z:\\P\\LANG\\")},
+                {QStringLiteral("Pfadlang"), QStringLiteral("Z:\\P\\") + QString(210, u'D') + QStringLiteral("\\")}};
+            for (const auto& [name, path] : rows) {
+                ASSERT_TRUE((*t)->append().ok());
+                ASSERT_TRUE((*t)->fieldPut("NAME", platform::xbase::Value(name)).ok());
+                ASSERT_TRUE((*t)->fieldPut("Z_PFAD", platform::xbase::Value(path)).ok());
+            }
+            ASSERT_TRUE((*t)->close().ok());
+            pristine_ = testing_env::FileSnapshot(
+                dir_, {QStringLiteral("PROJEKTE*"), QStringLiteral("x_PROJEKTE*"), QStringLiteral("~PROJEKT*"),
+                       QStringLiteral("AUTOINC*"), QStringLiteral("*.kvcopy~")});
+        }
+        putRegisterBack();
+        const auto expectTold = [&](const QByteArray& output) {
+            const QString out = QString::fromUtf8(output);
+            for (const QString& notice : c.told) EXPECT_EQ(out.count(notice), 1) << out.toStdString();
+            for (const QString& notice : c.notTold) EXPECT_FALSE(out.contains(notice)) << out.toStdString();
+        };
+        const testing_env::ChildRun through = runChild(0);
+        ASSERT_EQ(through.how, QProcess::NormalExit) << through.output.toStdString();
+        expectTold(through.output);
+        const std::optional<kill_points::Report> report = kill_points::readReport(through.output);
+        ASSERT_TRUE(report) << through.output.toStdString();
+        for (long at = 1; at <= report->points; ++at) {
+            SCOPED_TRACE(::testing::Message() << "kill point " << at << " of " << report->points);
+            putRegisterBack();
+            if (runChild(at).how != QProcess::CrashExit) break;
+            const testing_env::ChildRun next = runChild(0);
+            ASSERT_EQ(next.how, QProcess::NormalExit) << next.output.toStdString();
+            expectTold(next.output);
+            // Told once: the start after that one tells nothing more.
+            const testing_env::ChildRun after = runChild(0);
+            for (const QString& notice : c.told) EXPECT_FALSE(after.output.contains(notice.toUtf8()));
+            EXPECT_TRUE(QDir(dir_).entryList({QStringLiteral("~PROJEKT*")}, QDir::Files).isEmpty());
+            if (HasFailure()) break;
+        }
+    }
 }
 
 }  // namespace

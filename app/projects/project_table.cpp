@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace marovelion {
 
 namespace {
@@ -353,6 +355,52 @@ struct OlderRegisterConversion {
 // is held: what a killed conversion left under it is remade.
 const QString kBase = QStringLiteral("PROJEKTE");
 const QString kBuilding = QStringLiteral("~PROJEKT");
+// What a conversion has to tell, laid down before its swap is decided: a start that finds the
+// swap finished (its own or one a kill cut off) tells it from here, and removes it afterwards.
+const QString kConversionNote = QStringLiteral("~PROJEKT.MLD");
+
+// The note of a conversion: "<memo lost 0|1> <rows left behind>", durable when it answers success.
+Status writeConversionNote(bool memoLost, int leftBehind) {
+    const auto path = platform::fs::nativePath(kConversionNote);
+    if (!path.ok()) return path.status();
+    QFile f(*path);
+    const QByteArray text = QByteArray::number(memoLost ? 1 : 0) + ' ' + QByteArray::number(leftBehind) + '\n';
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size() || !f.flush() ||
+        ::fdatasync(f.handle()) != 0)
+        return Status::failure(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(kConversionNote) +
+                               platform::systemDetail(f.errorString()));
+    return {};
+}
+
+// What a finished conversion tells. A conversion is never silent: the user learns where the old
+// register is, and once how many projects it still holds alone.
+QStringList conversionNotices(const QString& shown, bool memoLost, int leftBehind) {
+    QStringList told;
+    told << (memoLost ? QStringLiteral("Die Memodatei PROJEKTE.FPT der Projektdatenbank \"%1\" fehlt. Die "
+                                       "Projekte wurden aus x_PROJEKTE.DBF übernommen, ihre Beschreibungen sind leer.")
+                            .arg(shown)
+                      : QStringLiteral("Die Projektdatenbank \"%1\" wurde in das neue Format übernommen; "
+                                       "die alte liegt als x_PROJEKTE.DBF daneben.")
+                            .arg(shown));
+    if (leftBehind > 0)
+        told << QStringLiteral(
+                    "%1 Projekte konnten nicht übernommen werden, weil ein Wert nicht in das "
+                    "Feld der neuen Projektdatenbank passt. Sie bleiben in x_PROJEKTE.DBF; "
+                    "das Protokoll nennt jedes Feld.")
+                    .arg(leftBehind);
+    return told;
+}
+
+// The same, as the note of a conversion says it; a note that cannot be read whole still says
+// that the register was converted.
+QStringList noteNotices(const QString& shown) {
+    const auto path = platform::fs::nativePath(kConversionNote);
+    QFile f(path.ok() ? *path : QString());
+    const QList<QByteArray> parts =
+        path.ok() && f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().split(' ') : QList<QByteArray>();
+    const bool whole = parts.size() == 2;
+    return conversionNotices(shown, whole && parts[0] == "1", whole ? parts[1].toInt() : 0);
+}
 
 // Converts a register of the older layout into the current one. The register is held
 // exclusively throughout (another workstation starting at once neither reads it halfway nor
@@ -410,8 +458,16 @@ OlderRegisterConversion convertOlderRegister() {
         }
         fresh.Close();
     }
+    if (const Status noted = writeConversionNote(c.memoLost, c.leftBehind); !noted.ok()) {
+        c.failure = noted.message();
+        (void)platform::fs::deleteFile(kConversionNote);
+        platform::xbase::dropNewSet(kBuilding);
+        return c;
+    }
     if (const Status swapped = platform::xbase::replaceTableFiles(kBase, kBuilding, *hold); !swapped.ok()) {
         c.failure = swapped.message();
+        // The note stays: a swap that was decided is finished by the next start, which tells it,
+        // and one that was not leaves the old register, beside which the note goes.
         platform::xbase::dropNewSet(kBuilding);
         return c;
     }
@@ -446,6 +502,18 @@ ProjectRegisterCheck checkProjectRegister() {
     if (platform::fs::exists(kFpt) && platform::fs::exists(kDbt) && sameContents(kDbt, kOldDbt))
         (void)platform::fs::deleteFile(kDbt);
     QStringList told;
+    // A conversion whose swap is finished (a kill may have cut it off after its decision) tells
+    // what its note says; beside an old register the note is one whose swap was undone.
+    bool converted = false;
+    if (platform::fs::exists(kConversionNote)) {
+        if (platform::fs::exists(kFpt)) {
+            told << noteNotices(shown);
+            converted = true;
+        } else {
+            // Left beside the old register, which is converted again now: the note is remade.
+            (void)platform::fs::deleteFile(kConversionNote);
+        }
+    }
     // Only a table whose head is whole is taken for one of the older layout: anything else
     // converted would leave the start an empty register in its place.
     if (!platform::fs::exists(kFpt) && looksLikeTable(kDbf) && headerProblem(kDbf).isEmpty()) {
@@ -455,20 +523,8 @@ ProjectRegisterCheck checkProjectRegister() {
                                    "und bleibt, wie sie ist:\r\n%2")
                         .arg(shown, c.failure);
         if (c.done) {
-            // A conversion is never silent: the user learns where the old register is, and
-            // once how many projects it still holds alone.
-            told << (c.memoLost ? QStringLiteral("Die Memodatei PROJEKTE.FPT der Projektdatenbank \"%1\" fehlt. Die "
-                                                 "Projekte wurden aus x_PROJEKTE.DBF übernommen, ihre "
-                                                 "Beschreibungen sind leer.")
-                                      .arg(shown)
-                                : QStringLiteral("Die Projektdatenbank \"%1\" wurde in das neue Format übernommen; "
-                                                 "die alte liegt als x_PROJEKTE.DBF daneben.")
-                                      .arg(shown));
-            if (c.leftBehind > 0)
-                told << QStringLiteral("%1 Projekte konnten nicht übernommen werden, weil ein Wert nicht in das "
-                                       "Feld der neuen Projektdatenbank passt. Sie bleiben in x_PROJEKTE.DBF; "
-                                       "das Protokoll nennt jedes Feld.")
-                            .arg(c.leftBehind);
+            told << conversionNotices(shown, c.memoLost, c.leftBehind);
+            converted = true;
         }
     }
     bool created = false;
@@ -514,6 +570,8 @@ ProjectRegisterCheck checkProjectRegister() {
     }
     // The table was only read: its close has nothing to write back.
     (void)(*opened)->close();
+    // Told now: the note goes last, so that a start cut off before this tells it again.
+    if (converted) (void)platform::fs::deleteFile(kConversionNote);
     result.present = true;
     result.notice = told.join(QStringLiteral("\r\n"));
     return result;

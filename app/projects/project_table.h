@@ -6,7 +6,10 @@
 // layout (dBASE III, project name in NAME, DBT memo, no number) is renamed to x_PROJEKTE.DBF
 // (and x_PROJEKTE.DBT) and its records carried into a new table, each with a new number of
 // the counter key "P_NR". A table without any memo file is carried the same way with empty
-// memos, so that no project drops out of the register.
+// memos, so that no project drops out of the register. What a conversion tells (the register
+// converted, its memo missing, how many projects stay only in x_PROJEKTE) is laid down in
+// ~PROJEKT.MLD before its swap is decided: the check that finds the swap finished, after a kill
+// too, tells it and then removes the note.
 //
 // Names: a project is found by its upper-case name in order 1; findProject() demands the whole
 // name, so that "NORD" never finds "NORDOST".

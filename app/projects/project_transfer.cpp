@@ -81,6 +81,12 @@ Status checkImportedName(MyServer& registerTable, const QString& name) {
 
 }  // namespace
 
+QString refusedNamesText(const ImportOutcome& outcome) {
+    if (outcome.refused.isEmpty()) return QString();
+    return QStringLiteral("Diese Projekte habe ich nicht importiert, weil ihr Name kein Projektname sein kann:") +
+           QStringLiteral("\r\n") + outcome.refused.join(QStringLiteral("\r\n"));
+}
+
 QString memoFileOf(const QString& target) { return withoutExtension(target) + QStringLiteral(".FPT"); }
 
 Status checkProjectExportTarget(const QString& dataDir, const QString& target, bool tableCopy) {
@@ -272,24 +278,30 @@ ImportResult readProjectImport(MyServer& registerTable, const QString& chosen, c
             }
             // No two projects of this import share a name.
             row.name = suffixedName(n, suffix, held);
+            row.suffixAgreed = true;
         } else if (nameField == QLatin1String("P_NAME")) {
             row.name = source.FieldGet(nameField).textValue();  // a table copy's name as it was
         }
-        if (const Status fits = checkImportedName(registerTable, row.name); !fits.ok())
-            return refuse(ImportRefusal::Other, QStringLiteral("Ich kann die Daten nicht importieren!\r\n") +
-                                                    fits.message());
+        // A name that can be no project's costs only its own row.
+        if (const Status fits = checkImportedName(registerTable, row.name); !fits.ok()) {
+            plan->refused << fits.message();
+            continue;
+        }
         for (const QString& f : fields) row.values[f] = source.FieldGet(f);
         taken.insert(keyOf(row.name));
         rows.push_back(std::move(row));
     }
     source.Close();
-    result.outcome.skipped = plan->skipped;
+    result.outcome.skipped = plan->skipped + int(plan->refused.size());
+    result.outcome.refused = plan->refused;
     return result;
 }
 
-ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const ArchiveProgress& progress) {
+ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const DuplicateQuestion& askDuplicate,
+                                 const ArchiveProgress& progress) {
     ImportResult result;
-    result.outcome.skipped = plan.skipped;
+    result.outcome.skipped = plan.skipped + int(plan.refused.size());
+    result.outcome.refused = plan.refused;
     // Every refusal comes after the rows appended so far were taken back: none was imported.
     const auto refuse = [&](QString message) {
         result.refusal = ImportRefusal::Other;
@@ -334,17 +346,43 @@ ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan
         }
         // The name is looked at again and the row appended under the lock every adder takes:
         // another workstation may have made a project of that name since the rows were read.
-        if (const Status locked = lockProjectRegister(registerTable); !locked.ok()) {
-            rollBack();
-            return refuse(failedText + QStringLiteral("\r\n") + locked.message());
-        }
+        // One it took gets the question a name held before gets; the lock is let go while the
+        // user answers, and the name looked at again under it afterwards.
         QString name = row.name;
-        if (held(name)) {
-            name = suffixedName(row.base.isEmpty() ? name.trimmed() : row.base, suffix, held);
-            if (const Status fits = checkImportedName(registerTable, name); !fits.ok()) {
+        bool agreed = row.suffixAgreed;
+        bool skip = false;
+        for (;;) {
+            if (const Status locked = lockProjectRegister(registerTable); !locked.ok()) {
                 rollBack();
-                return refuse(failedText + QStringLiteral("\r\n") + fits.message());
+                return refuse(failedText + QStringLiteral("\r\n") + locked.message());
             }
+            if (!held(name)) break;
+            if (agreed) {
+                name = suffixedName(row.base.isEmpty() ? name.trimmed() : row.base, suffix, held);
+                break;
+            }
+            const QString registerDir = registerTable.FieldGetTrim(QStringLiteral("Z_PFAD"));
+            (void)registerTable.Unlock();  // nothing is changed under it yet: a lock only to let go
+            const auto incoming = row.values.find(QStringLiteral("Z_PFAD"));
+            const QString importDir = incoming == row.values.end() ? QString() : incoming->second.textValue().trimmed();
+            if (!askDuplicate ||
+                !askDuplicate(row.base.isEmpty() ? name.trimmed() : row.base, registerDir, importDir)) {
+                skip = true;
+                break;
+            }
+            agreed = true;
+        }
+        if (skip) {
+            ++result.outcome.skipped;
+            continue;
+        }
+        // The rows were checked as read; a suffix put to a name now may make it too long.
+        if (const Status fits = name == row.name ? Status() : checkImportedName(registerTable, name); !fits.ok()) {
+            // This row stays out, named, and the others come.
+            (void)registerTable.Unlock();
+            result.outcome.refused << fits.message();
+            ++result.outcome.skipped;
+            continue;
         }
         const platform::Result<qint64> next = nextProjectNumber();
         if (!next.ok()) {
@@ -354,7 +392,7 @@ ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan
         const qint64 number = *next;
         // On disk before the row: a kill from here on leaves what the journal names.
         const std::uint32_t expected = registerTable.RecCount() + 1;
-        if (const Status noted = (*journal)->note(expected, number); !noted.ok()) {
+        if (const Status noted = (*journal)->note(expected, number, name); !noted.ok()) {
             rollBack();
             return refuse(failedText + QStringLiteral("\r\n") + noted.message());
         }
@@ -363,7 +401,7 @@ ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan
             appended.push_back(registerTable.RecNo());
             // Under the lock no one else appends; should the row stand elsewhere all the same,
             // the journal names where.
-            if (registerTable.RecNo() != expected) ok = (*journal)->note(registerTable.RecNo(), number).ok();
+            if (registerTable.RecNo() != expected) ok = (*journal)->note(registerTable.RecNo(), number, name).ok();
         }
         ok = ok && registerTable.FieldPut(QStringLiteral("P_NR"), Value(double(number)));
         for (const QString& f : fields) {
@@ -409,7 +447,7 @@ ImportResult importProjects(MyServer& registerTable, const QString& chosen, cons
     ImportResult read = readProjectImport(registerTable, chosen, askDuplicate, progress, &plan);
     read.takenBack = *earlier;
     if (!read.ok()) return read;
-    ImportResult appended = appendProjectImport(registerTable, plan, progress);
+    ImportResult appended = appendProjectImport(registerTable, plan, askDuplicate, progress);
     appended.takenBack = *earlier;
     return appended;
 }

@@ -18,10 +18,12 @@
 //   older table ("<b>.DBT" beside it, name field NAME); without either memo file the import
 //   refuses with the system's message.
 // - Every row of the import table is read and every question answered before the register is
-//   touched; a name the wizard would refuse (characters a directory name cannot hold, longer
-//   than P_NAME) refuses the import. The rows are then appended, each with a new number of the
-//   counter key "P_NR", each name checked again and appended under the register's lock: a name
-//   another workstation took meanwhile gets the date suffix. Should an append fail, the rows
+//   touched; a row whose name the wizard would refuse (characters a directory name cannot hold,
+//   longer than P_NAME) is skipped and named in `ImportOutcome::refused`, the others come. The
+//   rows are then appended, each with a new number of the counter key "P_NR", each name checked
+//   again and appended under the register's lock: a name another workstation took meanwhile is
+//   put to `askDuplicate` as one held before (with the register's lock let go while the user
+//   answers, and the name looked at again under it afterwards). Should an append fail, the rows
 //   appended so far are deleted again, so that the register is as it was; should the process
 //   die, the import's journal lets the next start or import take them back (import_journal.h).
 //   A name the register (or an earlier row of the same import) holds is put to `askDuplicate`:
@@ -63,8 +65,15 @@ using DuplicateQuestion = std::function<bool(const QString&, const QString&, con
 
 struct ImportOutcome {
     int imported = 0;
-    int skipped = 0;
+    int skipped = 0;  // the rows the user said No to, and those in `refused`
+    // The rows whose name cannot be a project's name, each with the reason (German, naming the
+    // name); skipped, the other rows imported.
+    QStringList refused;
 };
+
+// What the user is told of the rows an import skipped because of their names (German); empty
+// when there were none.
+QString refusedNamesText(const ImportOutcome& outcome);
 
 // What importProjects() refused with: the missing-memo case has its own text and box.
 enum class ImportRefusal { None, MissingMemo, Other };
@@ -89,19 +98,23 @@ struct ImportRow {
     std::map<QString, platform::xbase::Value> values;
     QString name;
     QString base;  // the row's name field, trimmed: the suffix is put to it
+    bool suffixAgreed = false;  // the user said Yes to importing it under a suffixed name
 };
 struct ImportPlan {
     QStringList fields;
     std::vector<ImportRow> rows;
-    int skipped = 0;
+    int skipped = 0;      // the rows the user said No to
+    QStringList refused;  // the rows whose name cannot be a project's, with the reason
 };
 // Reads the file and asks every question (progress 0 to 50); the register is only read.
 ImportResult readProjectImport(MyServer& registerTable, const QString& file, const DuplicateQuestion& askDuplicate,
                                const ArchiveProgress& progress, ImportPlan* plan);
 // Appends the rows of `plan` (progress 50 to 100), each with a new number of the counter key
-// "P_NR", under the register's lock and journalled; a field the register lacks is left out.
+// "P_NR", under the register's lock and journalled; a field the register lacks is left out. A
+// name held by now that the user was not asked about is put to `askDuplicate` (none: skipped).
 // Should an append fail, the rows appended so far are deleted again, so that the register is
 // as it was.
-ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const ArchiveProgress& progress = {});
+ImportResult appendProjectImport(MyServer& registerTable, const ImportPlan& plan, const DuplicateQuestion& askDuplicate,
+                                 const ArchiveProgress& progress = {});
 
 }  // namespace marovelion

@@ -389,7 +389,7 @@ TEST_F(ProjectTransfer, TheAppendOfAnImportTakesBackItsRowsWhenTheRegisterRefuse
                               {QStringLiteral("Z_PFAD"), Value(QStringLiteral("Z:\\B"))}},
                              name, name});
     PM_DB reg;
-    const ImportResult refused = appendProjectImport(reg, plan);
+    const ImportResult refused = appendProjectImport(reg, plan, {});
     EXPECT_EQ(refused.refusal, ImportRefusal::Other);
     EXPECT_TRUE(refused.message.startsWith(QStringLiteral("Die Projektinformationen konnten nicht importiert werden.")))
         << refused.message.toStdString();
@@ -402,7 +402,7 @@ TEST_F(ProjectTransfer, TheAppendOfAnImportTakesBackItsRowsWhenTheRegisterRefuse
     // Without the refused row the same plan goes in whole, each row with a number of its own.
     plan.rows.pop_back();
     PM_DB again;
-    const ImportResult done = appendProjectImport(again, plan);
+    const ImportResult done = appendProjectImport(again, plan, {});
     ASSERT_TRUE(done.ok()) << done.message.toStdString();
     EXPECT_EQ(done.outcome.imported, 2);
     again.Close();
@@ -451,9 +451,10 @@ TEST_F(ProjectTransfer, ReadingAnImportAsksItsQuestionsAndLeavesTheRegisterAsItW
     EXPECT_EQ(after[0].name, QStringLiteral("Nordhang"));
 }
 
-// The wizard's rules hold for an imported name too: one no directory can be named after is
-// refused before the register changes, and so is a name its date suffix makes too long.
-TEST_F(ProjectTransfer, AnImportedNameTheWizardWouldRefuseRefusesTheImport) {
+// The wizard's rules hold for an imported name too: a row whose name no directory can be named
+// after, or whose date suffix makes it too long, is skipped and named with its reason, and the
+// other rows of the file are imported.
+TEST_F(ProjectTransfer, ARowWhoseNameCannotBeAProjectNameIsSkippedAndNamedAndTheOthersCome) {
     const QString longName = QString(195, u'L');  // P_NAME holds 200
     const struct {
         const char* what;
@@ -461,12 +462,14 @@ TEST_F(ProjectTransfer, AnImportedNameTheWizardWouldRefuseRefusesTheImport) {
         bool held;  // the register holds it, so the yes to the question adds the date suffix
         const char* reason;
     } cases[] = {
-        {"a separator", QStringLiteral("Plan/Nord"), false, "kann kein Verzeichnisname sein"},
+        {"a separator", QStringLiteral("B-Plan 12/3"), false, "kann kein Verzeichnisname sein"},
         {"too long with the suffix", longName, true, "ist länger als"},
     };
+    const QStringList others{QStringLiteral("Neubaugebiet Ost"), QStringLiteral("Ortsmitte")};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        add(c.name, QStringLiteral("Notiz"), QStringLiteral("Z:\\PLAN"));
+        for (const QString& n : {others[0], c.name, others[1]})
+            add(n, QStringLiteral("Notiz"), QStringLiteral("Z:\\PLAN"));
         const QString copy = windowsOut + QStringLiteral("NAME.PED");
         QFile::remove(outDir + QStringLiteral("/NAME.PED"));
         QFile::remove(outDir + QStringLiteral("/NAME.FPT"));
@@ -474,14 +477,89 @@ TEST_F(ProjectTransfer, AnImportedNameTheWizardWouldRefuseRefusesTheImport) {
             PM_DB reg;
             ASSERT_TRUE(exportTableCopy(reg, copy, false).ok());
         }
+        for (const QString& n : others) remove(n);
         if (!c.held) remove(c.name);
-        const auto before = rows();
         PM_DB reg;
         const ImportResult r = importProjects(reg, copy, [](const QString&, const QString&, const QString&) { return true; });
         reg.Close();
-        EXPECT_FALSE(r.ok());
-        EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.reason))) << r.message.toStdString();
-        EXPECT_EQ(rows().size(), before.size());
+        ASSERT_TRUE(r.ok()) << r.message.toStdString();
+        EXPECT_EQ(r.outcome.imported, 2);
+        EXPECT_EQ(r.outcome.skipped, 1);
+        ASSERT_EQ(r.outcome.refused.size(), 1);
+        EXPECT_TRUE(r.outcome.refused[0].contains(c.name)) << r.outcome.refused[0].toStdString();
+        EXPECT_TRUE(r.outcome.refused[0].contains(QString::fromUtf8(c.reason))) << r.outcome.refused[0].toStdString();
+        const QString told = refusedNamesText(r.outcome);
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Diese Projekte habe ich nicht importiert"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(c.name)) << told.toStdString();
+        const auto after = rows();
+        EXPECT_EQ(after.size(), c.held ? 3u : 2u);
+        for (const QString& n : others) EXPECT_NE(find(after, n), nullptr) << n.toStdString();
+        EXPECT_EQ(find(after, c.name) != nullptr, c.held);
+        for (const QString& n : others) remove(n);
         if (c.held) remove(c.name);
+    }
+}
+
+// A name another workstation took after the rows were read gets, at the append, the question a
+// name held before gets: No skips the row, Yes imports it with the date suffix, and a suffix that
+// makes the name too long skips the row and names it; the other rows come either way.
+TEST_F(ProjectTransfer, ANameTakenAfterTheReadingIsAskedAboutAtTheAppend) {
+    const QString longName = QString(195, u'L');  // P_NAME holds 200
+    const QString suffix = QStringLiteral(" (") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + u')';
+    const struct {
+        const char* what;
+        QString name;
+        bool yes;
+        QString stored;  // the row's name in the register afterwards; empty: not imported
+        bool refused;
+    } cases[] = {
+        {"no", QStringLiteral("Westpark"), false, QString(), false},
+        {"yes", QStringLiteral("Westpark"), true, QStringLiteral("Westpark") + suffix, false},
+        {"yes, too long with the suffix", longName, true, QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        add(QStringLiteral("Südhang"), QStringLiteral("eins"), QStringLiteral("Z:\\A"));
+        add(c.name, QStringLiteral("zwei"), QStringLiteral("Z:\\IMPORT"));
+        const QString copy = windowsOut + QStringLiteral("SPAET.PED");
+        QFile::remove(outDir + QStringLiteral("/SPAET.PED"));
+        QFile::remove(outDir + QStringLiteral("/SPAET.FPT"));
+        {
+            PM_DB reg;
+            ASSERT_TRUE(exportTableCopy(reg, copy, false).ok());
+        }
+        remove(QStringLiteral("Südhang"));
+        remove(c.name);
+        QStringList asked;
+        const auto answer = [&](const QString& n, const QString& held, const QString& in) {
+            asked << n + u'|' + held + u'|' + in;
+            return c.yes;
+        };
+        ImportPlan plan;
+        PM_DB reg;
+        ASSERT_TRUE(readProjectImport(reg, copy, answer, {}, &plan).ok());
+        EXPECT_TRUE(asked.isEmpty());
+        // Meanwhile another workstation makes a project of that name.
+        add(c.name, QStringLiteral("drei"), QStringLiteral("Z:\\ANDERS"));
+        const ImportResult r = appendProjectImport(reg, plan, answer);
+        reg.Close();
+        ASSERT_TRUE(r.ok()) << r.message.toStdString();
+        EXPECT_EQ(asked, QStringList{c.name + QStringLiteral("|Z:\\ANDERS|Z:\\IMPORT")});
+        EXPECT_EQ(r.outcome.imported, c.stored.isEmpty() ? 1 : 2);
+        EXPECT_EQ(r.outcome.skipped, c.stored.isEmpty() ? 1 : 0);
+        EXPECT_EQ(r.outcome.refused.size(), c.refused ? 1 : 0);
+        if (c.refused) EXPECT_TRUE(r.outcome.refused[0].contains(QStringLiteral("ist länger als")));
+        const auto after = rows();
+        EXPECT_EQ(after.size(), c.stored.isEmpty() ? 2u : 3u);
+        EXPECT_NE(find(after, QStringLiteral("Südhang")), nullptr);
+        ASSERT_NE(find(after, c.name), nullptr);
+        EXPECT_EQ(find(after, c.name)->info, QStringLiteral("drei"));
+        if (!c.stored.isEmpty()) {
+            ASSERT_NE(find(after, c.stored), nullptr);
+            EXPECT_EQ(find(after, c.stored)->info, QStringLiteral("zwei"));
+        }
+        remove(QStringLiteral("Südhang"));
+        remove(c.name);
+        if (!c.stored.isEmpty()) remove(c.stored);
     }
 }

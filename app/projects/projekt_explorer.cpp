@@ -675,8 +675,9 @@ void PROJEKTEXPLORER::IMPORTPROJECTS() {
         const ImportResult result = importProjects(
             projects, f,
             [&](const QString& n, const QString& held, const QString& incoming) {
+                // A box's loop may close the explorer: the next box then has no owner.
                 return seam.messageBox(
-                           this, kImportCaption,
+                           self.data(), kImportCaption,
                            QStringLiteral("Das Projekt ") + n +
                                QStringLiteral(" ist bereits in Ihrer Projektliste enthalten. ") + kLineBreak +
                                QStringLiteral("(Zeichnungsverzeichnis: ") + held + QStringLiteral(")") + kLineBreak +
@@ -687,8 +688,10 @@ void PROJEKTEXPLORER::IMPORTPROJECTS() {
             progress.reporter());
         progress.close();
         if (!result.takenBack.isEmpty())
-            seam.messageBox(this, kImportCaption, result.takenBack, MB_OK | MB_ICONEXCLAMATION);
-        if (!result.ok()) seam.messageBox(this, kImportCaption, result.message, MB_OK | MB_ICONEXCLAMATION);
+            seam.messageBox(self.data(), kImportCaption, result.takenBack, MB_OK | MB_ICONEXCLAMATION);
+        if (const QString refused = refusedNamesText(result.outcome); !refused.isEmpty())
+            seam.messageBox(self.data(), kImportCaption, refused, MB_OK | MB_ICONEXCLAMATION);
+        if (!result.ok()) seam.messageBox(self.data(), kImportCaption, result.message, MB_OK | MB_ICONEXCLAMATION);
     }
     // Back to the directory that was current a moment ago: it fails only when that has just been removed.
     (void)platform::fs::setCurrentDirectory(savedDir);

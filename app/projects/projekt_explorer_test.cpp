@@ -4,6 +4,7 @@
 #include "app/core/shell/window_handles.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/project_table.h"
+#include "app/projects/project_transfer.h"
 #include "app/projects/projects.h"
 #include "app/projects/register_test_support.h"
 #include "lib/menu_helpers.h"
@@ -870,6 +871,36 @@ TEST_F(ExplorerTest, ADamagedArchiveIsRefusedWithAMessageAndLeavesTheRegister) {
     EXPECT_EQ(ProjectNames(), QStringList{"Bahnhof"});
     EXPECT_EQ(children(e->Tree()->topLevelItem(0)), QStringList{"Bahnhof"});
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kaputt.PED")});
+}
+
+// A row of the file whose name cannot be a project's costs only that row: the others are
+// imported, and one box names the row with its reason.
+TEST_F(ExplorerTest, AnImportNamesTheRowWhoseNameCannotBeAProjectNameAndImportsTheOthers) {
+    const QStringList names{QStringLiteral("Neubaugebiet Ost"), QStringLiteral("B-Plan 12/3"),
+                            QStringLiteral("Ortsmitte")};
+    // Only the projects that can be imported have their directories: the tree asks about none.
+    for (int i = 0; i < int(names.size()); ++i) addProject(1001 + i, names[i], ComputerName(), i != 1);
+    const QString copy =
+        platform::fs::windowsPath(testing_env::freshDir(QStringLiteral("import"))) + QStringLiteral("\\DREI.PED");
+    {
+        PM_DB reg;
+        ASSERT_TRUE(exportTableCopy(reg, copy, false).ok());
+    }
+    for (const QString& n : names) ASSERT_TRUE(marovelion::testing::deleteProject(n));
+    addProject(1000, QStringLiteral("Bahnhof"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    ModalScript script;
+    script.push(ModalAnswer::file(copy, 1));
+    e->IMPORTPROJECTS();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Projektinformationen importieren"));
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Diese Projekte habe ich nicht importiert")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("\"B-Plan 12/3\""))) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].text.contains(QStringLiteral("Ortsmitte"))) << boxes[0].text.toStdString();
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)), (QStringList{"Bahnhof", "Neubaugebiet Ost", "Ortsmitte"}));
 }
 
 namespace {
