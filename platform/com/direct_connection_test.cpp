@@ -2,7 +2,7 @@
 // do, and that calls on it are served in order, one at a time, on the objects' thread.
 #include "platform/com/bus_internal.h"
 #include "platform/com/local_server.h"
-#include "platform/com/peer_calls.h"
+#include "platform/com/peer_calls_test_support.h"
 #include "platform/testing/process_harness.h"
 
 #include <gtest/gtest.h>

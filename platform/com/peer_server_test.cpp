@@ -3,7 +3,7 @@
 // a connection's end is noticed.
 #include "platform/com/peer_server.h"
 
-#include "platform/com/peer_calls.h"
+#include "platform/com/peer_calls_test_support.h"
 #include "platform/com/wire_form_cases.h"
 #include "platform/testing/process_harness.h"
 
