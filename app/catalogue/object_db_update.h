@@ -16,6 +16,7 @@
 #include "platform/base/result.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -26,16 +27,21 @@ class Value;
 namespace marovelion {
 
 // When UPDATE.INI exists: UPDATEOBJEKTDBS, delete UPDATE.INI, and write REORG.TXT so that the
-// next start rebuilds every index. Otherwise nothing is opened or written. An update that
-// cannot run (KVNT does not open) keeps UPDATE.INI for the next start, writes no REORG.TXT, and
-// says why in the log and in a warning box.
+// next start rebuilds every index. Otherwise nothing is opened or written. The run holds the
+// marker as its claim (update_marker_claim.h): a workstation that finds another one updating
+// waits until it is done and then finds the marker gone. An update that cannot run (KVNT does
+// not open) keeps UPDATE.INI for the next start, writes no REORG.TXT, and says why in the log
+// and in a warning box; an update that had to leave profiles as they were keeps UPDATE.INI as
+// well, and one warning box names each such profile and why.
 // Without `progress` the progress dialog wdlgUpdateObjektDBs reports (when the process has
 // windows).
 void CHKUPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
 
 // Fails, with the German reason, when the master table KVNT cannot be opened; a profile that
-// cannot be worked on is logged and left as it was.
-platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
+// cannot be worked on is logged and left as it was. A profile left for a later update (its table
+// there but not to be opened; a release-14 profile, without ALT_CODE, whose rebuild cannot run
+// or whose code conversion KV_CODE is missing) is added to `waiting` as "PNAME (DATEI): reason".
+platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress = nullptr, QStringList* waiting = nullptr);
 
 // The elements of `first` that `second` lacks, in their order. An element that is an array is
 // compared by its first element, and it counts as present when an element of `second` begins
