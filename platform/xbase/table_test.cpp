@@ -892,7 +892,7 @@ TEST_F(TableTest, AMemoSaveCutOffByAFullDiskLeavesNoBlocksBehind) {
     ASSERT_OK(t->commit());
     ASSERT_OK(t->goTo(2));
     EXPECT_EQ(t->fieldGet("NOTIZ")->textValue(), big);
-    const qint64 block = 64;
+    const qint64 block = kFptDefaultBlockSize;
     EXPECT_EQ(QFileInfo(fpt).size(), (before + block - 1) / block * block + (8 + 20000 + block - 1) / block * block);
 }
 
