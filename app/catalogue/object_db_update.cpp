@@ -98,6 +98,13 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
     {
         MyServer rebuilt(building, false, false, QStringLiteral("DBFCDX"));
         bool filled = rebuilt.Used() && rebuilt.AppendDB(*alone) && rebuilt.RecCount() == alone->RecCount();
+        // A release-14 profile gets its old codes in ALT_CODE before the swap, so that the table
+        // under its name is either the old one or one that holds them all: a kill between the
+        // swap and the merge leaves no profile whose old codes are lost.
+        if (filled && alone->FieldPos(catalogue::kAltCode) == 0)
+            for (RecordWalk walk(rebuilt, RecordWalk::FromTop); filled && walk.more(); walk.next())
+                filled = rebuilt.FieldPut(catalogue::kAltCode, rebuilt.FieldGet(catalogue::kCodeNr)) &&
+                         rebuilt.SaveRecord();
         // The new table brings its index: an index file made anew in the profile's place could be
         // cut off halfway, and a profile with a broken index does not open.
         for (const auto& order : catalogue::catalogueOrders(target))
@@ -178,17 +185,6 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
     }
     const bool hasAltCode = profile->FieldPos(catalogue::kAltCode) > 0;
     profile->GoTop();
-    if (release14 && hasAltCode) {
-        // In the order of the records: the walk changes a key of the rebuilt table's tags.
-        profile->SetOrder(0);
-        for (RecordWalk walk(*profile, RecordWalk::FromTop); walk.more(); walk.next()) {
-            if (!profile->FieldPut(catalogue::kAltCode, profile->FieldGet(catalogue::kCodeNr)) ||
-                !profile->SaveRecord()) {
-                logProfile(file, QStringLiteral("ALT_CODE nicht gesetzt: ") + profile->ErrorText());
-                profile->Refresh();
-            }
-        }
-    }
     for (const auto& order : catalogue::catalogueOrders(profile->DbStruct()))
         if (!profile->CreateOrder(order.name, QString(), order.keyExpression))
             LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(": Index ") + order.name +
@@ -202,20 +198,25 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
         report.setLowerText(master.FieldGetTrim(catalogue::kTypus));
         report.updateLower(j);
         const QString code = catalogue::lookupCode(master.FieldGetTrim(catalogue::kCodeNr));
-        bool found = false;
-        if (release14) {
+        // A release-14 profile is matched by the old code alone. Any other profile by the
+        // current code, and where it has none under it, by the old code on a record that still
+        // stands under its old code (CODE_NR equal to ALT_CODE): a release-14 record that an
+        // earlier, cut-off update did not move yet, or that its user changed and kept.
+        bool found = !release14 && profile->SeekExact(Value(code));
+        if (!found && hasAltCode) {
             // Exact look-ups: "1.1" must not land on "1.10".
             const QString oldCode = codes.OldCode(code);
-            if (!oldCode.isEmpty() && hasAltCode) {
+            if (!oldCode.isEmpty()) {
                 profile->SetOrder(QStringLiteral("alt_code"));
                 found = profile->SeekExact(Value(platform::xbase::SeekKey(oldCode)));
                 const std::uint32_t rec = profile->RecNo();
                 profile->SetOrder(catalogue::kCodeNr);
                 if (found)
                     profile->GoTo(rec);
+                if (found && !release14)
+                    found = platform::xbase::SeekKey(profile->FieldGetTrim(catalogue::kCodeNr)) ==
+                            platform::xbase::SeekKey(profile->FieldGetTrim(catalogue::kAltCode));
             }
-        } else {
-            found = profile->SeekExact(Value(code));
         }
         bool copyAll = true;
         if (found) {

@@ -5,11 +5,14 @@
 // Per profile table: when it lacks fields of the master (by name), it is rebuilt with the
 // master's structure followed by the fields of its own (the records go through "tmp.dbf",
 // which stays); a profile without ALT_CODE (release 14) gets ALT_CODE := CODE_NR on every
-// record; the tags CODE_NR and alt_code are built. Then each master record is matched with a
-// profile record, by the exact code in CODE_NR, or for a release-14 profile by its release-14
-// code (KV_CODE) in alt_code: a match the user did not change (USERMOD) takes every master
-// field, a changed match only the fields that were new to its table in this run, and a
-// designation without match is appended. ALT_CODE is never taken from the master.
+// record in that rebuild, before the new table takes its place; the tags CODE_NR and alt_code
+// are built. Then each master record is matched with a profile record: for a release-14 profile
+// by its release-14 code (KV_CODE) in alt_code; for any other by the exact code in CODE_NR, and
+// where none is there by the release-14 code on a record that still stands under its old code
+// (CODE_NR equal to ALT_CODE: not moved yet by an update cut off, or changed and kept by its
+// user). A match the user did not change (USERMOD) takes every master field, a changed match
+// only the fields that were new to its table in this run, and a designation without match is
+// appended. ALT_CODE is never taken from the master.
 #pragma once
 
 #include "app/core/startup/update_progress.h"

@@ -267,4 +267,57 @@ TEST(ObjectDbUpdateTwoWorkstations, TheSecondWaitsForTheFirstAndAppendsNothing) 
     EXPECT_TRUE((*t)->verifyIndexes().ok());
 }
 
+// A release-14 profile (no ALT_CODE, the old codes) whose update is killed at each file step:
+// whatever the kill left, the next update moves each of its designations onto the current code
+// once, and adds none of the master's a second time beside one it holds under its old code.
+TEST_F(ObjectDbUpdateKilled, AKilledUpdateOfARelease14ProfileAddsNoDesignationTwice) {
+    const char* release14 =
+        "TABLE KVNT0001\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD USERMOD L\nFIELD FLAECHE N 1\nFIELD MODE C 6\n"
+        "FIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\n"
+        "COLUMNS CODE_NR|TYPUS|USERMOD|WERT1|LEGSATZUNG\nROWS\n"
+        "1.1|Alte Wohnbaufläche|F|0|alt\n"
+        "1.1.1|Meine Kleinsiedlung|T|9.99|meins\n";
+    ASSERT_TRUE(data_.buildTables({release14}).ok());
+    {
+        MyServer list(QStringLiteral("OBJPROF"));
+        ASSERT_TRUE(list.Used());
+        ASSERT_TRUE(list.Append());
+        ASSERT_TRUE(list.FieldPut("NR", platform::xbase::Value(2)));
+        ASSERT_TRUE(list.FieldPut("PNAME", platform::xbase::Value(QStringLiteral("Alt R14"))));
+        ASSERT_TRUE(list.FieldPut("DATEI", platform::xbase::Value(QStringLiteral("KVNT0001"))));
+        ASSERT_TRUE(list.SaveRecord());
+    }
+    testing_env::FileSnapshot both(dir_, {QStringLiteral("KVNT000*"), QStringLiteral("tmp*")});
+    // The codes of the profile, each with how often it is there.
+    const auto r14State = [&]() -> QString {
+        auto t = Table::open(dir_ + "/KVNT0001.DBF");
+        if (!t.ok()) return QStringLiteral("nicht lesbar: ") + t.message();
+        std::map<QString, int> seen;
+        for (platform::Status st = (*t)->goTop(); !(*t)->eof(); st = (*t)->skip(1)) {
+            if (!st.ok()) return st.message();
+            ++seen[(*t)->fieldGet("CODE_NR")->textValue().trimmed()];
+        }
+        QStringList out;
+        for (const auto& [code, n] : seen) out << QStringLiteral("%1x%2").arg(code).arg(n);
+        return out.join(u' ');
+    };
+    QProcess::ExitStatus how{};
+    const std::optional<kill_points::Report> report = kill_points::readReport(runChild(0, &how));
+    ASSERT_TRUE(report && report->succeeded);
+    const QString whole = r14State();
+    // 1.1 moved onto 01100; the user's changed 1.1.1 keeps its code, and 01110 is not added beside it.
+    EXPECT_EQ(whole, QStringLiteral("01100x1 1.1.1x1"));
+    const long points = report->points;
+    for (long at = 1; at <= points; ++at) {
+        SCOPED_TRACE(::testing::Message() << "kill point " << at << " of " << points);
+        QString failed;
+        ASSERT_TRUE(both.restore(&failed)) << failed.toStdString();
+        (void)runChild(at, &how);
+        if (how != QProcess::CrashExit) break;
+        UpdateProgress silent;
+        EXPECT_TRUE(UPDATEOBJEKTDBS(&silent).ok());
+        EXPECT_EQ(r14State(), whole);
+    }
+}
+
 }  // namespace

@@ -217,6 +217,16 @@ TEST_F(ObjectDbUpdate, TheMarkerMergesTheMasterIntoEveryProfileOnce) {
     const QByteArray after = bytes("KVNT0002.DBF");
     CHKUPDATEOBJEKTDBS();
     EXPECT_EQ(bytes("KVNT0002.DBF"), after);
+
+    // The update of a later release finds the designation the user changed under its old code
+    // (1.1.1, kept by the first update) and adds no second one under the current code.
+    ASSERT_TRUE(UPDATEOBJEKTDBS().ok());
+    MyServer again(QStringLiteral("KVNT0001"));
+    ASSERT_TRUE(again.Used());
+    EXPECT_EQ(again.RecCount(), 4u);
+    EXPECT_FALSE(go(again, "01110"));
+    ASSERT_TRUE(go(again, "1.1.1"));
+    EXPECT_EQ(again.FieldGetTrim("TYPUS"), QStringLiteral("Meine Kleinsiedlung"));
 }
 
 TEST_F(ObjectDbUpdate, AProfileWithEveryMasterFieldKeepsEveryValueOfAChangedRow) {
