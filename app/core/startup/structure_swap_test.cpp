@@ -248,4 +248,22 @@ TEST_F(StructureSwap, AKillAtAnyPointLeavesNothingBesideAProjectTableOnceTheNext
     EXPECT_GT(copiesCutOff, 0);
 }
 
+// The temporary of a backup copy beside a table that another work area has open is that work
+// area's (a rebuild under way on another workstation copies there): the check leaves it, and
+// removes it once the table is its own.
+TEST_F(StructureSwap, ABackupCopyUnderWayElsewhereIsLeftAlone) {
+    ASSERT_TRUE(testing_env::writeFile(dir_ + QStringLiteral("/PROJ.BAK.kvcopy~"), "halbe Sicherung"));
+    UpdateProgress silent;
+    {
+        auto elsewhere = Table::open(dir_ + QStringLiteral("/PROJ.DBF"));
+        ASSERT_TRUE(elsewhere.ok()) << elsewhere.message().toStdString();
+        EXPECT_FALSE(CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, nullptr, &silent)
+                         .valueOr(false));
+        EXPECT_TRUE(QFile::exists(dir_ + QStringLiteral("/PROJ.BAK.kvcopy~")));
+    }
+    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, nullptr, &silent).valueOr(false));
+    EXPECT_FALSE(QFile::exists(dir_ + QStringLiteral("/PROJ.BAK.kvcopy~")));
+    EXPECT_EQ(wholeSet(), QStringLiteral("neu"));
+}
+
 }  // namespace
