@@ -137,8 +137,9 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
     return std::make_unique<MyServer>(file, false, false, QStringLiteral("DBFCDX"));
 }
 
-// Works one profile. Answers why the profile waits for a later update (it was left as it was),
-// or an empty text when it was worked or has no table to work on.
+// Works one profile. Answers why the profile waits for a later update (left as it was, or
+// merged without the rebuild that brings the master's new fields), or an empty text when it was
+// worked whole or has no table to work on.
 QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, UpdateProgress& report) {
     auto profile = std::make_unique<MyServer>(file, true, false, QStringLiteral("DBFCDX"));
     if (!profile->Used()) {
@@ -164,6 +165,9 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
     // and every one would be added a second time.
     const bool upgrade = masterStructure.size() > profileStructure.size() || release14;
     const Structure newFields = upgrade ? missingMasterFields(masterStructure, profileStructure) : Structure();
+    // A profile merged without its rebuild (another workstation has it open) lacks the master's
+    // new fields: the marker stays for it, so that a later start rebuilds it and fills them.
+    QString leftForLater;
     if (upgrade) {
         bool reopened = false;
         QString why;
@@ -182,6 +186,8 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
             logProfile(file, QStringLiteral("nicht aktualisiert, wartet auf den Umbau: ") + why);
             return why.isEmpty() ? QStringLiteral("Die Tabelle konnte nicht umgebaut werden.") : why;
         }
+        if (!why.isEmpty())
+            leftForLater = QStringLiteral("ohne die neuen Felder aktualisiert: ") + why;
     }
     const bool hasAltCode = profile->FieldPos(catalogue::kAltCode) > 0;
     profile->GoTop();
@@ -237,7 +243,7 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
     }
     profile->ResetNotification();
     profile->Close();
-    return {};
+    return leftForLater;
 }
 
 }  // namespace
@@ -331,7 +337,7 @@ void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
         LOGGING(QStringLiteral("Update der Objektdatenbanken: UPDATE.INI bleibt für ") +
                 waiting.join(QStringLiteral("; ")));
         platform::gui::WarningBox(nullptr, QStringLiteral("Update der Objektdatenbanken"),
-                                  QStringLiteral("Diese Objektprofile konnte ich nicht aktualisieren:\r\n") +
+                                  QStringLiteral("Diese Objektprofile konnte ich nicht vollständig aktualisieren:\r\n") +
                                       waiting.join(QStringLiteral("\r\n")) +
                                       QStringLiteral("\r\nIhr Update wird beim nächsten Programmstart wiederholt."));
     } else if (!claim.removeMarker()) {

@@ -43,7 +43,8 @@ void CHKUPDATEOBJEKTDBS(UpdateProgress* progress = nullptr);
 // Fails, with the German reason, when the master table KVNT cannot be opened; a profile that
 // cannot be worked on is logged and left as it was. A profile left for a later update (its table
 // there but not to be opened; a release-14 profile, without ALT_CODE, whose rebuild cannot run
-// or whose code conversion KV_CODE is missing) is added to `waiting` as "PNAME (DATEI): reason".
+// or whose code conversion KV_CODE is missing; a profile merged without the rebuild that would
+// bring the master's new fields) is added to `waiting` as "PNAME (DATEI): reason".
 platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress = nullptr, QStringList* waiting = nullptr);
 
 // The elements of `first` that `second` lacks, in their order. An element that is an array is

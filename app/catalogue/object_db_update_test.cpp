@@ -344,9 +344,14 @@ TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
     }
     gcComputerName = QStringLiteral("PRUEF");
     OpenProgramLog(true);
-    ASSERT_TRUE(UPDATEOBJEKTDBS().ok());
+    QStringList waiting;
+    ASSERT_TRUE(UPDATEOBJEKTDBS(nullptr, &waiting).ok());
     CloseProgramLog();
     held.release();
+    // Merged without its new fields: it waits for a later start's rebuild.
+    ASSERT_EQ(waiting.size(), 1) << waiting.join(u'|').toStdString();
+    EXPECT_TRUE(waiting[0].startsWith(QStringLiteral("Aktuell (KVNT0002): ohne die neuen Felder aktualisiert: ")))
+        << waiting[0].toStdString();
     if (elsewhere)
         ASSERT_TRUE(elsewhere->close().ok());
 
