@@ -101,7 +101,7 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         // A release-14 profile gets its old codes in ALT_CODE before the swap, so that the table
         // under its name is either the old one or one that holds them all: a kill between the
         // swap and the merge leaves no profile whose old codes are lost.
-        if (filled && alone->FieldPos(catalogue::kAltCode) == 0)
+        if (filled && alone->FieldPos(catalogue::kAltCode) == 0 && rebuilt.FieldPos(catalogue::kAltCode) > 0)
             for (RecordWalk walk(rebuilt, RecordWalk::FromTop); filled && walk.more(); walk.next())
                 filled = rebuilt.FieldPut(catalogue::kAltCode, rebuilt.FieldGet(catalogue::kCodeNr)) &&
                          rebuilt.SaveRecord();
