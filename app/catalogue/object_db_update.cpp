@@ -3,6 +3,7 @@
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_code_update.h"
 #include "app/catalogue/db_obj_prof.h"
+#include "app/catalogue/update_marker_claim.h"
 #include "app/core/common/program_log.h"
 #include "app/core/startup/data_dictionary.h"
 #include "app/core/startup/globals.h"
@@ -66,9 +67,9 @@ void logProfile(const QString& file, const QString& text) {
 // new table is filled from the profile and takes its place through the engine's swap, so that
 // a failure or a kill at any step leaves the old table or the new one whole (and is logged).
 // Answers the profile open again, exclusively after a rebuild; `reopened` tells whether it is
-// another object than the one handed in.
+// another object than the one handed in, `why` the reason of a rebuild that did not happen.
 std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, const QString& file,
-                                           const Structure& master, bool& reopened) {
+                                           const Structure& master, bool& reopened, QString& why) {
     Structure target = master;
     for (const FieldDef& own : GETNEWFIELDS(profile->DbStruct(), master))
         target.push_back(own);
@@ -78,7 +79,8 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
     const auto shared = [&] { return std::make_unique<MyServer>(file, true, false, QStringLiteral("DBFCDX")); };
     auto alone = std::make_unique<MyServer>(file, false, false, QStringLiteral("DBFCDX"));
     if (!alone->Used()) {
-        logProfile(file, QStringLiteral("nicht ersetzt: ") + alone->ErrorText());
+        why = alone->ErrorText();
+        logProfile(file, QStringLiteral("nicht ersetzt: ") + why);
         return shared();
     }
     const QString building = file + QStringLiteral("_UPD");
@@ -88,20 +90,28 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
     const platform::Status created = platform::xbase::Table::create(building + QStringLiteral(".DBF"), target,
                                                                     platform::xbase::Table::CreateMode::Replace);
     if (!created.ok()) {
-        logProfile(file, QStringLiteral("nicht angelegt: ") + created.message());
+        why = created.message();
+        logProfile(file, QStringLiteral("nicht angelegt: ") + why);
         alone->Close();
         return shared();
     }
     {
         MyServer rebuilt(building, false, false, QStringLiteral("DBFCDX"));
         bool filled = rebuilt.Used() && rebuilt.AppendDB(*alone) && rebuilt.RecCount() == alone->RecCount();
+        // A release-14 profile gets its old codes in ALT_CODE before the swap, so that the table
+        // under its name is either the old one or one that holds them all: a kill between the
+        // swap and the merge leaves no profile whose old codes are lost.
+        if (filled && alone->FieldPos(catalogue::kAltCode) == 0 && rebuilt.FieldPos(catalogue::kAltCode) > 0)
+            for (RecordWalk walk(rebuilt, RecordWalk::FromTop); filled && walk.more(); walk.next())
+                filled = rebuilt.FieldPut(catalogue::kAltCode, rebuilt.FieldGet(catalogue::kCodeNr)) &&
+                         rebuilt.SaveRecord();
         // The new table brings its index: an index file made anew in the profile's place could be
         // cut off halfway, and a profile with a broken index does not open.
         for (const auto& order : catalogue::catalogueOrders(target))
             filled = filled && rebuilt.CreateOrder(order.name, QString(), order.keyExpression);
         if (!filled) {
-            logProfile(file, QStringLiteral("nicht übernommen: ") +
-                                 (rebuilt.Used() ? rebuilt.ErrorText() : alone->ErrorText()));
+            why = rebuilt.Used() ? rebuilt.ErrorText() : alone->ErrorText();
+            logProfile(file, QStringLiteral("nicht übernommen: ") + why);
             rebuilt.Close();
             alone->Close();
             dropBuilding();
@@ -119,21 +129,35 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         hold.value().release();
     }
     if (!swapped.ok()) {
-        logProfile(file, QStringLiteral("nicht ersetzt: ") + swapped.message());
+        why = swapped.message();
+        logProfile(file, QStringLiteral("nicht ersetzt: ") + why);
         dropBuilding();
         return shared();
     }
     return std::make_unique<MyServer>(file, false, false, QStringLiteral("DBFCDX"));
 }
 
-void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, UpdateProgress& report) {
+// Works one profile. Answers why the profile waits for a later update (left as it was, or
+// merged without the rebuild that brings the master's new fields), or an empty text when it was
+// worked whole or has no table to work on.
+QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, UpdateProgress& report) {
     auto profile = std::make_unique<MyServer>(file, true, false, QStringLiteral("DBFCDX"));
     if (!profile->Used()) {
         LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" nicht geöffnet: ") + profile->ErrorText());
-        return;
+        // A table that is there but does not open now (had exclusively elsewhere, say) is
+        // worked by a later start; one that is not there has nothing to wait for.
+        return platform::fs::exists(file + QStringLiteral(".DBF")) ? profile->ErrorText() : QString();
+    }
+    const bool release14 = profile->FieldPos(catalogue::kAltCode) == 0;
+    // A release-14 profile is matched through the code conversion: without it none of its
+    // designations would be found and the whole catalogue would be added beside them.
+    if (release14 && !codes.Used()) {
+        profile->Close();
+        const QString why = QStringLiteral("Die Codetabelle KV_CODE.DBF fehlt oder kann nicht geöffnet werden.");
+        logProfile(file, QStringLiteral("nicht aktualisiert: ") + why);
+        return why;
     }
     profile->SuspendNotification();
-    const bool release14 = profile->FieldPos(catalogue::kAltCode) == 0;
     const Structure masterStructure = master.DbStruct();
     const Structure profileStructure = profile->DbStruct();
     // A table with fewer fields than the master is upgraded; so is a release-14 table of any
@@ -141,29 +165,32 @@ void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, U
     // and every one would be added a second time.
     const bool upgrade = masterStructure.size() > profileStructure.size() || release14;
     const Structure newFields = upgrade ? missingMasterFields(masterStructure, profileStructure) : Structure();
+    // A profile merged without its rebuild (another workstation has it open) lacks the master's
+    // new fields: the marker stays for it, so that a later start rebuilds it and fills them.
+    QString leftForLater;
     if (upgrade) {
         bool reopened = false;
-        profile = upgradeStructure(std::move(profile), file, masterStructure, reopened);
+        QString why;
+        profile = upgradeStructure(std::move(profile), file, masterStructure, reopened, why);
         if (!profile->Used()) {
             logProfile(file, QStringLiteral("nicht geöffnet: ") + profile->ErrorText());
-            return;
+            return profile->ErrorText();
         }
         if (reopened)
             profile->SuspendNotification();
+        // The same: a release-14 profile that did not get ALT_CODE stays as it is until its
+        // rebuild can run.
+        if (release14 && profile->FieldPos(catalogue::kAltCode) == 0) {
+            profile->ResetNotification();
+            profile->Close();
+            logProfile(file, QStringLiteral("nicht aktualisiert, wartet auf den Umbau: ") + why);
+            return why.isEmpty() ? QStringLiteral("Die Tabelle konnte nicht umgebaut werden.") : why;
+        }
+        if (!why.isEmpty())
+            leftForLater = QStringLiteral("ohne die neuen Felder aktualisiert: ") + why;
     }
     const bool hasAltCode = profile->FieldPos(catalogue::kAltCode) > 0;
     profile->GoTop();
-    if (release14 && hasAltCode) {
-        // In the order of the records: the walk changes a key of the rebuilt table's tags.
-        profile->SetOrder(0);
-        for (RecordWalk walk(*profile, RecordWalk::FromTop); walk.more(); walk.next()) {
-            if (!profile->FieldPut(catalogue::kAltCode, profile->FieldGet(catalogue::kCodeNr)) ||
-                !profile->SaveRecord()) {
-                logProfile(file, QStringLiteral("ALT_CODE nicht gesetzt: ") + profile->ErrorText());
-                profile->Refresh();
-            }
-        }
-    }
     for (const auto& order : catalogue::catalogueOrders(profile->DbStruct()))
         if (!profile->CreateOrder(order.name, QString(), order.keyExpression))
             LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(": Index ") + order.name +
@@ -177,40 +204,51 @@ void updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file, U
         report.setLowerText(master.FieldGetTrim(catalogue::kTypus));
         report.updateLower(j);
         const QString code = catalogue::lookupCode(master.FieldGetTrim(catalogue::kCodeNr));
-        bool found = false;
-        if (release14) {
+        // A release-14 profile is matched by the old code alone. Any other profile by the
+        // current code, and where it has none under it, by the old code on a record that still
+        // stands under its old code (CODE_NR equal to ALT_CODE): a release-14 record that an
+        // earlier, cut-off update did not move yet, or that its user changed and kept.
+        bool found = !release14 && profile->SeekExact(Value(code));
+        if (!found && hasAltCode) {
             // Exact look-ups: "1.1" must not land on "1.10".
             const QString oldCode = codes.OldCode(code);
-            if (!oldCode.isEmpty() && hasAltCode) {
+            if (!oldCode.isEmpty()) {
                 profile->SetOrder(QStringLiteral("alt_code"));
                 found = profile->SeekExact(Value(platform::xbase::SeekKey(oldCode)));
                 const std::uint32_t rec = profile->RecNo();
                 profile->SetOrder(catalogue::kCodeNr);
                 if (found)
                     profile->GoTo(rec);
+                if (found && !release14)
+                    found = platform::xbase::SeekKey(profile->FieldGetTrim(catalogue::kCodeNr)) ==
+                            platform::xbase::SeekKey(profile->FieldGetTrim(catalogue::kAltCode));
             }
-        } else {
-            found = profile->SeekExact(Value(code));
         }
         bool copyAll = true;
-        if (found)
+        if (found) {
             copyAll = !profile->FieldGet(catalogue::kUserMod).logicalValue();
-        else
-            profile->Append();
+        } else if (!profile->Append()) {
+            logProfile(file, code + QStringLiteral(" nicht angefügt: ") + profile->ErrorText());
+            continue;
+        }
         if (copyAll)
             for (int p = 1; p <= master.FCount(); ++p)
                 putField(*profile, master.FieldName(p), master.FieldGet(p));
         for (const FieldDef& f : newFields)
             putField(*profile, f.name, master.FieldGet(f.name));
-        profile->SaveRecord();
+        if (!profile->SaveRecord()) {
+            logProfile(file, code + QStringLiteral(" nicht gespeichert: ") + profile->ErrorText());
+            profile->Refresh();
+        }
     }
     profile->ResetNotification();
     profile->Close();
+    return leftForLater;
 }
 
 }  // namespace
 
-platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress) {
+platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress, QStringList* waiting) {
     MyServer master(catalogue::kMasterTable);
     if (!master.Used()) {
         LOGGING(QStringLiteral("KVNT nicht geöffnet: ") + master.ErrorText());
@@ -236,8 +274,10 @@ platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress) {
             report.setUpperText(profiles.FieldGetTrim("PNAME"));
             report.updateUpper(i);
             const QString file = profiles.FieldGetTrim("DATEI").trimmed();
-            if (!file.isEmpty())
-                updateProfile(master, codes, file, report);
+            if (file.isEmpty())
+                continue;
+            if (const QString why = updateProfile(master, codes, file, report); !why.isEmpty() && waiting)
+                waiting->append(QStringLiteral("%1 (%2): %3").arg(profiles.FieldGetTrim("PNAME"), file, why));
         }
     }
     report.close();
@@ -254,9 +294,35 @@ platform::Status UPDATEOBJEKTDBS(UpdateProgress* progress) {
 void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
     if (!platform::fs::exists(WorkDir() + QStringLiteral("UPDATE.INI")))
         return;
+    // One workstation at a time: the marker is the update's claim, and a workstation that
+    // finds it claimed waits until the other one is done, then looks again (the other deletes
+    // the marker when it leaves nothing for later).
+    UpdateMarkerClaim claim(WorkDir() + QStringLiteral("UPDATE.INI"));
+    if (claim.state() == UpdateMarkerClaim::State::HeldByOther) {
+        const QString waitText = QStringLiteral("Ein anderer Arbeitsplatz aktualisiert die Objektprofile, ich warte...");
+        LOGGING(QStringLiteral("Update der Objektdatenbanken: ") + waitText);
+        if (progress)
+            progress->statusText(waitText);
+        claim.waitForOther();
+    }
+    switch (claim.state()) {
+    case UpdateMarkerClaim::State::Gone:
+        return;  // another workstation ran the update meanwhile
+    case UpdateMarkerClaim::State::HeldByOther:
+        LOGGING(QStringLiteral("Update der Objektdatenbanken: ein anderer Arbeitsplatz aktualisiert die "
+                               "Objektprofile noch; das Update bleibt ihm überlassen."));
+        platform::gui::WarningBox(nullptr, QStringLiteral("Update der Objektdatenbanken"),
+                                  QStringLiteral("Ein anderer Arbeitsplatz aktualisiert gerade die Objektprofile.\r\n"
+                                                 "Das Update wird beim nächsten Programmstart geprüft."));
+        return;
+    case UpdateMarkerClaim::State::Held:
+    case UpdateMarkerClaim::State::Unclaimed:
+        break;
+    }
     // An update that could not run keeps its marker: the next start tries again, and nothing
     // asks for the indexes to go.
-    if (const platform::Status updated = UPDATEOBJEKTDBS(progress); !updated.ok()) {
+    QStringList waiting;
+    if (const platform::Status updated = UPDATEOBJEKTDBS(progress, &waiting); !updated.ok()) {
         LOGGING(QStringLiteral("Update der Objektdatenbanken nicht ausgeführt, UPDATE.INI bleibt: ") +
                 updated.message());
         platform::gui::WarningBox(nullptr, QStringLiteral("Update der Objektdatenbanken"),
@@ -265,9 +331,20 @@ void CHKUPDATEOBJEKTDBS(UpdateProgress* progress) {
                                       QStringLiteral("\r\nDas Update wird beim nächsten Programmstart wiederholt."));
         return;
     }
-    // A marker that stays runs the update once more at the next start, which changes nothing
-    // the first one did.
-    (void)platform::fs::deleteFile(QStringLiteral("UPDATE.INI"));
+    if (!waiting.isEmpty()) {
+        // The profiles worked are done; those left as they were are worked by the next start,
+        // which runs the whole update again (and changes nothing it did now).
+        LOGGING(QStringLiteral("Update der Objektdatenbanken: UPDATE.INI bleibt für ") +
+                waiting.join(QStringLiteral("; ")));
+        platform::gui::WarningBox(nullptr, QStringLiteral("Update der Objektdatenbanken"),
+                                  QStringLiteral("Diese Objektprofile konnte ich nicht vollständig aktualisieren:\r\n") +
+                                      waiting.join(QStringLiteral("\r\n")) +
+                                      QStringLiteral("\r\nIhr Update wird beim nächsten Programmstart wiederholt."));
+    } else if (!claim.removeMarker()) {
+        // A marker that stays runs the update once more at the next start, which changes
+        // nothing the first one did.
+        LOGGING(QStringLiteral("Update der Objektdatenbanken: UPDATE.INI konnte nicht gelöscht werden"));
+    }
     if (const platform::Status asked = WriteReorgRequest(); !asked.ok())
         LOGGING(QStringLiteral("Update der Objektdatenbanken: ") + asked.message());
 }

@@ -10,7 +10,9 @@
 #include "platform/fs/path_map.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/testing/child_entry.h"
+#include "platform/gui/modal_seam.h"
 #include "platform/testing/file_snapshot.h"
+#include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
 #include "platform/xbase/table.h"
@@ -21,6 +23,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <QThread>
 
 #include <climits>
 #include <map>
@@ -66,6 +70,48 @@ KV_TEST_CHILD_ENTRY(ObjectDbUpdateChild) {
     const platform::Status updated = UPDATEOBJEKTDBS(&silent);
     kill_points::report(updated.ok());
     std::_Exit(0);
+}
+
+// A workstation's start: the update of the object databases (with its marker) in the data
+// directory given. It tells in the folder KV_UPDATE_SIGNALS, under its name KV_UPDATE_TAG, what
+// it did: "<tag>.txt" gets a line for each profile it worked and one when it waited for another
+// workstation. With KV_UPDATE_HOLD set it stops at the first designation of its first profile,
+// says so in "<tag>.inside" and goes on once "GO" is there.
+KV_TEST_CHILD_ENTRY(ObjectDbUpdateWorkstation) {
+    const QString dir = qEnvironmentVariable("KV_UPDATE_DIR");
+    const QString signalDir = qEnvironmentVariable("KV_UPDATE_SIGNALS");
+    const QString tag = qEnvironmentVariable("KV_UPDATE_TAG");
+    if (dir.isEmpty() || signalDir.isEmpty() || tag.isEmpty()) return 2;
+    SetWorkDir(platform::fs::windowsPath(dir));
+    if (!platform::fs::setCurrentDirectory(WorkDir()).ok()) return 3;
+    Table::setHideDeleted(true);
+    struct Recorder : UpdateProgress {
+        QString file;
+        bool hold = false;
+        QString signalDir, tag;
+        void line(const QString& text) {
+            QFile f(file);
+            if (f.open(QIODevice::Append)) f.write(text.toUtf8() + '\n');
+        }
+        void setUpperText(const QString& t) override { line(QStringLiteral("Profil ") + t); }
+        void statusText(const QString& t) override { line(QStringLiteral("Status ") + t); }
+        bool updateLower(int n) override {
+            if (hold && n == 1) {
+                hold = false;
+                testing_env::writeFile(signalDir + u'/' + tag + QStringLiteral(".inside"), "1");
+                while (!QFile::exists(signalDir + QStringLiteral("/GO"))) QThread::msleep(5);
+            }
+            return true;
+        }
+    } recorder;
+    recorder.file = signalDir + u'/' + tag + QStringLiteral(".txt");
+    recorder.hold = qEnvironmentVariableIsSet("KV_UPDATE_HOLD");
+    recorder.signalDir = signalDir;
+    recorder.tag = tag;
+    platform::gui::ModalScript script;
+    CHKUPDATEOBJEKTDBS(&recorder);
+    for (const auto& box : script.requests()) std::fprintf(stderr, "Box: %s\n", qPrintable(box.text));
+    return 0;
 }
 
 class ObjectDbUpdateKilled : public ::testing::Test {
@@ -160,6 +206,118 @@ TEST_F(ObjectDbUpdateKilled, AKillAtAnyFileStepLeavesTheProfileWholeAndTheNextUp
     }
     EXPECT_GT(leftOld, 0);
     EXPECT_GT(leftNew, 0);
+}
+
+// Two workstations start at once on one data directory with the marker in place: while the
+// first works the profile, the second waits for it and then finds the update done; it works no
+// profile itself, and every designation is in the profile once.
+TEST(ObjectDbUpdateTwoWorkstations, TheSecondWaitsForTheFirstAndAppendsNothing) {
+    marovelion::testing::DataDirFixture data;
+    ASSERT_TRUE(data.create().ok());
+    ASSERT_TRUE(data.buildTables({kMaster, kCodes, kProfiles, kCurrent}).ok());
+    const QString dir = data.dataDir();
+    ASSERT_TRUE(testing_env::writeFile(dir + "/UPDATE.INI", ""));
+    const QString signalDir = testing_env::freshDir(QStringLiteral("signale"));
+
+    std::vector<std::unique_ptr<QProcess>> stations;
+    const auto start = [&](const char* tag, bool hold) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KV_UPDATE_DIR"), dir);
+        env.insert(QStringLiteral("KV_UPDATE_SIGNALS"), signalDir);
+        env.insert(QStringLiteral("KV_UPDATE_TAG"), QString::fromLatin1(tag));
+        env.insert(QStringLiteral("KORVALIN_REGISTRY_DIR"), testing_env::freshDir(QStringLiteral("reg_") + tag));
+        if (hold) env.insert(QStringLiteral("KV_UPDATE_HOLD"), QStringLiteral("1"));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QCoreApplication::applicationFilePath(), testing_env::childArguments("ObjectDbUpdateWorkstation"));
+        stations.push_back(std::move(p));
+        return stations.back().get();
+    };
+    const auto told = [&](const char* tag) {
+        QFile f(signalDir + u'/' + QString::fromLatin1(tag) + QStringLiteral(".txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QProcess* a = start("A", true);
+    ASSERT_TRUE(testing_env::waitFor([&] { return QFile::exists(signalDir + "/A.inside"); }, 60000)) << told("A").toStdString();
+    QProcess* b = start("B", false);
+    // B either waits for A (it says so) or, without a claim, works the profile beside A.
+    ASSERT_TRUE(testing_env::waitFor(
+        [&] { return told("B").contains(QStringLiteral("Status ")) || b->state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(testing_env::writeFile(signalDir + "/GO", "1"));
+    for (QProcess* p : {a, b}) {
+        ASSERT_TRUE(testing_env::processEnded(*p, 120000));
+        const QByteArray out = p->readAll();
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(p->exitCode(), 0) << out.toStdString();
+        EXPECT_FALSE(out.contains("Box: ")) << out.toStdString();
+    }
+    EXPECT_TRUE(told("A").contains(QStringLiteral("Profil Aktuell"))) << told("A").toStdString();
+    EXPECT_FALSE(told("B").contains(QStringLiteral("Profil "))) << told("B").toStdString();
+    EXPECT_FALSE(QFile::exists(dir + "/UPDATE.INI"));
+    EXPECT_TRUE(QFile::exists(dir + "/REORG.TXT"));
+
+    auto t = Table::open(dir + "/KVNT0002.DBF");
+    ASSERT_TRUE(t.ok()) << t.message().toStdString();
+    std::map<QString, int> seen;
+    for (platform::Status st = (*t)->goTop(); st.ok() && !(*t)->eof(); st = (*t)->skip(1))
+        ++seen[(*t)->fieldGet("CODE_NR")->textValue().trimmed()];
+    EXPECT_EQ(seen, (std::map<QString, int>{{"01100", 1}, {"01110", 1}, {"09999", 1}}));
+    EXPECT_GT((*t)->fieldPos(QStringLiteral("NEUFELD")), 0);  // A had the profile to itself for its rebuild
+    EXPECT_TRUE((*t)->verifyIndexes().ok());
+}
+
+// A release-14 profile (no ALT_CODE, the old codes) whose update is killed at each file step:
+// whatever the kill left, the next update moves each of its designations onto the current code
+// once, and adds none of the master's a second time beside one it holds under its old code.
+TEST_F(ObjectDbUpdateKilled, AKilledUpdateOfARelease14ProfileAddsNoDesignationTwice) {
+    const char* release14 =
+        "TABLE KVNT0001\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD USERMOD L\nFIELD FLAECHE N 1\nFIELD MODE C 6\n"
+        "FIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\n"
+        "COLUMNS CODE_NR|TYPUS|USERMOD|WERT1|LEGSATZUNG\nROWS\n"
+        "1.1|Alte Wohnbaufläche|F|0|alt\n"
+        "1.1.1|Meine Kleinsiedlung|T|9.99|meins\n";
+    ASSERT_TRUE(data_.buildTables({release14}).ok());
+    {
+        MyServer list(QStringLiteral("OBJPROF"));
+        ASSERT_TRUE(list.Used());
+        ASSERT_TRUE(list.Append());
+        ASSERT_TRUE(list.FieldPut("NR", platform::xbase::Value(2)));
+        ASSERT_TRUE(list.FieldPut("PNAME", platform::xbase::Value(QStringLiteral("Alt R14"))));
+        ASSERT_TRUE(list.FieldPut("DATEI", platform::xbase::Value(QStringLiteral("KVNT0001"))));
+        ASSERT_TRUE(list.SaveRecord());
+    }
+    testing_env::FileSnapshot both(dir_, {QStringLiteral("KVNT000*"), QStringLiteral("tmp*")});
+    // The codes of the profile, each with how often it is there.
+    const auto r14State = [&]() -> QString {
+        auto t = Table::open(dir_ + "/KVNT0001.DBF");
+        if (!t.ok()) return QStringLiteral("nicht lesbar: ") + t.message();
+        std::map<QString, int> seen;
+        for (platform::Status st = (*t)->goTop(); !(*t)->eof(); st = (*t)->skip(1)) {
+            if (!st.ok()) return st.message();
+            ++seen[(*t)->fieldGet("CODE_NR")->textValue().trimmed()];
+        }
+        QStringList out;
+        for (const auto& [code, n] : seen) out << QStringLiteral("%1x%2").arg(code).arg(n);
+        return out.join(u' ');
+    };
+    QProcess::ExitStatus how{};
+    const std::optional<kill_points::Report> report = kill_points::readReport(runChild(0, &how));
+    ASSERT_TRUE(report && report->succeeded);
+    const QString whole = r14State();
+    // 1.1 moved onto 01100; the user's changed 1.1.1 keeps its code, and 01110 is not added beside it.
+    EXPECT_EQ(whole, QStringLiteral("01100x1 1.1.1x1"));
+    const long points = report->points;
+    for (long at = 1; at <= points; ++at) {
+        SCOPED_TRACE(::testing::Message() << "kill point " << at << " of " << points);
+        QString failed;
+        ASSERT_TRUE(both.restore(&failed)) << failed.toStdString();
+        (void)runChild(at, &how);
+        if (how != QProcess::CrashExit) break;
+        UpdateProgress silent;
+        EXPECT_TRUE(UPDATEOBJEKTDBS(&silent).ok());
+        EXPECT_EQ(r14State(), whole);
+    }
 }
 
 }  // namespace

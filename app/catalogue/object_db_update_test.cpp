@@ -217,6 +217,16 @@ TEST_F(ObjectDbUpdate, TheMarkerMergesTheMasterIntoEveryProfileOnce) {
     const QByteArray after = bytes("KVNT0002.DBF");
     CHKUPDATEOBJEKTDBS();
     EXPECT_EQ(bytes("KVNT0002.DBF"), after);
+
+    // The update of a later release finds the designation the user changed under its old code
+    // (1.1.1, kept by the first update) and adds no second one under the current code.
+    ASSERT_TRUE(UPDATEOBJEKTDBS().ok());
+    MyServer again(QStringLiteral("KVNT0001"));
+    ASSERT_TRUE(again.Used());
+    EXPECT_EQ(again.RecCount(), 4u);
+    EXPECT_FALSE(go(again, "01110"));
+    ASSERT_TRUE(go(again, "1.1.1"));
+    EXPECT_EQ(again.FieldGetTrim("TYPUS"), QStringLiteral("Meine Kleinsiedlung"));
 }
 
 TEST_F(ObjectDbUpdate, AProfileWithEveryMasterFieldKeepsEveryValueOfAChangedRow) {
@@ -334,9 +344,14 @@ TEST_P(ObjectDbUpdateFailure, LeavesTheProfileAsItWasAndLogsIt) {
     }
     gcComputerName = QStringLiteral("PRUEF");
     OpenProgramLog(true);
-    ASSERT_TRUE(UPDATEOBJEKTDBS().ok());
+    QStringList waiting;
+    ASSERT_TRUE(UPDATEOBJEKTDBS(nullptr, &waiting).ok());
     CloseProgramLog();
     held.release();
+    // Merged without its new fields: it waits for a later start's rebuild.
+    ASSERT_EQ(waiting.size(), 1) << waiting.join(u'|').toStdString();
+    EXPECT_TRUE(waiting[0].startsWith(QStringLiteral("Aktuell (KVNT0002): ohne die neuen Felder aktualisiert: ")))
+        << waiting[0].toStdString();
     if (elsewhere)
         ASSERT_TRUE(elsewhere->close().ok());
 
@@ -390,6 +405,93 @@ TEST_F(ObjectDbUpdate, LeftoversOfAnUpdateCutOffStopNoLaterOne) {
     ASSERT_TRUE(go(cur, "01110"));
     EXPECT_EQ(cur.FieldGetTrim("LEGSATZUNG"), QStringLiteral("meine Satzung"));
 }
+
+// A release-14 profile whose rebuild cannot run now (another workstation has its table open) or
+// that cannot be matched (the code conversion KV_CODE is missing) is left as it was: no
+// designation is added beside its own under their old codes, the marker stays for the next
+// start, and one box names the profile and why. The other profile is updated all the same, and
+// the next start with the obstacle gone updates the waiting one once.
+enum class R14Obstacle { OpenElsewhere, CodesMissing };
+class ObjectDbUpdateWaits : public ObjectDbUpdate, public ::testing::WithParamInterface<R14Obstacle> {};
+
+TEST_P(ObjectDbUpdateWaits, ARelease14ProfileThatCannotBeUpgradedWaitsWithTheMarkerAndIsNamedOnce) {
+    const R14Obstacle obstacle = GetParam();
+    touch("UPDATE.INI");
+    std::unique_ptr<Table> elsewhere;
+    QByteArray codesDbf, codesCdx;
+    if (obstacle == R14Obstacle::OpenElsewhere) {
+        auto t = Table::open(dir_ + "/KVNT0001.DBF");  // shared, as another workstation has it
+        ASSERT_TRUE(t.ok()) << t.message().toStdString();
+        elsewhere = std::move(t).value();
+    } else {
+        codesDbf = bytes("KV_CODE.DBF");
+        codesCdx = bytes("KV_CODE.CDX");
+        ASSERT_FALSE(codesDbf.isEmpty());
+        ASSERT_TRUE(QFile::remove(dir_ + "/KV_CODE.DBF"));
+        QFile::remove(dir_ + "/KV_CODE.CDX");
+    }
+    const QByteArray before = bytes("KVNT0001.DBF");
+    {
+        platform::gui::ModalScript script;
+        UpdateProgress silent;
+        CHKUPDATEOBJEKTDBS(&silent);
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        EXPECT_EQ(boxes.size(), 1u);
+        for (const auto& box : boxes) {
+            EXPECT_EQ(box.caption, QStringLiteral("Update der Objektdatenbanken"));
+            EXPECT_TRUE(box.text.contains(QStringLiteral("Alt R14 (KVNT0001): "))) << box.text.toStdString();
+            EXPECT_FALSE(box.text.contains(QStringLiteral("KVNT0002"))) << box.text.toStdString();
+            if (obstacle == R14Obstacle::CodesMissing)
+                EXPECT_TRUE(box.text.contains(QStringLiteral("KV_CODE"))) << box.text.toStdString();
+        }
+    }
+    EXPECT_TRUE(QFile::exists(dir_ + "/UPDATE.INI"));
+    EXPECT_EQ(bytes("KVNT0001.DBF"), before);
+    {
+        MyServer cur(QStringLiteral("KVNT0002"));
+        ASSERT_TRUE(cur.Used());
+        EXPECT_EQ(cur.RecCount(), 4u);
+        EXPECT_GT(cur.FieldPos("NEUFELD"), 0);
+    }
+    // The obstacle gone, the next start updates the waiting profile, once, and tells nothing.
+    if (elsewhere)
+        ASSERT_TRUE(elsewhere->close().ok());
+    elsewhere.reset();
+    if (obstacle == R14Obstacle::CodesMissing) {
+        ASSERT_TRUE(testing_env::writeFile(dir_ + "/KV_CODE.DBF", codesDbf));
+        if (!codesCdx.isEmpty())
+            ASSERT_TRUE(testing_env::writeFile(dir_ + "/KV_CODE.CDX", codesCdx));
+    }
+    {
+        platform::gui::ModalScript script;
+        UpdateProgress silent;
+        CHKUPDATEOBJEKTDBS(&silent);
+        EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
+    }
+    EXPECT_FALSE(QFile::exists(dir_ + "/UPDATE.INI"));
+    for (const char* name : {"KVNT0001", "KVNT0002"}) {
+        SCOPED_TRACE(name);
+        MyServer t{QString::fromLatin1(name)};
+        ASSERT_TRUE(t.Used());
+        EXPECT_EQ(t.RecCount(), 4u);
+        for (const char* code : {"01100", "01199", "01200"}) {
+            int n = 0;
+            for (t.GoTop(); !t.EoF(); t.Skip(1))
+                n += t.FieldGetTrim("CODE_NR") == QLatin1String(code);
+            EXPECT_EQ(n, 1) << code;
+        }
+    }
+    MyServer r14(QStringLiteral("KVNT0001"));
+    ASSERT_TRUE(go(r14, "01199"));
+    EXPECT_EQ(r14.FieldGetTrim("ALT_CODE"), QStringLiteral("1.10"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, ObjectDbUpdateWaits,
+                         ::testing::Values(R14Obstacle::OpenElsewhere, R14Obstacle::CodesMissing),
+                         [](const ::testing::TestParamInfo<R14Obstacle>& info) {
+                             return info.param == R14Obstacle::OpenElsewhere ? std::string("OpenElsewhere")
+                                                                             : std::string("CodesMissing");
+                         });
 
 TEST(Adiff, KeepsTheElementsTheSecondLacks) {
     const auto arr = [](std::vector<Value> v) { return Value::array(std::move(v)); };

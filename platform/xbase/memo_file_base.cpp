@@ -45,13 +45,23 @@ Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
         const std::int64_t after = next + image.size() / blockSize_;
         if (after > 0xFFFFFFFFLL)
             return Result<std::uint32_t>::failure(QStringLiteral("Die Memodatei \"%1\" ist voll.").arg(path_));
+        // A write cut off (a full disk, say) leaves no blocks behind that nobody points to:
+        // under the lock nobody else allocated meanwhile, so the file goes back to its length.
+        const auto giveBack = [&](const Status& failed) -> Result<std::uint32_t> {
+            if (Result<std::int64_t> now = io::fileSize(fd_, path_); now.ok() && *now > *size) {
+                lengthChanged();
+                // The write's failure is what the caller hears; a cut that fails leaves the blocks unused.
+                (void)io::truncateFile(fd_, *size, path_);
+            }
+            return *failed.failure();
+        };
         Status st = io::writeAt(fd_, next * blockSize_, image, path_);
-        if (auto failed = st.failure()) return *failed;
+        if (!st.ok()) return giveBack(st);
         char pointer[4];
         if (bigEndian_) byte_order::writeBe32(pointer, static_cast<std::uint32_t>(after));
         else byte_order::writeLe32(pointer, static_cast<std::uint32_t>(after));
         st = io::writeAt(fd_, 0, pointer, 4, path_);
-        if (auto failed = st.failure()) return *failed;
+        if (!st.ok()) return giveBack(st);
         return static_cast<std::uint32_t>(next);
     }();
     // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.

@@ -27,7 +27,8 @@ protected:
     Status refuseReadOnly() const;
     // Under the allocation lock: `image` (whole blocks) goes to the next free block, which
     // never lies inside the header or the used part of the file (a writer that died between
-    // its data and the header leaves the pointer behind), and the pointer moves past it.
+    // its data and the header leaves the pointer behind), and the pointer moves past it. A
+    // write that fails (a full disk) takes the file back to its length before.
     Result<std::uint32_t> appendBlocks(const QByteArray& image);
     // Remember to sync: called by every write, and by a truncation instead.
     void written() { sync_.written(); }

@@ -15,6 +15,8 @@
 #include <QFile>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <QFileInfo>
 
 namespace platform::xbase {
@@ -851,6 +853,47 @@ TEST_F(TableTest, ACountTheFileCannotHoldFallsOnlyWithADatedCopyBesideIt) {
     }
     EXPECT_TRUE(takeCountRepairs().empty());
     EXPECT_TRUE(copies().isEmpty());
+}
+
+// A memo save that runs into a full disk (here: the process's file-size limit, which cuts the
+// write off as a full disk does) is refused, and leaves no blocks behind that no record points
+// to: the memo file is as long as before, the record keeps its old memo, and the same save once
+// there is room writes the memo right after the blocks in use.
+TEST_F(TableTest, AMemoSaveCutOffByAFullDiskLeavesNoBlocksBehind) {
+    std::unique_ptr<Table> t = makeTable(2, true);
+    ASSERT_TRUE(t);
+    ASSERT_OK(t->goTo(2));
+    ASSERT_TRUE(t->lockRecord().valueOr(false));
+    const QString fpt = path(QStringLiteral("kunden.fpt"));
+    const qint64 before = QFileInfo(fpt).size();
+    ASSERT_GT(before, 512);
+    const QString big(20000, QChar(u'x'));
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = static_cast<rlim_t>(before + 8192);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_TRUE(t->fieldPut("NOTIZ", Value(big)).ok());
+    const Status cutOff = t->commit();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(cutOff.ok());
+    EXPECT_EQ(QFileInfo(fpt).size(), before);
+    {
+        std::unique_ptr<Table> other = openTable(path(), true, true);
+        ASSERT_TRUE(other);
+        ASSERT_OK(other->goTo(2));
+        EXPECT_EQ(other->fieldGet("NOTIZ")->textValue(), QStringLiteral("Notiz für 2"));
+    }
+    // The next save of the same record, with room: the memo follows the blocks in use.
+    ASSERT_OK(t->commit());
+    ASSERT_OK(t->goTo(2));
+    EXPECT_EQ(t->fieldGet("NOTIZ")->textValue(), big);
+    const qint64 block = kFptDefaultBlockSize;
+    EXPECT_EQ(QFileInfo(fpt).size(), (before + block - 1) / block * block + (8 + 20000 + block - 1) / block * block);
 }
 
 }  // namespace

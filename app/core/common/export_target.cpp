@@ -1,5 +1,7 @@
 #include "app/core/common/export_target.h"
 
+#include "app/core/common/table_copy_journal.h"
+
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
@@ -44,6 +46,11 @@ ExportTarget chooseExportTarget(const ExportTargetChoice& choice) {
                 continue;
             }
         }
+        // What a killed export left in that folder is finished or undone first, so that the
+        // question names only what is there whole (an export, or another's file), never the
+        // memo a cut-off export had put in place before its table.
+        if (const auto folder = platform::fs::nativePath(platform::fs::directoryPart(target.file)); folder.ok())
+            clearKilledExports(*folder);
         const QString existing = choice.existingFile ? choice.existingFile(target.file, target.filterIndex)
                                  : platform::fs::exists(target.file) ? target.file
                                                                      : QString();

@@ -6,7 +6,9 @@
 //   2. The name gets the caller's suffix (`withSuffix`).
 //   3. A name the caller refuses (`refusal`, such as a live table of the data directory) is
 //      said in a box and the dialog comes again.
-//   4. A file of that name (or the one `existingFile` names) asks "Dieser Ordner enthält bereits
+//   4. What killed table-copy exports left in the folder is finished or undone
+//      (clearKilledExports, table_copy_journal.h). Then a file of that name (or the one
+//      `existingFile` names) asks "Dieser Ordner enthält bereits
 //      eine Datei namens ..." with Yes, No and Cancel, No the default: Yes goes on, No shows
 //      the dialog again, Cancel ends.
 //   5. The free-space rule: the volume of the directory the file goes into must have at least

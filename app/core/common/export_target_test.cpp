@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <limits>
 
 using namespace marovelion;
@@ -110,6 +113,46 @@ TEST_F(ExportTargetFixture, ARefusedNameIsSaidAndAskedAgainAndAGoneSourceEndsThe
     script.push(ModalAnswer::file(windowsDir + QStringLiteral("Gut")));
     EXPECT_EQ(chooseExportTarget(choice).file, QString());
     EXPECT_EQ(script.requests(ModalKind::SaveFile).size(), 1u);
+}
+
+// An export killed between putting its memo and its table under the chosen name leaves the memo
+// alone there. The next export into that folder finishes the cut-off one before it asks: the
+// question names the whole export, not the lone memo, and no scratch file stays. A killed
+// export that had not copied everything is undone and asks nothing.
+TEST_F(ExportTargetFixture, WhatAKilledExportLeftIsSettledBeforeTheQuestion) {
+    const struct {
+        const char* what;
+        bool copied;
+    } cases[] = {{"cut off between its renames", true}, {"cut off during its copy", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden)) QFile::remove(dir + u'/' + f);
+        const QByteArray journal = QByteArray("EXPK.FED\nEXPK.FPT\n") + (c.copied ? "KOPIERT\n" : "");
+        ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/~KVEXP89ABCDEF.LCK"), journal));
+        ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/~KVEXP89ABCDEF.FED"), "Tabelle"));
+        if (c.copied)
+            ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/EXPK.FPT"), "Memo"));
+        else
+            ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/~KVEXP89ABCDEF.FPT"), "Memo"));
+        choice.existingFile = [](const QString& file, int) {
+            for (const QString& f : {file, file.chopped(4) + QStringLiteral(".FPT")})
+                if (const auto native = platform::fs::nativePath(f); native.ok() && QFile::exists(*native)) return f;
+            return QString();
+        };
+        ModalScript script;
+        script.push(ModalAnswer::file(windowsDir + QStringLiteral("EXPK.FED"))).pushButton(IDCANCEL);
+        (void)chooseExportTarget(choice);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        if (c.copied) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(boxes[0].text.contains(windowsDir + QStringLiteral("EXPK.FED."))) << boxes[0].text.toStdString();
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                      (QStringList{QStringLiteral("EXPK.FED"), QStringLiteral("EXPK.FPT")}));
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
+        }
+    }
 }
 
 }  // namespace

@@ -281,10 +281,15 @@ platform::Result<bool> replaceTable(const QString& at, const QString& newBase, c
 // An interrupted swap of the table `at`: finished when its journal is there, undone when not.
 // A table another workstation has open is left for later.
 platform::Status settleSwap(const QString& at) {
-    // A backup copy cut off leaves the copier's temporary beside its target.
-    for (const char* ext : {".BAK.kvcopy~", ".BA1.kvcopy~"})
-        if (!removeIfThere(at + ext))
-            return platform::Status::failure(QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(at + ext));
+    // A backup copy cut off leaves the copier's temporary beside its target. It is a leftover
+    // only while nobody has the table: a rebuild under way on another workstation holds it, and
+    // copies its backups there.
+    if (const platform::Result<platform::xbase::TableHold> alone = platform::xbase::TableHold::take(at + ".DBF");
+        alone.ok())
+        for (const char* ext : {".BAK.kvcopy~", ".BA1.kvcopy~"})
+            if (!removeIfThere(at + ext))
+                return platform::Status::failure(
+                    QStringLiteral("Die Datei %1 kann nicht gelöscht werden.").arg(at + ext));
     const platform::Result<platform::xbase::SwapSettled> settled = platform::xbase::settleTableSwap(at);
     if (!settled.ok()) return settled.status();
     if (*settled == platform::xbase::SwapSettled::Finished)

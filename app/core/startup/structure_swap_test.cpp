@@ -51,7 +51,11 @@ KV_TEST_CHILD_ENTRY(SwapChild) {
     const long at = qEnvironmentVariableIntValue("KV_SWAP_KILL_AT");
     UpdateProgress silent;
     kill_points::arm(at > 0 ? at : LONG_MAX, false, true);
-    const platform::Result<bool> checked = CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {},
+    // The table's name as the caller gives it: bare in the data directory, or a path (a
+    // project's folder) checked against the data directory's dictionary entry "PROJ".
+    const QString table = qEnvironmentVariableIsSet("KV_SWAP_TABLE") ? qEnvironmentVariable("KV_SWAP_TABLE")
+                                                                      : QStringLiteral("PROJ");
+    const platform::Result<bool> checked = CHKSTRUCFROMDIC(table, QStringLiteral("DBFCDX"), QStringLiteral("PROJ"),
                                                            nullptr, &silent);
     kill_points::report(checked.ok() && *checked);
     std::_Exit(0);
@@ -130,8 +134,13 @@ protected:
 
     // Runs the check in a child killed at `killAt` (0: not killed); answers its output.
     QByteArray runChild(long killAt, QProcess::ExitStatus* how) {
-        const testing_env::ChildRun run = testing_env::runChild(
-            "SwapChild", {{QStringLiteral("KV_SWAP_DIR"), dir_}, {QStringLiteral("KV_SWAP_KILL_AT"), QString::number(killAt)}});
+        const testing_env::ChildRun run =
+            table_.isEmpty()
+                ? testing_env::runChild("SwapChild", {{QStringLiteral("KV_SWAP_DIR"), dir_},
+                                                      {QStringLiteral("KV_SWAP_KILL_AT"), QString::number(killAt)}})
+                : testing_env::runChild("SwapChild", {{QStringLiteral("KV_SWAP_DIR"), dir_},
+                                                      {QStringLiteral("KV_SWAP_KILL_AT"), QString::number(killAt)},
+                                                      {QStringLiteral("KV_SWAP_TABLE"), table_}});
         EXPECT_TRUE(run.finished);
         *how = run.how;
         return run.output;
@@ -139,6 +148,7 @@ protected:
 
     marovelion::testing::DataDirFixture data_;
     QString dir_;
+    QString table_;  // empty: "PROJ" in the data directory
     testing_env::FileSnapshot pristine_;
 };
 
@@ -187,6 +197,73 @@ TEST_F(StructureSwap, AKillAtAnyPointOfTheCheckLeavesOneTableWholeAndTheNextStar
     EXPECT_GT(leftOld, 0);
     EXPECT_GT(leftNew, 0);
     EXPECT_GT(decidedUnderWay, 0);
+}
+
+// The same check of a project's table, in the project's folder, killed at each of its file steps:
+// whatever the kill left there (a copy cut off, the new table half built, a swap under way) is
+// settled, removed or used by the next check of that table, which leaves beside the table only
+// the backups it always keeps.
+TEST_F(StructureSwap, AKillAtAnyPointLeavesNothingBesideAProjectTableOnceTheNextCheckRan) {
+    const QString project = dir_ + QStringLiteral("/P1");
+    ASSERT_TRUE(QDir().mkpath(project));
+    for (const QString& f : tableFiles()) ASSERT_TRUE(QFile::rename(dir_ + u'/' + f, project + u'/' + f));
+    pristine_ = testing_env::FileSnapshot(project, {QStringLiteral("PROJ*")});
+    ASSERT_EQ(pristine_.taken(), 3);
+    table_ = platform::fs::windowsPath(project) + QStringLiteral("\\PROJ");
+    const auto leftovers = [&] {
+        QStringList out;
+        for (const QString& f : QDir(project).entryList(QDir::Files | QDir::Hidden))
+            if (!QStringList{"PROJ.DBF", "PROJ.FPT", "PROJ.CDX", "PROJ.BAK", "PROJ.BA1", "PROJ_New.DBF",
+                             "PROJ_New.FPT"}
+                     .contains(f))
+                out << f;
+        return out;
+    };
+    QProcess::ExitStatus how{};
+    const std::optional<kill_points::Report> report = kill_points::readReport(runChild(0, &how));
+    ASSERT_TRUE(report && report->succeeded);
+    const long points = report->points;
+    ASSERT_GT(points, 10);
+    int copiesCutOff = 0;
+    for (long at = 1; at <= points; ++at) {
+        SCOPED_TRACE(::testing::Message() << "kill point " << at << " of " << points);
+        putOldTableBack();
+        for (const QString& f : {QStringLiteral("PROJ.BAK"), QStringLiteral("PROJ.BA1")}) QFile::remove(project + u'/' + f);
+        (void)runChild(at, &how);
+        ASSERT_EQ(how, QProcess::CrashExit);
+        if (!QDir(project).entryList({QStringLiteral("*.kvcopy~")}, QDir::Files).isEmpty()) ++copiesCutOff;
+        UpdateProgress silent;
+        Table::setHideDeleted(true);
+        EXPECT_EQ(CHKSTRUCFROMDIC(table_, QStringLiteral("DBFCDX"), QStringLiteral("PROJ"), nullptr, &silent)
+                      .valueOr(false),
+                  true);
+        Table::setHideDeleted(false);
+        EXPECT_EQ(leftovers(), QStringList());
+        auto t = Table::open(project + QStringLiteral("/PROJ.DBF"));
+        ASSERT_TRUE(t.ok()) << t.message().toStdString();
+        EXPECT_GT((*t)->fieldPos(QStringLiteral("WERT")), 0);
+        EXPECT_EQ((*t)->recCount().valueOr(0), 3u);
+    }
+    // Some kills fell between a copy's end and its rename into place.
+    EXPECT_GT(copiesCutOff, 0);
+}
+
+// The temporary of a backup copy beside a table that another work area has open is that work
+// area's (a rebuild under way on another workstation copies there): the check leaves it, and
+// removes it once the table is its own.
+TEST_F(StructureSwap, ABackupCopyUnderWayElsewhereIsLeftAlone) {
+    ASSERT_TRUE(testing_env::writeFile(dir_ + QStringLiteral("/PROJ.BAK.kvcopy~"), "halbe Sicherung"));
+    UpdateProgress silent;
+    {
+        auto elsewhere = Table::open(dir_ + QStringLiteral("/PROJ.DBF"));
+        ASSERT_TRUE(elsewhere.ok()) << elsewhere.message().toStdString();
+        EXPECT_FALSE(CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, nullptr, &silent)
+                         .valueOr(false));
+        EXPECT_TRUE(QFile::exists(dir_ + QStringLiteral("/PROJ.BAK.kvcopy~")));
+    }
+    EXPECT_TRUE(CHKSTRUCFROMDIC(QStringLiteral("PROJ"), QStringLiteral("DBFCDX"), {}, nullptr, &silent).valueOr(false));
+    EXPECT_FALSE(QFile::exists(dir_ + QStringLiteral("/PROJ.BAK.kvcopy~")));
+    EXPECT_EQ(wholeSet(), QStringLiteral("neu"));
 }
 
 }  // namespace
