@@ -2,7 +2,7 @@
 
 #include "app/core/common/program_log.h"
 #include "platform/fs/path_map.h"
-#include "platform/mvserver/lock_wait.h"
+#include "platform/xbase/lock_wait.h"
 #include "platform/xbase/lock_ofd.h"
 
 #include <QFile>
@@ -81,7 +81,7 @@ void UpdateMarkerClaim::tryTake() {
 void UpdateMarkerClaim::waitForOther() {
     if (state_ != State::HeldByOther) return;
     // Whatever the last attempt found is the state; only a claim still held elsewhere waits on.
-    (void)platform::mvserver::waitForLock(
+    (void)platform::xbase::waitForLock(
         [this]() -> platform::Result<bool> {
             tryTake();
             return state_ != State::HeldByOther;

@@ -1,6 +1,6 @@
 #include "app/projects/drawing_notes.h"
 
-#include "platform/mvserver/lock_wait.h"
+#include "platform/xbase/lock_wait.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/dbf_structure.h"
@@ -55,12 +55,12 @@ QString DrawingNotes::key(double projectNumber, const QString& drawingName, cons
 }
 
 Status DrawingNotes::lockTable() {
-    return platform::mvserver::waitForLock([&] { return register_.FLock(); }, kLockWait,
+    return platform::xbase::waitForLock([&] { return register_.FLock(); }, kLockWait,
                                            [&] { return registerFailure(register_); });
 }
 
 Status DrawingNotes::lockRecord(std::uint32_t record) {
-    return platform::mvserver::waitForLock([&] { return register_.RLock(record); }, kLockWait,
+    return platform::xbase::waitForLock([&] { return register_.RLock(record); }, kLockWait,
                                            [&] { return registerFailure(register_); });
 }
 

@@ -6,7 +6,7 @@
 #include "app/projects/project_table.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/win_path.h"
-#include "platform/mvserver/lock_wait.h"
+#include "platform/xbase/lock_wait.h"
 #include "platform/sys/computer_name.h"
 
 #include <QDate>
@@ -26,7 +26,7 @@ constexpr std::chrono::milliseconds kRegisterLockWait{30000};
 
 // Another workstation holds the lock only while it adds a project.
 platform::Status lockProjectRegister(MyServer& table) {
-    return platform::mvserver::waitForLock(
+    return platform::xbase::waitForLock(
         [&] { return table.FLock(); }, kRegisterLockWait,
         QStringLiteral("Die Projektdatenbank ist von einem anderen Benutzer gesperrt. Bitte versuchen Sie es "
                        "gleich noch einmal."));

@@ -2,7 +2,7 @@
 
 #include "platform/base/system_detail.h"
 #include "platform/fs/path_map.h"
-#include "platform/mvserver/lock_wait.h"
+#include "platform/xbase/lock_wait.h"
 #include "platform/xbase/functions.h"
 
 #include <QCoreApplication>
@@ -193,8 +193,8 @@ qint64 dbAutoInc::NewID(const QString& key, const LowestFree& lowest) {
     };
     // Many processes draw numbers at once, each holding a row only for a moment: the first
     // pauses are short.
-    const platform::mvserver::LockBackOff backOff{std::chrono::microseconds(200), 50, std::chrono::microseconds(2000)};
-    st = platform::mvserver::waitForLock(
+    const platform::xbase::LockBackOff backOff{std::chrono::microseconds(200), 50, std::chrono::microseconds(2000)};
+    st = platform::xbase::waitForLock(
         attempt, kLockWait,
         [&] { return QStringLiteral("Der Zähler \"%1\" ist von einem anderen Benutzer gesperrt.").arg(wanted); },
         backOff);

@@ -1,4 +1,5 @@
-#include "platform/mvserver/lock_wait.h"
+// The wait for a lock, over the locks of the table server that its callers wait for.
+#include "platform/xbase/lock_wait.h"
 
 #include "platform/mvserver/my_server.h"
 #include "platform/testing/test_env.h"
@@ -13,9 +14,9 @@ using namespace std::chrono_literals;
 using platform::ErrorKind;
 using platform::Result;
 using platform::Status;
-using platform::mvserver::LockBackOff;
-using platform::mvserver::LockWaitClock;
-using platform::mvserver::waitForLock;
+using platform::xbase::LockBackOff;
+using platform::xbase::LockWaitClock;
+using platform::xbase::waitForLock;
 
 namespace {
 

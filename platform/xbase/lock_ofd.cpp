@@ -1,8 +1,8 @@
 #include "platform/xbase/lock_ofd.h"
 
 #include "platform/base/system_detail.h"
+#include "platform/xbase/lock_wait.h"
 
-#include <QThread>
 
 #include <cerrno>
 #include <chrono>
@@ -42,15 +42,11 @@ Result<bool> tryLockRange(int fd, std::int64_t start, std::int64_t length, LockM
 
 Result<bool> lockRangeWait(int fd, std::int64_t start, std::int64_t length, LockMode mode,
                            int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int pauseUs = 50;
-    for (;;) {
-        Result<bool> got = tryLockRange(fd, start, length, mode);
-        if (!got.ok() || *got) return got;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        QThread::usleep(static_cast<unsigned long>(pauseUs));
-        pauseUs = std::min(pauseUs * 2, 5000);
-    }
+    const Status got = waitForLock([&] { return tryLockRange(fd, start, length, mode); },
+                                   std::chrono::milliseconds(timeoutMs), QString(), kEngineLockBackOff);
+    if (got.ok()) return true;
+    if (got.is(ErrorKind::HeldElsewhere)) return false;
+    return *got.failure();
 }
 
 Status unlockRange(int fd, std::int64_t start, std::int64_t length) {

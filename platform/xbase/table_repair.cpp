@@ -12,9 +12,9 @@
 // half mended.
 #include "platform/xbase/lock_ofd.h"
 #include "platform/xbase/lock_scheme.h"
+#include "platform/xbase/lock_wait.h"
 #include "platform/xbase/table_impl.h"
 
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -90,21 +90,21 @@ Status Table::Impl::noteInFlight(std::uint32_t value) {
 // in a moment.
 Status Table::Impl::dropDeadAppendNote(std::uint32_t r) {
     const std::uint32_t note = r | CdxFile::kAppendedRecord;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSlotWaitMs);
-    int pauseUs = 50;
-    for (;;) {
+    // One attempt: true when no other slot names r any more, false while a slot that names it
+    // is being mended by its holder.
+    auto attempt = [&]() -> Result<bool> {
         std::set<int> naming;
         for (IndexFile& f : indexFiles) {
             Result<std::vector<std::uint32_t>> values = f.cdx->writerSlots();
-            if (!values.ok()) return values.status();
+            if (!values.ok()) return *values.failure();
             for (int i = 0; i < CdxFile::kWriterSlots; ++i)
                 if (i != writerSlot && (*values)[std::size_t(i)] == note) naming.insert(i);
         }
-        if (naming.empty()) return Status::success();
+        if (naming.empty()) return true;
         bool busy = false;
         for (int i : naming) {
             Result<bool> got = tryLockRange(fd, lock_scheme::writerSlotByte(i), 1, LockMode::Exclusive);
-            if (!got.ok()) return got.status();
+            if (!got.ok()) return *got.failure();
             if (!*got) {
                 busy = true;
                 continue;
@@ -119,15 +119,13 @@ Status Table::Impl::dropDeadAppendNote(std::uint32_t r) {
             }
             // An unlock of a byte we hold fails only on a closed descriptor, whose locks are gone with it.
             (void)unlockRange(fd, lock_scheme::writerSlotByte(i), 1);
-            if (!st.ok()) return st;
+            if (auto failed = st.failure()) return *failed;
         }
-        if (!busy) continue;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return Status::failure(
-                QStringLiteral("Der neue Datensatz %1 von \"%2\" ist gesperrt.").arg(QString::number(r), path));
-        QThread::usleep(static_cast<unsigned long>(pauseUs));
-        pauseUs = std::min(pauseUs * 2, 5000);
-    }
+        return !busy;
+    };
+    return waitForLock(attempt, std::chrono::milliseconds(kSlotWaitMs),
+                       QStringLiteral("Der neue Datensatz %1 von \"%2\" ist gesperrt.").arg(QString::number(r), path),
+                       kEngineLockBackOff);
 }
 
 // Under the writers' lock (or alone with the table): mends what the slots `dead`, whose owners

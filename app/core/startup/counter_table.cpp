@@ -3,7 +3,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
-#include "platform/mvserver/lock_wait.h"
+#include "platform/xbase/lock_wait.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
@@ -111,7 +111,7 @@ std::unique_ptr<dbAutoInc> OpenCounterTable(const QString& dataDirectory) {
 bool SeedProjectCounter(dbAutoInc& counters, const QString& dataDirectory) {
     if (!counters.Used()) return false;
     if (counters.SeekExact(Value(kProjectCounterKey))) return true;
-    if (!platform::mvserver::waitForLock([&] { return counters.FLock(); }, kLockWait,
+    if (!platform::xbase::waitForLock([&] { return counters.FLock(); }, kLockWait,
                                          [&] { return counters.ErrorText(); }))
         return false;
     // Another workstation may have added the row since the first look.

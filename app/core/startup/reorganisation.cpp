@@ -9,7 +9,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
-#include "platform/mvserver/lock_wait.h"
+#include "platform/xbase/lock_wait.h"
 #include "platform/std/my_dir.h"
 #include "platform/xbase/table_hold.h"
 
@@ -128,7 +128,7 @@ bool raiseProjectCounter(double lastNumber, int lockWaitMs) {
     if (!counter.SeekExact(platform::xbase::Value(QStringLiteral("P_NR"))))
         return counter.LastStatus().ok();  // no row: nothing to put in line
     const std::uint32_t rec = counter.RecNo();
-    const platform::Status locked = platform::mvserver::waitForLock(
+    const platform::Status locked = platform::xbase::waitForLock(
         [&] { return counter.RLock(rec); }, std::chrono::milliseconds(lockWaitMs),
         QStringLiteral("REORG.TXT: Zähler P_NR gesperrt, die Angleichung folgt beim nächsten Start"));
     if (!locked.ok()) {

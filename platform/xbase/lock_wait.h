@@ -25,7 +25,7 @@
 #include <chrono>
 #include <functional>
 
-namespace platform::mvserver {
+namespace platform::xbase {
 
 // How long the pauses between attempts are: `quickAttempts` pauses of `quickPause`, then
 // `pause` for every further one.
@@ -34,6 +34,10 @@ struct LockBackOff {
     int quickAttempts = 20;
     std::chrono::microseconds pause{20000};
 };
+
+// The pacing of the engine's own short waits (a header, index, memo or slot lock held for one
+// write): its holder lets go within a moment, so the pauses stay short.
+inline const LockBackOff kEngineLockBackOff{std::chrono::microseconds(100), 20, std::chrono::microseconds(5000)};
 
 struct LockWaitClock {
     std::function<std::chrono::steady_clock::time_point()> now;
@@ -51,4 +55,4 @@ platform::Status waitForLock(const std::function<platform::Result<bool>()>& atte
                              std::chrono::milliseconds bound, const QString& reason,
                              const LockBackOff& backOff = {}, const LockWaitClock& clock = LockWaitClock::real());
 
-}  // namespace platform::mvserver
+}  // namespace platform::xbase

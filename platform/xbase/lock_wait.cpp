@@ -1,8 +1,8 @@
-#include "platform/mvserver/lock_wait.h"
+#include "platform/xbase/lock_wait.h"
 
 #include <QThread>
 
-namespace platform::mvserver {
+namespace platform::xbase {
 
 const LockWaitClock& LockWaitClock::real() {
     static const LockWaitClock clock{
@@ -33,4 +33,4 @@ platform::Status waitForLock(const std::function<platform::Result<bool>()>& atte
     return waitForLock(attempt, bound, [&reason] { return reason; }, backOff, clock);
 }
 
-}  // namespace platform::mvserver
+}  // namespace platform::xbase
