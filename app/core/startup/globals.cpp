@@ -134,8 +134,7 @@ void INITGLOBALS() {
     SetGlobal(QStringLiteral("GOBRUSHNOTFOCUS"), objectValue(std::make_shared<Brush>(kNoFocusColour)));
 
     Class_HKCU registry;
-    const QString editFont =
-        registry.GetString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("Allgemein-EditFont"));
+    const QString editFont = EditFontChoice(registry, *OINI);
     if (editFont == u"2") {
         auto font = std::make_shared<Font>();
         font->Family(1);
@@ -211,11 +210,36 @@ QString ReadPreference(const QString& section, const QString& key) {
     return IniFileSpec(kSettingsFileName).GetString(section, key);
 }
 
+namespace {
+
+// The general page's settings lived in the settings file before the preferences were first
+// saved; the font choice, the page's leading value, tells which of the two holds them.
+bool generalPageInSettingsFile(_Class_Registry& registry) {
+    return registry.GetString(kExtrasKey, QStringLiteral("Allgemein-EditFont")).isEmpty();
+}
+
+bool generalFlag(_Class_Registry& registry, const IniFileSpec& settings, const QString& key) {
+    if (generalPageInSettingsFile(registry)) return settings.GetInt(QStringLiteral("Allgemein"), key) == 1;
+    return registry.GetInt(kExtrasKey, QStringLiteral("Allgemein-") + key) == 1;
+}
+
+}  // namespace
+
 bool KeepShellGeometry(_Class_Registry& registry, const IniFileSpec& settings) {
-    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
-    if (registry.GetString(extras, QStringLiteral("Allgemein-EditFont")).isEmpty())
-        return settings.GetInt(QStringLiteral("Allgemein"), QStringLiteral("Größe_merken")) == 1;
-    return registry.GetInt(extras, QStringLiteral("Allgemein-Größe_merken")) == 1;
+    return generalFlag(registry, settings, QStringLiteral("Größe_merken"));
+}
+
+bool ConfirmProgramEnd(_Class_Registry& registry, const IniFileSpec& settings) {
+    return generalFlag(registry, settings, QStringLiteral("Beenden_Bestätigen"));
+}
+
+bool ConfirmAcadEnd(_Class_Registry& registry, const IniFileSpec& settings) {
+    return generalFlag(registry, settings, QStringLiteral("ACADEnde_Bestätigen"));
+}
+
+QString EditFontChoice(_Class_Registry& registry, const IniFileSpec& settings) {
+    const QString stored = registry.GetString(kExtrasKey, QStringLiteral("Allgemein-EditFont"));
+    return stored.isEmpty() ? settings.GetString(QStringLiteral("Allgemein"), QStringLiteral("EditFont")) : stored;
 }
 
 bool KeepShellGeometry() {
