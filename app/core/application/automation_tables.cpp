@@ -28,18 +28,24 @@ void warnWithoutDictionary() {
 }  // namespace
 
 int CREATEDB(const QString& file, const QString& fieldList) {
+    const auto refused = [&file](const QString& why) {
+        LOGGING(QStringLiteral("ActiveX-Anfrage: CREATEDB %1 abgelehnt: %2").arg(file.trimmed(), why));
+        return 0;
+    };
     const std::optional<xb::Structure> structure = structureOfFieldList(fieldList);
     if (!structure)
-        return 0;
+        return refused(QStringLiteral("Die Feldliste \"%1\" nennt ein Feld ohne Typ, Länge oder Dezimalstellen.")
+                           .arg(fieldList));
     Result<xb::Structure> normalized = xb::normalizeStructure(*structure);
     if (!normalized)
-        return 0;
+        return refused(normalized.message());
     // Named as every open names it: a name without extension is the table's ".DBF". A table
     // that holds records is never emptied by a create.
     QString path = file.trimmed();
     if (!platform::fs::fileNamePart(path).contains(u'.'))
         path += QStringLiteral(".DBF");
-    return xb::Table::create(path, normalized.value(), xb::Table::CreateMode::ReplaceEmpty).ok() ? 1 : 0;
+    const platform::Status created = xb::Table::create(path, normalized.value(), xb::Table::CreateMode::ReplaceEmpty);
+    return created.ok() ? 1 : refused(created.message());
 }
 
 MYCOMDBSERVER::MYCOMDBSERVER(const QString& file, QObject* parent)
@@ -49,6 +55,17 @@ MYCOMDBSERVER::MYCOMDBSERVER(const QString& file, QObject* parent)
 }
 
 MYCOMDBSERVER::~MYCOMDBSERVER() = default;
+
+Result<Variant> MYCOMDBSERVER::invoke(CallContext& call) {
+    // ERRORTEXT tells what the last call did: every other member starts with a clear last error.
+    // A table that could not be opened keeps why, which is why each of its calls fails.
+    const bool asksForTheError = call.member().compare(QStringLiteral("ERRORTEXT"), Qt::CaseInsensitive) == 0;
+    if (Used() && !asksForTheError) clearError();
+    Result<Variant> answer = AutomationObject::invoke(call);
+    // A call refused as malformed (an argument of the wrong type) tells why there too.
+    if (!answer.ok() && !asksForTheError && ErrorText().isEmpty()) (void)fail(answer.message());
+    return answer;
+}
 
 Variant MYCOMDBSERVER::ComFieldGet(const FieldRef& field) const { return variantOfField(*this, field); }
 
@@ -200,14 +217,18 @@ void MYCOMDBSERVER::addFileMembers() {
 void MYCOMDBSERVER::addDictionaryMembers() {
     using Call = CallContext&;
     using R = Result<Variant>;
-    addMethod(QStringLiteral("CREATEFROMDIC"), [](Call c) -> R {
+    addMethod(QStringLiteral("CREATEFROMDIC"), [this](Call c) -> R {
         QString driver, dictionary;
         if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
         if (!optionalTextArgument(c.arg(1), QStringLiteral("DBFCDX"), &driver))
             return c.argumentTypeError(1, QStringLiteral("Text"));
         if (!optionalTextArgument(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
         warnWithoutDictionary();
-        return Variant(CREATEFROMDIC(c.arg(0).text(), driver, dictionary));
+        QString why;
+        const bool created = CREATEFROMDIC(c.arg(0).text(), driver, dictionary, &why);
+        // The client reads why through ERRORTEXT of the object it called.
+        if (!created) (void)fail(why);
+        return Variant(created);
     }, 1, 3);
     addMethod(QStringLiteral("GETNEWFIELDS"), [](Call c) -> R {
         xb::Structure dictionary, table;
@@ -239,7 +260,13 @@ void MYCOMDBSERVER::addDictionaryMembers() {
     addMethod(QStringLiteral("CHKINDEXFROMDIC"), [this](Call c) -> R {
         if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
         warnWithoutDictionary();
-        return Variant(CHKINDEXFROMDIC(*this, c.arg(0).text()));
+        QStringList problems;
+        const bool made = CHKINDEXFROMDIC(*this, c.arg(0).text(), &problems);
+        if (!made)
+            (void)fail(problems.isEmpty()
+                           ? QStringLiteral("Das Datenwörterbuch nennt keinen Index für %1.").arg(c.arg(0).text())
+                           : problems.join(QStringLiteral("\r\n")));
+        return Variant(made);
     }, 1, 1);
 }
 
