@@ -361,7 +361,7 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
         return refused(old->ErrorText());
     const Structure dictStructure = dictionary.GETSTRUCTURE(dictionaryName);
     if (dictStructure.empty())
-        return false;
+        return refused(QStringLiteral("Das Datenwörterbuch beschreibt die Tabelle %1 nicht.").arg(dictionaryName));
 
     // As many fields as the dictionary counts as in line, whatever the fields are.
     if (old->DbStruct().size() == dictStructure.size())
