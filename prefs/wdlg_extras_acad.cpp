@@ -53,8 +53,8 @@ wdlgExtrasACAD::wdlgExtrasACAD(wdlgExtras* owner, int /*unused*/) : wdlgExtrasAC
     // The reader the program keeps to as well: each value from the registry, the old entry of
     // the settings file only while it is empty.
     const IniFileSpec* ini = owner->IniFile();
-    const AcadPreferences shown =
-        ReadAcadPreferences(*reg, [ini](const QString& section, const QString& key) { return ini->GetString(section, key); });
+    const AcadPreferences shown = ReadAcadPreferences(
+        *reg, [ini](const QString& section, const QString& key) { return ini->GetString(section, key); });
     oDCSLEPROTOTYP->setText(shown.prototype);
     oDCSLEPROFIL->setText(shown.profile);
     if (reg->GetString(key, kMaximize).isEmpty()) reg->WriteString(key, kMaximize, QStringLiteral("1"));
@@ -67,10 +67,10 @@ SaveFailures wdlgExtrasACAD::Save() {
     SaveFailures failed;
     failed.check(*reg, reg->WriteString(key, kPrototyp, oDCSLEPROTOTYP->text()), kPrototyp);
     failed.check(*reg, reg->WriteString(key, kProfil, oDCSLEPROFIL->text()), kProfil);
-    failed.check(*reg,
-                 reg->WriteString(key, kMaximize,
-                                  oDCCHKBMAXIMIZEACAD->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
-                 kMaximize);
+    failed.check(
+        *reg,
+        reg->WriteString(key, kMaximize, oDCCHKBMAXIMIZEACAD->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
+        kMaximize);
     return failed;
 }
 

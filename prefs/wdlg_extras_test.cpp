@@ -395,7 +395,8 @@ TEST_F(Preferences, ASaveThatCannotBeStoredIsToldAndIsNoChange) {
     const QString lock = hive + QStringLiteral(".lock");
     QFile::remove(lock);
     ASSERT_TRUE(QDir().mkpath(lock));
-    const QString why = QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht geschrieben werden.").arg(hive);
+    const QString why =
+        QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht geschrieben werden.").arg(hive);
 
     for (const char* button : {"PBOK", "PBSAVE"}) {
         SCOPED_TRACE(button);
@@ -406,8 +407,9 @@ TEST_F(Preferences, ASaveThatCannotBeStoredIsToldAndIsNoChange) {
         const platform::gui::ModalRequest& box = boxes.back();
         EXPECT_EQ(box.caption, QStringLiteral("Voreinstellungen"));
         EXPECT_EQ(box.style & platform::gui::kIconMask, platform::gui::MB_ICONSTOP);
-        EXPECT_TRUE(box.text.startsWith(QStringLiteral("Die Voreinstellungen konnten nicht gespeichert werden.\r\n\r\n") +
-                                        why + QStringLiteral("\r\nNicht gespeichert: \"Allgemein-Beenden_Bestätigen\"")))
+        EXPECT_TRUE(
+            box.text.startsWith(QStringLiteral("Die Voreinstellungen konnten nicht gespeichert werden.\r\n\r\n") + why +
+                                QStringLiteral("\r\nNicht gespeichert: \"Allgemein-Beenden_Bestätigen\"")))
             << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QStringLiteral("\"TB-NAME\""))) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(QStringLiteral("\"PROJEKT_PFAD\""))) << box.text.toStdString();

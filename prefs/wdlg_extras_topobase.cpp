@@ -51,10 +51,10 @@ SaveFailures wdlgExtrasTopobase::Save() {
     failed.check(*reg, reg->WriteString(kExtrasKey, kName, oDCSLETBNAME->text()), kName);
     failed.check(*reg, reg->WriteString(kExtrasKey, kDienst, oDCSLETBDIENST->text()), kDienst);
     failed.check(*reg, reg->WriteString(kExtrasKey, kPrototyp, oDCSLETBPROTOTYP->text()), kPrototyp);
-    failed.check(*reg,
-                 reg->WriteString(kExtrasKey, kUnload,
-                                  oDCCHKTBBASIS->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
-                 kUnload);
+    failed.check(
+        *reg,
+        reg->WriteString(kExtrasKey, kUnload, oDCCHKTBBASIS->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
+        kUnload);
     return failed;
 }
 

@@ -131,8 +131,8 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(a, 6, c), QStringLiteral("s:") + header[c - 1]) << c;
     // Code and name without the blanks of their fields, the identifier as stored (its field is
     // ten wide), numbers as numbers.
-    const QStringList row7{"s:01000", "s:Wohnen", "n:1500.0", "n:0.15", "s:2F4A      ", "n:1.0", "n:2.0", "n:0.0",
-                           "n:0.0"};
+    const QStringList row7{"s:01000", "s:Wohnen", "n:1500.0", "n:0.15", "s:2F4A      ",
+                           "n:1.0",   "n:2.0",    "n:0.0",    "n:0.0"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(a, 7, c), row7[c - 1]) << c;
     EXPECT_EQ(b.formats.value(a + QStringLiteral("|7|3")), QStringLiteral("0.0"));
     EXPECT_EQ(b.at(a, 8, 5), QStringLiteral("s:W2        "));
@@ -158,8 +158,9 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
                               "WERT2",     "WERT3",       "GEBÄUDETYPUS", "WOHNEINHEITEN"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(m, 6, c), QStringLiteral("s:") + mHeader[c - 1]) << c;
     // The building type as stored too, its field thirty wide.
-    const QStringList mRow{"s:07000", "s:Baum", "s:M1        ", "n:1.0", "n:4.0", "n:0.0", "n:0.0",
-                           QStringLiteral("s:Laub").leftJustified(32), "n:2.5"};
+    const QStringList mRow{"s:07000", "s:Baum", "s:M1        ", "n:1.0",
+                           "n:4.0",   "n:0.0",  "n:0.0",        QStringLiteral("s:Laub").leftJustified(32),
+                           "n:2.5"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(m, 7, c), mRow[c - 1]) << c;
     EXPECT_EQ(b.at(m, 13, 3), QStringLiteral("s:Anzahl"));
     EXPECT_EQ(b.at(m, 14, 1) + b.at(m, 14, 2) + b.at(m, 14, 3), QStringLiteral("s:07000s:Baumn:3.0"));
@@ -414,7 +415,7 @@ TEST_F(BalanceExport, AMissingLayoutPrintsNothingAndNamesTheLayout) {
         EXPECT_EQ(boxes[0].caption, QStringLiteral("Drucken"));
         EXPECT_EQ(boxes[0].owner, w.Pages().at(i));
         EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Die Druckvorlage \"%1\" kann nicht geladen werden; es "
-                                                             "wird nichts gedruckt.\r\n")
+                                                            "wird nichts gedruckt.\r\n")
                                                  .arg(QString::fromLatin1(layouts[i]))))
             << boxes[0].text.toStdString();
     }

@@ -339,7 +339,8 @@ void wdtaFlBilSchema::PBDRUCKEN() {
     print.value().reset();
     platform::gui::WarningBox(
         this, QStringLiteral("Drucken"),
-        QStringLiteral("Die Druckvorlage \"FlBilSch.rpt\" kann nicht geladen werden; es wird nichts gedruckt.\r\n") + why);
+        QStringLiteral("Die Druckvorlage \"FlBilSch.rpt\" kann nicht geladen werden; es wird nichts gedruckt.\r\n") +
+            why);
 }
 
 }  // namespace marovelion

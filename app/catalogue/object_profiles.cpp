@@ -139,7 +139,8 @@ Status writeBackOtherStore(const StoredCurrentProfile& stored) {
     }
     std::unique_ptr<IniFileSpec> own;
     const Status written = settingsFile(own)->WriteString(kSystem, kProfil, stored.name);
-    return written ? Status() : Status(Status::failure(written.kind(), failed + QStringLiteral("\r\n") + written.message()));
+    return written ? Status()
+                   : Status(Status::failure(written.kind(), failed + QStringLiteral("\r\n") + written.message()));
 }
 
 Result<QString> appendRow(dbObjProf& list, const QString& dataDir, const QString& name, const QString& info) {

@@ -6,13 +6,13 @@
 #include "app/catalogue/object_profiles.h"
 #include "app/catalogue/profile_test_support.h"
 #include "app/catalogue/wdlg_neues_profil.h"
-#include "app/core/testing/data_dir_fixture.h"
 #include "app/core/startup/counter_table.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "lib/class_registry.h"
 #include "platform/com/local_server.h"
 #include "platform/gui/modal_seam.h"
-#include "platform/testing/test_env.h"
 #include "platform/gui/screenshots.h"
+#include "platform/testing/test_env.h"
 
 #include <QLabel>
 #include <QListWidget>

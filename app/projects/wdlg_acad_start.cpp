@@ -49,11 +49,12 @@ WDLGACADSTART_Gen::WDLGACADSTART_Gen(QWidget* owner)
 
 WDLGACADSTART::WDLGACADSTART(QWidget* owner, NewDrawingOwnerValues* ownerValues)
     : WDLGACADSTART_Gen(owner), ownerValues_(ownerValues) {
-    // The template the preferences page shows, read by its one reader.
+    // The template the preferences page shows, read by its one reader, from the program's
+    // settings file.
     Class_HKCU registry;
-    const IniFileSpec settings(kSettingsFileName);
-    PROTOTYP(ReadAcadPreferences(registry, [&settings](const QString& section, const QString& key) {
-                 return settings.GetString(section, key);
+    const std::shared_ptr<IniFileSpec> settings = OINI ? OINI : std::make_shared<IniFileSpec>(kSettingsFileName);
+    PROTOTYP(ReadAcadPreferences(registry, [settings](const QString& section, const QString& key) {
+                 return settings->GetString(section, key);
              }).prototype);
     if (PROTOTYP().isEmpty()) oDCCHKB_PROTOTYP->setEnabled(false);
     Center();

@@ -14,8 +14,9 @@
 //   for byte, the line ends, and the encoding: UTF-8 when the file is valid UTF-8 with at
 //   least one non-ASCII character or a byte-order mark, UTF-16 (little or big endian) when it
 //   begins with that byte-order mark, as the Windows profile functions read and write it,
-//   Windows-1252 otherwise (also for a new file). Writes are atomic (temporary file + rename) and serialised between processes
-//   of this machine; a symbolic link is written through, not replaced.
+//   Windows-1252 otherwise (also for a new file). Writes are atomic (temporary file +
+//   rename) and serialised between processes of this machine; a symbolic link is written
+//   through, not replaced.
 // - A missing file reads as empty; writing creates it (its directory must exist).
 // - A file that holds no settings (unreadableReason) is never written: binary data, or text
 //   without a single "[section]" line. Every write to it is refused with that reason.

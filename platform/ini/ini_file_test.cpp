@@ -292,8 +292,10 @@ TEST_F(IniFileTest, AFileThatHoldsNoSettingsIsNeverWritten) {
         const char* reason;  // "" for a settings file
     } cases[] = {
         {"binary", QByteArray("MZ\x90\x00\x03\x00\x00\x00[System]\r\n", 18), "Die Datei enthält Binärdaten"},
-        {"text without a section", "Logging=1\r\nirgendwas\r\n", "Die Datei enthält keinen Abschnitt mit Einstellungen"},
-        {"UTF-16 text without a section", utf16("Logging=1\r\n", true), "Die Datei enthält keinen Abschnitt mit Einstellungen"},
+        {"text without a section", "Logging=1\r\nirgendwas\r\n",
+         "Die Datei enthält keinen Abschnitt mit Einstellungen"},
+        {"UTF-16 text without a section", utf16("Logging=1\r\n", true),
+         "Die Datei enthält keinen Abschnitt mit Einstellungen"},
         {"UTF-16 with a NUL character", utf16(QStringLiteral("[S]\r\nk=") + QChar(u'\0') + "\r\n", true),
          "Die Datei enthält Binärdaten"},
         {"blanks only", "  \r\n\r\n", ""},

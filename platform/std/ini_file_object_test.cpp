@@ -50,14 +50,19 @@ TEST(IniFileSpec, UnwritableFileAnswersFalse) {
 TEST(IniFileSpec, AFileThatHoldsNoSettingsSaysWhyAndIsNotWritten) {
     const QString dir = testing_env::scratchDir() + QStringLiteral("/junk");
     QDir().mkpath(dir);
-    const QByteArray junk("\x7F" "ELF\x02\x01\x00\x00[System]\r\n", 15);
+    const QByteArray junk(
+        "\x7F"
+        "ELF\x02\x01\x00\x00[System]\r\n",
+        15);
     ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/K.INI"), junk));
     IniFileSpec ini(platform::fs::windowsPath(dir) + QStringLiteral("\\K.INI"));
     EXPECT_EQ(ini.UnreadableReason(), QStringLiteral("Die Datei enthält Binärdaten"));
-    const platform::Status written = ini.WriteString(QStringLiteral("System"), QStringLiteral("Profil"), QStringLiteral("A"));
+    const platform::Status written =
+        ini.WriteString(QStringLiteral("System"), QStringLiteral("Profil"), QStringLiteral("A"));
     EXPECT_FALSE(written);
-    EXPECT_TRUE(written.message().endsWith(QStringLiteral("kann nicht gelesen werden: Die Datei enthält Binärdaten. "
-                                                          "Sie wird nicht verändert.")))
+    EXPECT_TRUE(
+        written.message().endsWith(QStringLiteral("kann nicht gelesen werden: Die Datei enthält Binärdaten. "
+                                                  "Sie wird nicht verändert.")))
         << written.message().toStdString();
     QFile f(dir + QStringLiteral("/K.INI"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -269,8 +269,9 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
         // one of its own table objects (or another client's of this program).
         const QString holder = fs::isHeldOpen(t.path) ? QStringLiteral("einem anderen Tabellenobjekt dieses Programms")
                                                       : QStringLiteral("einem anderen Benutzer");
-        return R::failure(t.shared ? QStringLiteral("Die Tabelle \"%1\" ist von %2 exklusiv geöffnet.").arg(t.path, holder)
-                                   : QStringLiteral("Die Tabelle \"%1\" ist von %2 geöffnet.").arg(t.path, holder));
+        return R::failure(t.shared
+                              ? QStringLiteral("Die Tabelle \"%1\" ist von %2 exklusiv geöffnet.").arg(t.path, holder)
+                              : QStringLiteral("Die Tabelle \"%1\" ist von %2 geöffnet.").arg(t.path, holder));
     }
     // The DBF opened may have been put aside by a swap before the lock was had: the table is
     // what the name holds now.

@@ -28,24 +28,18 @@ void warnWithoutDictionary() {
 }  // namespace
 
 int CREATEDB(const QString& file, const QString& fieldList) {
-    const auto refused = [&file](const QString& why) {
-        LOGGING(QStringLiteral("ActiveX-Anfrage: CREATEDB %1 abgelehnt: %2").arg(file.trimmed(), why));
-        return 0;
-    };
     const std::optional<xb::Structure> structure = structureOfFieldList(fieldList);
     if (!structure)
-        return refused(QStringLiteral("Die Feldliste \"%1\" nennt ein Feld ohne Typ, Länge oder Dezimalstellen.")
-                           .arg(fieldList));
+        return 0;
     Result<xb::Structure> normalized = xb::normalizeStructure(*structure);
     if (!normalized)
-        return refused(normalized.message());
+        return 0;
     // Named as every open names it: a name without extension is the table's ".DBF". A table
     // that holds records is never emptied by a create.
     QString path = file.trimmed();
     if (!platform::fs::fileNamePart(path).contains(u'.'))
         path += QStringLiteral(".DBF");
-    const platform::Status created = xb::Table::create(path, normalized.value(), xb::Table::CreateMode::ReplaceEmpty);
-    return created.ok() ? 1 : refused(created.message());
+    return xb::Table::create(path, normalized.value(), xb::Table::CreateMode::ReplaceEmpty).ok() ? 1 : 0;
 }
 
 MYCOMDBSERVER::MYCOMDBSERVER(const QString& file, QObject* parent)
@@ -222,7 +216,8 @@ void MYCOMDBSERVER::addDictionaryMembers() {
         if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
         if (!optionalTextArgument(c.arg(1), QStringLiteral("DBFCDX"), &driver))
             return c.argumentTypeError(1, QStringLiteral("Text"));
-        if (!optionalTextArgument(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
+        if (!optionalTextArgument(c.arg(2), QString(), &dictionary))
+            return c.argumentTypeError(2, QStringLiteral("Text"));
         warnWithoutDictionary();
         QString why;
         const bool created = CREATEFROMDIC(c.arg(0).text(), driver, dictionary, &why);

@@ -7,7 +7,7 @@
 // operation (DBF, FPT for memo fields, no index); a table of that name is replaced only while
 // it holds no records and nobody has it open: one that holds records stays whole. Answers 1
 // when created; 0 when an entry has fewer than four parts or the engine refuses the structure
-// or the file, and the program log gets "ActiveX-Anfrage: CREATEDB <file> abgelehnt: <reason>".
+// or the file (the application object has no ERRORTEXT; nothing is logged).
 //
 // ERRORTEXT of a table object tells what the last call did: every other member starts with a
 // clear last error (a table that could not be opened keeps why), and a member that refuses or

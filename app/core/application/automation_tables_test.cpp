@@ -290,7 +290,8 @@ TEST_F(TableObjectTest, ErrorTextTellsWhatTheLastCallDid) {
     ASSERT_TRUE(call(ort, "COMMIT").logical());
     call(ort, "CLOSE");
     EXPECT_FALSE(call(t, "CREATEFROMDIC", {"ORT"}).logical());
-    EXPECT_TRUE(call(t, "ERRORTEXT").text().contains(QStringLiteral("enthält 1 Datensätze und wird nicht neu angelegt")))
+    EXPECT_TRUE(
+        call(t, "ERRORTEXT").text().contains(QStringLiteral("enthält 1 Datensätze und wird nicht neu angelegt")))
         << qPrintable(call(t, "ERRORTEXT").text());
 
     // An index check the dictionary lists nothing for, and one whose key the table cannot take.

@@ -1,11 +1,11 @@
+#include "app/core/application/startup.h"
 #include "app/core/cad/acad_link.h"
+#include "app/core/common/program_log.h"
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
-#include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
-#include "app/core/application/startup.h"
 #include "app/core/startup/startup_notices.h"
 #include "app/core/windows/welcome_window.h"
 #include "lib/class_registry.h"
@@ -445,16 +445,21 @@ TEST_F(Startup, TheConfirmationsAndTheFontAreReadAsThePreferencesShowThem) {
         const char* font;
     };
     const Case cases[] = {
-        {"a fresh installation whose file asks", "[Allgemein]\r\nBeenden_Bestätigen=1\r\nACADEnde_Bestätigen=1\r\n"
-                                                 "EditFont=2\r\n", nullptr, -1, true, "2"},
-        {"a fresh installation whose file does not ask", "[Allgemein]\r\nBeenden_Bestätigen=0\r\n", nullptr, 1,
-         false, ""},
+        {"a fresh installation whose file asks",
+         "[Allgemein]\r\nBeenden_Bestätigen=1\r\nACADEnde_Bestätigen=1\r\n"
+         "EditFont=2\r\n",
+         nullptr, -1, true, "2"},
+        {"a fresh installation whose file does not ask", "[Allgemein]\r\nBeenden_Bestätigen=0\r\n", nullptr, 1, false,
+         ""},
         {"neither file nor preferences", nullptr, nullptr, -1, false, ""},
-        {"saved preferences that ask over the file's no", "[Allgemein]\r\nBeenden_Bestätigen=0\r\n"
-                                                           "ACADEnde_Bestätigen=0\r\nEditFont=2\r\n", "3", 1, true,
-         "3"},
-        {"saved preferences that do not ask over the file's yes", "[Allgemein]\r\nBeenden_Bestätigen=1\r\n"
-                                                                   "ACADEnde_Bestätigen=1\r\n", "1", 0, false, "1"},
+        {"saved preferences that ask over the file's no",
+         "[Allgemein]\r\nBeenden_Bestätigen=0\r\n"
+         "ACADEnde_Bestätigen=0\r\nEditFont=2\r\n",
+         "3", 1, true, "3"},
+        {"saved preferences that do not ask over the file's yes",
+         "[Allgemein]\r\nBeenden_Bestätigen=1\r\n"
+         "ACADEnde_Bestätigen=1\r\n",
+         "1", 0, false, "1"},
     };
     const QString extras = kRoot + QStringLiteral("\\Extras");
     const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
@@ -463,7 +468,8 @@ TEST_F(Startup, TheConfirmationsAndTheFontAreReadAsThePreferencesShowThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Class_HKCU reg;
-        for (const char* value : {"Allgemein-EditFont", "Allgemein-Beenden_Bestätigen", "Allgemein-ACADEnde_Bestätigen"})
+        for (const char* value :
+             {"Allgemein-EditFont", "Allgemein-Beenden_Bestätigen", "Allgemein-ACADEnde_Bestätigen"})
             reg.DeleteValue(extras, QString::fromUtf8(value));
         QFile::remove(ini);
         if (c.ini) ASSERT_TRUE(testing_env::writeFile(ini, QByteArray(c.ini)));

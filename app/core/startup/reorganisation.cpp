@@ -15,8 +15,8 @@
 #include "platform/xbase/table_hold.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>

@@ -106,14 +106,17 @@ TEST_F(Reorganisation, ARequestIsReadAsItsEditorWroteIt) {
     } cases[] = {
         {"LF", "DBK\\*.NTX\nDBK\\*.CDX\n"},
         {"CR LF", "DBK\\*.NTX\r\nDBK\\*.CDX\r\n"},
-        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" "DBK\\*.NTX\r\nDBK\\*.CDX"},
-        {"UTF-8 with a byte-order mark and LF", "\xEF\xBB\xBF" "DBK\\*.NTX\nDBK\\*.CDX\n"},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF"
+         "DBK\\*.NTX\r\nDBK\\*.CDX"},
+        {"UTF-8 with a byte-order mark and LF",
+         "\xEF\xBB\xBF"
+         "DBK\\*.NTX\nDBK\\*.CDX\n"},
         {"UTF-16 with a byte-order mark", utf16le(QStringLiteral("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* f : {"A.CDX", "A.DBF", "B.NTX", "B.DBF"})
-            touch(dbk_ + "/" + f);
+        for (const char* f : {"A.CDX", "A.DBF", "B.NTX", "B.DBF"}) touch(dbk_ + "/" + f);
         touch(dbk_ + "/REORG.TXT", c.content);
         CHKREORG();
         EXPECT_FALSE(QFile::exists(dbk_ + "/A.CDX"));
@@ -134,8 +137,8 @@ TEST_F(Reorganisation, ARequestNoneOfWhoseLinesCouldBeReadStays) {
     CloseProgramLog();
     EXPECT_EQ(request(), content);
     EXPECT_TRUE(QFile::exists(dbk_ + "/A.CDX"));
-    EXPECT_TRUE(log().contains(
-        QStringLiteral("REORG.TXT bleibt unverändert: keine seiner Zeilen konnte ausgeführt werden")))
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("REORG.TXT bleibt unverändert: keine seiner Zeilen konnte ausgeführt werden")))
         << qPrintable(log());
 }
 

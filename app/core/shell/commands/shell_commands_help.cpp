@@ -25,8 +25,7 @@ constexpr int kOpened = 42;
 // A law text is a file of SYS named bare: a folder, a drive or a step up in the name would
 // hand any file of the machine to the desktop's opener, and automation clients name it.
 bool isBareFileName(const QString& name) {
-    return !name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':') &&
-           name != u"." && name != u"..";
+    return !name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':') && name != u"." && name != u"..";
 }
 
 bool isHelpExtension(const QString& name) {

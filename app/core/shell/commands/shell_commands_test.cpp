@@ -235,8 +235,8 @@ TEST_F(ShellCommands, ShowGesetzeOpensOnlyABareFileNameOfTheSysDirectory) {
         helpCalls_.clear();
         EXPECT_LE(SHOWGESETZE(name), 32);
         // The automation client's way in, the application object's request, ends in the same place.
-        const auto answer = shell.Automation()->dispatch(QStringLiteral("SHOWGESETZE"),
-                                                         platform::com::CallKind::Method, {platform::com::Variant(name)});
+        const auto answer = shell.Automation()->dispatch(QStringLiteral("SHOWGESETZE"), platform::com::CallKind::Method,
+                                                         {platform::com::Variant(name)});
         ASSERT_TRUE(answer.ok());
         EXPECT_LE(answer.value().number(), 32);
         EXPECT_TRUE(opened_.empty());
