@@ -554,6 +554,9 @@ protected:
         ASSERT_TRUE(platform::ini::writeString(ini, "System", "ACADVERSION", scope_).ok());
 
         const QString extras = kRoot + QStringLiteral("\\Extras");
+        // Saved preferences (their leading value written), so that their numbers count over the
+        // shipped settings file's, for the preferences page and the program alike.
+        ASSERT_EQ(reg::setString(reg::Root::CurrentUser, extras, "Allgemein-EditFont", "1"), reg::kSuccess);
         for (const char* name :
              {"Allgemein-Beenden_Bestätigen", "Allgemein-Größe_Merken", "Allgemein-ACADEnde_Bestätigen"})
             ASSERT_EQ(reg::setDword(reg::Root::CurrentUser, extras, QString::fromUtf8(name), 1), reg::kSuccess);

@@ -84,6 +84,8 @@ QString _Class_Registry::Build_Full_SubKey(const QString& keyPath) const {
     return workingSubKey_ + u'\\' + allTrim(p);
 }
 
+QString _Class_Registry::LastErrorText() const { return reg::resultText(rootOf(root_), lastError_); }
+
 QString _Class_Registry::GetString(const QString& keyPath, const QString& valueName) {
     QString text;
     lastError_ = qint32(reg::queryText(rootOf(root_), Build_Full_SubKey(keyPath), valueName, &text));

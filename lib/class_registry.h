@@ -44,6 +44,9 @@ public:
     virtual RegistryHandle hKey(RegistryHandle root);
 
     qint32 LastError() const { return lastError_; }
+    // The German reason of LastError, empty when it is 0 (a hive file that cannot be written
+    // is named with why).
+    QString LastErrorText() const;
     qint32 LastError(qint32 code) { return lastError_ = code; }
 
     // The class text handed over when a key is created; no member changes it.

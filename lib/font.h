@@ -79,8 +79,8 @@ public:
             return std::nullopt;
         return Store{[s](const QString& a, const QString& b) { return QString(s->GetString(a, b)); },
                      [s](const QString& a, const QString& b) { return int(s->GetInt(a, b)); },
-                     [s](const QString& a, const QString& b, const QString& v) { s->WriteString(a, b, v); },
-                     [s](const QString& a, const QString& b, int v) { s->WriteInt(a, b, v); }};
+                     [s](const QString& a, const QString& b, const QString& v) { (void)s->WriteString(a, b, v); },
+                     [s](const QString& a, const QString& b, int v) { (void)s->WriteInt(a, b, v); }};
     }
 
     template <class S>

@@ -1,6 +1,7 @@
 #include "prefs/wdlg_extras.h"
 
 #include "app/core/startup/globals.h"
+#include "platform/gui/modal_seam.h"
 #include "prefs/wdlg_extras_acad.h"
 #include "prefs/wdlg_extras_allgemein.h"
 #include "prefs/wdlg_extras_online.h"
@@ -62,25 +63,38 @@ wdlgExtras::~wdlgExtras() = default;
 void wdlgExtras::ChkSave(bool enable) { oCCPBSAVE->setEnabled(enable); }
 
 void wdlgExtras::PBOk() {
-    PBSave();
+    // A value that was not stored stays in its field, for the user to try again or cancel.
+    if (!SaveAll()) return;
     EndDialog();
 }
 
-void wdlgExtras::PBSave() {
-    if (!registry_) return;
+void wdlgExtras::PBSave() { (void)SaveAll(); }
+
+bool wdlgExtras::SaveAll() {
+    if (!registry_) return false;
     const QString selected = oDCTABSYSTEM->CurrentTabName();
     savedOrder_.clear();
+    SaveFailures failed;
     for (const QString& name : {QStringLiteral("SYSTEM"), QStringLiteral("ACAD"), QStringLiteral("ZUSATZ"),
                                 QStringLiteral("VERZEICHNISSE"), QStringLiteral("ONLINE"), QStringLiteral("TB")}) {
         oDCTABSYSTEM->SelectTab(name);
         if (auto* page = qobject_cast<ExtrasPage*>(oDCTABSYSTEM->GetPage(oDCTABSYSTEM->CurrentTabName()))) {
-            page->Save();
+            failed.add(page->Save());
             savedOrder_ << name;
         }
     }
     oDCTABSYSTEM->SelectTab(selected);
+    if (!failed.empty()) {
+        QString text = QStringLiteral("Die Voreinstellungen konnten nicht gespeichert werden.");
+        for (const auto& [reason, values] : failed.byReason())
+            text += QStringLiteral("\r\n\r\n") + reason + QStringLiteral("\r\nNicht gespeichert: ") +
+                    values.join(QStringLiteral(", "));
+        platform::gui::ErrorBox(this, QStringLiteral("Voreinstellungen"), text);
+        return false;
+    }
     changed_ = true;
     ChkSave(false);
+    return true;
 }
 
 int wdlgExtras::PBAbbruch() {
@@ -92,6 +106,26 @@ void wdlgExtras::EndDialog() {
     iniFile_.reset();
     registry_.reset();
     MyDialogWindow::EndDialog(0);
+}
+
+void SaveFailures::check(const _Class_Registry& registry, qint32 rc, const QString& valueName) {
+    if (rc == 0) return;
+    check(platform::Status::failure(registry.LastErrorText()), valueName);
+}
+
+void SaveFailures::check(const platform::Status& written, const QString& valueName) {
+    if (written.ok()) return;
+    for (auto& [reason, values] : failures_)
+        if (reason == written.message()) {
+            values << u'"' + valueName + u'"';
+            return;
+        }
+    failures_.append({written.message(), {u'"' + valueName + u'"'}});
+}
+
+void SaveFailures::add(const SaveFailures& other) {
+    for (const auto& [reason, values] : other.failures_)
+        for (const QString& value : values) check(platform::Status::failure(reason), value.mid(1, value.size() - 2));
 }
 
 ExtrasPage::ExtrasPage(wdlgExtras* owner, const QString& resourceName)

@@ -3,19 +3,23 @@
 //
 // The pages load in their constructors and report every change through ChkSave(true), which
 // enables "Übernehmen". OK and "Übernehmen" save every page, in tab order, whether changed or
-// not; "Abbrechen", Esc and the close box end the dialog without saving. The dialog owns the
+// not; "Abbrechen", Esc and the close box end the dialog without saving. Every write's answer
+// is looked at: when one fails, a box names the values not stored and why, Changed stays as
+// it was, "Übernehmen" stays enabled and OK leaves the dialog open with what the user entered. The dialog owns the
 // settings file "Korvalin.INI" (read only, as the old fallback of some pages) and the
 // registry object the pages share; both are released when the dialog ends.
 #pragma once
 
 #include "lib/class_registry.h"
 #include "lib/my_dialog_window.h"
+#include "platform/base/result.h"
 #include "platform/gui/tab_control.h"
 #include "platform/std/ini_file_object.h"
 
 #include <QPushButton>
 
 #include <memory>
+#include <utility>
 
 namespace marovelion {
 
@@ -55,6 +59,8 @@ public:
 
     void PBOk() override;
     void PBSave() override;
+    // Saves every page; false when a write failed (the box has told why).
+    bool SaveAll();
     int PBAbbruch() override;
     void EndDialog();
 
@@ -81,12 +87,29 @@ private:
     QStringList savedOrder_;
 };
 
+// The failures of one page's save: every write's answer is handed in, and a failed one keeps
+// the value's name with the reason.
+class SaveFailures {
+public:
+    // rc: the answer of a write through `registry`; its reason is the registry's last error.
+    void check(const _Class_Registry& registry, qint32 rc, const QString& valueName);
+    void check(const platform::Status& written, const QString& valueName);
+    // Per reason, in the order they came, the values it kept from being stored.
+    QList<std::pair<QString, QStringList>> byReason() const { return failures_; }
+    bool empty() const { return failures_.isEmpty(); }
+    void add(const SaveFailures& other);
+
+private:
+    QList<std::pair<QString, QStringList>> failures_;
+};
+
 // The base of the six pages: a modeless child dialog of the preferences dialog.
 class ExtrasPage : public MyDialogWindow {
     Q_OBJECT
 public:
     ExtrasPage(wdlgExtras* owner, const QString& resourceName);
-    virtual void Save() = 0;
+    // Writes every value of the page; the answer holds the writes that failed.
+    virtual SaveFailures Save() = 0;
     // Esc inside a page cancels the preferences dialog; the page itself never ends.
     int PBAbbruch() override;
 

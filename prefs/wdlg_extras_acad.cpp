@@ -1,5 +1,6 @@
 #include "prefs/wdlg_extras_acad.h"
 
+#include "app/core/common/acad_preferences.h"
 #include "app/core/startup/globals.h"
 #include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
@@ -49,24 +50,28 @@ wdlgExtrasACAD_Gen::wdlgExtrasACAD_Gen(wdlgExtras* owner) : ExtrasPage(owner, QS
 wdlgExtrasACAD::wdlgExtrasACAD(wdlgExtras* owner, int /*unused*/) : wdlgExtrasACAD_Gen(owner) {
     Class_HKCU* reg = owner->Registry();
     const QString key = kExtrasKey;
-    oDCSLEPROTOTYP->setText(reg->GetString(key, kPrototyp));
-    oDCSLEPROFIL->setText(reg->GetString(key, kProfil));
+    // The reader the program keeps to as well: each value from the registry, the old entry of
+    // the settings file only while it is empty.
+    const IniFileSpec* ini = owner->IniFile();
+    const AcadPreferences shown = ReadAcadPreferences(
+        *reg, [ini](const QString& section, const QString& key) { return ini->GetString(section, key); });
+    oDCSLEPROTOTYP->setText(shown.prototype);
+    oDCSLEPROFIL->setText(shown.profile);
     if (reg->GetString(key, kMaximize).isEmpty()) reg->WriteString(key, kMaximize, QStringLiteral("1"));
     oDCCHKBMAXIMIZEACAD->setChecked(reg->GetString(key, kMaximize) == u"1");
-    // The template leads this page: only while it is empty do the old entries count.
-    if (oDCSLEPROTOTYP->text().isEmpty()) {
-        const IniFileSpec* ini = owner->IniFile();
-        oDCSLEPROTOTYP->setText(ini->GetString(QStringLiteral("ACAD"), QStringLiteral("Prototyp")));
-        oDCSLEPROFIL->setText(ini->GetString(QStringLiteral("ACAD"), QStringLiteral("Profil")));
-    }
 }
 
-void wdlgExtrasACAD::Save() {
+SaveFailures wdlgExtrasACAD::Save() {
     Class_HKCU* reg = Dialog()->Registry();
     const QString key = kExtrasKey;
-    reg->WriteString(key, kPrototyp, oDCSLEPROTOTYP->text());
-    reg->WriteString(key, kProfil, oDCSLEPROFIL->text());
-    reg->WriteString(key, kMaximize, oDCCHKBMAXIMIZEACAD->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SaveFailures failed;
+    failed.check(*reg, reg->WriteString(key, kPrototyp, oDCSLEPROTOTYP->text()), kPrototyp);
+    failed.check(*reg, reg->WriteString(key, kProfil, oDCSLEPROFIL->text()), kProfil);
+    failed.check(
+        *reg,
+        reg->WriteString(key, kMaximize, oDCCHKBMAXIMIZEACAD->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
+        kMaximize);
+    return failed;
 }
 
 void wdlgExtrasACAD::PB_Prototyp() {

@@ -1,7 +1,8 @@
 // The AutoCAD page of the preferences: the drawing template ("ACAD-Prototyp"), the AutoCAD
 // user profile ("ACAD-Profil") and whether AutoCAD starts maximised ("MaximizeACADonStartup",
-// the text "1" or "0", written as "1" when the page finds it empty). When the template is
-// empty after loading, template and profile come from section [ACAD] of the settings file.
+// the text "1" or "0", written as "1" when the page finds it empty). Template and profile are
+// read as the program reads them (app/core/common/acad_preferences.h): each that is empty in the
+// registry comes from section [ACAD] of the settings file.
 #pragma once
 
 #include "lib/sle_standard.h"
@@ -37,7 +38,7 @@ class wdlgExtrasACAD : public wdlgExtrasACAD_Gen {
 public:
     wdlgExtrasACAD(wdlgExtras* owner, int unused);
 
-    void Save() override;
+    SaveFailures Save() override;
     void PB_Prototyp() override;
     void PBStandard() override;
 

@@ -13,7 +13,6 @@ const QString kBeenden = QStringLiteral("Allgemein-Beenden_Bestätigen");
 const QString kGroesse = QStringLiteral("Allgemein-Größe_merken");
 const QString kAcadEnde = QStringLiteral("Allgemein-ACADEnde_Bestätigen");
 const QString kEditFont = QStringLiteral("Allgemein-EditFont");
-const QString kSection = QStringLiteral("Allgemein");
 const QString kSample = QStringLiteral("Beispieltext");
 
 // The font choice as the page takes it: the greater of the stored text and "1", so that an
@@ -86,21 +85,12 @@ wdlgExtrasAllgemein_Gen::wdlgExtrasAllgemein_Gen(wdlgExtras* owner)
 
 wdlgExtrasAllgemein::wdlgExtrasAllgemein(wdlgExtras* owner, int /*unused*/) : wdlgExtrasAllgemein_Gen(owner) {
     Class_HKCU* reg = owner->Registry();
-    const QString key = kExtrasKey;
-    const QString editFont = reg->GetString(key, kEditFont);
-    oDCCHKB_CONFIRMCLOSE->setChecked(reg->GetInt(key, kBeenden) == 1);
-    // The one reading the shell's end keeps to as well.
-    oDCCHKB_SIZE->setChecked(KeepShellGeometry(*reg, *owner->IniFile()));
-    oDCCHKCLOSEACAD->setChecked(reg->GetInt(key, kAcadEnde) == 1);
-    setFontChoice(atLeastOne(editFont));
-    // The settings file is the old home of these four; it counts only while the font choice,
-    // the page's leading value, has never been saved.
-    if (editFont.isEmpty()) {
-        const IniFileSpec* ini = owner->IniFile();
-        oDCCHKB_CONFIRMCLOSE->setChecked(ini->GetInt(kSection, QStringLiteral("Beenden_Bestätigen")) == 1);
-        oDCCHKCLOSEACAD->setChecked(ini->GetInt(kSection, QStringLiteral("ACADEnde_Bestätigen")) == 1);
-        setFontChoice(atLeastOne(ini->GetString(kSection, QStringLiteral("EditFont"))));
-    }
+    const IniFileSpec& ini = *owner->IniFile();
+    // The readers the program keeps to as well: what the page shows is what is done.
+    oDCCHKB_CONFIRMCLOSE->setChecked(ConfirmProgramEnd(*reg, ini));
+    oDCCHKB_SIZE->setChecked(KeepShellGeometry(*reg, ini));
+    oDCCHKCLOSEACAD->setChecked(ConfirmAcadEnd(*reg, ini));
+    setFontChoice(atLeastOne(EditFontChoice(*reg, ini)));
     customFont_ = std::make_unique<Font>();
     customFont_->GetReg(reg, kExtrasFontsKey, QStringLiteral("EditFont"));
     Font courier;
@@ -149,18 +139,35 @@ void wdlgExtrasAllgemein::PBFont() {
     if (!platform::gui::ModalSeam::instance().chooseFont(this, chosen)) return;
     auto font = std::make_unique<Font>(platform::gui::Font::FromQFont(chosen).Description());
     // The record is written now, not at saving: the font stays even when the dialog is cancelled.
-    font->WriteReg(Dialog()->Registry(), kExtrasFontsKey, QStringLiteral("EditFont"), QStringLiteral("CustomerFont"));
+    // Each of its writes is looked at; the first failure is told and the sample keeps its font.
+    Class_HKCU* reg = Dialog()->Registry();
+    std::optional<Font::Store> store = Font::StoreOf(reg);
+    QString failed;
+    store->writeString = [reg, &failed](const QString& key, const QString& value, const QString& text) {
+        if (reg->WriteString(key, value, text) != 0 && failed.isEmpty()) failed = reg->LastErrorText();
+    };
+    store->writeInt = [reg, &failed](const QString& key, const QString& value, int number) {
+        if (reg->WriteInt(key, value, number) != 0 && failed.isEmpty()) failed = reg->LastErrorText();
+    };
+    font->WriteRegTo(store, kExtrasFontsKey, QStringLiteral("EditFont"), QStringLiteral("CustomerFont"));
+    if (!failed.isEmpty()) {
+        platform::gui::ErrorBox(this, QStringLiteral("Voreinstellungen"),
+                                QStringLiteral("Die Schriftart konnte nicht gespeichert werden.\r\n") + failed);
+        return;
+    }
     oDCSLEANDERE->setFont(font->ToQFont());
     customFont_ = std::move(font);
 }
 
-void wdlgExtrasAllgemein::Save() {
+SaveFailures wdlgExtrasAllgemein::Save() {
     Class_HKCU* reg = Dialog()->Registry();
     const QString key = kExtrasKey;
-    reg->WriteInt(key, kBeenden, oDCCHKB_CONFIRMCLOSE->isChecked() ? 1 : 0);
-    reg->WriteInt(key, kGroesse, oDCCHKB_SIZE->isChecked() ? 1 : 0);
-    reg->WriteInt(key, kAcadEnde, oDCCHKCLOSEACAD->isChecked() ? 1 : 0);
-    reg->WriteString(key, kEditFont, FontChoice());
+    SaveFailures failed;
+    failed.check(*reg, reg->WriteInt(key, kBeenden, oDCCHKB_CONFIRMCLOSE->isChecked() ? 1 : 0), kBeenden);
+    failed.check(*reg, reg->WriteInt(key, kGroesse, oDCCHKB_SIZE->isChecked() ? 1 : 0), kGroesse);
+    failed.check(*reg, reg->WriteInt(key, kAcadEnde, oDCCHKCLOSEACAD->isChecked() ? 1 : 0), kAcadEnde);
+    failed.check(*reg, reg->WriteString(key, kEditFont, FontChoice()), kEditFont);
+    return failed;
 }
 
 }  // namespace marovelion

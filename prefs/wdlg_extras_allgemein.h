@@ -46,7 +46,7 @@ class wdlgExtrasAllgemein : public wdlgExtrasAllgemein_Gen {
 public:
     wdlgExtrasAllgemein(wdlgExtras* owner, int unused);
 
-    void Save() override;
+    SaveFailures Save() override;
     void ChkPBFont();
     void PBFont() override;
     // The radio group's value: "1", "2", "3", or the stored text when it names no button.

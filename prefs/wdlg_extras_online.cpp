@@ -78,9 +78,14 @@ wdlgExtrasOnline::wdlgExtrasOnline(wdlgExtras* owner, int /*unused*/) : wdlgExtr
     oDCCHKONLINE->setChecked(reg->GetString(kExtrasKey, kOnlineUpdate) == u"1");
 }
 
-void wdlgExtrasOnline::Save() {
-    Dialog()->Registry()->WriteString(kExtrasKey, kOnlineUpdate,
-                                      oDCCHKONLINE->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+SaveFailures wdlgExtrasOnline::Save() {
+    Class_HKCU* reg = Dialog()->Registry();
+    SaveFailures failed;
+    failed.check(*reg,
+                 reg->WriteString(kExtrasKey, kOnlineUpdate,
+                                  oDCCHKONLINE->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
+                 kOnlineUpdate);
+    return failed;
 }
 
 void wdlgExtrasOnline::ButtonClick() { Dialog()->ChkSave(true); }

@@ -24,7 +24,7 @@ class wdlgExtrasOnline : public wdlgExtrasOnline_Gen {
 public:
     wdlgExtrasOnline(wdlgExtras* owner, int unused);
 
-    void Save() override;
+    SaveFailures Save() override;
 
 protected:
     void ButtonClick() override;

@@ -19,7 +19,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -378,8 +380,71 @@ TEST_F(Preferences, EscAndTheCloseBoxEndTheDialogWithoutSaving) {
     }
 }
 
-// The settings file counts for a page only while the page's leading value is empty, and it is
-// never written.
+// With the user's registry hive unwritable while the dialog is open (its lock file cannot be
+// had: a directory stands in its place), OK and "Übernehmen" say which values were not stored
+// and why, report no change, and keep the dialog with what the user entered; once the hive can
+// be written again, "Übernehmen" stores it. A font chosen meanwhile is not taken for stored.
+TEST_F(Preferences, ASaveThatCannotBeStoredIsToldAndIsNoChange) {
+    namespace reg = platform::registry;
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    d.show();
+    find<QLineEdit>(d, "SLETBNAME")->setText(QStringLiteral("anna"));
+    const QString hive = reg::hiveFilePath(reg::Root::CurrentUser);
+    ASSERT_TRUE(QFileInfo::exists(hive)) << "the pages wrote their defaults while loading";
+    const QString lock = hive + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    const QString why =
+        QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht geschrieben werden.").arg(hive);
+
+    for (const char* button : {"PBOK", "PBSAVE"}) {
+        SCOPED_TRACE(button);
+        const auto before = script.requests(ModalKind::MessageBox).size();
+        find<QPushButton>(d, button)->click();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), before + 1);
+        const platform::gui::ModalRequest& box = boxes.back();
+        EXPECT_EQ(box.caption, QStringLiteral("Voreinstellungen"));
+        EXPECT_EQ(box.style & platform::gui::kIconMask, platform::gui::MB_ICONSTOP);
+        EXPECT_TRUE(
+            box.text.startsWith(QStringLiteral("Die Voreinstellungen konnten nicht gespeichert werden.\r\n\r\n") + why +
+                                QStringLiteral("\r\nNicht gespeichert: \"Allgemein-Beenden_Bestätigen\"")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("\"TB-NAME\""))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QStringLiteral("\"PROJEKT_PFAD\""))) << box.text.toStdString();
+        EXPECT_FALSE(d.Changed());
+        EXPECT_NE(d.Registry(), nullptr) << "the dialog stays open";
+        EXPECT_TRUE(saveButton(d)->isEnabled());
+        EXPECT_EQ(find<QLineEdit>(d, "SLETBNAME")->text(), QStringLiteral("anna"));
+    }
+    EXPECT_FALSE(present(QStringLiteral("TB-NAME")));
+
+    // A font chosen while the hive cannot be written: told, and the sample keeps its font.
+    const QFont sample = find<QLineEdit>(d, "SLEANDERE")->font();
+    platform::gui::ModalAnswer font;
+    font.kind = ModalKind::Font;
+    font.font = QFont(QStringLiteral("DejaVu Sans Mono"), 11);
+    script.push(font);
+    find<QRadioButton>(d, "RDBANDERE")->click();
+    find<QPushButton>(d, "PBFONT")->click();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, QStringLiteral("Die Schriftart konnte nicht gespeichert werden.\r\n") + why);
+    EXPECT_EQ(find<QLineEdit>(d, "SLEANDERE")->font(), sample);
+
+    ASSERT_TRUE(QDir().rmdir(lock));
+    const auto before = script.requests(ModalKind::MessageBox).size();
+    find<QPushButton>(d, "PBSAVE")->click();
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), before);
+    EXPECT_TRUE(d.Changed());
+    EXPECT_FALSE(saveButton(d)->isEnabled());
+    EXPECT_EQ(str(QStringLiteral("TB-NAME")), QStringLiteral("anna"));
+    d.PBAbbruch();
+}
+
+// The settings file counts for the general page only while its leading value is empty, for a
+// value of the AutoCAD page only while that value is empty, and it is never written.
 TEST_F(Preferences, TheOldSettingsFileIsReadOnlyWhileTheLeadingValueIsEmpty) {
     const QByteArray ini =
         "[Allgemein]\r\nBeenden_Bestätigen=1\r\nGröße_merken=0\r\nACADEnde_Bestätigen=1\r\nEditFont=2\r\n"
@@ -396,12 +461,14 @@ TEST_F(Preferences, TheOldSettingsFileIsReadOnlyWhileTheLeadingValueIsEmpty) {
         EXPECT_FALSE(find<QCheckBox>(d, "CHKB_SIZE")->isChecked());
         EXPECT_TRUE(find<QCheckBox>(d, "CHKCLOSEACAD")->isChecked());
         EXPECT_TRUE(find<QRadioButton>(d, "RDBKORVALIN")->isChecked());
-        // The template is empty: template and profile come from the file.
+        // The template is empty: it comes from the file. The profile is stored: it stays, as the
+        // start of AutoCAD takes it (one reader for both).
         EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\ALT\\ALT.DWT"));
-        EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Altprofil"));
+        EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Neuprofil"));
         d.PBOk();
     }
-    EXPECT_EQ(str(QStringLiteral("ACAD-Profil")), QStringLiteral("Altprofil"));
+    EXPECT_EQ(str(QStringLiteral("ACAD-Prototyp")), QStringLiteral("C:\\ALT\\ALT.DWT"));
+    EXPECT_EQ(str(QStringLiteral("ACAD-Profil")), QStringLiteral("Neuprofil"));
     EXPECT_EQ(str(QStringLiteral("Allgemein-EditFont")), QStringLiteral("2"));
     QFile file(iniPath_);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -414,7 +481,7 @@ TEST_F(Preferences, TheOldSettingsFileIsReadOnlyWhileTheLeadingValueIsEmpty) {
     EXPECT_TRUE(find<QCheckBox>(d, "CHKB_CONFIRMCLOSE")->isChecked());
     EXPECT_TRUE(find<QRadioButton>(d, "RDBKORVALIN")->isChecked());
     EXPECT_EQ(find<QLineEdit>(d, "SLEPROTOTYP")->text(), QStringLiteral("C:\\ALT\\ALT.DWT"));
-    EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Altprofil"));
+    EXPECT_EQ(find<QLineEdit>(d, "SLEPROFIL")->text(), QStringLiteral("Neuprofil"));
 }
 
 // A picture of every page, and what the pictures show: each page in front in turn, with its

@@ -45,12 +45,17 @@ wdlgExtrasTopobase::wdlgExtrasTopobase(wdlgExtras* owner, int /*unused*/) : wdlg
     oDCCHKTBBASIS->setChecked(RegistryReadString(cu, kExtrasKey, kUnload) == u"1");
 }
 
-void wdlgExtrasTopobase::Save() {
+SaveFailures wdlgExtrasTopobase::Save() {
     Class_HKCU* reg = Dialog()->Registry();
-    reg->WriteString(kExtrasKey, kName, oDCSLETBNAME->text());
-    reg->WriteString(kExtrasKey, kDienst, oDCSLETBDIENST->text());
-    reg->WriteString(kExtrasKey, kPrototyp, oDCSLETBPROTOTYP->text());
-    reg->WriteString(kExtrasKey, kUnload, oDCCHKTBBASIS->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SaveFailures failed;
+    failed.check(*reg, reg->WriteString(kExtrasKey, kName, oDCSLETBNAME->text()), kName);
+    failed.check(*reg, reg->WriteString(kExtrasKey, kDienst, oDCSLETBDIENST->text()), kDienst);
+    failed.check(*reg, reg->WriteString(kExtrasKey, kPrototyp, oDCSLETBPROTOTYP->text()), kPrototyp);
+    failed.check(
+        *reg,
+        reg->WriteString(kExtrasKey, kUnload, oDCCHKTBBASIS->isChecked() ? QStringLiteral("1") : QStringLiteral("0")),
+        kUnload);
+    return failed;
 }
 
 void wdlgExtrasTopobase::PBPrototyp() {

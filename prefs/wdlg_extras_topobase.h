@@ -34,7 +34,7 @@ class wdlgExtrasTopobase : public wdlgExtrasTopobase_Gen {
 public:
     wdlgExtrasTopobase(wdlgExtras* owner, int unused);
 
-    void Save() override;
+    SaveFailures Save() override;
     void PBPrototyp() override;
 
 protected:

@@ -62,10 +62,15 @@ wdlgExtrasVerzeichnisse::wdlgExtrasVerzeichnisse(wdlgExtras* owner, int /*unused
     oDCSLEZPFAD->setText(RegistryReadString(QStringLiteral("CU"), kExtrasKey, kProjektPfad));
 }
 
-void wdlgExtrasVerzeichnisse::Save() {
+SaveFailures wdlgExtrasVerzeichnisse::Save() {
     const QString stored = ProjectBaseAsStored(oDCSLEZPFAD->text());
     offerToCreate(this, stored);
-    RegistryWrite(QStringLiteral("CU"), kExtrasKey, kProjektPfad, stored);
+    SaveFailures failed;
+    // The dialog's registry object (HKEY_CURRENT_USER), which keeps the reason of a failure.
+    Class_HKCU* reg = Dialog()->Registry();
+    if (!reg) return failed;
+    failed.check(*reg, reg->WriteString(kExtrasKey, kProjektPfad, stored), kProjektPfad);
+    return failed;
 }
 
 void wdlgExtrasVerzeichnisse::pbZPfad() {

@@ -29,7 +29,7 @@ class wdlgExtrasVerzeichnisse : public wdlgExtrasVerzeichnisse_Gen {
 public:
     wdlgExtrasVerzeichnisse(wdlgExtras* owner, int unused);
 
-    void Save() override;
+    SaveFailures Save() override;
     void pbZPfad() override;
 
 protected:

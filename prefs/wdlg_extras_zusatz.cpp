@@ -89,17 +89,20 @@ wdlgExtrasZusatz::wdlgExtrasZusatz(wdlgExtras* owner, int /*unused*/) : wdlgExtr
     oDCCHKRASTER->setChecked(reg->GetInt(key, kRasterladen) == 1);
 }
 
-void wdlgExtrasZusatz::Save() {
+SaveFailures wdlgExtrasZusatz::Save() {
     Class_HKCU* reg = Dialog()->Registry();
     const QString key = kExtrasKey;
     const int chosen = oDCCBRASTER->currentIndex();
-    reg->WriteString(key, kProgramm, chosen >= 0 ? oDCCBRASTER->currentText() : QString());
+    SaveFailures failed;
+    failed.check(*reg, reg->WriteString(key, kProgramm, chosen >= 0 ? oDCCBRASTER->currentText() : QString()),
+                 kProgramm);
     if (chosen == 0)
-        reg->WriteString(key, kCadRaster, oDCSLERASTER->text());
+        failed.check(*reg, reg->WriteString(key, kCadRaster, oDCSLERASTER->text()), kCadRaster);
     else if (chosen == 1)
-        reg->WriteString(key, kCadOverlay, oDCSLERASTER->text());
-    reg->WriteString(key, kSicad, oDCSLESICAD->text());
-    reg->WriteInt(key, kRasterladen, oDCCHKRASTER->isChecked() ? 1 : 0);
+        failed.check(*reg, reg->WriteString(key, kCadOverlay, oDCSLERASTER->text()), kCadOverlay);
+    failed.check(*reg, reg->WriteString(key, kSicad, oDCSLESICAD->text()), kSicad);
+    failed.check(*reg, reg->WriteInt(key, kRasterladen, oDCCHKRASTER->isChecked() ? 1 : 0), kRasterladen);
+    return failed;
 }
 
 void wdlgExtrasZusatz::ListBoxSelect() {

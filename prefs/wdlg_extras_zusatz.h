@@ -43,7 +43,7 @@ class wdlgExtrasZusatz : public wdlgExtrasZusatz_Gen {
 public:
     wdlgExtrasZusatz(wdlgExtras* owner, int unused);
 
-    void Save() override;
+    SaveFailures Save() override;
     void PBRaster() override;
     void PBSICAD() override;
 

@@ -59,7 +59,7 @@ const SheetTexts& sheetTexts(BalanceKind kind) {
         false,
         "Flächenbilanz für ",
         "Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)",
-        {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "Nummer", "Wert 1", "Wert 2", "Wert 3"},
+        {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"},
         "Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)",
         {"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha"},
         10000.0,
@@ -70,7 +70,7 @@ const SheetTexts& sheetTexts(BalanceKind kind) {
         true,
         "Längenbilanz für ",
         "Einzelnachweis der Längen (aufgelistet nach Schlüsselnummer)",
-        {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "Nummer", "Wert 1", "Wert 2", "Wert 3"},
+        {"Schlüssel", "Bezeichnung", "Länge m", "Länge km", "ID", "NUMMER", "WERT1", "WERT2", "WERT3"},
         "Kumulierter Nachweis der Längen (aufgelistet nach Schlüsselnummer)",
         {"Schlüssel", "Bezeichnung", "Länge m", "Länge km"},
         1000.0,
@@ -81,7 +81,7 @@ const SheetTexts& sheetTexts(BalanceKind kind) {
         true,
         "Mengenbilanz für ",
         "Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)",
-        {"Schlüssel", "Bezeichnung", "ID", "Nummer", "Wert 1", "Wert 2", "Wert 3", "Gebäudetyp", "Wohneinheiten"},
+        {"Schlüssel", "Bezeichnung", "ID", "NUMMER", "WERT1", "WERT2", "WERT3", "GEBÄUDETYPUS", "WOHNEINHEITEN"},
         "Kumulierter Nachweis der Objekte (aufgelistet nach Schlüsselnummer)",
         {"Schlüssel", "Bezeichnung", "Anzahl"},
         0.0,
@@ -128,7 +128,9 @@ WorkbookSheet tablePageSheet(MyServer& table, BalanceKind kind, const QString& f
     for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next(), ++row) {
         const QString code = AllTrim(table.FieldGet("CODE_NR").textValue());
         const QString name = AllTrim(table.FieldGet("BEZEICHN").textValue());
-        const QString id = AllTrim(table.FieldGet("OBJ_ID").textValue());
+        // The identifier and the building type as stored, trailing blanks and all: a cell of
+        // text keeps them as the field holds them.
+        const QString id = table.FieldGet("OBJ_ID").textValue();
         const double value = table.FieldGet("FLAECHE").numberValue();
         text(row, 1, code);
         text(row, 2, name);
@@ -141,7 +143,7 @@ WorkbookSheet tablePageSheet(MyServer& table, BalanceKind kind, const QString& f
         number(row, c++, table.FieldGet("LFD_NUM").numberValue());
         for (const char* w : {"WERT1", "WERT2", "WERT3"}) number(row, c++, table.FieldGet(w).numberValue());
         if (kind == BalanceKind::Quantities) {
-            text(row, c++, AllTrim(table.FieldGet("TYPUS").textValue()));
+            text(row, c++, table.FieldGet("TYPUS").textValue());
             number(row, c++, table.FieldGet("ANZAHL").numberValue(), 2);
         }
     }

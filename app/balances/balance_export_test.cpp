@@ -125,15 +125,17 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
     const QString a = QStringLiteral("Flächenbilanz");
     EXPECT_EQ(b.at(a, 1, 1), QStringLiteral("s:Flächenbilanz für ") + dir_ + QStringLiteral("PLAN"));
     EXPECT_EQ(b.at(a, 4, 1), QStringLiteral("s:Einzelnachweis der Flächen (aufgelistet nach Schlüsselnummer)"));
-    // The headers the printed report has.
+    // The detail header's texts, the field names where a column is one field's.
     const QStringList header{"Schlüssel", "Bezeichnung", "Größe m²", "Größe ha", "ID",
-                             "Nummer",    "Wert 1",      "Wert 2",   "Wert 3"};
+                             "NUMMER",    "WERT1",       "WERT2",    "WERT3"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(a, 6, c), QStringLiteral("s:") + header[c - 1]) << c;
-    // Texts without the blanks of their fields, numbers as numbers.
-    const QStringList row7{"s:01000", "s:Wohnen", "n:1500.0", "n:0.15", "s:2F4A", "n:1.0", "n:2.0", "n:0.0", "n:0.0"};
+    // Code and name without the blanks of their fields, the identifier as stored (its field is
+    // ten wide), numbers as numbers.
+    const QStringList row7{"s:01000", "s:Wohnen", "n:1500.0", "n:0.15", "s:2F4A      ",
+                           "n:1.0",   "n:2.0",    "n:0.0",    "n:0.0"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(a, 7, c), row7[c - 1]) << c;
     EXPECT_EQ(b.formats.value(a + QStringLiteral("|7|3")), QStringLiteral("0.0"));
-    EXPECT_EQ(b.at(a, 8, 5), QStringLiteral("s:W2"));
+    EXPECT_EQ(b.at(a, 8, 5), QStringLiteral("s:W2        "));
     EXPECT_EQ(b.at(a, 9, 1), QStringLiteral("s:02000"));
     EXPECT_EQ(b.at(a, 10, 1), QString()) << "T is row 10";
     EXPECT_EQ(b.at(a, 13, 1), QStringLiteral("s:Kumulierter Nachweis der Flächen (aufgelistet nach Schlüsselnummer)"));
@@ -152,10 +154,13 @@ TEST_F(BalanceExport, EachPageFillsItsWorksheetCellForCell) {
 
     const QString m = QStringLiteral("Mengenbilanz");
     EXPECT_EQ(b.at(m, 4, 1), QStringLiteral("s:Einzelnachweis der Objekte (aufgelistet nach Schlüsselnummer)"));
-    const QStringList mHeader{"Schlüssel", "Bezeichnung", "ID",         "Nummer",       "Wert 1",
-                              "Wert 2",    "Wert 3",      "Gebäudetyp", "Wohneinheiten"};
+    const QStringList mHeader{"Schlüssel", "Bezeichnung", "ID",           "NUMMER",       "WERT1",
+                              "WERT2",     "WERT3",       "GEBÄUDETYPUS", "WOHNEINHEITEN"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(m, 6, c), QStringLiteral("s:") + mHeader[c - 1]) << c;
-    const QStringList mRow{"s:07000", "s:Baum", "s:M1", "n:1.0", "n:4.0", "n:0.0", "n:0.0", "s:Laub", "n:2.5"};
+    // The building type as stored too, its field thirty wide.
+    const QStringList mRow{"s:07000", "s:Baum", "s:M1        ", "n:1.0",
+                           "n:4.0",   "n:0.0",  "n:0.0",        QStringLiteral("s:Laub").leftJustified(32),
+                           "n:2.5"};
     for (int c = 1; c <= 9; ++c) EXPECT_EQ(b.at(m, 7, c), mRow[c - 1]) << c;
     EXPECT_EQ(b.at(m, 13, 3), QStringLiteral("s:Anzahl"));
     EXPECT_EQ(b.at(m, 14, 1) + b.at(m, 14, 2) + b.at(m, 14, 3), QStringLiteral("s:07000s:Baumn:3.0"));
@@ -390,13 +395,30 @@ TEST_F(BalanceExport, TwoPrintsAtOnceUseTablesOfTheirOwn) {
     EXPECT_EQ(p2->Report()->Rows().front().value(0), QStringLiteral("09000"));
 }
 
-TEST_F(BalanceExport, AMissingLayoutPrintsNothingAndSaysNothing) {
+// A layout that cannot be loaded prints nothing (no preview comes) and tells the user which
+// layout it is, for each table page.
+TEST_F(BalanceExport, AMissingLayoutPrintsNothingAndNamesTheLayout) {
     writeResultTable(dir_, "FL", "PLAN", 0, {{"01000", "Wohnen", 1, "A"}});
-    ASSERT_TRUE(QFile::remove(data_.dataDir() + QStringLiteral("/flbil.rpt")));
+    writeResultTable(dir_, "LI", "PLAN", 0, {{"05000", "Hecke", 2500, "L1", 1}});
+    writeResultTable(dir_, "ME", "PLAN", 0, {{"07000", "Baum", 3, "M1", 1, 4, "Laub", 2.5}});
+    const char* layouts[] = {"flbil.rpt", "Linbil.rpt", "Mengbil.rpt"};
+    for (const char* layout : layouts) ASSERT_TRUE(QFile::remove(data_.dataDir() + u'/' + QString::fromLatin1(layout)));
     wdtaFlBil w(nullptr, fl(), true);
-    platform::gui::ModalScript script;
-    w.Pages().at(0)->PBDRUCKEN();
-    EXPECT_TRUE(script.requests().empty());
+    ASSERT_EQ(w.Pages().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(layouts[i]);
+        platform::gui::ModalScript script;
+        w.Pages().at(i)->PBDRUCKEN();
+        EXPECT_TRUE(script.requests(platform::gui::ModalKind::Dialog).empty()) << "no preview, nothing printed";
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Drucken"));
+        EXPECT_EQ(boxes[0].owner, w.Pages().at(i));
+        EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Die Druckvorlage \"%1\" kann nicht geladen werden; es "
+                                                            "wird nichts gedruckt.\r\n")
+                                                 .arg(QString::fromLatin1(layouts[i]))))
+            << boxes[0].text.toStdString();
+    }
 }
 
 }  // namespace

@@ -88,10 +88,10 @@ platform::Result<std::unique_ptr<BalancePrint>> BalancePrint::forTablePage(
         };
         auto trimmed = [&table](const char* field) { return table.FieldGetTrim(QString::fromLatin1(field)).trimmed(); };
         // The page's table back on its first row, as every end of the print leaves it.
-        auto giveUp = [&](const QString& reason) {
+        auto giveUp = [&](const QString& reason, platform::ErrorKind kind = platform::ErrorKind::Failed) {
             table.GoTop();
             table.ResetNotification();
-            return platform::Status::failure(reason);
+            return platform::Status::failure(kind, reason);
         };
         // A row that cannot be added (a full disk) ends the print: the values meant for it
         // would otherwise go into the row before.
@@ -108,7 +108,7 @@ platform::Result<std::unique_ptr<BalancePrint>> BalancePrint::forTablePage(
                 if (owner && !alive) {
                     return platform::Status::failure(QStringLiteral("Das Fenster wurde geschlossen."));
                 }
-                return giveUp(QStringLiteral("Der Druck wurde abgebrochen."));
+                return giveUp(QStringLiteral("Der Druck wurde abgebrochen."), platform::ErrorKind::Cancelled);
             }
             if (owner && !alive) {
                 return platform::Status::failure(QStringLiteral("Das Fenster wurde geschlossen."));

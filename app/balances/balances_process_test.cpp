@@ -154,7 +154,7 @@ TEST_F(BalancesProcess, RowsWrittenThroughAutomationShowTheirSumsExportAndPrint)
     const QString all = cells.join(u'\n');
     for (const char* c :
          {"cell\tFlächenbilanz\t16\t3\tn\t2000.0\t0.0", "cell\tFlächenbilanz\t17\t4\tn\t0.025\tGeneral",
-          "cell\tFlächenbilanz\t7\t5\ts\t2F4A\tGeneral", "cell\tLängenbilanz\t14\t4\tn\t2.5\tGeneral",
+          "cell\tFlächenbilanz\t7\t5\ts\t2F4A      \tGeneral", "cell\tLängenbilanz\t14\t4\tn\t2.5\tGeneral",
           "cell\tMengenbilanz\t15\t3\tn\t7.0\t0.0", "sheet\tMengenbilanz\t1"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(c))) << c << "\n" << all.toStdString();
 
@@ -296,7 +296,7 @@ TEST_F(BalancesThroughTheProjectWindow, RowsWrittenThroughTheRequestsShowTheirSu
     const QString cells =
         testing_env::runPython(testing_env::sourceDir() + QStringLiteral("/app/balances/xlsx_cells.py"), {file})
             .join(u'\n');
-    for (const char* c : {"cell\tFlächenbilanz\t7\t5\ts\t2F4A\tGeneral",
+    for (const char* c : {"cell\tFlächenbilanz\t7\t5\ts\t2F4A      \tGeneral",
                           "cell\tFlächenbilanz\t16\t1\ts\t01000\tGeneral", "cell\tFlächenbilanz\t16\t3\tn\t2000.0\t0.0",
                           "cell\tFlächenbilanz\t17\t3\tn\t250.0\t0.0", "cell\tLängenbilanz\t14\t4\tn\t2.5\tGeneral"})
         EXPECT_TRUE(cells.contains(QString::fromUtf8(c))) << c << "\n" << cells.toStdString();

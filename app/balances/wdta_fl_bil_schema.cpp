@@ -330,7 +330,17 @@ void wdtaFlBilSchema::PBDRUCKEN() {
         platform::gui::ModalSeam::instance().beep(0);
         return;
     }
-    if (print.value()->IsValid()) print.value()->Preview();
+    if (print.value()->IsValid()) {
+        print.value()->Preview();
+        return;
+    }
+    // Nothing printed is told, with the layout that is missing; the print goes before the box.
+    const QString why = print.value()->Report()->Loaded().message();
+    print.value().reset();
+    platform::gui::WarningBox(
+        this, QStringLiteral("Drucken"),
+        QStringLiteral("Die Druckvorlage \"FlBilSch.rpt\" kann nicht geladen werden; es wird nichts gedruckt.\r\n") +
+            why);
 }
 
 }  // namespace marovelion

@@ -275,9 +275,21 @@ void wdtaFlBilTable::PBDRUCKEN() {
         });
     if (!self) return;
     delete dialog.data();
-    // A print table that could not be made is not told, as an invalid layout is not: the
-    // preview just does not come.
-    if (print.ok() && print.value()->IsValid()) print.value()->Preview();
+    // A print that cannot come is told, with what is missing: a user who pressed "Drucken"
+    // and saw nothing would take the balance for printed. The print goes before the box, which
+    // the page may not outlive.
+    QString refusal;
+    if (!print.ok()) {
+        if (!print.is(platform::ErrorKind::Cancelled)) refusal = print.message();
+    } else if (!print.value()->IsValid()) {
+        refusal = QStringLiteral("Die Druckvorlage \"%1\" kann nicht geladen werden; es wird nichts gedruckt.\r\n%2")
+                      .arg(printLayoutOf(kind_), print.value()->Report()->Loaded().message());
+    } else {
+        print.value()->Preview();
+        return;
+    }
+    if (print.ok()) print.value().reset();
+    if (!refusal.isEmpty()) platform::gui::WarningBox(this, QStringLiteral("Drucken"), refusal);
 }
 
 void wdtaFlBilTable::PBZEIGEN() { showObjectInCad(chosen_); }

@@ -114,12 +114,16 @@ Status storeCurrentProfile(const QString& name) {
     IniFileSpec* ini = settingsFile(own);
     const QString before = ini->GetString(kSystem, kProfil);
     const QString failed = QStringLiteral("Das aktuelle Objektprofil %1 konnte nicht gespeichert werden.").arg(name);
-    if (!ini->WriteString(kSystem, kProfil, name)) return Status::failure(failed);
+    // The reason goes with it: a settings file that holds no settings is never written, and
+    // the user must learn which file it is and why.
+    if (const Status written = ini->WriteString(kSystem, kProfil, name); !written)
+        return Status::failure(written.kind(), failed + QStringLiteral("\r\n") + written.message());
     Class_HKCU hkcu;
     if (hkcu.WriteString(kRegistryRoot, kCurrentProfile, name) != 0) {
+        const QString why = hkcu.LastErrorText();
         // The failure above is what the caller shows; the settings file takes back what it took a moment ago.
         (void)ini->WriteString(kSystem, kProfil, before);
-        return Status::failure(failed);
+        return Status::failure(failed + QStringLiteral("\r\n") + why);
     }
     return {};
 }
@@ -129,10 +133,14 @@ Status writeBackOtherStore(const StoredCurrentProfile& stored) {
         QStringLiteral("Das aktuelle Objektprofil %1 konnte nicht gespeichert werden.").arg(stored.name);
     if (stored.fromIni) {
         Class_HKCU hkcu;
-        return hkcu.WriteString(kRegistryRoot, kCurrentProfile, stored.name) == 0 ? Status() : Status::failure(failed);
+        return hkcu.WriteString(kRegistryRoot, kCurrentProfile, stored.name) == 0
+                   ? Status()
+                   : Status(Status::failure(failed + QStringLiteral("\r\n") + hkcu.LastErrorText()));
     }
     std::unique_ptr<IniFileSpec> own;
-    return settingsFile(own)->WriteString(kSystem, kProfil, stored.name) ? Status() : Status::failure(failed);
+    const Status written = settingsFile(own)->WriteString(kSystem, kProfil, stored.name);
+    return written ? Status()
+                   : Status(Status::failure(written.kind(), failed + QStringLiteral("\r\n") + written.message()));
 }
 
 Result<QString> appendRow(dbObjProf& list, const QString& dataDir, const QString& name, const QString& info) {

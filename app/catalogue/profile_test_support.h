@@ -86,7 +86,7 @@ protected:
     }
 
     void writeIni(const QString& key, const QString& value) const {
-        IniFileSpec(kSettingsFileName).WriteString(QStringLiteral("System"), key, value);
+        ASSERT_TRUE(IniFileSpec(kSettingsFileName).WriteString(QStringLiteral("System"), key, value));
     }
     QString iniValue(const QString& key) const {
         return IniFileSpec(kSettingsFileName).GetString(QStringLiteral("System"), key);

@@ -137,8 +137,10 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
     commands_ = makeCatalogueWindowCommands();
     Use(source_.get());
 
-    // "Hilfe..." stays shown: the 3D automatic's help is reached from nowhere else. F1 opens the
-    // catalogue's own help, at the tree's topic while the tree has the focus.
+    // "Hilfe..." is never shown: the page it opens is the 3D automatic's, which tells the user
+    // to call a command this window does not have. F1 opens the catalogue's own help, at the
+    // tree's topic while the tree has the focus.
+    oCCPBHELP->hide();
     SetHelpTopic(this, {QStringLiteral("marov5.chm"), QString()});
     SetHelpTopic(oDCTVFESTSETZ, {QStringLiteral("marov5.chm"), QStringLiteral("treeview_objektverwaltung")});
     contextMenu_ = new QMenu(this);

@@ -192,7 +192,7 @@ TEST_F(CatalogueWindow, OpensWithItsCaptionPagesAndTheDefaultTab) {
     EXPECT_EQ(window->Page(2)->objectName(), QStringLiteral("PlaceholderPage_DARSTELLUNG"));
     EXPECT_EQ(window->State().CURRENTTAB(), 1);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_FALSE(window->findChild<QPushButton*>("PBHELP")->isHidden());
+    EXPECT_TRUE(window->findChild<QPushButton*>("PBHELP")->isHidden()) << "\"Hilfe...\" is never visible";
     EXPECT_FALSE(window->findChild<QPushButton*>("PBTOPOBASE")->isHidden());
     EXPECT_FALSE(window->findChild<QLineEdit*>("CODE_NR")->isEnabled());
     EXPECT_EQ(shell.ShellStatusBar()->Message(), QStringLiteral("Ich habe 17 Objekte geladen!"));
@@ -685,7 +685,8 @@ TEST_F(CatalogueWindow, FOneOpensTheCataloguesHelpAtTheTreesTopic) {
     } cases[] = {
         {window->TVFESTSETZ(), gcSYSPath + QStringLiteral("marov5.chm>MainHTML|treeview_objektverwaltung"),
          QStringLiteral("treeview_objektverwaltung.htm")},
-        {window->findChild<QPushButton*>("PBHELP"), gcSYSPath + QStringLiteral("marov5.chm>MainHTML|"),
+        // Any other control of the window ("Hilfe..." is never shown): the catalogue's own help.
+        {window->findChild<QPushButton*>("PBTOPOBASE"), gcSYSPath + QStringLiteral("marov5.chm>MainHTML|"),
          QStringLiteral("index.htm")},
     };
     for (const auto& c : cases) {

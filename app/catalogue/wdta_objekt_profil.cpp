@@ -7,6 +7,7 @@
 #include "app/catalogue/profile_archive.h"
 #include "app/catalogue/wdlg_neues_profil.h"
 #include "app/core/common/export_target.h"
+#include "app/core/common/program_log.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/windows/wdlg_animation.h"
 #include "lib/global_store.h"
@@ -141,7 +142,9 @@ WDTAOBJEKTPROFIL::WDTAOBJEKTPROFIL(QWidget* owner) : WDTAOBJEKTPROFIL_Gen(owner)
     } else if (profiles::locateByName(*list_, stored.name)) {
         found = true;
         // The deciding store names a listed profile: the other one follows it.
-        if (stored.other != stored.name) (void)profiles::writeBackOtherStore(stored);
+        if (stored.other != stored.name)
+            if (const platform::Status followed = profiles::writeBackOtherStore(stored); !followed)
+                LOGGING(QStringLiteral("Objektprofile: ") + followed.message());
     } else {
         WarningBox(nullptr, QStringLiteral("Objektprofil"),
                    QStringLiteral("Ich habe das Profil ") + stored.name +
@@ -326,7 +329,10 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
     if (wasCurrent) {
         // The current profile keeps being current under its new name.
         const QString stored = list_->FieldGet("PNAME").textValue();
-        if (profiles::storeCurrentProfile(stored.trimmed()).ok()) currentName_ = stored;
+        if (const platform::Status kept = profiles::storeCurrentProfile(stored.trimmed()); kept)
+            currentName_ = stored;
+        else
+            WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"), kept.message());
         oDCFTAKTPROFIL->setText(QStringLiteral("Aktuelles Profil:") + kLineBreak + currentName_);
     }
     fillList();

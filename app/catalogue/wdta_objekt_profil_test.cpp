@@ -6,12 +6,13 @@
 #include "app/catalogue/object_profiles.h"
 #include "app/catalogue/profile_test_support.h"
 #include "app/catalogue/wdlg_neues_profil.h"
-#include "app/core/testing/data_dir_fixture.h"
 #include "app/core/startup/counter_table.h"
+#include "app/core/testing/data_dir_fixture.h"
 #include "lib/class_registry.h"
 #include "platform/com/local_server.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
+#include "platform/testing/test_env.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -278,6 +279,53 @@ TEST_F(ObjectProfiles, MakingAProfileCurrentStoresItInBothPlacesAndTellsTheServe
         EXPECT_EQ(GetCurrentProfile(), QStringLiteral("KVNT0002"));
         EXPECT_EQ(kvfs.opened, serverRuns ? QStringList{"KVNT0002"} : QStringList{});
         EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    }
+}
+
+// The settings file as a Windows editor's "Unicode" save leaves it (UTF-16 with its mark) takes
+// the current profile in UTF-16; a settings file that holds no settings (binary data) is never
+// written: making a profile current is refused, naming the file and why, and both stores stay.
+TEST_F(ObjectProfiles, MakingAProfileCurrentWritesTheSettingsFileInItsEncodingOrNotAtAll) {
+    const auto utf16le = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE");
+        for (QChar c : text) bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        QByteArray before;
+        QByteArray after;  // empty: the file stays as it was and the choice is refused
+    } cases[] = {
+        {"UTF-16", utf16le(QStringLiteral("[System]\r\nLogging=0\r\nProfil=Standard\r\n")),
+         utf16le(QStringLiteral("[System]\r\nLogging=0\r\nProfil=Plan\r\n"))},
+        {"binary", QByteArray("MZ\x90\x00\x03\x00\x00\x00[System]\r\n", 18), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshData();
+        addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0002"));
+        writeRegistry(QStringLiteral("Standard"));
+        ASSERT_TRUE(testing_env::writeFile(path(QStringLiteral("Korvalin.INI")), c.before));
+        ModalScript script;
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan")));
+        w.ListBoxClick();
+        QFile file(path(QStringLiteral("Korvalin.INI")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray now = file.readAll();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        if (!c.after.isEmpty()) {
+            EXPECT_EQ(now, c.after);
+            EXPECT_EQ(registryValue(), QStringLiteral("Plan"));
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        EXPECT_EQ(now, c.before);
+        EXPECT_EQ(registryValue(), QStringLiteral("Standard"));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Das aktuelle Objektprofil Plan konnte nicht gespeichert werden.\r\n"
+                                                "Die Einstellungsdatei Korvalin.INI kann nicht gelesen werden: Die "
+                                                "Datei enthält Binärdaten. Sie wird nicht verändert."));
     }
 }
 

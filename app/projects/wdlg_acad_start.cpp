@@ -1,6 +1,8 @@
 #include "app/projects/wdlg_acad_start.h"
 
+#include "app/core/common/acad_preferences.h"
 #include "app/core/startup/globals.h"
+#include "lib/class_registry.h"
 #include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
@@ -45,20 +47,15 @@ WDLGACADSTART_Gen::WDLGACADSTART_Gen(QWidget* owner)
     connect(oDCSLE_PROTOTYP, &QLineEdit::textChanged, this, [this] { EditChange(oDCSLE_PROTOTYP); });
 }
 
-namespace {
-
-QString settingsFileTemplate() {
-    if (OINI) return OINI->GetString(QStringLiteral("ACAD"), QStringLiteral("Prototyp"));
-    return IniFileSpec(kSettingsFileName).GetString(QStringLiteral("ACAD"), QStringLiteral("Prototyp"));
-}
-
-}  // namespace
-
 WDLGACADSTART::WDLGACADSTART(QWidget* owner, NewDrawingOwnerValues* ownerValues)
     : WDLGACADSTART_Gen(owner), ownerValues_(ownerValues) {
-    PROTOTYP(RegistryReadString(QStringLiteral("CU"), kRegistryRoot + QStringLiteral("\\Extras"),
-                                QStringLiteral("ACAD-Prototyp")));
-    if (PROTOTYP().isEmpty()) PROTOTYP(settingsFileTemplate());
+    // The template the preferences page shows, read by its one reader, from the program's
+    // settings file.
+    Class_HKCU registry;
+    const std::shared_ptr<IniFileSpec> settings = OINI ? OINI : std::make_shared<IniFileSpec>(kSettingsFileName);
+    PROTOTYP(ReadAcadPreferences(registry, [settings](const QString& section, const QString& key) {
+                 return settings->GetString(section, key);
+             }).prototype);
     if (PROTOTYP().isEmpty()) oDCCHKB_PROTOTYP->setEnabled(false);
     Center();
 }

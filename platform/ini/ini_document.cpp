@@ -2,26 +2,7 @@
 
 #include "platform/base/windows1252.h"
 
-#include <QStringDecoder>
-
 namespace platform::ini::internal {
-namespace {
-
-bool isValidUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
-}
-
-bool hasNonAscii(const QByteArray& bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 QString decodeWindows1252(const QByteArray& bytes) {
     QString text;
@@ -54,32 +35,25 @@ QByteArray encodeWindows1252(const QString& text) {
     return bytes;
 }
 
-Document Document::parse(const QByteArray& raw) {
+Document Document::parse(const QByteArray& bytes) {
     Document doc;
-    QByteArray bytes = raw;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        doc.encoding_ = Encoding::Utf8WithBom;
-        bytes.remove(0, 3);
-    } else if (hasNonAscii(bytes) && isValidUtf8(bytes)) {
-        doc.encoding_ = Encoding::Utf8;
-    }
+    const platform::DecodedText decoded = platform::decodeTextFile(bytes);
+    doc.encoding_ = decoded.encoding;
+    const QString& text = decoded.text;
     bool lineEndSeen = false;
     qsizetype start = 0;
-    while (start < bytes.size()) {
+    while (start < text.size()) {
         qsizetype stop = start;
-        while (stop < bytes.size() && bytes[stop] != '\n' && bytes[stop] != '\r')
+        while (stop < text.size() && text[stop] != u'\n' && text[stop] != u'\r')
             ++stop;
         QByteArray end;
-        if (stop < bytes.size()) {
-            if (bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n')
+        if (stop < text.size()) {
+            if (text[stop] == u'\r' && stop + 1 < text.size() && text[stop + 1] == u'\n')
                 end = "\r\n";
             else
-                end = QByteArray(1, bytes[stop]);
+                end = QByteArray(1, char(text[stop].unicode()));
         }
-        const QByteArray content = bytes.mid(start, stop - start);
-        const QString text = doc.encoding_ == Encoding::Windows1252 ? decodeWindows1252(content)
-                                                                   : QString::fromUtf8(content);
-        doc.lines_.append(Line{text, end});
+        doc.lines_.append(Line{text.mid(start, stop - start), end});
         if (!lineEndSeen && !end.isEmpty()) {
             doc.lineEnd_ = end;
             lineEndSeen = true;
@@ -90,14 +64,25 @@ Document Document::parse(const QByteArray& raw) {
 }
 
 QByteArray Document::serialize() const {
-    QByteArray bytes;
-    if (encoding_ == Encoding::Utf8WithBom)
-        bytes += "\xEF\xBB\xBF";
+    QString text;
+    for (const Line& line : lines_)
+        text += line.text + QString::fromLatin1(line.end);
+    return platform::encodeTextFile(text, encoding_);
+}
+
+QString Document::unreadableReason() const {
+    bool blank = true;
     for (const Line& line : lines_) {
-        bytes += encoding_ == Encoding::Windows1252 ? encodeWindows1252(line.text) : line.text.toUtf8();
-        bytes += line.end;
+        if (line.text.contains(QChar(u'\0')))
+            return QStringLiteral("Die Datei enthält Binärdaten");
+        blank = blank && line.text.trimmed().isEmpty();
     }
-    return bytes;
+    if (blank)
+        return {};
+    for (const SectionRange& range : sections())
+        if (!range.name.isEmpty())
+            return {};
+    return QStringLiteral("Die Datei enthält keinen Abschnitt mit Einstellungen");
 }
 
 std::optional<QString> Document::sectionName(const QString& line) {

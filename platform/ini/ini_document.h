@@ -1,5 +1,11 @@
 // Internal to platform/ini: an INI file as lines, decoded and encoded without loss.
+//
+// The encoding is the one the Windows profile functions see (platform/base/text_file.h: a
+// byte-order mark of UTF-16 or UTF-8, else UTF-8 when valid, else Windows-1252); the file is
+// written back in it, the mark kept.
 #pragma once
+
+#include "platform/base/text_file.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,7 +15,7 @@
 
 namespace platform::ini::internal {
 
-enum class Encoding { Windows1252, Utf8, Utf8WithBom };
+using Encoding = platform::TextEncoding;
 
 struct Line {
     QString text;   // without its line end
@@ -43,6 +49,11 @@ public:
     static std::optional<QString> sectionName(const QString& line);
     // The key and raw value of a "key=value" line, else nothing.
     static std::optional<EntryPosition> entry(const QString& line);
+
+    // Why the text holds no settings: "Die Datei enthält Binärdaten" for a NUL character (as
+    // decoded), "Die Datei enthält keinen Abschnitt mit Einstellungen" for text without a
+    // "[name]" line; empty for settings text and for a document of blanks only.
+    QString unreadableReason() const;
 
     QList<SectionRange> sections() const;
     std::optional<SectionRange> findSection(const QString& name) const;

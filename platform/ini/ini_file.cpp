@@ -120,6 +120,13 @@ platform::Status modify(const QString& file, const std::function<bool(Document&)
             return platform::Status::failure(
                 QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden.").arg(file));
         doc = *loaded;
+        // What holds no settings is someone else's file, or one damaged already: a line added
+        // to it would damage it for every reader.
+        if (const QString why = doc.unreadableReason(); !why.isEmpty())
+            return platform::Status::failure(
+                platform::ErrorKind::Refused,
+                QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden: %2. Sie wird nicht verändert.")
+                    .arg(file, why));
     }
     if (!change(doc))
         return {};
@@ -188,6 +195,11 @@ int readInt(const QString& file, const QString& section, const QString& key, int
         value = value * quint32(base) + quint32(digit);  // wraps like the 32-bit original
     }
     return int(negative ? 0u - value : value);
+}
+
+QString unreadableReason(const QString& file) {
+    const std::optional<Document> doc = loadByWindowsPath(file);
+    return doc ? doc->unreadableReason() : QString();
 }
 
 bool hasKey(const QString& file, const QString& section, const QString& key) {

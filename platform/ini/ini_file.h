@@ -12,10 +12,14 @@
 // - Every call reads the file afresh, so two processes writing the same file stay in step.
 // - Writing changes only the line concerned (or adds one) and keeps every other line byte
 //   for byte, the line ends, and the encoding: UTF-8 when the file is valid UTF-8 with at
-//   least one non-ASCII character or a byte-order mark, Windows-1252 otherwise (also for a
-//   new file). Writes are atomic (temporary file + rename) and serialised between processes
-//   of this machine; a symbolic link is written through, not replaced.
+//   least one non-ASCII character or a byte-order mark, UTF-16 (little or big endian) when it
+//   begins with that byte-order mark, as the Windows profile functions read and write it,
+//   Windows-1252 otherwise (also for a new file). Writes are atomic (temporary file +
+//   rename) and serialised between processes of this machine; a symbolic link is written
+//   through, not replaced.
 // - A missing file reads as empty; writing creates it (its directory must exist).
+// - A file that holds no settings (unreadableReason) is never written: binary data, or text
+//   without a single "[section]" line. Every write to it is refused with that reason.
 // - Line breaks in a written value become blanks, so a value can never add lines; a key or
 //   section name that would not read back (empty, holding '=' or '[', or a line break) is
 //   refused.
@@ -37,6 +41,11 @@ QString readString(const QString& file, const QString& section, const QString& k
 // decimal digits (or "0x" and hex digits); the digits up to the first other character count.
 // A present value without leading digits is 0; a missing entry gives defaultValue.
 int readInt(const QString& file, const QString& section, const QString& key, int defaultValue = 0);
+
+// Why the file holds no settings: "Die Datei enthält Binärdaten" (a NUL character in its text
+// as decoded) or "Die Datei enthält keinen Abschnitt mit Einstellungen"; empty when it is
+// missing, blank or holds a section.
+QString unreadableReason(const QString& file);
 
 // Whether [section] key is present.
 bool hasKey(const QString& file, const QString& section, const QString& key);

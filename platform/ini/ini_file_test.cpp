@@ -243,8 +243,83 @@ TEST_F(IniFileTest, GarbageNeverCrashes) {
         junk += char((i * 131 + 7) % 256);
     put(junk + "\n[S]\nk=v\n" + junk);
     EXPECT_EQ(readString(win, "S", "k"), "v");
-    EXPECT_TRUE(writeString(win, "S", "k", "w").ok());
-    EXPECT_EQ(readString(win, "S", "k"), "w");
+    // Binary bytes around it: the file is not a settings file, and a write would damage it.
+    const Status s = writeString(win, "S", "k", "w");
+    ASSERT_FALSE(s.ok());
+    EXPECT_TRUE(s.message().contains(QStringLiteral("Binärdaten"))) << s.message().toStdString();
+    EXPECT_EQ(content(), junk + "\n[S]\nk=v\n" + junk);
+    EXPECT_EQ(readString(win, "S", "k"), "v");
+}
+
+QByteArray utf16(const QString& text, bool littleEndian) {
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+        bytes += littleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1} : QByteArray{&high, 1} + QByteArray{&low, 1};
+    }
+    return bytes;
+}
+
+// A file saved as "Unicode" by a Windows editor: read and written in UTF-16 with its mark, as
+// the profile functions do, every other line kept.
+TEST_F(IniFileTest, AUtf16FileIsReadAndWrittenInItsEncoding) {
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "little endian" : "big endian");
+        put(utf16(QString::fromUtf8("; Einstellungen für Łódź\r\n[System]\r\nLogging=1\r\nName=Bär\r\n"),
+                  littleEndian));
+        EXPECT_EQ(readInt(win, "System", "Logging"), 1);
+        EXPECT_EQ(readString(win, "system", "NAME"), QString::fromUtf8("Bär"));
+        EXPECT_EQ(sections(win), QStringList{"System"});
+        EXPECT_TRUE(unreadableReason(win).isEmpty());
+        ASSERT_TRUE(writeString(win, "System", "Profil", QString::fromUtf8("Straße Ł")).ok());
+        ASSERT_TRUE(writeString(win, "Neu", "k", "v").ok());
+        EXPECT_EQ(content(), utf16(QString::fromUtf8("; Einstellungen für Łódź\r\n[System]\r\nLogging=1\r\n"
+                                                     "Name=Bär\r\nProfil=Straße Ł\r\n[Neu]\r\nk=v\r\n"),
+                                   littleEndian));
+        EXPECT_EQ(readString(win, "System", "Profil"), QString::fromUtf8("Straße Ł"));
+        ASSERT_TRUE(deleteKey(win, "System", "Logging").ok());
+        EXPECT_EQ(readInt(win, "System", "Logging", 7), 7);
+        EXPECT_TRUE(content().startsWith(littleEndian ? "\xFF\xFE;\0" : "\xFE\xFF\0;"));
+    }
+}
+
+// A file that holds no settings is never written, whatever the write: the start-up told the
+// user it stays as it is.
+TEST_F(IniFileTest, AFileThatHoldsNoSettingsIsNeverWritten) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* reason;  // "" for a settings file
+    } cases[] = {
+        {"binary", QByteArray("MZ\x90\x00\x03\x00\x00\x00[System]\r\n", 18), "Die Datei enthält Binärdaten"},
+        {"text without a section", "Logging=1\r\nirgendwas\r\n",
+         "Die Datei enthält keinen Abschnitt mit Einstellungen"},
+        {"UTF-16 text without a section", utf16("Logging=1\r\n", true),
+         "Die Datei enthält keinen Abschnitt mit Einstellungen"},
+        {"UTF-16 with a NUL character", utf16(QStringLiteral("[S]\r\nk=") + QChar(u'\0') + "\r\n", true),
+         "Die Datei enthält Binärdaten"},
+        {"blanks only", "  \r\n\r\n", ""},
+        {"a comment and a section", "; Kommentar\r\n[System]\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.bytes);
+        EXPECT_EQ(unreadableReason(win), QString::fromUtf8(c.reason));
+        const Status written = writeString(win, "System", "Profil", "A");
+        const Status deleted = deleteSection(win, "System");
+        if (!*c.reason) {
+            EXPECT_TRUE(written.ok()) << written.message().toStdString();
+            continue;
+        }
+        for (const Status& s : {written, deleted}) {
+            ASSERT_FALSE(s.ok());
+            EXPECT_TRUE(s.is(ErrorKind::Refused));
+            EXPECT_EQ(s.message(), QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden: %2. Sie wird "
+                                                  "nicht verändert.")
+                                       .arg(win, QString::fromUtf8(c.reason)));
+        }
+        EXPECT_EQ(content(), c.bytes);
+    }
 }
 
 }  // namespace

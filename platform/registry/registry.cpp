@@ -368,6 +368,25 @@ QString hiveFilePath(Root root) {
            QStringLiteral(".reg");
 }
 
+QString resultText(Root root, long code) {
+    switch (code) {
+    case kSuccess: return {};
+    case kBadDb:
+    case kCantWrite: {
+        // The hive's own reason when it has one (damaged, unreadable); else the file it could not write.
+        const Status hive = hiveStatus(root);
+        if (!hive.ok()) return hive.message();
+        return QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht geschrieben werden.")
+            .arg(hiveFilePath(root));
+    }
+    case kInvalidHandle: return QStringLiteral("Für %1 gibt es keine Registrierungsdatei.").arg(rootName(root));
+    case kFileNotFound: return QStringLiteral("Der Schlüssel oder Wert fehlt in %1.").arg(rootName(root));
+    case kAccessDenied: return QStringLiteral("Der Zugriff auf %1 wurde verweigert.").arg(rootName(root));
+    case kBadPathname: return QStringLiteral("Der Schlüssel ist kein gültiger Pfad in %1.").arg(rootName(root));
+    default: return QStringLiteral("Die Registrierung meldet den Fehler %1 (%2).").arg(code).arg(rootName(root));
+    }
+}
+
 Status hiveStatus(Root root) {
     if (root == Root::DynData)
         return Status::failure(QStringLiteral("Für %1 gibt es keine Registrierungsdatei.").arg(rootName(root)));

@@ -61,6 +61,10 @@ QString hiveFilePath(Root root);
 // The directory of the HKEY_LOCAL_MACHINE hive (see above).
 QString machineRegistryDirectory();
 
+// The German reason of a result code of an operation on `root` (empty for kSuccess): for a
+// hive that cannot be read or written, the file and why.
+QString resultText(Root root, long code);
+
 // Whether the hive can be used; a failure carries the German reason (damaged file,
 // unreadable or unwritable file). Reading it re-checks the file.
 Status hiveStatus(Root root);

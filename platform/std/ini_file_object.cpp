@@ -12,10 +12,12 @@ int IniFileSpec::GetInt(const QString& section, const QString& key) const {
     return platform::ini::readInt(fileName_, section, key, 0);
 }
 
-bool IniFileSpec::WriteString(const QString& section, const QString& key, const QString& text) {
-    return platform::ini::writeString(fileName_, section, key, text).ok();
+platform::Status IniFileSpec::WriteString(const QString& section, const QString& key, const QString& text) {
+    return platform::ini::writeString(fileName_, section, key, text);
 }
 
-bool IniFileSpec::WriteInt(const QString& section, const QString& key, int number) {
+platform::Status IniFileSpec::WriteInt(const QString& section, const QString& key, int number) {
     return WriteString(section, key, QString::number(number));
 }
+
+QString IniFileSpec::UnreadableReason() const { return platform::ini::unreadableReason(fileName_); }

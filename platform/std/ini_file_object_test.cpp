@@ -38,8 +38,35 @@ TEST(IniFileSpec, BareNameInTheCurrentDirectory) {
 
 TEST(IniFileSpec, UnwritableFileAnswersFalse) {
     IniFileSpec ini(QStringLiteral("Z:\\gibt\\es\\nicht\\A.INI"));
-    EXPECT_FALSE(ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")));
+    const platform::Status written = ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
+    EXPECT_FALSE(written);
+    // The answer says why, for the caller to show.
+    EXPECT_EQ(written.message(),
+              QStringLiteral("Die Einstellungsdatei Z:\\gibt\\es\\nicht\\A.INI kann nicht geschrieben werden."));
+    EXPECT_FALSE(ini.WriteInt(QStringLiteral("S"), QStringLiteral("K"), 1).message().isEmpty());
     EXPECT_EQ(ini.GetString(QStringLiteral("S"), QStringLiteral("K")), QString());
+}
+
+TEST(IniFileSpec, AFileThatHoldsNoSettingsSaysWhyAndIsNotWritten) {
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/junk");
+    QDir().mkpath(dir);
+    const QByteArray junk(
+        "\x7F"
+        "ELF\x02\x01\x00\x00[System]\r\n",
+        15);
+    ASSERT_TRUE(testing_env::writeFile(dir + QStringLiteral("/K.INI"), junk));
+    IniFileSpec ini(platform::fs::windowsPath(dir) + QStringLiteral("\\K.INI"));
+    EXPECT_EQ(ini.UnreadableReason(), QStringLiteral("Die Datei enthält Binärdaten"));
+    const platform::Status written =
+        ini.WriteString(QStringLiteral("System"), QStringLiteral("Profil"), QStringLiteral("A"));
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(
+        written.message().endsWith(QStringLiteral("kann nicht gelesen werden: Die Datei enthält Binärdaten. "
+                                                  "Sie wird nicht verändert.")))
+        << written.message().toStdString();
+    QFile f(dir + QStringLiteral("/K.INI"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
 }
 
 }  // namespace

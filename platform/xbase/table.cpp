@@ -264,11 +264,15 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
     Result<bool> mode =
         tryLockRange(t.fd, lock_scheme::kOpenModeByte, 1, t.shared ? LockMode::Shared : LockMode::Exclusive);
     if (auto failed = mode.failure()) return *failed;
-    if (!*mode)
-        return R::failure(
-            t.shared
-                ? QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer exklusiv geöffnet.").arg(t.path)
-                : QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet.").arg(t.path));
+    if (!*mode) {
+        // Another work area of this process is no other user: the caller must hear that it is
+        // one of its own table objects (or another client's of this program).
+        const QString holder = fs::isHeldOpen(t.path) ? QStringLiteral("einem anderen Tabellenobjekt dieses Programms")
+                                                      : QStringLiteral("einem anderen Benutzer");
+        return R::failure(t.shared
+                              ? QStringLiteral("Die Tabelle \"%1\" ist von %2 exklusiv geöffnet.").arg(t.path, holder)
+                              : QStringLiteral("Die Tabelle \"%1\" ist von %2 geöffnet.").arg(t.path, holder));
+    }
     // The DBF opened may have been put aside by a swap before the lock was had: the table is
     // what the name holds now.
     if (!namesOpenFile(t.fd, t.path)) {

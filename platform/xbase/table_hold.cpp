@@ -1,5 +1,6 @@
 #include "platform/xbase/table_hold.h"
 
+#include "platform/fs/open_files.h"
 #include "platform/fs/path_map.h"
 #include "platform/xbase/dbf_io.h"
 #include "platform/xbase/lock_ofd.h"
@@ -48,8 +49,11 @@ Result<TableHold> TableHold::take(const QString& dbfPath) {
     if (!alone.ok() || !*alone) {
         io::closeFile(*fd);
         if (auto failed = alone.failure()) return *failed;
+        // A work area of this process is no other user (see Table::open).
         return Result<TableHold>::failure(
-            QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet.").arg(dbfPath));
+            QStringLiteral("Die Tabelle \"%1\" ist von %2 geöffnet.")
+                .arg(dbfPath, fs::isHeldOpen(*native) ? QStringLiteral("einem anderen Tabellenobjekt dieses Programms")
+                                                      : QStringLiteral("einem anderen Benutzer")));
     }
     return TableHold(*fd);
 }

@@ -50,6 +50,17 @@ MYCOMDBSERVER::MYCOMDBSERVER(const QString& file, QObject* parent)
 
 MYCOMDBSERVER::~MYCOMDBSERVER() = default;
 
+Result<Variant> MYCOMDBSERVER::invoke(CallContext& call) {
+    // ERRORTEXT tells what the last call did: every other member starts with a clear last error.
+    // A table that could not be opened keeps why, which is why each of its calls fails.
+    const bool asksForTheError = call.member().compare(QStringLiteral("ERRORTEXT"), Qt::CaseInsensitive) == 0;
+    if (Used() && !asksForTheError) clearError();
+    Result<Variant> answer = AutomationObject::invoke(call);
+    // A call refused as malformed (an argument of the wrong type) tells why there too.
+    if (!answer.ok() && !asksForTheError && ErrorText().isEmpty()) (void)fail(answer.message());
+    return answer;
+}
+
 Variant MYCOMDBSERVER::ComFieldGet(const FieldRef& field) const { return variantOfField(*this, field); }
 
 bool MYCOMDBSERVER::ComFieldPut(const FieldRef& field, const Variant& value) {
@@ -200,14 +211,19 @@ void MYCOMDBSERVER::addFileMembers() {
 void MYCOMDBSERVER::addDictionaryMembers() {
     using Call = CallContext&;
     using R = Result<Variant>;
-    addMethod(QStringLiteral("CREATEFROMDIC"), [](Call c) -> R {
+    addMethod(QStringLiteral("CREATEFROMDIC"), [this](Call c) -> R {
         QString driver, dictionary;
         if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
         if (!optionalTextArgument(c.arg(1), QStringLiteral("DBFCDX"), &driver))
             return c.argumentTypeError(1, QStringLiteral("Text"));
-        if (!optionalTextArgument(c.arg(2), QString(), &dictionary)) return c.argumentTypeError(2, QStringLiteral("Text"));
+        if (!optionalTextArgument(c.arg(2), QString(), &dictionary))
+            return c.argumentTypeError(2, QStringLiteral("Text"));
         warnWithoutDictionary();
-        return Variant(CREATEFROMDIC(c.arg(0).text(), driver, dictionary));
+        QString why;
+        const bool created = CREATEFROMDIC(c.arg(0).text(), driver, dictionary, &why);
+        // The client reads why through ERRORTEXT of the object it called.
+        if (!created) (void)fail(why);
+        return Variant(created);
     }, 1, 3);
     addMethod(QStringLiteral("GETNEWFIELDS"), [](Call c) -> R {
         xb::Structure dictionary, table;
@@ -239,7 +255,13 @@ void MYCOMDBSERVER::addDictionaryMembers() {
     addMethod(QStringLiteral("CHKINDEXFROMDIC"), [this](Call c) -> R {
         if (!c.arg(0).isText()) return c.argumentTypeError(0, QStringLiteral("Text"));
         warnWithoutDictionary();
-        return Variant(CHKINDEXFROMDIC(*this, c.arg(0).text()));
+        QStringList problems;
+        const bool made = CHKINDEXFROMDIC(*this, c.arg(0).text(), &problems);
+        if (!made)
+            (void)fail(problems.isEmpty()
+                           ? QStringLiteral("Das Datenwörterbuch nennt keinen Index für %1.").arg(c.arg(0).text())
+                           : problems.join(QStringLiteral("\r\n")));
+        return Variant(made);
     }, 1, 1);
 }
 

@@ -2,10 +2,18 @@
 // handed to a client.
 //
 // CREATEDB(file, fields): fields is "name-type-length-decimals;..." (automation_table_values.h:
-// a length or decimals part that does not start with a number counts as 0). The
-// table is created with the engine's creation operation (DBF, FPT for memo fields, no index),
-// replacing an existing table of that name. Answers 1 when created; 0 when an entry has fewer
-// than four parts or the engine refuses the structure or the file.
+// a length or decimals part that does not start with a number counts as 0); a file name
+// without extension is the table's ".DBF". The table is created with the engine's creation
+// operation (DBF, FPT for memo fields, no index); a table of that name is replaced only while
+// it holds no records and nobody has it open: one that holds records stays whole. Answers 1
+// when created; 0 when an entry has fewer than four parts or the engine refuses the structure
+// or the file (the application object has no ERRORTEXT; nothing is logged).
+//
+// ERRORTEXT of a table object tells what the last call did: every other member starts with a
+// clear last error (a table that could not be opened keeps why), and a member that refuses or
+// fails leaves its reason there: CREATEFROMDIC (no description, a table that holds records or
+// that another has open), CHKSTRUCFROMDIC, CHKINDEXFROMDIC (no index listed, an order that
+// cannot be made) and a malformed call as well as the table class's own failures.
 //
 // MYCOMDBSERVER is a MyServer (opened shared, read-write, "DBFCDX") that is also an automation
 // object: every member of the table class is reachable by name (fields, positioning, seeks,
@@ -37,6 +45,9 @@ class MYCOMDBSERVER : public platform::com::AutomationObject, public MyServer {
 public:
     explicit MYCOMDBSERVER(const QString& file, QObject* parent = nullptr);
     ~MYCOMDBSERVER() override;
+
+    // Every member but ERRORTEXT starts with a clear last error (see above).
+    platform::Result<platform::com::Variant> invoke(platform::com::CallContext& call) override;
 
     // The converted access described above (automation_table_values.h).
     platform::com::Variant ComFieldGet(const FieldRef& field) const;

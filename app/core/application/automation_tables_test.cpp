@@ -262,6 +262,73 @@ TEST_F(TableObjectTest, TheStructureCheckOnTheCallersOwnTableSaysThatTheObjectHo
     EXPECT_TRUE(call(ort, "USED").logical());
 }
 
+// ERRORTEXT tells what the last call did: a call that succeeds leaves it empty, whatever the
+// call before left there, and every refusal leaves its reason.
+TEST_F(TableObjectTest, ErrorTextTellsWhatTheLastCallDid) {
+    AutomationObject* t = openT();
+    ASSERT_NE(t, nullptr);
+    call(t, "APPEND");
+    call(t, "FIELDPUT", {"NAME", "viel zu lang für zehn"});
+    ASSERT_FALSE(call(t, "ERRORTEXT").text().isEmpty());
+    EXPECT_FALSE(call(t, "ERRORTEXT").text().isEmpty()) << "asking does not clear it";
+    EXPECT_TRUE(call(t, "GOTOP").logical());
+    EXPECT_EQ(call(t, "ERRORTEXT").text(), QString());
+
+    // A structure in line answers 1 with no text, after a check that failed.
+    ASSERT_EQ(call(app_.get(), "CREATEDB", {"KEINE", "NAME-C-10-0"}).integer(), 1);
+    EXPECT_FALSE(call(t, "CHKSTRUCFROMDIC", {"KEINE"}).logical());
+    EXPECT_EQ(call(t, "ERRORTEXT").text(), QStringLiteral("Das Datenwörterbuch beschreibt die Tabelle KEINE nicht."));
+    ASSERT_EQ(call(app_.get(), "CREATEDB", {"ORT", "NAME-C-10-0;PLZ-N-5-0;NEU-C-4-0"}).integer(), 1);
+    EXPECT_TRUE(call(t, "CHKSTRUCFROMDIC", {"ORT"}).logical());
+    EXPECT_EQ(call(t, "ERRORTEXT").text(), QString());
+
+    // A create over a table that holds records is refused with why.
+    AutomationObject* ort = call(app_.get(), "OPENDB", {"ORT"}).object().local();
+    ASSERT_NE(ort, nullptr);
+    call(ort, "APPEND");
+    call(ort, "FIELDPUT", {"NAME", "Kiel"});
+    ASSERT_TRUE(call(ort, "COMMIT").logical());
+    call(ort, "CLOSE");
+    EXPECT_FALSE(call(t, "CREATEFROMDIC", {"ORT"}).logical());
+    EXPECT_TRUE(
+        call(t, "ERRORTEXT").text().contains(QStringLiteral("enthält 1 Datensätze und wird nicht neu angelegt")))
+        << qPrintable(call(t, "ERRORTEXT").text());
+
+    // An index check the dictionary lists nothing for, and one whose key the table cannot take.
+    EXPECT_FALSE(call(t, "CHKINDEXFROMDIC", {"KEINE"}).logical());
+    EXPECT_EQ(call(t, "ERRORTEXT").text(), QStringLiteral("Das Datenwörterbuch nennt keinen Index für KEINE."));
+    ASSERT_EQ(call(app_.get(), "CREATEDB", {"LEER", "X-C-5-0"}).integer(), 1);
+    AutomationObject* leer = call(app_.get(), "OPENDB", {"LEER"}).object().local();
+    ASSERT_NE(leer, nullptr);
+    EXPECT_FALSE(call(leer, "CHKINDEXFROMDIC", {"ORT"}).logical());
+    EXPECT_TRUE(call(leer, "ERRORTEXT").text().startsWith(QStringLiteral("ORT: UPPER(NAME): ")))
+        << qPrintable(call(leer, "ERRORTEXT").text());
+    call(leer, "CLOSE");
+
+    // A malformed call tells why there too.
+    EXPECT_FALSE(t->dispatch(QStringLiteral("FIELDPOS"), CallKind::Method, {Variant(3)}).ok());
+    EXPECT_FALSE(call(t, "ERRORTEXT").text().isEmpty());
+}
+
+// A table another table object of this program holds is refused as such, not as another
+// user's, and the refusal of every dictionary member reaches ERRORTEXT.
+TEST_F(TableObjectTest, ATableHeldByAnotherTableObjectIsNamedSo) {
+    ASSERT_EQ(call(app_.get(), "CREATEDB", {"ORT", "NAME-C-10-0;PLZ-N-5-0"}).integer(), 1);
+    AutomationObject* held = call(app_.get(), "OPENDB", {"ORT"}).object().local();
+    ASSERT_NE(held, nullptr);
+    AutomationObject* t = openT();
+    ASSERT_NE(t, nullptr);
+    platform::gui::ModalScript script;
+    EXPECT_FALSE(call(t, "CHKSTRUCFROMDIC", {"ORT"}).logical());
+    const QString refused = call(t, "ERRORTEXT").text();
+    EXPECT_TRUE(refused.contains(QStringLiteral("von einem anderen Tabellenobjekt dieses Programms geöffnet")))
+        << qPrintable(refused);
+    EXPECT_FALSE(refused.contains(QStringLiteral("anderen Benutzer"))) << qPrintable(refused);
+    EXPECT_FALSE(call(t, "CREATEFROMDIC", {"ORT"}).logical());
+    EXPECT_TRUE(call(t, "ERRORTEXT").text().contains(QStringLiteral("ORT"))) << qPrintable(call(t, "ERRORTEXT").text());
+    call(held, "CLOSE");
+}
+
 TEST_F(TableObjectTest, CloseReleasesTheObject) {
     QPointer<AutomationObject> t = openT();
     ASSERT_TRUE(t);

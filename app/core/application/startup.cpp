@@ -208,8 +208,9 @@ MYSHELLWINDOW* RunStartup(QObject* application, const StartupServices& services)
 
 bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
     Class_HKCU reg;
+    const IniFileSpec settings(kSettingsFileName);
     bool end = true;
-    if (!shell.BEENDENOHNEFRAGE() && reg.GetInt(extrasKey(), QStringLiteral("Allgemein-Beenden_Bestätigen")) != 0)
+    if (!shell.BEENDENOHNEFRAGE() && ConfirmProgramEnd(reg, settings))
         end = platform::gui::ModalSeam::instance().messageBox(&shell, QStringLiteral("Korvalin Marovelion 5"),
                                                               QStringLiteral("Das Programm wird beendet!"),
                                                               platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION |
@@ -217,7 +218,7 @@ bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
     if (!end)
         return false;
 
-    if (KeepShellGeometry(reg, IniFileSpec(kSettingsFileName))) {
+    if (KeepShellGeometry(reg, settings)) {
         const QRect frame = shell.frameGeometry();
         reg.WriteInt(fensterKey(), QStringLiteral("X"), std::max(frame.x(), 0));
         reg.WriteInt(fensterKey(), QStringLiteral("Y"), std::max(frame.y(), 0));
@@ -236,7 +237,7 @@ bool ShellQueryClose(MYSHELLWINDOW& shell, const StartupServices& services) {
             if (!link.CHKOLEOPEN())
                 return;
             bool endAcad = true;
-            if (reg.GetInt(extrasKey(), QStringLiteral("Allgemein-ACADEnde_Bestätigen")) != 0)
+            if (ConfirmAcadEnd(reg, settings))
                 endAcad = platform::gui::ModalSeam::instance().messageBox(
                               &shell, QStringLiteral("Programmende"), acadQuestion,
                               platform::gui::MB_YESNO | platform::gui::MB_ICONQUESTION |

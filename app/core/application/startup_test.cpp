@@ -1,14 +1,15 @@
+#include "app/core/application/startup.h"
 #include "app/core/cad/acad_link.h"
+#include "app/core/common/program_log.h"
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_geometry.h"
 #include "app/core/shell/shell_projects.h"
 #include "app/core/shell/shell_window.h"
-#include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
-#include "app/core/application/startup.h"
 #include "app/core/startup/startup_notices.h"
 #include "app/core/windows/welcome_window.h"
 #include "lib/class_registry.h"
+#include "lib/font.h"
 #include "lib/global_store.h"
 #include "lib/my_data_window.h"
 #include "platform/fs/current_dir.h"
@@ -429,6 +430,75 @@ TEST_F(Startup, TheShellsEndKeepsTheGeometryAsThePreferencesShowIt) {
         EXPECT_EQ(fenster("Breite"), c.keeps ? 900 : 700);
         EXPECT_EQ(fenster("Hoehe"), c.keeps ? 650 : 500);
     }
+}
+
+// The confirmations and the font of the input fields are one setting each, as the geometry is:
+// the program keeps to what the preferences page shows, the settings file's entry until the
+// preferences were saved, the saved registry value after that.
+TEST_F(Startup, TheConfirmationsAndTheFontAreReadAsThePreferencesShowThem) {
+    struct Case {
+        const char* what;
+        const char* ini;       // nullptr: no settings file
+        const char* editFont;  // "Allgemein-EditFont"; nullptr: absent
+        int confirm;           // "Allgemein-Beenden_Bestätigen" and "…ACADEnde_Bestätigen"; -1: absent
+        bool asks;
+        const char* font;
+    };
+    const Case cases[] = {
+        {"a fresh installation whose file asks",
+         "[Allgemein]\r\nBeenden_Bestätigen=1\r\nACADEnde_Bestätigen=1\r\n"
+         "EditFont=2\r\n",
+         nullptr, -1, true, "2"},
+        {"a fresh installation whose file does not ask", "[Allgemein]\r\nBeenden_Bestätigen=0\r\n", nullptr, 1, false,
+         ""},
+        {"neither file nor preferences", nullptr, nullptr, -1, false, ""},
+        {"saved preferences that ask over the file's no",
+         "[Allgemein]\r\nBeenden_Bestätigen=0\r\n"
+         "ACADEnde_Bestätigen=0\r\nEditFont=2\r\n",
+         "3", 1, true, "3"},
+        {"saved preferences that do not ask over the file's yes",
+         "[Allgemein]\r\nBeenden_Bestätigen=1\r\n"
+         "ACADEnde_Bestätigen=1\r\n",
+         "1", 0, false, "1"},
+    };
+    const QString extras = kRoot + QStringLiteral("\\Extras");
+    const QString dir = testing_env::scratchDir() + QStringLiteral("/DBK");
+    const QString ini = dir + QStringLiteral("/Korvalin.INI");
+    SetWorkDir(platform::fs::windowsPath(dir) + u'\\');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Class_HKCU reg;
+        for (const char* value :
+             {"Allgemein-EditFont", "Allgemein-Beenden_Bestätigen", "Allgemein-ACADEnde_Bestätigen"})
+            reg.DeleteValue(extras, QString::fromUtf8(value));
+        QFile::remove(ini);
+        if (c.ini) ASSERT_TRUE(testing_env::writeFile(ini, QByteArray(c.ini)));
+        if (c.editFont) reg.WriteString(extras, QStringLiteral("Allgemein-EditFont"), QString::fromUtf8(c.editFont));
+        if (c.confirm >= 0) {
+            setExtras("Allgemein-Beenden_Bestätigen", c.confirm);
+            setExtras("Allgemein-ACADEnde_Bestätigen", c.confirm);
+        }
+        const IniFileSpec settings(kSettingsFileName);
+        EXPECT_EQ(ConfirmProgramEnd(reg, settings), c.asks);
+        EXPECT_EQ(ConfirmAcadEnd(reg, settings), c.asks);
+        EXPECT_EQ(EditFontChoice(reg, settings), QString::fromUtf8(c.font));
+        // "&Beenden" asks exactly then.
+        MYSHELLWINDOW shell;
+        platform::gui::ModalScript script;
+        if (c.asks) script.pushButton(platform::gui::IDNO);
+        EXPECT_EQ(ShellQueryClose(shell, services), !c.asks);
+        EXPECT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), c.asks ? 1u : 0u);
+        // The start gives the input fields the font the page shows: "2" is Courier.
+        INITGLOBALS();
+        const auto font = GetGlobal(QStringLiteral("EDITFONT")).value<GlobalObjectPtr>();
+        EXPECT_EQ(font != nullptr, c.font == std::string("2") || c.font == std::string("3"));
+        if (c.font == std::string("2")) {
+            ASSERT_NE(font, nullptr);
+            EXPECT_EQ(std::static_pointer_cast<Font>(font)->FaceName(), QStringLiteral("Courier"));
+        }
+        DESTROYGLOBALS();
+    }
+    SetWorkDir(QString());
 }
 
 TEST_F(Startup, ClosingTheShellAsksItsOwnerToQuit) {

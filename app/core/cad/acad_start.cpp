@@ -2,6 +2,7 @@
 #include "app/core/cad/acad_error.h"
 #include "app/core/cad/acad_link.h"
 #include "app/core/cad/acad_names.h"
+#include "app/core/common/acad_preferences.h"
 #include "app/core/common/language_texts.h"
 #include "app/core/common/program_log.h"
 #include "app/core/common/registry_root.h"
@@ -47,8 +48,8 @@ void AcadLink::ACADSTART() {
 
     Class_HKCU hkcu;
     Class_HKLM hklm;
-    QString profile = hkcu.GetString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("ACAD-Profil"));
-    if (profile.isEmpty()) profile = iniString(QStringLiteral("ACAD"), QStringLiteral("Profil"));
+    // The profile the preferences page shows, read by its one reader.
+    QString profile = ReadAcadPreferences(hkcu, settings_.ini).profile;
     if (profile.isEmpty()) profile = QLatin1String(kDefaultAcadProfile);
     const bool unloadTopobase =
         hkcu.GetString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("TB_BASIS_UNLOAD")) == QLatin1String("1");

@@ -301,21 +301,25 @@ platform::Status settleSwap(const QString& at) {
 
 }  // namespace
 
-bool CREATEFROMDIC(const QString& fileName, const QString& driver, const QString& dictionaryName) {
+bool CREATEFROMDIC(const QString& fileName, const QString& driver, const QString& dictionaryName, QString* reason) {
     Q_UNUSED(driver);
     dbStructure dictionary;
-    const Structure structure =
-        dictionary.GETSTRUCTURE(dictionaryName.isEmpty() ? dictionaryNameFor(fileName) : dictionaryName);
-    bool created = false;
-    if (!structure.empty()) {
+    const QString described = dictionaryName.isEmpty() ? dictionaryNameFor(fileName) : dictionaryName;
+    const Structure structure = dictionary.GETSTRUCTURE(described);
+    QString why;
+    if (structure.empty()) {
+        why = QStringLiteral("Das Datenwörterbuch beschreibt die Tabelle %1 nicht.").arg(described);
+    } else {
         // Made where none is, or over one without records: a table that holds records stays.
         const platform::Status s = Table::create(tablePath(fileName), structure, Table::CreateMode::ReplaceEmpty);
-        created = s.ok();
-        if (!s.ok())
-            LOGGING(QStringLiteral("Tabelle ") + fileName + QStringLiteral(" nicht angelegt: ") + s.message());
+        if (!s.ok()) {
+            why = s.message();
+            LOGGING(QStringLiteral("Tabelle ") + fileName + QStringLiteral(" nicht angelegt: ") + why);
+        }
     }
     dictionary.CLOSE();
-    return created;
+    if (reason) *reason = why;
+    return why.isEmpty();
 }
 
 Structure GETNEWFIELDS(const Structure& dictionary, const Structure& table) {
@@ -362,7 +366,7 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
         return refused(old->ErrorText());
     const Structure dictStructure = dictionary.GETSTRUCTURE(dictionaryName);
     if (dictStructure.empty())
-        return false;
+        return refused(QStringLiteral("Das Datenwörterbuch beschreibt die Tabelle %1 nicht.").arg(dictionaryName));
 
     // As many fields as the dictionary counts as in line, whatever the fields are.
     if (old->DbStruct().size() == dictStructure.size())

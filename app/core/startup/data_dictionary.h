@@ -63,9 +63,11 @@ std::uint32_t RECCOUNT(MyServer& table);
 
 // Creates an empty table with the dictionary's structure of `dictionaryName` (default: the
 // file name, without a trailing "_NEW" in any case). A file name without "\" lies in the
-// working directory. FALSE when the dictionary does not know the name or creation failed.
+// working directory. A table of that name is replaced only while it holds no records. FALSE
+// when the dictionary does not know the name or creation failed (logged); `reason`, when
+// given, then gets the German text why.
 bool CREATEFROMDIC(const QString& fileName, const QString& driver = QStringLiteral("DBFCDX"),
-                   const QString& dictionaryName = {});
+                   const QString& dictionaryName = {}, QString* reason = nullptr);
 
 // The dictionary entries whose name (trimmed, upper case) the table lacks, in their order.
 platform::xbase::Structure GETNEWFIELDS(const platform::xbase::Structure& dictionary,
@@ -99,8 +101,9 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileName, const QString& d
 void FinishTableSwaps(const QString& directory);
 
 // Creates on `table` every order the dictionary lists for `dictionaryName`; stops at the first
-// failure. TRUE when the last creation succeeded, FALSE when none is listed. A key that does
-// not compile adds "<table>: <expression>: <reason>" to `problems`.
+// failure. TRUE when the last creation succeeded, FALSE when none is listed. An order that
+// cannot be made (a key that does not compile, a table another holds) adds
+// "<table>: <expression>: <reason>" to `problems`.
 bool CHKINDEXFROMDIC(MyServer& table, const QString& dictionaryName, QStringList* problems = nullptr);
 
 // CHKINDEXFROMDIC for every described table that exists in the current directory; a table

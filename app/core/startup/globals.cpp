@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace marovelion {
 
@@ -45,22 +44,6 @@ QString& workDirOverride() {
 
 QVariant objectValue(GlobalObjectPtr object) {
     return QVariant::fromValue(std::move(object));
-}
-
-// Why the settings file of the current directory is no settings file: binary bytes, or text
-// without a single section ("[System]"), which no setting can be read from. Empty when it
-// is missing, empty or holds a section.
-QString settingsFileProblem(const QString& nativePath) {
-    QFile file(nativePath);
-    if (!QFileInfo(nativePath).isFile() || !file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.read(4 * 1024 * 1024);
-    if (bytes.trimmed().isEmpty()) return {};
-    if (bytes.contains('\0')) return QStringLiteral("Die Datei enthält Binärdaten");
-    static const QRegularExpression section(QStringLiteral("^[ \\t]*\\[[^\\]\\r\\n]+\\]"),
-                                            QRegularExpression::MultilineOption);
-    if (!section.match(QString::fromLatin1(bytes)).hasMatch())
-        return QStringLiteral("Die Datei enthält keinen Abschnitt mit Einstellungen");
-    return {};
 }
 
 // The class library's predefined colours 6 (edit with the focus) and 7 (without).
@@ -90,10 +73,10 @@ void INITGLOBALS() {
 
     gcComputerName = ComputerName();
     OpenProgramLog(LoggingSwitchedOn(*OINI));
-    // Settings read from junk are the defaults: the user is told which file it was and why,
-    // and the file stays as it is.
+    // A file that holds no settings gives the defaults: the user is told which file it was
+    // and why. It stays as it is, since the settings file refuses every write to such a file.
     if (const auto ini = platform::fs::nativePath(kSettingsFileName); ini.ok())
-        if (const QString problem = settingsFileProblem(*ini); !problem.isEmpty()) {
+        if (const QString problem = OINI->UnreadableReason(); !problem.isEmpty()) {
             LOGGING(QStringLiteral("Einstellungsdatei unlesbar: ") + problem);
             noteAtStartup(QStringLiteral("Die Einstellungsdatei \"%1\" kann nicht gelesen werden: %2.\r\n"
                                          "Sie wird nicht verändert; das Programm verwendet die Standardeinstellungen.")
@@ -151,8 +134,7 @@ void INITGLOBALS() {
     SetGlobal(QStringLiteral("GOBRUSHNOTFOCUS"), objectValue(std::make_shared<Brush>(kNoFocusColour)));
 
     Class_HKCU registry;
-    const QString editFont =
-        registry.GetString(kRegistryRoot + QStringLiteral("\\Extras"), QStringLiteral("Allgemein-EditFont"));
+    const QString editFont = EditFontChoice(registry, *OINI);
     if (editFont == u"2") {
         auto font = std::make_shared<Font>();
         font->Family(1);
@@ -228,11 +210,36 @@ QString ReadPreference(const QString& section, const QString& key) {
     return IniFileSpec(kSettingsFileName).GetString(section, key);
 }
 
+namespace {
+
+// The general page's settings lived in the settings file before the preferences were first
+// saved; the font choice, the page's leading value, tells which of the two holds them.
+bool generalPageInSettingsFile(_Class_Registry& registry) {
+    return registry.GetString(kExtrasKey, QStringLiteral("Allgemein-EditFont")).isEmpty();
+}
+
+bool generalFlag(_Class_Registry& registry, const IniFileSpec& settings, const QString& key) {
+    if (generalPageInSettingsFile(registry)) return settings.GetInt(QStringLiteral("Allgemein"), key) == 1;
+    return registry.GetInt(kExtrasKey, QStringLiteral("Allgemein-") + key) == 1;
+}
+
+}  // namespace
+
 bool KeepShellGeometry(_Class_Registry& registry, const IniFileSpec& settings) {
-    const QString extras = kRegistryRoot + QStringLiteral("\\Extras");
-    if (registry.GetString(extras, QStringLiteral("Allgemein-EditFont")).isEmpty())
-        return settings.GetInt(QStringLiteral("Allgemein"), QStringLiteral("Größe_merken")) == 1;
-    return registry.GetInt(extras, QStringLiteral("Allgemein-Größe_merken")) == 1;
+    return generalFlag(registry, settings, QStringLiteral("Größe_merken"));
+}
+
+bool ConfirmProgramEnd(_Class_Registry& registry, const IniFileSpec& settings) {
+    return generalFlag(registry, settings, QStringLiteral("Beenden_Bestätigen"));
+}
+
+bool ConfirmAcadEnd(_Class_Registry& registry, const IniFileSpec& settings) {
+    return generalFlag(registry, settings, QStringLiteral("ACADEnde_Bestätigen"));
+}
+
+QString EditFontChoice(_Class_Registry& registry, const IniFileSpec& settings) {
+    const QString stored = registry.GetString(kExtrasKey, QStringLiteral("Allgemein-EditFont"));
+    return stored.isEmpty() ? settings.GetString(QStringLiteral("Allgemein"), QStringLiteral("EditFont")) : stored;
 }
 
 bool KeepShellGeometry() {

@@ -99,4 +99,17 @@ QString ReadPreference(const QString& section, const QString& key);
 bool KeepShellGeometry();
 bool KeepShellGeometry(_Class_Registry& registry, const IniFileSpec& settings);
 
+// The other settings of the general page, each read here only, by the rule above: the page
+// shows them and the program keeps to them.
+// "Programmende bestätigen": "Allgemein-Beenden_Bestätigen" is 1, before the first save the
+// settings file's [Allgemein] "Beenden_Bestätigen" is 1.
+bool ConfirmProgramEnd(_Class_Registry& registry, const IniFileSpec& settings);
+// "Schließen von AutoCAD Map bestätigen": "Allgemein-ACADEnde_Bestätigen", before the first save
+// [Allgemein] "ACADEnde_Bestätigen", each 1.
+bool ConfirmAcadEnd(_Class_Registry& registry, const IniFileSpec& settings);
+// The font of the input fields: "Allgemein-EditFont" when it is not empty, else [Allgemein]
+// "EditFont" ("1" the default font, "2" Courier, "3" the custom font; anything else counts as
+// the default font).
+QString EditFontChoice(_Class_Registry& registry, const IniFileSpec& settings);
+
 }  // namespace marovelion

@@ -2,6 +2,7 @@
 
 #include "app/core/common/program_log.h"
 #include "app/core/startup/globals.h"
+#include "platform/base/text_file.h"
 #include "platform/fs/attributes.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/open_files.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -160,7 +162,7 @@ void CHKREORG(int lockWaitMs) {
     const QString request = WorkDir() + kReorgFile;
     if (!platform::fs::exists(request))
         return;
-    QByteArray content;
+    std::optional<QByteArray> content;
     if (auto path = platform::fs::nativePath(request)) {
         QFile file(*path);
         if (file.open(QIODevice::ReadOnly))
@@ -169,12 +171,19 @@ void CHKREORG(int lockWaitMs) {
     const QString install = installationDirectory();
     // What another workstation keeps open stays asked for, file by file.
     QStringList left;
-    for (const QString& raw : QString::fromLatin1(content).split(QStringLiteral("\r\n"))) {
+    // Another editor may have written the request: UTF-16 or UTF-8 with a byte-order mark, LF
+    // or CR LF line ends.
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    const QString text = content ? platform::decodeTextFile(*content).text : QString();
+    int masks = 0;
+    int carriedOut = 0;
+    for (const QString& raw : text.split(lineEnd)) {
         QString line = raw;
         while (!line.isEmpty() && line[0] == u' ')
             line.remove(0, 1);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
+        ++masks;
         if (!staysInside(line)) {
             LOGGING(QStringLiteral("REORG.TXT: Eintrag außerhalb der Installation übersprungen: ") + line);
             continue;
@@ -183,6 +192,7 @@ void CHKREORG(int lockWaitMs) {
             LOGGING(QStringLiteral("REORG.TXT: Eintrag nennt keine Indexdateien, übersprungen: ") + line);
             continue;
         }
+        ++carriedOut;
         const QString part = platform::fs::directoryPart(line);
         for (const MyDirEntry& entry : MyDir(install + line)) {
             QString why;
@@ -203,6 +213,12 @@ void CHKREORG(int lockWaitMs) {
     if (platform::fs::exists(projects)) {
         const std::optional<double> last = lastProjectNumber(projects);
         counted = last && raiseProjectCounter(*last, lockWaitMs);
+    }
+    // A request that could not be read, or none of whose lines could be, stays as it was: it
+    // asked for something this start did not do, and whoever wrote it can still see it.
+    if (!content || (masks > 0 && carriedOut == 0)) {
+        LOGGING(QStringLiteral("REORG.TXT bleibt unverändert: keine seiner Zeilen konnte ausgeführt werden"));
+        return;
     }
     if (left.isEmpty() && counted) {
         // A request that stays is worked off once more at the next start, which finds nothing left to do.

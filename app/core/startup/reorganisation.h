@@ -2,7 +2,8 @@
 // index files of the data directory and leaves the request REORG.TXT for the next start, and
 // CHKREORG, which works the request off at start.
 //
-// REORG.TXT (working directory): lines separated by CR LF; a line whose first character after
+// REORG.TXT (working directory): lines separated by CR LF (LF and a byte-order mark of UTF-8 or
+// UTF-16, as other editors write it, read too); a line whose first character after
 // leading blanks is ";" is a comment, an empty line names nothing, every other line (without
 // its leading blanks) is a file mask relative to the installation directory, the working
 // directory with "DBK\" removed. Only masks of index files are carried out (extension NTX or
@@ -31,7 +32,8 @@ platform::Status WriteReorgRequest();
 // under the row's lock (waited for up to `lockWaitMs`). An index this process has open stays,
 // as on Windows. REORG.TXT is deleted when all is done; otherwise it is written anew with the
 // index files other workstations kept open (one line each) and, when the counter could not
-// be raised, a comment line, so that the next start tries again.
+// be raised, a comment line, so that the next start tries again. A REORG.TXT that cannot be
+// read, or whose mask lines were all skipped, stays as it is (logged).
 void CHKREORG(int lockWaitMs = 30000);
 
 // What the reorganisation command needs of the shell.

@@ -93,6 +93,55 @@ TEST_F(Reorganisation, TheRequestDeletesTheListedFilesSkipsCommentsAndIsGone) {
     EXPECT_FALSE(QFile::exists(dbk_ + "/REORG.TXT"));
 }
 
+// A request as other editors save it: LF or CR LF, UTF-8 or UTF-16 with a byte-order mark.
+TEST_F(Reorganisation, ARequestIsReadAsItsEditorWroteIt) {
+    const auto utf16le = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE");
+        for (QChar c : text) bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        QByteArray content;
+    } cases[] = {
+        {"LF", "DBK\\*.NTX\nDBK\\*.CDX\n"},
+        {"CR LF", "DBK\\*.NTX\r\nDBK\\*.CDX\r\n"},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBF"
+         "DBK\\*.NTX\r\nDBK\\*.CDX"},
+        {"UTF-8 with a byte-order mark and LF",
+         "\xEF\xBB\xBF"
+         "DBK\\*.NTX\nDBK\\*.CDX\n"},
+        {"UTF-16 with a byte-order mark", utf16le(QStringLiteral("DBK\\*.NTX\r\nDBK\\*.CDX\r\n"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"A.CDX", "A.DBF", "B.NTX", "B.DBF"}) touch(dbk_ + "/" + f);
+        touch(dbk_ + "/REORG.TXT", c.content);
+        CHKREORG();
+        EXPECT_FALSE(QFile::exists(dbk_ + "/A.CDX"));
+        EXPECT_FALSE(QFile::exists(dbk_ + "/B.NTX"));
+        EXPECT_FALSE(QFile::exists(dbk_ + "/REORG.TXT"));
+    }
+}
+
+// A request none of whose lines could be carried out is not the program's to throw away: it
+// stays as it is, and the log says so.
+TEST_F(Reorganisation, ARequestNoneOfWhoseLinesCouldBeReadStays) {
+    touch(dbk_ + "/A.CDX");
+    touch(dbk_ + "/A.DBF");
+    const QByteArray content = "; von Hand\r\nDBK\\*.DBF\r\n..\\*.CDX\r\n";
+    touch(dbk_ + "/REORG.TXT", content);
+    openLog();
+    CHKREORG();
+    CloseProgramLog();
+    EXPECT_EQ(request(), content);
+    EXPECT_TRUE(QFile::exists(dbk_ + "/A.CDX"));
+    EXPECT_TRUE(
+        log().contains(QStringLiteral("REORG.TXT bleibt unverändert: keine seiner Zeilen konnte ausgeführt werden")))
+        << qPrintable(log());
+}
+
 TEST_F(Reorganisation, WithoutARequestNothingHappens) {
     touch(dbk_ + "/A.CDX");
     makeCounter();

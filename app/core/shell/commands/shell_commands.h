@@ -70,7 +70,8 @@ void ShowLawText(const LawText& law);
 
 // SHOWGESETZE: opens a file of the SYS directory; a name without an extension of three
 // letters gets ".CHM" or ".HLP" when such a file is there. Answers the system's result of an
-// open request: greater than 32 when opened, 2 when the file is not there.
+// open request: greater than 32 when opened, 2 when the file is not there, 5 (refused and
+// logged) when the name is no bare file name: a folder part (a backslash or "/"), a drive, "." or "..".
 int SHOWGESETZE(const QString& fileName);
 
 // SHOWHELP: opens the help file `helpFile` (".HLP" added when it has no extension) of

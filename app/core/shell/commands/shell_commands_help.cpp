@@ -1,6 +1,7 @@
 #include "app/core/shell/commands/shell_commands.h"
 
 #include "app/core/common/desktop_open.h"
+#include "app/core/common/program_log.h"
 #include "app/core/help/help_viewer.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/startup/globals.h"
@@ -17,7 +18,15 @@ namespace {
 
 // What an open request answers for a file that is not there (ERROR_FILE_NOT_FOUND).
 constexpr int kFileNotFound = 2;
+// What it answers for a name it will not open (SE_ERR_ACCESSDENIED).
+constexpr int kRefused = 5;
 constexpr int kOpened = 42;
+
+// A law text is a file of SYS named bare: a folder, a drive or a step up in the name would
+// hand any file of the machine to the desktop's opener, and automation clients name it.
+bool isBareFileName(const QString& name) {
+    return !name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':') && name != u"." && name != u"..";
+}
 
 bool isHelpExtension(const QString& name) {
     const QString upper = name.toUpper();
@@ -92,6 +101,10 @@ void ShowLawText(const LawText& law) {
 
 int SHOWGESETZE(const QString& fileName) {
     const QString sys = LawSysDirectory();
+    if (!isBareFileName(fileName.trimmed())) {
+        LOGGING(QStringLiteral("Gesetzestext abgelehnt, kein Dateiname im SYS-Verzeichnis: ") + fileName);
+        return kRefused;
+    }
     QString name = fileName;
     if (name.size() < 4 || name.at(name.size() - 4) != u'.') {
         if (HelpFileThere(sys + name + QStringLiteral(".CHM")))

@@ -1,6 +1,7 @@
 #include "app/core/shell/commands/shell_commands.h"
 
 #include "app/core/common/desktop_open.h"
+#include "app/core/common/program_log.h"
 #include "app/core/help/help_viewer.h"
 #include "app/core/help/help_viewer_window.h"
 #include "app/core/help/program_help.h"
@@ -213,6 +214,46 @@ TEST_F(ShellCommands, ShowGesetzeCompletesANameWithoutExtension) {
             EXPECT_TRUE(opened_.empty());
         }
     }
+}
+
+TEST_F(ShellCommands, ShowGesetzeOpensOnlyABareFileNameOfTheSysDirectory) {
+    // Files beside and above SYS that a name with a path part would reach.
+    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/OUT.TXT"), "x"));
+    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[System]\r\n"));
+    ASSERT_TRUE(testing_env::writeFile(sys() + QStringLiteral("SUB/INNEN.TXT"), "x"));
+    ASSERT_TRUE(testing_env::writeFile(sys() + QStringLiteral("BAUGB.TXT"), "x"));
+    const QString outside = platform::fs::windowsPath(root_ + QStringLiteral("/OUT.TXT"));
+    gcComputerName = QStringLiteral("PC81");
+    OpenProgramLog(true);
+    MYSHELLWINDOW shell;
+    for (const QString& name :
+         {QStringLiteral("..\\OUT.TXT"), QStringLiteral("..\\DBK\\Korvalin.INI"), QStringLiteral("../OUT.TXT"),
+          QStringLiteral("SUB\\INNEN.TXT"), QStringLiteral("SUB/INNEN.TXT"), outside, outside.mid(2),
+          QStringLiteral("Z:OUT.TXT"), QStringLiteral(".."), QStringLiteral(" ..\\OUT.TXT ")}) {
+        SCOPED_TRACE(name.toStdString());
+        opened_.clear();
+        helpCalls_.clear();
+        EXPECT_LE(SHOWGESETZE(name), 32);
+        // The automation client's way in, the application object's request, ends in the same place.
+        const auto answer = shell.Automation()->dispatch(QStringLiteral("SHOWGESETZE"), platform::com::CallKind::Method,
+                                                         {platform::com::Variant(name)});
+        ASSERT_TRUE(answer.ok());
+        EXPECT_LE(answer.value().number(), 32);
+        EXPECT_TRUE(opened_.empty());
+        EXPECT_TRUE(helpCalls_.isEmpty());
+    }
+    // A bare name of SYS still opens.
+    opened_.clear();
+    EXPECT_EQ(SHOWGESETZE(QStringLiteral("BAUGB.TXT")), 42);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].target, LawSysDirectory() + QStringLiteral("BAUGB.TXT"));
+    CloseProgramLog();
+    QFile log(dbk_ + QStringLiteral("/PC81.LOG"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Gesetzestext abgelehnt, kein Dateiname im SYS-Verzeichnis: ..\\DBK\\Korvalin.INI")));
+    EXPECT_EQ(text.count(QStringLiteral("Gesetzestext abgelehnt")), 20);
 }
 
 TEST_F(ShellCommands, AutomationClientsReachTheFunctionsWithTheirResults) {
