@@ -286,11 +286,7 @@ TEST_F(ObjectProfiles, MakingAProfileCurrentStoresItInBothPlacesAndTellsTheServe
 // the current profile in UTF-16; a settings file that holds no settings (binary data) is never
 // written: making a profile current is refused, naming the file and why, and both stores stay.
 TEST_F(ObjectProfiles, MakingAProfileCurrentWritesTheSettingsFileInItsEncodingOrNotAtAll) {
-    const auto utf16le = [](const QString& text) {
-        QByteArray bytes("\xFF\xFE");
-        for (QChar c : text) bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
-        return bytes;
-    };
+    const auto utf16le = [](const QString& text) { return testing_env::utf16WithMark(text); };
     const struct {
         const char* what;
         QByteArray before;

@@ -251,14 +251,7 @@ TEST_F(IniFileTest, GarbageNeverCrashes) {
     EXPECT_EQ(readString(win, "S", "k"), "v");
 }
 
-QByteArray utf16(const QString& text, bool littleEndian) {
-    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
-    for (QChar c : text) {
-        const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
-        bytes += littleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1} : QByteArray{&high, 1} + QByteArray{&low, 1};
-    }
-    return bytes;
-}
+QByteArray utf16(const QString& text, bool littleEndian) { return testing_env::utf16WithMark(text, littleEndian); }
 
 // A file saved as "Unicode" by a Windows editor: read and written in UTF-16 with its mark, as
 // the profile functions do, every other line kept.

@@ -1,5 +1,7 @@
 #include "platform/registry/hive.h"
 
+#include "platform/testing/test_env.h"
+
 #include <gtest/gtest.h>
 
 namespace platform::registry {
@@ -96,11 +98,7 @@ TEST(Hive, NamesKeepTheirFirstCase) {
 TEST(Hive, ReadsUtf16WithByteOrderMarkAndOldHeader) {
     const QString text = QStringLiteral(
         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\A]\r\n\"Größe\"=\"groß\"\r\n");
-    QByteArray utf16("\xFF\xFE", 2);
-    for (QChar c : text) {
-        utf16.append(char(c.unicode() & 0xFF));
-        utf16.append(char(c.unicode() >> 8));
-    }
+    const QByteArray utf16 = testing_env::utf16WithMark(text);
     auto h = parseOk(utf16);
     const Key* k = h->find(QStringLiteral("a"));
     ASSERT_NE(k, nullptr);

@@ -39,6 +39,16 @@ QString freshDir(const QString& name) {
     return QDir().mkpath(dir) ? dir : QString();
 }
 
+QByteArray utf16WithMark(const QString& text, bool littleEndian) {
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
+    }
+    return bytes;
+}
+
 bool writeFile(const QString& path, const QByteArray& content, const QDateTime& modified) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;

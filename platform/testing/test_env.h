@@ -23,6 +23,10 @@ QString freshDir(const QString& name);
 // last change when `modified` is valid. False when any of it fails.
 bool writeFile(const QString& path, const QByteArray& content, const QDateTime& modified = {});
 
+// The text as a Windows editor's "Unicode" save writes it: UTF-16 with its byte-order mark,
+// little-endian unless asked otherwise.
+QByteArray utf16WithMark(const QString& text, bool littleEndian = true);
+
 // The source tree and the build tree (for fixtures under data/ and the built programs).
 QString sourceDir();
 QString binaryDir();

@@ -95,11 +95,7 @@ TEST_F(Reorganisation, TheRequestDeletesTheListedFilesSkipsCommentsAndIsGone) {
 
 // A request as other editors save it: LF or CR LF, UTF-8 or UTF-16 with a byte-order mark.
 TEST_F(Reorganisation, ARequestIsReadAsItsEditorWroteIt) {
-    const auto utf16le = [](const QString& text) {
-        QByteArray bytes("\xFF\xFE");
-        for (QChar c : text) bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
-        return bytes;
-    };
+    const auto utf16le = [](const QString& text) { return testing_env::utf16WithMark(text); };
     const struct {
         const char* what;
         QByteArray content;
