@@ -221,8 +221,11 @@ public:
     // --- Bulk -----------------------------------------------------------------------------
     // COPY TO: a new table of the same structure at `path` (with memos, without index) holding
     // the visible records, from the top or, with `nextCount`, that many from the current one.
+    // A table at `path` is replaced as `mode` says (see create()): by default only one that
+    // holds no record, so a copy never empties a table unless its caller names the replacement.
     // The position is kept.
-    Status copyTo(const QString& path, std::optional<std::uint32_t> nextCount = std::nullopt);
+    Status copyTo(const QString& path, std::optional<std::uint32_t> nextCount = std::nullopt,
+                  CreateMode mode = CreateMode::ReplaceEmpty);
     // APPEND FROM: appends every visible record of `source`, fields matched by name and
     // converted to this table's field types. A value that would not arrive as it is (a text
     // longer than our field, a number our field cannot show, a text that is no number, date or
