@@ -5,7 +5,7 @@
 // and a shared open fails while an exclusive one exists. The production index (same base name,
 // extension CDX) opens with the table; OpenOptions::requiredOrders names tags a table class
 // relies on: those that are missing (or the whole index, when it is missing or unreadable) are
-// built on open. Paths are Windows or POSIX paths, resolved by platform::fs.
+// built on open; an index built anew gets every tag known for the table besides (known_tags.h). Paths are Windows or POSIX paths, resolved by platform::fs.
 //
 // Position. The record pointer stands on a record (1..RecCount), or on the phantom record
 // after the last one (EOF; RecNo() is RecCount() + 1, every field reads blank). BOF is set when
