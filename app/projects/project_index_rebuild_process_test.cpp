@@ -1,7 +1,8 @@
 // The start's rebuild of the project register's index (after a reorganisation removed it)
 // killed at each of its file steps in a child process: whatever the kill left, the next start
 // rebuilds the index whole with both orders and the projects are there to be shown; it never
-// reports the register busy.
+// reports the register busy. Busy it is only while another workstation (a process of its own)
+// has the register open: its damaged index is then left to a later start.
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/projects/project_table.h"
@@ -9,11 +10,15 @@
 #include "platform/fs/path_map.h"
 #include "platform/testing/child_entry.h"
 #include "platform/testing/file_snapshot.h"
+#include "platform/testing/process_harness.h"
+#include "platform/testing/test_env.h"
 #include "platform/xbase/kill_points.h"
 #include "platform/xbase/table.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +45,19 @@ KV_TEST_CHILD_ENTRY(RegisterIndexChild) {
     const ProjectRegisterCheck check = checkProjectRegister();
     kill_points::report(check.present && check.notice.isEmpty());
     std::_Exit(0);
+}
+
+// Another workstation: it has the register open (shared, as its windows do) from the moment it
+// lays down "held" until "release" appears beside it.
+KV_TEST_CHILD_ENTRY(RegisterHolderChild) {
+    const QString dir = qEnvironmentVariable("KV_REGISTER_DIR");
+    if (dir.isEmpty()) return 2;
+    auto t = Table::open(dir + QStringLiteral("/PROJEKTE.DBF"));
+    if (!t.ok()) return 3;
+    if (!testing_env::writeFile(dir + QStringLiteral("/held"), "1")) return 4;
+    while (!QFile::exists(dir + QStringLiteral("/release"))) QThread::msleep(20);
+    (void)(*t)->close();
+    return 0;
 }
 
 class RegisterIndexKilled : public ::testing::Test {
@@ -119,6 +137,45 @@ TEST_F(RegisterIndexKilled, AKillAtAnyFileStepOfTheRebuildLeavesTheNextStartTheP
         EXPECT_TRUE(again->succeeded) << next.output.toStdString();
         EXPECT_EQ(wholeRegister(), QStringLiteral("ganz"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged index under a register another workstation has open is not rebuilt from under it:
+// the start says the register is busy, naming the file and why; once that workstation has let
+// go, the next start rebuilds it and shows the projects.
+TEST_F(RegisterIndexKilled, OnlyARegisterAnotherWorkstationHasOpenIsBusy) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    const QString cdx = dir_ + QStringLiteral("/PROJEKTE.CDX");
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KV_REGISTER_DIR"), dir_);
+    env.insert(QStringLiteral("KORVALIN_REGISTRY_DIR"), testing_env::freshDir(QStringLiteral("andere-registry")));
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("RegisterHolderChild"));
+    ASSERT_TRUE(testing_env::waitFor([&] { return QFile::exists(dir_ + QStringLiteral("/held")); }))
+        << other.readAll().toStdString();
+    ASSERT_TRUE(testing_env::writeFile(cdx, QByteArray(3000, 'x')));
+    const ProjectRegisterCheck busy = checkProjectRegister();
+    EXPECT_TRUE(busy.present);
+    EXPECT_TRUE(busy.notice.contains(QStringLiteral("zur Zeit nicht geöffnet")) &&
+                busy.notice.contains(QStringLiteral("PROJEKTE.DBF")) &&
+                busy.notice.contains(QStringLiteral("anderen Benutzer")))
+        << busy.notice.toStdString();
+    QFile damaged(cdx);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), QByteArray(3000, 'x'));
+    damaged.close();
+    ASSERT_TRUE(testing_env::writeFile(dir_ + QStringLiteral("/release"), "1"));
+    ASSERT_TRUE(testing_env::processEnded(other));
+    EXPECT_EQ(other.exitCode(), 0) << other.readAll().toStdString();
+    const ProjectRegisterCheck again = checkProjectRegister();
+    EXPECT_TRUE(again.present);
+    EXPECT_TRUE(again.notice.isEmpty()) << again.notice.toStdString();
+    EXPECT_EQ(wholeRegister(), QStringLiteral("ganz"));
 }
 
 }  // namespace
