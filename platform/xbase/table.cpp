@@ -1,10 +1,10 @@
 #include "platform/xbase/table.h"
-#include "platform/xbase/known_tags.h"
 
 #include "platform/fs/path_map.h"
 #include "platform/xbase/dbf_io.h"
 #include "platform/xbase/dbt_file.h"
 #include "platform/xbase/fpt_file.h"
+#include "platform/xbase/known_tags.h"
 #include "platform/xbase/lock_ofd.h"
 #include "platform/xbase/lock_scheme.h"
 #include "platform/xbase/table_impl.h"
@@ -379,10 +379,11 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
         // An index built anew gets every tag the table has (known_tags.h), not only the opener's;
         // one that is there keeps its own and gets the opener's that it lacks.
         std::vector<bool> known;
+        const bool indexThere = fileExists(cdxPath);
         const std::vector<OrderDefinition> anew =
-            fileExists(cdxPath) ? std::vector<OrderDefinition>()
-                                : tagsToBuildAnew(t.path, t.structure, options.requiredOrders, &known);
-        const std::vector<OrderDefinition>& wanted = fileExists(cdxPath) ? options.requiredOrders : anew;
+            indexThere ? std::vector<OrderDefinition>()
+                       : tagsToBuildAnew(t.path, t.structure, options.requiredOrders, &known);
+        const std::vector<OrderDefinition>& wanted = indexThere ? options.requiredOrders : anew;
         std::vector<std::pair<const OrderDefinition*, bool>> missing;  // (tag, only known)
         for (std::size_t i = 0; i < wanted.size(); ++i) {
             const OrderDefinition& def = wanted[i];
