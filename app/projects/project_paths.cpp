@@ -1,6 +1,7 @@
 #include "app/projects/project_paths.h"
 
 #include "app/core/common/path_functions.h"
+#include "app/core/startup/data_dictionary.h"
 #include "app/core/startup/globals.h"
 #include "app/core/startup/settings_keys.h"
 #include "lib/registry_functions.h"
@@ -97,6 +98,16 @@ QString siblingProposal(const QString& directory, const QString& word, const QSt
 QStringList projectPathFields() {
     return {QStringLiteral("Z_PFAD"), QStringLiteral("T_PFAD"), QStringLiteral("R_PFAD"),
             QStringLiteral("S_PFAD"), QStringLiteral("K_PFAD"), QStringLiteral("M_PFAD")};
+}
+
+void settleProjectTables(const QStringList& directories) {
+    QStringList settled;
+    for (const QString& directory : directories) {
+        const QString dir = directory.trimmed();
+        if (dir.isEmpty() || settled.contains(dir, Qt::CaseInsensitive)) continue;
+        settled << dir;
+        FinishTableSwaps(dir);
+    }
 }
 
 Status MAKEPROJEKTPATHS(const QStringList& paths) {

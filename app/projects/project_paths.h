@@ -44,6 +44,12 @@ QString siblingProposal(const QString& directory, const QString& word, const QSt
 // The field names of the six directories in the order MAKEPROJEKTPATHS makes them.
 QStringList projectPathFields();
 
+// Settles, in each of a project's directories, what a rebuild of a table cut off there (by a
+// kill, a power cut) left (FinishTableSwaps): run when the project is opened, so that its
+// tables stand under their names, whole, for every reader. A table another workstation has
+// open is left for later, and the log says so.
+void settleProjectTables(const QStringList& directories);
+
 // Creates every level of every path, parents first; a level that exists is used as it is.
 // All paths are checked before the first directory is made: a path that fails the check
 // creates nothing and is answered with its German text. A level that cannot be made (a

@@ -11,6 +11,7 @@
 #include "platform/base/system_detail.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/field_fit.h"
+#include "platform/xbase/fpt_file.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/seek_key.h"
 #include "platform/xbase/table_hold.h"
@@ -478,6 +479,34 @@ OlderRegisterConversion convertOlderRegister() {
     return c;
 }
 
+QString damagedMemo(const QString& file, const QString& reason) {
+    return QStringLiteral("Die Memodatei \"%1\" der Projektdatenbank kann nicht gelesen werden:\r\n%2\r\nSie wird "
+                          "nicht durch eine leere ersetzt. Bitte stellen Sie die Datei aus einer Datensicherung wieder "
+                          "her; bis dahin werden die Beschreibungen der Projekte weder gelesen noch gespeichert.")
+        .arg(file, reason);
+}
+
+bool hasProjectOrders(const platform::xbase::Table& table) {
+    const QStringList names = table.orderNames();
+    for (const auto& order : projectOrders())
+        if (!names.contains(order.name, Qt::CaseInsensitive)) return false;
+    return true;
+}
+
+// Builds the register's index anew with both orders over every record, with the table opened
+// exclusively: an unreadable index goes, a missing order is built, and trees that do not agree
+// with the records (a build cut off) are rebuilt. The failure names another work area that has
+// the table open, or why the index could not be built.
+Status rebuildProjectIndex(const QString& dbf) {
+    auto table = platform::xbase::Table::open(dbf, projectOptions(false, false));
+    if (!table.ok()) return table.status();
+    Status st = (*table)->verifyIndexes();
+    if (!st.ok()) st = (*table)->reindex();
+    if (st.ok()) st = (*table)->commit();
+    const Status closed = (*table)->close();
+    return st.ok() ? closed : st;
+}
+
 QString busyNotice(const QString& file, const QString& reason) {
     return QStringLiteral("Die Projektdatenbank \"%1\" kann zur Zeit nicht geöffnet werden:\r\n%2\r\n"
                           "Die Projekte werden erst angezeigt, wenn sie wieder geöffnet werden kann.")
@@ -539,33 +568,59 @@ ProjectRegisterCheck checkProjectRegister() {
         }
         created = true;
     }
-    if (!platform::fs::exists(kCdx) || created) {
-        // Opened exclusively, the class builds both orders over every record it then holds.
-        MyServer table(QStringLiteral("PROJEKTE"), false);
-        if (table.Used()) {
-            for (const auto& order : projectOrders())
-                table.CreateOrder(order.name, QStringLiteral("PROJEKTE"), order.keyExpression);
-            table.Close();
-        }
-    }
     // A register whose head is damaged, or a file of that name that is no table, is no register
     // the start may go on with, nor one to be replaced.
     if (const QString problem = headerProblem(kDbf); !problem.isEmpty()) {
         result.notice = unreadable(shown, problem);
         return result;
     }
+    // A memo file whose head is damaged is named as a damaged table is: the projects are shown,
+    // but no description can be read or stored until the file is restored.
+    const QString memoShown = platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) + kFpt;
+    bool memoDamaged = false;
+    if (auto memo = platform::fs::nativePath(kFpt); memo.ok() && platform::fs::exists(kFpt)) {
+        if (const Status sound = platform::xbase::checkFptFile(*memo); !sound.ok()) {
+            memoDamaged = true;
+            told << damagedMemo(memoShown, sound.message());
+        }
+    }
+    auto path = platform::fs::nativePath(kDbf);
+    if (!path.ok()) {
+        result.present = true;
+        result.notice = busyNotice(shown, path.message());
+        return result;
+    }
     // Opened as every window opens it, so that a count the file cannot hold is mended (with its
     // copy kept) now, while the start can still say so.
-    auto path = platform::fs::nativePath(kDbf);
-    platform::xbase::OpenOptions o;
-    o.shared = true;
-    auto opened = path.ok() ? platform::xbase::Table::open(*path, o)
-                            : platform::Result<std::unique_ptr<platform::xbase::Table>>(*path.failure());
+    const auto openShared = [&] {
+        platform::xbase::OpenOptions o;
+        o.shared = true;
+        return platform::xbase::Table::open(*path, o);
+    };
+    auto opened = openShared();
+    // An index that is missing, new, unreadable or without one of the register's orders (a build
+    // cut off by a kill leaves one so) is made anew under the table's exclusive hold. Only a
+    // table another workstation has open cannot be had so: that one is busy.
+    if (!platform::fs::exists(kCdx) || created || !opened.ok() || !hasProjectOrders(**opened)) {
+        const bool wasOpen = opened.ok();
+        // The table was only read: its close has nothing to write back.
+        if (wasOpen) (void)(*opened)->close();
+        const Status built = rebuildProjectIndex(*path);
+        opened = openShared();
+        if (!built.ok() && (!opened.ok() || !hasProjectOrders(**opened))) {
+            // A memo that keeps the table from opening is named above already.
+            result.present = true;
+            if (!memoDamaged || opened.ok()) told << busyNotice(shown, built.message());
+            result.notice = told.join(QStringLiteral("\r\n"));
+            return result;
+        }
+    }
     if (!opened.ok()) {
-        // Busy elsewhere, or its index or memo unreadable: the register is there, but the user
-        // must know why it shows no projects.
+        // Busy elsewhere, or its memo unreadable: the register is there, but the user must know
+        // why it shows no projects.
         result.present = true;
-        result.notice = busyNotice(shown, opened.message());
+        if (!memoDamaged) told << busyNotice(shown, opened.message());
+        result.notice = told.join(QStringLiteral("\r\n"));
         return result;
     }
     // The table was only read: its close has nothing to write back.

@@ -178,8 +178,11 @@ public:
 bool CHKPROJEKTDB();
 // The same check, with what the user must be told: a register that is missing and cannot be
 // made, or whose head is damaged (cut short, empty, no table), is not `present` and is never
-// replaced by an empty one; a register that is present but cannot be opened now (busy, a
-// damaged index or memo) is present with a notice. Each notice names the file and the reason.
+// replaced by an empty one. An index that is missing, unreadable or lacks an order is rebuilt
+// with both orders under the table's exclusive hold; a register another workstation has open
+// meanwhile (or holds exclusively) is present with a notice that it is busy. A memo file whose
+// head is damaged is named and kept: the register is present, its descriptions unreadable and
+// refused. Each notice names the file and the reason.
 struct ProjectRegisterCheck {
     bool present = false;
     QString notice;

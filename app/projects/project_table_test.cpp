@@ -214,6 +214,104 @@ TEST_F(ProjectTable, AMissingIndexIsRebuiltOverTheRecordsAndACompleteTableIsLeft
     EXPECT_EQ(fileHash(file(QStringLiteral("PROJEKTE.CDX"))), cdx);
 }
 
+QByteArray readAll(const QString& path);
+
+// A damaged index at start is rebuilt with both orders under the table's exclusive hold, and the
+// projects are there to be shown; only while another work area has the table open is the
+// register busy, and the notice names the file and why.
+TEST_F(ProjectTable, ADamagedIndexAtStartIsRebuiltAndOnlyATableHeldElsewhereIsBusy) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1002, QStringLiteral("Nordost")}, {1000, QStringLiteral("Nord")}, {1001, QStringLiteral("Au")}});
+    const auto before = records();
+    const QString cdx = file(QStringLiteral("PROJEKTE.CDX"));
+    const QByteArray whole = readAll(cdx);
+    const struct {
+        const char* what;
+        QByteArray contents;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"garbage", QByteArray(3000, 'x')},
+        {"cut after its head", whole.left(700)},
+        {"one order only", QByteArray()},  // made below
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (QByteArray(c.what) == "one order only") {
+            ASSERT_TRUE(QFile::remove(cdx));
+            auto t = Table::open(file(QStringLiteral("PROJEKTE.DBF")));
+            ASSERT_TRUE(t.ok());
+            ASSERT_TRUE((*t)->createOrder(projectOrders()[0]).ok());
+            ASSERT_TRUE((*t)->close().ok());
+        } else {
+            ASSERT_TRUE(testing_env::writeFile(cdx, c.contents));
+        }
+        const ProjectRegisterCheck check = checkProjectRegister();
+        EXPECT_TRUE(check.present);
+        EXPECT_TRUE(check.notice.isEmpty()) << check.notice.toStdString();
+        EXPECT_EQ(records(), before);
+        expectIndexesSound();
+        EXPECT_EQ(ProjectNames(), (QStringList{QStringLiteral("Au"), QStringLiteral("Nord"), QStringLiteral("Nordost")}));
+    }
+    // Another work area has the table open, with a damaged index beneath it: it is not rebuilt
+    // from under it, and the start says why the register cannot be shown now.
+    auto other = Table::open(file(QStringLiteral("PROJEKTE.DBF")));
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(testing_env::writeFile(cdx, QByteArray(3000, 'x')));
+    const ProjectRegisterCheck busy = checkProjectRegister();
+    EXPECT_TRUE(busy.present);
+    EXPECT_TRUE(busy.notice.contains(QStringLiteral("zur Zeit nicht geöffnet")) &&
+                busy.notice.contains(QStringLiteral("PROJEKTE.DBF")) &&
+                busy.notice.contains(QStringLiteral("anderen Benutzer")))
+        << busy.notice.toStdString();
+    EXPECT_EQ(readAll(cdx), QByteArray(3000, 'x'));
+    ASSERT_TRUE((*other)->close().ok());
+    const ProjectRegisterCheck again = checkProjectRegister();
+    EXPECT_TRUE(again.notice.isEmpty()) << again.notice.toStdString();
+    expectIndexesSound();
+}
+
+// A memo file whose head is damaged is named at start as a damaged table is, and kept; the
+// projects are still there, and a description put into the damaged memo is refused aloud.
+TEST_F(ProjectTable, ADamagedMemoFileIsNamedAtStartAndTakesNoDescription) {
+    ASSERT_TRUE(CHKPROJEKTDB());
+    addProjects({{1000, QStringLiteral("Nord")}, {1001, QStringLiteral("Süd")}}, QStringLiteral("Hanglage"));
+    addProjects({{1002, QStringLiteral("Leer")}});
+    const QString fpt = file(QStringLiteral("PROJEKTE.FPT"));
+    const QByteArray whole = readAll(fpt);
+    const struct {
+        const char* what;
+        QByteArray contents;
+    } cases[] = {
+        {"head of garbage", QByteArray(512, 'x') + whole.mid(512)},
+        {"cut inside its head", whole.left(100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testing_env::writeFile(fpt, c.contents));
+        const ProjectRegisterCheck check = checkProjectRegister();
+        EXPECT_TRUE(check.present);
+        EXPECT_TRUE(check.notice.contains(QStringLiteral("PROJEKTE.FPT")) &&
+                    check.notice.contains(QStringLiteral("Kopf der Memodatei")) &&
+                    check.notice.contains(QStringLiteral("nicht durch eine leere ersetzt")))
+            << check.notice.toStdString();
+        EXPECT_FALSE(check.notice.contains(QStringLiteral("zur Zeit nicht geöffnet"))) << check.notice.toStdString();
+        EXPECT_EQ(readAll(fpt), c.contents);
+        EXPECT_EQ(ProjectNames(), (QStringList{QStringLiteral("Leer"), QStringLiteral("Nord"), QStringLiteral("Süd")}));
+        // Whether the project had a description or none: the new one is refused, and says why.
+        for (const char* name : {"Nord", "Leer"}) {
+            SCOPED_TRACE(name);
+            PM_DB table;
+            ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
+            ASSERT_TRUE(findProject(table, QString::fromUtf8(name)));
+            ASSERT_TRUE(table.RLock());
+            EXPECT_FALSE(table.FieldPut(QStringLiteral("INFO"), QStringLiteral("Neu")) && table.SaveRecord());
+            EXPECT_TRUE(table.ErrorText().contains(QStringLiteral("PROJEKTE.FPT"))) << table.ErrorText().toStdString();
+            table.Close();
+            EXPECT_EQ(readAll(fpt), c.contents);
+        }
+    }
+}
+
 TEST_F(ProjectTable, AnOlderTableIsCarriedOverWithNewNumbersAndKeptAsX_PROJEKTE) {
     if (!marovelion::testing::havePythonDbf())
         GTEST_SKIP() << "python3-dbf is not installed";
@@ -789,6 +887,36 @@ TEST_F(ProjectTable, ACountTheFileCannotHoldFallsOnlyWithADatedCopyALongerFileWi
     EXPECT_TRUE(copies[0].endsWith(QStringLiteral(".DBF"))) << copies[0].toStdString();
     EXPECT_EQ(readAll(repairs[0].copy), cut);  // the file as it was, header count 3 and all
     EXPECT_EQ(records().size(), 0u);
+}
+
+// After a reorganisation removed the index of the designation table, the first to open it is
+// the start's designation check, whose table class relies on CODE_NR alone: the index comes back
+// with every tag the dictionary lists for KVNT, so that the designation server finds its codes
+// of release 14 (alt_code) too.
+TEST_F(ProjectTable, AnIndexRebuiltByTheFirstOpenerHasEveryTagTheDictionaryLists) {
+    ASSERT_TRUE(data.copyShippedTables({"KVNT", "DATABASE", "STRUCTURE", "INDEX"}).ok());
+    const QString cdx = file(QStringLiteral("KVNT.CDX"));
+    QStringList shipped;
+    {
+        auto t = Table::open(file(QStringLiteral("KVNT.DBF")));
+        ASSERT_TRUE(t.ok()) << t.message().toStdString();
+        shipped = (*t)->orderNames();
+    }
+    ASSERT_EQ(shipped.size(), 2);
+    for (const char* damage : {"missing", "unreadable"}) {
+        SCOPED_TRACE(damage);
+        if (QByteArray(damage) == "missing")
+            ASSERT_TRUE(QFile::remove(cdx));
+        else
+            ASSERT_TRUE(testing_env::writeFile(cdx, QByteArray(4000, 'x')));
+        EXPECT_TRUE(CHKDBFESTSETZ().isEmpty());
+        auto t = Table::open(file(QStringLiteral("KVNT.DBF")));
+        ASSERT_TRUE(t.ok()) << t.message().toStdString();
+        QStringList names = (*t)->orderNames();
+        EXPECT_EQ(names.join(u',').toUpper(), shipped.join(u',').toUpper());
+        const platform::Status v = (*t)->verifyIndexes();
+        EXPECT_TRUE(v.ok()) << v.message().toStdString();
+    }
 }
 
 // A designation table whose head is damaged is kept as it is, and the start is told which file

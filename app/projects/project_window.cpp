@@ -1,6 +1,7 @@
 #include "app/projects/project_window.h"
 
 #include "app/projects/project_list_page.h"
+#include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
 #include "app/projects/project_window_icons.h"
 #include "app/projects/project_window_pages.h"
@@ -92,6 +93,13 @@ WDTAPM::WDTAPM(QWidget* owner, const QString& projectName, const QString& startP
         findProject(table, projectName, number);
     else
         findProject(table, projectName);
+    // A rebuild of one of the project's tables that a kill cut off is settled before any page
+    // lists or opens them.
+    if (!table.EoF()) {
+        QStringList directories;
+        for (const QString& field : projectPathFields()) directories << table.FieldGetTrim(field);
+        settleProjectTables(directories);
+    }
     RefreshControls();
     projectName_ = table.FieldGetTrim(QStringLiteral("P_NAME"));
     // The shell knows the window by the record it shows, not by its name.

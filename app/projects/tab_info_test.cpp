@@ -8,6 +8,9 @@
 #include "platform/gui/tab_control.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -70,6 +73,34 @@ TEST_F(InfoPageTest, TheDescriptionIsSavedForOtherReaders) {
     EXPECT_FALSE(page->InfoSaveEnabled());
     EXPECT_EQ(stored("INFO"), QStringLiteral("Neue Beschreibung"));
     EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+}
+
+// A memo file whose head was damaged since the window opened takes no description: the page
+// says why, naming the file, and the file stays as it is.
+TEST_F(InfoPageTest, ADescriptionIntoADamagedMemoFileIsRefusedAloud) {
+    // A project without a description yet: nothing of the memo file needs to be read first.
+    window->ProjectServer().SuspendNotification();
+    {
+        PM_DB reset;
+        ASSERT_TRUE(findProject(reset, QStringLiteral("PLAN NORD")));
+        ASSERT_TRUE(reset.FieldPut("INFO", QString()) && reset.SaveRecord());
+    }
+    window->ProjectServer().ResetNotification();
+    window->ProjectServer().Notify(platform::mvserver::NOTIFYFILECHANGE);
+    ASSERT_EQ(info()->toPlainText(), QString());
+    const QString fpt = QDir::current().absoluteFilePath(QStringLiteral("PROJEKTE.FPT"));
+    QFile memo(fpt);
+    ASSERT_TRUE(memo.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(memo.resize(100));  // cut inside its head
+    memo.close();
+    info()->setPlainText(QStringLiteral("Neue Beschreibung"));
+    page->PB_CHANGEINFO();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projektänderungen"));
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("PROJEKTE.FPT"))) << qPrintable(boxes[0].text);
+    EXPECT_EQ(QFileInfo(fpt).size(), 100);
+    EXPECT_TRUE(page->InfoSaveEnabled());
 }
 
 // While another workstation holds the record's lock, nothing is saved: the page says so and

@@ -54,7 +54,8 @@ public:
     // unless `options` asks for that by name; `options.losses` hears of every such value.
     bool AppendDB(const QString& sourceFile);
     bool AppendDB(MyServer& source, const platform::xbase::AppendOptions& options = {});
-    // COPY TO: a new table of this structure holding the visible records (memos, no index).
+    // COPY TO: a new table of this structure holding the visible records (memos, no index). A
+    // table of that name that holds records is never replaced: FALSE, and ErrorText() says why.
     bool CopyDB(const QString& file);
     // The number of visible records (filter, scope, hidden deleted records); keeps the position.
     std::uint32_t Count();

@@ -53,6 +53,11 @@ public:
     // Drops every memo (for an emptied table).
     virtual Status clear() = 0;
 
+    // What is wrong with the file's head as it stands now (German, naming the file); a success
+    // when it is whole. A memo file with a damaged head takes no new memo: its blocks could only
+    // land where the damaged head points.
+    virtual Status headSound() const { return Status::success(); }
+
     virtual QString path() const = 0;
     virtual int blockSize() const = 0;
 };

@@ -31,10 +31,42 @@ Result<std::int64_t> memoLength(const char* blockHeader, std::int64_t blockOffse
     return length;
 }
 
+// What is wrong with an FPT head (`header`, the file's first bytes) of a file of `size` bytes;
+// empty when it is whole. The next free block may lag behind the end (a writer that died
+// between its data and the head), never lie past it: a writer moves it only after its data.
+QString headDamage(const QByteArray& header, std::int64_t size, const QString& path) {
+    const QString damaged = QStringLiteral("Der Kopf der Memodatei \"%1\" ist beschädigt: %2.").arg(path);
+    if (size < kFptHeaderSize || header.size() < kFptHeaderSize)
+        return damaged.arg(QStringLiteral("die Datei ist %1 Byte lang, der Kopf allein %2 Byte")
+                               .arg(QString::number(size), QString::number(kFptHeaderSize)));
+    const int blockSize = readBe16(header.constData() + 6);
+    if (blockSize == 0) return damaged.arg(QStringLiteral("Blockgröße 0"));
+    const std::int64_t next = readBe32(header.constData());
+    if (next < blocksFor(kFptHeaderSize, blockSize) || next > blocksFor(size, blockSize))
+        return damaged.arg(QStringLiteral("der nächste freie Block %1 liegt außerhalb der Datei (Blockgröße %2, %3 Byte)")
+                               .arg(QString::number(next), QString::number(blockSize), QString::number(size)));
+    return {};
+}
+
+// The head of the open file as it stands now (header first, then the size: a writer moves the
+// pointer only after its data, so the pair read in this order never shows a sound file damaged).
+QString currentHeadDamage(int fd, const QString& path) {
+    Result<QByteArray> header = io::readAt(fd, 0, kFptHeaderSize, path);
+    if (!header.ok()) return header.message();
+    Result<std::int64_t> size = io::fileSize(fd, path);
+    if (!size.ok()) return size.message();
+    return headDamage(*header, *size, path);
+}
+
 class FptFile final : public MemoFileBase {
 public:
     FptFile(int fd, QString path, bool readOnly, int blockSize)
         : MemoFileBase(fd, std::move(path), readOnly, blockSize, true, blocksFor(kFptHeaderSize, blockSize)) {}
+
+    Status headSound() const override {
+        const QString damage = currentHeadDamage(fd_, path_);
+        return damage.isEmpty() ? Status::success() : Status::failure(damage);
+    }
 
     Result<Block> readBlock(std::uint32_t block) override {
         if (block == 0) return Block{};
@@ -59,6 +91,7 @@ public:
     Result<std::uint32_t> writeBlock(std::uint32_t oldBlock, const QByteArray& data, std::uint32_t type) override {
         if (auto failed = refuseReadOnly().failure()) return *failed;
         if (data.isEmpty()) return std::uint32_t{0};
+        if (auto failed = headSound().failure()) return *failed;
         written();
         const std::int64_t needed = blocksFor(kBlockHeaderSize + data.size(), blockSize_);
         QByteArray image(static_cast<qsizetype>(needed * blockSize_), '\0');
@@ -123,6 +156,14 @@ Result<std::unique_ptr<MemoFile>> openFptFile(const QString& path, bool readOnly
             QStringLiteral("Der Kopf der Memodatei \"%1\" ist beschädigt (Blockgröße 0).").arg(path));
     }
     return std::unique_ptr<MemoFile>(new FptFile(*fd, path, readOnly, blockSize));
+}
+
+Status checkFptFile(const QString& path) {
+    Result<int> fd = io::openFile(path, true);
+    if (auto failed = fd.failure()) return *failed;
+    const QString damage = currentHeadDamage(*fd, path);
+    io::closeFile(*fd);
+    return damage.isEmpty() ? Status::success() : Status::failure(damage);
 }
 
 Result<QByteArray> readFptBlockFromImage(const char* data, std::size_t size, std::uint32_t block) {

@@ -15,7 +15,14 @@ inline constexpr int kFptDefaultBlockSize = 64;
 // Creates (or empties) the memo file at `path`.
 Status createFptFile(const QString& path, int blockSize = kFptDefaultBlockSize);
 
+// Opens the memo file; one whose head is damaged but names a block size opens all the same,
+// its memos read as far as they can be and no new one taken (MemoFile::headSound()).
 Result<std::unique_ptr<MemoFile>> openFptFile(const QString& path, bool readOnly);
+
+// What is wrong with the head of the FPT file at `path` (native), in German naming the file: the
+// file cannot be read, is shorter than its 512-byte head, names no block size, or its next free
+// block lies inside the head or past the end of the file. A success when the head is whole.
+Status checkFptFile(const QString& path);
 
 // The memo starting at `block` of an FPT file image held in memory (what the fuzzer drives);
 // refused with a German text when the block lies outside `size` or is damaged.

@@ -4,6 +4,7 @@
 #include "platform/xbase/dbf_io.h"
 #include "platform/xbase/dbt_file.h"
 #include "platform/xbase/fpt_file.h"
+#include "platform/xbase/known_tags.h"
 #include "platform/xbase/lock_ofd.h"
 #include "platform/xbase/lock_scheme.h"
 #include "platform/xbase/table_impl.h"
@@ -379,15 +380,26 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
         if (auto failed = st.failure()) return *failed;
     }
     if (wantOrders) {
-        std::vector<const OrderDefinition*> missing;
-        for (const OrderDefinition& def : options.requiredOrders) {
+        // An index built anew gets every tag the table has (known_tags.h), not only the opener's;
+        // one that is there keeps its own and gets the opener's that it lacks.
+        std::vector<bool> known;
+        const bool indexThere = fileExists(cdxPath);
+        const std::vector<OrderDefinition> anew =
+            indexThere ? std::vector<OrderDefinition>()
+                       : tagsToBuildAnew(t.path, t.structure, options.requiredOrders, &known);
+        const std::vector<OrderDefinition>& wanted = indexThere ? options.requiredOrders : anew;
+        std::vector<std::pair<const OrderDefinition*, bool>> missing;  // (tag, only known)
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            const OrderDefinition& def = wanted[i];
             bool present = false;
             for (const TagRuntime& tag : t.tags)
                 if (tag.tagDef.name.compare(def.name.trimmed(), Qt::CaseInsensitive) == 0) present = true;
-            if (!present) missing.push_back(&def);
+            if (!present) missing.emplace_back(&def, i < known.size() && known[i]);
         }
         if (!missing.empty()) {
-            for (const OrderDefinition* def : missing) {
+            for (const auto& [def, onlyKnown] : missing) {
+                // A known tag whose key this table cannot compile is none of its tags.
+                if (onlyKnown && !t.specFor(*def).ok()) continue;
                 st = table->createOrder(*def);
                 if (auto failed = st.failure()) return *failed;
             }

@@ -5,7 +5,7 @@
 // and a shared open fails while an exclusive one exists. The production index (same base name,
 // extension CDX) opens with the table; OpenOptions::requiredOrders names tags a table class
 // relies on: those that are missing (or the whole index, when it is missing or unreadable) are
-// built on open. Paths are Windows or POSIX paths, resolved by platform::fs.
+// built on open; an index built anew gets every tag known for the table besides (known_tags.h). Paths are Windows or POSIX paths, resolved by platform::fs.
 //
 // Position. The record pointer stands on a record (1..RecCount), or on the phantom record
 // after the last one (EOF; RecNo() is RecCount() + 1, every field reads blank). BOF is set when
@@ -221,8 +221,11 @@ public:
     // --- Bulk -----------------------------------------------------------------------------
     // COPY TO: a new table of the same structure at `path` (with memos, without index) holding
     // the visible records, from the top or, with `nextCount`, that many from the current one.
+    // A table at `path` is replaced as `mode` says (see create()): by default only one that
+    // holds no record, so a copy never empties a table unless its caller names the replacement.
     // The position is kept.
-    Status copyTo(const QString& path, std::optional<std::uint32_t> nextCount = std::nullopt);
+    Status copyTo(const QString& path, std::optional<std::uint32_t> nextCount = std::nullopt,
+                  CreateMode mode = CreateMode::ReplaceEmpty);
     // APPEND FROM: appends every visible record of `source`, fields matched by name and
     // converted to this table's field types. A value that would not arrive as it is (a text
     // longer than our field, a number our field cannot show, a text that is no number, date or

@@ -105,13 +105,13 @@ QString lossOf(const Value& v, const Value& converted, const FieldDef& f, bool* 
 
 // --- Bulk ------------------------------------------------------------------------------------
 
-Status Table::copyTo(const QString& path, std::optional<std::uint32_t> nextCount) {
+Status Table::copyTo(const QString& path, std::optional<std::uint32_t> nextCount, CreateMode mode) {
     Impl& t = *d_;
     Status st = t.flush();
     if (!st.ok()) return st;
     const bool wasEof = t.atEof;
     const std::uint32_t wasRecno = t.recno;
-    st = create(path, t.structure, CreateMode::Replace);  // COPY TO writes over its target
+    st = create(path, t.structure, mode);
     if (!st.ok()) return st;
     OpenOptions opts;
     opts.shared = false;

@@ -151,6 +151,11 @@ PutStatus Table::fieldPut(int position, const Value& value) {
         if (!value.isText() && !value.isNil())
             return Status::failure(
                 QStringLiteral("Datentyp %1 passt nicht zum Memofeld %2.").arg(value.typeLetter(), f.def.name));
+        // Refused at the put, while the caller can still say so: the memo could not be written.
+        if (d_->memo && !value.textValue().isEmpty())
+            if (Status sound = d_->memo->headSound(); !sound.ok())
+                return Status::failure(
+                    QStringLiteral("%1 Das Memofeld %2 wird nicht gespeichert.").arg(sound.message(), f.def.name));
         d_->pendingMemos[position - 1] = toWindows1252(value.textValue());
     } else {
         st = encodeField(f, value, d_->buffer.data());

@@ -7,6 +7,7 @@
 #include "platform/testing/test_env.h"
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/fpt_file.h"
+#include "platform/xbase/known_tags.h"
 #include "platform/xbase/table_notes.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <QFileInfo>
 
@@ -417,6 +419,93 @@ TEST_F(TableTest, TruncatedMemoFileGivesErrorNotCrash) {
     EXPECT_EQ(*t->fieldGet("ID"), Value(4));
 }
 
+// A memo file whose head is damaged is named as such, and takes no new memo: the put is refused
+// with the file's name while the other fields and the file stay as they are.
+TEST_F(TableTest, AMemoFileWithADamagedHeadIsNamedAndRefusesEveryPut) {
+    makeTable(4).reset();
+    const QString memo = path("kunden.fpt");
+    ASSERT_OK(checkFptFile(memo));
+    QFile f(memo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    const struct {
+        const char* what;
+        QByteArray contents;
+    } cases[] = {
+        {"head of garbage", QByteArray(512, 'x') + whole.mid(512)},
+        {"cut inside the head", whole.left(300)},
+        {"next free block past the end", QByteArray("\x7f\x00\x00\x00", 4) + whole.mid(4)},
+        {"next free block inside the head", QByteArray(4, '\0') + whole.mid(4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testing_env::writeFile(memo, c.contents));
+        const Status named = checkFptFile(memo);
+        EXPECT_FALSE(named.ok());
+        EXPECT_TRUE(named.message().contains(QStringLiteral("Kopf der Memodatei")) &&
+                    named.message().contains(QStringLiteral("kunden.fpt")))
+            << named.message().toStdString();
+        auto t = openTable(path());
+        ASSERT_TRUE(t);
+        ASSERT_OK(t->goTo(1));
+        const PutStatus put = t->fieldPut("NOTIZ", Value(QStringLiteral("neu")));
+        EXPECT_FALSE(put.ok());
+        EXPECT_TRUE(put.message().contains(QStringLiteral("kunden.fpt")) && put.message().contains(QStringLiteral("NOTIZ")))
+            << put.message().toStdString();
+        ASSERT_OK(t->fieldPut("NAME", Value(QStringLiteral("Anders"))));
+        ASSERT_OK(t->commit());
+        ASSERT_OK(t->close());
+        QFile after(memo);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), c.contents);
+    }
+}
+
+// An open that builds the production index anew builds every tag the table has: the known ones
+// (a key the table cannot compile passed over), then the opener's; an index that is there only
+// gets the opener's tags it lacks.
+TEST_F(TableTest, AnIndexBuiltAnewGetsEveryKnownTagBesidesTheOpeners) {
+    makeTable(3).reset();
+    struct Forget {
+        ~Forget() { setKnownTagsSource({}); }
+    } forget;
+    setKnownTagsSource([](const QString& dbf, const Structure&) -> std::vector<OrderDefinition> {
+        if (QFileInfo(dbf).completeBaseName().compare(QStringLiteral("kunden"), Qt::CaseInsensitive) != 0) return {};
+        return {{QStringLiteral("NAME"), QStringLiteral("UPPER(NAME)"), {}},
+                {QStringLiteral("FEHLT"), QStringLiteral("UPPER(GIBTSNICHT)"), {}},
+                {QStringLiteral("ID"), QStringLiteral("ID"), {}}};
+    });
+    OpenOptions o;
+    o.requiredOrders = {{QStringLiteral("ID"), QStringLiteral("ID"), {}}, {QStringLiteral("BETRAG"), QStringLiteral("BETRAG"), {}}};
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+    } cases[] = {
+        {"missing", [&] { QFile::remove(path("kunden.cdx")); }},
+        {"unreadable", [&] { ASSERT_TRUE(testing_env::writeFile(path("kunden.cdx"), QByteArray(2000, 'x'))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        auto t = Table::open(path(), o);
+        ASSERT_OK(t);
+        EXPECT_EQ((*t)->orderNames(),
+                  (QStringList{QStringLiteral("BETRAG"), QStringLiteral("ID"), QStringLiteral("NAME")}));
+        ASSERT_OK((*t)->verifyIndexes());
+    }
+    // There, without a known tag: it keeps what it has and gets the opener's missing one only.
+    {
+        QFile::remove(path("kunden.cdx"));
+        auto t = openTable(path());
+        ASSERT_TRUE(t);
+        ASSERT_OK(t->createOrder({QStringLiteral("ID"), QStringLiteral("ID"), {}}));
+    }
+    auto t = Table::open(path(), o);
+    ASSERT_OK(t);
+    EXPECT_EQ((*t)->orderNames(), (QStringList{QStringLiteral("BETRAG"), QStringLiteral("ID")}));
+}
+
 TEST_F(TableTest, CopyToAllAndNext) {
     auto t = makeTable(5);
     ASSERT_TRUE(t);
@@ -436,6 +525,38 @@ TEST_F(TableTest, CopyToAllAndNext) {
     EXPECT_TRUE(all->orderNames().isEmpty());
     auto two = openTable(path("zwei.dbf"));
     EXPECT_EQ(walk(*two), (std::vector<int>{3, 4}));
+}
+
+// COPY TO never empties a table that holds records, unless its caller names the replacement: a
+// table with records is refused (its records and index kept), an empty one and a new name are
+// written.
+TEST_F(TableTest, CopyToReplacesATableWithRecordsOnlyWhenTheCallerNamesIt) {
+    auto t = makeTable(2);
+    ASSERT_TRUE(t);
+    {
+        auto other = makeTable(5, false, QStringLiteral("andere.dbf"));
+        ASSERT_TRUE(other);
+        ASSERT_OK(other->createOrder({QStringLiteral("ID"), QStringLiteral("ID"), {}}));
+    }
+    const Status refused = t->copyTo(path("andere.dbf"));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("andere.dbf")) &&
+                refused.message().contains(QStringLiteral("5 Datensätze")))
+        << refused.message().toStdString();
+    {
+        auto kept = openTable(path("andere.dbf"));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(walk(*kept), (std::vector<int>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(kept->orderNames(), QStringList{QStringLiteral("ID")});
+    }
+    makeTable(0, false, QStringLiteral("leer.dbf")).reset();
+    ASSERT_OK(t->copyTo(path("leer.dbf")));
+    ASSERT_OK(t->copyTo(path("andere.dbf"), std::nullopt, Table::CreateMode::Replace));
+    for (const char* name : {"leer.dbf", "andere.dbf"}) {
+        auto copy = openTable(path(QString::fromLatin1(name)));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(walk(*copy), (std::vector<int>{1, 2})) << name;
+    }
 }
 
 TEST_F(TableTest, AppendFromMatchesFieldsByName) {

@@ -124,6 +124,43 @@ TEST_F(TableObjectTest, OrdersFiltersScopesAndSeeksWorkByName) {
     EXPECT_FALSE(wrong.ok());
 }
 
+// A copy through a table object never replaces a table that holds records: the catalogue, the
+// profile list and the current profile keep every record and their index, and the object
+// answers FALSE and says why through ERRORTEXT. A name no table has, or one of an empty
+// table, is still copied to.
+TEST_F(TableObjectTest, CopyDBNeverReplacesATableThatHoldsRecords) {
+    ASSERT_TRUE(data_.copyShippedTables({"KVNT", "OBJPROF", "KVNT0000"}).ok());
+    AutomationObject* t = openT();
+    ASSERT_NE(t, nullptr);
+    call(t, "APPEND");
+    call(t, "FIELDPUT", {"NAME", "Celle"});
+    call(t, "COMMIT");
+    const auto countOf = [&](const QString& file) -> long {
+        auto opened = platform::xbase::Table::open(data_.dataDir() + "/" + file);
+        if (!opened.ok()) return -1;
+        auto n = (*opened)->recCount();
+        return n.ok() ? long(*n) : -1;
+    };
+    for (const char* target : {"KVNT", "OBJPROF", "KVNT0000", "KVNT0000.DBF"}) {
+        SCOPED_TRACE(target);
+        const QString base = QString::fromLatin1(target).section(u'.', 0, 0);
+        const long before = countOf(base + ".DBF");
+        ASSERT_GT(before, 0);
+        ASSERT_TRUE(QFile::exists(data_.dataDir() + "/" + base + ".CDX"));
+        EXPECT_FALSE(call(t, "COPYDB", {target}).logical());
+        const QString error = call(t, "ERRORTEXT").text();
+        EXPECT_TRUE(error.contains(base + ".DBF") && error.contains(QStringLiteral("Datensätze")))
+            << qPrintable(error);
+        EXPECT_EQ(countOf(base + ".DBF"), before);
+        EXPECT_TRUE(QFile::exists(data_.dataDir() + "/" + base + ".CDX"));
+    }
+    EXPECT_TRUE(call(t, "COPYDB", {"NEU"}).logical()) << qPrintable(call(t, "ERRORTEXT").text());
+    EXPECT_EQ(countOf("NEU.DBF"), 1);
+    ASSERT_EQ(call(app_.get(), "CREATEDB", {"LEER.DBF", "NAME-C-10-0;PLZ-N-5-0"}).integer(), 1);
+    EXPECT_TRUE(call(t, "COPYDB", {"LEER"}).logical()) << qPrintable(call(t, "ERRORTEXT").text());
+    EXPECT_EQ(countOf("LEER.DBF"), 1);
+}
+
 TEST_F(TableObjectTest, TheDictionaryMembersReachTheDictionary) {
     AutomationObject* t = openT();
     ASSERT_NE(t, nullptr);

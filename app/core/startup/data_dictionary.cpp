@@ -9,6 +9,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/field_fit.h"
+#include "platform/xbase/known_tags.h"
 #include "platform/xbase/seek_key.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_hold.h"
@@ -83,6 +84,26 @@ Value defaultValue(const FieldDef& field, const QString& text) {
 QString upperTrim(const QString& s) {
     return platform::xbase::SeekKey(s.trimmed());
 }
+
+// The tags the dictionary lists for a table of that name in its own compound index: what an
+// open that builds the table's index anew builds besides its opener's tags.
+std::vector<platform::xbase::OrderDefinition> dictionaryTags(const QString& dbfPath, const Structure&) {
+    std::vector<platform::xbase::OrderDefinition> tags;
+    if (!exists(QStringLiteral("DATABASE.DBF"))) return tags;
+    const QString base = QFileInfo(dbfPath).completeBaseName();
+    dbStructure dictionary;
+    for (const DictionaryIndexEntry& e : dictionary.GETINDEX(base)) {
+        const QString file = platform::fs::fileNamePart(e.file).section(u'.', 0, 0);
+        if (!file.isEmpty() && file.compare(base, Qt::CaseInsensitive) != 0) continue;
+        if (!e.name.isEmpty() && !e.key.isEmpty()) tags.push_back({e.name, e.key, {}, false, false});
+    }
+    dictionary.CLOSE();
+    return tags;
+}
+
+// Every program of the system rebuilds a described table's index with all its tags, whichever
+// table class happens to open it first.
+[[maybe_unused]] const bool kDictionaryTagsKnown = (platform::xbase::setKnownTagsSource(dictionaryTags), true);
 
 }  // namespace
 
@@ -278,6 +299,34 @@ platform::Result<bool> replaceTable(const QString& at, const QString& newBase, c
     return true;
 }
 
+// The tags of the table's own compound index, in their order; the table's order stays as it was.
+std::vector<platform::xbase::OrderDefinition> productionTags(MyServer& table) {
+    std::vector<platform::xbase::OrderDefinition> tags;
+    const QString was = table.OrderName();
+    const QString base = QFileInfo(platform::fs::fileNamePart(table.FullPath())).completeBaseName();
+    for (int n = 1; table.SetOrder(n) && !table.OrderName().isEmpty(); ++n) {
+        const std::optional<platform::xbase::OrderInfo> info = table.OrderInfo();
+        if (!info || QFileInfo(info->indexFile).completeBaseName().compare(base, Qt::CaseInsensitive) != 0) continue;
+        tags.push_back({info->name, info->keyExpression, info->forExpression, info->unique, info->descending});
+    }
+    table.SetOrder(was);
+    return tags;
+}
+
+// Builds `tags` in the own compound index of the table `dbf`, which nobody else has open.
+platform::Status buildTags(const QString& dbf, const std::vector<platform::xbase::OrderDefinition>& tags) {
+    platform::xbase::OpenOptions alone;
+    alone.shared = false;
+    auto table = Table::open(dbf, alone);
+    if (!table.ok()) return table.status();
+    platform::Status st;
+    for (const platform::xbase::OrderDefinition& tag : tags)
+        if (st = (*table)->createOrder(tag); !st.ok()) break;
+    if (st.ok()) st = (*table)->commit();
+    const platform::Status closed = (*table)->close();
+    return st.ok() ? closed : st;
+}
+
 // An interrupted swap of the table `at`: finished when its journal is there, undone when not.
 // A table another workstation has open is left for later.
 platform::Status settleSwap(const QString& at) {
@@ -392,6 +441,10 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
         return refused(old->ErrorText());
     const std::uint32_t oldCount = RECCOUNT(*old);
     const Structure tableStructure = old->DbStruct();
+    // The old index goes with the old records: the rebuilt table gets every tag it had.
+    const std::vector<platform::xbase::OrderDefinition> oldTags = productionTags(*old);
+    // The records are carried in the order of the file, so that each keeps its record number.
+    old->SetOrder(0);
     const Structure newFields = GETNEWFIELDS(dictStructure, tableStructure);
     if (newFields.empty())
         return true;
@@ -473,8 +526,12 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
                 report.close();
                 fresh.ResetNotification();
                 fresh.Close();
+                const platform::Status indexed =
+                    oldTags.empty() ? platform::Status() : buildTags(newBase + QStringLiteral(".DBF"), oldTags);
                 platform::Result<platform::xbase::TableHold> hold = old->CloseKeepingHold();
-                if (!hold.ok())
+                if (!indexed.ok())
+                    refused(QStringLiteral("Index nicht aufgebaut: ") + indexed.message());
+                else if (!hold.ok())
                     refused(hold.message());
                 else if (newCount == oldCount)
                     result = replaceTable(at, newBase, memoExtension(driver), hasMemo(tableStructure), *hold);

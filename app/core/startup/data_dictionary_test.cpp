@@ -197,11 +197,15 @@ TEST_F(Dictionary, StructureCheckAddsFieldsWithDefaultsOnEveryRecordAndKeepsBack
     EXPECT_TRUE(added);
     EXPECT_TRUE(QFile::exists(dir_ + "/PROJ.BAK"));
     EXPECT_TRUE(QFile::exists(dir_ + "/PROJ.BA1"));
-    EXPECT_FALSE(QFile::exists(dir_ + "/PROJ.CDX"));
     Table::setHideDeleted(false);
     auto t = Table::open(dir_ + "/PROJ.DBF");
     ASSERT_TRUE(t.ok()) << t.message().toStdString();
     Table& p = **t;
+    // The old index went with the old records; the rebuilt table has every tag it had, over its
+    // own records.
+    EXPECT_EQ(p.orderNames(), QStringList{QStringLiteral("NAME")});
+    const platform::Status sound = p.verifyIndexes();
+    EXPECT_TRUE(sound.ok()) << sound.message().toStdString();
     EXPECT_EQ(p.fieldCount(), 7);
     EXPECT_EQ(p.recCount().value(), 3u);
     for (std::uint32_t r = 1; r <= 3; ++r) {
@@ -339,9 +343,12 @@ TEST_F(Dictionary, TheStructureCheckRebuildsOnlyTheNamedTableAndOnlyWhenItHasItA
         EXPECT_FALSE(QFile::exists(dir_ + "/" + f)) << f;
         EXPECT_TRUE(QFile::exists(project + "/" + f)) << f;
     }
-    EXPECT_FALSE(QFile::exists(project + "/PROJ.CDX"));  // the old records' index
     auto t = Table::open(project + "/PROJ.DBF");
     ASSERT_TRUE(t.ok()) << t.message().toStdString();
+    // The rebuilt table's own index, with the old one's tag over the new records.
+    EXPECT_EQ((*t)->orderNames(), QStringList{QStringLiteral("NAME")});
+    const platform::Status sound = (*t)->verifyIndexes();
+    EXPECT_TRUE(sound.ok()) << sound.message().toStdString();
     EXPECT_EQ((*t)->fieldCount(), 7);
     EXPECT_EQ((*t)->recCount().value(), 1u);
     ASSERT_TRUE((*t)->goTo(1).ok());
