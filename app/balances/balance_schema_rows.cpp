@@ -4,6 +4,7 @@
 
 #include "app/core/startup/counter_table.h"
 #include "platform/mvserver/db_auto_inc.h"
+#include "platform/mvserver/name_claim.h"
 #include "platform/xbase/functions.h"
 
 #include <set>
@@ -33,6 +34,9 @@ Status dropped(MyServer& table) {
 }
 
 QString key(const QString& name) { return Upper(RTrim(name)); }
+
+// A schema's name as the order FlBilN files it: its leading blanks belong to it.
+const platform::mvserver::NameRule kSchemaName{QStringLiteral("NAME"), QStringLiteral("FlBilN")};
 
 QString blankGroupName() {
     return QStringLiteral(
@@ -69,11 +73,25 @@ Result<bool> packSchemaElements() {
 }
 
 Status appendSchemaRow(MyServer& schemas, int number, const QString& name) {
-    if (!schemas.Append()) return dropped(schemas);
-    if (!schemas.FieldPut("NAME", Value(name)) || !schemas.FieldPut("BIL_NR", Value(number)) || !schemas.SaveRecord())
-        return dropped(schemas);
-    if (!schemas.Commit()) return Status::failure(schemas.ErrorText());
-    return {};
+    const auto store = [&]() -> Status {
+        if (!schemas.Append()) return dropped(schemas);
+        if (!schemas.FieldPut("NAME", Value(name)) || !schemas.FieldPut("BIL_NR", Value(number)) ||
+            !schemas.SaveRecord())
+            return dropped(schemas);
+        if (!schemas.Commit()) return Status::failure(schemas.ErrorText());
+        return {};
+    };
+    return platform::mvserver::claimName(
+        schemas, kSchemaName, name, {}, store,
+        {QStringLiteral("Ein Flächenbilanzschema mit dem Namen '%1' ist bereits vorhanden!\r\n"
+                        "Bitte geben Sie einen anderen Namen ein.")
+             .arg(RTrim(name)),
+         QStringLiteral("Die Flächenbilanzschemata werden gerade an einem anderen Arbeitsplatz bearbeitet.\r\n"
+                        "Ich kann jetzt kein neues Flächenbilanzschema anlegen.")});
+}
+
+bool schemaNameHeld(MyServer& schemas, const QString& name) {
+    return platform::mvserver::nameHeld(schemas, kSchemaName, name);
 }
 
 Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& element) {
@@ -110,7 +128,8 @@ Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter) 
 
     dbFlBil schemas;
     if (!schemas.Used() || !schemas.SetOrder(QStringLiteral("FlBilN"))) return Status::failure(schemas.ErrorText());
-    if (schemas.SeekExact(Value(key(schema.name)))) return static_cast<int>(schemas.FieldGet("BIL_NR").numberValue());
+    if (schemaNameHeld(schemas, schema.name) && schemas.SeekExact(Value(key(schema.name))))
+        return static_cast<int>(schemas.FieldGet("BIL_NR").numberValue());
     dbFlBilDef elements;
     if (!elements.Used()) return Status::failure(elements.ErrorText());
 
