@@ -25,8 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -69,21 +67,9 @@ void tellBoxes(const ModalScript& script) {
     std::fflush(stdout);
 }
 
-// Both workstations have their window open before either acts: one that is still opening its
-// tables would wait for the locks of one that stands at the meeting point.
 bool armBarrier() {
     const QStringList barrier = env(kBarrierVar).split(u'|');
-    if (barrier.size() != 2) return false;
-    const QString ready = barrier[0] + QStringLiteral("-bereit");
-    QDir().mkpath(ready);
-    QFile mark(ready + u'/' + barrier[1]);
-    if (!mark.open(QIODevice::WriteOnly)) return false;
-    mark.close();
-    QDeadlineTimer bound(120000);
-    while (QDir(ready).entryList(QDir::Files).size() < 2 && !bound.hasExpired()) QThread::msleep(2);
-    if (bound.hasExpired()) return false;
-    write_barrier::arm(barrier[0], barrier[1], 2);
-    return true;
+    return barrier.size() == 2 && write_barrier::arm(barrier[0], barrier[1], 2);
 }
 
 int codeStep(const QString& step) {

@@ -1,5 +1,10 @@
 #include "platform/xbase/write_barrier.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -89,7 +94,16 @@ void atPause() {
 
 }  // namespace
 
-void arm(const QString& dir, const QString& name, int count, int boundMs) {
+bool arm(const QString& dir, const QString& name, int count, int boundMs) {
+    const QString ready = dir + QStringLiteral("-bereit");
+    QDir().mkpath(ready);
+    QFile came(ready + u'/' + name);
+    if (!came.open(QIODevice::WriteOnly)) return false;
+    came.close();
+    QDeadlineTimer deadline(boundMs);
+    while (QDir(ready).entryList(QDir::Files).size() < count)
+        if (deadline.hasExpired()) return false;
+        else QThread::msleep(2);
     folder = dir.toStdString();
     self = name.toStdString();
     parties = count;
@@ -98,6 +112,7 @@ void arm(const QString& dir, const QString& name, int count, int boundMs) {
     metAll = false;
     armedThread = pthread_self();
     armed = true;
+    return true;
 }
 
 void disarm() { armed = false; }

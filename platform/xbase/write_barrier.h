@@ -14,9 +14,13 @@
 
 namespace write_barrier {
 
-// The wait at the first write ends at the latest after `boundMs` (the process then goes on and
-// says so on its standard error): a process of the test that never comes cannot hang the others.
-void arm(const QString& dir, const QString& self, int parties, int boundMs = 120000);
+// Arms the process once every party has come to arm too (marked in `dir` + "-bereit"): a
+// process still opening its tables would otherwise wait for the locks of one that stands at
+// the meeting point. False when the others did not come within `boundMs`; not armed then.
+// The wait at the first write ends at the latest after `boundMs` as well (the process then goes
+// on and says so on its standard error): a process of the test that never comes cannot hang
+// the others.
+bool arm(const QString& dir, const QString& self, int parties, int boundMs = 120000);
 void disarm();
 // Whether the wait at the first write ended because every party had come (false: the bound).
 bool met();
