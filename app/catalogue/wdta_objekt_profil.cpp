@@ -352,21 +352,29 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
         return;
     }
     const bool wasCurrent = oldName == currentName_;
-    // Checked and written under the list's lock: another workstation may have given the name
-    // to a profile since the dialog opened. The profile's own row may keep its name.
-    const platform::Status renamed = platform::mvserver::claimName(
-        *list_, kProfileName, name, [kept](MyServer& s) { return s.RecNo() == kept; },
-        [&]() -> platform::Status {
-            if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted())
-                return platform::Status::failure(
-                    QStringLiteral("Das Profil wurde inzwischen an einem anderen Arbeitsplatz gelöscht."));
-            if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) ||
-                !list_->SaveRecord() || !list_->Commit())
-                return platform::Status::failure(list_->ErrorText());
-            return {};
-        },
-        {taken, QStringLiteral("Die Liste der Objektprofile wird gerade an einem anderen Arbeitsplatz bearbeitet. "
-                               "Bitte versuchen Sie es gleich noch einmal.")});
+    const auto store = [&]() -> platform::Status {
+        if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted())
+            return platform::Status::failure(
+                QStringLiteral("Das Profil wurde inzwischen an einem anderen Arbeitsplatz gelöscht."));
+        if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) ||
+            !list_->SaveRecord() || !list_->Commit())
+            return platform::Status::failure(list_->ErrorText());
+        return {};
+    };
+    // A new name is checked and written under the list's lock: another workstation may have
+    // given it to a profile since the dialog opened. The profile's own row may keep its name,
+    // and a name left as it stands (only the description changes) is no new claim.
+    platform::Status renamed;
+    if (name.trimmed() == oldName.trimmed()) {
+        renamed = store();
+        // The box below tells why; the refresh only drops the change that was not saved.
+        if (!renamed) (void)list_->Refresh();
+    } else {
+        renamed = platform::mvserver::claimName(
+            *list_, kProfileName, name, [kept](MyServer& s) { return s.RecNo() == kept; }, store,
+            {taken, QStringLiteral("Die Liste der Objektprofile wird gerade an einem anderen Arbeitsplatz bearbeitet. "
+                                   "Bitte versuchen Sie es gleich noch einmal.")});
+    }
     if (!renamed) {
         // Back on the row the dialog was opened for; the box tells why nothing changes.
         (void)list_->GoTo(kept);
