@@ -83,11 +83,15 @@ Status appendSchemaRow(MyServer& schemas, int number, const QString& name) {
     };
     return platform::mvserver::claimName(
         schemas, kSchemaName, name, {}, store,
-        {QStringLiteral("Ein Flächenbilanzschema mit dem Namen '%1' ist bereits vorhanden!\r\n"
-                        "Bitte geben Sie einen anderen Namen ein.")
-             .arg(RTrim(name)),
+        {schemaNameTakenText(name),
          QStringLiteral("Die Flächenbilanzschemata werden gerade an einem anderen Arbeitsplatz bearbeitet.\r\n"
                         "Ich kann jetzt kein neues Flächenbilanzschema anlegen.")});
+}
+
+QString schemaNameTakenText(const QString& name) {
+    return QStringLiteral("Ein Flächenbilanzschema mit dem Namen '%1' ist bereits vorhanden!\r\n"
+                          "Bitte geben Sie einen anderen Namen ein.")
+        .arg(RTrim(name));
 }
 
 bool schemaNameHeld(MyServer& schemas, const QString& name) {

@@ -33,6 +33,8 @@ platform::Result<int> newSchemaNumber(dbAutoInc* counter);
 platform::Status appendSchemaRow(MyServer& schemas, int number, const QString& name);
 // Whether a schema of FLBIL (`schemas`) holds `name`, compared so; moves the pointer.
 bool schemaNameHeld(MyServer& schemas, const QString& name);
+// The text of the refusal of a name a schema holds.
+QString schemaNameTakenText(const QString& name);
 
 // Removes the deleted rows of FLBILDEF of the current directory for good. The table is opened
 // exclusively for it, which is granted only while no other work area (of this process or

@@ -362,9 +362,7 @@ void wdtaFlBilDef::PBNEU() {
     // Looked at again before a number is taken: a name another workstation gave a schema
     // since the box enabled "Neu..." is refused here, and once more with the append.
     if (schemaNameHeld(*schemas_, name)) {
-        warn(this, QStringLiteral("Ein Flächenbilanzschema mit dem Namen '%1' ist bereits vorhanden!\r\n"
-                                  "Bitte geben Sie einen anderen Namen ein.")
-                       .arg(RTrim(name)));
+        warn(this, schemaNameTakenText(name));
         oCCPBNEU->setEnabled(false);
         return;
     }
