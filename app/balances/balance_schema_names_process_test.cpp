@@ -105,7 +105,8 @@ TEST(BalanceSchemaNames, TwoWorkstationsMakingOneSchemaNameMakeOneRowOfIt) {
     const QString barrier = testing_env::freshDir(QStringLiteral("schranke"));
     std::vector<std::unique_ptr<QProcess>> children;
     for (const char* who : {"A", "B"})
-        children.push_back(startChild(data.dataDir(), QStringLiteral("Plan A"), barrier + u'|' + QString::fromLatin1(who)));
+        children.push_back(
+            startChild(data.dataDir(), QStringLiteral("Plan A"), barrier + u'|' + QString::fromLatin1(who)));
     std::vector<QString> outputs;
     for (auto& p : children) {
         ASSERT_TRUE(p->waitForFinished(240000));
@@ -123,7 +124,8 @@ TEST(BalanceSchemaNames, TwoWorkstationsMakingOneSchemaNameMakeOneRowOfIt) {
     int told = 0;
     int rooted = 0;
     for (const QString& out : outputs) {
-        if (out.contains(QStringLiteral("BOX Ein Flächenbilanzschema mit dem Namen 'Plan A' ist bereits vorhanden!"))) ++told;
+        if (out.contains(QStringLiteral("BOX Ein Flächenbilanzschema mit dem Namen 'Plan A' ist bereits vorhanden!")))
+            ++told;
         if (out.contains(QStringLiteral("PROMPTS 1"))) ++rooted;
     }
     EXPECT_EQ(told, 1) << outputs[0].toStdString() << outputs[1].toStdString();

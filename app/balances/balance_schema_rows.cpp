@@ -89,8 +89,9 @@ Status appendSchemaRow(MyServer& schemas, int number, const QString& name) {
 }
 
 QString schemaNameTakenText(const QString& name) {
-    return QStringLiteral("Ein Flächenbilanzschema mit dem Namen '%1' ist bereits vorhanden!\r\n"
-                          "Bitte geben Sie einen anderen Namen ein.")
+    return QStringLiteral(
+               "Ein Flächenbilanzschema mit dem Namen '%1' ist bereits vorhanden!\r\n"
+               "Bitte geben Sie einen anderen Namen ein.")
         .arg(RTrim(name));
 }
 

@@ -149,7 +149,7 @@ TEST_F(DefinitionEditor, ANewSchemaTakesTheNextNumberAndAsksForItsRoot) {
     struct Case {
         const char* typed;
         bool enabled;
-    } cases[] = {{"plan a", false}, {"PLAN A", false}, {"Plan", true},     {"", true},
+    } cases[] = {{"plan a", false}, {"PLAN A", false},  {"Plan", true},      {"", true},
                  {"Plan AB", true}, {"Plan A ", false}, {"plan a   ", false}};
     for (const Case& c : cases) {
         w.CMBSCHEMA()->setEditText(QString::fromUtf8(c.typed));

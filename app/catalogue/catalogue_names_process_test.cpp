@@ -45,9 +45,9 @@ using platform::gui::ModalScript;
 namespace {
 
 const char* const kDirVar = "KORVALIN_NAMES_DBK";
-const char* const kStepVar = "KORVALIN_NAMES_STEP";      // what the workstation does
-const char* const kValueVar = "KORVALIN_NAMES_VALUE";    // the code or name it gives
-const char* const kFromVar = "KORVALIN_NAMES_FROM";      // the code or profile it starts on
+const char* const kStepVar = "KORVALIN_NAMES_STEP";        // what the workstation does
+const char* const kValueVar = "KORVALIN_NAMES_VALUE";      // the code or name it gives
+const char* const kFromVar = "KORVALIN_NAMES_FROM";        // the code or profile it starts on
 const char* const kBarrierVar = "KORVALIN_NAMES_BARRIER";  // "<dir>|<own name>"
 
 const QString kColumns = QStringLiteral("CODE_NR|TYPUS|FLAECHE|MODE|OBJBEF|BEFEHL|USERMOD");
@@ -75,8 +75,8 @@ bool armBarrier() {
 int codeStep(const QString& step) {
     MYSHELLWINDOW shell;
     setCatalogueWindowCommands([] {
-        return std::make_unique<CatalogueRecordCommands>(nullptr, QStringLiteral("KVFSServ.Keiner%1")
-                                                                      .arg(QCoreApplication::applicationPid()));
+        return std::make_unique<CatalogueRecordCommands>(
+            nullptr, QStringLiteral("KVFSServ.Keiner%1").arg(QCoreApplication::applicationPid()));
     });
     auto window = std::make_unique<wdtaObjVerw>(&shell, QString());
     if (!window->Table().Used()) {
@@ -96,8 +96,10 @@ int codeStep(const QString& step) {
     });
     script.pushButton(platform::gui::IDNO);
     if (!armBarrier()) return 1;
-    if (step == u"neu") window->PBNEU();
-    else window->PBCHANGECODE();
+    if (step == u"neu")
+        window->PBNEU();
+    else
+        window->PBCHANGECODE();
     write_barrier::disarm();
     tellBoxes(script);
     window.reset();
@@ -111,7 +113,8 @@ int profileStep(const QString& step) {
     WDTAOBJEKTPROFIL w(nullptr);
     if (!w.selectProfile(env(kFromVar))) {
         QStringList shown;
-        for (auto* list : w.findChildren<QListWidget*>()) for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+        for (auto* list : w.findChildren<QListWidget*>())
+            for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
         std::fprintf(stderr, "Kein Profil %s in %s (%s)\n", qPrintable(env(kFromVar)), qPrintable(shown.join(u',')),
                      qPrintable(w.ProfileList().ErrorText()));
         return 1;
@@ -123,8 +126,10 @@ int profileStep(const QString& step) {
         d->findChild<QPushButton*>(QStringLiteral("PBOK"))->click();
     });
     if (!armBarrier()) return 1;
-    if (step == u"kopieren") w.PBNEU();
-    else w.PBEINSTELL();
+    if (step == u"kopieren")
+        w.PBNEU();
+    else
+        w.PBEINSTELL();
     write_barrier::disarm();
     tellBoxes(script);
     return 0;
@@ -147,9 +152,10 @@ protected:
 
     void makeData(const QStringList& shipped) {
         ASSERT_TRUE(data_.create(QStringLiteral("Planung%1").arg(++round_)).ok());
-        ASSERT_TRUE(data_.buildTables({catalogue_testing::catalogueSource(QStringLiteral("KVNT0000"), kColumns, kRows)},
-                                      shipped)
-                        .ok());
+        ASSERT_TRUE(
+            data_
+                .buildTables({catalogue_testing::catalogueSource(QStringLiteral("KVNT0000"), kColumns, kRows)}, shipped)
+                .ok());
     }
     // Two workstations doing `step`, each from its own `from`, both giving `value`; the output of each.
     std::vector<QString> runBoth(const QString& step, const QString& value, const QStringList& from) {

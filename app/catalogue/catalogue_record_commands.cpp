@@ -37,7 +37,8 @@ QString askInput(QWidget* owner, const QString& prompt) {
 
 // Whether the user wants to type another code after `text`.
 bool askRepeat(QWidget* owner, const QString& text) {
-    return ModalSeam::instance().messageBox(owner, kNewCaption, text + QStringLiteral("\nWollen Sie die Eingabe wiederholen?"),
+    return ModalSeam::instance().messageBox(owner, kNewCaption,
+                                            text + QStringLiteral("\nWollen Sie die Eingabe wiederholen?"),
                                             MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
@@ -247,8 +248,8 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
             return table.Commit() ? platform::Status() : failed();
         };
         bool taken = false;
-        const platform::Status claimed = platform::mvserver::claimName(
-            table, kCodeRule, dbObjVerw::StoredCode(code), {}, store, codeClaimTexts(code), &taken);
+        const platform::Status claimed = platform::mvserver::claimName(table, kCodeRule, dbObjVerw::StoredCode(code),
+                                                                       {}, store, codeClaimTexts(code), &taken);
         if (taken) {
             // Another workstation took the code since it was looked up.
             if (!askRepeat(&window, claimed.message())) break;
@@ -264,7 +265,8 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
         window.setTreeRebuild(true);
         if (!refused.isEmpty()) {
             const QPointer<wdtaObjVerw> self(&window);
-            WarningBox(&window, kNewCaption, QStringLiteral("Diese Werte habe ich nicht übernommen:\n") + refused.join(u'\n'));
+            WarningBox(&window, kNewCaption,
+                       QStringLiteral("Diese Werte habe ich nicht übernommen:\n") + refused.join(u'\n'));
             if (!self) return;  // the window went while the box was open
             // The box's loop served other calls, which may have moved the table.
             table.GoTo(recno);
@@ -367,7 +369,8 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
             return platform::Status::failure(
                 QStringLiteral("Die Festsetzung wurde inzwischen an einem anderen Arbeitsplatz gelöscht."));
         if (!table.FieldPut("CODE_NR", dbObjVerw::StoredCode(code)) ||
-            (table.FieldPos(QStringLiteral("USERMOD")) > 0 && !table.FieldPut("USERMOD", platform::xbase::Value(true))) ||
+            (table.FieldPos(QStringLiteral("USERMOD")) > 0 &&
+             !table.FieldPut("USERMOD", platform::xbase::Value(true))) ||
             !table.Commit())
             return platform::Status::failure(table.ErrorText());
         return {};
@@ -379,8 +382,10 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
         platform::mvserver::claimName(table, kCodeRule, dbObjVerw::StoredCode(code), {}, store, texts, &taken);
     if (!claimed.ok()) {
         // The table stays on the designation that holds the code, as when it was found above.
-        if (taken) (void)table.SeekCode(code);
-        else (void)table.GoTo(recno);
+        if (taken)
+            (void)table.SeekCode(code);
+        else
+            (void)table.GoTo(recno);
         WarningBox(&window, caption, claimed.message());
         return;
     }

@@ -266,8 +266,8 @@ void WDTAOBJEKTPROFIL::REFRESHVIEW() {
     CHKPBLOESCHEN();
 }
 
-QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, bool imported,
-                                       const MakeTable& makeTable, ProfileAttempt* attempt) {
+QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, bool imported, const MakeTable& makeTable,
+                                        ProfileAttempt* attempt) {
     // A name stays within the 40 characters of the field: the digits replace its end, so
     // that what is stored is what was checked. A blank name is never a profile's name: it
     // gets digits as a taken one does.
@@ -356,8 +356,8 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
         if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted())
             return platform::Status::failure(
                 QStringLiteral("Das Profil wurde inzwischen an einem anderen Arbeitsplatz gelöscht."));
-        if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) ||
-            !list_->SaveRecord() || !list_->Commit())
+        if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) || !list_->SaveRecord() ||
+            !list_->Commit())
             return platform::Status::failure(list_->ErrorText());
         return {};
     };
@@ -447,7 +447,8 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
     // The row of the item chosen, by its table and its whole name as stored.
     const QString base = LSTPROFILE();
     if (!list_->Locate([&](MyServer& s) {
-            return s.FieldGet("PNAME").textValue() == item && s.FieldGetTrim("DATEI").compare(base, Qt::CaseInsensitive) == 0;
+            return s.FieldGet("PNAME").textValue() == item &&
+                   s.FieldGetTrim("DATEI").compare(base, Qt::CaseInsensitive) == 0;
         })) {
         oCCPBOK->setEnabled(true);
         return;

@@ -4,10 +4,10 @@
 // (DATEIPROJEKTBEARBEITEN, OPENPROJECTn), the load dialog (DATEIPROJEKTOEFFNEN), the close of the
 // active project (CLOSEPROJEKT, whose window closes in a loop of its own), and the project window's
 // record commands: the deletion's question (DS_DELETE) and the box of a lock another user holds
-// (VIEWTABLE, VIEWFORM, SAVERECORD, and DS_DELETE after its question). From inside each, a call arrives that closes or replaces what
-// the member holds: the project closed, the same project opened again, a STARTOBJVW, QUIT.
-// Afterwards every project window is alive on its table, no project has two windows, the shell's
-// lists name the windows that are open, and no record but the one asked about was deleted.
+// (VIEWTABLE, VIEWFORM, SAVERECORD, and DS_DELETE after its question). From inside each, a call arrives that closes or
+// replaces what the member holds: the project closed, the same project opened again, a STARTOBJVW, QUIT. Afterwards
+// every project window is alive on its table, no project has two windows, the shell's lists name the windows that are
+// open, and no record but the one asked about was deleted.
 #include "app/catalogue/catalogue.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"

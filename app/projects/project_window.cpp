@@ -239,7 +239,8 @@ bool WDTAPM::OwnMember(const QString& upperName) {
     }
     if (upperName == u"DS_DELETE") {
         // The deletion tells what it did not do itself; the window stays on the row either way.
-        (void)deleteProjectRecord(this, [this] { return &ProjectServer(); }, shell_);
+        (void)deleteProjectRecord(
+            this, [this] { return &ProjectServer(); }, shell_);
         return true;
     }
     return WDTAPM_Gen::OwnMember(upperName);

@@ -58,7 +58,8 @@ void WDLGPROJEKTLOESCHEN::PB_OK() {
     MyServer& table = Projects();
     // The table stands on the project of exactly the chosen name, or at its end.
     if (Selected() && table.Used() && !table.EoF()) {
-        (void)deleteProjectRecord(this, [this] { return &Projects(); }, Shell());
+        (void)deleteProjectRecord(
+            this, [this] { return &Projects(); }, Shell());
     } else {
         platform::gui::ModalSeam::instance().beep(platform::gui::MB_ICONEXCLAMATION);
     }

@@ -30,8 +30,10 @@ public:
     ~KeepOrder() {
         if (table_.OrderName().compare(order_, Qt::CaseInsensitive) == 0) return;
         // The order was the caller's a moment ago; it cannot have gone meanwhile.
-        if (order_.isEmpty()) (void)table_.SetOrder(0);
-        else (void)table_.SetOrder(order_);
+        if (order_.isEmpty())
+            (void)table_.SetOrder(0);
+        else
+            (void)table_.SetOrder(order_);
     }
 
 private:
@@ -45,8 +47,7 @@ QString nameKey(const MyServer& table, const NameRule& rule, const QString& name
     return keyOf(rule, fieldWidth(table, rule.field), name);
 }
 
-bool nameHeld(MyServer& table, const NameRule& rule, const QString& name,
-              const std::function<bool(MyServer&)>& isOwn) {
+bool nameHeld(MyServer& table, const NameRule& rule, const QString& name, const std::function<bool(MyServer&)>& isOwn) {
     const int width = fieldWidth(table, rule.field);
     const QString key = keyOf(rule, width, name);
     if (key.isEmpty() || !table.Used()) return false;
@@ -74,8 +75,7 @@ platform::Status claimName(MyServer& table, const NameRule& rule, const QString&
                            const NameClaimTexts& texts, bool* taken, std::chrono::milliseconds lockWait) {
     if (taken) *taken = false;
     if (!table.Used()) return platform::Status::failure(table.ErrorText());
-    if (const platform::Status locked = waitForLock([&] { return table.FLock(); }, lockWait, texts.busy);
-        !locked.ok())
+    if (const platform::Status locked = waitForLock([&] { return table.FLock(); }, lockWait, texts.busy); !locked.ok())
         return platform::Status::failure(platform::ErrorKind::HeldElsewhere, locked.message());
     platform::Status result;
     if (nameHeld(table, rule, name, isOwn)) {

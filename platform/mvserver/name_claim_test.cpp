@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-using platform::xbase::Value;
-using platform::mvserver::NameRule;
 using platform::mvserver::claimName;
 using platform::mvserver::nameHeld;
 using platform::mvserver::nameKey;
+using platform::mvserver::NameRule;
+using platform::xbase::Value;
 
 namespace {
 
@@ -35,9 +35,9 @@ TEST_F(NameClaim, ANameIsHeldOnlyByARowOfTheWholeNameAsStored) {
         bool held;
     };
     const Case cases[] = {
-        {"Müller", true},    {"MÜLLER", true},  {"müller   ", true}, {"Müll", false},  {"Müllerin", false},
-        {" Müller", false},  {"", false},       {"   ", false},       {"Weiß", true},   {"WEISS", false},
-        {"Meier", true},     {"Mei", false},
+        {"Müller", true},    {"MÜLLER", true},   {"müller   ", true}, {"Müll", false},
+        {"Müllerin", false}, {" Müller", false}, {"", false},         {"   ", false},
+        {"Weiß", true},      {"WEISS", false},   {"Meier", true},     {"Mei", false},
     };
     MyServer table(path);
     ASSERT_TRUE(table.Used()) << table.ErrorText().toStdString();
@@ -46,7 +46,8 @@ TEST_F(NameClaim, ANameIsHeldOnlyByARowOfTheWholeNameAsStored) {
             EXPECT_EQ(nameHeld(table, rule, QString::fromUtf8(c.name)), c.held)
                 << c.name << " order " << rule.order.toStdString();
     // A name longer than the field meets the stored name it would be cut to.
-    EXPECT_EQ(nameKey(table, kByOrder, QStringLiteral("Schulze") + QString(13, u' ') + u'X'), QStringLiteral("SCHULZE"));
+    EXPECT_EQ(nameKey(table, kByOrder, QStringLiteral("Schulze") + QString(13, u' ') + u'X'),
+              QStringLiteral("SCHULZE"));
     NameRule loose = kByWalk;
     loose.leadingBlanksCount = false;
     EXPECT_TRUE(nameHeld(table, loose, QStringLiteral("  Müller")));

@@ -5,9 +5,6 @@
 #include <QFile>
 #include <QThread>
 
-#include <atomic>
-#include <cstdio>
-#include <ctime>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -15,6 +12,9 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <atomic>
+#include <cstdio>
+#include <ctime>
 
 #include <string>
 
@@ -102,8 +102,10 @@ bool arm(const QString& dir, const QString& name, int count, int boundMs) {
     came.close();
     QDeadlineTimer deadline(boundMs);
     while (QDir(ready).entryList(QDir::Files).size() < count)
-        if (deadline.hasExpired()) return false;
-        else QThread::msleep(2);
+        if (deadline.hasExpired())
+            return false;
+        else
+            QThread::msleep(2);
     folder = dir.toStdString();
     self = name.toStdString();
     parties = count;
