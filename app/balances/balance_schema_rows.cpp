@@ -37,6 +37,9 @@ QString key(const QString& name) { return Upper(RTrim(name)); }
 
 // A schema's name as the order FlBilN files it: its leading blanks belong to it.
 const platform::mvserver::NameRule kSchemaName{QStringLiteral("NAME"), QStringLiteral("FlBilN")};
+// Another claim holds the schema table's lock for a moment; an editor that works on a schema
+// keeps that schema's row locked: the user is told after a short wait instead.
+constexpr std::chrono::milliseconds kSchemaLockWait{5000};
 
 QString blankGroupName() {
     return QStringLiteral(
@@ -85,7 +88,8 @@ Status appendSchemaRow(MyServer& schemas, int number, const QString& name) {
         schemas, kSchemaName, name, {}, store,
         {schemaNameTakenText(name),
          QStringLiteral("Die Flächenbilanzschemata werden gerade an einem anderen Arbeitsplatz bearbeitet.\r\n"
-                        "Ich kann jetzt kein neues Flächenbilanzschema anlegen.")});
+                        "Ich kann jetzt kein neues Flächenbilanzschema anlegen.")},
+        nullptr, kSchemaLockWait);
 }
 
 QString schemaNameTakenText(const QString& name) {

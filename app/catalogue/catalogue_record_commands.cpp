@@ -51,6 +51,9 @@ QString codeHeldText(const QString& code) {
 // checked again under the table's lock when it is stored, so that two workstations choosing
 // one code at once make one row.
 const platform::mvserver::NameRule kCodeRule{QStringLiteral("CODE_NR"), QStringLiteral("CODE_NR")};
+// Another claim holds the table's lock for a moment; a window that keeps a row locked while it
+// edits it (the designation table) holds it on: the user is told after a short wait instead.
+constexpr std::chrono::milliseconds kCodeLockWait{5000};
 
 platform::mvserver::NameClaimTexts codeClaimTexts(const QString& code) {
     return {codeHeldText(code), QStringLiteral("Der Objektkatalog wird gerade an einem anderen Arbeitsplatz "
@@ -249,7 +252,8 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
         };
         bool taken = false;
         const platform::Status claimed = platform::mvserver::claimName(table, kCodeRule, dbObjVerw::StoredCode(code),
-                                                                       {}, store, codeClaimTexts(code), &taken);
+                                                                       {}, store, codeClaimTexts(code), &taken,
+                                                                       kCodeLockWait);
         if (taken) {
             // Another workstation took the code since it was looked up.
             if (!askRepeat(&window, claimed.message())) break;
@@ -379,7 +383,8 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
     platform::mvserver::NameClaimTexts texts = codeClaimTexts(code);
     texts.taken = held;
     const platform::Status claimed =
-        platform::mvserver::claimName(table, kCodeRule, dbObjVerw::StoredCode(code), {}, store, texts, &taken);
+        platform::mvserver::claimName(table, kCodeRule, dbObjVerw::StoredCode(code), {}, store, texts, &taken,
+                                      kCodeLockWait);
     if (!claimed.ok()) {
         // The table stays on the designation that holds the code, as when it was found above.
         if (taken)
