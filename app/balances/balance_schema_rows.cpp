@@ -4,6 +4,7 @@
 
 #include "app/core/startup/counter_table.h"
 #include "platform/mvserver/db_auto_inc.h"
+#include "platform/mvserver/name_claim.h"
 #include "platform/xbase/functions.h"
 
 #include <set>
@@ -33,6 +34,12 @@ Status dropped(MyServer& table) {
 }
 
 QString key(const QString& name) { return Upper(RTrim(name)); }
+
+// A schema's name as the order FlBilN files it: its leading blanks belong to it.
+const platform::mvserver::NameRule kSchemaName{QStringLiteral("NAME"), QStringLiteral("FlBilN")};
+// Another claim holds the schema table's lock for a moment; an editor that works on a schema
+// keeps that schema's row locked: the user is told after a short wait instead.
+constexpr std::chrono::milliseconds kSchemaLockWait{5000};
 
 QString blankGroupName() {
     return QStringLiteral(
@@ -69,11 +76,31 @@ Result<bool> packSchemaElements() {
 }
 
 Status appendSchemaRow(MyServer& schemas, int number, const QString& name) {
-    if (!schemas.Append()) return dropped(schemas);
-    if (!schemas.FieldPut("NAME", Value(name)) || !schemas.FieldPut("BIL_NR", Value(number)) || !schemas.SaveRecord())
-        return dropped(schemas);
-    if (!schemas.Commit()) return Status::failure(schemas.ErrorText());
-    return {};
+    const auto store = [&]() -> Status {
+        if (!schemas.Append()) return dropped(schemas);
+        if (!schemas.FieldPut("NAME", Value(name)) || !schemas.FieldPut("BIL_NR", Value(number)) ||
+            !schemas.SaveRecord())
+            return dropped(schemas);
+        if (!schemas.Commit()) return Status::failure(schemas.ErrorText());
+        return {};
+    };
+    return platform::mvserver::claimName(
+        schemas, kSchemaName, name, {}, store,
+        {schemaNameTakenText(name),
+         QStringLiteral("Die Flächenbilanzschemata werden gerade an einem anderen Arbeitsplatz bearbeitet.\r\n"
+                        "Ich kann jetzt kein neues Flächenbilanzschema anlegen.")},
+        nullptr, kSchemaLockWait);
+}
+
+QString schemaNameTakenText(const QString& name) {
+    return QStringLiteral(
+               "Ein Flächenbilanzschema mit dem Namen '%1' ist bereits vorhanden!\r\n"
+               "Bitte geben Sie einen anderen Namen ein.")
+        .arg(RTrim(name));
+}
+
+bool schemaNameHeld(MyServer& schemas, const QString& name) {
+    return platform::mvserver::nameHeld(schemas, kSchemaName, name);
 }
 
 Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& element) {
@@ -110,7 +137,8 @@ Result<int> writeBalanceSchema(const BalanceSchema& schema, dbAutoInc* counter) 
 
     dbFlBil schemas;
     if (!schemas.Used() || !schemas.SetOrder(QStringLiteral("FlBilN"))) return Status::failure(schemas.ErrorText());
-    if (schemas.SeekExact(Value(key(schema.name)))) return static_cast<int>(schemas.FieldGet("BIL_NR").numberValue());
+    if (schemaNameHeld(schemas, schema.name) && schemas.SeekExact(Value(key(schema.name))))
+        return static_cast<int>(schemas.FieldGet("BIL_NR").numberValue());
     dbFlBilDef elements;
     if (!elements.Used()) return Status::failure(elements.ErrorText());
 

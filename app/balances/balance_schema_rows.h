@@ -26,8 +26,15 @@ namespace marovelion {
 // hold: 0 would be no schema (it could never be deleted), from 1000 on every key reads "***".
 platform::Result<int> newSchemaNumber(dbAutoInc* counter);
 
-// Appends the row of schema `number` named `name` (as typed) to FLBIL (`schemas`).
+// Appends the row of schema `number` named `name` (as typed) to FLBIL (`schemas`). A schema is
+// found by its name, compared as the order FlBilN files it (trailing blanks aside, in upper
+// case): a name another schema holds is refused (kind Refused, a German text for a box), checked
+// again under the table's lock with the append, so that two workstations make one row.
 platform::Status appendSchemaRow(MyServer& schemas, int number, const QString& name);
+// Whether a schema of FLBIL (`schemas`) holds `name`, compared so; moves the pointer.
+bool schemaNameHeld(MyServer& schemas, const QString& name);
+// The text of the refusal of a name a schema holds.
+QString schemaNameTakenText(const QString& name);
 
 // Removes the deleted rows of FLBILDEF of the current directory for good. The table is opened
 // exclusively for it, which is granted only while no other work area (of this process or

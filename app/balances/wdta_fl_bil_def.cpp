@@ -215,11 +215,16 @@ void wdtaFlBilDef::FILLSCHEMATA() {
     oDCCMBSCHEMA->model()->sort(0);
     if (remembered <= schemas_->RecCount()) schemas_->GoTo(remembered);
     else schemas_->GoTop();
-    const int at = oDCCMBSCHEMA->findText(RTrim(schemas_->FieldGet("NAME").textValue()));
+    // The entry of that row by its number: two rows may carry one name.
+    const int at = schemas_->EoF() ? -1 : oDCCMBSCHEMA->findData(schemas_->FieldGet("BIL_NR").numberValue());
     oDCCMBSCHEMA->setCurrentIndex(at >= 0 ? at : 0);
     building_ = false;
     // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
-    if (at < 0 && oDCCMBSCHEMA->count() > 0) (void)schemas_->SeekExact(Value(Upper(oDCCMBSCHEMA->itemText(0))));
+    if (at < 0 && oDCCMBSCHEMA->count() > 0) {
+        const int first = static_cast<int>(oDCCMBSCHEMA->itemData(0).toDouble());
+        (void)schemas_->Locate(
+            [first](MyServer& t) { return static_cast<int>(t.FieldGet("BIL_NR").numberValue()) == first; });
+    }
     BUILDTREEVIEWITEMS();
 }
 
@@ -329,10 +334,8 @@ void wdtaFlBilDef::EDITCHANGE() {
     if (building_) return;
     const QString typed = oDCCMBSCHEMA->currentText();
     dbFlBil probe;  // a look-up that leaves the shown schema's row where it is
-    bool exists = false;
-    if (probe.Used() && probe.SetOrder(QStringLiteral("FlBilN")) && probe.Seek(Value(Upper(typed))))
-        exists = Upper(RTrim(probe.FieldGet("NAME").textValue())) == Upper(typed);
-    oCCPBNEU->setEnabled(!exists);
+    // The name as it would be stored: "Plan A " is the schema "Plan A".
+    oCCPBNEU->setEnabled(!(probe.Used() && schemaNameHeld(probe, typed)));
 }
 
 void wdtaFlBilDef::packElements() {
@@ -356,12 +359,25 @@ void wdtaFlBilDef::PBNEU() {
         oDCCMBSCHEMA->setFocus();
         return;
     }
+    // Looked at again before a number is taken: a name another workstation gave a schema
+    // since the box enabled "Neu..." is refused here, and once more with the append.
+    if (schemaNameHeld(*schemas_, name)) {
+        warn(this, schemaNameTakenText(name));
+        oCCPBNEU->setEnabled(false);
+        return;
+    }
     const platform::Result<int> number = newSchemaNumber(DBZAEHLER.get());
     if (!number) {
         warn(this, number.message());
         return;
     }
+    // The append lets go of every lock of the schema table, the shown schema's too.
+    if (lockedRow_) {
+        (void)schemas_->Unlock(lockedRow_);
+        lockedRow_ = 0;
+    }
     if (const platform::Status s = appendSchemaRow(*schemas_, *number, name); !s) {
+        if (s.is(platform::ErrorKind::Refused)) oCCPBNEU->setEnabled(false);
         warn(this, s.message());
         return;
     }
@@ -372,8 +388,12 @@ void wdtaFlBilDef::PBNEU() {
 
 void wdtaFlBilDef::LISTBOXSELECT() {
     if (building_) return;
-    // The window shows what the table gives: a failure here shows as the table's error in the step that needs it.
-    (void)schemas_->SeekExact(Value(Upper(oDCCMBSCHEMA->currentText())));
+    // The schema of the entry chosen, by its number: two entries may show one name.
+    const QVariant chosen = oDCCMBSCHEMA->currentData();
+    const int wanted = chosen.isValid() ? static_cast<int>(chosen.toDouble()) : 0;
+    // Not found, the pointer stands at the end and no schema is shown.
+    (void)schemas_->Locate(
+        [wanted](MyServer& t) { return wanted > 0 && static_cast<int>(t.FieldGet("BIL_NR").numberValue()) == wanted; });
     building_ = true;
     oDCTRVSCHEMA->DeleteAll();
     selected_ = nullptr;

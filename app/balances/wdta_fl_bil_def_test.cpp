@@ -149,7 +149,8 @@ TEST_F(DefinitionEditor, ANewSchemaTakesTheNextNumberAndAsksForItsRoot) {
     struct Case {
         const char* typed;
         bool enabled;
-    } cases[] = {{"plan a", false}, {"PLAN A", false}, {"Plan", true}, {"", true}, {"Plan AB", true}};
+    } cases[] = {{"plan a", false}, {"PLAN A", false},  {"Plan", true},      {"", true},
+                 {"Plan AB", true}, {"Plan A ", false}, {"plan a   ", false}};
     for (const Case& c : cases) {
         w.CMBSCHEMA()->setEditText(QString::fromUtf8(c.typed));
         EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("PBNEU"))->isEnabled(), c.enabled) << c.typed;
@@ -484,6 +485,64 @@ TEST_F(DefinitionEditor, DeletingASchemaAsksAndRemovesItsElements) {
     EXPECT_EQ(rows[0].name, QStringLiteral("Gesamt"));
     EXPECT_EQ(w.CMBSCHEMA()->count(), 1);
     EXPECT_EQ(outline(w.TRVSCHEMA()), QStringList{"Gesamt"});
+}
+
+// A name that is a stored schema's name once its trailing blanks go, called by name while the
+// button is off, is refused with a box: the table keeps one row of it.
+TEST_F(DefinitionEditor, ANewSchemaOfAStoredNameWithTrailingBlanksIsRefusedWithABox) {
+    wdtaFlBilDef w(nullptr);
+    newSchema(w, QStringLiteral("Plan A"), QStringLiteral("Summe"));
+    for (const char* typed : {"Plan A ", "PLAN A", "plan a   "}) {
+        SCOPED_TRACE(typed);
+        ModalScript script;
+        answerName(script, QStringLiteral("Gesamt"));
+        w.CMBSCHEMA()->setEditText(QString::fromUtf8(typed));
+        w.PBNEU();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Ein Flächenbilanzschema mit dem Namen '%1' ist bereits vorhanden!\r\n"
+                                                "Bitte geben Sie einen anderen Namen ein.")
+                                     .arg(QString::fromUtf8(typed).trimmed()));
+        EXPECT_TRUE(script.requests(ModalKind::Dialog).empty()) << "no root is asked for";
+        EXPECT_EQ(dbFlBil().RecCount(), 1u);
+    }
+}
+
+// Two rows of one name (left by an earlier version): each entry of the box shows and deletes
+// its own schema, found by its number.
+TEST_F(DefinitionEditor, TwoEntriesOfOneNameEachReachTheirOwnSchema) {
+    {
+        wdtaFlBilDef w(nullptr);
+        newSchema(w, QStringLiteral("Plan A"), QStringLiteral("Erste Summe"));
+        newSchema(w, QStringLiteral("Plan B"), QStringLiteral("Zweite Summe"));
+    }
+    {
+        // The second row as an earlier version stored it: the name with a trailing blank.
+        dbFlBil schemas;
+        ASSERT_TRUE(schemas.Locate([](MyServer& t) { return t.FieldGetTrim("NAME") == u"Plan B"; }));
+        ASSERT_TRUE(schemas.FieldPut("NAME", Value(QStringLiteral("Plan A "))) && schemas.Commit());
+    }
+    wdtaFlBilDef w(nullptr);
+    ASSERT_EQ(w.CMBSCHEMA()->count(), 2);
+    for (int entry = 0; entry < 2; ++entry) {
+        w.CMBSCHEMA()->setCurrentIndex(entry);
+        w.LISTBOXSELECT();
+        EXPECT_EQ(w.SchemaNumber(), int(w.CMBSCHEMA()->itemData(entry).toDouble()));
+    }
+    const int second = int(w.CMBSCHEMA()->itemData(1).toDouble());
+    const QStringList secondRoot = outline(w.TRVSCHEMA());
+    ModalScript script;
+    script.pushButton(platform::gui::IDYES);
+    w.PBLOESCHEN();
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    dbFlBil schemas;
+    ASSERT_EQ(schemas.RecCount() > 0, true);
+    QList<int> left;
+    for (schemas.GoTop(); !schemas.EoF(); schemas.Skip()) left << int(schemas.FieldGet("BIL_NR").numberValue());
+    EXPECT_EQ(left.size(), 1);
+    EXPECT_FALSE(left.contains(second)) << "the entry chosen is the schema deleted";
+    for (const DefRow& r : definitionRows()) EXPECT_NE(r.schema, second);
+    EXPECT_FALSE(secondRoot.isEmpty());
 }
 
 }  // namespace

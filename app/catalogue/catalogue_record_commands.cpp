@@ -12,6 +12,7 @@
 #include "lib/wdlg_eingabe.h"
 #include "platform/gui/dialog_window.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/name_claim.h"
 #include "topobase/kv_tb.h"
 
 #include <QLineEdit>
@@ -32,6 +33,31 @@ QString askInput(QWidget* owner, const QString& prompt) {
     wdlgEingabe dialog(owner, prompt, false);
     dialog.Show();
     return dialog.Eingabe();
+}
+
+// Whether the user wants to type another code after `text`.
+bool askRepeat(QWidget* owner, const QString& text) {
+    return ModalSeam::instance().messageBox(owner, kNewCaption,
+                                            text + QStringLiteral("\nWollen Sie die Eingabe wiederholen?"),
+                                            MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}
+
+QString codeHeldText(const QString& code) {
+    return QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code.trimmed() +
+           QStringLiteral(" ist bereits vorhanden!");
+}
+
+// A code names one designation: looked up in the order CODE_NR as SeekCode looks it up, and
+// checked again under the table's lock when it is stored, so that two workstations choosing
+// one code at once make one row.
+const platform::mvserver::NameRule kCodeRule{QStringLiteral("CODE_NR"), QStringLiteral("CODE_NR")};
+// Another claim holds the table's lock for a moment; a window that keeps a row locked while it
+// edits it (the designation table) holds it on: the user is told after a short wait instead.
+constexpr std::chrono::milliseconds kCodeLockWait{5000};
+
+platform::mvserver::NameClaimTexts codeClaimTexts(const QString& code) {
+    return {codeHeldText(code), QStringLiteral("Der Objektkatalog wird gerade an einem anderen Arbeitsplatz "
+                                               "bearbeitet. Bitte versuchen Sie es gleich noch einmal.")};
 }
 
 }  // namespace
@@ -172,16 +198,11 @@ void CatalogueRecordCommands::PBSAVE(wdtaObjVerw& window) { (void)saveAndTell(wi
 
 QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
     dbObjVerw& table = window.Table();
-    const auto repeat = [&window](const QString& text) {
-        return ModalSeam::instance().messageBox(&window, kNewCaption,
-                                                text + QStringLiteral("\nWollen Sie die Eingabe wiederholen?"),
-                                                MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
-    };
     // A code from an archive is checked as a typed one: it is looked up only once it fits.
     if (!code.trimmed().isEmpty()) {
         const platform::Status fits = table.CodeFits(code);
         if (fits.ok() && !table.SeekCode(code)) return code;
-        if (!fits.ok() && !repeat(fits.message())) return {};
+        if (!fits.ok() && !askRepeat(&window, fits.message())) return {};
     }
     for (;;) {
         code = askInput(&window, kCodePrompt);
@@ -194,9 +215,8 @@ QString CatalogueRecordCommands::askNewCode(wdtaObjVerw& window, QString code) {
         else if (!table.SeekCode(code))
             return code;
         else
-            text = QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code.trimmed() +
-                   QStringLiteral(" ist bereits vorhanden!");
-        if (!repeat(text)) return {};
+            text = codeHeldText(code);
+        if (!askRepeat(&window, text)) return {};
     }
 }
 
@@ -207,41 +227,58 @@ void CatalogueRecordCommands::PBNEU(wdtaObjVerw& window, const QString& givenCod
         return;
     }
     dbObjVerw& table = window.Table();
-    const QString code = askNewCode(window, givenCode);
-    if (!code.trimmed().isEmpty()) {
-        if (!table.Append()) {
-            WarningBox(&window, kNewCaption,
-                       QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + table.ErrorText() + u')');
-        } else {
-            window.setTreeRebuild(true);
-            if (!table.FieldPut("CODE_NR", dbObjVerw::StoredCode(code))) {
-                // No row without its code: the pending new record is dropped.
-                const QString why = table.ErrorText();
-                table.Refresh();
-                window.setTreeRebuild(false);
-                WarningBox(&window, kNewCaption,
-                           QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + why + u')');
-                buffer.clear();
-                return;
-            }
+    QString code = askNewCode(window, givenCode);
+    while (!code.trimmed().isEmpty()) {
+        // The new record is written whole under the lock of its code's check; a copied or
+        // imported value the field cannot hold whole stays out of it and is named afterwards,
+        // when no other workstation waits for the lock.
+        QStringList refused;
+        const auto store = [&]() -> platform::Status {
+            const auto failed = [&table] { return platform::Status::failure(table.ErrorText()); };
+            if (!table.Append() || !table.FieldPut("CODE_NR", dbObjVerw::StoredCode(code))) return failed();
             if (buffer.size() == std::size_t(table.FCount())) {
-                // A copied or imported value the field cannot hold whole stays out of the new
-                // record; the record is not saved with it cut.
-                QStringList refused;
                 for (int n = 1; n <= table.FCount(); ++n)
                     if (table.FieldName(n).compare(QLatin1String("CODE_NR"), Qt::CaseInsensitive) != 0 &&
                         !buffer[std::size_t(n - 1)].isNil() && !table.FieldPut(n, buffer[std::size_t(n - 1)]))
                         refused << table.ErrorText();
-                if (!refused.isEmpty())
-                    WarningBox(&window, kNewCaption,
-                               QStringLiteral("Diese Werte habe ich nicht übernommen:\n") + refused.join(u'\n'));
-            } else {
-                window.SETDEFAULTS();
+            } else if (!window.SETDEFAULTS()) {
+                return failed();
             }
-            PBSAVE(window);
-            table.GoTo(table.RecNo());
-            if (auto* typus = window.findChild<QLineEdit*>(QStringLiteral("TYPUS"))) typus->setFocus();
+            // A new designation is the user's change, as its first save always marked it.
+            if (table.FieldPos(QStringLiteral("USERMOD")) > 0 &&
+                !table.FieldPut("USERMOD", platform::xbase::Value(true)))
+                return failed();
+            return table.Commit() ? platform::Status() : failed();
+        };
+        bool taken = false;
+        const platform::Status claimed = platform::mvserver::claimName(table, kCodeRule, dbObjVerw::StoredCode(code),
+                                                                       {}, store, codeClaimTexts(code), &taken,
+                                                                       kCodeLockWait);
+        if (taken) {
+            // Another workstation took the code since it was looked up.
+            if (!askRepeat(&window, claimed.message())) break;
+            code = askNewCode(window, QString());
+            continue;
         }
+        if (!claimed.ok()) {
+            WarningBox(&window, kNewCaption,
+                       QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + claimed.message() + u')');
+            break;
+        }
+        const std::uint32_t recno = table.RecNo();
+        window.setTreeRebuild(true);
+        if (!refused.isEmpty()) {
+            const QPointer<wdtaObjVerw> self(&window);
+            WarningBox(&window, kNewCaption,
+                       QStringLiteral("Diese Werte habe ich nicht übernommen:\n") + refused.join(u'\n'));
+            if (!self) return;  // the window went while the box was open
+            // The box's loop served other calls, which may have moved the table.
+            table.GoTo(recno);
+        }
+        PBSAVE(window);
+        table.GoTo(recno);
+        if (auto* typus = window.findChild<QLineEdit*>(QStringLiteral("TYPUS"))) typus->setFocus();
+        break;
     }
     buffer.clear();
     window.TABCONTROL()->setCurrentIndex(0);
@@ -323,13 +360,38 @@ void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
         WarningBox(&window, caption, fits.message());
         return;
     }
+    const QString held = QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!");
     if (table.SeekCode(code)) {
-        WarningBox(&window, caption, QStringLiteral("Ein Objekt mit dieser Schlüsselnummer ist bereits vorhanden!"));
+        WarningBox(&window, caption, held);
         return;
     }
-    table.GoTo(recno);
-    if (!table.FieldPut("CODE_NR", dbObjVerw::StoredCode(code))) {
-        WarningBox(&window, caption, table.ErrorText());
+    // The new code is checked again and written under the table's lock: another workstation
+    // may have given it to a designation since it was looked up.
+    const auto store = [&]() -> platform::Status {
+        if (!table.GoTo(recno)) return platform::Status::failure(table.ErrorText());
+        if (table.EoF() || table.Deleted())
+            return platform::Status::failure(
+                QStringLiteral("Die Festsetzung wurde inzwischen an einem anderen Arbeitsplatz gelöscht."));
+        if (!table.FieldPut("CODE_NR", dbObjVerw::StoredCode(code)) ||
+            (table.FieldPos(QStringLiteral("USERMOD")) > 0 &&
+             !table.FieldPut("USERMOD", platform::xbase::Value(true))) ||
+            !table.Commit())
+            return platform::Status::failure(table.ErrorText());
+        return {};
+    };
+    bool taken = false;
+    platform::mvserver::NameClaimTexts texts = codeClaimTexts(code);
+    texts.taken = held;
+    const platform::Status claimed =
+        platform::mvserver::claimName(table, kCodeRule, dbObjVerw::StoredCode(code), {}, store, texts, &taken,
+                                      kCodeLockWait);
+    if (!claimed.ok()) {
+        // The table stays on the designation that holds the code, as when it was found above.
+        if (taken)
+            (void)table.SeekCode(code);
+        else
+            (void)table.GoTo(recno);
+        WarningBox(&window, caption, claimed.message());
         return;
     }
     window.setTreeRebuild(true);

@@ -18,6 +18,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
+#include "platform/mvserver/name_claim.h"
 #include "platform/mvserver/record_walk.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,10 @@ qint64 fileSize(const QString& windowsPath) {
 }
 
 bool fileExists(const QString& windowsPath) { return platform::fs::isFile(windowsPath); }
+
+// A profile's name as the list compares it (sameProfileName): whole, blanks around it aside,
+// through Upper; the list is read row by row.
+const platform::mvserver::NameRule kProfileName{QStringLiteral("PNAME"), QString(), false};
 
 }  // namespace
 
@@ -200,6 +205,18 @@ QString WDTAOBJEKTPROFIL::selectedText() const {
     return item ? item->text() : QString();
 }
 
+bool WDTAOBJEKTPROFIL::locateSelected() {
+    const QListWidgetItem* item = oDCLSTPROFILE->currentItem();
+    return locateRow(item ? item->text() : QString(), item ? item->data(Qt::UserRole).toString() : QString());
+}
+
+bool WDTAOBJEKTPROFIL::locateRow(const QString& name, const QString& base) {
+    return list_->Locate([&](MyServer& s) {
+        return !base.isEmpty() && s.FieldGetTrim("DATEI").compare(base, Qt::CaseInsensitive) == 0 &&
+               profiles::nameMatches(s.FieldGet("PNAME").textValue(), name);
+    });
+}
+
 void WDTAOBJEKTPROFIL::showInfoOfCurrentRow() {
     oDCFTINFO->setText(list_->EoF() ? QString() : list_->FieldGet("INFO").textValue());
 }
@@ -252,7 +269,8 @@ void WDTAOBJEKTPROFIL::REFRESHVIEW() {
     CHKPBLOESCHEN();
 }
 
-QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, bool imported) {
+QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, bool imported, const MakeTable& makeTable,
+                                        ProfileAttempt* attempt) {
     // A name stays within the 40 characters of the field: the digits replace its end, so
     // that what is stored is what was checked. A blank name is never a profile's name: it
     // gets digits as a taken one does.
@@ -266,12 +284,39 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, boo
         InfoBox(this, QStringLiteral("Neues Objektprofil"),
                 why + kLineBreak + QStringLiteral("Ich ändere den Namen zu ") + cName);
     }
-    const auto appended = profiles::appendRow(*list_, profiles::dataDirectory(), cName, cInfo);
-    if (!appended) {
-        WarningBox(this, QStringLiteral("Neues Objektprofil"), appended.message());
-        return {};
-    }
-    return *appended;
+    const QString dataDir = profiles::dataDirectory();
+    ProfileAttempt own;
+    ProfileAttempt& tried = attempt ? *attempt : own;
+    tried = {cName, QString(), platform::Status()};
+    bool taken = false;
+    const platform::Status claimed = platform::mvserver::claimName(
+        *list_, kProfileName, cName, {},
+        [&]() -> platform::Status {
+            const auto appended = profiles::appendRow(*list_, dataDir, cName, cInfo);
+            if (!appended) return appended.status();
+            tried.base = *appended;
+            tried.table = makeTable ? makeTable(tried.base) : platform::Status();
+            if (tried.table && !fileExists(dataDir + tried.base + QStringLiteral(".DBF")))
+                tried.table = platform::Status::failure(
+                    QStringLiteral("Die Tabelle %1 konnte nicht erzeugt werden.").arg(tried.base));
+            if (!tried.table) {
+                profiles::eraseTable(dataDir, tried.base);
+                return tried.table;
+            }
+            if (list_->SaveRecord() && list_->Commit()) return {};
+            const platform::Status failed = platform::Status::failure(list_->ErrorText());
+            profiles::eraseTable(dataDir, tried.base);
+            return failed;
+        },
+        {QStringLiteral("Der von Ihnen eingegebene Name ist bereits vorhanden!"),
+         QStringLiteral("Die Liste der Objektprofile wird gerade an einem anderen Arbeitsplatz bearbeitet. Bitte "
+                        "versuchen Sie es gleich noch einmal.")},
+        &taken);
+    // Another workstation took the name since it was looked at: it gets digits as above.
+    if (taken) return APPENDPROFILE(cName, cInfo, imported, makeTable, attempt);
+    if (claimed) return tried.base;
+    if (tried.table) WarningBox(this, QStringLiteral("Neues Objektprofil"), claimed.message());
+    return {};
 }
 
 void WDTAOBJEKTPROFIL::PBNEU() {
@@ -279,26 +324,21 @@ void WDTAOBJEKTPROFIL::PBNEU() {
     const QString source = list_->FieldGetTrim("DATEI");
     WDLGNEUESPROFIL dialog(this, 1);
     if (dialog.Show() != 1) return;
-    const QString base = APPENDPROFILE(dialog.PROFILNAME(), dialog.PROFILINFO());
-    if (base.isEmpty()) return;
-    const QString name = list_->FieldGetTrim("PNAME");
     const QString dataDir = profiles::dataDirectory();
-    // A copy that fails leaves no table of the new name, which the check below reports as not made.
-    (void)profiles::copyTable(source, dataDir, base);
-    if (fileExists(dataDir + base + QStringLiteral(".DBF")) && list_->SaveRecord() && list_->Commit()) {
-        status(name + QStringLiteral(" wurde aus ") + source + QStringLiteral(" erzeugt!"));
-    } else {
-        // The status text tells; the refresh only drops the row that was not saved.
-        (void)list_->Refresh();
-        profiles::eraseTable(dataDir, base);
-        status(name + QStringLiteral(" nicht erzeugt!"));
-    }
+    ProfileAttempt attempt;
+    const QString base = APPENDPROFILE(
+        dialog.PROFILNAME(), dialog.PROFILINFO(), false,
+        [&](const QString& target) { return profiles::copyTable(source, dataDir, target); }, &attempt);
+    // A copy that fails leaves no table and no row of the new name; the status text tells.
+    if (!base.isEmpty())
+        status(attempt.name.trimmed() + QStringLiteral(" wurde aus ") + source + QStringLiteral(" erzeugt!"));
+    else if (!attempt.table)
+        status(attempt.name.trimmed() + QStringLiteral(" nicht erzeugt!"));
     REFRESHVIEW();
 }
 
 void WDTAOBJEKTPROFIL::PBEINSTELL() {
-    const QString item = selectedText();
-    if (item.isEmpty() || !profiles::locateByName(*list_, item)) return;
+    if (!locateSelected()) return;
     const std::uint32_t kept = list_->RecNo();
     const QString oldName = list_->FieldGet("PNAME").textValue();
     const bool builtIn = profiles::nameMatches(oldName, QStringLiteral("Standard"));
@@ -307,23 +347,41 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
     dialog.PROFILINFO(list_->FieldGet("INFO").textValue());
     if (dialog.Show() != 1) return;
     const QString name = builtIn ? oldName : dialog.PROFILNAME();
-    // An empty name matches every row, so it is always taken.
-    if (name.trimmed().isEmpty() || (profiles::locateByName(*list_, name) && list_->RecNo() != kept)) {
-        // Back on the row the dialog was opened for; the box tells why nothing changes.
+    const QString taken = QStringLiteral("Der Name '") + name.trimmed() + QStringLiteral("' ist bereits vergeben!");
+    // A blank name would name no profile: it is refused as a taken one.
+    if (name.trimmed().isEmpty()) {
         (void)list_->GoTo(kept);
-        WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"),
-                   QStringLiteral("Der Name '") + name.trimmed() + QStringLiteral("' ist bereits vergeben!"));
+        WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"), taken);
         return;
     }
-    // Back on the row the dialog was opened for: a record number read a moment ago.
-    (void)list_->GoTo(kept);
     const bool wasCurrent = oldName == currentName_;
-    if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) || !list_->SaveRecord() ||
-        !list_->Commit()) {
-        const QString why = list_->ErrorText();
-        // The box tells why; the refresh only drops the change that was not saved.
-        (void)list_->Refresh();
-        WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"), why);
+    const auto store = [&]() -> platform::Status {
+        if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted())
+            return platform::Status::failure(
+                QStringLiteral("Das Profil wurde inzwischen an einem anderen Arbeitsplatz gelöscht."));
+        if (!list_->FieldPut("PNAME", name) || !list_->FieldPut("INFO", dialog.PROFILINFO()) || !list_->SaveRecord() ||
+            !list_->Commit())
+            return platform::Status::failure(list_->ErrorText());
+        return {};
+    };
+    // A new name is checked and written under the list's lock: another workstation may have
+    // given it to a profile since the dialog opened. The profile's own row may keep its name,
+    // and a name left as it stands (only the description changes) is no new claim.
+    platform::Status renamed;
+    if (name.trimmed() == oldName.trimmed()) {
+        renamed = store();
+        // The box below tells why; the refresh only drops the change that was not saved.
+        if (!renamed) (void)list_->Refresh();
+    } else {
+        renamed = platform::mvserver::claimName(
+            *list_, kProfileName, name, [kept](MyServer& s) { return s.RecNo() == kept; }, store,
+            {taken, QStringLiteral("Die Liste der Objektprofile wird gerade an einem anderen Arbeitsplatz bearbeitet. "
+                                   "Bitte versuchen Sie es gleich noch einmal.")});
+    }
+    if (!renamed) {
+        // Back on the row the dialog was opened for; the box tells why nothing changes.
+        (void)list_->GoTo(kept);
+        WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"), renamed.message());
         return;
     }
     if (wasCurrent) {
@@ -346,6 +404,7 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
 void WDTAOBJEKTPROFIL::PBLOESCHEN() {
     const QString item = selectedText();
     if (item.isEmpty()) return;
+    const QString chosen = LSTPROFILE();
     // The button is off for these; a call by name is refused all the same.
     if (undeletable(item)) return;
     const int answer = ModalSeam::instance().messageBox(
@@ -358,15 +417,16 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
         CHKPBLOESCHEN();
         return;
     }
-    if (profiles::locateByName(*list_, item) &&
-        profiles::tableHeldOpen(profiles::dataDirectory(), list_->FieldGetTrim("DATEI"))) {
+    // The row of the item asked about, by its table: another row may carry the same name, and
+    // the list may have been filled again meanwhile.
+    if (locateRow(item, chosen) && profiles::tableHeldOpen(profiles::dataDirectory(), list_->FieldGetTrim("DATEI"))) {
         // Its table is in use (a catalogue window, another program): neither row nor table go.
         WarningBox(this, QStringLiteral("Profil löschen"),
                    QStringLiteral("Das Profil ") + item.trimmed() +
                        QStringLiteral(" wird gerade verwendet und kann nicht gelöscht werden!"));
         return;
     }
-    if (profiles::locateByName(*list_, item) && list_->RLock()) {
+    if (locateRow(item, chosen) && list_->RLock()) {
         const QString base = list_->FieldGetTrim("DATEI");
         const bool deleted = list_->Delete() && list_->Commit();
         // The deletion's result decides what follows: the lock is ours to let go.
@@ -390,7 +450,12 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
     const QString item = selectedText();
     if (item.isEmpty()) return;
     oCCPBOK->setEnabled(false);
-    if (!list_->Locate([&item](MyServer& s) { return s.FieldGet("PNAME").textValue() == item; })) {
+    // The row of the item chosen, by its table and its whole name as stored.
+    const QString base = LSTPROFILE();
+    if (!list_->Locate([&](MyServer& s) {
+            return s.FieldGet("PNAME").textValue() == item &&
+                   s.FieldGetTrim("DATEI").compare(base, Qt::CaseInsensitive) == 0;
+        })) {
         oCCPBOK->setEnabled(true);
         return;
     }
@@ -497,17 +562,15 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
     Animation animation(this, kImportCaption, QStringLiteral("Objektprofil ") + name);
     const QString info = name + QStringLiteral(" (importiert am ") +
                          QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");
-    const QString base = APPENDPROFILE(name, info, true);
-    if (base.isEmpty()) return;
-    const platform::Status imported = importProfileTable(f, dataDir, base);
-    if (imported && fileExists(dataDir + base + QStringLiteral(".DBF")) && list_->SaveRecord() && list_->Commit()) {
+    ProfileAttempt attempt;
+    const QString base = APPENDPROFILE(
+        name, info, true, [&](const QString& target) { return importProfileTable(f, dataDir, target); }, &attempt);
+    if (!base.isEmpty()) {
         status(base + QStringLiteral(" wurde erzeugt!"));
-    } else {
-        // The box and the status text tell; the refresh only drops the row that was not saved.
-        (void)list_->Refresh();
-        if (imported) profiles::eraseTable(dataDir, base);
-        status(base + QStringLiteral(" nicht erzeugt!"));
-        if (!imported) seam.messageBox(this, kImportCaption, imported.message(), MB_OK | MB_ICONEXCLAMATION);
+    } else if (!attempt.table) {
+        // Neither row nor table stay; the box and the status text tell.
+        status(attempt.base + QStringLiteral(" nicht erzeugt!"));
+        seam.messageBox(this, kImportCaption, attempt.table.message(), MB_OK | MB_ICONEXCLAMATION);
     }
     REFRESHVIEW();
 }

@@ -21,11 +21,13 @@
 
 #include "app/catalogue/db_obj_prof.h"
 #include "lib/my_data_window.h"
+#include "platform/base/result.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 
 namespace marovelion {
@@ -85,10 +87,21 @@ public:
     void PBJOIN() override;
     void ListBoxSelect() override;
     void ListBoxClick() override;
-    // Adds a pending row under a name no row has (digits appended on a clash, the user told:
-    // for a name the user typed, or with `imported` for the name an archive brought); answers
-    // its DATEI, empty when no row could be added (the user told why).
-    QString APPENDPROFILE(QString cName, const QString& cInfo, bool imported = false);
+    // Adds a row under a name no row has (digits appended on a clash, the user told: for a name
+    // the user typed, or with `imported` for the name an archive brought) together with its
+    // table, which `makeTable` writes under the row's DATEI: the name is checked again, the row
+    // appended, the table made and the row committed under the profile list's lock, so that two
+    // workstations adding one name make one row, and a row never stands without its table.
+    // Answers the DATEI; empty when no profile was added: a box told why, or `attempt.table`
+    // holds why the table could not be made (nothing of it is left).
+    using MakeTable = std::function<platform::Status(const QString& base)>;
+    struct ProfileAttempt {
+        QString name;            // the name the row was given (digits included)
+        QString base;            // its DATEI
+        platform::Status table;  // what making its table answered
+    };
+    QString APPENDPROFILE(QString cName, const QString& cInfo, bool imported, const MakeTable& makeTable,
+                          ProfileAttempt* attempt = nullptr);
 
     // Selects the item of that stored or trimmed name; false when the list has none.
     bool selectProfile(const QString& name);
@@ -105,6 +118,10 @@ private:
     void showInfoOfCurrentRow();
     void status(const QString& text);
     QString selectedText() const;
+    // The list on the row of the selected item, found by its table (the item's value) and its
+    // whole name; false (at the end) when the row is gone.
+    bool locateSelected();
+    bool locateRow(const QString& storedName, const QString& base);
     // Empty, "Standard", the profile this window made current, or the one stored as current.
     bool undeletable(const QString& item) const;
 

@@ -374,6 +374,66 @@ TEST_F(ObjectProfiles, DeletingErasesOnlyThatProfilesOwnTable) {
     }
 }
 
+// Two rows of one name (left by an earlier version): "Löschen" and "Einstellungen.." act on the
+// row of the item chosen, found by its table, and the rename of one to the other's name is
+// refused.
+TEST_F(ObjectProfiles, TwoRowsOfOneNameAreEachReachedByTheItemChosen) {
+    freshData();
+    for (const char* base : {"KVNT0001", "KVNT0002"})
+        for (const char* ext : {".DBF", ".FPT"})
+            ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, QString::fromLatin1(base) + ext));
+    addProfile(QStringLiteral("Gleich1"), QStringLiteral("KVNT0001"));
+    addProfile(QStringLiteral("Gleich1"), QStringLiteral("KVNT0002"));
+    ModalScript script;
+    WDTAOBJEKTPROFIL w(nullptr);
+    auto* list = w.findChild<QListWidget*>(QStringLiteral("LSTPROFILE"));
+    const auto selectTable = [&](const QString& base) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == base) list->setCurrentRow(i);
+    };
+    // The second row's description, changed through its own item.
+    selectTable(QStringLiteral("KVNT0002"));
+    script.pushDialog(typeProfile(QStringLiteral("Gleich1"), QStringLiteral("die zweite")));
+    w.PBEINSTELL();
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    {
+        dbObjProf rows;
+        ASSERT_TRUE(rows.Locate([](MyServer& t) { return t.FieldGetTrim("DATEI") == u"KVNT0002"; }));
+        EXPECT_EQ(rows.FieldGet("INFO").textValue(), QStringLiteral("die zweite"));
+        ASSERT_TRUE(rows.Locate([](MyServer& t) { return t.FieldGetTrim("DATEI") == u"KVNT0001"; }));
+        EXPECT_TRUE(rows.FieldGet("INFO").textValue().isEmpty());
+    }
+    // Deleted through its own item, the second row goes with its table; the first stays whole.
+    selectTable(QStringLiteral("KVNT0002"));
+    script.pushButton(IDYES);
+    w.PBLOESCHEN();
+    dbObjProf rows;
+    EXPECT_FALSE(rows.Locate([](MyServer& t) { return t.FieldGetTrim("DATEI") == u"KVNT0002"; }));
+    EXPECT_TRUE(rows.Locate([](MyServer& t) { return t.FieldGetTrim("DATEI") == u"KVNT0001"; }));
+    EXPECT_FALSE(onDisk(QStringLiteral("KVNT0002.DBF")));
+    EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.DBF")));
+}
+
+// A rename to a name another row holds once blanks and case go is refused; the row keeps its name.
+TEST_F(ObjectProfiles, ARenameToAnotherRowsNameInOtherBlanksIsRefused) {
+    freshData();
+    addProfile(QStringLiteral("Plan A"), QStringLiteral("KVNT0001"));
+    addProfile(QStringLiteral("Plan B"), QStringLiteral("KVNT0002"));
+    for (const char* typed : {"Plan A ", "PLAN A", "  plan a"}) {
+        SCOPED_TRACE(typed);
+        ModalScript script;
+        script.pushDialog(typeProfile(QString::fromUtf8(typed), QString()));
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan B")));
+        w.PBEINSTELL();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Der Name '") + QString::fromUtf8(typed).trimmed() +
+                                     QStringLiteral("' ist bereits vergeben!"));
+        EXPECT_TRUE(profileRow(QStringLiteral("Plan B")).has_value());
+    }
+}
+
 TEST_F(ObjectProfiles, TheCurrentProfileAndStandardCannotBeDeleted) {
     for (const char* name : {"Standard", "STANDARD", "Plan", "PLAN"}) {
         SCOPED_TRACE(name);

@@ -2,8 +2,8 @@
 
 #include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
+#include "platform/mvserver/name_claim.h"
 #include "platform/xbase/functions.h"
-#include "platform/xbase/seek_key.h"
 
 namespace marovelion {
 
@@ -12,6 +12,9 @@ using platform::Status;
 namespace {
 
 constexpr int kNameWidth = 200;  // P_NAME
+
+// As the order PROJEKTE files a name: leading blanks belong to it.
+const platform::mvserver::NameRule kProjectName{QStringLiteral("P_NAME"), QStringLiteral("PROJEKTE")};
 
 }  // namespace
 
@@ -31,18 +34,15 @@ Status checkProjectNameForRegister(const QString& name, qint64 ownNumber) {
 }
 
 Status checkProjectNameFreeIn(MyServer& table, const QString& name, qint64 ownNumber) {
-    const QString stored = platform::xbase::Trim(name);
-    if (!findProject(table, stored)) return Status();
-    const QString key = platform::xbase::SeekKey(stored);
-    for (; !table.EoF() && platform::xbase::SeekKey(table.FieldGetTrim(QStringLiteral("P_NAME"))) == key;
-         table.Skip()) {
-        if (static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()) == ownNumber) continue;
-        return Status::failure(QStringLiteral("Das Projekt >") + stored +
+    const auto own = [ownNumber](MyServer& t) {
+        return static_cast<qint64>(t.FieldGet(QStringLiteral("P_NR")).numberValue()) == ownNumber;
+    };
+    if (!platform::mvserver::nameHeld(table, kProjectName, name, own)) return Status();
+    return Status::failure(platform::ErrorKind::Refused,
+                           QStringLiteral("Das Projekt >") + platform::xbase::Trim(name) +
                                QStringLiteral("< existiert bereits! Öffnen Sie es im Menü 'Datei' mit "
                                               "'Projektexplorer' oder geben Sie einen anderen "
                                               "Projektnamen ein!"));
-    }
-    return Status();
 }
 
 }  // namespace marovelion

@@ -4,11 +4,10 @@
 // (DATEIPROJEKTBEARBEITEN, OPENPROJECTn), the load dialog (DATEIPROJEKTOEFFNEN), the close of the
 // active project (CLOSEPROJEKT, whose window closes in a loop of its own), and the project window's
 // record commands: the deletion's question (DS_DELETE) and the box of a lock another user holds
-// (VIEWTABLE, VIEWFORM, SAVERECORD), and the copy's refusal when its append cannot write the
-// record's pending change (DS_COPY). From inside each, a call arrives that closes or replaces what
-// the member holds: the project closed, the same project opened again, a STARTOBJVW, QUIT.
-// Afterwards every project window is alive on its table, no project has two windows, the shell's
-// lists name the windows that are open, and no record but the one asked about was deleted.
+// (VIEWTABLE, VIEWFORM, SAVERECORD, and DS_DELETE after its question). From inside each, a call arrives that closes or
+// replaces what the member holds: the project closed, the same project opened again, a STARTOBJVW, QUIT. Afterwards
+// every project window is alive on its table, no project has two windows, the shell's lists name the windows that are
+// open, and no record but the one asked about was deleted.
 #include "app/catalogue/catalogue.h"
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
@@ -89,14 +88,6 @@ public:
         ASSERT_TRUE(findProject(*lockHolder_, name));
         ASSERT_TRUE(lockHolder_->RLock(lockHolder_->RecNo()));
     }
-    // The window holds a change of the project's row not yet written, and another user holds the
-    // row locked: an append, which writes the change first, is refused at once.
-    void pendingChangeOnRowLockedElsewhere(const QString& name) {
-        lockRowOf(name);
-        platform::gui::DataServer* table = projectWindow(name)->Server();
-        ASSERT_NE(table, nullptr);
-        ASSERT_TRUE(table->FieldPutByName(QStringLiteral("INFO"), QStringLiteral("Geändert")));
-    }
     void recentProjects(const QStringList& names) {
         ShellMenuOptions options = shell->MenuOptions();
         options.recentProjects = names;
@@ -146,11 +137,13 @@ const std::vector<ProjectMember>& members() {
          Target::ProjectWindow,
          "SAVERECORD",
          {}},
-        {"DS_COPY_append_refused",
-         [](ProjectNestedCallTest& t) { t.pendingChangeOnRowLockedElsewhere(kNord); },
+        {"DS_DELETE_row_locked_elsewhere",
+         [](ProjectNestedCallTest& t) { t.lockRowOf(kNord); },
          Target::ProjectWindow,
-         "DS_COPY",
-         {}},
+         "DS_DELETE",
+         {},
+         Wait::Box,
+         gui::IDYES},
     };
     return list;
 }

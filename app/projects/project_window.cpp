@@ -8,6 +8,7 @@
 #include "app/projects/projects.h"
 #include "app/projects/drawing_designation_tables.h"
 #include "app/projects/tab_info.h"
+#include "app/projects/wdlg_projekt_loeschen.h"
 #include "platform/mvserver/my_server.h"
 
 #include "app/core/cad/acad_link.h"
@@ -236,6 +237,21 @@ void WDTAPM::resizeEvent(QResizeEvent* event) {
     WDTAPM_Gen::resizeEvent(event);
     if (!follower_) follower_.emplace(*this);
     follower_->follow(size());
+}
+
+bool WDTAPM::OwnMember(const QString& upperName) {
+    if (upperName == u"DS_NEU" || upperName == u"DS_COPY") {
+        // The wizard is modeless: the member returns at once, and a wizard already open comes forward.
+        if (shell_) shell_->MENUCOMMAND(QStringLiteral("DATEIPROJEKTNEU"));
+        return true;
+    }
+    if (upperName == u"DS_DELETE") {
+        // The deletion tells what it did not do itself; the window stays on the row either way.
+        (void)deleteProjectRecord(
+            this, [this] { return &ProjectServer(); }, shell_);
+        return true;
+    }
+    return WDTAPM_Gen::OwnMember(upperName);
 }
 
 void WDTAPM::Closing() {

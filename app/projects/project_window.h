@@ -17,7 +17,8 @@
 // Automation clients reach the window as the shell's ACTIVEDOCUMENT and call its members by
 // name (project_window_automation.cpp): the result tables (project_window_tables.cpp), the
 // balance, object-list and Topobase windows and the project's directories
-// (project_window_requests.cpp).
+// (project_window_requests.cpp). The record commands of its menu and of clients act on the
+// register only as the register's own commands do (OwnMember below).
 #pragma once
 
 #include "app/projects/layout_follower.h"
@@ -135,6 +136,12 @@ public:
     QWidget* ObjectListWindow() const { return objectList_; }
 
 protected:
+    // The record commands of every data window (DS_NEU, DS_COPY, DS_DELETE) on the register's
+    // row: a new project, also in place of a copy, comes only through the new-project wizard
+    // (its number, its name checked under the register's lock, its directories), and the row
+    // goes only through the project deletion (deleteProjectRecord). A copy of the row would be
+    // a second project of this name on this project's directories.
+    bool OwnMember(const QString& upperName) override;
     void Closing() override;
     bool event(QEvent* event) override;
     // The tab control follows the window larger than its layout (LayoutFollower).

@@ -17,6 +17,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/shell/window_automation.h"
 #include "app/core/startup/globals.h"
+#include "app/projects/wdta_projekt_neu.h"
 #include "lib/my_list_view.h"
 #include "lib/registry_functions.h"
 #include "platform/com/automation_object.h"
@@ -243,7 +244,9 @@ TEST_F(ProjectWindowTest, TheShellHandsOutTheOpenedWindowAsActiveDocument) {
 }
 
 // Automation clients that hold a project window call the record commands of its menu by name;
-// each answers the window and works on the window's project table.
+// each answers the window. The register's row is no plain record: "&Neu" and "&Kopieren" open
+// the new-project wizard (one, brought forward) and append nothing, "Löschen" is the project
+// deletion with its question, also on the information page.
 TEST_F(ProjectWindowTest, TheRecordCommandsAnswerByNameOnTheWindowsAutomationObject) {
     WDTAPM* window = open(QStringLiteral("Plan Nord"));
     ASSERT_TRUE(window);
@@ -254,26 +257,56 @@ TEST_F(ProjectWindowTest, TheRecordCommandsAnswerByNameOnTheWindowsAutomationObj
         EXPECT_TRUE(r.ok()) << member << ": " << qPrintable(r.message());
         EXPECT_TRUE(r.ok() && r.value().isObject() && r.value().object().local() == document) << member;
     };
-    const std::uint32_t before = table.RecCount();
+    const auto registerRows = [] {
+        platform::xbase::Table::setHideDeleted(false);
+        PM_DB other;
+        const std::uint32_t rows = other.RecCount();
+        platform::xbase::Table::setHideDeleted(true);
+        return rows;
+    };
+    const std::uint32_t before = registerRows();
+    const std::uint32_t own = table.RecNo();
     call("VIEWTABLE");
     EXPECT_EQ(window->CurrentView(), platform::gui::DataView::Browse);
     call("viewform");
     EXPECT_EQ(window->CurrentView(), platform::gui::DataView::Form);
-    call("DS_COPY");
-    EXPECT_EQ(table.RecCount(), before + 1);
-    EXPECT_EQ(table.FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("Plan Nord"));
-    EXPECT_EQ(table.RecNo(), before + 1);
+    for (const char* member : {"DS_COPY", "DS_NEU", "ds_copy"}) {
+        SCOPED_TRACE(member);
+        call(member);
+        EXPECT_EQ(registerRows(), before) << "no row but through the wizard";
+        EXPECT_EQ(table.RecNo(), own);
+        EXPECT_EQ(table.FieldGetTrim(QStringLiteral("P_NAME")), QStringLiteral("Plan Nord"));
+        const QList<WDTAPROJEKTNEU*> wizards = shell->findChildren<WDTAPROJEKTNEU*>();
+        ASSERT_EQ(wizards.size(), 1);
+        EXPECT_TRUE(wizards.front()->isVisible());
+    }
     call("SAVERECORD");
     script.pushButton(platform::gui::IDNO).pushButton(platform::gui::IDYES);
     call("DS_DELETE");
     EXPECT_FALSE(table.Deleted());
+    shell->setPROJEKTCHANGED(false);
     call("DS_DELETE");
     EXPECT_TRUE(table.Deleted());
+    EXPECT_TRUE(shell->PROJEKTCHANGED()) << "the explorer hears of it";
     const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].caption, QString::fromUtf8("Datensatz löschen"));
-    call("DS_NEU");
-    EXPECT_EQ(table.RecNo(), before + 2) << "on the new record";
+    EXPECT_EQ(boxes[1].caption, QString::fromUtf8("Projekt löschen"));
+    EXPECT_EQ(boxes[1].text, QString::fromUtf8("Wollen Sie das Projekt Plan Nord wirklich löschen?"));
+    EXPECT_EQ(registerRows(), before);
+}
+
+// The information page shows the same row: the commands reach the window's.
+TEST_F(ProjectWindowTest, TheInformationPageGivesTheRecordCommandsToItsWindow) {
+    WDTAPM* window = open(QStringLiteral("Plan Nord"));
+    ASSERT_TRUE(window && window->InfoPage());
+    MyServer& table = window->ProjectServer();
+    const std::uint32_t before = table.RecCount();
+    ASSERT_TRUE(window->InfoPage()->InvokeMember(QStringLiteral("DS_COPY")));
+    EXPECT_EQ(table.RecCount(), before);
+    EXPECT_EQ(shell->findChildren<WDTAPROJEKTNEU*>().size(), 1);
+    script.pushButton(platform::gui::IDYES);
+    ASSERT_TRUE(window->InfoPage()->InvokeMember(QStringLiteral("DS_DELETE")));
+    EXPECT_TRUE(table.Deleted());
 }
 
 // The activation of the window's frame in the shell's window area is the window's activation.

@@ -186,6 +186,10 @@ void TAB_INFO::EditChange(QWidget* edit) {
 }
 
 bool TAB_INFO::OwnMember(const QString& upperName) {
+    // The page shows the register's row of its window: the window's record commands serve it.
+    if (upperName == u"DS_NEU" || upperName == u"DS_COPY" || upperName == u"DS_DELETE") {
+        if (auto* window = qobject_cast<WDTAPM*>(Owner())) return window->InvokeMember(upperName);
+    }
     static const QStringList buttons = {QStringLiteral("PB_CHANGEINFO"), QStringLiteral("PB_CHANGE"),
                                         QStringLiteral("PBCHANGEDRIVE"), QStringLiteral("PBCHANGEDIR"),
                                         QStringLiteral("PBSUCHEZ_PFAD"), QStringLiteral("PBSUCHER_PFAD"),

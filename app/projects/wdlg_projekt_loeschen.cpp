@@ -2,7 +2,10 @@
 
 #include "app/core/shell/my_warning.h"
 #include "app/core/shell/shell_window.h"
+#include "app/projects/project_table.h"
 #include "platform/gui/modal_seam.h"
+
+#include <QPointer>
 
 namespace marovelion {
 
@@ -10,30 +13,53 @@ WDLGPROJEKTLOESCHEN::WDLGPROJEKTLOESCHEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADE
     setWindowTitle(QStringLiteral("Projekt löschen"));
 }
 
+bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& tableOf, MYSHELLWINDOW* shell) {
+    MyServer* asked = tableOf();
+    if (!asked || !asked->Used() || asked->EoF()) return false;
+    const QString stored = asked->FieldGetTrim(QStringLiteral("P_NAME"));
+    const QString name = stored.trimmed();
+    const qint64 number = static_cast<qint64>(asked->FieldGet(QStringLiteral("P_NR")).numberValue());
+    const QPointer<QWidget> alive(owner);
+    const QPointer<MYSHELLWINDOW> shellAlive(shell);
+    if (MYWARNING(owner, QStringLiteral("Projekt löschen"),
+                  QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" ") +
+                      QStringLiteral("wirklich löschen?"))
+            .Show() != 6)
+        return false;
+    // The question's loop served other calls: what closed the owner took its table along.
+    MyServer* const found = alive ? tableOf() : nullptr;
+    if (!found) return false;
+    MyServer& table = *found;
+    const auto tell = [&](const QString& text) {
+        platform::gui::ModalSeam::instance().messageBox(owner, QStringLiteral("Projekt löschen"), text,
+                                                        platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+    };
+    // The project asked about, wherever the table stands now.
+    if (!findProject(table, stored, number)) return false;
+    if (!table.RLock()) {
+        tell(QStringLiteral("Das Projekt ") + name +
+             QStringLiteral(" wird gerade an einem anderen Arbeitsplatz bearbeitet und wurde nicht gelöscht!"));
+        return false;
+    }
+    const bool deleted = table.Delete() && table.Commit();
+    const QString why = table.ErrorText();
+    // The deletion's result is what counts: the lock is ours to let go.
+    (void)table.Unlock();
+    if (!deleted) {
+        tell(QStringLiteral("Das Projekt ") + name + QStringLiteral(" wurde nicht gelöscht!\n(") + why + u')');
+        return false;
+    }
+    if (shellAlive) shellAlive->setPROJEKTCHANGED(true);
+    return true;
+}
+
 void WDLGPROJEKTLOESCHEN::PB_OK() {
     if (Ended()) return;
     MyServer& table = Projects();
     // The table stands on the project of exactly the chosen name, or at its end.
     if (Selected() && table.Used() && !table.EoF()) {
-        const QString name = table.FieldGetTrim(QStringLiteral("P_NAME")).trimmed();
-        if (MYWARNING(this, QStringLiteral("Projekt löschen"),
-                      QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" ") +
-                          QStringLiteral("wirklich löschen?"))
-                .Show() == 6) {
-            if (table.RLock()) {
-                table.Delete();
-                table.Commit();
-                table.Unlock();
-                Shell()->setPROJEKTCHANGED(true);
-            } else {
-                platform::gui::ModalSeam::instance().messageBox(
-                    this, QStringLiteral("Projekt löschen"),
-                    QStringLiteral("Das Projekt ") + name +
-                        QStringLiteral(
-                            " wird gerade an einem anderen Arbeitsplatz bearbeitet und wurde nicht gelöscht!"),
-                    platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
-            }
-        }
+        (void)deleteProjectRecord(
+            this, [this] { return &Projects(); }, Shell());
     } else {
         platform::gui::ModalSeam::instance().beep(platform::gui::MB_ICONEXCLAMATION);
     }

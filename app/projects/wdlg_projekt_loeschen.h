@@ -10,7 +10,18 @@
 
 #include "app/projects/wdlg_projekt_laden.h"
 
+#include <functional>
+
 namespace marovelion {
+
+// The project deletion of the register row the table of `owner` stands on (`tableOf` answers
+// it), as the dialog's OK makes it: the question "Wollen Sie das Projekt … wirklich löschen?"
+// owned by `owner`, then, on Yes, the row found again by its name and number in the table asked
+// for anew (the question's loop served other calls; an owner closed meanwhile deletes nothing)
+// is marked deleted under its record lock and committed, and the shell's PROJEKTCHANGED is set.
+// A row another workstation holds locked, or a deletion the table refuses, is not deleted and
+// the user is told. Answers whether the row was deleted; false without a row.
+bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& tableOf, MYSHELLWINDOW* shell);
 
 class WDLGPROJEKTLOESCHEN : public WDLGPROJEKTLADEN {
     Q_OBJECT
