@@ -261,7 +261,7 @@ TEST_F(ProjectTable, ADamagedIndexAtStartIsRebuiltAndOnlyATableHeldElsewhereIsBu
     EXPECT_TRUE(busy.present);
     EXPECT_TRUE(busy.notice.contains(QStringLiteral("zur Zeit nicht geöffnet")) &&
                 busy.notice.contains(QStringLiteral("PROJEKTE.DBF")) &&
-                busy.notice.contains(QStringLiteral("anderen Benutzer")))
+                busy.notice.contains(QStringLiteral("ist von einem anderen")))
         << busy.notice.toStdString();
     EXPECT_EQ(readAll(cdx), QByteArray(3000, 'x'));
     ASSERT_TRUE((*other)->close().ok());

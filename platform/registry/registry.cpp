@@ -406,6 +406,7 @@ Result<QString> setDamagedHiveAside(Root root) {
     LockFile lock(QFile::encodeName(path + QStringLiteral(".lock")));
     if (!lock.locked())
         return Result<QString>::failure(
+            platform::ErrorKind::HeldElsewhere,
             QStringLiteral("Die Registrierungsdatei \u201E%1\u201C ist gesperrt.").arg(path));
     refresh(root, true);
     HiveState& st = states()[int(root)];

@@ -31,6 +31,7 @@ Result<std::uint32_t> MemoFileBase::appendBlocks(const QByteArray& image) {
     if (auto failed = locked.failure()) return *failed;
     if (!*locked)
         return Result<std::uint32_t>::failure(
+            ErrorKind::HeldElsewhere,
             QStringLiteral("Die Memodatei \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path_));
     written();
     Result<std::uint32_t> result = [&]() -> Result<std::uint32_t> {

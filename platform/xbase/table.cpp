@@ -175,9 +175,10 @@ Status Table::create(const QString& windowsPath, const Structure& structure, Cre
     const bool existed = fileExists(path);
     if (existed && mode == CreateMode::New)
         return Status::failure(
-            QStringLiteral("Die Tabelle \"%1\" gibt es schon; sie wird nicht neu angelegt.").arg(path));
+            ErrorKind::Refused, QStringLiteral("Die Tabelle \"%1\" gibt es schon; sie wird nicht neu angelegt.").arg(path));
     if (fs::isHeldOpen(path))
         return Status::failure(
+            ErrorKind::HeldElsewhere,
             QStringLiteral("Die Tabelle \"%1\" ist geöffnet und kann nicht neu angelegt werden.").arg(path));
     DbfHeader header = headerForStructure(*fields);
     // Replacing a table another process has open would pull the file from under it: only
@@ -187,6 +188,7 @@ Status Table::create(const QString& windowsPath, const Structure& structure, Cre
     if (!fd.ok()) {
         if (!existed && fileExists(path))
             return Status::failure(
+                ErrorKind::Refused,
                 QStringLiteral("Die Tabelle \"%1\" gibt es schon; sie wird nicht neu angelegt.").arg(path));
         return fd.status();
     }
@@ -195,6 +197,7 @@ Status Table::create(const QString& windowsPath, const Structure& structure, Cre
         io::closeFile(*fd);
         if (!alone.ok()) return alone.status();
         return Status::failure(
+            ErrorKind::HeldElsewhere,
             QStringLiteral(
                 "Die Tabelle \"%1\" ist von einem anderen Benutzer geöffnet und kann nicht neu angelegt werden.")
                 .arg(path));
@@ -270,7 +273,8 @@ Result<std::unique_ptr<Table>> Table::open(const QString& windowsPath, const Ope
         // one of its own table objects (or another client's of this program).
         const QString holder = fs::isHeldOpen(t.path) ? QStringLiteral("einem anderen Tabellenobjekt dieses Programms")
                                                       : QStringLiteral("einem anderen Benutzer");
-        return R::failure(t.shared
+        return R::failure(ErrorKind::HeldElsewhere,
+                          t.shared
                               ? QStringLiteral("Die Tabelle \"%1\" ist von %2 exklusiv geöffnet.").arg(t.path, holder)
                               : QStringLiteral("Die Tabelle \"%1\" ist von %2 geöffnet.").arg(t.path, holder));
     }

@@ -51,6 +51,7 @@ Result<TableHold> TableHold::take(const QString& dbfPath) {
         if (auto failed = alone.failure()) return *failed;
         // A work area of this process is no other user (see Table::open).
         return Result<TableHold>::failure(
+            ErrorKind::HeldElsewhere,
             QStringLiteral("Die Tabelle \"%1\" ist von %2 geöffnet.")
                 .arg(dbfPath, fs::isHeldOpen(*native) ? QStringLiteral("einem anderen Tabellenobjekt dieses Programms")
                                                       : QStringLiteral("einem anderen Benutzer")));

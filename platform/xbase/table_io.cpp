@@ -231,6 +231,7 @@ Status Table::append() {
         if (got.ok() && *got) t.lockedRecords.insert(r);
         else if (got.ok())
             st = Status::failure(
+                ErrorKind::HeldElsewhere,
                 QStringLiteral("Der neue Datensatz %1 von \"%2\" ist gesperrt.").arg(QString::number(r), t.path));
         else
             st = got.status();

@@ -17,7 +17,8 @@ Status Table::Impl::lockHeader() {
     Result<bool> got = lockRangeWait(fd, lock_scheme::kHeaderByte, 1, LockMode::Exclusive, kHeaderLockTimeoutMs);
     if (!got.ok()) return got.status();
     if (!*got)
-        return Status::failure(QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path));
+        return Status::failure(ErrorKind::HeldElsewhere,
+                               QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path));
     return Status::success();
 }
 
@@ -50,6 +51,7 @@ Status Table::Impl::lockIndex(bool write) {
     if (!got.ok()) return got.status();
     if (!*got)
         return Status::failure(
+            ErrorKind::HeldElsewhere,
             QStringLiteral("Der Index von \"%1\" ist von einem anderen Benutzer gesperrt.").arg(path));
     bool cutOff = false;
     for (IndexFile& f : indexFiles) {

@@ -207,6 +207,7 @@ Result<SwapSettled> settleTableSwap(const QString& base) {
     Result<TableHold> old = TableHold::take(n.file(kOldDbf));
     if (!old.ok())
         return Result<SwapSettled>::failure(
+            old.kind(),
             QStringLiteral("Die Tabelle \"%1\" wird gerade von einem anderen Benutzer ersetzt.").arg(n.dbf));
     return settleHeld(n);
 }

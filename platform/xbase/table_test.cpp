@@ -8,6 +8,7 @@
 #include "platform/xbase/codepage.h"
 #include "platform/xbase/fpt_file.h"
 #include "platform/xbase/known_tags.h"
+#include "platform/xbase/table_hold.h"
 #include "platform/xbase/table_notes.h"
 
 #include <gtest/gtest.h>
@@ -260,11 +261,17 @@ TEST_F(TableTest, ExclusiveAndSharedOpensExcludeEachOther) {
         auto c = Table::open(path(), exclusive);
         EXPECT_FALSE(c.ok());
         EXPECT_TRUE(c.message().contains(QStringLiteral("geöffnet"))) << c.message().toStdString();
+        // A caller that waits for another workstation tells this refusal by its kind.
+        EXPECT_EQ(c.kind(), ErrorKind::HeldElsewhere);
+        EXPECT_EQ(TableHold::take(path()).kind(), ErrorKind::HeldElsewhere);
+        EXPECT_EQ(Table::create(path(), structure(), Table::CreateMode::Replace).kind(), ErrorKind::HeldElsewhere);
     }
     auto e = Table::open(path(), exclusive);
     ASSERT_OK(e);
-    EXPECT_FALSE(Table::open(path(), shared).ok());
-    EXPECT_FALSE(Table::open(path(), exclusive).ok());
+    EXPECT_EQ(Table::open(path(), shared).kind(), ErrorKind::HeldElsewhere);
+    EXPECT_EQ(Table::open(path(), exclusive).kind(), ErrorKind::HeldElsewhere);
+    // What is not there is no held table.
+    EXPECT_NE(Table::open(path("fehlt.dbf"), shared).kind(), ErrorKind::HeldElsewhere);
 }
 
 TEST_F(TableTest, RecordLocksBetweenWorkAreas) {

@@ -75,7 +75,9 @@ IndexDeletion deleteIndexFile(const QString& path, QString* why) {
     platform::Result<platform::xbase::TableHold> hold = platform::xbase::TableHold::take(table);
     if (!hold.ok()) {
         *why = hold.message();
-        return IndexDeletion::HeldElsewhere;
+        // Only a table another workstation has open is waited for; a table that cannot be read
+        // keeps its index like any other that cannot be held.
+        return hold.kind() == platform::ErrorKind::HeldElsewhere ? IndexDeletion::HeldElsewhere : IndexDeletion::Kept;
     }
     if (!hold->held()) {
         // The table went between the look and the hold: its index is kept like any other orphan.

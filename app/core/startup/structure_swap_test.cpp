@@ -214,7 +214,7 @@ TEST_F(StructureSwap, AKillAtAnyPointLeavesNothingBesideAProjectTableOnceTheNext
         QStringList out;
         for (const QString& f : QDir(project).entryList(QDir::Files | QDir::Hidden))
             if (!QStringList{"PROJ.DBF", "PROJ.FPT", "PROJ.CDX", "PROJ.BAK", "PROJ.BA1", "PROJ_New.DBF",
-                             "PROJ_New.FPT"}
+                             "PROJ_New.FPT", "PROJ_New.CDX"}
                      .contains(f))
                 out << f;
         return out;
