@@ -271,11 +271,27 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, boo
     return *appended;
 }
 
+bool WDTAOBJEKTPROFIL::locateSelected(const QString& caption) {
+    const QListWidgetItem* item = oDCLSTPROFILE->currentItem();
+    if (!item) return false;
+    // The row the item stands for, by its table: a dialog, another window or a refill may have
+    // moved the list since the user chose it.
+    const QString base = item->data(Qt::UserRole).toString().trimmed();
+    if (!base.isEmpty() && list_->Locate([&base](MyServer& s) {
+            return !s.Deleted() && s.FieldGetTrim("DATEI").trimmed().compare(base, Qt::CaseInsensitive) == 0;
+        }))
+        return true;
+    WarningBox(this, caption,
+               QStringLiteral("Ich habe das Profil ") + item->text().trimmed() + QStringLiteral(" nicht gefunden!"));
+    return false;
+}
+
 void WDTAOBJEKTPROFIL::PBNEU() {
-    if (list_->EoF()) return;
+    if (!locateSelected(QStringLiteral("Neues Objektprofil"))) return;
     const QString source = list_->FieldGetTrim("DATEI");
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     WDLGNEUESPROFIL dialog(this, 1);
-    if (dialog.Show() != 1) return;
+    if (dialog.Show() != 1 || !self) return;
     const QString base = APPENDPROFILE(dialog.PROFILNAME(), dialog.PROFILINFO());
     if (base.isEmpty()) return;
     const QString name = list_->FieldGetTrim("PNAME");
@@ -406,8 +422,14 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
 }
 
 void WDTAOBJEKTPROFIL::PBJOIN() {
-    wdlgObjProfJoin dialog(this, *list_);
-    dialog.Show();
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
+    {
+        wdlgObjProfJoin dialog(this, *list_);
+        dialog.Show();
+    }
+    if (!self) return;
+    // The dialog walked the list to fill its own: the list stands on the chosen profile again.
+    ListBoxSelect();
 }
 
 void WDTAOBJEKTPROFIL::PBOK() {
@@ -418,7 +440,7 @@ void WDTAOBJEKTPROFIL::PBOK() {
 }
 
 void WDTAOBJEKTPROFIL::PBEXPORT() {
-    if (list_->EoF()) return;
+    if (!locateSelected(kExportCaption)) return;
     KeepCurrentDirectory keep;
     const QString pname = list_->FieldGetTrim("PNAME");
     const QString base = list_->FieldGetTrim("DATEI");

@@ -17,6 +17,9 @@
 // - Renaming the current profile stores its new name, so that it stays current.
 // - The status bar text of the last command is kept (StatusText()) and shown in the shell's
 //   status bar.
+// - "Kopieren..." and "Exportieren..." act on the chosen item, whose row they find by its table
+//   (DATEI) first, whatever moved the list since; after "Abgleichen..." the list stands on the
+//   chosen item again.
 #pragma once
 
 #include "app/catalogue/db_obj_prof.h"
@@ -105,6 +108,9 @@ private:
     void showInfoOfCurrentRow();
     void status(const QString& text);
     QString selectedText() const;
+    // Positions the list on the row of the chosen item, found by its table (DATEI); false, the
+    // user told under `caption`, when no row has it any more.
+    bool locateSelected(const QString& caption);
     // Empty, "Standard", the profile this window made current, or the one stored as current.
     bool undeletable(const QString& item) const;
 

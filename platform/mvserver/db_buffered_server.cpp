@@ -88,7 +88,8 @@ bool sameStored(const Value& a, const Value& b) {
 dbBufferedServer::dbBufferedServer() : d_(std::make_unique<State>()) {}
 
 dbBufferedServer::~dbBufferedServer() {
-    // A destructor cannot report: code that needs the close's outcome calls Close() first.
+    // A destructor cannot report: code that needs the close's outcome calls Close() first. Like
+    // the close, it writes nothing of the buffer.
     if (d_->table) (void)Close();
 }
 
@@ -579,9 +580,10 @@ bool dbBufferedServer::Unlock(std::uint32_t recno) {
 bool dbBufferedServer::Close() {
     if (!d_->table) return true;
     Notify(mvs::NOTIFYCLOSE);
-    Status st = writeBuffer();
-    Status closed = d_->table->close();
-    if (st.ok()) st = closed;
+    // Nobody meant what is still in the buffer: its owner saved, asked or dropped it before the
+    // close, and what is left (a pending append included) goes with the work area.
+    d_->dropBuffer();
+    Status st = d_->table->close();
     d_->table.reset();
     d_->dropBuffer();
     return st.ok() || fail(st);

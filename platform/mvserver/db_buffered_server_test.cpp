@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using platform::xbase::Value;
@@ -208,6 +209,38 @@ TEST_F(MyServerTest, ABufferHoldingARefusedPutIsWrittenOnlyByTheCallersSave) {
     ASSERT_TRUE(s.FieldPut("NAME", Value("Neu")));
     ASSERT_TRUE(s.GoTop());
     EXPECT_EQ(storedName(path, 5), QStringLiteral("Neu"));
+}
+
+// Nobody saved what a close or a destruction finds in the buffer: neither writes it, neither an
+// edit of a stored record nor a pending append; the edit's record keeps its lock free.
+TEST_F(MyServerTest, CloseAndDestructionNeverWriteTheBuffer) {
+    struct Case {
+        const char* end;
+        std::function<void(std::unique_ptr<MyServer>&)> run;
+    } cases[] = {
+        {"Close", [](std::unique_ptr<MyServer>& s) { EXPECT_TRUE(s->Close()) << s->ErrorText().toStdString(); }},
+        {"destructor", [](std::unique_ptr<MyServer>& s) { s.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        {
+            auto s = std::make_unique<MyServer>(path);
+            ASSERT_TRUE(s->SetOrder(0) && s->GoTo(2));
+            ASSERT_TRUE(s->FieldPut("NAME", Value("Nie gespeichert")));
+            c.run(s);
+        }
+        EXPECT_EQ(storedName(path, 2), QStringLiteral("Meier"));
+        {
+            auto s = std::make_unique<MyServer>(path);
+            ASSERT_TRUE(s->Append());
+            ASSERT_TRUE(s->FieldPut("ID", Value("F600")));
+            c.run(s);
+        }
+        MyServer check(path);
+        EXPECT_EQ(check.RecCount(), 4u) << "the pending append was written";
+        EXPECT_FALSE(check.SeekExact(Value("F600")));
+        EXPECT_TRUE(check.RLock(2)) << check.ErrorText().toStdString();
+    }
 }
 
 TEST_F(MyServerTest, EachPutStartsWithAClearError) {
