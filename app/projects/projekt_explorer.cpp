@@ -341,15 +341,25 @@ void PROJEKTEXPLORER::rebuildTreeKeepingSelection() {
     // is the same item under its new name; gone, nothing is chosen.
     if (isProjectItem(now)) {
         seekProject(now);
-    } else if (isCategoryItem(now)) {
-        seekProject(now->parent());
-    } else {
-        cProjekt_.clear();
-        cProjektNr_ = 0;
-        setMenuItems({QStringLiteral("PROJEKTOEFFNEN"), QStringLiteral("PROJEKTLOESCHEN"),
-                      QStringLiteral("EXPORTCURRENTPROJECT")},
-                     false);
+        return;
     }
+    if (isCategoryItem(now)) {
+        seekProject(now->parent());
+        return;
+    }
+    // The root chosen: the current project stays current under its name of now, or goes with its row.
+    if (cProjektNr_ <= 0) return;
+    const QTreeWidgetItem* root = oDCPROJTREEVIEW->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (isProjectItem(root->child(i)) && numberOfItem(root->child(i)) == cProjektNr_) {
+            seekProject(root->child(i));
+            return;
+        }
+    cProjekt_.clear();
+    cProjektNr_ = 0;
+    setMenuItems({QStringLiteral("PROJEKTOEFFNEN"), QStringLiteral("PROJEKTLOESCHEN"),
+                  QStringLiteral("EXPORTCURRENTPROJECT")},
+                 false);
 }
 
 void PROJEKTEXPLORER::setMenuItems(const QStringList& names, bool enabled) {

@@ -1,5 +1,8 @@
 #include "app/projects/tab_info.h"
 
+#include "app/core/shell/shell_menu.h"
+#include "app/core/shell/shell_projects.h"
+
 #include "app/projects/project_name_check.h"
 #include "app/projects/project_window_test_support.h"
 
@@ -237,6 +240,29 @@ TEST_F(InfoPageTest, ASavedRenameIsKnownToTheWindowTheShellAndTheExplorer) {
     QApplication::processEvents();
     EXPECT_TRUE(self.isNull() || !self->isVisible());
     EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
+}
+
+// The five recent projects, in the registry and in the menu built from them, follow a saved
+// rename: the entry opens the project under its new name.
+TEST_F(InfoPageTest, TheRecentProjectsOpenARenamedProjectByItsNewName) {
+    ASSERT_EQ(ReadRecentProjects().value(0), QStringLiteral("Plan Nord"));
+    ShellMenuOptions options = shell->MenuOptions();
+    options.recentProjects = ReadRecentProjects();
+    shell->SetMenuOptions(options);
+    edit("P_NAME")->setText(QString::fromUtf8("Süd"));
+    script.pushButton(platform::gui::IDYES);
+    script.pushButton(platform::gui::IDYES);  // and close the project
+    page->PB_CHANGE();
+    QApplication::processEvents();
+    ASSERT_TRUE(shell->PROJEKTLISTE().isEmpty());
+    EXPECT_EQ(ReadRecentProjects().value(0), QString::fromUtf8("Süd"));
+    EXPECT_FALSE(ReadRecentProjects().contains(QStringLiteral("Plan Nord")));
+    EXPECT_EQ(shell->MenuOptions().recentProjects.value(0), QString::fromUtf8("Süd"));
+    script.clearRequests();
+    shell->OPENPROJECT(1);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    EXPECT_TRUE(shell->ISOPENPROJEKT(QString::fromUtf8("Süd")));
+    EXPECT_EQ(ReadRecentProjects().value(0), QString::fromUtf8("Süd"));
 }
 
 // A picked folder shows as picked and is stored with a closing backslash; it stays in the
