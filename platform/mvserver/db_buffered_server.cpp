@@ -185,6 +185,15 @@ Status dbBufferedServer::writeBuffer(bool save) {
             }
             s.conflicts.push_back({t->fieldName(static_cast<int>(i) + 1), *stored, *s.edits[i]});
         }
+        // While deleted records are hidden, a record that is current and deleted was deleted since
+        // it was read, here or at another work area: the edits are not written into a row nobody
+        // finds any more; the buffer stays for its owner to drop.
+        if (st.ok() && Table::hideDeleted() && t->deleted()) {
+            s.conflicts.clear();  // nothing of it is left to resolve
+            st = Status::failure(QStringLiteral("Der Datensatz %1 wurde inzwischen gelöscht; die Änderungen wurden "
+                                                "nicht gespeichert.")
+                                     .arg(rec));
+        }
         if (st.ok() && !s.conflicts.empty()) {
             QStringList named;
             for (const FieldConflict& c : s.conflicts) named << c.field;

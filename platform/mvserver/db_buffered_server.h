@@ -18,6 +18,9 @@
 // own save after it has looked at the refusal: a move or an unlock drops it (a pending append
 // included) instead of writing it.
 //
+// While deleted records are hidden (the program's setting), a write that finds its record deleted
+// since it was read (here or at another work area) fails, telling so, and the buffer stays.
+//
 // Other work areas. Each edited field remembers the value this object had read before the
 // edit. Under the lock a write compares it with the record as stored now: a field changed only
 // there keeps that value, a field changed only here is written, and a field changed on both
