@@ -121,6 +121,37 @@ TEST_F(RecordCommands, WithNothingChangedNoCommandAsksBeforeItActs) {
     EXPECT_TRUE(script.requests().empty());
 }
 
+// The designation deleted at another workstation while it was edited here: "Ja" to the save
+// question writes nothing into the deleted row, says so, and keeps the edits in the window.
+TEST_F(RecordCommands, ASaveIntoADesignationDeletedElsewhereIsRefusedAndKeepsTheEdits) {
+    h.open();
+    h.go(QStringLiteral("05110"));
+    const std::uint32_t recno = h.window->Table().RecNo();
+    editName(QStringLiteral("neu benannt"));
+    {
+        MyServer other(platform::fs::windowsPath(h.tablePath()));
+        ASSERT_TRUE(other.Used() && other.GoTo(recno) && other.RLock(recno) && other.Delete() && other.Commit());
+        other.Unlock(recno);
+    }
+    ModalScript script;
+    script.pushButton(gui::IDYES);
+    EXPECT_FALSE(h.window->SAVERECORD());
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Ich kann die Festsetzung nicht speichern!")))
+        << qPrintable(boxes[1].text);
+    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("inzwischen gelöscht"))) << qPrintable(boxes[1].text);
+    EXPECT_TRUE(h.window->Modified());
+    EXPECT_EQ(h.window->Table().FieldGetTrim("TYPUS"), QStringLiteral("neu benannt"));
+    platform::xbase::Table::setHideDeleted(false);
+    MyServer raw(platform::fs::windowsPath(h.tablePath()), true, true);
+    ASSERT_TRUE(raw.GoTo(recno));
+    EXPECT_EQ(raw.FieldGetTrim("TYPUS"), QStringLiteral("Gemeinbedarf"));
+    EXPECT_TRUE(raw.Deleted());
+    raw.Close();
+    platform::xbase::Table::setHideDeleted(true);
+}
+
 TEST_F(RecordCommands, ASaveRefusedByALockHeldElsewhereKeepsTheEditsAndSaysSo) {
     h.open();
     h.go(QStringLiteral("05110"));
