@@ -357,9 +357,9 @@ void PROJEKTEXPLORER::rebuildTreeKeepingSelection() {
         }
     cProjekt_.clear();
     cProjektNr_ = 0;
-    setMenuItems({QStringLiteral("PROJEKTOEFFNEN"), QStringLiteral("PROJEKTLOESCHEN"),
-                  QStringLiteral("EXPORTCURRENTPROJECT")},
-                 false);
+    setMenuItems(
+        {QStringLiteral("PROJEKTOEFFNEN"), QStringLiteral("PROJEKTLOESCHEN"), QStringLiteral("EXPORTCURRENTPROJECT")},
+        false);
 }
 
 void PROJEKTEXPLORER::setMenuItems(const QStringList& names, bool enabled) {
@@ -599,7 +599,8 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
     if (!deleted) {
         t.Refresh();
         ModalSeam::instance().messageBox(
-            this, caption, QStringLiteral("Das Projekt ") + name + QStringLiteral(" wurde nicht gelöscht!\n(") + why + u')',
+            this, caption,
+            QStringLiteral("Das Projekt ") + name + QStringLiteral(" wurde nicht gelöscht!\n(") + why + u')',
             MB_OK | MB_ICONEXCLAMATION);
         return;
     }

@@ -11,8 +11,8 @@
 // A save takes the record lock first: when another workstation holds it, the page says so in
 // a German message and keeps the edits (and its save button enabled), so the user can try
 // again. A record deleted meanwhile (here or at another workstation) is not written: the page
-// says so and keeps the edits in its controls. The drive and base directory changes leave every path that does not begin with a
-// drive letter, a colon and a backslash as it is.
+// says so and keeps the edits in its controls. The drive and base directory changes leave every
+// path that does not begin with a drive letter, a colon and a backslash as it is.
 #pragma once
 
 #include "lib/my_data_window.h"

@@ -11,10 +11,10 @@
 #include "platform/gui/tab_control.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -309,7 +309,8 @@ TEST_F(InfoPageTest, AClosedProjectWindowWritesNothingItsPagesDidNotSave) {
         std::function<void(MYSHELLWINDOW&, WDTAPM&)> close;
     } cases[] = {
         {"Projekt schließen", [](MYSHELLWINDOW& s, WDTAPM&) { s.CLOSEPROJEKT(); }},
-        {"its frame's close box", [](MYSHELLWINDOW&, WDTAPM& w) {
+        {"its frame's close box",
+         [](MYSHELLWINDOW&, WDTAPM& w) {
              if (auto* frame = qobject_cast<QMdiSubWindow*>(w.parentWidget())) frame->close();
          }},
     };

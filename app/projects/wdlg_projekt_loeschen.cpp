@@ -23,7 +23,8 @@ void WDLGPROJEKTLOESCHEN::PB_OK() {
         // row nobody can find any more.
         if (projectOpenHere(name, number)) {
             platform::gui::ModalSeam::instance().messageBox(
-                this, QStringLiteral("Projekt löschen"), QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
+                this, QStringLiteral("Projekt löschen"),
+                QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
                 platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
             finish(0);
             return;
@@ -37,7 +38,8 @@ void WDLGPROJEKTLOESCHEN::PB_OK() {
         // The question's loop may have let a window open the project meanwhile.
         if (answer == 6 && projectOpenHere(name, number)) {
             platform::gui::ModalSeam::instance().messageBox(
-                this, QStringLiteral("Projekt löschen"), QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
+                this, QStringLiteral("Projekt löschen"),
+                QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
                 platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
         } else if (answer == 6) {
             if (table.RLock()) {

@@ -23,14 +23,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMdiSubWindow>
-#include <QPointer>
-#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QScreen>
 
 using namespace marovelion;
 
@@ -455,8 +455,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override {
         asked_ << name_;
-        if (refuse) event->ignore();
-        else event->accept();
+        if (refuse)
+            event->ignore();
+        else
+            event->accept();
     }
 
 private:
