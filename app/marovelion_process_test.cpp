@@ -898,6 +898,8 @@ TEST_F(MarovelionDemoTest, AProjectIsCreatedListedAndDeletedEndToEnd) {
     EXPECT_TRUE(fields(state(app), "window").filter(QStringLiteral("WDTAPROJEKTNEU")).isEmpty());
 
     // The delete dialog from the shell's menu: "Nord" goes, "Nordost" stays, the directories too.
+    // An open project is not deleted: the window the wizard opened last, Nord's, closes first.
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7719")).value().logical());
     ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7718")).value().logical());
     EXPECT_EQ(visibleProjects(), QStringList{"1000 Nordost"});
     EXPECT_TRUE(QFileInfo(demo_ + QStringLiteral("/Projekte/Nord/CAD")).isDir());
@@ -1016,6 +1018,8 @@ TEST_F(MarovelionDemoTest, AProjectIsExportedDeletedAndImportedAgainWithItsMemo)
                     .value()
                     .logical());
     ASSERT_TRUE(QFileInfo(demo_ + QStringLiteral("/KV_PROJEKTE.PED")).isFile());
+    // An open project is not deleted: the window the wizard opened last, Nord's, closes first.
+    ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7719")).value().logical());
     ASSERT_TRUE(app.call("KVTESTDRIVE", QString(), QStringLiteral("menu 7718")).value().logical());
     EXPECT_EQ(projects(), QStringList{"1000 Nordost Gebiet Nordost"});
     ASSERT_TRUE(listed({"Nordost"}));

@@ -349,8 +349,16 @@ void CatalogueRecordCommands::PBLOESCHEN(wdtaObjVerw& window) {
 void CatalogueRecordCommands::PBCHANGECODE(wdtaObjVerw& window) {
     dbObjVerw& table = window.Table();
     const std::uint32_t recno = table.RecNo();
-    if (!SAVERECORD(window)) return;
+    const QPointer<wdtaObjVerw> self(&window);
+    if (!SAVERECORD(window) || !self) return;
     const QString caption = QStringLiteral("Schlüsselnummer ändern");
+    // Without a current designation (the tree's root chosen) there is no code to change: the
+    // command says so before it asks for one.
+    if (!table.Used() || table.EoF() || table.Deleted() || table.CurrentCode().isEmpty()) {
+        WarningBox(&window, caption,
+                   QStringLiteral("Es ist keine Festsetzung ausgewählt, deren Schlüsselnummer ich ändern kann."));
+        return;
+    }
     const QString code = askInput(&window, kCodePrompt);
     if (code.trimmed().isEmpty()) {
         WarningBox(&window, caption, QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben"));

@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMdiSubWindow>
+#include <QPointer>
+
 #include <functional>
 
 using namespace marovelion;
@@ -116,6 +119,37 @@ TEST_F(RecordCommands, WithNothingChangedNoCommandAsksBeforeItActs) {
     ModalScript script;
     EXPECT_TRUE(h.window->SAVERECORD());
     EXPECT_TRUE(script.requests().empty());
+}
+
+// The designation deleted at another workstation while it was edited here: "Ja" to the save
+// question writes nothing into the deleted row, says so, and keeps the edits in the window.
+TEST_F(RecordCommands, ASaveIntoADesignationDeletedElsewhereIsRefusedAndKeepsTheEdits) {
+    h.open();
+    h.go(QStringLiteral("05110"));
+    const std::uint32_t recno = h.window->Table().RecNo();
+    editName(QStringLiteral("neu benannt"));
+    {
+        MyServer other(platform::fs::windowsPath(h.tablePath()));
+        ASSERT_TRUE(other.Used() && other.GoTo(recno) && other.RLock(recno) && other.Delete() && other.Commit());
+        other.Unlock(recno);
+    }
+    ModalScript script;
+    script.pushButton(gui::IDYES);
+    EXPECT_FALSE(h.window->SAVERECORD());
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Ich kann die Festsetzung nicht speichern!")))
+        << qPrintable(boxes[1].text);
+    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("inzwischen gelöscht"))) << qPrintable(boxes[1].text);
+    EXPECT_TRUE(h.window->Modified());
+    EXPECT_EQ(h.window->Table().FieldGetTrim("TYPUS"), QStringLiteral("neu benannt"));
+    platform::xbase::Table::setHideDeleted(false);
+    MyServer raw(platform::fs::windowsPath(h.tablePath()), true, true);
+    ASSERT_TRUE(raw.GoTo(recno));
+    EXPECT_EQ(raw.FieldGetTrim("TYPUS"), QStringLiteral("Gemeinbedarf"));
+    EXPECT_TRUE(raw.Deleted());
+    raw.Close();
+    platform::xbase::Table::setHideDeleted(true);
 }
 
 TEST_F(RecordCommands, ASaveRefusedByALockHeldElsewhereKeepsTheEditsAndSaysSo) {
@@ -318,6 +352,75 @@ TEST_F(RecordCommands, ChangingTheCodeRefusesEmptyAndTakenCodes) {
             EXPECT_NE(h.window->TVFESTSETZ()->GetItem(QStringLiteral("01121")), nullptr);
         }
         EXPECT_EQ(h.window->Table().CurrentCode(), QString::fromUtf8(c.standsOn));
+    }
+}
+
+// With the tree's root chosen there is no code to change: the command says so before it asks.
+TEST_F(RecordCommands, ChangingTheCodeWithTheRootChosenIsRefusedBeforeItAsks) {
+    h.open();
+    h.window->TVFESTSETZ()->setCurrentItem(h.window->TVFESTSETZ()->GetItem(QStringLiteral("KVNTROOT")));
+    ASSERT_TRUE(h.window->Table().CurrentCode().isEmpty());
+    const std::uint32_t before = h.recordsOnDisk();
+    ModalScript script;
+    script.push(typed(QStringLiteral("09999")));
+    h.window->PBCHANGECODE();
+    EXPECT_TRUE(script.requests(ModalKind::Dialog).empty()) << "the code was asked for";
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Schlüsselnummer ändern"));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Es ist keine Festsetzung ausgewählt, deren Schlüsselnummer ich ändern kann."));
+    EXPECT_EQ(h.recordsOnDisk(), before);
+    EXPECT_EQ(h.countOnDisk(QStringLiteral("09999")), 0);
+}
+
+// "&Beenden" of the shell closes the catalogue window through its own close: an edit it holds is
+// asked about; Cancel keeps window, edit and program, Yes saves it, and the program ends.
+TEST_F(RecordCommands, TheProgramsEndAsksTheCatalogueWindowsSaveQuestion) {
+    struct Case {
+        int answer;
+        bool ends;
+        const char* nameOnDisk;
+    } cases[] = {
+        {gui::IDCANCEL, false, "Gemeinbedarf"},
+        {gui::IDNO, true, "Gemeinbedarf"},
+        {gui::IDYES, true, "neu benannt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        h.close();
+        h.make(kRows);
+        auto shell = std::make_unique<MYSHELLWINDOW>();
+        bool ended = false;
+        shell->setOnClosed([&ended] { ended = true; });
+        const QString progId = h.serverProgId;
+        setCatalogueWindowCommands([progId] { return std::make_unique<CatalogueRecordCommands>(nullptr, progId); });
+        QPointer<wdtaObjVerw> window(new wdtaObjVerw(shell.get(), QString()));
+        shell->AddChild(window)->show();
+        shell->show();
+        ASSERT_TRUE(window->SELECTOBJECT(QStringLiteral("05110")).ok());
+        window->Table().FieldPut("TYPUS", QStringLiteral("neu benannt"));
+        ModalScript script;
+        script.pushButton(c.answer);
+        shell->AUSIS();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Soll ich die geänderten Daten speichern?"));
+        EXPECT_EQ(ended, c.ends);
+        EXPECT_EQ(window.isNull(), c.ends);
+        EXPECT_EQ(h.onDisk("05110", "TYPUS"), QString::fromUtf8(c.nameOnDisk));
+        if (!c.ends) {
+            EXPECT_EQ(window->Table().FieldGetTrim("TYPUS"), QStringLiteral("neu benannt"));
+            EXPECT_TRUE(shell->isVisible());
+            script.pushButton(gui::IDNO);
+            shell->AUSIS();
+            QCoreApplication::processEvents();
+        }
+        shell.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setCatalogueWindowCommands({});
     }
 }
 

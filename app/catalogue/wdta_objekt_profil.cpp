@@ -205,9 +205,16 @@ QString WDTAOBJEKTPROFIL::selectedText() const {
     return item ? item->text() : QString();
 }
 
-bool WDTAOBJEKTPROFIL::locateSelected() {
+bool WDTAOBJEKTPROFIL::locateSelected(const QString& caption) {
     const QListWidgetItem* item = oDCLSTPROFILE->currentItem();
-    return locateRow(item ? item->text() : QString(), item ? item->data(Qt::UserRole).toString() : QString());
+    if (!item) return false;
+    // The row the item stands for, by its table and whole name: a dialog, another window or a
+    // refill may have moved the list since the user chose it.
+    if (locateRow(item->text(), item->data(Qt::UserRole).toString())) return true;
+    if (!caption.isEmpty())
+        WarningBox(this, caption,
+                   QStringLiteral("Ich habe das Profil ") + item->text().trimmed() + QStringLiteral(" nicht gefunden!"));
+    return false;
 }
 
 bool WDTAOBJEKTPROFIL::locateRow(const QString& name, const QString& base) {
@@ -320,10 +327,11 @@ QString WDTAOBJEKTPROFIL::APPENDPROFILE(QString cName, const QString& cInfo, boo
 }
 
 void WDTAOBJEKTPROFIL::PBNEU() {
-    if (list_->EoF()) return;
+    if (!locateSelected(QStringLiteral("Neues Objektprofil"))) return;
     const QString source = list_->FieldGetTrim("DATEI");
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
     WDLGNEUESPROFIL dialog(this, 1);
-    if (dialog.Show() != 1) return;
+    if (dialog.Show() != 1 || !self) return;
     const QString dataDir = profiles::dataDirectory();
     ProfileAttempt attempt;
     const QString base = APPENDPROFILE(
@@ -477,8 +485,14 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
 }
 
 void WDTAOBJEKTPROFIL::PBJOIN() {
-    wdlgObjProfJoin dialog(this, *list_);
-    dialog.Show();
+    const QPointer<WDTAOBJEKTPROFIL> self(this);
+    {
+        wdlgObjProfJoin dialog(this, *list_);
+        dialog.Show();
+    }
+    if (!self) return;
+    // The dialog walked the list to fill its own: the list stands on the chosen profile again.
+    ListBoxSelect();
 }
 
 void WDTAOBJEKTPROFIL::PBOK() {
@@ -489,7 +503,7 @@ void WDTAOBJEKTPROFIL::PBOK() {
 }
 
 void WDTAOBJEKTPROFIL::PBEXPORT() {
-    if (list_->EoF()) return;
+    if (!locateSelected(kExportCaption)) return;
     KeepCurrentDirectory keep;
     const QString pname = list_->FieldGetTrim("PNAME");
     const QString base = list_->FieldGetTrim("DATEI");

@@ -17,6 +17,9 @@
 // - Renaming the current profile stores its new name, so that it stays current.
 // - The status bar text of the last command is kept (StatusText()) and shown in the shell's
 //   status bar.
+// - "Kopieren..." and "Exportieren..." act on the chosen item, whose row they find by its table
+//   (DATEI) first, whatever moved the list since; after "Abgleichen..." the list stands on the
+//   chosen item again.
 #pragma once
 
 #include "app/catalogue/db_obj_prof.h"
@@ -119,8 +122,9 @@ private:
     void status(const QString& text);
     QString selectedText() const;
     // The list on the row of the selected item, found by its table (the item's value) and its
-    // whole name; false (at the end) when the row is gone.
-    bool locateSelected();
+    // whole name; false (at the end) when the row is gone, the user told under `caption` unless
+    // it is empty.
+    bool locateSelected(const QString& caption = {});
     bool locateRow(const QString& storedName, const QString& base);
     // Empty, "Standard", the profile this window made current, or the one stored as current.
     bool undeletable(const QString& item) const;

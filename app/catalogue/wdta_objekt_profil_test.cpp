@@ -144,6 +144,49 @@ TEST_F(ObjectProfiles, CopyMakesANewTableOfItsOwnAndLeavesTheOthersAlone) {
     EXPECT_EQ(registryValue(), QString());
 }
 
+// The join dialog walks the manager's list to fill its own; after it (cancelled or done) the
+// commands act on the profile the user chose: its copy is made from its table, its export offers
+// its name and writes its table.
+TEST_F(ObjectProfiles, AfterTheJoinDialogCopyAndExportActOnTheChosenProfile) {
+    enum class Then { Copy, Export };
+    for (Then then : {Then::Copy, Then::Export}) {
+        SCOPED_TRACE(then == Then::Copy ? "copy" : "export");
+        freshData();
+        for (const char* ext : {".DBF", ".FPT", ".CDX"})
+            ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + QLatin1String(ext),
+                                     QStringLiteral("KVNT0001") + QLatin1String(ext)));
+        {
+            MyServer planung(QStringLiteral("KVNT0001"));
+            ASSERT_TRUE(planung.Used()) << planung.ErrorText().toStdString();
+            ASSERT_TRUE(planung.Append() && planung.FieldPut("CODE_NR", QStringLiteral("99999")) &&
+                        planung.SaveRecord())
+                << planung.ErrorText().toStdString();
+        }
+        ASSERT_NE(recordCount(QStringLiteral("KVNT0001")), recordCount(QStringLiteral("KVNT0000")));
+        addProfile(QStringLiteral("Planung"), QStringLiteral("KVNT0001"));
+        ModalScript script;
+        WDTAOBJEKTPROFIL w(nullptr);
+        ASSERT_TRUE(w.selectProfile(QStringLiteral("Planung")));
+        script.pushDialog([](QDialog* d) { d->findChild<QPushButton*>(QStringLiteral("PBCANCEL"))->click(); });
+        w.PBJOIN();
+        ASSERT_EQ(script.requests(ModalKind::Dialog).size(), 1u);
+        if (then == Then::Copy) {
+            script.pushDialog(typeProfile(QStringLiteral("Kopie"), QString()));
+            w.PBNEU();
+            EXPECT_EQ(w.StatusText(), QStringLiteral("Kopie wurde aus KVNT0001 erzeugt!"));
+            const auto row = profileRow(QStringLiteral("Kopie"));
+            ASSERT_TRUE(row.has_value());
+            EXPECT_EQ(recordCount(row->datei), recordCount(QStringLiteral("KVNT0001")));
+        } else {
+            script.push(platform::gui::ModalAnswer::cancelled(ModalKind::SaveFile));
+            w.PBEXPORT();
+            const auto files = script.requests(ModalKind::SaveFile);
+            ASSERT_EQ(files.size(), 1u);
+            EXPECT_TRUE(files[0].initialPath.startsWith(QStringLiteral("Planung"))) << qPrintable(files[0].initialPath);
+        }
+    }
+}
+
 TEST_F(ObjectProfiles, ANameARowHasGetsDigitsAndTheUserIsTold) {
     const QString forty = QStringLiteral("Bebauungsplan Nr. 17 Am Mühlbach Westte");  // 39 characters
     struct Case {

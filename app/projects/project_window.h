@@ -11,8 +11,10 @@
 // sized or maximised; below the layout's size the window keeps that size as its least, so that
 // the shell's window area scrolls to what lies past its edge. Closing removes it from the shell's list of
 // open projects and, when it was the last, hides a running CAD program and disables
-// "&AutoCAD anzeigen". Destroying unregisters it, empties the shell's active document name,
-// closes its result table and ends its object-list window (its balance window stays).
+// "&AutoCAD anzeigen"; it always may close, and what its information page holds unsaved (a
+// picked directory, a typed name or description) goes with it unwritten. Destroying
+// unregisters it, empties the shell's active document name, closes its result table and ends
+// its object-list window (its balance window stays).
 //
 // Automation clients reach the window as the shell's ACTIVEDOCUMENT and call its members by
 // name (project_window_automation.cpp): the result tables (project_window_tables.cpp), the

@@ -334,9 +334,32 @@ void PROJEKTEXPLORER::rebuildTreeKeepingSelection() {
     keepingSelection_ = true;
     if (selected.isEmpty() || !oDCPROJTREEVIEW->SelectItem(selected))
         oDCPROJTREEVIEW->SelectItem(QStringLiteral("PROJEKT"));
-    if (QTreeWidgetItem* now = oDCPROJTREEVIEW->SelectedItem())
-        if (now->parent()) oDCPROJTREEVIEW->expandItem(now->parent());
+    QTreeWidgetItem* now = oDCPROJTREEVIEW->SelectedItem();
+    if (now && now->parent()) oDCPROJTREEVIEW->expandItem(now->parent());
     keepingSelection_ = false;
+    // The commands act on the project the tree shows chosen, found by its number: renamed, it
+    // is the same item under its new name; gone, nothing is chosen.
+    if (isProjectItem(now)) {
+        seekProject(now);
+        return;
+    }
+    if (isCategoryItem(now)) {
+        seekProject(now->parent());
+        return;
+    }
+    // The root chosen: the current project stays current under its name of now, or goes with its row.
+    if (cProjektNr_ <= 0) return;
+    const QTreeWidgetItem* root = oDCPROJTREEVIEW->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (isProjectItem(root->child(i)) && numberOfItem(root->child(i)) == cProjektNr_) {
+            seekProject(root->child(i));
+            return;
+        }
+    cProjekt_.clear();
+    cProjektNr_ = 0;
+    setMenuItems(
+        {QStringLiteral("PROJEKTOEFFNEN"), QStringLiteral("PROJEKTLOESCHEN"), QStringLiteral("EXPORTCURRENTPROJECT")},
+        false);
 }
 
 void PROJEKTEXPLORER::setMenuItems(const QStringList& names, bool enabled) {
@@ -551,8 +574,15 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
                                  QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" ") +
                                      QStringLiteral("wirklich löschen?"))
                            .Show();
-    // Deleted or renamed elsewhere since the tree was built: no other record of the name is touched.
-    if (!self || answer != IDYES || !seekCurrentProject()) return;
+    if (!self || answer != IDYES) return;
+    // Deleted elsewhere since the tree was built: no other record of the name is touched, and
+    // the user learns why nothing was deleted.
+    if (!seekCurrentProject()) {
+        ModalSeam::instance().messageBox(this, caption,
+                                         QStringLiteral("Das Projekt %1 steht nicht im Projektregister.").arg(name),
+                                         MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     PM_DB& t = *oProjekte_;
     if (!t.RLock()) {
         // The row is not deleted without its lock; the user learns why nothing happened.
@@ -563,9 +593,17 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
             MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    t.DeleteRecord();
-    t.Commit();
+    const bool deleted = t.DeleteRecord() && t.Commit();
+    const QString why = t.ErrorText();
     t.Unlock();
+    if (!deleted) {
+        t.Refresh();
+        ModalSeam::instance().messageBox(
+            this, caption,
+            QStringLiteral("Das Projekt ") + name + QStringLiteral(" wurde nicht gelöscht!\n(") + why + u')',
+            MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (!self) return;
     rebuildTreeKeepingSelection();
 }

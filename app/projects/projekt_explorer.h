@@ -15,7 +15,10 @@
 // reopens the table, rebuilds the tree and clears the flag. No refresh starts while a rebuild
 // runs (its question box open) or while one of the explorer's commands runs (its boxes and
 // file dialogs open): the flag then stays set for a later tick. Every rebuild of the tree keeps
-// the selected item selected while it still exists, without refilling the list.
+// the selected item selected while it still exists, without refilling the list, and the current
+// project with it, found by its number: renamed, the commands act on it under its new name;
+// gone, no project is current and the commands on one are disabled. "Projekt löschen" tells
+// when the project is no longer in the register or its deletion failed.
 //
 // Closing closes the table and clears the shell's NPROJEKTLADEN. The panes (proj_tree_view.h,
 // proj_list_view.h) and the context menu (mnu_projekt_explorer.h) are classes of their own.

@@ -591,6 +591,60 @@ TEST_F(ExplorerTest, TheTimerRebuildsWhenTheFlagIsSetKeepsTheSelectionAndLeavesT
     EXPECT_TRUE(QFileInfo(folder(QStringLiteral("Bahnhof"), "CAD")).isDir());
 }
 
+// A project renamed while it is chosen (its information page saved the name, which sets the flag)
+// stays the chosen one under its new name: opening and deleting act on it, whether its item, one
+// of its categories or, after them, the root is what the tree shows chosen.
+TEST_F(ExplorerTest, AfterARenameTheCommandsActOnTheChosenProjectByItsNewName) {
+    enum class Chosen { Project, Category, RootAfterIt };
+    for (Chosen chosen : {Chosen::Project, Chosen::Category, Chosen::RootAfterIt}) {
+        SCOPED_TRACE(static_cast<int>(chosen));
+        ASSERT_TRUE(data_.create().ok());
+        ASSERT_TRUE(CHKPROJEKTDB());
+        addProject(1000, QStringLiteral("Bahnhof"));
+        addProject(1001, QStringLiteral("Beispielprojekt am Bach"));
+        PROJEKTEXPLORER* e = openExplorer();
+        ASSERT_NE(e, nullptr);
+        const QString old = QStringLiteral("Beispielprojekt am Bach");
+        if (chosen == Chosen::Project) e->Tree()->setCurrentItem(projectItem(e, old));
+        if (chosen != Chosen::Project) e->Tree()->setCurrentItem(categoryOf(e, old, QStringLiteral("Texte")));
+        if (chosen == Chosen::RootAfterIt) e->Tree()->setCurrentItem(e->Tree()->topLevelItem(0));
+        ASSERT_EQ(e->CurrentProject(), old);
+        {
+            PM_DB other;
+            ASSERT_TRUE(findProject(other, old));
+            ASSERT_TRUE(other.FieldPut(QStringLiteral("P_NAME"), QString::fromUtf8("Süd")) && other.SaveRecord());
+        }
+        shell->setPROJEKTCHANGED(true);
+        e->DISPATCH();
+        ASSERT_EQ(children(e->Tree()->topLevelItem(0)), (QStringList{"Bahnhof", QString::fromUtf8("Süd")}));
+        EXPECT_EQ(e->CurrentProject(), QString::fromUtf8("Süd"));
+
+        opened_.clear();
+        ModalScript script;
+        e->PROJEKTOEFFNEN();
+        ASSERT_EQ(opened_.size(), 1u);
+        EXPECT_EQ(opened_[0].key, QString::fromUtf8("SÜD"));
+        EXPECT_EQ(opened_[0].number, 1001);
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+        // The stand-in window is open under the new name: the deletion refuses it.
+        e->PROJEKTLOESCHEN();
+        auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"));
+        // Closed, it is asked about and deleted under its new name.
+        for (const ProjektEintrag& entry : QList<ProjektEintrag>(shell->PROJEKTLISTE()))
+            shell->REMOVEPROJEKT(entry.name, entry.window);
+        script.clearRequests();
+        script.pushButton(IDYES);
+        e->PROJEKTLOESCHEN();
+        boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QString::fromUtf8("Wollen Sie das Projekt Süd wirklich löschen?"));
+        EXPECT_EQ(ProjectNames(), QStringList{QStringLiteral("Bahnhof")});
+        shell = std::make_unique<MYSHELLWINDOW>();
+    }
+}
+
 TEST_F(ExplorerTest, ATickDuringARebuildStartsNoSecondOneAndLeavesTheFlag) {
     addProject(1000, QStringLiteral("Bahnhof"));
     addProject(1001, QStringLiteral("Nordost"));

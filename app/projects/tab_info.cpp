@@ -211,6 +211,20 @@ bool TAB_INFO::refused(MyServer* server, const QString& field) {
     return false;
 }
 
+bool TAB_INFO::recordGone(MyServer* server) {
+    // The lock read the record as stored now: deleted here or at another workstation, it is
+    // no project any more, and a save would write into a row nobody finds.
+    if (!server->EoF() && !server->Deleted()) return false;
+    server->SuspendNotification();  // the page keeps the edits; the buffer lets them go
+    server->Refresh();
+    server->ResetNotification();
+    server->Unlock();
+    platform::gui::WarningBox(this, kCaption,
+                              QStringLiteral("Das Projekt wurde inzwischen gelöscht.\n"
+                                             "Die Änderungen wurden nicht gespeichert."));
+    return true;
+}
+
 bool TAB_INFO::saveUnderLock(const QStringList& fields) {
     MyServer* server = record();
     if (!server) return false;
@@ -234,6 +248,7 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
                                                  "später noch einmal."));
         return false;
     }
+    if (recordGone(server)) return false;
     const QPointer<TAB_INFO> self(this);
     const SaveAsked saved = saveAsking(this, kCaption, *server, [server] { return server->SaveRecord(); });
     if (!self) return false;
@@ -346,6 +361,7 @@ void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>
                                                  "später noch einmal."));
         return;
     }
+    if (recordGone(server)) return;
     for (const QString& field : kDirectoryOrder)
         if (!table_->FieldPutByName(field, change(trimRight(table_->FieldGetByName(field).toString())))) {
             refused(server, field);

@@ -10,8 +10,9 @@
 //
 // A save takes the record lock first: when another workstation holds it, the page says so in
 // a German message and keeps the edits (and its save button enabled), so the user can try
-// again. The drive and base directory changes leave every path that does not begin with a
-// drive letter, a colon and a backslash as it is.
+// again. A record deleted meanwhile (here or at another workstation) is not written: the page
+// says so and keeps the edits in its controls. The drive and base directory changes leave every
+// path that does not begin with a drive letter, a colon and a backslash as it is.
 #pragma once
 
 #include "lib/my_data_window.h"
@@ -122,6 +123,9 @@ private:
     // A value the register refused for `field`: the record's buffer is dropped, the lock let go,
     // the user told in one box that names the field by its caption; answers false.
     bool refused(MyServer* server, const QString& field);
+    // After the lock: the record deleted (here or elsewhere) is told, the lock let go, the page
+    // keeping the edits; answers whether it was.
+    bool recordGone(MyServer* server);
     // A changed name that the wizard would refuse is refused here too, with its message.
     bool renamingAllowed();
     void changeAllDirectories(const std::function<QString(const QString&)>& change);

@@ -1,5 +1,8 @@
 #include "app/projects/tab_info.h"
 
+#include "app/core/shell/shell_menu.h"
+#include "app/core/shell/shell_projects.h"
+
 #include "app/projects/project_name_check.h"
 #include "app/projects/project_window_test_support.h"
 
@@ -12,10 +15,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 using namespace marovelion;
 using marovelion::testing::ProjectWindowTest;
@@ -266,6 +273,29 @@ TEST_F(InfoPageTest, ASavedRenameIsKnownToTheWindowTheShellAndTheExplorer) {
     EXPECT_TRUE(shell->PROJEKTLISTE().isEmpty());
 }
 
+// The five recent projects, in the registry and in the menu built from them, follow a saved
+// rename: the entry opens the project under its new name.
+TEST_F(InfoPageTest, TheRecentProjectsOpenARenamedProjectByItsNewName) {
+    ASSERT_EQ(ReadRecentProjects().value(0), QStringLiteral("Plan Nord"));
+    ShellMenuOptions options = shell->MenuOptions();
+    options.recentProjects = ReadRecentProjects();
+    shell->SetMenuOptions(options);
+    edit("P_NAME")->setText(QString::fromUtf8("Süd"));
+    script.pushButton(platform::gui::IDYES);
+    script.pushButton(platform::gui::IDYES);  // and close the project
+    page->PB_CHANGE();
+    QApplication::processEvents();
+    ASSERT_TRUE(shell->PROJEKTLISTE().isEmpty());
+    EXPECT_EQ(ReadRecentProjects().value(0), QString::fromUtf8("Süd"));
+    EXPECT_FALSE(ReadRecentProjects().contains(QStringLiteral("Plan Nord")));
+    EXPECT_EQ(shell->MenuOptions().recentProjects.value(0), QString::fromUtf8("Süd"));
+    script.clearRequests();
+    shell->OPENPROJECT(1);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    EXPECT_TRUE(shell->ISOPENPROJEKT(QString::fromUtf8("Süd")));
+    EXPECT_EQ(ReadRecentProjects().value(0), QString::fromUtf8("Süd"));
+}
+
 // A picked folder shows as picked and is stored with a closing backslash; it stays in the
 // record buffer until "S&peichern"; a cancelled pick changes nothing.
 TEST_F(InfoPageTest, APickedDirectoryGoesIntoTheBufferWithItsBackslash) {
@@ -300,6 +330,89 @@ TEST_F(InfoPageTest, APickedDirectoryGoesIntoTheBufferWithItsBackslash) {
     page->PB_CHANGE();
     EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("D:\\DATEN\\"));
     EXPECT_EQ(stored("M_PFAD"), QStringLiteral("D:\\"));
+}
+
+// What the pages hold unsaved (a picked drawings directory, a typed description) goes with the
+// window, however it closes: nothing is asked, nothing is written.
+TEST_F(InfoPageTest, AClosedProjectWindowWritesNothingItsPagesDidNotSave) {
+    const struct {
+        const char* how;
+        std::function<void(MYSHELLWINDOW&, WDTAPM&)> close;
+    } cases[] = {
+        {"Projekt schließen", [](MYSHELLWINDOW& s, WDTAPM&) { s.CLOSEPROJEKT(); }},
+        {"its frame's close box",
+         [](MYSHELLWINDOW&, WDTAPM& w) {
+             if (auto* frame = qobject_cast<QMdiSubWindow*>(w.parentWidget())) frame->close();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!window) window = open(QStringLiteral("Plan Nord"));
+        ASSERT_NE(window, nullptr);
+        page = window->InfoPage();
+        script.clearRequests();
+        script.push(ModalAnswer::folder(QStringLiteral("D:\\NEU")));
+        button("PBSUCHEZ_PFAD")->click();
+        info()->setPlainText(QStringLiteral("Nie gespeichert"));
+        ASSERT_EQ(window->ProjectServer().FieldGetTrim(QStringLiteral("Z_PFAD")), QStringLiteral("D:\\NEU\\"));
+        const QPointer<WDTAPM> self(window);
+        c.close(*shell, *window);
+        QApplication::processEvents();
+        ASSERT_TRUE(self.isNull() || !self->isVisible());
+        window = nullptr;
+        EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("Z:\\P\\NORD\\CAD\\"));
+        EXPECT_EQ(stored("INFO"), QStringLiteral("Beschreibung von Plan Nord"));
+        EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+    }
+}
+
+// A save that finds its record deleted (here by the register, or at another workstation) writes
+// nothing into the deleted row: it says so, and the page keeps the edits.
+TEST_F(InfoPageTest, ASaveIntoAProjectDeletedMeanwhileIsRefusedAloudAndTheEditsStay) {
+    const auto deleteElsewhere = [] {
+        PM_DB other;
+        ASSERT_TRUE(findProject(other, QStringLiteral("PLAN NORD")));
+        ASSERT_TRUE(other.RLock());
+        ASSERT_TRUE(other.Delete() && other.Commit());
+        other.Unlock();
+    };
+    // The deleted row as the file holds it.
+    const auto storedInDeletedRow = [](const char* field) {
+        platform::xbase::Table::setHideDeleted(false);
+        MyServer raw(QStringLiteral("PROJEKTE"));
+        QString text;
+        if (raw.SetOrder(0) && raw.GoTo(1)) text = raw.FieldGetTrim(QString::fromLatin1(field));
+        raw.Close();
+        platform::xbase::Table::setHideDeleted(true);
+        return text;
+    };
+    deleteElsewhere();
+    info()->setPlainText(QStringLiteral("In ein gelöschtes Projekt"));
+    page->PB_CHANGEINFO();
+    auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projektänderungen"));
+    EXPECT_TRUE(boxes[0].text.contains(QString::fromUtf8("inzwischen gelöscht"))) << qPrintable(boxes[0].text);
+    EXPECT_EQ(info()->toPlainText(), QString::fromUtf8("In ein gelöschtes Projekt"));
+    EXPECT_TRUE(page->InfoSaveEnabled());
+    EXPECT_EQ(storedInDeletedRow("INFO"), QStringLiteral("Beschreibung von Plan Nord"));
+
+    // The name and a picked directory: the first question is answered, the save refused.
+    script.clearRequests();
+    script.push(ModalAnswer::folder(QStringLiteral("D:\\NEU")));
+    button("PBSUCHEZ_PFAD")->click();
+    edit("P_NAME")->setText(QStringLiteral("Plan Süd"));
+    script.pushButton(platform::gui::IDYES);
+    page->PB_CHANGE();
+    boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.contains(QString::fromUtf8("inzwischen gelöscht"))) << qPrintable(boxes[1].text);
+    EXPECT_EQ(page->P_NAME(), QString::fromUtf8("Plan Süd"));
+    EXPECT_EQ(edit("Z_PFAD")->text(), QStringLiteral("D:\\NEU"));
+    EXPECT_TRUE(page->ChangeSaveEnabled());
+    EXPECT_EQ(storedInDeletedRow("P_NAME"), QStringLiteral("Plan Nord"));
+    EXPECT_EQ(storedInDeletedRow("Z_PFAD"), QStringLiteral("Z:\\P\\NORD\\CAD\\"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Plan Nord"));
 }
 
 TEST(InfoPagePaths, DriveAndBaseDirectoryChangesKeepWhatFollows) {

@@ -13,6 +13,28 @@ WDLGPROJEKTLOESCHEN::WDLGPROJEKTLOESCHEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADE
     setWindowTitle(QStringLiteral("Projekt löschen"));
 }
 
+namespace {
+
+// Whether a project window of the shell holds the project (a window renamed since it opened is
+// still the window of its record, found by its number).
+bool projectOpenHere(MYSHELLWINDOW* shell, const QString& name, qint64 number) {
+    if (!shell) return false;
+    if (shell->ISOPENPROJEKT(name)) return true;
+    for (const ProjektEintrag& e : shell->PROJEKTLISTE())
+        if (number > 0 && e.number == number) return true;
+    return false;
+}
+
+void refuseOpenProject(QWidget* owner) {
+    // A project open in a window here is not deleted under it: the window would save into a row
+    // nobody can find any more.
+    platform::gui::ModalSeam::instance().messageBox(owner, QStringLiteral("Projekt löschen"),
+                                                    QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
+                                                    platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
 bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& tableOf, MYSHELLWINDOW* shell) {
     MyServer* asked = tableOf();
     if (!asked || !asked->Used() || asked->EoF()) return false;
@@ -21,6 +43,10 @@ bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& table
     const qint64 number = static_cast<qint64>(asked->FieldGet(QStringLiteral("P_NR")).numberValue());
     const QPointer<QWidget> alive(owner);
     const QPointer<MYSHELLWINDOW> shellAlive(shell);
+    if (projectOpenHere(shell, name, number)) {
+        refuseOpenProject(owner);
+        return false;
+    }
     if (MYWARNING(owner, QStringLiteral("Projekt löschen"),
                   QStringLiteral("Wollen Sie das Projekt ") + name + QStringLiteral(" ") +
                       QStringLiteral("wirklich löschen?"))
@@ -29,6 +55,11 @@ bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& table
     // The question's loop served other calls: what closed the owner took its table along.
     MyServer* const found = alive ? tableOf() : nullptr;
     if (!found) return false;
+    // The question's loop may have let a window open the project meanwhile.
+    if (projectOpenHere(shellAlive.data(), name, number)) {
+        refuseOpenProject(owner);
+        return false;
+    }
     MyServer& table = *found;
     const auto tell = [&](const QString& text) {
         platform::gui::ModalSeam::instance().messageBox(owner, QStringLiteral("Projekt löschen"), text,
@@ -65,5 +96,6 @@ void WDLGPROJEKTLOESCHEN::PB_OK() {
     }
     finish(0);
 }
+
 
 }  // namespace marovelion

@@ -2,10 +2,12 @@
 // register record after the question "Wollen Sie das Projekt … wirklich löschen?".
 //
 // Deleting sets the record's delete mark under its record lock and commits; nothing else is
-// removed, no directory and no file of the project. The shell's PROJEKTCHANGED is set so that
-// an open explorer rebuilds its tree. A project open in a project window may be deleted here
-// (its window stays on the deleted record). OK without a chosen project asks nothing and
-// deletes nothing. A record whose lock cannot be had is not deleted; the user is told.
+// removed, no directory and no file of the project. The shell's PROJEKTCHANGED is set, once the
+// mark is committed, so that an open explorer rebuilds its tree; a mark or commit that fails is
+// told and changes nothing. A project open in a project window here (by its name or its P_NR)
+// is refused with "Ein geöffnetes Projekt kann nicht gelöscht werden!", before the question and
+// again after it. OK without a chosen project asks nothing and deletes nothing. A record whose
+// lock cannot be had is not deleted; the user is told.
 #pragma once
 
 #include "app/projects/wdlg_projekt_laden.h"
@@ -19,8 +21,10 @@ namespace marovelion {
 // owned by `owner`, then, on Yes, the row found again by its name and number in the table asked
 // for anew (the question's loop served other calls; an owner closed meanwhile deletes nothing)
 // is marked deleted under its record lock and committed, and the shell's PROJEKTCHANGED is set.
-// A row another workstation holds locked, or a deletion the table refuses, is not deleted and
-// the user is told. Answers whether the row was deleted; false without a row.
+// A project open in a project window of `shell` (by its name or P_NR) is refused with a box,
+// before the question and again after it, whichever window asked. A row another workstation
+// holds locked, or a deletion the table refuses, is not deleted and the user is told. Answers
+// whether the row was deleted; false without a row.
 bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& tableOf, MYSHELLWINDOW* shell);
 
 class WDLGPROJEKTLOESCHEN : public WDLGPROJEKTLADEN {

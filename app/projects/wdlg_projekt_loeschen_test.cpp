@@ -162,6 +162,45 @@ TEST_F(ProjectDialogs, DeletingMarksOnlyTheRecordOfExactlyThatNameAndKeepsItsDir
     platform::xbase::Table::setHideDeleted(true);
 }
 
+// A project open in a window here is refused before the question, and nothing is deleted; a
+// project that is not open is deleted while the other's window stays.
+TEST_F(ProjectDialogs, AProjectOpenInAWindowIsRefusedAndAClosedOneIsDeleted) {
+    add(1000, QStringLiteral("Nordost"));
+    add(1001, QStringLiteral("Nord"));
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Nord"));
+    ASSERT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("Nord")));
+    shell->setPROJEKTCHANGED(false);
+    {
+        ModalScript script;
+        script.pushButton(IDYES);
+        runDeleteDialog(script, [&](WDLGPROJEKTLOESCHEN* dlg) {
+            dlg->ListViewMouseButtonDown(item(dlg, QStringLiteral("Nord")));
+            dlg->PB_OK();
+            EXPECT_TRUE(dlg->Ended());
+        });
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Projekt löschen"));
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"));
+        EXPECT_FALSE(shell->PROJEKTCHANGED());
+        EXPECT_EQ(ProjectNames(), (QStringList{QStringLiteral("Nord"), QStringLiteral("Nordost")}));
+    }
+    {
+        ModalScript script;
+        script.pushButton(IDYES);
+        runDeleteDialog(script, [&](WDLGPROJEKTLOESCHEN* dlg) {
+            dlg->ListViewMouseButtonDown(item(dlg, QStringLiteral("Nordost")));
+            dlg->PB_OK();
+        });
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Wollen Sie das Projekt Nordost wirklich löschen?"));
+        EXPECT_TRUE(shell->PROJEKTCHANGED());
+        EXPECT_EQ(ProjectNames(), QStringList{QStringLiteral("Nord")});
+        EXPECT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("Nord")));
+    }
+}
+
 TEST_F(ProjectDialogs, AProjectDeletedElsewhereNeverStandsForOneWhoseNameBeginsLikeIt) {
     add(1000, QStringLiteral("Nordost"));
     add(1001, QStringLiteral("Nord"));

@@ -88,7 +88,8 @@ bool sameStored(const Value& a, const Value& b) {
 dbBufferedServer::dbBufferedServer() : d_(std::make_unique<State>()) {}
 
 dbBufferedServer::~dbBufferedServer() {
-    // A destructor cannot report: code that needs the close's outcome calls Close() first.
+    // A destructor cannot report: code that needs the close's outcome calls Close() first. Like
+    // the close, it writes nothing of the buffer.
     if (d_->table) (void)Close();
 }
 
@@ -183,6 +184,15 @@ Status dbBufferedServer::writeBuffer(bool save) {
                 continue;
             }
             s.conflicts.push_back({t->fieldName(static_cast<int>(i) + 1), *stored, *s.edits[i]});
+        }
+        // While deleted records are hidden, a record that is current and deleted was deleted since
+        // it was read, here or at another work area: the edits are not written into a row nobody
+        // finds any more; the buffer stays for its owner to drop.
+        if (st.ok() && Table::hideDeleted() && t->deleted()) {
+            s.conflicts.clear();  // nothing of it is left to resolve
+            st = Status::failure(QStringLiteral("Der Datensatz %1 wurde inzwischen gelöscht; die Änderungen wurden "
+                                                "nicht gespeichert.")
+                                     .arg(rec));
         }
         if (st.ok() && !s.conflicts.empty()) {
             QStringList named;
@@ -579,9 +589,10 @@ bool dbBufferedServer::Unlock(std::uint32_t recno) {
 bool dbBufferedServer::Close() {
     if (!d_->table) return true;
     Notify(mvs::NOTIFYCLOSE);
-    Status st = writeBuffer();
-    Status closed = d_->table->close();
-    if (st.ok()) st = closed;
+    // Nobody meant what is still in the buffer: its owner saved, asked or dropped it before the
+    // close, and what is left (a pending append included) goes with the work area.
+    d_->dropBuffer();
+    Status st = d_->table->close();
     d_->table.reset();
     d_->dropBuffer();
     return st.ok() || fail(st);

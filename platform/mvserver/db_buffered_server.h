@@ -4,7 +4,9 @@
 // Buffer. FieldPut() changes only the buffer of the current record (Changed() is then true);
 // FieldGet() answers the buffered value where there is one, else the stored one. Append() adds
 // a pending blank record that exists only in the buffer until it is written. The buffer is
-// written by SaveRecord() and Commit(), and before the pointer moves (GoTop, Skip, Seek, ...).
+// written by SaveRecord() and Commit(), and before the pointer moves (GoTop, Skip, Seek, ...);
+// Close() and the destructor never write it: what the owner did not save or drop goes unwritten
+// (a pending append included), so a window asks its save question before its table closes.
 // Writing a record of a shared table needs its lock: when the caller holds neither the record
 // lock nor the file lock, the write takes the record lock itself (which re-reads the record, so
 // only the fields changed here overwrite what another process stored) and releases it again.
@@ -13,8 +15,11 @@
 // Refresh() drops the buffer (a pending appended record included) and reads the record again.
 //
 // A buffer that holds a refused put is written only by SaveRecord() or Commit(), the caller's
-// own save after it has looked at the refusal: a move, an unlock or a close drops it (a pending
-// append included) instead of writing it.
+// own save after it has looked at the refusal: a move or an unlock drops it (a pending append
+// included) instead of writing it.
+//
+// While deleted records are hidden (the program's setting), a write that finds its record deleted
+// since it was read (here or at another work area) fails, telling so, and the buffer stays.
 //
 // Other work areas. Each edited field remembers the value this object had read before the
 // edit. Under the lock a write compares it with the record as stored now: a field changed only
@@ -65,7 +70,7 @@ struct FieldConflict {
 
 class dbBufferedServer {
 public:
-    virtual ~dbBufferedServer();  // writes the buffer and closes
+    virtual ~dbBufferedServer();  // closes; the buffer is not written
     dbBufferedServer(const dbBufferedServer&) = delete;
     dbBufferedServer& operator=(const dbBufferedServer&) = delete;
 

@@ -2,11 +2,13 @@
 
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/my_server_test_fixture.h"
+#include "platform/xbase/table.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using platform::xbase::Value;
@@ -208,6 +210,80 @@ TEST_F(MyServerTest, ABufferHoldingARefusedPutIsWrittenOnlyByTheCallersSave) {
     ASSERT_TRUE(s.FieldPut("NAME", Value("Neu")));
     ASSERT_TRUE(s.GoTop());
     EXPECT_EQ(storedName(path, 5), QStringLiteral("Neu"));
+}
+
+// Nobody saved what a close or a destruction finds in the buffer: neither writes it, neither an
+// edit of a stored record nor a pending append; the edit's record keeps its lock free.
+TEST_F(MyServerTest, CloseAndDestructionNeverWriteTheBuffer) {
+    struct Case {
+        const char* end;
+        std::function<void(std::unique_ptr<MyServer>&)> run;
+    } cases[] = {
+        {"Close", [](std::unique_ptr<MyServer>& s) { EXPECT_TRUE(s->Close()) << s->ErrorText().toStdString(); }},
+        {"destructor", [](std::unique_ptr<MyServer>& s) { s.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end);
+        {
+            auto s = std::make_unique<MyServer>(path);
+            ASSERT_TRUE(s->SetOrder(0) && s->GoTo(2));
+            ASSERT_TRUE(s->FieldPut("NAME", Value("Nie gespeichert")));
+            c.run(s);
+        }
+        EXPECT_EQ(storedName(path, 2), QStringLiteral("Meier"));
+        {
+            auto s = std::make_unique<MyServer>(path);
+            ASSERT_TRUE(s->Append());
+            ASSERT_TRUE(s->FieldPut("ID", Value("F600")));
+            c.run(s);
+        }
+        MyServer check(path);
+        EXPECT_EQ(check.RecCount(), 4u) << "the pending append was written";
+        EXPECT_FALSE(check.SeekExact(Value("F600")));
+        EXPECT_TRUE(check.RLock(2)) << check.ErrorText().toStdString();
+    }
+}
+
+// The program hides deleted records: a save (or a move that writes) finding its record deleted
+// since it was read, at another work area or by this object's own earlier work, writes nothing
+// into the deleted row, says so, and keeps the buffer until its owner drops it.
+TEST_F(MyServerTest, AWriteThatFindsItsRecordDeletedIsRefusedAndKeepsTheBuffer) {
+    platform::xbase::Table::setHideDeleted(true);
+    struct Case {
+        const char* write;
+        std::function<bool(MyServer&)> run;
+    } cases[] = {
+        {"SaveRecord", [](MyServer& s) { return s.SaveRecord(); }},
+        {"Commit", [](MyServer& s) { return s.Commit(); }},
+        {"Skip", [](MyServer& s) { return s.Skip(1); }},
+        {"SaveRecord under the caller's lock", [](MyServer& s) { return s.RLock() && s.SaveRecord(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.write);
+        MyServer s(path);
+        ASSERT_TRUE(s.SetOrder(0) && s.GoTo(2));
+        ASSERT_TRUE(s.FieldPut("NAME", Value("Weg")));
+        {
+            MyServer other(path);
+            ASSERT_TRUE(other.SetOrder(0) && other.GoTo(2));
+            ASSERT_TRUE(other.Delete()) << other.ErrorText().toStdString();
+        }
+        EXPECT_FALSE(c.run(s));
+        EXPECT_TRUE(s.ErrorText().contains(QStringLiteral("inzwischen gelöscht"))) << s.ErrorText().toStdString();
+        EXPECT_TRUE(s.Changed());
+        EXPECT_EQ(s.RecNo(), 2u);
+        ASSERT_TRUE(s.Refresh());
+        s.Unlock();
+        platform::xbase::Table::setHideDeleted(false);
+        EXPECT_EQ(storedName(path, 2), QStringLiteral("Meier"));
+        {
+            MyServer back(path);
+            ASSERT_TRUE(back.SetOrder(0) && back.GoTo(2) && back.RLock() && back.Recall());
+            back.Unlock();
+        }
+        platform::xbase::Table::setHideDeleted(true);
+    }
+    platform::xbase::Table::setHideDeleted(false);
 }
 
 TEST_F(MyServerTest, EachPutStartsWithAClearError) {

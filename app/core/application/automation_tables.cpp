@@ -298,7 +298,12 @@ void MYCOMDBSERVER::addPlainMembers() {
         {"ZAP", [this] { return Variant(Zap()); }},
         {"FLOCK", [this] { return Variant(FLock()); }},
         {"CLOSE", [this] {
-            // Closing is the client's last word on the table: the object goes with it.
+            // Closing is the client's last word on the table: the object goes with it. A client
+            // writes as an xBase program does, its CLOSE storing what it put (the table's own
+            // close stores nothing); a buffer that holds a refused put is not the client's meaning
+            // and is dropped, as a move drops it. A store that fails keeps the table open, its
+            // ERRORTEXT telling why.
+            if (Changed() && !PutRefused() && !Commit()) return Variant(false);
             const bool closed = Close();
             deleteLater();
             return Variant(closed);

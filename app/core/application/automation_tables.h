@@ -21,9 +21,12 @@
 // arrays {name, type, length, decimals}, CLOSE), and so are the members the program adds to
 // every table object (RECCOUNT, CREATEFROMDIC, GETNEWFIELDS, CHKSTRUCFROMDIC,
 // CHKINDEXFROMDIC). The object lives for its client: CLOSE ends it, and so does the client's
-// Release on the object's path or its leaving the bus. FIELDPUT and FIELDGET convert so that a client without date or
-// logical types reaches every field: a date field takes a text "dd.mm.yyyy" (a text that is no date gives the empty
-// date) and answers that form ("  .  .    " for the empty date); a logical field takes TRUE for exactly the text "1"
+// Release on the object's path or its leaving the bus. CLOSE first stores what the client put
+// into the current record (unless a put of it was refused; a store that fails answers FALSE and
+// leaves the table open); a Release or the client's leaving stores nothing of it.
+// FIELDPUT and FIELDGET convert so that a client without date or logical types reaches every
+// field: a date field takes a text "dd.mm.yyyy" (a text that is no date gives the empty date)
+// and answers that form ("  .  .    " for the empty date); a logical field takes TRUE for exactly the text "1"
 // (or the number 1, or a logical TRUE) and FALSE for anything else, and answers "1" or "0". Other fields pass values
 // through unchanged. FIELDPUT answers the table object itself, also when the table refuses the value (a text
 // longer than its field or with a character Windows-1252 cannot store, a number its field cannot show, a value

@@ -23,12 +23,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QScreen>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
+#include <QScreen>
 
 using namespace marovelion;
 
@@ -508,6 +511,57 @@ TEST_F(Startup, ClosingTheShellAsksItsOwnerToQuit) {
     shell->MENUCOMMAND(QStringLiteral("AUSIS"));
     QApplication::processEvents();
     EXPECT_EQ(shell->NPROJEKTLADEN(), 0u);
+    EXPECT_EQ(calls, (QStringList{"DESTROYGLOBALS: (kein Begrüßungsfenster)", "QUIT: (kein Begrüßungsfenster)"}));
+    EXPECT_FALSE(shell->isVisible());
+}
+
+// A window inside the shell whose close says no while `refuse` is set (its save question's
+// Cancel), and tells each close it is asked for.
+class RefusingWindow : public QWidget {
+public:
+    RefusingWindow(QStringList& asked, QString name) : asked_(asked), name_(std::move(name)) {}
+    bool refuse = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        asked_ << name_;
+        if (refuse)
+            event->ignore();
+        else
+            event->accept();
+    }
+
+private:
+    QStringList& asked_;
+    QString name_;
+};
+
+// The program's end closes the windows inside the shell first, each through its own close, the
+// topmost first: one that stays open stops the end before anything of it happened (no question,
+// no globals destroyed, no quit); once it closes, the end runs through.
+TEST_F(Startup, TheEndClosesEveryWindowInsideTheShellAndStopsWhenOneStaysOpen) {
+    MYSHELLWINDOW* shell = RunStartup(nullptr, services);
+    ASSERT_NE(shell, nullptr);
+    QStringList asked;
+    QPointer<RefusingWindow> first(new RefusingWindow(asked, QStringLiteral("erstes")));
+    QPointer<RefusingWindow> second(new RefusingWindow(asked, QStringLiteral("zweites")));
+    shell->AddChild(first)->show();
+    shell->AddChild(second)->show();
+    second->refuse = true;
+    calls.clear();
+    shell->MENUCOMMAND(QStringLiteral("AUSIS"));
+    QApplication::processEvents();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("zweites")});
+    EXPECT_TRUE(calls.isEmpty()) << qPrintable(calls.join(u'|'));
+    EXPECT_TRUE(shell->isVisible());
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isVisible());
+
+    asked.clear();
+    second->refuse = false;
+    shell->MENUCOMMAND(QStringLiteral("AUSIS"));
+    QApplication::processEvents();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("zweites"), QStringLiteral("erstes")}));
     EXPECT_EQ(calls, (QStringList{"DESTROYGLOBALS: (kein Begrüßungsfenster)", "QUIT: (kein Begrüßungsfenster)"}));
     EXPECT_FALSE(shell->isVisible());
 }

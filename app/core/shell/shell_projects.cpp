@@ -154,11 +154,28 @@ bool MYSHELLWINDOW::ISOPENPROJEKT(const QString& name) const {
     return false;
 }
 
+QStringList RenameRecentProject(const QStringList& five, const QString& oldName, const QString& newName) {
+    QStringList list = five;
+    const QString old = platform::xbase::SeekKey(platform::xbase::Trim(oldName));
+    if (old.trimmed().isEmpty()) return list;
+    for (QString& entry : list)
+        if (platform::xbase::SeekKey(platform::xbase::Trim(entry)) == old) entry = newName;
+    return list;
+}
+
 MYSHELLWINDOW& MYSHELLWINDOW::RENAMEPROJEKT(quint64 window, const QString& name) {
     for (ProjektEintrag& e : projektListe_)
         if (window && e.window == window) {
             const bool active = ProjectKey(e.name) == aktivesProjekt_.toUpper() &&
                                 (!ACTIVEDOCUMENT() || WindowHandle(ACTIVEDOCUMENT()) == window);
+            // The recent projects open the project under the name it has now, in the registry
+            // and in the menu built from it.
+            const QStringList stored = ReadRecentProjects();
+            const QStringList renamed = RenameRecentProject(stored, e.name, name);
+            if (renamed != stored) WriteRecentProjects(renamed);
+            ShellMenuOptions options = menuOptions_;
+            options.recentProjects = RenameRecentProject(options.recentProjects, e.name, name);
+            if (options.recentProjects != menuOptions_.recentProjects) SetMenuOptions(options);
             e.name = name;
             if (active) {
                 setAKTIVESPROJEKT(name);

@@ -17,6 +17,9 @@ void WriteRecentProjects(const QStringList& five);
 // The list after opening `name`: a new name goes to the top and the oldest drops out; a
 // listed one moves to the top (compared exactly); the top one leaves the list as it is.
 QStringList RotateRecentProjects(const QStringList& five, const QString& name);
+// The list after a project was renamed: every entry of the old name (trimmed, compared by the
+// engine's Upper) takes the new one; the others stay where they are.
+QStringList RenameRecentProject(const QStringList& five, const QString& oldName, const QString& newName);
 // "n Projekt geöffnet" / "n Projekte geöffnet".
 QString OpenProjectsText(int count);
 

@@ -585,8 +585,19 @@ void MYSHELLWINDOW::ENDWINDOW() { close(); }
 
 bool MYSHELLWINDOW::QUERYCLOSE() { return queryClose_ ? queryClose_(*this) : true; }
 
+bool MYSHELLWINDOW::closeWindowsInside() {
+    // Each through its own close, so that a window with unsaved edits asks its save question
+    // before anything of the end has happened; one that stays open (its Cancel) stops the end.
+    QList<QPointer<QMdiSubWindow>> frames;
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::StackingOrder)) frames.prepend(sub);
+    for (const QPointer<QMdiSubWindow>& frame : frames) {
+        if (frame && !frame->close() && frame) return false;
+    }
+    return true;
+}
+
 void MYSHELLWINDOW::closeEvent(QCloseEvent* event) {
-    if (closed_ || !QUERYCLOSE()) {
+    if (closed_ || !closeWindowsInside() || !QUERYCLOSE()) {
         event->ignore();
         return;
     }

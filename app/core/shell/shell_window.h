@@ -214,6 +214,9 @@ private:
     void buildToolBar();
     void refreshWindowList();
     void closeOwnedWindows();
+    // The end of the program closes the windows inside the frame first, the topmost first,
+    // each through its own close (and save question); false when one stays open.
+    bool closeWindowsInside();
     void defineOwnCommands();
     void openTableWindow(const QString& windowsPath);
 
