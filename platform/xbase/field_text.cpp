@@ -38,7 +38,7 @@ Result<Value> number(const FieldDef& field, const QString& text) {
     if (!m.hasMatch() || m.captured(2).size() + m.captured(4).size() == 0)
         return refused(text, field, QStringLiteral("keine Zahl"));
     const qsizetype decimals = m.captured(4).size();
-    if (decimals > field.decimals)
+    if (decimals > field.decimals || (field.decimals == 0 && !m.captured(3).isEmpty()))
         return refused(text, field,
                        field.decimals == 0
                            ? QStringLiteral("keine ganze Zahl")

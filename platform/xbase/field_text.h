@@ -5,7 +5,7 @@
 // around them:
 // - N and F: an empty text is 0. Otherwise an optional sign, digits and at most one decimal
 //   separator, which may be "," (as a German user types it) or "."; at least one digit, and no
-//   more decimals than the field keeps. Anything else ("abc", "2,4 m", "1.234,5", ",") is
+//   more decimals than the field keeps (none at all, and no separator, for a whole number). Anything else ("abc", "2,4 m", "1.234,5", ",") is
 //   refused: nothing is ever read as 0 or cut at the first letter.
 // - D: an empty text, or the empty date as DToC shows it ("  .  .    "), is the empty date.
 //   Otherwise day.month.year with a day and a month of one or two digits and a year of four;

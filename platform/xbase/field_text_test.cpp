@@ -28,7 +28,7 @@ TEST(FieldText, ReadsANumberWithAGermanOrAPointDecimalAndRefusesEveryOtherText) 
         {&kWidth, "abc", false, 0},       {&kWidth, "2,4m", false, 0},     {&kWidth, "2 4", false, 0},
         {&kWidth, "1.234,5", false, 0},   {&kWidth, "1,2,3", false, 0},    {&kWidth, ",", false, 0},
         {&kWidth, "-", false, 0},         {&kWidth, "2,345", false, 0},    {&kWidth, "1e3", false, 0},
-        {&kWhole, "12", true, 12},        {&kWhole, "1,5", false, 0},      {&kWhole, "25", true, 25},
+        {&kWhole, "12", true, 12},        {&kWhole, "1,5", false, 0},      {&kWhole, "25", true, 25},      {&kWhole, "1.", false, 0},
         {&kFloat, "0,125", true, 0.125},  {&kFloat, "abc", false, 0},
     };
     for (const NumberCase& c : cases) {
