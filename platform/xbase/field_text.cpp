@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+#include <utility>
+
 namespace platform::xbase {
 
 namespace {
@@ -31,24 +34,32 @@ Failure refused(const QString& text, const FieldDef& field, const QString& what)
                            QStringLiteral("Der Wert \"%1\" ist %2 für das Feld %3.").arg(stripped(text), what, field.name));
 }
 
+// The number a text reads as, with the decimals it was typed with; a failure names no field.
+std::optional<std::pair<double, int>> readNumber(const QString& text, bool* separator) {
+    const QString t = stripped(text);
+    const QRegularExpressionMatch m = numberForm().match(t);
+    if (!m.hasMatch() || m.captured(2).size() + m.captured(4).size() == 0) return std::nullopt;
+    QString literal = m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2);
+    if (!m.captured(4).isEmpty()) literal += u'.' + m.captured(4);
+    bool ok = false;
+    const double value = literal.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    if (separator) *separator = !m.captured(3).isEmpty();
+    return std::make_pair(m.captured(1) == u"-" ? -value : value, int(m.captured(4).size()));
+}
+
 Result<Value> number(const FieldDef& field, const QString& text) {
     const QString t = stripped(text);
     if (t.isEmpty()) return Value::number(0, field.decimals);
-    const QRegularExpressionMatch m = numberForm().match(t);
-    if (!m.hasMatch() || m.captured(2).size() + m.captured(4).size() == 0)
-        return refused(text, field, QStringLiteral("keine Zahl"));
-    const qsizetype decimals = m.captured(4).size();
-    if (decimals > field.decimals || (field.decimals == 0 && !m.captured(3).isEmpty()))
+    bool separator = false;
+    const auto read = readNumber(t, &separator);
+    if (!read) return refused(text, field, QStringLiteral("keine Zahl"));
+    if (read->second > field.decimals || (field.decimals == 0 && separator))
         return refused(text, field,
                        field.decimals == 0
                            ? QStringLiteral("keine ganze Zahl")
                            : QStringLiteral("eine Zahl mit mehr als %1 Nachkommastellen").arg(field.decimals));
-    QString literal = m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2);
-    if (decimals > 0) literal += u'.' + m.captured(4);
-    bool ok = false;
-    const double value = literal.toDouble(&ok);
-    if (!ok) return refused(text, field, QStringLiteral("keine Zahl"));
-    return Value::number(m.captured(1) == u"-" ? -value : value, field.decimals);
+    return Value::number(read->first, field.decimals);
 }
 
 Result<Value> date(const FieldDef& field, const QString& text) {
@@ -64,6 +75,12 @@ Result<Value> date(const FieldDef& field, const QString& text) {
 }
 
 }  // namespace
+
+Result<double> numberOfText(const QString& text) {
+    if (stripped(text).isEmpty()) return 0.0;
+    if (const auto read = readNumber(text, nullptr)) return read->first;
+    return Status::failure(ErrorKind::Refused, QStringLiteral("Der Wert \"%1\" ist keine Zahl.").arg(stripped(text)));
+}
 
 int fullYear(int twoDigitYear, const QDate& today) {
     const int last = today.year() + 19;

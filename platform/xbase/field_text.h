@@ -35,6 +35,10 @@ namespace platform::xbase {
 
 Result<Value> fieldValueOfText(const FieldDef& field, const QString& text);
 
+// A number as fieldValueOfText() reads it for a field of any width and decimals (an empty text
+// is 0), for a number that goes into no field as it is (a value an automation client sends).
+Result<double> numberOfText(const QString& text);
+
 // The year a two-digit year stands for, seen from `today`'s year.
 int fullYear(int twoDigitYear, const QDate& today = QDate::currentDate());
 

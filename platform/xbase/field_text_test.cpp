@@ -94,6 +94,13 @@ TEST(FieldText, ALogicalIsTrueForTheTextOneOnly) {
         EXPECT_FALSE(fieldValueOfText(logical, text)->logicalValue()) << text;
 }
 
+TEST(FieldText, ANumberForNoFieldIsReadAlikeWithAnyDecimals) {
+    EXPECT_DOUBLE_EQ(numberOfText(QStringLiteral("2,4")).value(), 2.4);
+    EXPECT_DOUBLE_EQ(numberOfText(QStringLiteral("123.456789012345")).value(), 123.456789012345);
+    EXPECT_DOUBLE_EQ(numberOfText(QString()).value(), 0);
+    for (const char* text : {"abc", "2,4 m2", ",", "1.234,5"}) EXPECT_FALSE(numberOfText(text).ok()) << text;
+}
+
 TEST(FieldText, ATextIsTakenAsItIs) {
     const FieldDef name{QStringLiteral("NAME"), 'C', 10, 0};
     EXPECT_EQ(fieldValueOfText(name, QStringLiteral(" 2,4 ")).value().textValue(), QStringLiteral(" 2,4 "));
