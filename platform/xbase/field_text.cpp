@@ -30,8 +30,9 @@ bool emptyDateText(const QString& text) {
 }
 
 Failure refused(const QString& text, const FieldDef& field, const QString& what) {
-    return Status::failure(ErrorKind::Refused,
-                           QStringLiteral("Der Wert \"%1\" ist %2 für das Feld %3.").arg(stripped(text), what, field.name));
+    return Status::failure(
+        ErrorKind::Refused,
+        QStringLiteral("Der Wert \"%1\" ist %2 für das Feld %3.").arg(stripped(text), what, field.name));
 }
 
 // The number a text reads as, with the decimals it was typed with; a failure names no field.
@@ -110,8 +111,7 @@ bool textUnderway(const FieldDef& field, const QString& text) {
                !(m.captured(3).size() > 0 && field.decimals == 0);
     }
     case 'D': {
-        static const QRegularExpression partial(
-            QStringLiteral("^[0-9]{0,2}(?:\\.[0-9]{0,2}(?:\\.[0-9]{0,4})?)?$"));
+        static const QRegularExpression partial(QStringLiteral("^[0-9]{0,2}(?:\\.[0-9]{0,2}(?:\\.[0-9]{0,4})?)?$"));
         // A whole date with its four-digit year is finished, a day the calendar lacks too.
         const QRegularExpressionMatch whole = dateForm().match(t);
         return partial.match(t).hasMatch() && !(whole.hasMatch() && whole.captured(3).size() == 4);

@@ -5,8 +5,9 @@
 // around them:
 // - N and F: an empty text is 0. Otherwise an optional sign, digits and at most one decimal
 //   separator, which may be "," (as a German user types it) or "."; at least one digit, and no
-//   more decimals than the field keeps (none at all, and no separator, for a whole number). Anything else ("abc", "2,4 m", "1.234,5", ",") is
-//   refused: nothing is ever read as 0 or cut at the first letter.
+//   more decimals than the field keeps (none at all, and no separator, for a whole number).
+//   Anything else ("abc", "2,4 m", "1.234,5", ",") is refused: nothing is ever read as 0 or
+//   cut at the first letter.
 // - D: an empty text, or the empty date as DToC shows it ("  .  .    "), is the empty date.
 //   Otherwise day.month.year with a day and a month of one or two digits and a year of four;
 //   a year of two digits lies in the hundred years that end 19 years after today's year
@@ -20,8 +21,8 @@
 //
 // textUnderway() tells a text that is no value yet but becomes one with further keys: an edit
 // that writes with every key leaves such a text in the edit and the old value in the record
-// until the next key ("-", "," or "2,4" on its way to "2,45"; "3", "31.1" or "31.12.202" on its
-// way to a date). Whatever it holds when the typing ends is read by fieldValueOfText().
+// until the next key ("-" or "," on its way to a number; "3", "31.1" or "31.12.202" on its way
+// to a date). Whatever it holds when the typing ends is read by fieldValueOfText().
 #pragma once
 
 #include "platform/base/result.h"

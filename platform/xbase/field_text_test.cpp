@@ -22,14 +22,14 @@ struct NumberCase {
 
 TEST(FieldText, ReadsANumberWithAGermanOrAPointDecimalAndRefusesEveryOtherText) {
     const NumberCase cases[] = {
-        {&kWidth, "2,4", true, 2.4},      {&kWidth, "2.4", true, 2.4},     {&kWidth, " 2,75 ", true, 2.75},
-        {&kWidth, "-0,5", true, -0.5},    {&kWidth, "+3", true, 3},        {&kWidth, ",5", true, 0.5},
-        {&kWidth, "2,", true, 2},         {&kWidth, "", true, 0},          {&kWidth, "   ", true, 0},
-        {&kWidth, "abc", false, 0},       {&kWidth, "2,4m", false, 0},     {&kWidth, "2 4", false, 0},
-        {&kWidth, "1.234,5", false, 0},   {&kWidth, "1,2,3", false, 0},    {&kWidth, ",", false, 0},
-        {&kWidth, "-", false, 0},         {&kWidth, "2,345", false, 0},    {&kWidth, "1e3", false, 0},
-        {&kWhole, "12", true, 12},        {&kWhole, "1,5", false, 0},      {&kWhole, "25", true, 25},      {&kWhole, "1.", false, 0},
-        {&kFloat, "0,125", true, 0.125},  {&kFloat, "abc", false, 0},
+        {&kWidth, "2,4", true, 2.4},    {&kWidth, "2.4", true, 2.4},     {&kWidth, " 2,75 ", true, 2.75},
+        {&kWidth, "-0,5", true, -0.5},  {&kWidth, "+3", true, 3},        {&kWidth, ",5", true, 0.5},
+        {&kWidth, "2,", true, 2},       {&kWidth, "", true, 0},          {&kWidth, "   ", true, 0},
+        {&kWidth, "abc", false, 0},     {&kWidth, "2,4m", false, 0},     {&kWidth, "2 4", false, 0},
+        {&kWidth, "1.234,5", false, 0}, {&kWidth, "1,2,3", false, 0},    {&kWidth, ",", false, 0},
+        {&kWidth, "-", false, 0},       {&kWidth, "2,345", false, 0},    {&kWidth, "1e3", false, 0},
+        {&kWhole, "12", true, 12},      {&kWhole, "1,5", false, 0},      {&kWhole, "25", true, 25},
+        {&kWhole, "1.", false, 0},      {&kFloat, "0,125", true, 0.125}, {&kFloat, "abc", false, 0},
     };
     for (const NumberCase& c : cases) {
         const Result<Value> v = fieldValueOfText(*c.field, QString::fromUtf8(c.text));
@@ -55,13 +55,20 @@ struct DateCase {
 
 TEST(FieldText, ReadsAGermanDateAndRefusesOtherFormsAndDaysTheCalendarLacks) {
     const DateCase cases[] = {
-        {"04.03.2021", true, QDate(2021, 3, 4)},  {"4.3.2021", true, QDate(2021, 3, 4)},
-        {" 31.12.2020 ", true, QDate(2020, 12, 31)}, {"31.12.20", true, QDate(2020, 12, 31)},
-        {"29.02.2024", true, QDate(2024, 2, 29)}, {"", true, QDate()},
-        {"  .  .    ", true, QDate()},            {"2021-03-04", false, {}},
-        {"31.02.2021", false, {}},                {"29.02.2023", false, {}},
-        {"abc", false, {}},                       {"31.12.202", false, {}},
-        {"04.03.21x", false, {}},                 {"04/03/2021", false, {}},
+        {"04.03.2021", true, QDate(2021, 3, 4)},
+        {"4.3.2021", true, QDate(2021, 3, 4)},
+        {" 31.12.2020 ", true, QDate(2020, 12, 31)},
+        {"31.12.20", true, QDate(2020, 12, 31)},
+        {"29.02.2024", true, QDate(2024, 2, 29)},
+        {"", true, QDate()},
+        {"  .  .    ", true, QDate()},
+        {"2021-03-04", false, {}},
+        {"31.02.2021", false, {}},
+        {"29.02.2023", false, {}},
+        {"abc", false, {}},
+        {"31.12.202", false, {}},
+        {"04.03.21x", false, {}},
+        {"04/03/2021", false, {}},
         {"00.01.2021", false, {}},
     };
     for (const DateCase& c : cases) {
@@ -112,14 +119,13 @@ TEST(FieldText, ATextOnItsWayToAValueIsToldFromOneThatCanBeNone) {
         const char* text;
         bool underway;
     } cases[] = {
-        {&kWidth, "-", true},         {&kWidth, ",", true},          {&kWidth, "-,", true},
-        {&kWidth, "2,4", false},      {&kWidth, "a", false},         {&kWidth, "2,456", false},
-        {&kWhole, ",", false},        {&kDate, "3", true},           {&kDate, "31.1", true},
-        {&kDate, "31.12.202", true},  {&kDate, "31.02.20", true},    {&kDate, "31.02.2021", false},
+        {&kWidth, "-", true},          {&kWidth, ",", true},       {&kWidth, "-,", true},
+        {&kWidth, "2,4", false},       {&kWidth, "a", false},      {&kWidth, "2,456", false},
+        {&kWhole, ",", false},         {&kDate, "3", true},        {&kDate, "31.1", true},
+        {&kDate, "31.12.202", true},   {&kDate, "31.02.20", true}, {&kDate, "31.02.2021", false},
         {&kDate, "31.12.2020", false}, {&kDate, "3x", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(textUnderway(*c.field, QString::fromUtf8(c.text)), c.underway) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(textUnderway(*c.field, QString::fromUtf8(c.text)), c.underway) << c.text;
 }
 
 }  // namespace

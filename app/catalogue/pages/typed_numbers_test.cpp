@@ -35,9 +35,9 @@ struct Typed {
 };
 
 const Typed kTyped[] = {
-    {"2,4", false, 2.4},  {"2,75", false, 2.75}, {"0,75", false, 0.75}, {"1,5", false, 1.5},
+    {"2,4", false, 2.4},   {"2,75", false, 2.75}, {"0,75", false, 0.75}, {"1,5", false, 1.5},
     {"12.5", false, 12.5}, {"7", false, 7},       {"", false, 0},        {"abc", true, 3.25},
-    {"2,4m", true, 2.4},  {",", true, 3.25},      {"1,2,", true, 1.2},
+    {"2,4m", true, 2.4},   {",", true, 3.25},     {"1,2,", true, 1.2},
 };
 
 class TypedNumbers : public PageFixture {
@@ -125,7 +125,7 @@ TEST_F(TypedNumbers, EveryNumberEditOfTheLinearSubPagesTakesAGermanNumberAndRefu
     std::set<QString> seen;
     typeEveryCase(QStringLiteral("01110"), seen);
     typeEveryCase(QStringLiteral("01120"), seen);
-    const std::set<QString> expected = {"ST_MINBR", "ST_MAXBR", "ST_IDLBR", "RSFP1ABR",
+    const std::set<QString> expected = {"ST_MINBR",   "ST_MAXBR", "ST_IDLBR",  "RSFP1ABR",
                                         "RSFP1BREIT", "RSFP3ABR", "RSFP3BREIT"};
     EXPECT_EQ(seen, expected);
 }
