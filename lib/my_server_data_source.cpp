@@ -1,6 +1,7 @@
 #include "lib/my_server_data_source.h"
 
 #include "platform/xbase/field_fit.h"
+#include "platform/xbase/field_text.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
@@ -26,27 +27,31 @@ QVariant toVariant(const Value& v) {
     }
 }
 
-// The value for a field of type `type`; nil when the variant cannot be one.
-Value toFieldValue(const QVariant& v, const platform::xbase::FieldDef& field) {
+// The value for a field from what a control holds; a text is read as typed (field_text.h), and
+// the refusal says why.
+platform::Result<Value> toFieldValue(const QVariant& v, const platform::xbase::FieldDef& field) {
+    if (v.typeId() == QMetaType::QString) return platform::xbase::fieldValueOfText(field, v.toString());
+    const auto notOfTheFieldsType = [&] {
+        return platform::Status::failure(
+            platform::ErrorKind::Refused,
+            QStringLiteral("Der Wert \"%1\" passt nicht in das Feld %2 (Typ %3, Länge %4).")
+                .arg(v.toString().trimmed(), field.name, QString(QLatin1Char(field.type)), QString::number(field.length)));
+    };
     switch (field.type) {
     case 'C': case 'M': return Value(v.toString());
     case 'N': case 'F': {
         if (v.isNull()) return Value::number(0, field.decimals);
-        if (v.typeId() == QMetaType::QString)
-            return Value::number(platform::xbase::Val(v.toString().trimmed()).numberValue(), field.decimals);
         bool ok = false;
         const double d = v.toDouble(&ok);
-        return ok ? Value::number(d, field.decimals) : Value();
+        if (!ok) return notOfTheFieldsType();
+        return Value::number(d, field.decimals);
     }
-    case 'D': {
+    case 'D':
         if (v.typeId() == QMetaType::QDate) return Value::date(v.toDate());
-        const QString text = v.toString().trimmed();
-        if (text.isEmpty() || text == QLatin1String(".  .")) return Value::emptyDate();
-        const QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-        return d.isValid() ? Value::date(d) : Value();
-    }
+        if (v.isNull()) return Value::emptyDate();
+        return notOfTheFieldsType();
     case 'L': return Value(v.toBool());
-    default: return {};
+    default: return notOfTheFieldsType();
     }
 }
 
@@ -64,26 +69,17 @@ QString MyServerDataSource::FieldName(int pos) const { return server_.FieldName(
 int MyServerDataSource::FieldPos(const QString& name) const { return server_.FieldPos(name); }
 QVariant MyServerDataSource::FieldGet(int pos) const { return toVariant(server_.FieldGet(pos)); }
 
-namespace {
-
-QString notOfTheFieldsType(const QVariant& value, const platform::xbase::FieldDef& field) {
-    return QStringLiteral("Der Wert \"%1\" passt nicht in das Feld %2 (Typ %3, Länge %4).")
-        .arg(value.toString().trimmed(), field.name, QString(QLatin1Char(field.type)), QString::number(field.length));
-}
-
-}  // namespace
-
 bool MyServerDataSource::FieldPut(int pos, const QVariant& value) {
     conversionError_.clear();
     const platform::xbase::Structure fields = server_.DbStruct();
     if (pos < 1 || pos > static_cast<int>(fields.size())) return server_.FieldPut(pos, Value());
     const platform::xbase::FieldDef& field = fields[static_cast<size_t>(pos - 1)];
-    const Value v = toFieldValue(value, field);
-    if (v.isNil()) {
-        conversionError_ = notOfTheFieldsType(value, field);
+    const platform::Result<Value> v = toFieldValue(value, field);
+    if (!v) {
+        conversionError_ = v.message();
         return false;
     }
-    return server_.FieldPut(pos, v);
+    return server_.FieldPut(pos, *v);
 }
 
 platform::Status MyServerDataSource::FieldFits(int pos, const QVariant& value) const {
@@ -91,9 +87,9 @@ platform::Status MyServerDataSource::FieldFits(int pos, const QVariant& value) c
     if (pos < 1 || pos > static_cast<int>(fields.size()))
         return platform::Status::failure(QStringLiteral("Das Feld %1 gibt es nicht.").arg(pos));
     const platform::xbase::FieldDef& field = fields[static_cast<size_t>(pos - 1)];
-    const Value v = toFieldValue(value, field);
-    if (v.isNil()) return platform::Status::failure(notOfTheFieldsType(value, field));
-    return platform::xbase::valueFits(field, v);
+    const platform::Result<Value> v = toFieldValue(value, field);
+    if (!v) return v.status();
+    return platform::xbase::valueFits(field, *v);
 }
 
 int MyServerDataSource::FieldLength(int pos) const {

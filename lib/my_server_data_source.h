@@ -3,9 +3,10 @@
 //
 // The adapter does not own the table object, which must outlive it. Field values cross as
 // QVariant: texts as QString, numbers as double, dates as QDate (null for the empty date),
-// logicals as bool; a value put into a field is converted to the field's type first (a text
-// into a date field is read as dd.mm.yyyy; one that is no date is refused, as the table refuses
-// a value that does not fit). Notifications of the table reach the adapter's
+// logicals as bool; a value put into a field is converted to the field's type first: a text as
+// typed, by the one reading of platform/xbase/field_text.h (a decimal comma is the decimal
+// point; a text that is no number or date is refused with its reason in ErrorText(), the
+// field keeping its value, as the table refuses a value that does not fit). Notifications of the table reach the adapter's
 // clients; Notify() and the suspension go to the table, so a window's Notify(10) re-reads the
 // record there.
 #pragma once

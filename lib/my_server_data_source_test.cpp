@@ -61,6 +61,45 @@ TEST_F(MyServerDataSourceTest, FieldsCrossAsVariantsConvertedToTheFieldType) {
     EXPECT_EQ(source.FieldGet(4).toBool(), true);
 }
 
+// What a bound control holds is read as the user typed it: a German decimal comma is the point;
+// a text that is no number or date is refused with its reason, asked (FieldFits) and put alike,
+// and the field keeps its value.
+TEST_F(MyServerDataSourceTest, ATypedTextIsReadAsMeantOrRefusedWithTheOldValueKept) {
+    MyServer server(path);
+    MyServerDataSource source(server);
+    ASSERT_TRUE(source.FieldPut(2, QStringLiteral("3.25")));
+    ASSERT_TRUE(source.FieldPut(3, QStringLiteral("24.12.2026")));
+    struct Case {
+        int pos;
+        const char* typed;
+        bool taken;
+        Value stored;
+    } cases[] = {
+        {2, "2,4", true, Value::number(2.4, 2)},   {2, " 2,75 ", true, Value::number(2.75, 2)},
+        {2, "", true, Value::number(0, 2)},        {2, "abc", false, Value::number(0, 2)},
+        {2, "2,4m", false, Value::number(0, 2)},   {2, "1,234", false, Value::number(0, 2)},
+        {3, "1.2.2027", true, Value(QDate(2027, 2, 1))}, {3, "31.12.20", true, Value(QDate(2020, 12, 31))},
+        {3, "2021-03-04", false, Value()},         {3, "31.02.2021", false, Value()},
+        {3, "", true, Value::emptyDate()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pos) + " \"" + c.typed + "\"");
+        const Value before = server.FieldGet(c.pos);
+        const QString typed = QString::fromUtf8(c.typed);
+        const platform::Status fits = source.FieldFits(c.pos, typed);
+        EXPECT_EQ(fits.ok(), c.taken) << fits.message().toStdString();
+        EXPECT_EQ(source.FieldPut(c.pos, typed), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(server.FieldGet(c.pos), c.stored);
+        } else {
+            EXPECT_EQ(server.FieldGet(c.pos), before);
+            EXPECT_TRUE(source.ErrorText().contains(QStringLiteral("\"%1\"").arg(typed.trimmed())))
+                << source.ErrorText().toStdString();
+            EXPECT_EQ(source.ErrorText(), fits.message());
+        }
+    }
+}
+
 TEST_F(MyServerDataSourceTest, ClientsHearTheTableAndSuspensionReachesIt) {
     MyServer server(path);
     MyServerDataSource source(server);

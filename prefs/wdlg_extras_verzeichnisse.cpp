@@ -30,7 +30,11 @@ void offerToCreate(QWidget* owner, const QString& directory) {
 }
 }  // namespace
 
-QString ProjectBaseAsStored(const QString& typed) { return typed.endsWith(u'\\') ? typed : typed + u'\\'; }
+QString ProjectBaseAsStored(const QString& typed) {
+    // Blanks typed around a path are no part of it: they would end up inside every project's paths.
+    const QString base = typed.trimmed();
+    return base.endsWith(u'\\') ? base : base + u'\\';
+}
 
 QString GetPMPfad(const QString& name) {
     return platform::gui::ModalSeam::instance().folder(nullptr, QStringLiteral("Standardverzeichnis für ") + name);

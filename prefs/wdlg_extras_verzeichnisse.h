@@ -36,7 +36,7 @@ protected:
     void EditChange() override;
 };
 
-// The base directory as stored: the text with a trailing "\" ("" becomes "\").
+// The base directory as stored: the text without blanks around it, with a trailing "\" ("" becomes "\").
 QString ProjectBaseAsStored(const QString& typed);
 
 }  // namespace marovelion

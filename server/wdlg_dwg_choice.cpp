@@ -351,13 +351,16 @@ platform::Result<QString> wdlgDWGChoice::insertCommand() {
         designation.kind = 3;
     }
     if (distance_ && !designation.ownFunction) {
-        QString d = oDCSLEVORGABE->text().replace(u',', u'.').trimmed();
-        if (!d.contains(u'.'))
-            d += QStringLiteral(".0");
-        static const QRegularExpression number(QStringLiteral("^[0-9]*\\.[0-9]*$"));
-        if (!number.match(d).hasMatch())
-            return platform::Result<QString>(
-                platform::Status::failure(QStringLiteral("Der Abstand ist keine Zahl: ") + d));
+        // A distance is a number with at least one digit, its decimal point "," or "."; it goes
+        // to the CAD program as a real with digits on both sides of the point.
+        const QString typed = oDCSLEVORGABE->text().trimmed();
+        static const QRegularExpression number(QStringLiteral("^([0-9]*)[.,]?([0-9]*)$"));
+        const QRegularExpressionMatch m = number.match(typed);
+        if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+            return platform::Result<QString>(platform::Status::failure(
+                QStringLiteral("Der Abstand \"%1\" ist keine Zahl.").arg(typed)));
+        const QString d = (m.captured(1).isEmpty() ? QStringLiteral("0") : m.captured(1)) + u'.' +
+                          (m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2));
         platform::Result<QString> quoted = lispString(code);
         if (!quoted)
             return quoted;
@@ -368,9 +371,13 @@ platform::Result<QString> wdlgDWGChoice::insertCommand() {
 
 void wdlgDWGChoice::PBOK() {
     platform::Result<QString> command = insertCommand();
-    hide();
-    if (!command)
+    if (!command) {
+        // The user mends what was refused: the library stays open.
         owner_.LOGGING(QStringLiteral("Einfügebefehl verweigert: ") + command.message());
+        platform::gui::WarningBox(this, QStringLiteral("Symbolbibliothek"), command.message());
+        return;
+    }
+    hide();
     if (platform::Result<AutomationClient> acad = acadApp()) {
         if (command && !command.value().isEmpty()) {
             platform::Result<Variant> doc = acad->get(QStringLiteral("ActiveDocument"));

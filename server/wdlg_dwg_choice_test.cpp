@@ -213,13 +213,20 @@ TEST_F(SymbolLibraryTest, InsertSendsTheCommandOfTheChosenSymbol) {
         const char* distanceText;  // typed; nullptr: as opened
         int cell;
         const char* command;       // "" nothing sent
+        bool refused = false;      // a box says why, the library stays open
     } cases[] = {
         {"plain", Variant::missing(), nullptr, 1, "kv-punkt 04110 "},
         {"distanceComma", Variant(3), "2,5", 3, "(c:kv-punkt2 \"04120\" 2.5) "},
         {"distanceWhole", Variant(3), "4", 1, "(c:kv-punkt2 \"04110\" 4.0) "},
-        {"distanceEmpty", Variant(3), "", 1, "(c:kv-punkt2 \"04110\" .0) "},
+        {"distanceTrailingComma", Variant(3), "4,", 1, "(c:kv-punkt2 \"04110\" 4.0) "},
+        {"distanceLeadingPoint", Variant(3), ".5", 1, "(c:kv-punkt2 \"04110\" 0.5) "},
+        {"distanceEmpty", Variant(3), "", 1, "", true},
+        {"distancePointAlone", Variant(3), ".", 1, "", true},
+        {"distanceCommaAlone", Variant(3), ",", 1, "", true},
+        {"distanceLetters", Variant(3), "abc", 1, "", true},
+        {"distanceTab", Variant(3), "2\t5", 1, "", true},
         {"distanceAsOpened", Variant(7), nullptr, 1, "(c:kv-punkt2 \"04110\" 7.0) "},
-        {"distanceNoNumber", Variant(3), "4) (command \"_erase\"", 1, ""},
+        {"distanceNoNumber", Variant(3), "4) (command \"_erase\"", 1, "", true},
         {"ownFunction", Variant(3), "2", 6, "(kv_strauch \"04140\") "},
         {"emptyCell", Variant::missing(), nullptr, 8, ""},
     };
@@ -229,10 +236,17 @@ TEST_F(SymbolLibraryTest, InsertSendsTheCommandOfTheChosenSymbol) {
         auto d = open("04", c.distance);
         if (c.distanceText)
             d->setDistanceText(QString::fromUtf8(c.distanceText));
+        gui::ModalScript script;
         d->OCXDWGDBLCLICK(c.cell);
         const QStringList expected = *c.command ? QStringList{QString::fromUtf8(c.command)} : QStringList{};
         EXPECT_EQ(acad_.commands(), expected);
-        EXPECT_EQ(d->Result(), 1);
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("Symbolbibliothek"));
+            EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Der Abstand"))) << boxes[0].text.toStdString();
+        }
+        EXPECT_EQ(d->Result(), c.refused ? 0 : 1);
     }
 }
 
@@ -383,6 +397,42 @@ TEST_F(SymbolLibraryTest, TheUserSymbolDialogChecksTheKeyAndTheBlockName) {
     EXPECT_EQ(d.userSymbolFile(QStringLiteral("Baum1")),
               platform::fs::windowsPath(dir_).toUpper().replace(QStringLiteral("DBK"), QStringLiteral("USR")) +
                   QStringLiteral("\\Baum1.dwg"));
+}
+
+// A control character pasted into an edit whose text goes to the CAD program is refused where
+// it comes in, in a box; the edit holds what it held before, and nothing with it is stored.
+TEST_F(SymbolLibraryTest, TheUserSymbolDialogRefusesAControlCharacterWhereItIsPasted) {
+    wdlgNewSymbol d(*app_, QStringLiteral("04"));
+    NewSymbolFixture c = controls(d);
+    c.code->setText(QStringLiteral("04160"));
+    c.typus->setText(QStringLiteral("Neu"));
+    c.block->setText(QStringLiteral("Baum1"));
+    ASSERT_TRUE(c.ok->isEnabled());
+    const int before = static_cast<int>(app_->server()->RecCount());
+    for (QLineEdit* edit : {c.code, c.typus, c.block})
+        for (const char* pasted : {"Tab\tBlock", "Zeile\r\nzwei", "\x1b"}) {
+            SCOPED_TRACE(edit->objectName().toStdString() + " " + pasted);
+            const QString held = edit->text();
+            edit->selectAll();
+            gui::ModalScript script;
+            edit->insert(QString::fromLatin1(pasted));  // a paste
+            const auto boxes = script.requests(gui::ModalKind::MessageBox);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("Benutzerdefiniertes Symbol"));
+            EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Steuerzeichen"))) << boxes[0].text.toStdString();
+            EXPECT_EQ(edit->text(), held);
+            EXPECT_TRUE(c.ok->isEnabled());
+        }
+    // Set by the program rather than pasted, it is refused too: the edit is emptied.
+    {
+        gui::ModalScript script;
+        c.block->setText(QStringLiteral("Tab\tBlock"));
+        EXPECT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u);
+        EXPECT_EQ(c.block->text(), QString());
+        EXPECT_FALSE(c.ok->isEnabled());
+    }
+    EXPECT_EQ(static_cast<int>(app_->server()->RecCount()), before);
+    EXPECT_TRUE(acad_.commands().isEmpty());
 }
 
 // The key is the code as the catalogue stores every code, without blanks around it: blanks alone

@@ -90,6 +90,17 @@ QString wdlgNewSymbol::userSymbolFile(const QString& block) const {
 }
 
 void wdlgNewSymbol::EditChange(QLineEdit* edit) {
+    // What is typed here goes to the CAD program: a control character (a pasted tab or line
+    // break) is refused where it comes in, the edit going back to what it held.
+    if (edit && hasControlCharacter(edit->text())) {
+        const QString why = lispString(edit->text()).message();
+        if (edit->isUndoAvailable())
+            edit->undo();
+        else
+            edit->clear();
+        platform::gui::WarningBox(this, QStringLiteral("Benutzerdefiniertes Symbol"), why);
+        return;
+    }
     if (edit == oDCSLECODE) {
         // The key as the catalogue stores every code (no blanks around it), checked and sought
         // whole as every other entry does: blanks alone are no key, and " 0416" is the
@@ -159,6 +170,14 @@ void wdlgNewSymbol::PBOK() {
     const QString block = oDCSLEBLOCKNAME->text();
     const QString file = userSymbolFile(block);
     const QString caption = QStringLiteral("Benutzerdefiniertes Symbol");
+    // The command is built before anything is stored: a name the CAD program cannot be sent is
+    // refused here, aloud, and nothing is saved.
+    platform::Result<QString> command = LispCall(QStringLiteral("F:KV_UserSymbol")).string(key).string(block).text();
+    if (!command) {
+        application_.LOGGING(QStringLiteral("Befehl verweigert: ") + command.message());
+        platform::gui::ErrorBox(this, caption, command.message());
+        return;
+    }
     const bool replace = platform::fs::exists(file);
     if (replace) {
         const int answer =
@@ -193,10 +212,7 @@ void wdlgNewSymbol::PBOK() {
             return;
         }
     hide();
-    platform::Result<QString> command = LispCall(QStringLiteral("F:KV_UserSymbol")).string(key).string(block).text();
-    if (!command) {
-        application_.LOGGING(QStringLiteral("Befehl verweigert: ") + command.message());
-    } else {
+    {
         platform::Result<AutomationClient> acad =
             acadLookup() ? acadLookup()() : platform::com::bindRunning(QStringLiteral("autocad.application.15"));
         if (acad)

@@ -7,6 +7,7 @@
 #include "platform/gui/data_window.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/std/log_file.h"
+#include "platform/xbase/field_text.h"
 #include "platform/xbase/functions.h"
 #include "topobase/tb_display_model.h"
 #include "topobase/tb_display_model_generation.h"
@@ -140,7 +141,17 @@ void wdlgTBDA::CreateTBDA() {
     DisplayModelRequest request;
     request.name = oDCsleName->text();
     request.description = oDCsleBeschreibung->text();
-    request.scale = xb::Val(oDCsleMassstab->text()).numberValue();
+    // The scale is a whole number, read as typed; a text that is none is refused before anything
+    // is made, never taken for 0 or cut at its first letter or its comma.
+    const platform::Result<xb::Value> scale =
+        xb::fieldValueOfText({QStringLiteral("Maßstab"), 'N', 10, 0}, oDCsleMassstab->text());
+    if (!scale) {
+        gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"), scale.message(),
+                                              gui::MB_OK | gui::MB_ICONSTOP);
+        oCCpbCancel->setEnabled(true);
+        return;
+    }
+    request.scale = scale->numberValue();
     request.neutral = oDCchkNeutral->isChecked();
     request.boundaries = oDCchkGrenzen->isChecked();
     request.blackWhite = oDCchkSW->isChecked();

@@ -210,6 +210,28 @@ TEST_P(DisplayModel, TheShippedCatalogueGivesAModelAndAGenerationAgainReplacesIt
     EXPECT_EQ(tbdm.FieldGetTrim("MODEL_NAME"), "korvalin") << "the name the store's row carries";
 }
 
+// The scale is a whole number read as typed: a text that is none is refused in a box before a
+// model is made, never taken for 0 or cut at its letters or its comma.
+TEST_P(DisplayModel, AScaleThatIsNoWholeNumberIsRefused) {
+    for (const char* typed : {"abc", "1000,5", "1:1000"}) {
+        SCOPED_TRACE(typed);
+        gui::ModalScript script;
+        wdlgTBDA d(nullptr, table("KVNT.DBF"), password_);
+        d.findChild<QLineEdit*>("sleName")->setText(QStringLiteral("Korvalin"));
+        d.findChild<QLineEdit*>("sleMassstab")->setText(QString::fromLatin1(typed));
+        d.findChild<QPushButton*>("pbStart")->click();
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("\"%1\"").arg(typed))) << boxes[0].text.toStdString();
+        EXPECT_TRUE(d.findChild<QPushButton*>("pbCancel")->isEnabled());
+        d.findChild<QPushButton*>("pbCancel")->click();
+    }
+    EXPECT_EQ(value("select count(*) from TB_DISPLAY_MODEL").toInt(), 0);
+    generate(table("KVNT.DBF"), QStringLiteral("Korvalin"),
+             [](wdlgTBDA& d) { d.findChild<QLineEdit*>("sleMassstab")->setText(QStringLiteral(" 2500 ")); });
+    EXPECT_EQ(value("select scale from TB_DISPLAY_MODEL").toInt(), 2500);
+}
+
 TEST_P(DisplayModel, RowsFollowTheCatalogueInTheirOrder) {
     RegistryCUWrite(textOptionsKey("Bemassung"), "Texthoehe", "0");
     generate(table("KAT.DBF"), QStringLiteral("O'Plan"), [](wdlgTBDA& d) {

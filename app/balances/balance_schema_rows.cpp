@@ -108,8 +108,12 @@ Status appendSchemaElement(MyServer& elements, int schema, const SchemaElement& 
     QString stored = RTrim(element.name);
     // A group without a name has no key its areas could name as their parent.
     if (element.art == 0 && stored.trimmed().isEmpty()) return Status::failure(blankGroupName());
-    // An area is found by its code, but its name is what the balance shows: a name cut to the
-    // field would show another text than the designation's.
+    // An area is found by its code, and every view names it from the catalogue or its result
+    // row: one whose name is longer than the field is stored by its code alone, never with a
+    // cut name that would show another text than the designation's.
+    if (element.art == 1 && stored.size() > width && !RTrim(element.code).isEmpty() &&
+        RTrim(element.code).size() <= width)
+        stored = RTrim(element.code);
     if (stored.size() > width)
         return Status::failure(QStringLiteral("Der Name \"%1\" ist länger als %2 Zeichen und kann nicht übernommen "
                                               "werden.")

@@ -6,7 +6,9 @@
 // and areas (ART 1, the designation's code in CODE_NR), every element but the root with EBENE 2
 // and the parent's name in upper case in PARENTNAME. Every row is saved and committed at once.
 // A value that does not fit its field is refused with the German reason and no row is left
-// behind; an area's NAME (code, blank, the designation's name) too, which is never stored cut.
+// behind. An area's NAME is its code, blank, the designation's name, never stored cut: one longer
+// than the field is stored as the code alone, and the editor, the view, the prints and the
+// workbook name the area whole from the catalogue or its result row, found by CODE_NR.
 // The root's or a group's name of blanks only is refused.
 #pragma once
 

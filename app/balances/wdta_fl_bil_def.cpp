@@ -20,8 +20,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTreeWidgetItemIterator>
 
 #include <deque>
+#include <map>
 #include <set>
 
 namespace marovelion {
@@ -67,6 +69,15 @@ std::vector<Row> elementsOf(MyServer& elements, int schema) {
                         RTrim(elements.FieldGet("NAME").textValue()), RTrim(elements.FieldGet("CODE_NR").textValue()),
                         RTrim(elements.FieldGet("PARENTNAME").textValue())});
     return rows;
+}
+
+// An area back into the list as the tree named it, whole from the catalogue, where its stored
+// name may be the code alone.
+QString shownAreaName(QTreeWidget* tree, const Row& area) {
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, kArtRole).toInt() == 1 && (*it)->data(0, kCodeRole).toString() == area.code)
+            return (*it)->text(0);
+    return area.name;
 }
 
 }  // namespace
@@ -274,13 +285,22 @@ void wdtaFlBilDef::BUILDTREEVIEWITEMS() {
 void wdtaFlBilDef::SHOWFLBILDEF(int schema) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     building_ = true;
+    // An area is named as the list names it, from the catalogue by its code: its stored name
+    // may be the code alone, where the whole name is longer than the field.
+    std::map<QString, QString> listed;
+    for (int i = 0; i < oDCLSTFLAECHEN->count(); ++i)
+        listed.emplace(oDCLSTFLAECHEN->item(i)->data(Qt::UserRole).toString(), oDCLSTFLAECHEN->item(i)->text());
     for (const Row& r : elementsOf(*elements_, schema)) {
         if (r.parent == QLatin1String("ROOT")) {
             ADDTVITEM(QString(), r.name, r.code, 0);
             continue;
         }
-        if (r.art == 1) removeFromAreaList(r.code);
-        ADDTVITEM(r.parent, r.name, r.code, r.art);
+        QString name = r.name;
+        if (r.art == 1) {
+            if (const auto it = listed.find(r.code); it != listed.end()) name = it->second;
+            removeFromAreaList(r.code);
+        }
+        ADDTVITEM(r.parent, name, r.code, r.art);
     }
     building_ = false;
     oDCTRVSCHEMA->expandAll();
@@ -469,7 +489,7 @@ void wdtaFlBilDef::DELETEELEM() {
         if (own) {
             elements_->GoTo(own->recno);
             if (!deleteRow(*elements_)) return;
-            addToAreaList(own->name, own->code);
+            addToAreaList(shownAreaName(oDCTRVSCHEMA, *own), own->code);
         }
         selectAbove(item);
         oDCTRVSCHEMA->DeleteItem(key);
@@ -496,7 +516,7 @@ void wdtaFlBilDef::DELETEELEM() {
     }
     for (const Row* r : doomed) {
         elements_->GoTo(r->recno);
-        if (deleteRow(*elements_) && r->art == 1) addToAreaList(r->name, r->code);
+        if (deleteRow(*elements_) && r->art == 1) addToAreaList(shownAreaName(oDCTRVSCHEMA, *r), r->code);
     }
     packElements();
     BUILDTREEVIEWITEMS();

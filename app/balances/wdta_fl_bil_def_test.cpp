@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace marovelion;
 using platform::gui::ModalKind;
 using platform::gui::ModalScript;
@@ -322,25 +324,52 @@ TEST_F(DefinitionEditor, AnAreaTakenOffByDoubleClickComesBackWithItsCode) {
 }
 
 // An area's NAME (code, blank, type text) can be longer than the field: the shipped 13001 has
-// 117 characters and 13220 133. Attaching one is refused with a box naming the width, never
-// stored cut; the area stays in the list and nothing is written.
-TEST_F(DefinitionEditor, AnAreaWhoseNameIsLongerThanItsFieldIsRefused) {
-    wdtaFlBilDef w(nullptr);
-    newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
-    newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Schutz"));
-    for (const QString& code : {QStringLiteral("13001"), QStringLiteral("13220")}) {
-        SCOPED_TRACE(code.toStdString());
-        ASSERT_TRUE(area(w, code));
-        EXPECT_GT(area(w, code)->text().size(), 100);
-        ModalScript script;
-        attach(w, QStringLiteral("SCHUTZ"), code);
-        const auto boxes = script.requests(ModalKind::MessageBox);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("länger als 100 Zeichen"))) << qPrintable(boxes[0].text);
-        EXPECT_TRUE(area(w, code));
-        EXPECT_EQ(item(w, QStringLiteral("SCHUTZ"))->childCount(), 0);
-        EXPECT_EQ(definitionRows().size(), 2u);
+// 117 characters and 13220 133. Such an area is attached all the same, linked by its code: its
+// row holds the code alone, never a cut name, and the editor names it whole from the catalogue,
+// now and when it opens again; taken off, it goes back into the list under its whole name.
+TEST_F(DefinitionEditor, AnAreaWhoseNameIsLongerThanItsFieldIsAttachedByItsCodeAndNamedWhole) {
+    std::map<QString, QString> whole;
+    {
+        wdtaFlBilDef w(nullptr);
+        newSchema(w, QStringLiteral("Plan"), QStringLiteral("Summe"));
+        newGroup(w, QStringLiteral("SUMME"), QStringLiteral("Schutz"));
+        for (const QString& code : {QStringLiteral("13001"), QStringLiteral("13220")}) {
+            SCOPED_TRACE(code.toStdString());
+            ASSERT_TRUE(area(w, code));
+            whole[code] = area(w, code)->text();
+            EXPECT_GT(whole[code].size(), 100);
+            ModalScript script;
+            attach(w, QStringLiteral("SCHUTZ"), code);
+            EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
+            EXPECT_FALSE(area(w, code));
+            QTreeWidgetItem* attached = item(w, whole[code].toUpper());
+            ASSERT_TRUE(attached);
+            EXPECT_EQ(attached->text(0), whole[code]);
+            const DefRow row = definitionRows().back();
+            EXPECT_EQ(row.art, 1);
+            EXPECT_EQ(row.code, code);
+            EXPECT_EQ(row.name, code) << "never a cut name";
+            EXPECT_EQ(row.parentName, QStringLiteral("SCHUTZ"));
+        }
+        EXPECT_EQ(definitionRows().size(), 4u);
     }
+    wdtaFlBilDef again(nullptr);
+    for (const QString& code : {QStringLiteral("13001"), QStringLiteral("13220")}) {
+        EXPECT_FALSE(area(again, code)) << code.toStdString();
+        ASSERT_TRUE(item(again, whole[code].toUpper())) << code.toStdString();
+    }
+    select(again, whole[QStringLiteral("13001")].toUpper());
+    again.DELETEELEM();
+    EXPECT_EQ(definitionRows().size(), 3u);
+    ASSERT_TRUE(area(again, QStringLiteral("13001")));
+    EXPECT_EQ(area(again, QStringLiteral("13001"))->text(), whole[QStringLiteral("13001")]);
+    // The group goes with the area below it, which comes back into the list whole.
+    select(again, QStringLiteral("SCHUTZ"));
+    ModalScript script;
+    script.pushButton(platform::gui::IDYES);
+    again.DELETEELEM();
+    ASSERT_TRUE(area(again, QStringLiteral("13220")));
+    EXPECT_EQ(area(again, QStringLiteral("13220"))->text(), whole[QStringLiteral("13220")]);
 }
 
 // A row an earlier version stored with its area's name cut to the field is still found by its

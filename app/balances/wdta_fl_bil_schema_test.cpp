@@ -303,3 +303,22 @@ TEST_F(SchemaPage, PrintAndWorksheetListTheSchemaDepthFirst) {
 }
 
 }  // namespace
+
+// An area whose name is longer than FLBILDEF's NAME is stored by its code alone: the view, the
+// print and the workbook name it whole from its result row.
+TEST_F(SchemaPage, AnAreaStoredByItsCodeAloneIsNamedWholeFromItsResultRow) {
+    const QString whole = QStringLiteral(
+        "Umgrenzung von Schutzgebieten und Schutzobjekten im Sinne des Naturschutzrechts, hier: "
+        "Landschaftsschutzgebiet (LSG)");
+    ASSERT_GT(whole.size(), 100);
+    writeSchema(1, QStringLiteral("Bebauungsplan"), {{0, "Summe", "", "ROOT"}, {1, "13001", "13001", "SUMME"}});
+    writeResultTable(dir_, "FL", "PLAN", 1, {{"13001", whole, 250, "A1"}});
+    wdtaFlBil w(nullptr, fl(), true);
+    wdtaFlBilSchema* page = w.SchemaPage();
+    const QStringList lines = page->PrintTableLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], QStringLiteral("\t") + whole + QStringLiteral("    (250.0 m²)"));
+    bool inSheet = false;
+    for (const auto& cell : page->Sheet().cells) inSheet = inSheet || cell.value.toString() == whole;
+    EXPECT_TRUE(inSheet);
+}

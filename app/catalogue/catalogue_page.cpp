@@ -2,7 +2,9 @@
 
 #include "app/catalogue/catalogue_record.h"
 #include "app/catalogue/db_obj_verw.h"
+#include "platform/gui/data_window.h"
 #include "platform/xbase/field_fit.h"
+#include "platform/xbase/field_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,6 +130,10 @@ bool CataloguePage::WritePendingEdits() {
 
 bool CataloguePage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && qobject_cast<QPlainTextEdit*>(watched)) WritePendingEdits();
+    // A number or date left unfinished when the typing ends is read as it stands: refused aloud.
+    if (event->type() == QEvent::FocusOut)
+        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !loading_ && unfinished(edit))
+            WriteField(edit);
     return MySubDataWindow::eventFilter(watched, event);
 }
 
@@ -138,14 +144,23 @@ dbObjVerw* CataloguePage::BoundTable() const {
     return table.Used() ? &table : nullptr;
 }
 
+bool CataloguePage::unfinished(const QLineEdit* edit) const {
+    const catalogue::RecordField* f = catalogue::recordField(edit->objectName());
+    return f && platform::xbase::textUnderway({f->name, f->type, f->length, f->decimals}, edit->text());
+}
+
 bool CataloguePage::WriteField(QWidget* control) {
     platform::gui::DataServer* server = Server();
     if (!server || !control || ReadOnly()) return false;
     const int pos = server->FieldPos(control->objectName());
     if (pos == 0) return false;
     bool put = true;
-    if (auto* e = qobject_cast<QLineEdit*>(control))
+    if (auto* e = qobject_cast<QLineEdit*>(control)) {
+        // A number or date on its way ("-", "2,", "31.1") waits for the next key; the record
+        // keeps its value meanwhile.
+        if (e->hasFocus() && unfinished(e)) return true;
         put = server->FieldPut(pos, e->text());
+    }
     else if (auto* t = qobject_cast<QPlainTextEdit*>(control))
         put = server->FieldPut(pos, t->toPlainText());
     else if (auto* c = qobject_cast<QCheckBox*>(control)) {
@@ -199,14 +214,29 @@ void CataloguePage::RefusedPut(const QString& reason) {
     // the refused entry gone; a memo keeps its typing to be mended.
     if (!alive || !Server()) return;
     loading_ = true;
-    for (QLineEdit* edit : Surface()->findChildren<QLineEdit*>()) {
-        const int pos = edit->objectName().isEmpty() ? 0 : Server()->FieldPos(edit->objectName());
+    for (QWidget* w : Surface()->findChildren<QWidget*>()) {
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        auto* combo = qobject_cast<QComboBox*>(w);
+        if (combo && !combo->isEditable()) combo = nullptr;
+        if ((!edit && !combo) || w->objectName().isEmpty()) continue;
+        const int pos = Server()->FieldPos(w->objectName());
         if (pos == 0) continue;
+        // What the binding shows of the stored value; a number edit left with an equal value
+        // in its own form ("2,5" for 2.5) keeps it.
         const QVariant value = Server()->FieldGet(pos);
-        if (value.typeId() != QMetaType::QString) continue;  // only texts are refused as typed
-        QString stored = value.toString();
-        while (stored.endsWith(u' ')) stored.chop(1);
-        if (edit->text() != stored) edit->setText(stored);
+        const QString stored = platform::gui::boundText(value);
+        const QString shown = edit ? edit->text() : combo->currentText();
+        if (shown == stored) continue;
+        if (value.typeId() == QMetaType::Double) {
+            const catalogue::RecordField* f = catalogue::recordField(w->objectName());
+            const auto typed = f ? platform::xbase::fieldValueOfText({f->name, f->type, f->length, f->decimals}, shown)
+                                 : platform::Result<platform::xbase::Value>(platform::Status::failure(QString()));
+            if (typed && typed->numberValue() == value.toDouble()) continue;
+        }
+        if (edit)
+            edit->setText(stored);
+        else
+            combo->setCurrentText(stored);
     }
     if (BoundTable()) loaded_ = LoadFromRecord();
     loading_ = false;
@@ -223,15 +253,21 @@ void CataloguePage::ConnectFieldEdits() {
     for (QWidget* w : Surface()->findChildren<QWidget*>()) {
         if (!fields.contains(w->objectName(), Qt::CaseInsensitive))
             continue;
-        if (auto* e = qobject_cast<QLineEdit*>(w))
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
             connect(e, &QLineEdit::textEdited, this, [this, e] { WriteField(e); });
+            e->installEventFilter(this);
+        }
         else if (auto* t = qobject_cast<QPlainTextEdit*>(w)) {
             connect(t, &QPlainTextEdit::textChanged, this, [this, t] { noteMemoEdit(t); });
             t->installEventFilter(this);
         } else if (auto* c = qobject_cast<QCheckBox*>(w))
             connect(c, &QCheckBox::clicked, this, [this, c] { WriteField(c); });
-        else if (auto* b = qobject_cast<QComboBox*>(w))
+        else if (auto* b = qobject_cast<QComboBox*>(w)) {
             connect(b, &QComboBox::activated, this, [this, b] { WriteField(b); });
+            // What is typed into an editable combo box goes into its field as an edit's does.
+            if (QLineEdit* typed = b->lineEdit())
+                connect(typed, &QLineEdit::textEdited, this, [this, b] { WriteField(b); });
+        }
     }
 }
 

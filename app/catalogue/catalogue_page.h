@@ -31,8 +31,11 @@
 // and, while the page is bound, writes an edit into the record buffer at once (line edits, check
 // boxes, combo boxes; WriteField for others). Controls with other names are loaded by the page
 // from BoundTable() in LoadFromRecord and written by its own handlers with PutFormValue or
-// pages::putField. Every edit bound to a field takes the field's width; a value the table
-// refuses is told in one box (RefusedPut) and the page shows the record's value again.
+// pages::putField. Every edit bound to a field takes the field's width, the edit of an editable
+// combo box too, which writes as it is typed; a number or a date is read as typed (a decimal
+// comma is its point; platform/xbase/field_text.h) and waits while it is still being typed
+// ("-", "2,"), until the focus leaves it. A value the table refuses is told in one box
+// (RefusedPut) and the page's edits and combo boxes show the record's values again.
 // A yes/no field ("1"/"0", only "1" is yes) is best shown by a check box of another name that
 // LoadFromRecord sets with dbObjVerw::IsYes: the binding by name reads a blank as checked. A
 // check box named like a text field writes "1" or "0". A memo (a multi-line edit named like a
@@ -182,6 +185,8 @@ protected:
 
 private:
     void noteMemoEdit(QPlainTextEdit* memo);
+    // Whether a bound edit holds a number or date still being typed (field_text.h).
+    bool unfinished(const QLineEdit* edit) const;
 
     // A memo typed into and not yet written, with the record it was typed for.
     struct PendingMemo {

@@ -62,7 +62,7 @@ QString profileMemoFileOf(const QString& target) { return withoutExtension(targe
 QString importedProfileName(const QString& chosen) {
     QString name = chosen.mid(chosen.lastIndexOf(u'\\') + 1);
     name.remove(QStringLiteral(".OED"));
-    return name.left(40);
+    return name;
 }
 
 Status exportProfileArchive(const QString& dataDir, const QString& base, const QString& target) {

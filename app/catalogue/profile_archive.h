@@ -42,7 +42,8 @@ QString profileMemoFileOf(const QString& target);
 platform::Status importProfileTable(const QString& chosen, const QString& dataDir, const QString& targetBase);
 
 // The profile name an import takes from the chosen file: its last part after the final "\",
-// with every ".OED" removed (upper case only), at most the 40 characters of the name field.
+// with every ".OED" removed (upper case only), whole: a name longer than the 40 characters of
+// the name field is the caller's to have mended (the import asks for another name).
 QString importedProfileName(const QString& chosen);
 
 }  // namespace marovelion

@@ -204,6 +204,44 @@ TEST_F(ProfileArchives, AnArchivePythonWroteImportsAndTheNameComesFromTheFile) {
     }
 }
 
+// A file name longer than a profile name is not cut without a word: the import asks for the
+// name, offering the file's name as far as it fits; a cancel imports nothing, a name too long
+// is told and asked again.
+TEST_F(ProfileArchives, AFileNameLongerThanAProfileNameIsAskedForAndNeverCut) {
+    withPlan();
+    const Entries entries{
+        {QStringLiteral("kvnt0000.dbf"), readFile(path(QStringLiteral("KVNT0000.DBF")))},
+        {QStringLiteral("kvnt0000.fpt"), readFile(path(QStringLiteral("KVNT0000.FPT")))}};
+    const QString longName = QStringLiteral("Bebauungsplan Nr. 117 Am alten Güterbahnhof Süd");  // 47
+    ASSERT_GT(longName.size(), 40);
+    pythonZip(out(longName + QStringLiteral(".OED")), entries);
+    const QString file = winOut(longName + QStringLiteral(".OED"));
+    {
+        const QStringList before = tableFiles();
+        ModalScript script;
+        script.push(ModalAnswer::file(file));
+        WDTAOBJEKTPROFIL w(nullptr);
+        w.PBIMPORT();
+        const auto asked = script.requests(ModalKind::Input);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(asked[0].text.contains(longName)) << asked[0].text.toStdString();
+        EXPECT_EQ(tableFiles(), before);
+        EXPECT_FALSE(profileRow(longName.left(40)).has_value());
+    }
+    ModalScript script;
+    script.push(ModalAnswer::file(file));
+    script.push(ModalAnswer::input(longName));  // still too long: told, and asked again
+    script.push(ModalAnswer::input(QStringLiteral(" B-Plan 117 ")));
+    WDTAOBJEKTPROFIL w(nullptr);
+    w.PBIMPORT();
+    EXPECT_EQ(script.requests(ModalKind::Input).size(), 2u);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    const auto row = profileRow(QStringLiteral("B-Plan 117"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(catalogueRows(row->datei), catalogueRows(QStringLiteral("KVNT0000")));
+    EXPECT_FALSE(profileRow(longName.left(40)).has_value());
+}
+
 TEST_F(ProfileArchives, AnArchiveFromElsewhereThatBreaksTheRulesChangesNothing) {
     withPlan();
     const QByteArray table = readFile(path(QStringLiteral("KVNT0000.DBF")));

@@ -169,7 +169,10 @@ int WDLGDWGCHOICE::PBAbbruch() {
 
 QString WDLGDWGCHOICE::DWG() {
     if (cDWG_.contains(QLatin1Char('\\'))) cDWG_ = cDWG_.section(QLatin1Char('\\'), -1);
-    return platform::xbase::Upper(cDWG_).remove(QStringLiteral(".DWG"));
+    // Only the extension goes: a ".DWG" inside the name ("A.DWGX") is part of the block's name.
+    QString block = platform::xbase::Upper(cDWG_);
+    if (block.endsWith(QStringLiteral(".DWG"))) block.chop(4);
+    return block;
 }
 
 }  // namespace marovelion

@@ -65,7 +65,7 @@ public:
 
     // Runs the dialog modally; after a failed first embedding it ends at once (result 2).
     int Show();
-    // The chosen block: cDWG after its last "\", upper case, every ".DWG" removed.
+    // The chosen block: cDWG after its last "\", upper case, without its extension ".DWG".
     QString DWG();
 
     void PBOK() override;

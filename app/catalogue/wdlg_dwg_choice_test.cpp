@@ -144,7 +144,7 @@ TEST_F(DwgChoice, ThumbnailClicksChooseDoubleClicksEndAndBlankSlotsChooseNothing
         QTest::mouseClick(thumb(&dlg, 1), Qt::LeftButton);
         EXPECT_EQ(dlg.Chosen(), dir + "\\A.DWGX.DWG");
         EXPECT_EQ(list(&dlg)->selectedItems().value(0), list(&dlg)->Item(0));
-        EXPECT_EQ(dlg.DWG(), "AX");  // every ".DWG" goes
+        EXPECT_EQ(dlg.DWG(), "A.DWGX");  // only the extension goes
         EXPECT_EQ(dlg.Chosen(), "A.DWGX.DWG");
     }
     struct Case {

@@ -36,6 +36,7 @@ namespace {
 const QString kLineBreak = QStringLiteral("\r\n");
 const QString kExportCaption = QStringLiteral("Objektprofil exportieren");
 const QString kImportCaption = QStringLiteral("Objektdaten importieren");
+constexpr int kProfileNameLength = 40;  // PNAME
 
 // The progress window of an export or import: shown before the work, closed after it.
 class Animation {
@@ -572,7 +573,25 @@ void WDTAOBJEKTPROFIL::PBIMPORT() {
             MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    const QString name = importedProfileName(f);
+    // A file name longer than a profile's name is not cut without a word: the user names the
+    // profile, the file's name offered as far as it fits.
+    QString name = importedProfileName(f);
+    if (name.size() > kProfileNameLength) {
+        const QString prompt = QStringLiteral("Der Name \"%1\" ist länger als die %2 Zeichen eines Objektprofilnamens.\n"
+                                              "Unter welchem Namen soll ich das Objektprofil anlegen?")
+                                   .arg(name)
+                                   .arg(kProfileNameLength);
+        QString asked = name.left(kProfileNameLength);
+        for (;;) {
+            if (!seam.input(this, kImportCaption, prompt, asked)) return;
+            asked = asked.trimmed();
+            if (!asked.isEmpty() && asked.size() <= kProfileNameLength) break;
+            seam.messageBox(this, kImportCaption,
+                            QStringLiteral("Ein Objektprofilname hat 1 bis %1 Zeichen.").arg(kProfileNameLength),
+                            MB_OK | MB_ICONEXCLAMATION);
+        }
+        name = asked;
+    }
     Animation animation(this, kImportCaption, QStringLiteral("Objektprofil ") + name);
     const QString info = name + QStringLiteral(" (importiert am ") +
                          QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(")");

@@ -5,6 +5,7 @@
 
 #include "app/core/shell/window_automation.h"
 #include "platform/com/automation_object.h"
+#include "platform/xbase/field_text.h"
 
 #include <QDate>
 #include <QPointer>
@@ -33,17 +34,13 @@ QString textOf(const Variant& v) {
     return v.text();
 }
 
-double numberOf(const Variant& v) {
+// A number as the client sent it; a text is read as typed ("2,4" is 2.4, an empty text 0), and
+// one that is no number is refused, never taken for 0.
+std::optional<double> numberOf(const Variant& v) {
     if (v.isNumeric()) return v.number();
     if (v.isLogical()) return v.logical() ? 1 : 0;
-    bool ok = false;
-    const double d = v.text().trimmed().toDouble(&ok);
-    return ok ? d : 0;
-}
-
-std::optional<double> optionalNumber(const Variant& v) {
-    if (omitted(v)) return std::nullopt;
-    return numberOf(v);
+    const platform::Result<double> read = platform::xbase::numberOfText(v.text());
+    return read ? std::optional<double>(*read) : std::nullopt;
 }
 
 Variant variantOf(const QVariant& v) {
@@ -94,11 +91,18 @@ void WDTAPM::buildAutomation() {
             WriteArguments row;
             row.code = textOf(c.arg(0));
             row.description = textOf(c.arg(1));
-            row.value = numberOf(c.arg(2));
+            const std::optional<double> value = numberOf(c.arg(2));
+            // A value that is no number is refused as one its field cannot hold.
+            if (!value) return answer(QStringLiteral("0"));
+            row.value = *value;
             row.objectId = textOf(c.arg(3));
             if (!omitted(c.arg(4))) row.kind = textOf(c.arg(4));
-            row.count = optionalNumber(c.arg(5));
-            for (int i = 0; i < 3; ++i) row.values[i] = optionalNumber(c.arg(6 + i));
+            for (int i = 5; i < 9; ++i) {
+                if (omitted(c.arg(i))) continue;
+                const std::optional<double> n = numberOf(c.arg(i));
+                if (!n) return answer(QStringLiteral("0"));
+                (i == 5 ? row.count : row.values[i - 6]) = *n;
+            }
             return answer(WRITEDB(row));
         },
         0, any);

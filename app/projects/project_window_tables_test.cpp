@@ -185,6 +185,16 @@ TEST_F(ResultTableTest, OmittedValuesComeFromTheDesignationTable) {
     EXPECT_DOUBLE_EQ(call("FIELDGETDB", {"WERT1"}).number(), 0);
 }
 
+// A value sent as a text is read as a German planner writes it: a decimal comma is the point.
+TEST_F(ResultTableTest, AValueSentAsATextIsReadWithItsDecimalComma) {
+    ASSERT_EQ(text("CREATEDB", {"Plan1", "2", "FL"}), QStringLiteral("1"));
+    EXPECT_EQ(text("WRITEDB", {"1010", "Bez", "2,4", "D1", "", "1,5"}), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(call("FIELDGETDB", {"FLAECHE"}).number(), 2.4);
+    EXPECT_DOUBLE_EQ(call("FIELDGETDB", {"ANZAHL"}).number(), 1.5);
+    EXPECT_EQ(text("WRITEDB", {"1010", "Bez", " 12.75 ", "D2"}), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(call("FIELDGETDB", {"FLAECHE"}).number(), 12.75);
+}
+
 // A row with a value its field cannot hold is refused whole: WRITEDB answers "0", no row (nor
 // part of one) stays, a row written before keeps its values, and the next request works.
 TEST_F(ResultTableTest, ARowThatDoesNotFitIsRefusedWholeAndTheTableStaysUsable) {
@@ -209,6 +219,10 @@ TEST_F(ResultTableTest, ARowThatDoesNotFitIsRefusedWholeAndTheTableStaysUsable) 
         {"code longer than CODE_NR", {QString(21, QLatin1Char('1')), "Bez", 1.0, "N5"}},
         {"handle longer than OBJ_ID", {"1010", "Bez", 1.0, "N6789012345"}},
         {"a refused value over the existing row", {"3030", "Bez", std::nan(""), "OB1"}},
+        {"area that is no number", {"1010", "Bez", "abc", "N7"}},
+        {"area of a number and letters", {"1010", "Bez", "2,4 m2", "N8"}},
+        {"count that is no number", {"1010", "Bez", 1.0, "N9", "", "viele"}},
+        {"WERT2 that is no number", {"1010", "Bez", 1.0, "N10", "", 1.0, 1.0, "x"}},
     };
     int good = 1;
     for (const Case& c : cases) {

@@ -129,10 +129,8 @@ void DataWindow::Use(DataServer* server) {
     RefreshControls();
 }
 
-namespace {
-// A field as a one-line control shows it: a date in the German form (the form a write back
-// reads), a fixed-width text without its padding.
-QString editText(const QVariant& v) {
+// A date in the German form (the form a write back reads).
+QString boundText(const QVariant& v) {
     if (v.typeId() == QMetaType::QDate)
         return v.toDate().isValid() ? v.toDate().toString(QStringLiteral("dd.MM.yyyy")) : QString();
     QString text = v.toString();
@@ -141,7 +139,6 @@ QString editText(const QVariant& v) {
     text.truncate(end);
     return text;
 }
-}  // namespace
 
 void DataWindow::RefreshControls() {
     if (!server_)
@@ -153,17 +150,20 @@ void DataWindow::RefreshControls() {
         const QVariant v = server_->FieldGet(pos);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             bindEditLength(e, server_->FieldLength(pos), w->objectName());
-            e->setText(editText(v));
+            e->setText(boundText(v));
             e->setCursorPosition(0);
         }
         else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
             t->setPlainText(v.toString());
         else if (auto* c = qobject_cast<QCheckBox*>(w))
             c->setChecked(v.toBool());
-        else if (auto* b = qobject_cast<QComboBox*>(w))
-            b->setCurrentText(v.toString());
+        else if (auto* b = qobject_cast<QComboBox*>(w)) {
+            if (b->lineEdit()) bindEditLength(b->lineEdit(), server_->FieldLength(pos), w->objectName());
+            b->setCurrentText(boundText(v));
+            if (b->lineEdit()) b->lineEdit()->setCursorPosition(0);
+        }
         else if (auto* l = qobject_cast<QLabel*>(w))
-            l->setText(editText(v));
+            l->setText(boundText(v));
     }
 }
 

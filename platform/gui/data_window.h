@@ -4,8 +4,8 @@
 // name equals a field name (without regard to case) shows that field of the current record
 // and writes it back when edited. The browse view lists the records in a table. Use() binds
 // the window to its table (DataServer); the window registers for the table's notifications.
-// A bound line edit takes no more than its field's edit length (set whenever the controls are
-// filled); a paste or drop that would carry more into it is refused aloud (TellRefused), never
+// A bound line edit, and the edit of a bound editable combo box, takes no more than its field's
+// edit length (set whenever the controls are filled) and shows the value without its padding; a paste or drop that would carry more into it is refused aloud (TellRefused), never
 // cut. A value chosen from a list or taken over is asked against its field (FieldFits) before
 // it fills an edit, since an edit cuts what it is given to its length without a word.
 // WriteControls() writes every bound control and answers the first refusal: the refused field
@@ -129,7 +129,12 @@ void setControlId(QWidget* control, int id);
 // length; a paste, drop or middle-click paste whose text would lie past it (blanks at its end
 // aside) is refused whole: the edit keeps its text and the data window holding it tells why
 // (its table's reason for `field`, or the width).
+// An editable combo box binds its edit so.
 void bindEditLength(QWidget* control, int length, const QString& field = {});
+
+// A field's value as a one-line control bound to it shows it (an edit, an editable combo box,
+// a label): a date in the German form, a fixed-width text without its padding.
+QString boundText(const QVariant& value);
 
 // The caption the user reads beside a control: the text of the label whose buddy it is, else of
 // the label the layout places just to its left on its line; without its mnemonic '&' and its

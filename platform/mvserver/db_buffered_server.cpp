@@ -3,6 +3,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/field_fit.h"
+#include "platform/xbase/field_text.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -272,9 +273,14 @@ bool dbBufferedServer::putValue(const FieldRef& field, const Value& value) {
                         .arg(field.position > 0 ? QString::number(field.position) : field.name));
     if (!d_->pendingAppend && t->eof()) return fail(QStringLiteral("Es ist kein Datensatz aktuell."));
     const platform::xbase::FieldDef& def = t->structure()[static_cast<size_t>(pos - 1)];
-    if (!typeFits(def.type, value))
+    if (!typeFits(def.type, value)) {
+        // A text that is no number or date of the field says why, as it would typed.
+        if (value.isText())
+            if (const auto read = platform::xbase::fieldValueOfText(def, value.textValue()); !read)
+                return fail(read.status());
         return fail(QStringLiteral("Der Wert vom Typ %1 passt nicht in das Feld %2 vom Typ %3.")
                         .arg(value.typeLetter(), def.name, QString(QLatin1Char(def.type))));
+    }
     // Refused here, before anything is stored: a buffer only ever holds values the write takes whole.
     if (Status fits = platform::xbase::valueFits(def, value); !fits.ok()) return fail(fits);
     const size_t at = static_cast<size_t>(pos - 1);

@@ -7,6 +7,8 @@
 
 #include "platform/com/control_factory.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/xbase/field_fit.h"
+#include "platform/xbase/field_text.h"
 
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -33,24 +35,19 @@ FieldWidthValidator::FieldWidthValidator(char type, int width, int decimals, QOb
 QValidator::State FieldWidthValidator::validate(QString& input, int& /*pos*/) const {
     const QString text = input.trimmed();
     if (type_ != 'N') return text.size() <= width_ ? Acceptable : Invalid;
-    static const QRegularExpression number(QStringLiteral("^(-?)(\\d*)(?:\\.(\\d*))?$"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch() || text.size() > width_) return Invalid;
-    const qsizetype sign = m.captured(1).size();
-    const qsizetype whole = m.captured(2).size();
-    const bool point = text.contains(u'.');
-    const qsizetype fraction = m.captured(3).size();
-    if (point && decimals_ == 0) return Invalid;
-    if (fraction > decimals_) return Invalid;
-    if (sign + whole > width_ - (decimals_ > 0 ? decimals_ + 1 : 0)) return Invalid;
-    return (whole == 0 && fraction == 0) ? Intermediate : Acceptable;
+    // A number as every bound edit reads it, "," or "." its decimal point.
+    const platform::xbase::FieldDef field{QString(), type_, width_, decimals_};
+    if (text.size() > width_) return Invalid;
+    if (text.isEmpty() || platform::xbase::textUnderway(field, text)) return Intermediate;
+    const platform::Result<platform::xbase::Value> value = platform::xbase::fieldValueOfText(field, text);
+    return value && platform::xbase::valueFits(field, *value).ok() ? Acceptable : Invalid;
 }
 
 QString FieldWidthValidator::rule() const {
     if (type_ != 'N') return QStringLiteral("höchstens %1 Zeichen").arg(width_);
     const int whole = width_ - (decimals_ > 0 ? decimals_ + 1 : 0);
     if (decimals_ == 0) return QStringLiteral("eine ganze Zahl mit höchstens %1 Stellen").arg(whole);
-    return QStringLiteral("eine Zahl mit höchstens %1 Stellen vor und %2 nach dem Dezimalpunkt")
+    return QStringLiteral("eine Zahl mit höchstens %1 Stellen vor und %2 nach dem Komma")
         .arg(whole)
         .arg(decimals_);
 }

@@ -332,7 +332,7 @@ void wdtaObjVerwSchraff::ButtonClick(QAbstractButton* button) {
 }
 
 void wdtaObjVerwSchraff::EditChange(QWidget* control) {
-    if (control == oDCHPANG || control == oDCHPANG_F) WriteField(control);
+    // The angle boxes write their field as every bound combo box does (ConnectFieldEdits).
     showPreviewScale(control == oDCHPANG_F || control == oDCHPSCALE_F);
 }
 

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QKeyEvent>
 #include <QTest>
 
 namespace marovelion {
@@ -463,6 +464,46 @@ TEST_F(HatchPage, Screenshot) {
     takePattern("LINIEN");
     window->CHKIMAGES();
     screenshot(QStringLiteral("catalogue_hatch_page"));
+}
+
+// The angle boxes are held to their fields as edits are: typing stops at the field's width, a
+// text the field cannot hold is refused in one box and the box shows the stored value again,
+// and a stored value is shown without its padding.
+TEST_F(HatchPage, AnAngleBoxIsHeldToItsFieldAsAnEditIs) {
+    openPage({"1001|1|HA_HA|||", "1002|1|HA_HA|||"});
+    select("1001");
+    auto* angle = control<QComboBox>("HPANG");
+    ASSERT_TRUE(angle && angle->lineEdit());
+    const auto typeOver = [&](const QString& text) {
+        focus(angle->lineEdit());
+        angle->lineEdit()->selectAll();
+        QTest::keyClicks(angle->lineEdit(), text);
+    };
+    {
+        ModalScript script;
+        typeOver(QStringLiteral("123456789012"));
+        EXPECT_EQ(fieldTrim("HPANG"), QStringLiteral("1234567890"));
+        EXPECT_EQ(angle->currentText(), QStringLiteral("1234567890"));
+    }
+    {
+        ModalScript script;
+        typeOver(QStringLiteral("4"));
+        // A key of a letter Windows-1252 has no byte for (the test keys know only ASCII).
+        QKeyEvent alpha(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u03b1"));
+        QApplication::sendEvent(angle->lineEdit(), &alpha);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(fieldTrim("HPANG"), QStringLiteral("4"));
+        EXPECT_EQ(angle->currentText(), QStringLiteral("4"));
+    }
+    // A stored angle shows without the padding of its field, in both versions.
+    ASSERT_TRUE(window->Table().SeekCode(QStringLiteral("1002")));
+    for (const char* name : {"HPANG", "HPANG_F"})
+        ASSERT_TRUE(window->Table().FieldPut(name, platform::xbase::Value(QStringLiteral("45"))));
+    ASSERT_TRUE(window->Table().SaveRecord());
+    select("1002");
+    EXPECT_EQ(angle->currentText(), QStringLiteral("45"));
+    EXPECT_EQ(control<QComboBox>("HPANG_F")->currentText(), QStringLiteral("45"));
 }
 
 }  // namespace

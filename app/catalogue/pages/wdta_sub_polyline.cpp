@@ -9,7 +9,7 @@ namespace marovelion {
 
 void setOffsetPicture(QLineEdit* edit) {
     edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\s*\\d{0,3}(\\.\\d{0,2})?\\s*")), edit));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\s*\\d{0,3}([.,]\\d{0,2})?\\s*")), edit));
     edit->setMaxLength(6);
 }
 
@@ -41,6 +41,14 @@ wdtaSubPolyline_Gen::wdtaSubPolyline_Gen(CataloguePageHost& host, QWidget* paren
 void wdtaSubPolyline::start() {
     for (QRadioButton* b : {oDCRDBVERSRECHTS, oDCRDBVERSLINKS})
         connect(b, &QAbstractButton::clicked, this, [this, b] { ButtonClick(b); });
+    // A key the picture does not take is told, not dropped without a word.
+    connect(oDCABR, &QLineEdit::inputRejected, this, [this] {
+        const QString field = oDCABR->objectName();
+        RefusedPut(RefusalAsShown(QStringLiteral("Die Eingabe passt nicht in das Feld %1: erlaubt ist eine Zahl mit "
+                                                 "höchstens drei Stellen vor und zwei nach dem Komma.")
+                                      .arg(field),
+                                  field, oDCABR));
+    });
     bindForGood();
 }
 

@@ -13,7 +13,8 @@
 
 namespace marovelion {
 
-// The edit picture "999.99": at most three digits before the point and two after.
+// The edit picture "999.99": at most three digits before the point and two after; the point
+// may be typed as a German decimal comma.
 void setOffsetPicture(QLineEdit* edit);
 
 // The double and the triple polyline share their form; the triple's names end in "3".

@@ -322,8 +322,10 @@ TEST_F(ApplicationTest, TableObjectsConvertDatesAndLogicals) {
         const char* out;
     };
     for (const Date& c : {Date{"24.12.2026", QDate(2026, 12, 24), "24.12.2026"},
-                          Date{"1.2.2027", QDate(2027, 2, 1), "01.02.2027"}, Date{"31.02.2026", QDate(), "  .  .    "},
-                          Date{"morgen", QDate(), "  .  .    "}, Date{"", QDate(), "  .  .    "}}) {
+                          Date{"1.2.2027", QDate(2027, 2, 1), "01.02.2027"},
+                          // A text that is no date is refused: the field keeps its date.
+                          Date{"31.02.2026", QDate(2027, 2, 1), "01.02.2027"},
+                          Date{"morgen", QDate(2027, 2, 1), "01.02.2027"}, Date{"", QDate(), "  .  .    "}}) {
         put("SEIT", c.in);
         EXPECT_EQ(table->FieldGet("SEIT").dateValue(), c.stored) << c.in;
         EXPECT_EQ(get("SEIT"), Variant(c.out)) << c.in;
@@ -338,7 +340,10 @@ TEST_F(ApplicationTest, TableObjectsConvertDatesAndLogicals) {
     EXPECT_TRUE(table->dispatch("COMMIT", CallKind::Method, {}).value().logical());
     EXPECT_EQ(table->dispatch("RECCOUNT", CallKind::Get, {}).value().integer(), 1);
     EXPECT_TRUE(table->dispatch("CLOSE", CallKind::Method, {}).value().logical());
-    EXPECT_TRUE(logLines().isEmpty()) << "OPENDB and the table members write no log line";
+    // OPENDB and the table members write no log line; the two refused dates are logged.
+    const QStringList lines = logLines();
+    EXPECT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    for (const QString& line : lines) EXPECT_TRUE(line.contains(QStringLiteral("FIELDPUT SEIT abgelehnt"))) << line.toStdString();
 }
 
 TEST_F(ApplicationTest, ARefusedFieldPutKeepsTheOldValueThroughTheNextCommitAndIsLogged) {

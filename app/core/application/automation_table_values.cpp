@@ -2,6 +2,7 @@
 
 #include "lib/str_arr.h"
 #include "platform/com/xbase_variant.h"
+#include "platform/xbase/field_text.h"
 #include "platform/xbase/functions.h"
 
 namespace marovelion {
@@ -20,12 +21,17 @@ int leadingNumber(const QString& text) {
     return n;
 }
 
-char fieldType(const MyServer& db, const FieldRef& field) {
+const xb::FieldDef* fieldDef(const xb::Structure& s, const MyServer& db, const FieldRef& field) {
     const int pos = field.name.isEmpty() ? field.position : db.FieldPos(field.name);
-    const xb::Structure s = db.DbStruct();
     if (pos < 1 || pos > int(s.size()))
-        return 0;
-    return s[size_t(pos - 1)].type;
+        return nullptr;
+    return &s[size_t(pos - 1)];
+}
+
+char fieldType(const MyServer& db, const FieldRef& field) {
+    const xb::Structure s = db.DbStruct();
+    const xb::FieldDef* def = fieldDef(s, db, field);
+    return def ? def->type : 0;
 }
 
 }  // namespace
@@ -40,15 +46,21 @@ Variant variantOfField(const MyServer& table, const FieldRef& field) {
 }
 
 xb::Value valueForField(const MyServer& table, const FieldRef& field, const Variant& value) {
-    switch (fieldType(table, field)) {
-    case 'D': return value.isDate() ? xb::Value::date(value.date()) : xb::Value::date(xb::CToD(value.text()));
-    case 'L': {
-        // A client that has logicals means what it sends.
-        const bool on = value.isLogical() ? value.logical()
-                        : value.isInteger() ? value.integer() == 1
-                                            : value.isText() && value.text() == QLatin1String("1");
-        return xb::Value::logical(on);
+    const xb::Structure s = table.DbStruct();
+    const xb::FieldDef* def = fieldDef(s, table, field);
+    if (!def) return platform::com::toValue(value);
+    // A text is read as a person types it: a German decimal comma, a German date. A text that
+    // is none goes to the table as the text it is, which refuses it and says why, the field
+    // keeping its value.
+    if (value.isText() && def->type != 'C' && def->type != 'M') {
+        const platform::Result<xb::Value> read = xb::fieldValueOfText(*def, value.text());
+        return read ? *read : xb::Value::text(value.text());
     }
+    switch (def->type) {
+    case 'D': return value.isDate() ? xb::Value::date(value.date()) : platform::com::toValue(value);
+    case 'L':
+        // A client that has logicals means what it sends.
+        return xb::Value::logical(value.isLogical() ? value.logical() : value.isInteger() && value.integer() == 1);
     default: return platform::com::toValue(value);
     }
 }

@@ -3,10 +3,12 @@
 //
 // A field's value for a client (variantOfField): a date field answers "dd.mm.yyyy" ("  .  .    "
 // for the empty date), a logical field "1" or "0", every other field its value. A client's
-// value for a field (valueForField): a date field takes a date, or a text "dd.mm.yyyy" (a text
-// that is no date gives the empty date); a logical field takes TRUE for exactly the text "1",
-// the number 1 or a logical TRUE, and FALSE for anything else; other fields take the value as
-// it is. A field is named by position (number) or by name (text).
+// value for a field (valueForField): a text for a number, date or logical field is read as a
+// person types it (platform/xbase/field_text.h: "2,4" is 2.4, "31.12.20" is 31.12.2020, a
+// logical TRUE only for "1"); a text that is none is handed on as the text it is, which the
+// table refuses with the reason, the field keeping its value. A date field also takes a date,
+// a logical field the number 1 or a logical TRUE (FALSE for anything else); other values go as
+// they are. A field is named by position (number) or by name (text).
 //
 // The structure of a table as arrays {name, type letter, length, decimals}, and back: an entry
 // that is no array of at least a name refuses the whole structure; a missing type is "C".

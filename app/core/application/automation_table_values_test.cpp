@@ -25,7 +25,8 @@ protected:
         const xb::Structure fields{{QStringLiteral("NAME"), 'C', 10, 0},
                                    {QStringLiteral("AM"), 'D', 8, 0},
                                    {QStringLiteral("JA"), 'L', 1, 0},
-                                   {QStringLiteral("PLZ"), 'N', 5, 0}};
+                                   {QStringLiteral("PLZ"), 'N', 5, 0},
+                                   {QStringLiteral("BETRAG"), 'N', 8, 2}};
         ASSERT_TRUE(xb::Table::create(path_, fields).ok());
         table_ = std::make_unique<MyServer>(path_, true, false);
         ASSERT_TRUE(table_->Used()) << table_->ErrorText().toStdString();
@@ -47,7 +48,9 @@ TEST_F(AutomationTableValues, AClientsValueBecomesTheFieldsTypeAndIsAnsweredInIt
     } cases[] = {
         {"AM", Variant("24.12.2026"), Variant("24.12.2026")},
         {"AM", Variant(QDate(2026, 2, 1)), Variant("01.02.2026")},
-        {"AM", Variant("kein Datum"), Variant("  .  .    ")},
+        {"AM", Variant("4.3.2021"), Variant("04.03.2021")},
+        {"AM", Variant("31.12.20"), Variant("31.12.2020")},
+        {"AM", Variant(""), Variant("  .  .    ")},
         {"JA", Variant("1"), Variant("1")},
         {"JA", Variant("TRUE"), Variant("0")},
         {"JA", Variant(" 1"), Variant("0")},
@@ -57,6 +60,10 @@ TEST_F(AutomationTableValues, AClientsValueBecomesTheFieldsTypeAndIsAnsweredInIt
         {"JA", Variant(false), Variant("0")},
         {"NAME", Variant("Celle"), Variant("Celle")},
         {"PLZ", Variant(29221), Variant(29221.0)},
+        {"PLZ", Variant("29221"), Variant(29221.0)},
+        {"BETRAG", Variant("2,4"), Variant(2.4)},
+        {"BETRAG", Variant("2.75"), Variant(2.75)},
+        {"BETRAG", Variant(""), Variant(0.0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.sent.toDisplayText().toStdString());
@@ -67,6 +74,36 @@ TEST_F(AutomationTableValues, AClientsValueBecomesTheFieldsTypeAndIsAnsweredInIt
         const FieldRef byPosition{table_->FieldPos(QString::fromLatin1(c.field))};
         EXPECT_EQ(variantOfField(*table_, byPosition).toDisplayText(), c.answered.toDisplayText());
     }
+}
+
+// A text that is no date or number of its field is refused: the field keeps what it held and
+// the table says why, as a put that does not fit does.
+TEST_F(AutomationTableValues, ATextThatIsNoDateOrNumberKeepsTheOldValueAndSaysWhy) {
+    const FieldRef am{QStringLiteral("AM")}, betrag{QStringLiteral("BETRAG")};
+    ASSERT_TRUE(table_->FieldPut(am, valueForField(*table_, am, Variant("24.12.2026"))));
+    ASSERT_TRUE(table_->FieldPut(betrag, valueForField(*table_, betrag, Variant("1,5"))));
+    const struct {
+        const FieldRef* field;
+        const char* sent;
+        const char* reason;
+    } cases[] = {
+        {&am, "2021-03-04", "kein Datum"}, {&am, "31.02.2021", "kein Tag des Kalenders"},
+        {&am, "kein Datum", "kein Datum"}, {&am, "31.12.202", "kein Datum"},
+        {&betrag, "abc", "keine Zahl"},    {&betrag, "2,4 m", "keine Zahl"},
+        {&betrag, "1.234,5", "keine Zahl"}, {&betrag, "2,345", "Nachkommastellen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        EXPECT_FALSE(table_->FieldPut(*c.field, valueForField(*table_, *c.field, Variant(c.sent))));
+        const QString why = table_->ErrorText();
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.reason)) && why.contains(QString::fromUtf8(c.sent)) &&
+                    why.contains(c.field->name))
+            << why.toStdString();
+        EXPECT_EQ(variantOfField(*table_, am).toDisplayText(), QStringLiteral("24.12.2026"));
+        EXPECT_DOUBLE_EQ(table_->FieldGet(betrag).numberValue(), 1.5);
+    }
+    ASSERT_TRUE(table_->SaveRecord()) << table_->ErrorText().toStdString();
+    EXPECT_EQ(variantOfField(*table_, am).toDisplayText(), QStringLiteral("24.12.2026"));
 }
 
 TEST(AutomationTableFieldList, CreateDbsFieldListGivesItsStructureOrNone) {

@@ -422,3 +422,31 @@ for line in sys.stdin:
     // The application object itself is not released by its clients.
     EXPECT_NE(bus.objectAt(appPath.value()), nullptr);
 }
+
+// A put of a text that is no date or number keeps what the field held and tells the client
+// why through ERRORTEXT; the record's other values are committed as they were.
+TEST_F(TableObjectTest, AFieldPutOfNoDateOrNumberKeepsTheOldValueAndErrorTextSaysWhy) {
+    ASSERT_EQ(call(app_.get(), "CREATEDB", {"D.DBF", "AM-D-8-0;BETRAG-N-8-2"}).integer(), 1);
+    AutomationObject* d = call(app_.get(), "OPENDB", {"D.DBF"}).object().local();
+    ASSERT_NE(d, nullptr);
+    call(d, "APPEND");
+    call(d, "FIELDPUT", {"AM", "04.03.2021"});
+    call(d, "FIELDPUT", {"BETRAG", "2,4"});
+    EXPECT_EQ(call(d, "ERRORTEXT").text(), QString());
+    call(d, "COMMIT");
+    const struct {
+        const char* field;
+        const char* sent;
+    } cases[] = {{"AM", "2021-03-04"}, {"AM", "31.02.2021"}, {"BETRAG", "abc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        call(d, "FIELDPUT", {c.field, c.sent});
+        const QString why = call(d, "ERRORTEXT").text();
+        EXPECT_TRUE(why.contains(QString::fromLatin1(c.sent)) && why.contains(QString::fromLatin1(c.field)))
+            << why.toStdString();
+        call(d, "COMMIT");
+        EXPECT_EQ(call(d, "FIELDGET", {"AM"}).text(), "04.03.2021");
+        EXPECT_DOUBLE_EQ(call(d, "FIELDGET", {"BETRAG"}).number(), 2.4);
+    }
+    call(d, "CLOSE");
+}

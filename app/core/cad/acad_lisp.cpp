@@ -4,14 +4,14 @@
 
 namespace marovelion {
 
-namespace {
-
 bool hasControlCharacter(const QString& text) {
     for (QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return true;
     return false;
 }
+
+namespace {
 
 QString shown(const QString& text) {
     QString s = text;

@@ -19,6 +19,9 @@
 
 namespace marovelion {
 
+// Whether a text holds a control character (below 0x20, or DEL), which no quoting keeps harmless:
+// an edit whose text goes to AutoCAD refuses it where it is typed.
+bool hasControlCharacter(const QString& text);
 // A LISP string literal: "C:\P\A "B"" -> "\"C:\\P\\A \\\"B\\\"\"".
 platform::Result<QString> lispString(const QString& text);
 // A LISP symbol or function name (letters, digits and - _ : * . $ ! ? < > = + /, not
