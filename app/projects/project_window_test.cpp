@@ -281,17 +281,16 @@ TEST_F(ProjectWindowTest, TheRecordCommandsAnswerByNameOnTheWindowsAutomationObj
         EXPECT_TRUE(wizards.front()->isVisible());
     }
     call("SAVERECORD");
-    script.pushButton(platform::gui::IDNO).pushButton(platform::gui::IDYES);
-    call("DS_DELETE");
-    EXPECT_FALSE(table.Deleted());
+    // The deletion is the project deletion's, which leaves a project open in a window alone: its
+    // window would save into a row nobody finds any more. It asks nothing.
     shell->setPROJEKTCHANGED(false);
     call("DS_DELETE");
-    EXPECT_TRUE(table.Deleted());
-    EXPECT_TRUE(shell->PROJEKTCHANGED()) << "the explorer hears of it";
+    EXPECT_FALSE(table.Deleted());
+    EXPECT_FALSE(shell->PROJEKTCHANGED());
     const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].caption, QString::fromUtf8("Projekt löschen"));
-    EXPECT_EQ(boxes[1].text, QString::fromUtf8("Wollen Sie das Projekt Plan Nord wirklich löschen?"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QString::fromUtf8("Projekt löschen"));
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8("Ein geöffnetes Projekt kann nicht gelöscht werden!"));
     EXPECT_EQ(registerRows(), before);
 }
 
@@ -304,9 +303,12 @@ TEST_F(ProjectWindowTest, TheInformationPageGivesTheRecordCommandsToItsWindow) {
     ASSERT_TRUE(window->InfoPage()->InvokeMember(QStringLiteral("DS_COPY")));
     EXPECT_EQ(table.RecCount(), before);
     EXPECT_EQ(shell->findChildren<WDTAPROJEKTNEU*>().size(), 1);
-    script.pushButton(platform::gui::IDYES);
+    script.pushButton(platform::gui::IDOK);
     ASSERT_TRUE(window->InfoPage()->InvokeMember(QStringLiteral("DS_DELETE")));
-    EXPECT_TRUE(table.Deleted());
+    EXPECT_FALSE(table.Deleted()) << "the window's own project is open";
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8("Ein geöffnetes Projekt kann nicht gelöscht werden!"));
 }
 
 // The activation of the window's frame in the shell's window area is the window's activation.
