@@ -2,6 +2,7 @@
 
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_buffered_server.h"
+#include "platform/xbase/functions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,7 +11,7 @@ namespace {
 
 QString shown(const platform::xbase::Value& value) {
     QString text = value.isText() ? value.textValue() : value.toDisplayText();
-    while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+    text = platform::xbase::Trim(text);
     return text;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/std/ini_file_object.h"
 #include "platform/std/log_file.h"
 #include "platform/sys/computer_name.h"
+#include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 #include "server/designation_popup.h"
 #include "app/catalogue/db_code_update.h"
@@ -250,8 +251,7 @@ void KVFSSERV::addStandardMembers() {
         [this](CallContext& c) -> R {
             if (c.arg(0).isText()) {
                 QString path = c.arg(0).text();
-                while (path.endsWith(u' '))
-                    path.chop(1);
+                path = platform::xbase::Trim(path);
                 if (!path.endsWith(u'\\'))
                     path += u'\\';
                 defaultFilePath_ = path;

@@ -3,6 +3,7 @@
 #include "app/catalogue/catalogue_record.h"
 
 #include "platform/mvserver/my_server.h"
+#include "platform/xbase/functions.h"
 
 #include <cmath>
 
@@ -73,8 +74,7 @@ void CatalogueWindowState::derive(const CatalogueStateInput& r) {
     flags(farb_, colour);
     // The polyline with edge signature draws its signature with the black-and-white blocks.
     QString modeWithoutTrailingBlanks = r.mode;
-    while (modeWithoutTrailingBlanks.endsWith(u' '))
-        modeWithoutTrailingBlanks.chop(1);
+    modeWithoutTrailingBlanks = platform::xbase::Trim(modeWithoutTrailingBlanks);
     if (modeWithoutTrailingBlanks == u"MARKI6")
         sw_.rs = true;
 

@@ -13,6 +13,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/status_bar.h"
 #include "platform/com/server_lookup.h"
+#include "platform/xbase/functions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -471,7 +472,7 @@ void wdtaObjVerw::EditChange(QWidget* control) {
                                         RefusalAsShown(source_->ErrorText(), edit->objectName(), edit));
         if (!alive || !field || !table_->Used()) return;
         QString stored = source_->FieldGetByName(field->objectName()).toString();
-        while (stored.endsWith(u' ')) stored.chop(1);
+        stored = platform::xbase::Trim(stored);
         field->setText(stored);
         return;
     }

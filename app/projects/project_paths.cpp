@@ -8,6 +8,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/xbase/codepage.h"
+#include "platform/xbase/functions.h"
 
 #include <QDir>
 
@@ -60,7 +61,7 @@ QString existingFolderOf(const QString& windowsPath) {
 
 Status checkProjectName(const QString& name) {
     QString trimmed = name;
-    while (trimmed.endsWith(u' ')) trimmed.chop(1);
+    trimmed = platform::xbase::Trim(trimmed);
     if (trimmed.trimmed().isEmpty()) return Status::failure(QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
     if (const QString fault = componentFault(trimmed); !fault.isEmpty())
         return Status::failure(
@@ -85,7 +86,7 @@ Status checkDirectoryPath(const QString& fullPath) {
 
 QString proposedDrawingsDirectory(const QString& base, const QString& name) {
     QString trimmed = name;
-    while (trimmed.endsWith(u' ')) trimmed.chop(1);
+    trimmed = platform::xbase::Trim(trimmed);
     return MAKEFULLPATHNAME(base) + trimmed + QStringLiteral("\\CAD");
 }
 
@@ -114,7 +115,7 @@ Status MAKEPROJEKTPATHS(const QStringList& paths) {
     QStringList full;
     for (const QString& p : paths) {
         QString path = p;
-        while (path.endsWith(u' ')) path.chop(1);
+        path = platform::xbase::Trim(path);
         if (path.isEmpty()) continue;
         path = MAKEFULLPATHNAME(path).replace(u'/', u'\\');
         if (Status s = checkDirectoryPath(path); !s.ok()) return s;

@@ -9,6 +9,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
+#include "platform/xbase/functions.h"
 #include "platform/xbase/seek_key.h"
 #include "platform/xbase/value.h"
 
@@ -72,7 +73,7 @@ Status checkImportedName(MyServer& registerTable, const QString& name) {
     const int pos = registerTable.FieldPos(QStringLiteral("P_NAME"));
     const int width = pos > 0 ? registerTable.DbStruct()[std::size_t(pos - 1)].length : 0;
     QString stored = name;
-    while (stored.endsWith(u' ')) stored.chop(1);
+    stored = platform::xbase::Trim(stored);
     if (width > 0 && stored.size() > width)
         return Status::failure(QStringLiteral("Der Projektname \"%1\" ist länger als %2 Zeichen.")
                                    .arg(stored, QString::number(width)));

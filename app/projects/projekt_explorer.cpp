@@ -20,6 +20,7 @@
 #include "platform/mvserver/record_walk.h"
 #include "platform/std/my_dir.h"
 #include "platform/sys/computer_name.h"
+#include "platform/xbase/functions.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -418,7 +419,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListMode mode, const QString& category)
             if (t.Deleted() || !ISDIR(t.FieldGetTrim(QStringLiteral("Z_PFAD")))) continue;
             // The name as stored: leading blanks belong to it, the field's padding does not.
             QString name = t.FieldGet(QStringLiteral("P_NAME")).textValue();
-            while (name.endsWith(u' ')) name.chop(1);
+            name = platform::xbase::Trim(name);
             addRow(name, QVariant(), t.FieldGet(QStringLiteral("LASTWRITE")).dateValue(),
                    t.FieldGetTrim(QStringLiteral("LASTTIME")), 7)
                 ->setData(0, kProjectNumberRole,

@@ -6,6 +6,7 @@
 #include "lib/registry_functions.h"
 #include "platform/fs/file_ops.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/xbase/functions.h"
 
 namespace marovelion {
 
@@ -95,7 +96,7 @@ void WDLGACADSTART::PB_OK() {
         ownerValues_->LPROTOTYP = useTemplate;
     }
     QString templatePath = PROTOTYP();
-    while (templatePath.endsWith(QLatin1Char(' '))) templatePath.chop(1);
+    templatePath = platform::xbase::Trim(templatePath);
     if (useTemplate && !templatePath.isEmpty() && !platform::fs::isFile(templatePath)) {
         platform::gui::WarningBox(this, QStringLiteral("Zeichnungsvorlagendatei"),
                                   QStringLiteral("Die eingestellte Zeichnungsvorlagendatei\r\n") + templatePath +

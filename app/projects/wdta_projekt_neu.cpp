@@ -12,6 +12,7 @@
 #include "lib/sle_standard.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/xbase/functions.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -59,7 +60,7 @@ const PageText kPages[8] = {
 };
 
 QString withoutTrailingBlanks(QString text) {
-    while (text.endsWith(u' ')) text.chop(1);
+    text = platform::xbase::Trim(text);
     return text;
 }
 

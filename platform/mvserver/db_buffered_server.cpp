@@ -1,4 +1,5 @@
 #include "platform/mvserver/db_buffered_server.h"
+#include "platform/xbase/functions.h"
 
 #include "platform/fs/path_map.h"
 #include "platform/xbase/expression.h"
@@ -77,8 +78,8 @@ platform::xbase::FieldInfo fieldInfoOf(const platform::xbase::FieldDef& f) {
 bool sameStored(const Value& a, const Value& b) {
     if (a.isText() && b.isText()) {
         QString x = a.textValue(), y = b.textValue();
-        while (x.endsWith(QLatin1Char(' '))) x.chop(1);
-        while (y.endsWith(QLatin1Char(' '))) y.chop(1);
+        x = platform::xbase::Trim(x);
+        y = platform::xbase::Trim(y);
         return x == y;
     }
     return a == b;

@@ -8,6 +8,7 @@
 #include "lib/wdlg_auswahl.h"
 #include "platform/com/control_factory.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/xbase/functions.h"
 
 #include <QVBoxLayout>
 
@@ -97,7 +98,7 @@ platform::Status wdtaObjVerwDarstellungBS::LoadFromRecord() {
 void wdtaObjVerwDarstellungBS::SHOWVORANSICHT(const QString& version) {
     const bool sw = version.compare(QLatin1String("#SW"), Qt::CaseInsensitive) == 0;
     QString name = (sw ? oDCRS_BLK : oDCRS_BLK_F)->text();
-    while (name.endsWith(u' ')) name.chop(1);
+    name = platform::xbase::Trim(name);
     const QString file = name.isEmpty() ? QString() : blockFilePath(Host().State().SUPPORTPATH(), name);
     // Without a control in its place the preview does nothing.
     if (DwgThumbnailControl* preview = sw ? previewSW_ : previewF_) (void)preview->setDwgFileName(file);

@@ -6,6 +6,7 @@
 
 #include "lib/dwg_thumbnail_control.h"
 #include "platform/com/control_factory.h"
+#include "platform/xbase/functions.h"
 
 #include <QVBoxLayout>
 
@@ -92,7 +93,7 @@ void wdtaSubStellplatz::RecordShown() {
 void wdtaSubStellplatz::SHOWVORANSICHT() {
     if (!preview_) return;
     QString name = oDCST_BLK->text();
-    while (name.endsWith(u' ')) name.chop(1);
+    name = platform::xbase::Trim(name);
     const QString path = name.isEmpty() ? QString() : blockFilePath(Host().State().SUPPORTPATH(), name);
     // An unreadable drawing shows the placeholder; the page has nothing else to say of it.
     (void)preview_->setDwgFileName(path);

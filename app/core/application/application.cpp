@@ -15,6 +15,7 @@
 #include "platform/gui/modal_seam.h"
 #include "platform/std/ini_file_object.h"
 #include "platform/sys/computer_name.h"
+#include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
 #include <QApplication>
@@ -114,8 +115,7 @@ QString MRV2000::defaultFilePath() {
 QString MRV2000::setDefaultFilePath(const Variant& value) {
     if (value.isText()) {
         QString path = value.text();
-        while (path.endsWith(u' '))
-            path.chop(1);
+        path = platform::xbase::Trim(path);
         if (!path.endsWith(u'\\'))
             path += u'\\';
         defaultFilePath_ = path;
