@@ -116,6 +116,10 @@ bool dbBufferedServer::fail(const Status& status) const {
 
 bool dbBufferedServer::fail(const QString& message) const { return fail(Status::failure(message)); }
 
+bool dbBufferedServer::failHeldElsewhere(const QString& message) const {
+    return fail(Status::failure(platform::ErrorKind::HeldElsewhere, message));
+}
+
 void dbBufferedServer::clearError() const { d_->status = Status(); }
 
 bool dbBufferedServer::Used() const { return d_->table != nullptr; }
@@ -165,6 +169,7 @@ Status dbBufferedServer::writeBuffer(bool save) {
             if (!got.ok()) return got.status();
             if (!*got)
                 return Status::failure(
+                    platform::ErrorKind::HeldElsewhere,
                     QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.").arg(rec));
             autoLocked = rec;
         } else if (!t->recordLocked(rec)) {
@@ -518,7 +523,7 @@ bool dbBufferedServer::Delete() {
     if (t->shared() && !t->fileLocked() && !t->recordLocked(rec)) {
         platform::Result<bool> got = t->lockRecord(rec);
         if (!got.ok()) return fail(got.status());
-        if (!*got) return fail(QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.").arg(rec));
+        if (!*got) return failHeldElsewhere(QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.").arg(rec));
         autoLocked = rec;
     }
     st = t->deleteRecord();
@@ -570,7 +575,7 @@ bool dbBufferedServer::RLock(std::uint32_t recno) {
     platform::Result<bool> got = t->lockRecord(recno);
     if (!got.ok()) return fail(got.status());
     if (!*got)
-        return fail(QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.")
+        return failHeldElsewhere(QStringLiteral("Der Datensatz %1 ist von einem anderen Benutzer gesperrt.")
                         .arg(recno ? recno : t->recNo()));
     d_->forgetSeen();  // what is read from now on was read under the lock
     return true;
@@ -582,7 +587,7 @@ bool dbBufferedServer::FLock() {
     platform::Result<bool> got = table()->lockFile();
     if (!got.ok()) return fail(got.status());
     if (!*got)
-        return fail(QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer gesperrt.").arg(FullPath()));
+        return failHeldElsewhere(QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer gesperrt.").arg(FullPath()));
     return true;
 }
 

@@ -172,6 +172,8 @@ protected:
     platform::xbase::Table* table() const;
     bool fail(const platform::Status& status) const;
     bool fail(const QString& message) const;
+    // A lock another work area holds: LastStatus() tells it by its kind.
+    bool failHeldElsewhere(const QString& message) const;
     void clearError() const;
     // Writes a pending buffer (see above); every operation that moves calls it first. `save`:
     // the caller's own save, the only write of a buffer that holds a refused put.

@@ -147,6 +147,9 @@ TEST_F(MyServerTest, SaveFailsWhileAnotherHolderHasTheLockAndKeepsTheEdit) {
     ASSERT_TRUE(s.FieldPut("NAME", Value("Wartet")));
     EXPECT_FALSE(s.SaveRecord());
     EXPECT_TRUE(s.ErrorText().contains(QStringLiteral("gesperrt"))) << s.ErrorText().toStdString();
+    EXPECT_EQ(s.LastStatus().kind(), platform::ErrorKind::HeldElsewhere) << "a caller may wait for it";
+    EXPECT_FALSE(s.RLock());
+    EXPECT_EQ(s.LastStatus().kind(), platform::ErrorKind::HeldElsewhere);
     EXPECT_TRUE(s.Changed());
     EXPECT_FALSE(s.Skip(1)) << "a move must not drop the edit";
     EXPECT_EQ(s.RecNo(), 3u);
