@@ -1,5 +1,7 @@
 #include "prefs/wdlg_extras.h"
 
+#include "app/core/help/help_viewer.h"
+#include "app/core/help/help_viewer_window.h"
 #include "app/core/help/program_help.h"
 #include "app/core/shell/commands/shell_commands.h"
 #include "app/core/shell/shell_window.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -66,6 +69,7 @@ TEST_F(Preferences, TheDialogHasItsCaptionButtonsAndSixPagesInTabOrder) {
 // Every tab's caption is shown whole, without scroll arrows, at the dialog's own size.
 TEST_F(Preferences, EveryTabCaptionIsShownWholeAtTheDialogsSize) {
     ModalScript script;
+    InstallHelpKey();
     wdlgExtras d(nullptr);
     d.show();
     QApplication::processEvents();
@@ -281,16 +285,37 @@ TEST_F(Preferences, TheShellsCommandsOpenTheDialog) {
 TEST_F(Preferences, FOneShowsThePreferencesPageOfTheProgramsHelp) {
     RegisterPreferences();
     ModalScript script;
+    QStringList opened;
+    SetHtmlHelpObserver([&](const QString& target, int, const HtmlHelpData& data) {
+        const auto* page = std::get_if<QString>(&data);
+        opened << target.section(u'>', 0, 0).section(u'\\', -1) + u'|' + (page ? *page : QString());
+    });
+    struct Back {
+        ~Back() {
+            SetHtmlHelpObserver({});
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<HtmlHelpWindow*>(w)) delete w;
+        }
+    } back;
     wdlgExtras d(nullptr);
+    d.show();
+    QApplication::setActiveWindow(&d);
     for (const char* tab : {"SYSTEM", "VERZEICHNISSE", "TB"}) {
         SCOPED_TRACE(tab);
         ASSERT_TRUE(d.Tabs()->SelectTab(QString::fromLatin1(tab)));
         QWidget* page = d.Tabs()->currentWidget();
         ASSERT_NE(page, nullptr);
-        const QList<QWidget*> controls = page->findChildren<QWidget*>();
-        const HelpTopic topic = HelpTopicFor(controls.isEmpty() ? page : controls.first());
+        QList<QWidget*> controls = page->findChildren<QWidget*>();
+        controls.removeIf([](const QWidget* w) { return w->focusPolicy() == Qt::NoFocus || !w->isVisible(); });
+        QWidget* focus = controls.isEmpty() ? page : controls.first();
+        const HelpTopic topic = HelpTopicFor(focus);
         EXPECT_EQ(topic.file, QString());
         EXPECT_EQ(topic.page, QStringLiteral("voreinstellungen.htm"));
+        // The key itself, as the user presses it.
+        opened.clear();
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F1);
+        EXPECT_EQ(opened, QStringList{kProgramHelpFile + QStringLiteral("|voreinstellungen.htm")});
     }
     d.PBAbbruch();
 }
