@@ -11,11 +11,13 @@
 #include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSet>
@@ -68,7 +70,9 @@ const std::map<QString, ItemEffect>& itemEffects() {
         {"AUTOCADANZEIGEN", {Effect::Outside, "AutoCAD"}},
         {"SHOWPROGRAMHELP", {Effect::Box, "Hilfe"}},
         {"OVRA_INFO", {Effect::Window, "marovelion::wdtaInfo"}},
-        {"PRINTKVNTSTRUCTURE", {Effect::Outside, "the printer"}},
+        // With its layout and the dictionary's structure table in the data directory: the
+        // print's preview.
+        {"PRINTKVNTSTRUCTURE", {Effect::Box, "Drucken"}},
         {"SHOWMEMORY", {Effect::Box, "Speicherinformationen"}},
     };
     return effects;
@@ -94,6 +98,9 @@ std::map<QWidget*, QRect> shownWindows(MYSHELLWINDOW& shell) {
 TEST(Subsystems, EveryMenuItemDispatches) {
     marovelion::testing::DataDirFixture data;
     ASSERT_TRUE(data.create().ok());
+    ASSERT_TRUE(data.copyShippedTables({"STRUCTURE"}).ok());
+    ASSERT_TRUE(QFile::copy(testing_env::sourceDir() + QStringLiteral("/data/reports/kvnt.rpt"),
+                            data.dataDir() + QStringLiteral("/kvnt.rpt")));
     gcStartDrive = QString(platform::fs::currentDrive()) + QStringLiteral(":\\");
     gcStartDir = QStringLiteral("\\") + platform::fs::currentDirectory().mid(3);
     registerSubsystems();
