@@ -429,6 +429,14 @@ QMdiSubWindow* MYSHELLWINDOW::AddChild(QWidget* window) {
     QMdiSubWindow* sub = mdi_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Whichever of its own buttons closes the window, its frame goes with it: no empty frame
+    // stays behind. The frame's own close has closed the window first and is on its way already.
+    connect(
+        window, &QObject::destroyed, sub,
+        [sub] {
+            if (sub->testAttribute(Qt::WA_DeleteOnClose)) sub->close();
+        },
+        Qt::QueuedConnection);
     // Ctrl+F4 belongs to the shell's "Projekt schließen", not to the child's system menu.
     if (QMenu* system = sub->systemMenu())
         for (QAction* a : system->actions())

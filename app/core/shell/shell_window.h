@@ -79,7 +79,9 @@ public:
     // already existed is kept.
     void SetMenuOptions(const marovelion::ShellMenuOptions& options);
     const marovelion::ShellMenuOptions& MenuOptions() const { return menuOptions_; }
-    // Places a window of the program in the frame's client area and answers its frame.
+    // Places a window of the program in the frame's client area and answers its frame. The frame
+    // and the window close together: the frame's close asks the window, and a window closed by
+    // itself (any of its buttons) takes its frame with it.
     QMdiSubWindow* AddChild(QWidget* window);
     // Keeps a top-level window of the program above the frame, as an owned window stays above
     // its owner, without the frame owning its life: it ends by itself (its close box), stays when
