@@ -13,6 +13,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/refusal_box.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -203,7 +204,7 @@ bool TAB_INFO::refused(MyServer* server, const QString& field) {
     server->Refresh();
     server->ResetNotification();
     server->Unlock();
-    platform::gui::reportRefusedPut(this, kCaption, why);
+    platform::gui::reportRefusedPut(this, kCaption, why, FieldControl(field));
     return false;
 }
 
@@ -259,7 +260,9 @@ bool TAB_INFO::renamingAllowed() {
     MyServer* server = record();
     const qint64 own = server ? static_cast<qint64>(server->FieldGet(QStringLiteral("P_NR")).numberValue()) : 0;
     const platform::Status s = checkProjectNameForRegister(typed, own);
-    if (!s.ok()) platform::gui::WarningBox(this, kCaption, s.message());
+    if (!s.ok())
+        platform::gui::RefusalBox(oDCP_NAME, this, kCaption, s.message(),
+                                  platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
     return s.ok();
 }
 

@@ -36,6 +36,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -272,6 +273,49 @@ TEST_F(NewProjectWizard, ANameThatCannotBeADirectoryIsRefusedAndNothingIsMade) {
     w->PB_ABBRUCH();
     EXPECT_TRUE(tree().isEmpty());
     EXPECT_EQ(recordCount(), 0);
+}
+
+// After a refusal box the user types on in the entry line: the box leaves the focus elsewhere
+// (here on "&Weiter >", as under a window manager), and the wizard gives it back to the entry line
+// with the refused text selected, so that what is typed next replaces it. On page 1 (a name that
+// cannot be a directory, a held name) and on a directory page alike.
+TEST_F(NewProjectWizard, AfterARefusalTheFocusIsBackInTheEntryLineWithTheTextSelected) {
+    add(1, QStringLiteral("Nordost"));
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto* entry = control<QLineEdit>(w, "SLE_NEU");
+    auto* weiter = control<QPushButton>(w, "PB_WEITER");
+    ASSERT_TRUE(entry && weiter);
+    const struct {
+        const char* typed;
+        int page;
+    } cases[] = {{"a:b", 1}, {"Nordost", 1}, {"Z:\\Projekte\\a|b", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.page == 2 && w->Page() == 1) {
+            entry->setText(QStringLiteral("Nord"));
+            w->PB_WEITER();
+            ASSERT_EQ(w->Page(), 2);
+        }
+        entry->setFocus();
+        entry->clear();
+        QTest::keyClicks(entry, QString::fromUtf8(c.typed));
+        script.clearRequests();
+        script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [weiter] { weiter->setFocus(); }));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_EQ(w->Page(), c.page);
+        EXPECT_EQ(QApplication::focusWidget(), entry) << "the keys would go elsewhere";
+        EXPECT_EQ(entry->selectedText(), QString::fromUtf8(c.typed));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xyz"));
+        EXPECT_EQ(entry->text(), QStringLiteral("xyz"));
+    }
+    w->PB_ABBRUCH();
 }
 
 TEST_F(NewProjectWizard, ConfirmedValuesSurviveGoingBackAndTheDescriptionToo) {
