@@ -16,6 +16,7 @@
 #include "platform/com/automation_object.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/testing/scoped_env.h"
@@ -165,7 +166,8 @@ TEST_F(ShellCommands, LawCommandsPreferTheNewerHelpFileAndNameTheSysDirectoryWhe
                 const ModalRequest box = boxes(script)[0];
                 EXPECT_FALSE(box.hadOwner);
                 EXPECT_EQ(box.caption, law.caption);
-                EXPECT_EQ(box.text, sysWin + QStringLiteral("\r\n") + law.message);
+                EXPECT_EQ(box.text, sysWin + QStringLiteral("\r\n") + law.message + QStringLiteral("\r\nGesucht: ") +
+                                        law.chm + QStringLiteral(" oder ") + law.hlp);
                 EXPECT_EQ(box.style & platform::gui::kIconMask, platform::gui::MB_ICONINFORMATION);
                 continue;
             }
@@ -470,7 +472,10 @@ TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
         ASSERT_EQ(boxes(script).size(), 1u);
         EXPECT_EQ(boxes(script)[0].owner.data(), &shell);
         EXPECT_EQ(boxes(script)[0].caption, u"Korvalin Marovelion 5 Lizenzbestimmungen");
-        EXPECT_EQ(boxes(script)[0].text, u"Fehler beim Anzeigen der Lizenzbestimmungen. Datei nicht gefunden!");
+        EXPECT_EQ(boxes(script)[0].text,
+                  QStringLiteral("Fehler beim Anzeigen der Lizenzbestimmungen. Datei nicht gefunden!\r\n") +
+                      platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) +
+                      QStringLiteral("LIZENZ.TXT"));
         EXPECT_EQ(boxes(script)[0].style & platform::gui::kIconMask, platform::gui::MB_ICONEXCLAMATION);
     }
     struct Case {
