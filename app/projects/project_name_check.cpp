@@ -1,7 +1,9 @@
 #include "app/projects/project_name_check.h"
 
+#include "app/core/shell/shell_window.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/seek_key.h"
 
@@ -12,6 +14,9 @@ using platform::Status;
 namespace {
 
 constexpr int kNameWidth = 200;  // P_NAME
+
+// A project of the register other than `ownNumber` whose name the CAD side reads as `name`'s.
+Status readAsAnother(MyServer& table, const QString& name, qint64 ownNumber);
 
 }  // namespace
 
@@ -32,7 +37,7 @@ Status checkProjectNameForRegister(const QString& name, qint64 ownNumber) {
 
 Status checkProjectNameFreeIn(MyServer& table, const QString& name, qint64 ownNumber) {
     const QString stored = platform::xbase::Trim(name);
-    if (!findProject(table, stored)) return Status();
+    if (!findProject(table, stored)) return readAsAnother(table, stored, ownNumber);
     const QString key = platform::xbase::SeekKey(stored);
     for (; !table.EoF() && platform::xbase::SeekKey(table.FieldGetTrim(QStringLiteral("P_NAME"))) == key;
          table.Skip()) {
@@ -42,7 +47,26 @@ Status checkProjectNameFreeIn(MyServer& table, const QString& name, qint64 ownNu
                                               "'Projektexplorer' oder geben Sie einen anderen "
                                               "Projektnamen ein!"));
     }
+    return readAsAnother(table, stored, ownNumber);
+}
+
+namespace {
+Status readAsAnother(MyServer& table, const QString& name, qint64 ownNumber) {
+    // The CAD program knows the active project by its key (umlauts transliterated, blanks as
+    // "_", upper case): two projects of one key could not be told apart there.
+    const QString key = MYSHELLWINDOW::ProjectKey(name);
+    for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) {
+        if (table.Deleted()) continue;
+        const QString other = platform::xbase::Trim(table.FieldGet(QStringLiteral("P_NAME")).textValue());
+        if (MYSHELLWINDOW::ProjectKey(other) != key) continue;
+        if (static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()) == ownNumber) continue;
+        return Status::failure(
+            QStringLiteral("Der Projektname >%1< ist vom Projekt >%2< nicht zu unterscheiden: das CAD-Programm kennt "
+                           "beide als >%3<! Bitte geben Sie einen anderen Projektnamen ein!")
+                .arg(name, other, key));
+    }
     return Status();
 }
+}  // namespace
 
 }  // namespace marovelion

@@ -249,6 +249,47 @@ TEST_F(NewProjectWizard, AHeldNameIsRefusedButOneThatOnlyBeginsLikeAnotherIsNot)
     w->PB_ABBRUCH();
 }
 
+// The CAD side names the active project by its key (umlauts transliterated, blanks as "_", upper
+// case): a name that key would read as another project's is refused, so that every project the
+// wizard makes is found again whole through the automation's AKTIVESPROJEKT.
+TEST_F(NewProjectWizard, ANameTheCadSideWouldReadAsAnotherProjectsIsRefused) {
+    add(1, QStringLiteral("Neubaugebiet Nord"));
+    add(2, QStringLiteral("Müllerweg"));
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    const struct {
+        const char* typed;
+        const char* other;  // none: accepted
+        const char* key;
+    } cases[] = {{"Neubaugebiet_Nord", "Neubaugebiet Nord", "NEUBAUGEBIET_NORD"},
+                 {"neubaugebiet_nord ", "Neubaugebiet Nord", "NEUBAUGEBIET_NORD"},
+                 {"Muellerweg", "Müllerweg", "MUELLERWEG"},
+                 {"Neubaugebiet Nord 2", nullptr, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        script.clearRequests();
+        w->setSLE_NEU(QString::fromUtf8(c.typed));
+        w->PB_WEITER();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        if (!c.other) {
+            EXPECT_EQ(w->Page(), 2);
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        EXPECT_EQ(w->Page(), 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Der Projektname >%1< ist vom Projekt >%2< nicht zu unterscheiden: das "
+                                                "CAD-Programm kennt beide als >%3<! Bitte geben Sie einen anderen "
+                                                "Projektnamen ein!")
+                                     .arg(QString::fromUtf8(c.typed).trimmed(), QString::fromUtf8(c.other),
+                                          QString::fromUtf8(c.key)));
+        EXPECT_EQ(MYSHELLWINDOW::ProjectKey(QString::fromUtf8(c.typed).trimmed()),
+                  MYSHELLWINDOW::ProjectKey(QString::fromUtf8(c.other)));
+    }
+    w->PB_ABBRUCH();
+}
+
 TEST_F(NewProjectWizard, ANameThatCannotBeADirectoryIsRefusedAndNothingIsMade) {
     ModalScript script;
     QPointer<WDTAPROJEKTNEU> w = open();
