@@ -61,15 +61,7 @@ QString MYSHELLWINDOW::ProjectKey(const QString& name) {
 
 MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& page, const QString& file,
                                                      qint64 number) {
-    const QStringList recent = marovelion::RotateRecentProjects(marovelion::ReadRecentProjects(), name);
-    marovelion::WriteRecentProjects(recent);
-    // "&Datei" lists them at once, not only after the next start (a menu built without the list
-    // stays without it).
-    if (!menuOptions_.recentProjects.isEmpty() && menuOptions_.recentProjects != recent) {
-        marovelion::ShellMenuOptions options = menuOptions_;
-        options.recentProjects = recent;
-        SetMenuOptions(options);
-    }
+    marovelion::WriteRecentProjects(marovelion::RotateRecentProjects(marovelion::ReadRecentProjects(), name));
 
     // A stored name keeps its leading blanks, so only trailing ones are dropped; a name typed
     // with blanks in front still reaches a project stored without them.

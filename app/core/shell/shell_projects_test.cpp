@@ -52,29 +52,6 @@ TEST(RecentProjects, RegistryKeepsAllFive) {
     EXPECT_EQ(reg.GetString(kRecentProjectsKey, QStringLiteral("3")), QStringLiteral("C"));
 }
 
-// A project opened shows in "&Datei" among the recent projects at once, not only after the next
-// start.
-TEST(RecentProjects, DateiListsAProjectOpenedAtOnce) {
-    WriteRecentProjects({"Bahnhof", "", "", "", ""});
-    platform::gui::ModalScript script;  // no project window: the shell says it found none
-    MYSHELLWINDOW shell;
-    ShellMenuOptions options;
-    options.recentProjects = ReadRecentProjects();
-    shell.SetMenuOptions(options);
-    const auto recentItems = [&shell] {
-        QStringList out;
-        for (const platform::gui::MenuEntry& e : shell.Menu().Items())
-            if (e.name.startsWith(QLatin1String("OpenProject"), Qt::CaseInsensitive))
-                out << shell.Menu().Action(e.id)->text();
-        return out;
-    };
-    ASSERT_EQ(recentItems(), QStringList{"&1 Bahnhof"});
-    shell.DATEIPROJEKTBEARBEITEN(QStringLiteral("Nord"));
-    EXPECT_EQ(ReadRecentProjects(), (QStringList{"Nord", "Bahnhof", "", "", ""}));
-    EXPECT_EQ(recentItems(), (QStringList{"&1 Nord", "&2 Bahnhof"}));
-    EXPECT_EQ(shell.MenuOptions().recentProjects, ReadRecentProjects());
-}
-
 TEST(ProjectKey, TransliteratesAndJoins) {
     EXPECT_EQ(MYSHELLWINDOW::ProjectKey(QStringLiteral("Müller Weg 5")), QStringLiteral("MUELLER_WEG_5"));
     EXPECT_EQ(MYSHELLWINDOW::ProjectKey(QStringLiteral("Weg_1")), MYSHELLWINDOW::ProjectKey(QStringLiteral("Weg 1")));
