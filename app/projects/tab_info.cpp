@@ -3,6 +3,7 @@
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/shell/shell_window.h"
 #include "app/projects/project_name_check.h"
+#include "app/projects/project_paths.h"
 #include "app/projects/project_window.h"
 #include "lib/my_server_data_source.h"
 #include "lib/save_conflict_question.h"
@@ -302,7 +303,8 @@ void TAB_INFO::PB_CHANGE() {
 sleStandard* TAB_INFO::directoryEdit(const QString& field) const { return Surface()->findChild<sleStandard*>(field); }
 
 void TAB_INFO::pickDirectory(sleStandard* edit) {
-    const QString chosen = GETPFAD(kPickCaption);
+    // The picker opens where the directory lies, or at the nearest folder above it.
+    const QString chosen = GETPFAD(kPickCaption, existingFolderOf(edit->text()));
     if (chosen.isEmpty()) return;
     edit->setText(chosen);
     EditChange(edit);
@@ -384,7 +386,12 @@ void TAB_INFO::PBCHANGEDRIVE() {
 }
 
 void TAB_INFO::PBCHANGEDIR() {
-    const QString base = GETPFAD(kPickCaption);
+    // The new base is chosen from the project's folder: the one that holds its drawings directory.
+    QString drawings = Directory(QStringLiteral("Z_PFAD")).trimmed();
+    while (drawings.size() > 3 && drawings.endsWith(u'\\')) drawings.chop(1);
+    const qsizetype cut = drawings.lastIndexOf(u'\\');
+    const QString project = cut > 2 ? drawings.left(cut) : drawings;
+    const QString base = GETPFAD(kPickCaption, existingFolderOf(project));
     if (base.isEmpty()) return;
     changeAllDirectories([&](const QString& path) { return pathBelowBase(path, base); });
 }

@@ -8,6 +8,7 @@
 #include "platform/gui/tab_control.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -269,6 +270,23 @@ TEST_F(InfoPageTest, APickedDirectoryGoesIntoTheBufferWithItsBackslash) {
     page->PB_CHANGE();
     EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("D:\\DATEN\\"));
     EXPECT_EQ(stored("M_PFAD"), QStringLiteral("D:\\"));
+}
+
+// The folder pickers open where the project lies: "Verzeichnis" (a new base for every directory)
+// in the project's folder, which holds its drawings directory, a directory's own button in that
+// directory.
+TEST_F(InfoPageTest, ThePickersOpenInTheProjectsFolder) {
+    const QString project = testing_env::scratchDir() + QStringLiteral("/Projekte/Nord");
+    ASSERT_TRUE(QDir().mkpath(project + QStringLiteral("/CAD")));
+    edit("Z_PFAD")->setText(platform::fs::windowsPath(project + QStringLiteral("/CAD")) + u'\\');
+    script.push(ModalAnswer::cancelled(ModalKind::Folder));
+    button("PBCHANGEDIR")->click();
+    script.push(ModalAnswer::cancelled(ModalKind::Folder));
+    button("PBSUCHEZ_PFAD")->click();
+    const auto pickers = script.requests(ModalKind::Folder);
+    ASSERT_EQ(pickers.size(), 2u);
+    EXPECT_EQ(pickers[0].initialPath, platform::fs::windowsPath(project));
+    EXPECT_EQ(pickers[1].initialPath, platform::fs::windowsPath(project + QStringLiteral("/CAD")));
 }
 
 TEST(InfoPagePaths, DriveAndBaseDirectoryChangesKeepWhatFollows) {
