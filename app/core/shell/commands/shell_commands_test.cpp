@@ -10,6 +10,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "app/core/windows/about_window.h"
 #include "lib/class_registry.h"
 #include "lib/my_dialog_window.h"
 #include "lib/registry_functions.h"
@@ -27,7 +28,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -461,6 +464,19 @@ TEST_F(ShellCommands, AnAddressWithoutAProgramOnTheDesktopIsNotHandedOn) {
     EXPECT_EQ(DesktopOpen(QStringLiteral("https://example.org/korvalin")), kNoAssociation);
     EXPECT_EQ(DesktopOpen(SupportMailAddress(QStringLiteral("hilfe@example.org"), QStringLiteral("5.0"))),
               kNoAssociation);
+}
+
+// The about window's contact texts name the addresses the "Internet" menu opens by default.
+TEST_F(ShellCommands, TheAboutWindowNamesTheAddressesOfTheInternetMenu) {
+    MYSHELLWINDOW shell;
+    QPointer<wdtaInfo> info = SHOWINFO(&shell);
+    ASSERT_TRUE(info);
+    auto* web = info->findChild<QLabel*>(QStringLiteral("FTINTERNET"));
+    auto* mail = info->findChild<QLabel*>(QStringLiteral("FTEMAIL"));
+    ASSERT_TRUE(web && mail);
+    EXPECT_EQ(QStringLiteral("https://") + web->text(), HomepageSetting());
+    EXPECT_EQ(mail->text(), SupportEmailSetting());
+    delete info;
 }
 
 TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
