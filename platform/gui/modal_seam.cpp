@@ -42,16 +42,6 @@ QString toNative(const QString& windows) {
 #endif
 }
 
-QString qtFilter(const std::vector<FileFilter>& filters) {
-    QStringList parts;
-    for (const FileFilter& f : filters) {
-        QString masks = f.pattern;
-        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-        parts << QStringLiteral("%1 (%2)").arg(f.name, masks);
-    }
-    return parts.join(QStringLiteral(";;"));
-}
-
 bool kindMatches(ModalKind asked, ModalKind queued) {
     if (queued == ModalKind::Any)
         return asked != ModalKind::Beep;
@@ -149,7 +139,7 @@ FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& ca
     FileDialogResult result;
     result.filterIndex = filterIndex;
     // Its owner's alone, as a box is; gone with the owner, it was cancelled.
-    QPointer<QFileDialog> guard(new QFileDialog(owner, caption, toNative(initialPath), qtFilter(filters)));
+    QPointer<QFileDialog> guard(new QFileDialog(owner, caption, toNative(initialPath), QtFileFilter(filters)));
     QFileDialog& dialog = *guard;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (kind == ModalKind::SaveFile) {
@@ -429,6 +419,21 @@ std::vector<ModalRequest> ModalScript::requests(ModalKind kind) const {
         if (r.kind == kind)
             out.push_back(r);
     return out;
+}
+
+QString QtFileFilter(const std::vector<FileFilter>& filters) {
+    QStringList parts;
+    for (const FileFilter& f : filters) {
+        QString masks = f.pattern;
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // A name that shows its masks already ("Zip-Archiv (*.zip)") is not given them twice.
+        const QString name = f.name.trimmed();
+        if (name.endsWith(QStringLiteral("(%1)").arg(masks)) || name.endsWith(QStringLiteral("(%1)").arg(f.pattern)))
+            parts << name;
+        else
+            parts << QStringLiteral("%1 (%2)").arg(name, masks);
+    }
+    return parts.join(QStringLiteral(";;"));
 }
 
 int WarningBox(QWidget* owner, const QString& caption, const QString& text) {

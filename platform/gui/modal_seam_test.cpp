@@ -100,3 +100,14 @@ TEST(SaveDialogSuffix, FollowsTheChosenTypeOfASingleMask) {
     followTypeSuffix(second, filters, 2);
     EXPECT_EQ(second.defaultSuffix(), "");
 }
+
+// A filter's name that shows its masks already is not given them a second time ("Excel-Arbeitsmappe
+// (*.xlsx) (*.xlsx)"); one without them gets them, several masks separated by blanks.
+TEST(ModalSeamFilters, EachNameShowsItsMasksOnce) {
+    EXPECT_EQ(QtFileFilter({{"Excel-Arbeitsmappe (*.xlsx)", "*.xlsx"}}), "Excel-Arbeitsmappe (*.xlsx)");
+    EXPECT_EQ(QtFileFilter({{"Zip-Archiv", "*.zip"}, {"Datenbank", "*.dbf;*.DBF"}}),
+              "Zip-Archiv (*.zip);;Datenbank (*.dbf *.DBF)");
+    EXPECT_EQ(QtFileFilter({{"Datenbank (*.dbf *.DBF)", "*.dbf;*.DBF"}}), "Datenbank (*.dbf *.DBF)");
+    // Masks in the name that are not the filter's own: the filter's masks decide.
+    EXPECT_EQ(QtFileFilter({{"Bilder (*.bmp)", "*.bmp;*.jpg"}}), "Bilder (*.bmp) (*.bmp *.jpg)");
+}
