@@ -54,6 +54,10 @@ struct ProjektEintrag {
 // projects can have one name.
 inline constexpr char kProjectNumberProperty[] = "P_NR";
 
+// The property in which a window names what sets it apart from other windows of its caption (a
+// balance window its drawing): "&Fenster" lists it after the caption, which stays as it is.
+inline constexpr char kWindowListDetailProperty[] = "kvWindowListDetail";
+
 class MYSHELLWINDOW : public QMainWindow {
     Q_OBJECT
 public:
