@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #if KV_HAVE_FS
@@ -76,7 +77,7 @@ int runMessageBox(QWidget* owner, const QString& caption, const QString& text, u
     QPointer<QMessageBox> guard(new QMessageBox(owner));
     QMessageBox& box = *guard;
     box.setWindowTitle(caption);
-    box.setText(text);
+    box.setText(MessageTextAsShown(text));
     switch (style & kIconMask) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -419,6 +420,15 @@ std::vector<ModalRequest> ModalScript::requests(ModalKind kind) const {
         if (r.kind == kind)
             out.push_back(r);
     return out;
+}
+
+QString MessageTextAsShown(const QString& text) {
+    // The line breaking of the text layout may break a path only after its drive's colon: a word
+    // joiner there keeps "Z:\..." whole on its line.
+    static const QRegularExpression drive(QStringLiteral("(?<![A-Za-z])([A-Za-z]:)(?=\\\\)"));
+    QString shown = text;
+    shown.replace(drive, QStringLiteral("\\1") + QChar(0x2060));
+    return shown;
 }
 
 QString QtFileFilter(const std::vector<FileFilter>& filters) {
