@@ -6,9 +6,11 @@
 //
 // Answers 0 when the project was laid out or the register held a project already (nothing is
 // done then), 1 with the reason when it could not be laid out, 2 for a wrong call. It shows no
-// window and no box: it runs on Qt's offscreen platform.
+// window and no box: it runs on Qt's offscreen platform. New projects of the demo lie beside the
+// sample: the folder becomes the preferences' projects folder while that is empty.
+#include "app/core/startup/settings_keys.h"
 #include "app/projects/sample_project.h"
-
+#include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/xbase/table.h"
@@ -80,6 +82,14 @@ int main(int argc, char** argv) {
         layOutSampleProject(directory, [&](const QStringList& files) { return saveWithSimulator(simulator, files); });
     if (!sample) {
         err << QStringLiteral("Das Beispielprojekt wurde nicht angelegt: %1").arg(sample.message()) << "\n";
+        return 1;
+    }
+    // The wizard proposes new projects in the sample's folder, and the preferences show it.
+    const QString extrasFolder = QStringLiteral("PROJEKT_PFAD");
+    if (RegistryReadString(QStringLiteral("CU"), kExtrasKey, extrasFolder).isEmpty() &&
+        !RegistryWrite(QStringLiteral("CU"), kExtrasKey, extrasFolder, directory)) {
+        err << QStringLiteral("Der Projektordner %1 wurde nicht in die Voreinstellungen geschrieben.").arg(directory)
+            << "\n";
         return 1;
     }
     if (!sample->laidOut)

@@ -7,8 +7,10 @@
 #include "app/subsystems.h"
 
 #include "app/core/shell/shell_window.h"
+#include "app/core/startup/settings_keys.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "lib/my_list_view.h"
+#include "lib/registry_functions.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
@@ -320,6 +322,20 @@ TEST_F(DemoProject, ARegisterWithAProjectIsLeftAloneAndAFailedRunLeavesNoProject
     EXPECT_EQ(projects(), QStringList{QStringLiteral("1001 ") + kProject});
     EXPECT_EQ(QFileInfo(drawing).lastModified(), written);
     EXPECT_EQ(schemas(), QStringList{QStringLiteral("1 Flächenbilanz Am Bach")}) << "the schema is kept";
+}
+
+// The demo's new projects lie beside its sample: the sample's folder becomes the preferences'
+// projects folder, which the wizard proposes; a folder the user set stays.
+TEST_F(DemoProject, TheSamplesFolderBecomesTheProjectsFolderUnlessOneIsSet) {
+    const QString key = QStringLiteral("PROJEKT_PFAD");
+    ASSERT_EQ(RegistryReadString(QStringLiteral("CU"), kExtrasKey, key), QString());
+    ASSERT_EQ(layOut(projects_).exitCode, 0);
+    EXPECT_EQ(RegistryReadString(QStringLiteral("CU"), kExtrasKey, key),
+              platform::fs::windowsPath(projects_) + QStringLiteral("\\"));
+    const QString own = QStringLiteral("Z:\\Planung\\Eigene\\");
+    ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, key, own));
+    ASSERT_EQ(layOut(testing_env::scratchDir() + QStringLiteral("/Anderswo")).exitCode, 0);
+    EXPECT_EQ(RegistryReadString(QStringLiteral("CU"), kExtrasKey, key), own);
 }
 
 }  // namespace

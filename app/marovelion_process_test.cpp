@@ -4,6 +4,9 @@
 // installation with the CAD simulator: the start-up in its order, the shell as it comes up,
 // the close question's branches, and the clean end when the project table cannot be made.
 #include "app/core/application/server_registration.h"
+#include "app/core/help/help_viewer_source.h"
+#include "app/core/shell/commands/shell_commands.h"
+#include "app/core/shell/commands/shell_commands_licence.h"
 #include "platform/com/automation_client.h"
 #include "platform/com/local_server.h"
 #include "platform/com/server_lookup.h"
@@ -721,6 +724,26 @@ TEST_F(MarovelionDemoTest, StartUpRunsItsStagesInOrderAndBringsUpTheShell) {
     EXPECT_TRUE(app.call("QUIT").ok());
     EXPECT_EQ(programEnded(), 0);
     EXPECT_EQ(dword(kDesktop, "ForegroundLockTimeout"), 150000u);
+}
+
+// The demo lays out what its menus open: a text of its own for each law of "Gesetzestexte" in
+// SYS, in the form the help window reads (a page it opens on), and the terms of use in DBK that
+// "Lizenzbestimmungen" shows.
+TEST_F(MarovelionDemoTest, TheDemoCarriesWhatItsLawAndLicenceMenusOpen) {
+    const QString sys = platform::fs::windowsPath(demo_ + QStringLiteral("/SYS")) + QStringLiteral("\\");
+    for (const LawText& law : LawTexts()) {
+        SCOPED_TRACE(law.command.toStdString());
+        ASSERT_TRUE(HelpFileThere(sys + law.chm));
+        const platform::Result<QString> native = platform::fs::nativePath(sys + law.chm);
+        ASSERT_TRUE(native);
+        const std::unique_ptr<HelpSource> text = HelpSource::open(*native);
+        ASSERT_TRUE(text);
+        ASSERT_FALSE(text->defaultPage().isEmpty());
+        EXPECT_TRUE(QString::fromUtf8(text->read(text->defaultPage())).contains(QStringLiteral("Kurztext der Demo")));
+    }
+    QFile licence(dbk_ + QStringLiteral("/LIZENZ.TXT"));
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(LicenceText(licence.readAll()).contains(QStringLiteral("Lizenzbestimmungen")));
 }
 
 TEST_F(MarovelionDemoTest, StartObjVwFromPythonOpensTheCatalogueAtTheCodeAndPage) {

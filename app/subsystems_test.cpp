@@ -5,12 +5,16 @@
 #include "app/core/shell/shell_menu.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
+#include "app/core/startup/startup_steps.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/core/testing/shell_menu_cases.h"
 #include "platform/com/automation_object.h"
 #include "platform/com/server_lookup.h"
 #include "platform/fs/current_dir.h"
+#include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/mvserver/my_server.h"
+#include "platform/testing/process_harness.h"
 #include "platform/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +24,11 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
 #include <QSet>
+#include <QUrl>
 
 #include <map>
 
@@ -203,4 +211,83 @@ TEST(Subsystems, TheProgramsRegistrationCarriesTheTopobaseControl) {
     EXPECT_TRUE(platform::com::classIdOfProgId(progId));
     ASSERT_TRUE(components.value(QStringLiteral("TOPOBASEX.OCX")).remove());
     EXPECT_FALSE(platform::com::classIdOfProgId(progId));
+}
+
+// Every window the shell holds inside it closes with its frame, whichever of its own buttons
+// closes it: each of them (the balance definitions' "Ok", the catalogue's "Abbrechen", ...)
+// closes the window itself, as here. No empty frame stays behind and "&Fenster" lists none.
+TEST(Subsystems, EveryWindowInsideTheShellClosesWithItsFrame) {
+    marovelion::testing::DataDirFixture data;
+    ASSERT_TRUE(data.create().ok());
+    ASSERT_TRUE(
+        data.copyShippedTables({QStringLiteral("KVNT"), QStringLiteral("KVNT0000"), QStringLiteral("OBJPROF")}).ok());
+    gcStartDrive = QString(platform::fs::currentDrive()) + QStringLiteral(":\\");
+    gcStartDir = QStringLiteral("\\") + platform::fs::currentDirectory().mid(3);
+    registerSubsystems();
+    RegisterShellCommands();
+    ASSERT_TRUE(registeredStartupSteps().chkProjektDb && registeredStartupSteps().chkProjektDb());
+    {
+        MyServer projects(QStringLiteral("PROJEKTE"));
+        ASSERT_TRUE(projects.Used());
+        ASSERT_TRUE(projects.Append());
+        ASSERT_TRUE(projects.FieldPut(QStringLiteral("P_NR"), platform::xbase::Value(1)));
+        ASSERT_TRUE(projects.FieldPut(QStringLiteral("P_NAME"), platform::xbase::Value(QStringLiteral("Nord"))));
+        ASSERT_TRUE(projects.SaveRecord());
+    }
+    platform::gui::ModalScript script;
+    // A table dropped on the shell opens in a window of its own.
+    struct DropTarget : MYSHELLWINDOW {
+        using MYSHELLWINDOW::dropEvent;
+    } shell;
+    ShellMenuOptions options;
+    options.festsetzungen = true;
+    shell.SetMenuOptions(options);
+    shell.show();
+    QStringList closed;
+    const auto closeEachFromInside = [&](const char* how) {
+        SCOPED_TRACE(how);
+        QApplication::processEvents();
+        const QList<QMdiSubWindow*> frames = shell.MdiArea()->subWindowList();
+        QStringList asked;
+        for (const platform::gui::ModalRequest& r : script.requests()) asked << r.caption + u':' + r.text;
+        script.clearRequests();
+        EXPECT_FALSE(frames.isEmpty()) << "nothing opened inside the shell; asked: " << asked.join(u'|').toStdString();
+        for (QMdiSubWindow* sub : frames) {
+            QPointer<QMdiSubWindow> frame(sub);
+            QPointer<QWidget> inner(sub->widget());
+            ASSERT_TRUE(inner);
+            closed << QString::fromLatin1(inner->metaObject()->className());
+            SCOPED_TRACE(closed.last().toStdString());
+            EXPECT_TRUE(inner->close());
+            EXPECT_TRUE(testing_env::waitFor([&] { return !frame && !inner; }))
+                << "an empty frame stays on the shell";
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(shell.MdiArea()->subWindowList().isEmpty());
+        EXPECT_TRUE(shell.WindowListEntries().isEmpty()) << "\"&Fenster\" lists a closed window";
+    };
+    // The windows the menu opens inside the shell.
+    for (const char* command : {"DATEIPROJEKTEXPLORER", "EXTRASFLBIL", "OBJEKTPROFILE", "EXTRASFESTSETZUNGEN",
+                                "EXTRASOBJEKTVERWALTUNG"}) {
+        shell.MENUCOMMAND(QString::fromLatin1(command));
+        closeEachFromInside(command);
+    }
+    // A project's window.
+    shell.DATEIPROJEKTBEARBEITEN(QStringLiteral("Nord"));
+    closeEachFromInside("project window");
+    // A table dropped on the shell.
+    {
+        const platform::Result<QString> table = platform::fs::nativePath(data.windowsDataDir() + QStringLiteral("KVNT.DBF"));
+        ASSERT_TRUE(table);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(*table)});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        shell.dropEvent(&drop);
+        closeEachFromInside("table window");
+    }
+    EXPECT_EQ(closed.size(), 7) << closed.join(u' ').toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &shell) w->close();
+    gcStartDrive.clear();
+    gcStartDir.clear();
 }

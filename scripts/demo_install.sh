@@ -22,6 +22,10 @@ cmake --install "$build" --prefix "$demo" >/dev/null
 # The hatch-pattern files the simulator ships, in the simulator's support folder.
 mkdir -p "$demo/ACAD/SUPPORT"
 cp "$(cd "$(dirname "$0")/.." && pwd)"/tools/acadsim/support/*.PAT "$demo/ACAD/SUPPORT/"
+# What the demo's menus open besides the program's own files: a short law text for each law of
+# "Gesetzestexte" in SYS and the terms of use in DBK (data/demo_layout/README.md).
+cp -R "$(cd "$(dirname "$0")/.." && pwd)"/data/demo_layout/SYS/. "$demo/SYS/"
+cp "$(cd "$(dirname "$0")/.." && pwd)"/data/demo_layout/DBK/LIZENZ.TXT "$demo/DBK/"
 # The process tests drive the test variant of the program (it answers its message boxes from a
 # script and carries the shell probe); it takes the installed program's place.
 if [ "${KORVALIN_INSTALL_TEST_VARIANT:-0}" = 1 ]; then

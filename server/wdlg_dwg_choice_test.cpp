@@ -576,7 +576,7 @@ TEST_F(SymbolLibraryTest, ARecordThatCannotBeStoredIsReportedAndNothingIsSentOrD
         bool lockTable;  // another user holds the table: the record cannot be written
         const char* reason;
     } cases[] = {
-        {"too long", QString(60, u'x'), false, "ist zu lang für das Feld TYPUS (höchstens 40 Zeichen)."},
+        {"too long", QString(60, u'x'), false, "ist zu lang für die Beschreibung (höchstens 40 Zeichen)."},
         {"table locked", QStringLiteral("Eigener Baum"), true, ""},
     };
     for (const auto& k : cases) {

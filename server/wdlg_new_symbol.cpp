@@ -122,6 +122,16 @@ void wdlgNewSymbol::EditChange(QLineEdit* edit) {
 
 namespace {
 
+// The field as the dialog's caption beside it names it; the fields the dialog fills by itself by
+// their names.
+QString shownAs(const QString& field) {
+    static const std::pair<const char*, const char*> captions[] = {
+        {"CODE_NR", "die Schlüsselnummer"}, {"TYPUS", "die Beschreibung"}, {"SYMB", "den Blocknamen"}};
+    for (const auto& [name, caption] : captions)
+        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return QString::fromUtf8(caption);
+    return QStringLiteral("das Feld ") + field;
+}
+
 // Appends the point designation and writes it; a failure leaves no record behind, not even in
 // the shared table's buffer, and answers the table's text.
 platform::Status appendSymbol(dbObjVerw& t, const QString& key, const QString& typus, const QString& block) {
@@ -144,8 +154,8 @@ platform::Status appendSymbol(dbObjVerw& t, const QString& key, const QString& t
             if (def.type == 'C' && def.name.compare(QLatin1String(v.field), Qt::CaseInsensitive) == 0 &&
                 v.value.textValue().size() > def.length)
                 return platform::Status::failure(
-                    QStringLiteral("Der Text \"%1\" ist zu lang für das Feld %2 (höchstens %3 Zeichen).")
-                        .arg(v.value.textValue(), def.name, QString::number(def.length)));
+                    QStringLiteral("Der Text \"%1\" ist zu lang für %2 (höchstens %3 Zeichen).")
+                        .arg(v.value.textValue(), shownAs(def.name), QString::number(def.length)));
     }
     if (!t.Append())
         return platform::Status::failure(t.ErrorText());

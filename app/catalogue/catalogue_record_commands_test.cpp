@@ -581,7 +581,7 @@ TEST_F(RecordCommands, ACodeThatDoesNotFitItsFieldIsRefusedWhereverItComesFrom) 
                         .ok());
     }
     const QString tooLong =
-        QStringLiteral("Die Schlüsselnummer 05110123456 ist zu lang: das Feld CODE_NR fasst höchstens 10 Zeichen.");
+        QStringLiteral("Die Schlüsselnummer 05110123456 ist zu lang: eine Schlüsselnummer hat höchstens 10 Zeichen.");
     struct Case {
         const char* site;
         std::function<void(ModalScript&)> run;
@@ -603,9 +603,8 @@ TEST_F(RecordCommands, ACodeThatDoesNotFitItsFieldIsRefusedWhereverItComesFrom) 
               })).pushButton(gui::IDNO);
              h.window->PBNEU();
          },
-         QString::fromUtf16(u"Die Schlüsselnummer 0511\u0416 kann nicht gespeichert werden.\n"
-                            u"Das Zeichen \"\u0416\" kann im Feld CODE_NR (Länge 10) nicht gespeichert werden: "
-                            u"die Tabelle kennt nur die Zeichen von Windows-1252.\n"
+         QString::fromUtf16(u"Die Schlüsselnummer 0511\u0416 kann nicht gespeichert werden: das Zeichen \"\u0416\" "
+                            u"gehört nicht zum westeuropäischen Zeichensatz (Windows-1252).\n"
                             u"Wollen Sie die Eingabe wiederholen?")},
         {"Ändern...",
          [&](ModalScript& s) {

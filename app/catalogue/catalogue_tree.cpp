@@ -87,6 +87,7 @@ void wdtaObjVerw::INITDATA() {
 
     MYSHELLWINDOW* shell = Shell();
     QProgressBar* bar = shell ? shell->SHELLPROGBAR() : nullptr;
+    loadedObjects_ = 0;
     if (!table_->Used()) {
         reselecting_ = false;
         oDCTVFESTSETZ->Expand(kRoot);
@@ -151,11 +152,20 @@ void wdtaObjVerw::INITDATA() {
     }
     if (bar)
         bar->hide();
+    // The records walked are those the table shows: one marked deleted is no designation.
+    loadedObjects_ = counter;
     table_->GoTop();
     table_->TurboAus();
     table_->ResetNotification();
     oDCTVFESTSETZ->Expand(kRoot);
     reselecting_ = false;
+    // Every filling of the tree ends its "Ich lade die Objekte" with what it loaded.
+    if (shell)
+        shell->ShellStatusBar()->SetMessage(loadedMessage());
+}
+
+QString wdtaObjVerw::loadedMessage() const {
+    return QStringLiteral("Ich habe ") + QString::number(loadedObjects_) + QStringLiteral(" Objekte geladen!");
 }
 
 platform::Status wdtaObjVerw::SELECTOBJECT(const QString& code) {

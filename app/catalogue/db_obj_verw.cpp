@@ -2,6 +2,7 @@
 
 #include "app/catalogue/catalogue.h"
 #include "app/catalogue/catalogue_record.h"
+#include "platform/xbase/codepage.h"
 #include "platform/xbase/field_fit.h"
 
 #include <QFileInfo>
@@ -73,13 +74,20 @@ platform::Status dbObjVerw::CodeFits(const QString& code) const {
     const QString trimmed = StoredCode(code);
     if (trimmed.isEmpty())
         return platform::Status::failure(QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!"));
+    // The user reads "Schlüsselnummer" beside the code, never the field that stores it.
     if (platform::xbase::textExceeds(trimmed, field.length))
         return platform::Status::failure(
-            QStringLiteral("Die Schlüsselnummer %1 ist zu lang: das Feld CODE_NR fasst höchstens %2 Zeichen.")
+            QStringLiteral("Die Schlüsselnummer %1 ist zu lang: eine Schlüsselnummer hat höchstens %2 Zeichen.")
                 .arg(trimmed, QString::number(field.length)));
-    if (const platform::Status held = platform::xbase::windows1252Holds(field, trimmed); !held.ok())
-        return platform::Status::failure(QStringLiteral("Die Schlüsselnummer %1 kann nicht gespeichert werden.\n%2")
-                                             .arg(trimmed, held.message()));
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        unsigned char byte = 0;
+        if (platform::xbase::windows1252Byte(trimmed.at(i), &byte)) continue;
+        const qsizetype units = trimmed.at(i).isHighSurrogate() && i + 1 < trimmed.size() ? 2 : 1;
+        return platform::Status::failure(
+            QStringLiteral("Die Schlüsselnummer %1 kann nicht gespeichert werden: das Zeichen \"%2\" gehört nicht "
+                           "zum westeuropäischen Zeichensatz (Windows-1252).")
+                .arg(trimmed, trimmed.mid(i, units)));
+    }
     return platform::Status::success();
 }
 

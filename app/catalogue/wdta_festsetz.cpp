@@ -44,7 +44,8 @@ bool WDTAFESTSETZ::saveCurrentRow() {
         if (locked_ != 0 && locked_ != row) (void)table.Unlock(locked_);
         locked_ = row;
         if (const platform::Status written = WriteControls(); !written.ok()) {
-            platform::gui::reportRefusedPut(this, QStringLiteral("Änderungen speichern"), written.message());
+            platform::gui::reportRefusedPut(this, QStringLiteral("Änderungen speichern"), written.message(),
+                                            RefusedControl());
             return false;
         }
         if (!table.Commit())

@@ -209,9 +209,7 @@ wdtaObjVerw::wdtaObjVerw(QWidget* owner, const QString& /*code*/, const QString&
         started_ = page->Loaded();
 
     if (MYSHELLWINDOW* shell = Shell())
-        shell->ShellStatusBar()->SetMessage(QStringLiteral("Ich habe ") +
-                                            QString::number(table_->Used() ? table_->RecCount() : 0) +
-                                            QStringLiteral(" Objekte geladen!"));
+        shell->ShellStatusBar()->SetMessage(loadedMessage());
     CHKPBSAVE();
     QApplication::restoreOverrideCursor();
     state_.setBusy(false);
@@ -438,6 +436,12 @@ void wdtaObjVerw::destroyWindow() {
     destroyed_ = true;
     timer_.stop();
     copyBuffer_.clear();
+    // The shell's status bar does not go on telling of a window that is gone.
+    if (MYSHELLWINDOW* shell = Shell()) {
+        const QString shown = shell->ShellStatusBar()->Message();
+        if (shown == loadedMessage() || shown == QStringLiteral("Ich lade die Objekte"))
+            shell->ShellStatusBar()->SetMessage(QString());
+    }
     LOGGING(QStringLiteral("Objektverwaltung schliessen (") + windowTitle() + QStringLiteral(")"));
 }
 

@@ -217,6 +217,8 @@ private:
     void treeSelectionChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     void search(const QStringList& fields, bool withLanguage);
     void destroyWindow();
+    // "Ich habe N Objekte geladen!" for the designations the tree was filled from.
+    QString loadedMessage() const;
     // The pages' memos typed into, written into the record they were typed for.
     bool writePendingEdits();
     // The record commands, once the pages' pending edits are written (which sets the modified
@@ -237,6 +239,7 @@ private:
     bool openedForDesignation_ = false;
     bool polling_ = false;
     bool reselecting_ = false;
+    std::uint32_t loadedObjects_ = 0;  // the designations the tree was last filled from
     bool destroyed_ = false;
     int modalDepth_ = 0;
     int pollCount_ = 0;

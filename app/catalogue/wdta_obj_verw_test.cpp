@@ -11,6 +11,7 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "lib/wdlg_auswahl.h"
+#include "platform/xbase/table.h"
 #include "platform/com/automation_object.h"
 #include "platform/com/local_server.h"
 #include "platform/fs/path_map.h"
@@ -354,6 +355,28 @@ TEST_F(CatalogueWindow, NodesShowTheIconOfTheirGroup) {
     EXPECT_EQ(wdtaObjVerw::groupImage(QStringLiteral("99010")), 26);  // past the list: the last icon
     EXPECT_EQ(treeIconNames().size(), 26);
     EXPECT_EQ(treeIconNames().front(), QStringLiteral("ICOFS2"));
+}
+
+// The status bar counts the designations loaded, not a record marked deleted, says so after every
+// filling of the tree, and stops saying it when the window is gone.
+TEST_F(CatalogueWindow, TheStatusBarCountsWhatWasLoadedAndForgetsItWithTheWindow) {
+    platform::xbase::Table::setHideDeleted(true);  // as the start-up sets it
+    {
+        auto t = platform::xbase::Table::open(data.dataDir() + QStringLiteral("/KVNT0000.DBF"));
+        ASSERT_TRUE(t.ok()) << qPrintable(t.message());
+        ASSERT_TRUE((*t)->goTop().ok());
+        ASSERT_TRUE((*t)->lockRecord().value());
+        ASSERT_TRUE((*t)->deleteRecord().ok());
+        ASSERT_TRUE((*t)->unlockAll().ok());
+    }
+    open();
+    EXPECT_EQ(shell.ShellStatusBar()->Message(), QStringLiteral("Ich habe 16 Objekte geladen!"));
+    shell.ShellStatusBar()->SetMessage(QStringLiteral("Ich lade die Objekte"));
+    window->INITDATA();
+    EXPECT_EQ(shell.ShellStatusBar()->Message(), QStringLiteral("Ich habe 16 Objekte geladen!"));
+    window->close();
+    EXPECT_EQ(shell.ShellStatusBar()->Message(), QString());
+    platform::xbase::Table::setHideDeleted(false);
 }
 
 TEST_F(CatalogueWindow, AnEmptyCatalogueHasTheRootAlone) {

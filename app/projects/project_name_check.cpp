@@ -1,8 +1,10 @@
 #include "app/projects/project_name_check.h"
 
+#include "app/core/shell/shell_window.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/project_table.h"
 #include "platform/mvserver/name_claim.h"
+#include "platform/mvserver/record_walk.h"
 #include "platform/xbase/functions.h"
 
 namespace marovelion {
@@ -15,6 +17,9 @@ constexpr int kNameWidth = 200;  // P_NAME
 
 // As the order PROJEKTE files a name: leading blanks belong to it.
 const platform::mvserver::NameRule kProjectName{QStringLiteral("P_NAME"), QStringLiteral("PROJEKTE")};
+
+// A project of the register other than `ownNumber` whose name the CAD side reads as `name`'s.
+Status readAsAnother(MyServer& table, const QString& name, qint64 ownNumber);
 
 }  // namespace
 
@@ -37,12 +42,33 @@ Status checkProjectNameFreeIn(MyServer& table, const QString& name, qint64 ownNu
     const auto own = [ownNumber](MyServer& t) {
         return static_cast<qint64>(t.FieldGet(QStringLiteral("P_NR")).numberValue()) == ownNumber;
     };
-    if (!platform::mvserver::nameHeld(table, kProjectName, name, own)) return Status();
+    if (!platform::mvserver::nameHeld(table, kProjectName, name, own))
+        return readAsAnother(table, platform::xbase::Trim(name), ownNumber);
     return Status::failure(platform::ErrorKind::Refused,
                            QStringLiteral("Das Projekt >") + platform::xbase::Trim(name) +
                                QStringLiteral("< existiert bereits! Öffnen Sie es im Menü 'Datei' mit "
                                               "'Projektexplorer' oder geben Sie einen anderen "
                                               "Projektnamen ein!"));
 }
+
+namespace {
+Status readAsAnother(MyServer& table, const QString& name, qint64 ownNumber) {
+    // The CAD program knows the active project by its key (umlauts transliterated, blanks as
+    // "_", upper case): two projects of one key could not be told apart there.
+    const QString key = MYSHELLWINDOW::ProjectKey(name);
+    for (RecordWalk walk(table, RecordWalk::FromTop); walk.more(); walk.next()) {
+        if (table.Deleted()) continue;
+        const QString other = platform::xbase::Trim(table.FieldGet(QStringLiteral("P_NAME")).textValue());
+        if (MYSHELLWINDOW::ProjectKey(other) != key) continue;
+        if (static_cast<qint64>(table.FieldGet(QStringLiteral("P_NR")).numberValue()) == ownNumber) continue;
+        return Status::failure(
+            platform::ErrorKind::Refused,
+            QStringLiteral("Der Projektname >%1< ist vom Projekt >%2< nicht zu unterscheiden: das CAD-Programm kennt "
+                           "beide als >%3<! Bitte geben Sie einen anderen Projektnamen ein!")
+                .arg(name, other, key));
+    }
+    return Status();
+}
+}  // namespace
 
 }  // namespace marovelion

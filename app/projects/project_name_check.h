@@ -3,8 +3,10 @@
 //
 // Refused, each with its German text: an empty name; a name longer than the field P_NAME; a name
 // another project of the register holds already (compared as the order PROJEKTE compares, by
-// the engine's Upper, trailing blanks ignored, leading ones kept); a name that cannot be a
-// directory name (checkProjectName). The project `ownNumber` (its P_NR) may keep its own name
+// the engine's Upper, trailing blanks ignored, leading ones kept); a name the CAD side would read
+// as another project's (the shell's project key: umlauts transliterated, blanks as "_", upper
+// case, so "Neubaugebiet_Nord" beside "Neubaugebiet Nord"); a name that cannot be a directory
+// name (checkProjectName). The project `ownNumber` (its P_NR) may keep its own name
 // in another case; 0 for a new project. The register is read through a handle of its own, so
 // no caller's record pointer moves.
 #pragma once

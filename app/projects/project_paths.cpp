@@ -26,15 +26,21 @@ QString componentFault(const QString& component) {
         const QChar c = component.at(i);
         if (c.unicode() < 0x20) return QStringLiteral("enthält ein Steuerzeichen");
         if (kForbidden.contains(c)) return QStringLiteral("enthält das Zeichen %1").arg(c);
-        // The register stores names and paths in Windows-1252: a character it has no byte for
-        // would come back as "?" and name another directory.
-        unsigned char byte = 0;
-        if (!platform::xbase::windows1252Byte(c, &byte))
-            return QStringLiteral("enthält das Zeichen \"%1\", das die Projekttabelle nicht speichern kann")
-                .arg(component.mid(i, c.isHighSurrogate() && i + 1 < component.size() ? 2 : 1));
     }
     if (component == u"." || component == u"..") return QStringLiteral("darf nicht \"%1\" sein").arg(component);
     if (component.endsWith(u'.')) return QStringLiteral("darf nicht auf einen Punkt enden");
+    return {};
+}
+
+// The first character of `text` the register cannot store, empty when it stores them all: it
+// keeps names and paths in Windows-1252, and a character without a byte there would come back
+// as "?" and name another project or directory.
+QString unstorableCharacter(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        unsigned char byte = 0;
+        if (!platform::xbase::windows1252Byte(text.at(i), &byte))
+            return text.mid(i, text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1);
+    }
     return {};
 }
 
@@ -63,6 +69,13 @@ Status checkProjectName(const QString& name) {
     QString trimmed = name;
     trimmed = platform::xbase::Trim(trimmed);
     if (trimmed.trimmed().isEmpty()) return Status::failure(QStringLiteral("Bitte geben Sie einen Projektnamen ein!"));
+    // A name the register cannot store is refused for that alone: it may well be a directory name.
+    if (const QString character = unstorableCharacter(trimmed); !character.isEmpty())
+        return Status::failure(
+            QStringLiteral("Der Projektname \"%1\" enthält das Zeichen \"%2\", das die Projekttabelle nicht "
+                           "speichern kann!\r\nErlaubt sind die Zeichen des westeuropäischen Zeichensatzes "
+                           "(Windows-1252).")
+                .arg(trimmed, character));
     if (const QString fault = componentFault(trimmed); !fault.isEmpty())
         return Status::failure(
             QStringLiteral("Der Projektname \"%1\" %2 und kann kein Verzeichnisname sein!\r\n"
@@ -75,6 +88,11 @@ Status checkDirectoryPath(const QString& fullPath) {
     if (fullPath.size() < 3 || !fullPath[0].isLetter() || fullPath[1] != u':' || fullPath[2] != u'\\')
         return Status::failure(
             QStringLiteral("Das Verzeichnis \"%1\" ist kein vollständiger Pfad mit Laufwerk!").arg(fullPath));
+    if (const QString character = unstorableCharacter(fullPath); !character.isEmpty())
+        return Status::failure(
+            QStringLiteral("Das Verzeichnis \"%1\" enthält das Zeichen \"%2\", das die Projekttabelle nicht "
+                           "speichern kann!")
+                .arg(fullPath, character));
     const QStringList components = fullPath.mid(3).split(u'\\', Qt::SkipEmptyParts);
     for (const QString& component : components) {
         if (const QString fault = componentFault(component); !fault.isEmpty())

@@ -113,6 +113,39 @@ TEST_F(ProjectPaths, NamesADirectoryCannotHoldAreRefusedWithAGermanText) {
     EXPECT_TRUE(checkDirectoryPath(QString::fromUtf16(u"Z:\\Projekte\\Müller\\CAD")).ok());
 }
 
+// A refusal says what is wrong and nothing else: a name or a path the register cannot store is
+// refused for its character, without the directory sentence and its list of characters it does
+// not hold; a name that cannot be a directory gets that sentence.
+TEST_F(ProjectPaths, EachRefusalSaysWhatIsWrongAndNothingElse) {
+    const struct {
+        const char16_t* typed;
+        bool path;
+        const char16_t* says;
+        const char16_t* never;
+    } cases[] = {
+        {u"Łódź Süd", false,
+         u"Der Projektname \"Łódź Süd\" enthält das Zeichen \"Ł\", das die Projekttabelle nicht speichern kann!",
+         u"Verzeichnis"},
+        {u"Łódź Süd", false, u"Windows-1252", u"Nicht erlaubt"},
+        {u"Z:\\Projekte\\Łódź\\CAD", true,
+         u"Das Verzeichnis \"Z:\\Projekte\\Łódź\\CAD\" enthält das Zeichen \"Ł\", das die Projekttabelle nicht "
+         u"speichern kann!",
+         u"angelegt"},
+        {u"Nord/Ost", false, u"Der Projektname \"Nord/Ost\" enthält das Zeichen / und kann kein Verzeichnisname sein!",
+         u"Projekttabelle"},
+        {u"Z:\\Projekte\\a|b", true, u"Das Verzeichnis \"Z:\\Projekte\\a|b\" kann nicht angelegt werden: \"a|b\"",
+         u"Projekttabelle"},
+    };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromUtf16(c.typed);
+        SCOPED_TRACE(typed.toStdString());
+        const platform::Status s = c.path ? checkDirectoryPath(typed) : checkProjectName(typed);
+        ASSERT_FALSE(s.ok());
+        EXPECT_TRUE(s.message().contains(QString::fromUtf16(c.says))) << s.message().toStdString();
+        EXPECT_FALSE(s.message().contains(QString::fromUtf16(c.never))) << s.message().toStdString();
+    }
+}
+
 TEST_F(ProjectPaths, EveryLevelOfEveryPathIsMadeParentsFirstAndExistingOnesAreUsed) {
     ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("Projekte/Nord/CAD/alt")));
     const QString cad = base + QStringLiteral("Nord\\CAD\\");

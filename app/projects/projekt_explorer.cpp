@@ -534,6 +534,9 @@ void PROJEKTEXPLORER::DISPATCH() {
     OPENSERVER();
     QPointer<PROJEKTEXPLORER> self(this);
     rebuildTreeKeepingSelection();
+    // The list follows the tree at once: the projects another window added or deleted show in it
+    // (or the kept category's files), not only after the next click.
+    if (self && !rebuilding_) TREEVIEWSELECTIONCHANGED(oDCPROJTREEVIEW->SelectedItem());
     if (self && shell_) shell_->setPROJEKTCHANGED(false);
 }
 

@@ -288,6 +288,41 @@ struct MissingCase {
 
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
+// A project another window made (the wizard, which sets PROJEKTCHANGED) shows in the tree and
+// at once in the list beside it, with the list's columns; so does a project deleted elsewhere.
+TEST_F(ExplorerTest, TheListFollowsTheRebuiltTreeAtOnceAndKeepsItsColumns) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    ModalScript script;
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(column(e->List(), 0), QStringList{"Bahnhof"});
+    const int columns = e->List()->columnCount();
+    addProject(1001, QStringLiteral("Neubaugebiet Nord"));
+    addProject(1002, QStringLiteral("Neubaugebiet Süd"));
+    shell->setPROJEKTCHANGED(true);
+    e->DISPATCH();
+    EXPECT_EQ(children(e->Tree()->topLevelItem(0)),
+              (QStringList{"Bahnhof", "Neubaugebiet Nord", QString::fromUtf8("Neubaugebiet Süd")}));
+    EXPECT_EQ(column(e->List(), 0),
+              (QStringList{"Bahnhof", "Neubaugebiet Nord", QString::fromUtf8("Neubaugebiet Süd")}))
+        << "the list shows what the tree shows";
+    EXPECT_EQ(e->List()->columnCount(), columns);
+    // A project's category stays chosen over a rebuild and keeps its file list, the size column
+    // shown.
+    QTreeWidgetItem* drawings = categoryOf(e, QStringLiteral("Bahnhof"), QStringLiteral("Zeichnungen"));
+    ASSERT_NE(drawings, nullptr);
+    ASSERT_TRUE(testing_env::writeFile(folder(QStringLiteral("Bahnhof"), "CAD") + QStringLiteral("/Plan.dwg"), "x"));
+    e->Tree()->setCurrentItem(drawings);
+    QApplication::processEvents();
+    ASSERT_EQ(column(e->List(), 0), QStringList{"Plan.dwg"});
+    ASSERT_TRUE(testing_env::writeFile(folder(QStringLiteral("Bahnhof"), "CAD") + QStringLiteral("/Bestand.dwg"), "x"));
+    shell->setPROJEKTCHANGED(true);
+    e->DISPATCH();
+    EXPECT_EQ(column(e->List(), 0), (QStringList{"Bestand.dwg", "Plan.dwg"}));
+    const int size = e->List()->ColumnIndex(QStringLiteral("Groesse"));
+    EXPECT_GT(e->List()->columnWidth(size - 1), 0) << "the size column is shown";
+}
+
 class ExplorerMissingDirectory : public ExplorerTest, public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(ExplorerMissingDirectory, IsAskedAboutWhenMadeHereAndLeftOutWhenMadeElsewhere) {

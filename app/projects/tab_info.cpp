@@ -3,6 +3,7 @@
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/shell/shell_window.h"
 #include "app/projects/project_name_check.h"
+#include "app/projects/project_paths.h"
 #include "app/projects/project_window.h"
 #include "lib/my_server_data_source.h"
 #include "lib/save_conflict_question.h"
@@ -13,6 +14,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/refusal_box.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -207,7 +209,7 @@ bool TAB_INFO::refused(MyServer* server, const QString& field) {
     server->Refresh();
     server->ResetNotification();
     server->Unlock();
-    platform::gui::reportRefusedPut(this, kCaption, why);
+    platform::gui::reportRefusedPut(this, kCaption, why, FieldControl(field));
     return false;
 }
 
@@ -278,7 +280,9 @@ bool TAB_INFO::renamingAllowed() {
     MyServer* server = record();
     const qint64 own = server ? static_cast<qint64>(server->FieldGet(QStringLiteral("P_NR")).numberValue()) : 0;
     const platform::Status s = checkProjectNameForRegister(typed, own);
-    if (!s.ok()) platform::gui::WarningBox(this, kCaption, s.message());
+    if (!s.ok())
+        platform::gui::RefusalBox(oDCP_NAME, this, kCaption, s.message(),
+                                  platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
     return s.ok();
 }
 
@@ -318,7 +322,8 @@ void TAB_INFO::PB_CHANGE() {
 sleStandard* TAB_INFO::directoryEdit(const QString& field) const { return Surface()->findChild<sleStandard*>(field); }
 
 void TAB_INFO::pickDirectory(sleStandard* edit) {
-    const QString chosen = GETPFAD(kPickCaption);
+    // The picker opens where the directory lies, or at the nearest folder above it.
+    const QString chosen = GETPFAD(kPickCaption, existingFolderOf(edit->text()));
     if (chosen.isEmpty()) return;
     edit->setText(chosen);
     EditChange(edit);
@@ -401,7 +406,12 @@ void TAB_INFO::PBCHANGEDRIVE() {
 }
 
 void TAB_INFO::PBCHANGEDIR() {
-    const QString base = GETPFAD(kPickCaption);
+    // The new base is chosen from the project's folder: the one that holds its drawings directory.
+    QString drawings = Directory(QStringLiteral("Z_PFAD")).trimmed();
+    while (drawings.size() > 3 && drawings.endsWith(u'\\')) drawings.chop(1);
+    const qsizetype cut = drawings.lastIndexOf(u'\\');
+    const QString project = cut > 2 ? drawings.left(cut) : drawings;
+    const QString base = GETPFAD(kPickCaption, existingFolderOf(project));
     if (base.isEmpty()) return;
     changeAllDirectories([&](const QString& path) { return pathBelowBase(path, base); });
 }

@@ -415,6 +415,23 @@ TEST_F(InfoPageTest, ASaveIntoAProjectDeletedMeanwhileIsRefusedAloudAndTheEditsS
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Plan Nord"));
 }
 
+// The folder pickers open where the project lies: "Verzeichnis" (a new base for every directory)
+// in the project's folder, which holds its drawings directory, a directory's own button in that
+// directory.
+TEST_F(InfoPageTest, ThePickersOpenInTheProjectsFolder) {
+    const QString project = testing_env::scratchDir() + QStringLiteral("/Projekte/Nord");
+    ASSERT_TRUE(QDir().mkpath(project + QStringLiteral("/CAD")));
+    edit("Z_PFAD")->setText(platform::fs::windowsPath(project + QStringLiteral("/CAD")) + u'\\');
+    script.push(ModalAnswer::cancelled(ModalKind::Folder));
+    button("PBCHANGEDIR")->click();
+    script.push(ModalAnswer::cancelled(ModalKind::Folder));
+    button("PBSUCHEZ_PFAD")->click();
+    const auto pickers = script.requests(ModalKind::Folder);
+    ASSERT_EQ(pickers.size(), 2u);
+    EXPECT_EQ(pickers[0].initialPath, platform::fs::windowsPath(project));
+    EXPECT_EQ(pickers[1].initialPath, platform::fs::windowsPath(project + QStringLiteral("/CAD")));
+}
+
 TEST(InfoPagePaths, DriveAndBaseDirectoryChangesKeepWhatFollows) {
     struct Case {
         const char* path;

@@ -414,6 +414,8 @@ void TAB_ZEICHN::PBFLAECHE() {
     const QPointer<QWidget> balance = openBalanceWindow(owner, table);
     // Opening it may have shown a box whose loop closed the shell, and the window with it.
     if (!balance) return;
+    // Two balances share their caption: "&Fenster" tells them apart by their drawings.
+    balance->setProperty(kWindowListDetailProperty, selectedName_);
     if (shell) shell->AddOwnedWindow(balance, table);
     balance->show();
 }

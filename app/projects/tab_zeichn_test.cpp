@@ -147,7 +147,7 @@ TEST_F(ListPages, TheBalanceStaysAboveTheShellIsListedAndComesForwardWhenAskedAg
     });
     const auto balanceEntry = [&]() -> QAction* {
         for (QAction* a : shell_->WindowListEntries())
-            if (a->text().endsWith(QStringLiteral(" Bilanz"))) return a;
+            if (a->text().endsWith(QStringLiteral(" Bilanz - Plan1.dwg"))) return a;  // the drawing tells it apart
         return nullptr;
     };
     TAB_ZEICHN* page = drawingsPage();

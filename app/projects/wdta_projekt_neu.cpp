@@ -12,6 +12,7 @@
 #include "lib/sle_standard.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/refusal_box.h"
 #include "platform/xbase/functions.h"
 
 #include <QGroupBox>
@@ -179,10 +180,10 @@ void WDTAPROJEKTNEU::PB_WEITER() {
     if (ended_ || page_ > 7) return;
     const QString t = SLE_NEU();
     if (t.isEmpty()) return;
-    auto& seam = platform::gui::ModalSeam::instance();
+    // After the box the user types on in the entry line, over the refused text.
     const auto refuse = [&](const QString& text) {
-        seam.messageBox(this, QStringLiteral("Neues Projekt"), text,
-                        platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
+        platform::gui::RefusalBox(oDCSLE_NEU, this, QStringLiteral("Neues Projekt"), text,
+                                  platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
     };
     if (page_ == 1) {
         if (platform::Status s = checkProjectNameForRegister(t); !s.ok()) {

@@ -36,6 +36,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -248,6 +249,47 @@ TEST_F(NewProjectWizard, AHeldNameIsRefusedButOneThatOnlyBeginsLikeAnotherIsNot)
     w->PB_ABBRUCH();
 }
 
+// The CAD side names the active project by its key (umlauts transliterated, blanks as "_", upper
+// case): a name that key would read as another project's is refused, so that every project the
+// wizard makes is found again whole through the automation's AKTIVESPROJEKT.
+TEST_F(NewProjectWizard, ANameTheCadSideWouldReadAsAnotherProjectsIsRefused) {
+    add(1, QStringLiteral("Neubaugebiet Nord"));
+    add(2, QStringLiteral("Müllerweg"));
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    const struct {
+        const char* typed;
+        const char* other;  // none: accepted
+        const char* key;
+    } cases[] = {{"Neubaugebiet_Nord", "Neubaugebiet Nord", "NEUBAUGEBIET_NORD"},
+                 {"neubaugebiet_nord ", "Neubaugebiet Nord", "NEUBAUGEBIET_NORD"},
+                 {"Muellerweg", "Müllerweg", "MUELLERWEG"},
+                 {"Neubaugebiet Nord 2", nullptr, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        script.clearRequests();
+        w->setSLE_NEU(QString::fromUtf8(c.typed));
+        w->PB_WEITER();
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        if (!c.other) {
+            EXPECT_EQ(w->Page(), 2);
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        EXPECT_EQ(w->Page(), 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Der Projektname >%1< ist vom Projekt >%2< nicht zu unterscheiden: das "
+                                                "CAD-Programm kennt beide als >%3<! Bitte geben Sie einen anderen "
+                                                "Projektnamen ein!")
+                                     .arg(QString::fromUtf8(c.typed).trimmed(), QString::fromUtf8(c.other),
+                                          QString::fromUtf8(c.key)));
+        EXPECT_EQ(MYSHELLWINDOW::ProjectKey(QString::fromUtf8(c.typed).trimmed()),
+                  MYSHELLWINDOW::ProjectKey(QString::fromUtf8(c.other)));
+    }
+    w->PB_ABBRUCH();
+}
+
 TEST_F(NewProjectWizard, ANameThatCannotBeADirectoryIsRefusedAndNothingIsMade) {
     ModalScript script;
     QPointer<WDTAPROJEKTNEU> w = open();
@@ -272,6 +314,49 @@ TEST_F(NewProjectWizard, ANameThatCannotBeADirectoryIsRefusedAndNothingIsMade) {
     w->PB_ABBRUCH();
     EXPECT_TRUE(tree().isEmpty());
     EXPECT_EQ(recordCount(), 0);
+}
+
+// After a refusal box the user types on in the entry line: the box leaves the focus elsewhere
+// (here on "&Weiter >", as under a window manager), and the wizard gives it back to the entry line
+// with the refused text selected, so that what is typed next replaces it. On page 1 (a name that
+// cannot be a directory, a held name) and on a directory page alike.
+TEST_F(NewProjectWizard, AfterARefusalTheFocusIsBackInTheEntryLineWithTheTextSelected) {
+    add(1, QStringLiteral("Nordost"));
+    ModalScript script;
+    QPointer<WDTAPROJEKTNEU> w = open();
+    ASSERT_TRUE(w);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    auto* entry = control<QLineEdit>(w, "SLE_NEU");
+    auto* weiter = control<QPushButton>(w, "PB_WEITER");
+    ASSERT_TRUE(entry && weiter);
+    const struct {
+        const char* typed;
+        int page;
+    } cases[] = {{"a:b", 1}, {"Nordost", 1}, {"Z:\\Projekte\\a|b", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.page == 2 && w->Page() == 1) {
+            entry->setText(QStringLiteral("Nord"));
+            w->PB_WEITER();
+            ASSERT_EQ(w->Page(), 2);
+        }
+        entry->setFocus();
+        entry->clear();
+        QTest::keyClicks(entry, QString::fromUtf8(c.typed));
+        script.clearRequests();
+        script.push(platform::gui::ModalAnswer::button(platform::gui::IDOK, [weiter] { weiter->setFocus(); }));
+        QTest::keyClick(entry, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_EQ(w->Page(), c.page);
+        EXPECT_EQ(QApplication::focusWidget(), entry) << "the keys would go elsewhere";
+        EXPECT_EQ(entry->selectedText(), QString::fromUtf8(c.typed));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xyz"));
+        EXPECT_EQ(entry->text(), QStringLiteral("xyz"));
+    }
+    w->PB_ABBRUCH();
 }
 
 TEST_F(NewProjectWizard, ConfirmedValuesSurviveGoingBackAndTheDescriptionToo) {

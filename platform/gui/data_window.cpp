@@ -1,6 +1,7 @@
 #include "platform/gui/data_window.h"
 
 #include "platform/gui/modal_seam.h"
+#include "platform/gui/refusal_box.h"
 #include "platform/gui/screenshots.h"
 
 #include <QAbstractButton>
@@ -181,11 +182,12 @@ QVariant controlValue(QWidget* w) {
 }  // namespace
 
 platform::Status DataWindow::WriteControls() {
+    refused_ = nullptr;
     if (!server_ || readOnly_) return platform::Status::success();
     struct Bound {
         int pos;
         QVariant value;
-        const QWidget* control;
+        QWidget* control;
     };
     std::vector<Bound> values;
     for (QWidget* w : surface_->findChildren<QWidget*>()) {
@@ -195,10 +197,13 @@ platform::Status DataWindow::WriteControls() {
     }
     // Every value is asked first: a refused one leaves the record as it was, not half written.
     for (const Bound& b : values)
-        if (platform::Status fits = server_->FieldFits(b.pos, b.value); !fits.ok())
+        if (platform::Status fits = server_->FieldFits(b.pos, b.value); !fits.ok()) {
+            refused_ = b.control;
             return platform::Status::failure(namedByCaption(fits.message(), server_->FieldName(b.pos), b.control));
+        }
     for (const Bound& b : values)
         if (!server_->FieldPut(b.pos, b.value)) {
+            refused_ = b.control;
             const QString field = server_->FieldName(b.pos);
             const QString why = server_->ErrorText();
             return platform::Status::failure(namedByCaption(
@@ -360,10 +365,12 @@ private:
                                      : namedByCaption(QStringLiteral("Der Text \"%1\" passt nicht in das Feld %2 (Länge %3).")
                                                           .arg(candidate.trimmed(), field.toUpper(), QString::number(length)),
                                                       field, edit_);
+        QPointer<QLineEdit> edit(edit_);
         if (window)
             window->TellRefused(reason);
         else
             reportRefusedPut(edit_->window(), edit_->window()->windowTitle(), reason);
+        returnToRefusedField(edit);
         return false;
     }
 
@@ -407,8 +414,9 @@ void bindEditLength(QWidget* control, int length, const QString& field) {
     if (edit->maxLength() != length) edit->setMaxLength(length);
 }
 
-void reportRefusedPut(QWidget* owner, const QString& caption, const QString& reason) {
-    WarningBox(owner, caption, reason + QStringLiteral("\nDie Eingabe wurde nicht übernommen."));
+void reportRefusedPut(QWidget* owner, const QString& caption, const QString& reason, QWidget* field) {
+    RefusalBox(field, owner, caption, reason + QStringLiteral("\nDie Eingabe wurde nicht übernommen."),
+               MB_OK | MB_ICONEXCLAMATION);
 }
 
 void DataWindow::ViewAs(DataView view) {

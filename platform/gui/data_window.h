@@ -61,6 +61,9 @@ public:
     void RefreshControls();
     // Writes the bound controls' values into the current record; the first refusal, if any.
     platform::Status WriteControls();
+    // The control whose value the last WriteControls() refused (none after one that wrote
+    // everything): the caller's box returns the user to it (reportRefusedPut).
+    QWidget* RefusedControl() const { return refused_; }
     // Whether the bound table would take the value whole into the field of that name; success
     // while unbound or for a name that is no field of the table. The refusal names the field by
     // the caption beside `control` (by default the surface's control named like the field).
@@ -121,6 +124,7 @@ private:
     bool valid_ = true;
     bool closed_ = false;
     QPointer<QWidget> current_;
+    QPointer<QWidget> refused_;
 };
 
 void setControlId(QWidget* control, int id);
@@ -146,8 +150,9 @@ QString captionBeside(const QWidget* control);
 QString namedByCaption(const QString& reason, const QString& field, const QWidget* control);
 
 // The one box that tells the user a value was not taken into its field: the table's reason
-// (which names the field and its width, or the character it cannot store).
-void reportRefusedPut(QWidget* owner, const QString& caption, const QString& reason);
+// (which names the field and its width, or the character it cannot store). With the refused
+// control given, the focus returns to it after the box, its text selected (refusal_box.h).
+void reportRefusedPut(QWidget* owner, const QString& caption, const QString& reason, QWidget* field = nullptr);
 
 template <class W>
 W* DataWindow::place(W* control, int id, const QString& name, int left, int top, int width, int height) {

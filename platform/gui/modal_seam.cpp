@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #if KV_HAVE_FS
@@ -40,16 +41,6 @@ QString toNative(const QString& windows) {
 #else
     return windows;
 #endif
-}
-
-QString qtFilter(const std::vector<FileFilter>& filters) {
-    QStringList parts;
-    for (const FileFilter& f : filters) {
-        QString masks = f.pattern;
-        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
-        parts << QStringLiteral("%1 (%2)").arg(f.name, masks);
-    }
-    return parts.join(QStringLiteral(";;"));
 }
 
 bool kindMatches(ModalKind asked, ModalKind queued) {
@@ -86,7 +77,7 @@ int runMessageBox(QWidget* owner, const QString& caption, const QString& text, u
     QPointer<QMessageBox> guard(new QMessageBox(owner));
     QMessageBox& box = *guard;
     box.setWindowTitle(caption);
-    box.setText(text);
+    box.setText(MessageTextAsShown(text));
     switch (style & kIconMask) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -149,7 +140,7 @@ FileDialogResult runFileDialog(ModalKind kind, QWidget* owner, const QString& ca
     FileDialogResult result;
     result.filterIndex = filterIndex;
     // Its owner's alone, as a box is; gone with the owner, it was cancelled.
-    QPointer<QFileDialog> guard(new QFileDialog(owner, caption, toNative(initialPath), qtFilter(filters)));
+    QPointer<QFileDialog> guard(new QFileDialog(owner, caption, toNative(initialPath), QtFileFilter(filters)));
     QFileDialog& dialog = *guard;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (kind == ModalKind::SaveFile) {
@@ -429,6 +420,30 @@ std::vector<ModalRequest> ModalScript::requests(ModalKind kind) const {
         if (r.kind == kind)
             out.push_back(r);
     return out;
+}
+
+QString MessageTextAsShown(const QString& text) {
+    // The line breaking of the text layout may break a path only after its drive's colon: a word
+    // joiner there keeps "Z:\..." whole on its line.
+    static const QRegularExpression drive(QStringLiteral("(?<![A-Za-z])([A-Za-z]:)(?=\\\\)"));
+    QString shown = text;
+    shown.replace(drive, QStringLiteral("\\1") + QChar(0x2060));
+    return shown;
+}
+
+QString QtFileFilter(const std::vector<FileFilter>& filters) {
+    QStringList parts;
+    for (const FileFilter& f : filters) {
+        QString masks = f.pattern;
+        masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // A name that shows its masks already ("Zip-Archiv (*.zip)") is not given them twice.
+        const QString name = f.name.trimmed();
+        if (name.endsWith(QStringLiteral("(%1)").arg(masks)) || name.endsWith(QStringLiteral("(%1)").arg(f.pattern)))
+            parts << name;
+        else
+            parts << QStringLiteral("%1 (%2)").arg(name, masks);
+    }
+    return parts.join(QStringLiteral(";;"));
 }
 
 int WarningBox(QWidget* owner, const QString& caption, const QString& text) {

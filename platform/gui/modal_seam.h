@@ -182,6 +182,15 @@ private:
     ModalScript* previous_ = nullptr;
 };
 
+// The text of a message box as the box shows it: a path's drive ("Z:") is joined to the rest of
+// the path, which the line breaking would otherwise break after the colon; the text asked for and
+// recorded stays as it is.
+QString MessageTextAsShown(const QString& text);
+
+// The filter text a Qt file dialog shows for the filters: each name with its masks in
+// parentheses, once (a name that ends with them already stays as it is), ";;" between them.
+QString QtFileFilter(const std::vector<FileFilter>& filters);
+
 // Short forms of the class library's boxes (answer codes as above).
 int WarningBox(QWidget* owner, const QString& caption, const QString& text);
 int InfoBox(QWidget* owner, const QString& caption, const QString& text);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QTextLayout>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -99,4 +102,43 @@ TEST(SaveDialogSuffix, FollowsTheChosenTypeOfASingleMask) {
     second.setNameFilters({"Excel-Arbeitsmappe (*.xlsx)", "Datenbank (*.dbf *.DBF)"});
     followTypeSuffix(second, filters, 2);
     EXPECT_EQ(second.defaultSuffix(), "");
+}
+
+// A filter's name that shows its masks already is not given them a second time ("Excel-Arbeitsmappe
+// (*.xlsx) (*.xlsx)"); one without them gets them, several masks separated by blanks.
+TEST(ModalSeamFilters, EachNameShowsItsMasksOnce) {
+    EXPECT_EQ(QtFileFilter({{"Excel-Arbeitsmappe (*.xlsx)", "*.xlsx"}}), "Excel-Arbeitsmappe (*.xlsx)");
+    EXPECT_EQ(QtFileFilter({{"Zip-Archiv", "*.zip"}, {"Datenbank", "*.dbf;*.DBF"}}),
+              "Zip-Archiv (*.zip);;Datenbank (*.dbf *.DBF)");
+    EXPECT_EQ(QtFileFilter({{"Datenbank (*.dbf *.DBF)", "*.dbf;*.DBF"}}), "Datenbank (*.dbf *.DBF)");
+    // Masks in the name that are not the filter's own: the filter's masks decide.
+    EXPECT_EQ(QtFileFilter({{"Bilder (*.bmp)", "*.bmp;*.jpg"}}), "Bilder (*.bmp) (*.bmp *.jpg)");
+}
+
+// A box that names a path breaks its lines between words, never after the path's drive ("Z:" at
+// the end of one line and the rest of the path on the next); what was asked stays as it is.
+TEST(ModalSeamBoxText, APathIsNotBrokenAfterItsDrive) {
+    const QString text = QStringLiteral("Senden Sie folgende Dateien als Anhang mit:\r\nZ:\\HOME\\ANNA\\KORVALIN\\DBK\\"
+                                        "GENERROR.LOG und Z:\\HOME\\ANNA\\KORVALIN\\USR\\FEHLER.TXT");
+    const QString shown = MessageTextAsShown(text);
+    EXPECT_EQ(QString(shown).remove(QChar(0x2060)), text);
+    const auto lineEnds = [](const QString& laidOut, qreal width) {
+        QTextLayout layout(laidOut, QFont());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        QStringList ends;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ends << laidOut.mid(line.textStart(), line.textLength()).trimmed().right(2);
+        }
+        layout.endLayout();
+        return ends;
+    };
+    // Narrower than a path: the layout breaks where it may.
+    const qreal width = QFontMetricsF(QFont()).horizontalAdvance(QStringLiteral("Z:\\HOME\\ANNA"));
+    EXPECT_TRUE(lineEnds(text, width).contains(QStringLiteral("Z:"))) << "the fault this guards against";
+    EXPECT_FALSE(lineEnds(shown, width).contains(QStringLiteral("Z:"))) << lineEnds(shown, width).join(u'|').toStdString();
+    EXPECT_FALSE(lineEnds(shown, width).contains(QStringLiteral("Z:") + QChar(0x2060)));
 }

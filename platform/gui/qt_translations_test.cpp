@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -21,6 +22,10 @@ TEST(QtTranslations, QtsOwnTextsAreGermanAfterLoading) {
     EXPECT_EQ(cancelText(), QStringLiteral("Abbrechen"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
     EXPECT_TRUE(platform::gui::loadQtTranslations().ok());  // once per process
+    // The file dialog's dates and sizes: German whatever the machine's locale.
+    EXPECT_EQ(QLocale().language(), QLocale::German);
+    EXPECT_EQ(QLocale().monthName(12, QLocale::ShortFormat), QStringLiteral("Dez."));
+    EXPECT_EQ(QLocale().formattedDataSize(140), QStringLiteral("140 Bytes"));
 }
 
 }  // namespace

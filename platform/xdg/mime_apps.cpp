@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 namespace platform::xdg {
 
 namespace {
@@ -44,14 +46,47 @@ QList<std::pair<QString, QStringList>> listedGroup(const QString& file, const QS
     return found;
 }
 
-// Every list the rules read, in their order: the defaults of each directory, then the caches.
+// What the desktop entries of an applications directory without a cache say themselves: type =>
+// the entries that name it in their "MimeType" key, in the order of their file names. A hidden
+// entry (the user's way of taking one away) names nothing.
+QList<std::pair<QString, QStringList>> entriesOf(const QString& dir) {
+    QList<std::pair<QString, QStringList>> found;
+    const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
+    for (const QFileInfo& file : files) {
+        bool hidden = false;
+        QStringList types;
+        for (const auto& [key, values] : listedGroup(file.filePath(), QStringLiteral("Desktop Entry"))) {
+            if (key == u"MimeType") types = values;
+            if (key == u"Hidden") hidden = values.value(0).trimmed() == u"true";
+        }
+        if (hidden) continue;
+        for (const QString& type : types) {
+            const QString trimmed = type.trimmed();
+            if (trimmed.isEmpty()) continue;
+            auto it = std::find_if(found.begin(), found.end(), [&](const auto& e) { return e.first == trimmed; });
+            if (it == found.end())
+                found.append({trimmed, {file.fileName()}});
+            else
+                it->second << file.fileName();
+        }
+    }
+    return found;
+}
+
+// Every list the rules read, in their order: the defaults of each directory, then the caches,
+// and for a directory without its cache the entries themselves (the cache is their summary,
+// which not every system keeps).
 QList<std::pair<QString, QStringList>> everyListing() {
     QList<std::pair<QString, QStringList>> all;
     const QString defaults = QStringLiteral("Default Applications");
     for (const QString& dir : configDirs()) all << listedGroup(dir + QStringLiteral("/mimeapps.list"), defaults);
     for (const QString& dir : applicationDirs()) {
         all << listedGroup(dir + QStringLiteral("/mimeapps.list"), defaults);
-        all << listedGroup(dir + QStringLiteral("/mimeinfo.cache"), QStringLiteral("MIME Cache"));
+        const QString cache = dir + QStringLiteral("/mimeinfo.cache");
+        if (QFileInfo(cache).isFile())
+            all << listedGroup(cache, QStringLiteral("MIME Cache"));
+        else
+            all << entriesOf(dir);
     }
     return all;
 }

@@ -70,4 +70,23 @@ TEST_F(OwnDesktop, TheDefaultComesFirstAndAnEntryThatCannotStartIsPassedOver) {
               QStringList({QStringLiteral("text/plain"), QStringLiteral("x-scheme-handler/https")}));
 }
 
+// An applications directory without its cache (no update-desktop-database ran) is read entry by
+// entry: what an entry's "MimeType" names it opens, a hidden entry opens nothing; a directory
+// with its cache is read from the cache alone.
+TEST_F(OwnDesktop, WithoutACacheTheEntriesThemselvesAreRead) {
+    const auto write = [&](const QString& file, const QByteArray& text) {
+        ASSERT_TRUE(testing_env::writeFile(root_ + file, "[Desktop Entry]\nType=Application\n" + text));
+    };
+    write("/share/applications/vim.desktop", "Name=Vim\nExec=true %F\nMimeType=text/plain;text/x-c;\n");
+    write("/share/applications/weg.desktop", "Name=Weg\nExec=true %F\nHidden=true\nMimeType=application/msword;\n");
+    write("/data/applications/writer.desktop", "Name=Writer\nExec=true %U\nMimeType=application/msword;\n");
+    list("/data/applications/mimeinfo.cache", "[MIME Cache]\n");
+    const auto text = platform::xdg::applicationForTypes({QStringLiteral("text/plain")});
+    ASSERT_TRUE(text) << text.message().toStdString();
+    EXPECT_TRUE(text->fileName().endsWith(QStringLiteral("/vim.desktop")));
+    // The user's directory has a cache that lists nothing: its entry is not read.
+    EXPECT_FALSE(platform::xdg::applicationForTypes({QStringLiteral("application/msword")}));
+    EXPECT_EQ(platform::xdg::typesWithApplications(), QStringList({QStringLiteral("text/plain"), QStringLiteral("text/x-c")}));
+}
+
 }  // namespace

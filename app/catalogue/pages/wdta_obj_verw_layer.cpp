@@ -93,7 +93,8 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
                             left + 54, 78, 14, 12);
         set.txtFaktor =
             place(new QLabel(QStringLiteral("Linientypfaktor:"), s), id++, u(n.txtFaktor), left + 4, 94, 50, 9);
-        set.faktor = place(new sleStandard(s, id), id, u(n.faktor), left + 54, 92, 15, 12);
+        // The factor's edit stands two units clear of its caption, ending with the fields above.
+        set.faktor = place(new sleStandard(s, id), id, u(n.faktor), left + 56, 92, 13, 12);
         ++id;
         // The picture "9.99": one digit, a point, two digits, for what is typed; the edit holds
         // what its field holds, so that a factor stored with more decimals ("0.125") shows and

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -301,6 +302,29 @@ TEST_F(LayerPage, ReleaseFourteenHidesLineweightsAndPlotBoxes) {
         EXPECT_FALSE(control<QWidget>(QStringLiteral("TXTLTSTAERKE_%1").arg(QLatin1String(s)))->isHidden()) << s;
     }
     EXPECT_EQ(sets(), QStringLiteral("GFN"));
+}
+
+// Each "Linientypfaktor:" shows whole with room before its factor edit, as every caption of the
+// page stands apart from its field.
+TEST_F(LayerPage, TheFactorCaptionsStandApartFromTheirEdits) {
+    openLayer();
+    select(QStringLiteral("01120"));
+    for (const char* set : {"", "1", "2", "3"}) {
+        SCOPED_TRACE(set);
+        auto* caption = control<QLabel>(QStringLiteral("TXTLTFAKTOR") + QLatin1String(set));
+        ASSERT_NE(caption, nullptr);
+        const QLineEdit* factor = nullptr;
+        for (QLineEdit* e : caption->parentWidget()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+            if (e->geometry().top() <= caption->geometry().bottom() && e->geometry().bottom() >= caption->geometry().top() &&
+                e->geometry().left() >= caption->geometry().left() &&
+                (!factor || e->geometry().left() < factor->geometry().left()))
+                factor = e;
+        ASSERT_NE(factor, nullptr);
+        const int textEnd = caption->geometry().left() + caption->contentsMargins().left() +
+                            caption->fontMetrics().horizontalAdvance(caption->text());
+        EXPECT_LE(textEnd, caption->geometry().right() + 1) << "the caption is cut";
+        EXPECT_GE(factor->geometry().left() - textEnd, 3) << "the caption touches its edit";
+    }
 }
 
 TEST_F(LayerPage, Screenshot) {

@@ -24,7 +24,8 @@ bool commitUnderLock(DataWindow& window) {
         // view stays where the user can mend it.
         if (const platform::Status written = window.WriteControls(); !written.ok()) {
             table->Unlock();
-            platform::gui::reportRefusedPut(&window, QStringLiteral("Änderungen speichern"), written.message());
+            platform::gui::reportRefusedPut(&window, QStringLiteral("Änderungen speichern"), written.message(),
+                                            window.RefusedControl());
             return false;
         }
         if (!table->Commit()) {

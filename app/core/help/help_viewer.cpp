@@ -40,6 +40,18 @@ HtmlHelpWindow* helpWindow(const QString& nativeFile, const QString& windowType,
     return window;
 }
 
+// The help comes up above the window it was asked from: above one that stays on top (the
+// designation server's symbol library) only while it stays on top itself, and within reach of a
+// modal one, whose loop would otherwise keep the help's input from it, by becoming its own window.
+void comeUpAbove(HtmlHelpWindow* help, QWidget* asker) {
+    const bool onTop = asker && asker->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    const bool modal = asker && asker != help && asker->windowModality() != Qt::NonModal;
+    if (modal && help->parentWidget() != asker)
+        help->setParent(asker, help->windowFlags());
+    if (help->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
+        help->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);  // hides it; the caller shows it again
+}
+
 QString text(const HtmlHelpData& data) {
     if (const auto* s = std::get_if<QString>(&data))
         return *s;
@@ -124,6 +136,7 @@ QWidget* CallHtmlHelp(QWidget* window, const QString& target, int command, const
     default:
         return nullptr;
     }
+    comeUpAbove(help, window ? window->window() : nullptr);
     help->show();
     help->raise();
     return help;

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QPointer>
+#include <QDialog>
 #include <QMainWindow>
 #include <QTest>
 #include <QTreeWidget>
@@ -109,6 +111,34 @@ TEST_F(ProgramHelp, FOneOpensTheTopicOfTheFocusedControlOrItsWindow) {
         EXPECT_TRUE(script.requests().empty());
         delete help;
     }
+}
+
+// F1 in a window that stays on top and is modal (the designation server's symbol library) brings
+// the help up above it and within its reach; asked from a plain window afterwards, the help stays
+// on top no more.
+TEST_F(ProgramHelp, HelpComesUpAboveAWindowThatStaysOnTop) {
+    QDialog library;
+    library.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    library.setWindowModality(Qt::ApplicationModal);
+    SetHelpTopic(&library, {QString(), QStringLiteral("symbolbibliothek.htm")});
+    auto* field = new QLineEdit(&library);
+    ModalScript script;
+    pressF1(field);
+    QPointer<HtmlHelpWindow> help = shown();
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->currentPage(), u"symbolbibliothek.htm");
+    EXPECT_TRUE(help->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "the help lies beneath the library";
+    EXPECT_EQ(help->parentWidget(), &library) << "the library's modal loop keeps the help out of reach";
+    library.hide();
+    library.setWindowModality(Qt::NonModal);
+
+    QWidget plain;
+    auto* other = new QLineEdit(&plain);
+    pressF1(other);
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_FALSE(help->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    delete help;
 }
 
 // A help file that is not there is named to the user, in a box owned by the window.

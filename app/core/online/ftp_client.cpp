@@ -77,7 +77,6 @@ struct MyFTP::Impl {
     bool connected = false;
     // The number the last transfer of Download broke off with: GETLOWLEVEL's box names its text.
     int transferError = 0;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
     ProgressObserver observer;
 
     QByteArray url(const QString& name) const {
@@ -93,9 +92,7 @@ struct MyFTP::Impl {
     // A fresh set of options on the one handle, so the connection (and the login) is reused.
     void prepare(const QByteArray& target) {
         curl_easy_reset(curl);
-        errorBuffer[0] = 0;
         curl_easy_setopt(curl, CURLOPT_URL, target.constData());
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
         curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
@@ -111,9 +108,8 @@ struct MyFTP::Impl {
 
     Status finish(CURLcode code, const QString& what) {
         if (code == CURLE_OK) return Status::success();
-        const QString detail =
-            errorBuffer[0] ? QString::fromUtf8(errorBuffer).trimmed() : INETERRORMSG(static_cast<int>(code));
-        return Status::failure(what + platform::systemDetail(detail));
+        // The library's own detail is English: the user reads the German text of its code.
+        return Status::failure(what + platform::systemDetail(INETERRORMSG(static_cast<int>(code))));
     }
 };
 
@@ -252,11 +248,39 @@ const MyFTP::ProgressObserver& MyFTP::progressObserver() const { return impl_->o
 QString INETERRORMSG(int errorNumber) {
     if (errorNumber == 0)
         return {};
-    const char* text = curl_easy_strerror(static_cast<CURLcode>(errorNumber));
-    const QString message = text ? QString::fromUtf8(text) : QString();
-    if (message.isEmpty() || message == u"Unknown error")
-        return QStringLiteral("Internet Error ") + QString::number(errorNumber);
-    return message;
+    // The system's message texts in the language of the program, for the failures a transfer
+    // meets; the library's own texts are English.
+    static const std::pair<CURLcode, const char*> texts[] = {
+        {CURLE_UNSUPPORTED_PROTOCOL, "Das Übertragungsprotokoll wird nicht unterstützt"},
+        {CURLE_URL_MALFORMAT, "Die Internetadresse ist ungültig"},
+        {CURLE_COULDNT_RESOLVE_PROXY, "Der Name des Proxyservers konnte nicht aufgelöst werden"},
+        {CURLE_COULDNT_RESOLVE_HOST, "Der Servername konnte nicht aufgelöst werden"},
+        {CURLE_COULDNT_CONNECT, "Es konnte keine Verbindung mit dem Server hergestellt werden"},
+        {CURLE_WEIRD_SERVER_REPLY, "Die Antwort des Servers ist ungültig"},
+        {CURLE_REMOTE_ACCESS_DENIED, "Der Zugriff auf dem Server wurde verweigert"},
+        {CURLE_FTP_WEIRD_PASV_REPLY, "Der Server hat die passive Verbindung nicht angenommen"},
+        {CURLE_FTP_CANT_GET_HOST, "Die Datenverbindung zum Server konnte nicht hergestellt werden"},
+        {CURLE_PARTIAL_FILE, "Die Datei wurde nur teilweise übertragen"},
+        {CURLE_FTP_COULDNT_RETR_FILE, "Die Datei konnte nicht vom Server geladen werden"},
+        {CURLE_QUOTE_ERROR, "Der Server hat einen Befehl abgelehnt"},
+        {CURLE_WRITE_ERROR, "Die empfangenen Daten konnten nicht gespeichert werden"},
+        {CURLE_UPLOAD_FAILED, "Die Datei konnte nicht auf den Server übertragen werden"},
+        {CURLE_READ_ERROR, "Die zu sendenden Daten konnten nicht gelesen werden"},
+        {CURLE_OUT_OF_MEMORY, "Nicht genügend Arbeitsspeicher"},
+        {CURLE_OPERATION_TIMEDOUT, "Der Server hat nicht rechtzeitig geantwortet"},
+        {CURLE_FTP_PORT_FAILED, "Die aktive Datenverbindung wurde vom Server abgelehnt"},
+        {CURLE_SSL_CONNECT_ERROR, "Die sichere Verbindung konnte nicht aufgebaut werden"},
+        {CURLE_ABORTED_BY_CALLBACK, "Die Übertragung wurde abgebrochen"},
+        {CURLE_GOT_NOTHING, "Der Server hat keine Daten gesendet"},
+        {CURLE_SEND_ERROR, "Beim Senden der Daten ist ein Fehler aufgetreten"},
+        {CURLE_RECV_ERROR, "Beim Empfangen der Daten ist ein Fehler aufgetreten"},
+        {CURLE_PEER_FAILED_VERIFICATION, "Das Zertifikat des Servers konnte nicht bestätigt werden"},
+        {CURLE_LOGIN_DENIED, "Die Anmeldung am Server wurde abgelehnt"},
+        {CURLE_REMOTE_FILE_NOT_FOUND, "Die Datei wurde auf dem Server nicht gefunden"},
+    };
+    for (const auto& [code, text] : texts)
+        if (static_cast<int>(code) == errorNumber) return QString::fromUtf8(text);
+    return QStringLiteral("Internet Error ") + QString::number(errorNumber);
 }
 
 }  // namespace marovelion

@@ -194,10 +194,33 @@ TEST_F(FtpClient, AStoppedOrBrokenTransferFails) {
     EXPECT_EQ(*next, QByteArray("5 150302"));
 }
 
-TEST(FtpErrorText, NamesTheLibrarysMessageOrTheNumber) {
+// The user reads the failures of a transfer in German, as the system's message table gives them;
+// a number without a text is named.
+TEST(FtpErrorText, NamesTheFailureInGermanOrTheNumber) {
     EXPECT_EQ(INETERRORMSG(0), QString());
-    EXPECT_EQ(INETERRORMSG(CURLE_COULDNT_CONNECT), QString::fromUtf8(curl_easy_strerror(CURLE_COULDNT_CONNECT)));
+    const struct {
+        CURLcode code;
+        const char* text;
+    } cases[] = {
+        {CURLE_COULDNT_RESOLVE_HOST, "Der Servername konnte nicht aufgelöst werden"},
+        {CURLE_COULDNT_CONNECT, "Es konnte keine Verbindung mit dem Server hergestellt werden"},
+        {CURLE_LOGIN_DENIED, "Die Anmeldung am Server wurde abgelehnt"},
+        {CURLE_OPERATION_TIMEDOUT, "Der Server hat nicht rechtzeitig geantwortet"},
+        {CURLE_REMOTE_FILE_NOT_FOUND, "Die Datei wurde auf dem Server nicht gefunden"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(INETERRORMSG(c.code), QString::fromUtf8(c.text)) << c.code;
     EXPECT_EQ(INETERRORMSG(9999), QStringLiteral("Internet Error 9999"));
+}
+
+// A connection that fails says why in German, not in the library's English.
+TEST(FtpErrorText, AFailedConnectionSaysWhyInGerman) {
+    MyFTP ftp(QStringLiteral("Korvalin"));
+    // Port 1 of this machine: nobody listens there.
+    const platform::Status s = ftp.Connect(QStringLiteral("127.0.0.1"), 1, QString(), QString());
+    ASSERT_FALSE(s.ok());
+    EXPECT_TRUE(s.message().contains(QStringLiteral("Es konnte keine Verbindung mit dem Server hergestellt werden")))
+        << s.message().toStdString();
+    EXPECT_FALSE(s.message().contains(QStringLiteral("connect"), Qt::CaseInsensitive)) << s.message().toStdString();
 }
 
 }  // namespace

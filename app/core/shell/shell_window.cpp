@@ -268,7 +268,10 @@ void MYSHELLWINDOW::refreshWindowList() {
     QAction* separator = popup->addSeparator();
     windowList_ << separator;
     QMdiSubWindow* active = mdi_->activeSubWindow();
-    const auto entry = [&](int number, QString title, bool checked) {
+    const auto entry = [&](int number, QString title, bool checked, const QWidget* window) {
+        if (const QString detail = window ? window->property(kWindowListDetailProperty).toString() : QString();
+            !detail.isEmpty())
+            title += QStringLiteral(" - ") + detail;
         title.replace(QStringLiteral("&"), QStringLiteral("&&"));
         QAction* a = popup->addAction(QStringLiteral("&%1 %2").arg(QString::number(number), title));
         a->setCheckable(true);
@@ -280,7 +283,7 @@ void MYSHELLWINDOW::refreshWindowList() {
     for (QMdiSubWindow* sub : std::as_const(open)) {
         if (number == 9)
             break;
-        QAction* a = entry(++number, sub->windowTitle(), sub == active);
+        QAction* a = entry(++number, sub->windowTitle(), sub == active, sub->widget());
         connect(a, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(sub)] {
             if (!target)
                 return;
@@ -292,7 +295,7 @@ void MYSHELLWINDOW::refreshWindowList() {
     for (QWidget* window : std::as_const(owned)) {
         if (number == 9)
             break;
-        QAction* a = entry(++number, window->windowTitle(), window->isActiveWindow());
+        QAction* a = entry(++number, window->windowTitle(), window->isActiveWindow(), window);
         connect(a, &QAction::triggered, this, [target = QPointer<QWidget>(window)] { BringForward(target); });
     }
 }
@@ -429,6 +432,14 @@ QMdiSubWindow* MYSHELLWINDOW::AddChild(QWidget* window) {
     QMdiSubWindow* sub = mdi_->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Whichever of its own buttons closes the window, its frame goes with it: no empty frame
+    // stays behind. The frame's own close has closed the window first and is on its way already.
+    connect(
+        window, &QObject::destroyed, sub,
+        [sub] {
+            if (sub->testAttribute(Qt::WA_DeleteOnClose)) sub->close();
+        },
+        Qt::QueuedConnection);
     // Ctrl+F4 belongs to the shell's "Projekt schließen", not to the child's system menu.
     if (QMenu* system = sub->systemMenu())
         for (QAction* a : system->actions())

@@ -54,6 +54,10 @@ struct ProjektEintrag {
 // projects can have one name.
 inline constexpr char kProjectNumberProperty[] = "P_NR";
 
+// The property in which a window names what sets it apart from other windows of its caption (a
+// balance window its drawing): "&Fenster" lists it after the caption, which stays as it is.
+inline constexpr char kWindowListDetailProperty[] = "kvWindowListDetail";
+
 class MYSHELLWINDOW : public QMainWindow {
     Q_OBJECT
 public:
@@ -79,7 +83,9 @@ public:
     // already existed is kept.
     void SetMenuOptions(const marovelion::ShellMenuOptions& options);
     const marovelion::ShellMenuOptions& MenuOptions() const { return menuOptions_; }
-    // Places a window of the program in the frame's client area and answers its frame.
+    // Places a window of the program in the frame's client area and answers its frame. The frame
+    // and the window close together: the frame's close asks the window, and a window closed by
+    // itself (any of its buttons) takes its frame with it.
     QMdiSubWindow* AddChild(QWidget* window);
     // Keeps a top-level window of the program above the frame, as an owned window stays above
     // its owner, without the frame owning its life: it ends by itself (its close box), stays when

@@ -13,6 +13,9 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <memory>
+#include <vector>
+
 using namespace marovelion;
 
 namespace {
@@ -95,4 +98,27 @@ TEST(ShellWindowList, HighlightingFensterShowsItsStatusText) {
     for (int i = 0; i < 50 && shell.ShellStatusBar()->Message().isEmpty(); ++i)
         QTest::qWait(20);
     EXPECT_EQ(shell.ShellStatusBar()->Message(), "Fenster anordnen");
+}
+
+// Two windows of one caption (two balances, each "Bilanz") are told apart in "&Fenster" by what
+// each names as its own (its drawing); the caption stays as it is.
+TEST(ShellWindowList, WindowsOfOneCaptionAreToldApartByWhatTheyName) {
+    MYSHELLWINDOW shell;
+    shell.show();
+    QStringList drawings{"BESTAND.DWG", "PLAN.DWG"};
+    std::vector<std::unique_ptr<QWidget>> balances;
+    for (const QString& drawing : drawings) {
+        auto balance = std::make_unique<QWidget>();
+        balance->setWindowTitle(QStringLiteral("Bilanz"));
+        balance->setProperty(kWindowListDetailProperty, drawing);
+        shell.AddOwnedWindow(balance.get(), QStringLiteral("Z:\\P\\SACHDAT\\FL_") + drawing);
+        balance->show();
+        balances.push_back(std::move(balance));
+    }
+    QApplication::processEvents();
+    QStringList texts;
+    for (QAction* a : shell.WindowListEntries())
+        if (!a->isSeparator()) texts << a->text();
+    EXPECT_EQ(texts, (QStringList{"&1 Bilanz - BESTAND.DWG", "&2 Bilanz - PLAN.DWG"}));
+    EXPECT_EQ(balances[0]->windowTitle(), QStringLiteral("Bilanz"));
 }

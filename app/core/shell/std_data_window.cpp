@@ -125,7 +125,7 @@ void STDDATAWINDOW::MenuCommand(const QString& name) {
 void STDDATAWINDOW::move(bool (*step)(MyServer&)) {
     // A refused entry keeps the window on its record, the typing in the form to be mended.
     if (const platform::Status written = WriteControls(); !written.ok()) {
-        platform::gui::reportRefusedPut(this, windowTitle(), written.message());
+        platform::gui::reportRefusedPut(this, windowTitle(), written.message(), RefusedControl());
         return;
     }
     if (!server_->SaveRecord()) {

@@ -192,3 +192,25 @@ TEST_F(StdDataWindowTest, ADroppedTableThatCannotBeOpenedSaysWhyAndOpensNothing)
         EXPECT_GT(boxes[0].text.size(), head.size()) << "the reason follows";
     }
 }
+
+// A value the table cannot store is refused when the window moves on; after the box the focus is
+// back in the field that was refused, its text selected for the user to type over, wherever the
+// focus was before.
+TEST_F(StdDataWindowTest, AfterARefusedValueTheFocusIsBackInItsFieldWithTheTextSelected) {
+    platform::gui::ModalScript script;
+    MYSHELLWINDOW shell;
+    STDDATAWINDOW* w = drop(shell);
+    ASSERT_NE(w, nullptr);
+    shell.activateWindow();
+    auto* name = w->Surface()->findChild<QLineEdit*>("NAME");
+    auto* plz = w->Surface()->findChild<QLineEdit*>("PLZ");
+    ASSERT_TRUE(name && plz);
+    name->setText(QStringLiteral("Łódź"));
+    plz->setFocus();
+    w->Menu().Action(15212)->trigger();  // "Nä&chster"
+    QApplication::processEvents();
+    ASSERT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(w->Server().RecNo(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(name->selectedText(), QStringLiteral("Łódź"));
+}

@@ -96,7 +96,10 @@ void ShowLawText(const LawText& law) {
     else if (HelpFileThere(sys + law.hlp))
         SHOWGESETZE(law.hlp);
     else
-        platform::gui::InfoBox(nullptr, law.caption, sys + QStringLiteral("\r\n") + law.message);
+        // The box names the files it looked for, so that the user knows what to put where.
+        platform::gui::InfoBox(nullptr, law.caption,
+                               sys + QStringLiteral("\r\n") + law.message +
+                                   QStringLiteral("\r\nGesucht: %1 oder %2").arg(law.chm, law.hlp));
 }
 
 int SHOWGESETZE(const QString& fileName) {

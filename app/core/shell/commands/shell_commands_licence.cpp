@@ -1,7 +1,9 @@
 #include "app/core/shell/commands/shell_commands_licence.h"
 
 #include "app/core/shell/shell_window.h"
+#include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/dialog_units.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/codepage.h"
@@ -54,8 +56,11 @@ void SHOWLIZENZ(MYSHELLWINDOW& shell) {
         dialog.Show();
         return;
     }
+    // The box names the file it looked for: "LIZENZ.TXT" in the current directory.
     platform::gui::WarningBox(&shell, QStringLiteral("Korvalin Marovelion 5 Lizenzbestimmungen"),
-                              QStringLiteral("Fehler beim Anzeigen der Lizenzbestimmungen. Datei nicht gefunden!"));
+                              QStringLiteral("Fehler beim Anzeigen der Lizenzbestimmungen. Datei nicht gefunden!\r\n") +
+                                  platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) +
+                                  QStringLiteral("LIZENZ.TXT"));
 }
 
 }  // namespace marovelion

@@ -11,12 +11,14 @@
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
+#include "app/core/windows/about_window.h"
 #include "lib/class_registry.h"
 #include "lib/my_dialog_window.h"
 #include "lib/registry_functions.h"
 #include "platform/com/automation_object.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/win_path.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/testing/scoped_env.h"
@@ -27,7 +29,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -166,7 +170,8 @@ TEST_F(ShellCommands, LawCommandsPreferTheNewerHelpFileAndNameTheSysDirectoryWhe
                 const ModalRequest box = boxes(script)[0];
                 EXPECT_FALSE(box.hadOwner);
                 EXPECT_EQ(box.caption, law.caption);
-                EXPECT_EQ(box.text, sysWin + QStringLiteral("\r\n") + law.message);
+                EXPECT_EQ(box.text, sysWin + QStringLiteral("\r\n") + law.message + QStringLiteral("\r\nGesucht: ") +
+                                        law.chm + QStringLiteral(" oder ") + law.hlp);
                 EXPECT_EQ(box.style & platform::gui::kIconMask, platform::gui::MB_ICONINFORMATION);
                 continue;
             }
@@ -502,6 +507,19 @@ TEST_F(ShellCommands, AnAddressWithoutAProgramOnTheDesktopIsNotHandedOn) {
               kNoAssociation);
 }
 
+// The about window's contact texts name the addresses the "Internet" menu opens by default.
+TEST_F(ShellCommands, TheAboutWindowNamesTheAddressesOfTheInternetMenu) {
+    MYSHELLWINDOW shell;
+    QPointer<wdtaInfo> info = SHOWINFO(&shell);
+    ASSERT_TRUE(info);
+    auto* web = info->findChild<QLabel*>(QStringLiteral("FTINTERNET"));
+    auto* mail = info->findChild<QLabel*>(QStringLiteral("FTEMAIL"));
+    ASSERT_TRUE(web && mail);
+    EXPECT_EQ(QStringLiteral("https://") + web->text(), HomepageSetting());
+    EXPECT_EQ(mail->text(), SupportEmailSetting());
+    delete info;
+}
+
 TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
     MYSHELLWINDOW shell;
     {
@@ -511,7 +529,10 @@ TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
         ASSERT_EQ(boxes(script).size(), 1u);
         EXPECT_EQ(boxes(script)[0].owner.data(), &shell);
         EXPECT_EQ(boxes(script)[0].caption, u"Korvalin Marovelion 5 Lizenzbestimmungen");
-        EXPECT_EQ(boxes(script)[0].text, u"Fehler beim Anzeigen der Lizenzbestimmungen. Datei nicht gefunden!");
+        EXPECT_EQ(boxes(script)[0].text,
+                  QStringLiteral("Fehler beim Anzeigen der Lizenzbestimmungen. Datei nicht gefunden!\r\n") +
+                      platform::fs::withTrailingBackslash(platform::fs::currentDirectory()) +
+                      QStringLiteral("LIZENZ.TXT"));
         EXPECT_EQ(boxes(script)[0].style & platform::gui::kIconMask, platform::gui::MB_ICONEXCLAMATION);
     }
     struct Case {
