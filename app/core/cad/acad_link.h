@@ -82,6 +82,8 @@ public:
 
     // Drawings.
     void ACADNEW(const QString& templateName = {});
+    // TRUE when the file was missing and a new drawing now is that file (begun and saved);
+    // FALSE when an existing file was opened or the new drawing could not be saved.
     bool ACADOPEN(const QString& fileName, const QString& templateName);
 
     // Command channel.
