@@ -13,6 +13,8 @@
 #include "topobase/tb_store.h"
 #include "topobase/wdlg_tb_options.h"
 
+#include <QRegularExpression>
+
 namespace marovelion {
 
 namespace gui = platform::gui;
@@ -107,6 +109,21 @@ void wdlgTBDA::closeTables() {
 }
 
 void wdlgTBDA::PBStart() {
+    // Every size of the model follows from the scale: a text that is none would give a model
+    // drawn at size 0 (or at the scale of its leading digits), so it is refused before the run,
+    // which the user may then still start.
+    const QString scale = oDCsleMassstab->text();
+    static const QRegularExpression whole(QStringLiteral("^\\s*[0-9]+\\s*$"));
+    if (!whole.match(scale).hasMatch() || scale.trimmed().toLongLong() <= 0) {
+        gui::ModalSeam::instance().messageBox(
+            this, QStringLiteral("TB-Darstellungsmodell"),
+            QStringLiteral("Der Maßstab \"%1\" ist keine ganze Zahl größer als 0.\r\n"
+                           "Bitte geben Sie die Maßstabszahl ein, zum Beispiel 1000.")
+                .arg(scale),
+            gui::MB_OK | gui::MB_ICONEXCLAMATION);
+        oDCsleMassstab->setFocus();
+        return;
+    }
     oCCpbCancel->setEnabled(false);
     CreateTBDA();
 }
@@ -140,7 +157,7 @@ void wdlgTBDA::CreateTBDA() {
     DisplayModelRequest request;
     request.name = oDCsleName->text();
     request.description = oDCsleBeschreibung->text();
-    request.scale = xb::Val(oDCsleMassstab->text()).numberValue();
+    request.scale = oDCsleMassstab->text().trimmed().toDouble();
     request.neutral = oDCchkNeutral->isChecked();
     request.boundaries = oDCchkGrenzen->isChecked();
     request.blackWhite = oDCchkSW->isChecked();

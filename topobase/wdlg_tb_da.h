@@ -6,6 +6,8 @@
 // values and the settings "TB-NAME" and "TB-Dienst", opens that Topobase store through the
 // control and has the display model named in the dialog generated from every catalogue record
 // (tb_display_model_generation.h), then shows what the generation says the user must hear.
+// A scale that is no whole number above 0 is refused with a box before the run, which the
+// user may then start with the scale mended.
 // WriteTB writes one definition row through the model writer (tb_display_model_writer.h).
 #pragma once
 

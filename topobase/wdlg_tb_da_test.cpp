@@ -583,6 +583,37 @@ TEST_F(DisplayModelDialog, TheCatalogueWindowsEntryGivesTheModalDialog) {
     EXPECT_TRUE(qobject_cast<wdlgTBDA*>(d.get()));
 }
 
+TEST_F(DisplayModelDialog, AScaleThatIsNoWholeNumberAboveZeroIsRefusedBeforeTheRun) {
+    // Without the control registered a run that starts ends at its first box: a scale that
+    // passes reaches it, a refused one is told before anything runs.
+    struct Case { const char* scale; bool runs; };
+    const Case cases[] = {{"abc", false}, {"", false},    {"0", false},     {"-500", false}, {"1.000", false},
+                          {"500,5", false}, {"1000x", false}, {" 2500 ", true}, {"500", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        gui::ModalScript script;
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        d.findChild<QLineEdit*>("sleMassstab")->setText(QString::fromUtf8(c.scale));
+        d.findChild<QPushButton*>("pbStart")->click();
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        if (c.runs) {
+            EXPECT_EQ(boxes[0].text, "Topobase.ocx konnte nicht initialisiert werden!");
+            EXPECT_FALSE(d.findChild<QPushButton*>("pbStart")->isEnabled());
+        } else {
+            EXPECT_EQ(boxes[0].caption, "TB-Darstellungsmodell");
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Der Maßstab \"%1\" ist keine ganze Zahl größer als 0.\r\n"
+                                                    "Bitte geben Sie die Maßstabszahl ein, zum Beispiel 1000.")
+                                         .arg(QString::fromUtf8(c.scale)));
+            EXPECT_TRUE(d.findChild<QPushButton*>("pbStart")->isEnabled()) << "no run took place";
+            EXPECT_EQ(d.findChild<QLineEdit*>("sleMassstab")->text(), QString::fromUtf8(c.scale));
+        }
+        EXPECT_TRUE(d.QueryClose());
+    }
+    dbTBDM tbdm(WorkDir());
+    EXPECT_EQ(tbdm.Count(), 0u);
+}
+
 TEST_F(DisplayModelDialog, WithoutTheControlOrTheLoginNothingIsWritten) {
     RegistryCUWrite(kExtrasKey, QStringLiteral("TB-Dienst"), testing_env::scratchDir() + "/fehlt.gpkg");
     {
