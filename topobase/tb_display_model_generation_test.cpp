@@ -2,6 +2,7 @@
 
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/xbase/value.h"
 #include "topobase/tb_display_model.h"
 #include "topobase/tb_display_model_writer.h"
 #include "topobase/tb_store.h"
@@ -43,7 +44,8 @@ protected:
         store_.make(testing::Backend::GeoPackage, QStringLiteral("gen.gpkg"));
     }
 
-    DisplayModelOutcome generate(const QString& name, std::vector<std::uint32_t>* progress = nullptr) {
+    DisplayModelOutcome generate(const QString& name, std::vector<std::uint32_t>* progress = nullptr,
+                                 const std::function<void(std::uint32_t)>& during = {}) {
         Topobasex1 control;
         QWidget container;
         EXPECT_TRUE(control.CreateEmbedding(&container));
@@ -57,8 +59,9 @@ protected:
         request.scale = 1000;
         request.user = store_.user();
         const DisplayModelOutcome outcome =
-            generateDisplayModel(control, writer, catalogue, request, [progress](std::uint32_t done, std::uint32_t) {
+            generateDisplayModel(control, writer, catalogue, request, [&](std::uint32_t done, std::uint32_t) {
                 if (progress) progress->push_back(done);
+                if (during) during(done);
             });
         writer.closeTable();
         catalogue.Close();
@@ -101,6 +104,48 @@ TEST_F(DisplayModelGeneration, AGenerationAgainReplacesTheModelItsUserMadeUnderT
     dbTBDM tbdm(data_.windowsDataDir());
     ASSERT_EQ(tbdm.Count(), 1u);
     ASSERT_TRUE(tbdm.seekModel(store_.user(), QStringLiteral("PROBE")));
+    EXPECT_EQ(qint64(tbdm.FieldGet("MODEL_ID").numberValue()), second.modelId);
+}
+
+TEST_F(DisplayModelGeneration, AnotherWorkstationCannotRecordTheSameNameInTBDMWhileARunHasLookedItUp) {
+    if (HasFatalFailure()) return;
+    // The other workstation's run of the same user and name ends while this one writes its
+    // rows: the check whether TBDM has the name and the row written at the end are one step
+    // under TBDM's lock, so that the name has one row.
+    bool otherRecorded = false;
+    const DisplayModelOutcome outcome = generate(QStringLiteral("Probe"), nullptr, [&](std::uint32_t done) {
+        if (done != 1) return;
+        dbTBDM other(data_.windowsDataDir());
+        ASSERT_TRUE(other.Used());
+        otherRecorded = other.Append() && other.FieldPut("MODEL_ID", platform::xbase::Value(qint64(77))) &&
+                        other.FieldPut("MODEL_NAME", platform::xbase::Value(QStringLiteral("PROBE"))) &&
+                        other.FieldPut("TB_USER", platform::xbase::Value(store_.user())) && other.Commit();
+        other.Close();
+    });
+    ASSERT_GT(outcome.modelId, 0) << outcome.message.toStdString();
+    EXPECT_FALSE(otherRecorded) << "TBDM was held by the run";
+    dbTBDM tbdm(data_.windowsDataDir());
+    EXPECT_EQ(tbdm.Count(), 1u);
+    ASSERT_TRUE(tbdm.seekModel(store_.user(), QStringLiteral("probe")));
+    EXPECT_EQ(qint64(tbdm.FieldGet("MODEL_ID").numberValue()), outcome.modelId);
+}
+
+TEST_F(DisplayModelGeneration, ARowTBDMLostDuringTheRunIsWrittenAgainNotDroppedSilently) {
+    if (HasFatalFailure()) return;
+    const DisplayModelOutcome first = generate(QStringLiteral("Probe"));
+    ASSERT_GT(first.modelId, 0) << first.message.toStdString();
+    // The run has found the old row; meanwhile it goes (a repaired or replaced TBDM).
+    bool otherDeleted = false;
+    const DisplayModelOutcome second = generate(QStringLiteral("Probe"), nullptr, [&](std::uint32_t done) {
+        if (done != 1) return;
+        dbTBDM other(data_.windowsDataDir());
+        otherDeleted = other.seekModel(store_.user(), QStringLiteral("Probe")) && other.Delete() && other.Commit();
+        other.Close();
+    });
+    ASSERT_GT(second.modelId, 0) << second.message.toStdString();
+    EXPECT_FALSE(otherDeleted) << "TBDM was held by the run";
+    dbTBDM tbdm(data_.windowsDataDir());
+    ASSERT_TRUE(tbdm.seekModel(store_.user(), QStringLiteral("Probe")));
     EXPECT_EQ(qint64(tbdm.FieldGet("MODEL_ID").numberValue()), second.modelId);
 }
 
