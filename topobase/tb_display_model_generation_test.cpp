@@ -149,6 +149,33 @@ TEST_F(DisplayModelGeneration, ARowTBDMLostDuringTheRunIsWrittenAgainNotDroppedS
     EXPECT_EQ(qint64(tbdm.FieldGet("MODEL_ID").numberValue()), second.modelId);
 }
 
+TEST_F(DisplayModelGeneration, AClassWhoseNameBeginsAnotherClassOfTheModelGetsItsOwnPriorityRow) {
+    if (HasFatalFailure()) return;
+    Topobasex1 control;
+    QWidget container;
+    ASSERT_TRUE(control.CreateEmbedding(&container));
+    control.OpenWithoutDialog(store_.user(), store_.password(), store_.service());
+    ASSERT_GT(control.IsOpen(), 0) << control.LastError().toStdString();
+    {
+        DisplayModelWriter writer(control, data_.windowsDataDir(), QStringLiteral("Z:\\SYS\\KVTOPOBASE.DWG"));
+        DisplayModelDefinition row;
+        row.element = QStringLiteral("continuous");
+        // The layers "a-l" and "a": the second class is the first one's beginning.
+        for (const char* cls : {"KV_A_L_L", "KV_A_L", "kv_a_l"}) {
+            row.featureClass = QString::fromLatin1(cls);
+            writer.write(42, row);
+            ASSERT_TRUE(writer.writing()) << writer.failure().toStdString();
+        }
+        ASSERT_GT(control.ExecuteSql(QStringLiteral("commit")), 0);
+    }
+    control.Close();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = 42")), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id = 42")), 2);
+    EXPECT_EQ(count(QStringLiteral(
+                  "select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id = 42 and f_table_name = 'KV_A_L'")),
+              1);
+}
+
 TEST_F(DisplayModelGeneration, ANameTBDMCannotHoldIsRefusedBeforeTheStoreChanges) {
     if (HasFatalFailure()) return;
     std::vector<std::uint32_t> progress;
