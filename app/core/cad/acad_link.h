@@ -76,7 +76,8 @@ public:
     Variant ACADVAR(const QString& name);
     bool CHKACADPROFILE(const QString& profile);
     // TRUE when nothing needs a restart of the CAD program: the support path held every entry
-    // of ours, or could not be read and was left alone.
+    // of ours, or could not be read and was left alone, or the CAD program refused the entries
+    // added (told in a box: a restart would find the same path).
     bool CHKACADSUPPORTPATH(const QString& sysPath, const QString& productName);
     bool SETACADCAPTION(const QString& caption = {});
 

@@ -158,12 +158,24 @@ bool AcadLink::CHKACADSUPPORTPATH(const QString& sysPath, const QString& product
     const QString current = read.text();
     LOGGING(QStringLiteral("AcadSupportPath: ") + current);
     QString collection = missingSupportEntries(e, current);
-    const bool complete = collection.isEmpty();
+    bool complete = collection.isEmpty();
     if (!complete) {
         collection += QLatin1Char(';');
         LOGGING(QStringLiteral("AcadSupportPath wird ergänzt um: ") + collection);
         platform::gui::InfoBox(nullptr, QStringLiteral("AutoCAD Support-Pfad"), supportPathBoxText(collection));
         ACADSETPROPERTY(AcadProperty::SUPPORTPATH, Variant(collection + current));
+        // The box said the change is made: a write the CAD program refused is told, and without
+        // a change a restart would only find the same path again.
+        const Variant written = ACADGETPROPERTY(AcadProperty::SUPPORTPATH);
+        if (!written.isText() || !missingSupportEntries(e, written.text()).isEmpty()) {
+            LOGGING(QStringLiteral("AcadSupportPath nicht geändert"));
+            platform::gui::WarningBox(nullptr, QStringLiteral("AutoCAD Support-Pfad"),
+                                      QStringLiteral("AutoCAD hat die Änderung des Supportpfads nicht übernommen!\r\n"
+                                                     "Bitte tragen Sie diese Verzeichnisse in AutoCAD unter "
+                                                     "Optionen - Dateien - Support-Dateisuchpfad selbst ein:\r\n") +
+                                          QString(collection).replace(QLatin1Char(';'), QStringLiteral(";\r\n")));
+            complete = true;
+        }
     }
     const Variant readStyles = ACADGETPROPERTY(AcadProperty::PRINTERSTYLESHEETPATH);
     const QString styles = readStyles.text();

@@ -284,5 +284,22 @@ TEST_F(SimulatedAcad, AnUnreadableSupportPathIsLeftAlone) {
         EXPECT_NE(box.caption, QStringLiteral("AutoCAD Support-Pfad"));
 }
 
+TEST_F(SimulatedAcad, ASupportPathTheCadProgramWillNotTakeIsToldAndNeedsNoRestart) {
+    install({"--fail-on", "put:SupportPath"});
+    ModalScript script;
+    link_.ACADSTART();
+    ASSERT_FALSE(link_.OACAD.isNull());
+    EXPECT_EQ(lines("START").size(), 1) << "AutoCAD was quit for a path it did not take";
+    EXPECT_TRUE(calls("Application.Quit").isEmpty());
+    QStringList captions;
+    QString told;
+    for (const auto& box : script.requests(ModalKind::MessageBox)) {
+        captions << box.caption;
+        if (box.text.startsWith("AutoCAD hat die Änderung des Supportpfads nicht übernommen!")) told = box.text;
+    }
+    EXPECT_EQ(captions, (QStringList{"AutoCAD Support-Pfad", "AutoCAD Support-Pfad"}));
+    EXPECT_TRUE(told.contains(link_.settings().sysPath.chopped(1) + ";\r\n")) << told.toStdString();
+}
+
 }  // namespace
 }  // namespace marovelion::testing
