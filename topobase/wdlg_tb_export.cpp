@@ -123,12 +123,20 @@ void wdlgTBExport::abandonRun(qint64 entity, qint64 count) {
     const QPointer<wdlgTBExport> self(this);
     control_.ExecuteSql(QStringLiteral("rollback"));
     control_.Close();
-    log(QStringLiteral("Export abgebrochen: AutoCAD antwortet nicht mehr (Element %1 von %2)")
-            .arg(QString::number(entity), QString::number(count)));
+    const bool store = writer_ && writer_->storeFailed() && !writer_->cadFailed();
+    const QString where = QStringLiteral("Element %1 von %2").arg(QString::number(entity), QString::number(count));
+    if (store)
+        log(QStringLiteral("Export abgebrochen: Topobase hat eine Anweisung nicht ausgeführt (%1): %2")
+                .arg(where, writer_->storeFailure()));
+    else
+        log(QStringLiteral("Export abgebrochen: AutoCAD antwortet nicht mehr (%1)").arg(where));
     gui::ModalSeam::instance().messageBox(
         this, QStringLiteral("Fehler!"),
-        QStringLiteral("AutoCAD antwortet nicht mehr!\r\nDer Export wurde abgebrochen, von dieser "
-                       "Zeichnung wurde nichts in Topobase gespeichert."),
+        store ? QStringLiteral("Topobase hat eine Anweisung nicht ausgeführt (%1):\r\n%2\r\nDer Export wurde "
+                               "abgebrochen, von dieser Zeichnung wurde nichts in Topobase gespeichert.")
+                    .arg(where, writer_->storeFailure())
+              : QStringLiteral("AutoCAD antwortet nicht mehr!\r\nDer Export wurde abgebrochen, von dieser "
+                               "Zeichnung wurde nichts in Topobase gespeichert."),
         gui::MB_OK | gui::MB_ICONERROR);
     if (!self) return;
     finishRun();
@@ -278,7 +286,7 @@ void wdlgTBExport::WriteToTB() {
         // The entity's calls and a box about a class the store refused let other calls in.
         if (!self || stopForOwner(i, n)) return;
         // A plan with a hole in it is worse than none: what this run wrote goes again.
-        if (writer_->cadFailed()) {
+        if (writer_->cadFailed() || writer_->storeFailed()) {
             abandonRun(i, n);
             return;
         }
