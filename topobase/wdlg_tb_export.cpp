@@ -223,7 +223,7 @@ void wdlgTBExport::WriteToTB() {
 
     // The user builds the label classes on these classes in another program while the box is up:
     // they must be there for it, not held in this connection's transaction.
-    control_.ExecuteSql(QStringLiteral("commit"));
+    if (!commitOrTell()) return;
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QStringLiteral("f.kv_text "));
     QStringList message{
         QStringLiteral("Ich habe die Textfeatureklassen erzeugt."),
@@ -245,7 +245,7 @@ void wdlgTBExport::WriteToTB() {
         control_.CreateFeatureClassAttribute(QStringLiteral("KV_") + c + QStringLiteral("_T_TBL"),
                                              QStringLiteral("schluesselnummer"), 2, 10, 0, 1);
 
-    control_.ExecuteSql(QStringLiteral("commit"));
+    if (!commitOrTell()) return;
     control_.Close();
     control_.OpenWithoutDialog(user, password_, service);
     writer_ = std::make_unique<DrawingFeatureWriter>(control_, log_.get(), designations, topic_);
@@ -293,9 +293,30 @@ void wdlgTBExport::WriteToTB() {
     }
     ms = AutomationClient();
     doc = AutomationClient();
-    control_.ExecuteSql(QStringLiteral("commit"));
+    if (!commitOrTell()) return;
     control_.Close();
     finishRun();
+}
+
+bool wdlgTBExport::commitOrTell() {
+    if (control_.ExecuteSql(QStringLiteral("commit")) > 0) return true;
+    // The store did not take what the run wrote (a locked file, a full disk): what it holds of
+    // the run goes, and the user hears so instead of a run that ends as if it were stored.
+    const QPointer<wdlgTBExport> self(this);
+    const QString why = control_.LastError();
+    control_.ExecuteSql(QStringLiteral("rollback"));
+    control_.Close();
+    log(QStringLiteral("Export nicht übernommen: ") + why);
+    gui::ModalSeam::instance().messageBox(
+        this, QStringLiteral("Fehler!"),
+        QStringLiteral("Topobase hat den Export nicht übernommen:\r\n%1\r\nVon dieser Zeichnung wurde nichts in "
+                       "Topobase gespeichert.")
+            .arg(why),
+        gui::MB_OK | gui::MB_ICONERROR);
+    if (!self) return false;
+    finishRun();
+    if (followsOwner_ && !owner_) close();
+    return false;
 }
 
 }  // namespace marovelion

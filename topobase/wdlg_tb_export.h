@@ -80,6 +80,9 @@ private:
     // entity `entity` of `count`: drops what the run wrote, tells the user why and ends the run.
     void abandonRun(qint64 entity, qint64 count);
     void finishRun();
+    // Commits what the run wrote; a commit the store refuses drops it, is told and ends the run
+    // (false then).
+    bool commitOrTell();
 
     QString password_;
     Topobasex1 control_;

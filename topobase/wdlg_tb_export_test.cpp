@@ -549,6 +549,41 @@ TEST_P(TopobaseExportStores, ALayerTooLongForAClassIsRefusedOnceByName) {
     EXPECT_EQ(value(s, "select count(*) from KV_KURZ_L").toInt(), 1);
 }
 
+// The store does not take the run's last commit (another program reads the GeoPackage in a
+// transaction of its own and keeps the file locked): the user hears that the plan is not in
+// Topobase instead of a run that ends as if it were.
+TEST_F(TopobaseExport, AFinalCommitTheStoreRefusesIsTold) {
+    useGeoPackage();
+    startDrawing({polyline("KURZ", false, {0, 0, 1, 1}, xdata("Korvalin_NT", {"1"}))});
+    QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+    reader.setDatabaseName(platform::fs::nativePath(service_).value());
+    {
+        gui::ModalScript script;
+        runExport(script, password_, [&] {
+            ASSERT_TRUE(reader.open());
+            QSqlQuery q(reader);
+            ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+            ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from tb_topic")));
+            q.next();
+        });
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 2u) << "the label box, then the refused commit";
+        EXPECT_EQ(boxes[1].caption, "Fehler!");
+        EXPECT_TRUE(boxes[1].text.startsWith("Topobase hat den Export nicht übernommen")) << boxes[1].text.toStdString();
+    }
+    {
+        QSqlQuery q(reader);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+    reader.close();
+    reader = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    TopobaseStore s;
+    openStore(s);
+    EXPECT_FALSE(s.tableExists("KV_KURZ_L"));
+    EXPECT_TRUE(logText().contains("Export nicht übernommen")) << logText().toStdString();
+}
+
 // A value the store's column cannot hold (a text of more than 500 characters, a key of more
 // than ten): the store refuses its statement, and the run says so instead of leaving a feature
 // without its text or key; nothing of the plan stays half.
