@@ -575,6 +575,39 @@ TEST_F(DisplayModelDialog, OpensWithItsDefaultsAndClosingLeavesNoTableOpen) {
     }
 }
 
+TEST_F(DisplayModelDialog, ATBDSPLPAnotherWorkstationHoldsIsNotErasedUnderIt) {
+    // The other workstation's dialog has the table open, with the row of its class.
+    {
+        auto made = recreateTBDSPLP(data_.windowsDataDir());
+        ASSERT_TRUE(made->Used());
+        made->Close();
+    }
+    MyServer held(data_.windowsDataDir() + "TBDSPLP.DBF");
+    ASSERT_TRUE(held.Used()) << held.ErrorText().toStdString();
+    ASSERT_TRUE(held.Append() && held.FieldPut("MODEL_ID", platform::xbase::Value(qint64(7))) &&
+                held.FieldPut("FEATURECLS", platform::xbase::Value(QStringLiteral("KV_A_L"))) && held.Commit());
+    {
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        EXPECT_TRUE(d.QueryClose());
+    }
+    // What the other one wrote is in the file the others open.
+    ASSERT_TRUE(held.Append() && held.FieldPut("MODEL_ID", platform::xbase::Value(qint64(7))) &&
+                held.FieldPut("FEATURECLS", platform::xbase::Value(QStringLiteral("KV_B_L"))) && held.Commit());
+    MyServer reader(data_.windowsDataDir() + "TBDSPLP.DBF");
+    ASSERT_TRUE(reader.Used());
+    EXPECT_EQ(reader.Count(), 2u);
+    EXPECT_TRUE(reader.SeekExact(platform::xbase::Value(tbdsplpKey(7, "KV_B_L"))));
+    held.Close();
+    reader.Close();
+    // Held by none, the next dialog makes it anew.
+    {
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        EXPECT_TRUE(d.QueryClose());
+    }
+    MyServer after(data_.windowsDataDir() + "TBDSPLP.DBF");
+    EXPECT_EQ(after.Count(), 0u);
+}
+
 TEST_F(DisplayModelDialog, TheCatalogueWindowsEntryGivesTheModalDialog) {
     std::unique_ptr<platform::gui::DialogWindow> d(makeWdlgTBDA(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x"));
     ASSERT_TRUE(d);
