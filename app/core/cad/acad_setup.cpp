@@ -42,11 +42,22 @@ bool AcadLink::CHKACADCURVER() {
     const QStringList releases = hklm.Get_SubKey_ValueNames(kAcadKey);
     if (hklm.GetString(kAcadKey, QStringLiteral("CurVer")) != QLatin1String("R15.0")) {
         if (releases.contains(QStringLiteral("R15.0"), Qt::CaseInsensitive)) {
+            // The machine's hive is the administrator's: what the box says is read back first.
             hklm.WriteString(kAcadKey, QStringLiteral("CurVer"), QStringLiteral("R15.0"));
-            InfoBox(
-                nullptr, kStartCaption,
-                lines({QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet."),
-                       QStringLiteral("Ich habe die AutoCAD 2000 - Produktfamilie als aktuelle Version gesetzt!")}));
+            if (hklm.GetString(kAcadKey, QStringLiteral("CurVer")) == QLatin1String("R15.0")) {
+                InfoBox(nullptr, kStartCaption,
+                        lines({QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet."),
+                               QStringLiteral(
+                                   "Ich habe die AutoCAD 2000 - Produktfamilie als aktuelle Version gesetzt!")}));
+            } else {
+                WarningBox(nullptr, kStartCaption,
+                           lines({QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet."),
+                                  QStringLiteral("Ich konnte die AutoCAD 2000 - Produktfamilie nicht als aktuelle "
+                                                 "Version setzen!"),
+                                  QStringLiteral("Bitte starten Sie erst AutoCAD Map oder Land Desktop und"),
+                                  QStringLiteral("öffnen Sie dann erneut Korvalin Marovelion 5!")}));
+                answer = false;
+            }
         } else {
             WarningBox(nullptr, kStartCaption,
                        lines({QStringLiteral("Ich habe keine gültige AutoCAD Map oder LDDT-Version gefunden!"),
