@@ -68,7 +68,7 @@ wdlgTBDA_Gen::wdlgTBDA_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLitera
 }
 
 wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString& password)
-    : wdlgTBDA_Gen(owner), password_(password) {
+    : wdlgTBDA_Gen(owner), password_(password), catalogueTable_(catalogueTable) {
     oDCpbElems->setRange(0, 100);
     oDCpbElems->setValue(0);
     catalogue_ = std::make_unique<MyServer>(catalogueTable, true, false);
@@ -122,6 +122,19 @@ void wdlgTBDA::PBStart() {
                 .arg(scale),
             gui::MB_OK | gui::MB_ICONEXCLAMATION);
         oDCsleMassstab->setFocus();
+        return;
+    }
+    // A run without the catalogue's records would replace the model of this name with one of
+    // the fixed rows alone: the catalogue must be open (another workstation may have held it
+    // when the dialog was made).
+    if (!catalogue_->Used()) catalogue_ = std::make_unique<MyServer>(catalogueTable_, true, false);
+    if (!catalogue_->Used()) {
+        gui::ModalSeam::instance().messageBox(
+            this, QStringLiteral("TB-Darstellungsmodell"),
+            QStringLiteral("Der Objektkatalog %1 kann nicht geöffnet werden:\r\n%2\r\nDas Darstellungsmodell wurde "
+                           "nicht erzeugt.")
+                .arg(catalogueTable_, catalogue_->ErrorText()),
+            gui::MB_OK | gui::MB_ICONSTOP);
         return;
     }
     oCCpbCancel->setEnabled(false);

@@ -608,6 +608,31 @@ TEST_F(DisplayModelDialog, ATBDSPLPAnotherWorkstationHoldsIsNotErasedUnderIt) {
     EXPECT_EQ(after.Count(), 0u);
 }
 
+TEST_F(DisplayModelDialog, ACatalogueThatCannotBeOpenedIsToldAndNoModelIsGenerated) {
+    // Another workstation rebuilds the catalogue and holds it alone: a run now would replace
+    // the model of this name with one without any designation.
+    auto held = std::make_unique<MyServer>(data_.windowsDataDir() + "KVNT.DBF", false, false);
+    ASSERT_TRUE(held->Used()) << held->ErrorText().toStdString();
+    gui::ModalScript script;
+    wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+    d.findChild<QPushButton*>("pbStart")->click();
+    auto boxes = script.requests(gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "TB-Darstellungsmodell");
+    EXPECT_TRUE(boxes[0].text.startsWith("Der Objektkatalog " + data_.windowsDataDir() + "KVNT.DBF kann nicht "
+                                         "geöffnet werden"))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(d.findChild<QPushButton*>("pbStart")->isEnabled()) << "no run took place";
+    // Once the other lets go, Start opens it and runs (here up to the missing control).
+    held.reset();
+    d.findChild<QPushButton*>("pbStart")->click();
+    boxes = script.requests(gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, "Topobase.ocx konnte nicht initialisiert werden!");
+    EXPECT_NE(d.findChild<QLabel*>("ftAnzahl")->text(), "0");
+    EXPECT_TRUE(d.QueryClose());
+}
+
 TEST_F(DisplayModelDialog, TheCatalogueWindowsEntryGivesTheModalDialog) {
     std::unique_ptr<platform::gui::DialogWindow> d(makeWdlgTBDA(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x"));
     ASSERT_TRUE(d);
