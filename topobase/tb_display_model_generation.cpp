@@ -58,6 +58,14 @@ QString tooLongForTheStore(const DisplayModelRequest& request, const QString& pr
 DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelWriter& writer, MyServer& cat,
                                          const DisplayModelRequest& request, const DisplayModelProgress& progress) {
     DisplayModelOutcome outcome;
+    // Without the catalogue's records the model of this name would be replaced by the fixed
+    // rows alone.
+    if (!cat.Used()) {
+        outcome.message = QStringLiteral("Der Objektkatalog kann nicht gelesen werden; das Darstellungsmodell wurde "
+                                         "nicht erzeugt.\n") +
+                          cat.ErrorText();
+        return outcome;
+    }
     const QString& modelName = request.name;
     const QString& description = request.description;
     const QString& user = request.user;
@@ -66,8 +74,8 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
                colour = request.colour;
     // A negative scale has no real size factor; it counts as none.
     const double f = scale > 0 ? std::pow(scale / 1000, 0.75) : 0;
-    const std::uint32_t count = cat.Used() ? cat.Count() : 0;
-    if (cat.Used()) cat.GoTop();
+    const std::uint32_t count = cat.Count();
+    cat.GoTop();
     std::uint32_t i = 0;
 
     // What the store's columns hold, asked before anything is changed: a longer value would be

@@ -12,7 +12,8 @@
 // TBDM names the new model, with its name as typed now, once the store holds it. TBDM is locked
 // from the look-up of the old model to the row of the new one, so that two workstations
 // generating one user's model of one name at once leave one row; a TBDM that cannot be opened
-// or stays locked elsewhere refuses the run before the store changes.
+// or stays locked elsewhere, or a catalogue table that is not open, refuses the run before the
+// store changes.
 //
 // The outcome says whether the store now holds the model and, where the user must hear of it,
 // why not in German: a value the store's columns or TBDM's row cannot hold (refused before the

@@ -176,6 +176,20 @@ TEST_F(DisplayModelGeneration, AClassWhoseNameBeginsAnotherClassOfTheModelGetsIt
               1);
 }
 
+TEST_F(DisplayModelGeneration, ACatalogueNotOpenGivesNoModelAndKeepsTheOldOne) {
+    if (HasFatalFailure()) return;
+    const DisplayModelOutcome first = generate(QStringLiteral("Probe"));
+    ASSERT_GT(first.modelId, 0) << first.message.toStdString();
+    const int definitions = count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION"));
+    MyServer held(data_.windowsDataDir() + QStringLiteral("GEN.DBF"), false, false);
+    ASSERT_TRUE(held.Used());
+    const DisplayModelOutcome second = generate(QStringLiteral("Probe"));
+    EXPECT_EQ(second.modelId, 0);
+    EXPECT_TRUE(second.message.startsWith("Der Objektkatalog kann nicht gelesen werden")) << second.message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION")), definitions);
+    EXPECT_EQ(count(QStringLiteral("select id from TB_DISPLAY_MODEL")), first.modelId);
+}
+
 TEST_F(DisplayModelGeneration, ANameTBDMCannotHoldIsRefusedBeforeTheStoreChanges) {
     if (HasFatalFailure()) return;
     std::vector<std::uint32_t> progress;
