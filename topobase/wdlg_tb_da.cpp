@@ -90,11 +90,7 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString&
     oDCchkFarbe->setChecked(false);
     oCCpbCancel->setEnabled(false);
     QString prototype = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-PROTOTYP"));
-    if (prototype.isEmpty()) {
-        QString sys = WorkDir();
-        sys.replace(QStringLiteral("DBK"), QStringLiteral("SYS"));
-        prototype = sys + QStringLiteral("KVTOPOBASE.DWG");
-    }
+    if (prototype.isEmpty()) prototype = SiblingDirectory(WorkDir(), QStringLiteral("SYS")) + QStringLiteral("KVTOPOBASE.DWG");
     writer_ = std::make_unique<DisplayModelWriter>(control_, WorkDir(), prototype);
 }
 
