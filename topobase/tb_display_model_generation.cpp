@@ -61,8 +61,9 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
     // Without the catalogue's records the model of this name would be replaced by the fixed
     // rows alone.
     if (!cat.Used()) {
-        outcome.message = QStringLiteral("Der Objektkatalog kann nicht gelesen werden; das Darstellungsmodell wurde "
-                                         "nicht erzeugt.\n") +
+        outcome.message = QStringLiteral(
+                              "Der Objektkatalog kann nicht gelesen werden; das Darstellungsmodell wurde "
+                              "nicht erzeugt.\n") +
                           cat.ErrorText();
         return outcome;
     }
@@ -389,8 +390,7 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
     // row carries, and a name without one gets its row.
     {
         const bool found = tbdm.seekModel(user, modelName);
-        const bool stored = (found || tbdm.Append()) &&
-                            tbdm.FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId)) &&
+        const bool stored = (found || tbdm.Append()) && tbdm.FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId)) &&
                             tbdm.FieldPut(QStringLiteral("MODEL_NAME"), xb::Value(modelName)) &&
                             (found || tbdm.FieldPut(QStringLiteral("TB_USER"), xb::Value(user))) && tbdm.Commit();
         if (!stored) {

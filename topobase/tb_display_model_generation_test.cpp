@@ -185,7 +185,8 @@ TEST_F(DisplayModelGeneration, ACatalogueNotOpenGivesNoModelAndKeepsTheOldOne) {
     ASSERT_TRUE(held.Used());
     const DisplayModelOutcome second = generate(QStringLiteral("Probe"));
     EXPECT_EQ(second.modelId, 0);
-    EXPECT_TRUE(second.message.startsWith("Der Objektkatalog kann nicht gelesen werden")) << second.message.toStdString();
+    EXPECT_TRUE(second.message.startsWith("Der Objektkatalog kann nicht gelesen werden"))
+        << second.message.toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION")), definitions);
     EXPECT_EQ(count(QStringLiteral("select id from TB_DISPLAY_MODEL")), first.modelId);
 }

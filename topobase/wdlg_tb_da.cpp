@@ -90,7 +90,8 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString&
     oDCchkFarbe->setChecked(false);
     oCCpbCancel->setEnabled(false);
     QString prototype = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-PROTOTYP"));
-    if (prototype.isEmpty()) prototype = SiblingDirectory(WorkDir(), QStringLiteral("SYS")) + QStringLiteral("KVTOPOBASE.DWG");
+    if (prototype.isEmpty())
+        prototype = SiblingDirectory(WorkDir(), QStringLiteral("SYS")) + QStringLiteral("KVTOPOBASE.DWG");
     writer_ = std::make_unique<DisplayModelWriter>(control_, WorkDir(), prototype);
 }
 
@@ -111,12 +112,11 @@ void wdlgTBDA::PBStart() {
     const QString scale = oDCsleMassstab->text();
     static const QRegularExpression whole(QStringLiteral("^\\s*[0-9]+\\s*$"));
     if (!whole.match(scale).hasMatch() || scale.trimmed().toLongLong() <= 0) {
-        gui::ModalSeam::instance().messageBox(
-            this, QStringLiteral("TB-Darstellungsmodell"),
-            QStringLiteral("Der Maßstab \"%1\" ist keine ganze Zahl größer als 0.\r\n"
-                           "Bitte geben Sie die Maßstabszahl ein, zum Beispiel 1000.")
-                .arg(scale),
-            gui::MB_OK | gui::MB_ICONEXCLAMATION);
+        gui::ModalSeam::instance().messageBox(this, QStringLiteral("TB-Darstellungsmodell"),
+                                              QStringLiteral("Der Maßstab \"%1\" ist keine ganze Zahl größer als 0.\r\n"
+                                                             "Bitte geben Sie die Maßstabszahl ein, zum Beispiel 1000.")
+                                                  .arg(scale),
+                                              gui::MB_OK | gui::MB_ICONEXCLAMATION);
         oDCsleMassstab->setFocus();
         return;
     }

@@ -619,7 +619,8 @@ TEST_F(DisplayModelDialog, ACatalogueThatCannotBeOpenedIsToldAndNoModelIsGenerat
     auto boxes = script.requests(gui::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "TB-Darstellungsmodell");
-    EXPECT_TRUE(boxes[0].text.startsWith("Der Objektkatalog " + data_.windowsDataDir() + "KVNT.DBF kann nicht "
+    EXPECT_TRUE(boxes[0].text.startsWith("Der Objektkatalog " + data_.windowsDataDir() +
+                                         "KVNT.DBF kann nicht "
                                          "geöffnet werden"))
         << boxes[0].text.toStdString();
     EXPECT_TRUE(d.findChild<QPushButton*>("pbStart")->isEnabled()) << "no run took place";
@@ -644,8 +645,11 @@ TEST_F(DisplayModelDialog, TheCatalogueWindowsEntryGivesTheModalDialog) {
 TEST_F(DisplayModelDialog, AScaleThatIsNoWholeNumberAboveZeroIsRefusedBeforeTheRun) {
     // Without the control registered a run that starts ends at its first box: a scale that
     // passes reaches it, a refused one is told before anything runs.
-    struct Case { const char* scale; bool runs; };
-    const Case cases[] = {{"abc", false}, {"", false},    {"0", false},     {"-500", false}, {"1.000", false},
+    struct Case {
+        const char* scale;
+        bool runs;
+    };
+    const Case cases[] = {{"abc", false},   {"", false},      {"0", false},     {"-500", false}, {"1.000", false},
                           {"500,5", false}, {"1000x", false}, {" 2500 ", true}, {"500", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scale);

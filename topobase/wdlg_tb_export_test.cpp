@@ -569,7 +569,8 @@ TEST_F(TopobaseExport, AFinalCommitTheStoreRefusesIsTold) {
         const auto boxes = script.requests(gui::ModalKind::MessageBox);
         ASSERT_EQ(boxes.size(), 2u) << "the label box, then the refused commit";
         EXPECT_EQ(boxes[1].caption, "Fehler!");
-        EXPECT_TRUE(boxes[1].text.startsWith("Topobase hat den Export nicht übernommen")) << boxes[1].text.toStdString();
+        EXPECT_TRUE(boxes[1].text.startsWith("Topobase hat den Export nicht übernommen"))
+            << boxes[1].text.toStdString();
     }
     {
         QSqlQuery q(reader);
@@ -599,7 +600,8 @@ TEST_P(TopobaseExportStores, AValueTheStoreRefusesEndsTheRunAloudWithNoHalfPlan)
     const auto boxes = script.requests(gui::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 2u) << "the label box, then the refusal";
     EXPECT_EQ(boxes[1].caption, "Fehler!");
-    EXPECT_TRUE(boxes[1].text.startsWith("Topobase hat eine Anweisung nicht ausgeführt")) << boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes[1].text.startsWith("Topobase hat eine Anweisung nicht ausgeführt"))
+        << boxes[1].text.toStdString();
     EXPECT_TRUE(boxes[1].text.contains("Element 2 von 3")) << boxes[1].text.toStdString();
     TopobaseStore s;
     openStore(s);

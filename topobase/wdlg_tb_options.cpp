@@ -66,12 +66,11 @@ bool wdlgTBOptions::writeShown(const QString& category) {
     // The generation draws with this height: a text it cannot read as one is refused here, where
     // the user can still mend it, not turned into another height there.
     if (!height.trimmed().isEmpty() && !textHeightOf(height)) {
-        gui::ModalSeam::instance().messageBox(
-            this, QStringLiteral("Topobase-Optionen"),
-            QStringLiteral("Die Texthöhe \"%1\" von \"%2\" ist keine Zahl.\r\n"
-                           "Bitte geben Sie eine Zahl ein, zum Beispiel 2,5.")
-                .arg(height, category),
-            gui::MB_OK | gui::MB_ICONEXCLAMATION);
+        gui::ModalSeam::instance().messageBox(this, QStringLiteral("Topobase-Optionen"),
+                                              QStringLiteral("Die Texthöhe \"%1\" von \"%2\" ist keine Zahl.\r\n"
+                                                             "Bitte geben Sie eine Zahl ein, zum Beispiel 2,5.")
+                                                  .arg(height, category),
+                                              gui::MB_OK | gui::MB_ICONEXCLAMATION);
         oDCSLETEXTHOEHE->setFocus();
         return false;
     }

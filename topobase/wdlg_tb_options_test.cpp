@@ -1,8 +1,8 @@
 #include "topobase/wdlg_tb_options.h"
 
+#include "lib/registry_functions.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/registry/registry.h"
-#include "lib/registry_functions.h"
 
 #include <QFile>
 
@@ -98,10 +98,22 @@ TEST_F(TopobaseTextOptions, CancelRestoresEveryCategoryAndEscKeepsWhatSwitchesWr
 }
 
 TEST(TopobaseTextHeight, ANumberWithCommaOrPointIsAHeightAndOtherTextIsNone) {
-    struct Case { const char* text; std::optional<double> height; };
-    const Case cases[] = {{"2,4", 2.4}, {"2.5", 2.5}, {" 3 ", 3.0}, {"0", 0.0}, {",5", 0.5}, {"3,", 3.0},
-                          {"abc", std::nullopt}, {"3,5x", std::nullopt}, {"2,4,1", std::nullopt},
-                          {"-1", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt}};
+    struct Case {
+        const char* text;
+        std::optional<double> height;
+    };
+    const Case cases[] = {{"2,4", 2.4},
+                          {"2.5", 2.5},
+                          {" 3 ", 3.0},
+                          {"0", 0.0},
+                          {",5", 0.5},
+                          {"3,", 3.0},
+                          {"abc", std::nullopt},
+                          {"3,5x", std::nullopt},
+                          {"2,4,1", std::nullopt},
+                          {"-1", std::nullopt},
+                          {"1e3", std::nullopt},
+                          {"", std::nullopt}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(textHeightOf(QString::fromUtf8(c.text)), c.height);
@@ -109,7 +121,10 @@ TEST(TopobaseTextHeight, ANumberWithCommaOrPointIsAHeightAndOtherTextIsNone) {
 }
 
 TEST_F(TopobaseTextOptions, TheGenerationReadsAGermanHeightAsTypedAndAStoredNonNumberAsTheDefault) {
-    struct Case { const char* stored; double height; };
+    struct Case {
+        const char* stored;
+        double height;
+    };
     const Case cases[] = {{"2,4", 2.4}, {"1.75", 1.75}, {"0", 1}, {"", 1}, {"3,5 mm", 1}, {"abc", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
