@@ -1,11 +1,11 @@
 #include "topobase/tb_display_model.h"
 
+#include "platform/fs/file_ops.h"
 #include "platform/fs/path_map.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 
 namespace marovelion {
@@ -65,8 +65,10 @@ QString tbdsplpKey(qint64 modelId, const QString& featureClass) {
 std::unique_ptr<MyServer> recreateTBDSPLP(const QString& workDirectory) {
     const QString dbf = workDirectory + QStringLiteral("TBDSPLP.DBF");
     const QString cdx = workDirectory + QStringLiteral("TBDSPLP.CDX");
+    // Another workstation's dialog on this work directory may hold the table: it is not erased
+    // under it, and this dialog then works in the same table (its rows carry their model).
     for (const QString& f : {dbf, cdx})
-        if (QFileInfo::exists(native(f)) && !QFile::remove(native(f)))
+        if (QFileInfo::exists(native(f)) && !platform::fs::deleteFile(f))
             debugOutput(QStringLiteral("Couldn't erase ") + f);
     // Remade on purpose: a file that would not go is replaced, unless another has it open.
     if (!platform::xbase::Table::create(

@@ -28,7 +28,8 @@ public:
     static QString fileName(const QString& workDirectory);
 };
 
-// Erases and makes TBDSPLP anew and opens it shared; problems go to the debug output.
+// Erases and makes TBDSPLP anew and opens it shared; problems go to the debug output. A table
+// another work area holds (another workstation's dialog) is not erased: it is opened as it is.
 std::unique_ptr<MyServer> recreateTBDSPLP(const QString& workDirectory);
 // The key of TBDSPLP for a model and a class.
 QString tbdsplpKey(qint64 modelId, const QString& featureClass);

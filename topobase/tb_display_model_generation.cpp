@@ -1,5 +1,6 @@
 #include "topobase/tb_display_model_generation.h"
 
+#include "platform/xbase/lock_wait.h"
 #include "platform/mvserver/my_server.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/std/log_file.h"
@@ -15,6 +16,7 @@
 
 #include <QDate>
 
+#include <chrono>
 #include <cmath>
 
 namespace marovelion {
@@ -56,6 +58,15 @@ QString tooLongForTheStore(const DisplayModelRequest& request, const QString& pr
 DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelWriter& writer, MyServer& cat,
                                          const DisplayModelRequest& request, const DisplayModelProgress& progress) {
     DisplayModelOutcome outcome;
+    // Without the catalogue's records the model of this name would be replaced by the fixed
+    // rows alone.
+    if (!cat.Used()) {
+        outcome.message = QStringLiteral(
+                              "Der Objektkatalog kann nicht gelesen werden; das Darstellungsmodell wurde "
+                              "nicht erzeugt.\n") +
+                          cat.ErrorText();
+        return outcome;
+    }
     const QString& modelName = request.name;
     const QString& description = request.description;
     const QString& user = request.user;
@@ -64,8 +75,8 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
                colour = request.colour;
     // A negative scale has no real size factor; it counts as none.
     const double f = scale > 0 ? std::pow(scale / 1000, 0.75) : 0;
-    const std::uint32_t count = cat.Used() ? cat.Count() : 0;
-    if (cat.Used()) cat.GoTop();
+    const std::uint32_t count = cat.Count();
+    cat.GoTop();
     std::uint32_t i = 0;
 
     // What the store's columns hold, asked before anything is changed: a longer value would be
@@ -110,52 +121,57 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
     if (modelId <= 0) return abandon(QStringLiteral("Keine Kennung für TB_DISPLAY_MODEL: ") + control.LastError());
 
     // The model's row in TBDM must take the model whole, or the run would leave a model no row
-    // names: refused before anything in the store is changed.
+    // names: refused before anything in the store is changed. TBDM stays locked from the look-up
+    // of the old model to the row of the new one: another workstation's run of the same user
+    // and name waits, and the name keeps one row.
+    dbTBDM tbdm(writer.workDirectory());
+    auto refuse = [&](const QString& why) {
+        tbdm.Close();
+        (void)control.ExecuteSql(QStringLiteral("rollback"));
+        control.HoldCommits(0);
+        note(why);
+        outcome.message = why;
+        return outcome;
+    };
+    if (!tbdm.Used())
+        return refuse(QStringLiteral("TBDM kann nicht geöffnet werden; das Darstellungsmodell wurde nicht erzeugt.\n") +
+                      tbdm.ErrorText());
     {
-        dbTBDM tbdm(writer.workDirectory());
-        const xb::Structure fields = tbdm.Used() ? tbdm.DbStruct() : xb::Structure();
+        const platform::Status locked = platform::xbase::waitForLock(
+            [&] { return tbdm.FLock(); }, std::chrono::seconds(10),
+            QStringLiteral("TBDM wird an einem anderen Arbeitsplatz gerade beschrieben; das Darstellungsmodell wurde "
+                           "nicht erzeugt. Bitte versuchen Sie es gleich noch einmal."));
+        if (!locked) return refuse(locked.message());
+        const xb::Structure fields = tbdm.DbStruct();
         const std::pair<const char*, xb::Value> values[] = {
             {"MODEL_ID", xb::Value(modelId)}, {"MODEL_NAME", xb::Value(modelName)}, {"TB_USER", xb::Value(user)}};
         for (const auto& [name, value] : values) {
             const int at = xb::findField(fields, QString::fromLatin1(name));
             const platform::Status fits =
                 at < 0 ? platform::Status::success() : xb::valueFits(fields[std::size_t(at)], value);
-            if (fits.ok()) continue;
-            tbdm.Close();
-            (void)control.ExecuteSql(QStringLiteral("rollback"));
-            control.HoldCommits(0);
-            outcome.message = fits.message();
-            return outcome;
+            if (!fits.ok()) return refuse(fits.message());
         }
-        tbdm.Close();
     }
 
-    bool hadOld = false;
-    {
-        dbTBDM tbdm(writer.workDirectory());
-        if (tbdm.Used() && tbdm.seekModel(user, modelName)) {
-            hadOld = true;
-            const qint64 oldId = tbdm.FieldGet(QStringLiteral("MODEL_ID")).numberValue();
-            // The old model goes by its identifier, but only while its row still carries the name
-            // TBDM has for it (as it was stored, or as SQL's upper() folds it, which earlier runs
-            // relied on): the identifier may have gone to a model of another installation since.
-            // Another user's model of the same name has another identifier.
-            const QString storedName = tbdm.FieldGetTrim(QStringLiteral("MODEL_NAME"));
-            const QString stillThisModel = QStringLiteral("(rtrim(NAME) = ? or upper(NAME) = upper(?))");
-            const QString ofThisModel =
-                QStringLiteral(
-                    " where MODEL_ID = ? and MODEL_ID in (select ID from TB_DISPLAY_MODEL where ID = ? and ") +
-                stillThisModel + u')';
-            const QVariantList model{oldId, oldId, storedName, modelName};
-            const Statement deletions[] = {
-                {QStringLiteral("delete from TB_DISPLAY_MODEL_DEFINITION") + ofThisModel, model},
-                {QStringLiteral("delete from TB_DISPLAY_MODEL_PRIORITY") + ofThisModel, model},
-                {QStringLiteral("delete from TB_DISPLAY_MODEL where ID = ? and ") + stillThisModel,
-                 {oldId, storedName, modelName}}};
-            for (const Statement& deletion : deletions)
-                if (!send(deletion)) break;
-        }
-        tbdm.Close();
+    if (tbdm.seekModel(user, modelName)) {
+        const qint64 oldId = tbdm.FieldGet(QStringLiteral("MODEL_ID")).numberValue();
+        // The old model goes by its identifier, but only while its row still carries the name
+        // TBDM has for it (as it was stored, or as SQL's upper() folds it, which earlier runs
+        // relied on): the identifier may have gone to a model of another installation since.
+        // Another user's model of the same name has another identifier.
+        const QString storedName = tbdm.FieldGetTrim(QStringLiteral("MODEL_NAME"));
+        const QString stillThisModel = QStringLiteral("(rtrim(NAME) = ? or upper(NAME) = upper(?))");
+        const QString ofThisModel =
+            QStringLiteral(" where MODEL_ID = ? and MODEL_ID in (select ID from TB_DISPLAY_MODEL where ID = ? and ") +
+            stillThisModel + u')';
+        const QVariantList model{oldId, oldId, storedName, modelName};
+        const Statement deletions[] = {
+            {QStringLiteral("delete from TB_DISPLAY_MODEL_DEFINITION") + ofThisModel, model},
+            {QStringLiteral("delete from TB_DISPLAY_MODEL_PRIORITY") + ofThisModel, model},
+            {QStringLiteral("delete from TB_DISPLAY_MODEL where ID = ? and ") + stillThisModel,
+             {oldId, storedName, modelName}}};
+        for (const Statement& deletion : deletions)
+            if (!send(deletion)) break;
     }
     if (!failure.isEmpty()) return abandon(failure, true);
     const QDate today = QDate::currentDate();
@@ -369,24 +385,22 @@ DisplayModelOutcome generateDisplayModel(TopobaseSession& control, DisplayModelW
         return abandon(QStringLiteral("Die Topobase-Datenbank hat das Darstellungsmodell nicht übernommen: ") +
                        control.LastError());
     outcome.modelId = modelId;
-    // TBDM names the new model only once the store holds it; a model found there gets the
-    // identifier and the name as typed now, the one the store's row carries.
-    dbTBDM tbdm(writer.workDirectory());
-    if (tbdm.Used()) {
-        if ((hadOld && tbdm.seekModel(user, modelName)) || (!hadOld && tbdm.Append())) {
-            const bool stored = tbdm.FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId)) &&
-                                tbdm.FieldPut(QStringLiteral("MODEL_NAME"), xb::Value(modelName)) &&
-                                (hadOld || tbdm.FieldPut(QStringLiteral("TB_USER"), xb::Value(user))) && tbdm.Commit();
-            if (!stored) {
-                // Checked before the run; another program may have changed TBDM since.
-                const QString why = tbdm.ErrorText();
-                tbdm.Refresh();
-                note(QStringLiteral("TBDM nicht gespeichert: ") + why);
-                outcome.message = QStringLiteral(
-                                      "Das Darstellungsmodell ist in Topobase gespeichert, ich kann es aber nicht in "
-                                      "TBDM eintragen!\n(") +
-                                  why + u')';
-            }
+    // TBDM names the new model only once the store holds it; the row found under the lock
+    // taken before the run gets the identifier and the name as typed now, the one the store's
+    // row carries, and a name without one gets its row.
+    {
+        const bool found = tbdm.seekModel(user, modelName);
+        const bool stored = (found || tbdm.Append()) && tbdm.FieldPut(QStringLiteral("MODEL_ID"), xb::Value(modelId)) &&
+                            tbdm.FieldPut(QStringLiteral("MODEL_NAME"), xb::Value(modelName)) &&
+                            (found || tbdm.FieldPut(QStringLiteral("TB_USER"), xb::Value(user))) && tbdm.Commit();
+        if (!stored) {
+            const QString why = tbdm.ErrorText();
+            tbdm.Refresh();
+            note(QStringLiteral("TBDM nicht gespeichert: ") + why);
+            outcome.message = QStringLiteral(
+                                  "Das Darstellungsmodell ist in Topobase gespeichert, ich kann es aber nicht in "
+                                  "TBDM eintragen!\n(") +
+                              why + u')';
         }
         tbdm.Close();
     }

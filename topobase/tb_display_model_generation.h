@@ -9,7 +9,11 @@
 // transaction of the store, and every statement's result is looked at: the first one that fails
 // (or an identifier the store cannot give, or a row TBDSPLP refuses) rolls the whole run back,
 // so that the store holds the old model and nothing of the new one, and TBDM is left as it was.
-// TBDM names the new model, with its name as typed now, once the store holds it.
+// TBDM names the new model, with its name as typed now, once the store holds it. TBDM is locked
+// from the look-up of the old model to the row of the new one, so that two workstations
+// generating one user's model of one name at once leave one row; a TBDM that cannot be opened
+// or stays locked elsewhere, or a catalogue table that is not open, refuses the run before the
+// store changes.
 //
 // The outcome says whether the store now holds the model and, where the user must hear of it,
 // why not in German: a value the store's columns or TBDM's row cannot hold (refused before the

@@ -2,6 +2,7 @@
 
 #include "app/core/testing/data_dir_fixture.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/xbase/value.h"
 #include "topobase/tb_display_model.h"
 #include "topobase/tb_display_model_writer.h"
 #include "topobase/tb_store.h"
@@ -43,7 +44,8 @@ protected:
         store_.make(testing::Backend::GeoPackage, QStringLiteral("gen.gpkg"));
     }
 
-    DisplayModelOutcome generate(const QString& name, std::vector<std::uint32_t>* progress = nullptr) {
+    DisplayModelOutcome generate(const QString& name, std::vector<std::uint32_t>* progress = nullptr,
+                                 const std::function<void(std::uint32_t)>& during = {}) {
         Topobasex1 control;
         QWidget container;
         EXPECT_TRUE(control.CreateEmbedding(&container));
@@ -57,8 +59,9 @@ protected:
         request.scale = 1000;
         request.user = store_.user();
         const DisplayModelOutcome outcome =
-            generateDisplayModel(control, writer, catalogue, request, [progress](std::uint32_t done, std::uint32_t) {
+            generateDisplayModel(control, writer, catalogue, request, [&](std::uint32_t done, std::uint32_t) {
                 if (progress) progress->push_back(done);
+                if (during) during(done);
             });
         writer.closeTable();
         catalogue.Close();
@@ -102,6 +105,90 @@ TEST_F(DisplayModelGeneration, AGenerationAgainReplacesTheModelItsUserMadeUnderT
     ASSERT_EQ(tbdm.Count(), 1u);
     ASSERT_TRUE(tbdm.seekModel(store_.user(), QStringLiteral("PROBE")));
     EXPECT_EQ(qint64(tbdm.FieldGet("MODEL_ID").numberValue()), second.modelId);
+}
+
+TEST_F(DisplayModelGeneration, AnotherWorkstationCannotRecordTheSameNameInTBDMWhileARunHasLookedItUp) {
+    if (HasFatalFailure()) return;
+    // The other workstation's run of the same user and name ends while this one writes its
+    // rows: the check whether TBDM has the name and the row written at the end are one step
+    // under TBDM's lock, so that the name has one row.
+    bool otherRecorded = false;
+    const DisplayModelOutcome outcome = generate(QStringLiteral("Probe"), nullptr, [&](std::uint32_t done) {
+        if (done != 1) return;
+        dbTBDM other(data_.windowsDataDir());
+        ASSERT_TRUE(other.Used());
+        otherRecorded = other.Append() && other.FieldPut("MODEL_ID", platform::xbase::Value(qint64(77))) &&
+                        other.FieldPut("MODEL_NAME", platform::xbase::Value(QStringLiteral("PROBE"))) &&
+                        other.FieldPut("TB_USER", platform::xbase::Value(store_.user())) && other.Commit();
+        other.Close();
+    });
+    ASSERT_GT(outcome.modelId, 0) << outcome.message.toStdString();
+    EXPECT_FALSE(otherRecorded) << "TBDM was held by the run";
+    dbTBDM tbdm(data_.windowsDataDir());
+    EXPECT_EQ(tbdm.Count(), 1u);
+    ASSERT_TRUE(tbdm.seekModel(store_.user(), QStringLiteral("probe")));
+    EXPECT_EQ(qint64(tbdm.FieldGet("MODEL_ID").numberValue()), outcome.modelId);
+}
+
+TEST_F(DisplayModelGeneration, ARowTBDMLostDuringTheRunIsWrittenAgainNotDroppedSilently) {
+    if (HasFatalFailure()) return;
+    const DisplayModelOutcome first = generate(QStringLiteral("Probe"));
+    ASSERT_GT(first.modelId, 0) << first.message.toStdString();
+    // The run has found the old row; meanwhile it goes (a repaired or replaced TBDM).
+    bool otherDeleted = false;
+    const DisplayModelOutcome second = generate(QStringLiteral("Probe"), nullptr, [&](std::uint32_t done) {
+        if (done != 1) return;
+        dbTBDM other(data_.windowsDataDir());
+        otherDeleted = other.seekModel(store_.user(), QStringLiteral("Probe")) && other.Delete() && other.Commit();
+        other.Close();
+    });
+    ASSERT_GT(second.modelId, 0) << second.message.toStdString();
+    EXPECT_FALSE(otherDeleted) << "TBDM was held by the run";
+    dbTBDM tbdm(data_.windowsDataDir());
+    ASSERT_TRUE(tbdm.seekModel(store_.user(), QStringLiteral("Probe")));
+    EXPECT_EQ(qint64(tbdm.FieldGet("MODEL_ID").numberValue()), second.modelId);
+}
+
+TEST_F(DisplayModelGeneration, AClassWhoseNameBeginsAnotherClassOfTheModelGetsItsOwnPriorityRow) {
+    if (HasFatalFailure()) return;
+    Topobasex1 control;
+    QWidget container;
+    ASSERT_TRUE(control.CreateEmbedding(&container));
+    control.OpenWithoutDialog(store_.user(), store_.password(), store_.service());
+    ASSERT_GT(control.IsOpen(), 0) << control.LastError().toStdString();
+    {
+        DisplayModelWriter writer(control, data_.windowsDataDir(), QStringLiteral("Z:\\SYS\\KVTOPOBASE.DWG"));
+        DisplayModelDefinition row;
+        row.element = QStringLiteral("continuous");
+        // The layers "a-l" and "a": the second class is the first one's beginning.
+        for (const char* cls : {"KV_A_L_L", "KV_A_L", "kv_a_l"}) {
+            row.featureClass = QString::fromLatin1(cls);
+            writer.write(42, row);
+            ASSERT_TRUE(writer.writing()) << writer.failure().toStdString();
+        }
+        ASSERT_GT(control.ExecuteSql(QStringLiteral("commit")), 0);
+    }
+    control.Close();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION where model_id = 42")), 3);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id = 42")), 2);
+    EXPECT_EQ(count(QStringLiteral(
+                  "select count(*) from TB_DISPLAY_MODEL_PRIORITY where model_id = 42 and f_table_name = 'KV_A_L'")),
+              1);
+}
+
+TEST_F(DisplayModelGeneration, ACatalogueNotOpenGivesNoModelAndKeepsTheOldOne) {
+    if (HasFatalFailure()) return;
+    const DisplayModelOutcome first = generate(QStringLiteral("Probe"));
+    ASSERT_GT(first.modelId, 0) << first.message.toStdString();
+    const int definitions = count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION"));
+    MyServer held(data_.windowsDataDir() + QStringLiteral("GEN.DBF"), false, false);
+    ASSERT_TRUE(held.Used());
+    const DisplayModelOutcome second = generate(QStringLiteral("Probe"));
+    EXPECT_EQ(second.modelId, 0);
+    EXPECT_TRUE(second.message.startsWith("Der Objektkatalog kann nicht gelesen werden"))
+        << second.message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from TB_DISPLAY_MODEL_DEFINITION")), definitions);
+    EXPECT_EQ(count(QStringLiteral("select id from TB_DISPLAY_MODEL")), first.modelId);
 }
 
 TEST_F(DisplayModelGeneration, ANameTBDMCannotHoldIsRefusedBeforeTheStoreChanges) {

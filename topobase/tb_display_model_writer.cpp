@@ -86,7 +86,8 @@ void DisplayModelWriter::write(qint64 modelId, const DisplayModelDefinition& d) 
     if (!send(definition)) return;
 
     const QString shownId = xb::Str(xb::Value(modelId), 5, 0);
-    if (tbdsplp_ && tbdsplp_->Seek(xb::Value(tbdsplpKey(modelId, cls))) && tbdsplp_->Found()) {
+    // The whole class name: KV_A_L is not the KV_A_L_L recorded before it.
+    if (tbdsplp_ && tbdsplp_->SeekExact(xb::Value(tbdsplpKey(modelId, cls)))) {
         log.WriteDateTime(cls + QStringLiteral(" ") + shownId + QStringLiteral(" schon vorhanden"));
         log.Close();
         return;

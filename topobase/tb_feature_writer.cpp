@@ -29,6 +29,7 @@ DrawingFeatureWriter::DrawingFeatureWriter(Topobasex1& control, MV_LogFile* log,
     : control_(control), log_(log), designations_(std::move(designations)), topic_(std::move(topic)) {}
 
 void DrawingFeatureWriter::write(Entity& e) {
+    if (storeFailed()) return;
     if (e.kind == QLatin1String("ACDBPOLYLINE"))
         writePolyline(e);
     else if (e.kind == QLatin1String("ACDBBLOCKREFERENCE"))
@@ -42,9 +43,25 @@ void DrawingFeatureWriter::log(const QString& text) {
 }
 
 void DrawingFeatureWriter::executeSql(const Statement& statement, bool logStatement) {
-    control_.ExecuteSql(statement);
+    if (storeFailed()) return;
     const QString shown = shownStatement(statement);
+    // A value the store does not take would leave its feature without its key, block name or
+    // text, which the plan's display and labels follow.
+    if (control_.ExecuteSql(statement) <= 0) {
+        storeFailure_ = control_.LastError();
+        if (storeFailure_.isEmpty()) storeFailure_ = QStringLiteral("ohne Angabe eines Grundes");
+        log(QStringLiteral("Anweisung nicht ausgeführt: %1 - %2").arg(shown, storeFailure_));
+        return;
+    }
     log(logStatement ? QStringLiteral("ExecuteSQL: ") + shown : shown);
+}
+
+bool DrawingFeatureWriter::inserted(qint64 fid, const QString& cls) {
+    if (fid > 0) return true;
+    storeFailure_ = control_.LastError();
+    if (storeFailure_.isEmpty()) storeFailure_ = QStringLiteral("ohne Angabe eines Grundes");
+    log(QStringLiteral("Feature nicht eingetragen in %1: %2").arg(cls, storeFailure_));
+    return false;
 }
 
 platform::Result<Variant> DrawingFeatureWriter::cad(platform::Result<Variant> answer) {
@@ -88,7 +105,7 @@ void DrawingFeatureWriter::writePolyline(Entity& e) {
     int r = 0;
     double h = 0;
     QString layer = e.layer;
-    while (r < 3) {
+    while (r < 3 && !storeFailed()) {
         ++r;
         if (refused_.contains(cls.toUpper())) break;
         ClassCreation result = ClassCreation::ExistsAlready;
@@ -110,6 +127,7 @@ void DrawingFeatureWriter::writePolyline(Entity& e) {
         if (closed && coordinates.size() >= 2)
             control_.AddPointToPolyline(handle, coordinates[0], coordinates[1], 0, 0);
         const qint64 fid = control_.InsertLineFeature(cls, handle);
+        if (!inserted(fid, cls)) return;
         log(QStringLiteral("FID: ") + QString::number(fid) + QStringLiteral(" (ACDBPOLYLINE in FeatureClass ") + cls +
             QStringLiteral(" eingetragen)"));
         const bool statements = isStatementClassName(cls);
@@ -185,6 +203,7 @@ void DrawingFeatureWriter::writeBlock(Entity& e) {
     const double o = gonFromDegrees(d);
     const qint64 fid =
         control_.InsertPointFeature(cls, p.value(0).number(), p.value(1).number(), p.value(2).number(), o);
+    if (!inserted(fid, cls)) return;
     log(QStringLiteral("FID: ") + QString::number(fid) + QStringLiteral(" (ACDBBLOCKREFERENCE in FeatureClass ") + cls +
         QStringLiteral(" eingetragen, Drehung: ") + decimalText(d) + QStringLiteral(" TB-Gon: ") + decimalText(o) +
         QStringLiteral(")"));
@@ -201,13 +220,19 @@ void DrawingFeatureWriter::writeText(Entity& e) {
     const QString cls = textClassOf(e.key);
     const VariantList p = arrayOf(cad(e.object.get(QStringLiteral("InsertionPoint"))));
     const qint64 fid = control_.InsertPointFeature(cls, p.value(0).number(), p.value(1).number(), 0, 0);
+    if (!inserted(fid, cls)) return;
     log(QStringLiteral("FID: ") + QString::number(fid) + QStringLiteral(" (ACDBTEXT in FeatureClass ") + cls +
         QStringLiteral(" eingetragen)"));
     executeSql(textStatement(cls, fid, textOf(cad(e.object.get(QStringLiteral("TextString"))))), false);
     control_.InsertAutoLabels(cls, fid);
     executeSql(keyStatement(cls, fid, e.key));
     executeSql(textBlockStatement(cls, fid));
-    executeSql(labelKeyStatement(cls, fid, e.key));
+    // The label class is the user's to make in the administration; without it the text has no
+    // label to give its key.
+    if (control_.TableExists(cls + QStringLiteral("_TBL")) != 0)
+        executeSql(labelKeyStatement(cls, fid, e.key));
+    else
+        log(QStringLiteral("Labelklasse %1_TBL fehlt: der Text hat kein Label").arg(cls));
 }
 
 }  // namespace marovelion

@@ -7,7 +7,8 @@
 // text into the text class of its key with its text and automatic label. A class the store
 // does not hold is made first; one it refuses is told once, naming the layer, and its entities
 // are left out. Every step is traced in the export's log. A call into the CAD program that
-// fails sets cadFailed(): the program stopped answering, and the run must end.
+// fails sets cadFailed(): the program stopped answering, and the run must end. A feature or a
+// statement the store refuses sets storeFailed(), and the run must end too.
 #pragma once
 
 #include "platform/base/result.h"
@@ -42,12 +43,18 @@ public:
     // A call into the CAD program: a failed one means the program stopped answering.
     platform::Result<platform::com::Variant> cad(platform::Result<platform::com::Variant> answer);
     bool cadFailed() const { return cadFailed_; }
+    // The store refused a feature or a statement of one (a value longer than its column): the
+    // writer writes nothing more, and the run must end; storeFailure() says why, in German.
+    bool storeFailed() const { return !storeFailure_.isEmpty(); }
+    const QString& storeFailure() const { return storeFailure_; }
     int lineCount() const { return lines_; }
     int blockCount() const { return blocks_; }
 
 private:
     void log(const QString& text);
     void executeSql(const Statement& statement, bool logStatement = true);
+    // A feature the store gave no identifier: the writing ends (storeFailed()).
+    bool inserted(qint64 fid, const QString& cls);
     // A class the store refused or could not make (`result`): the user is told once, naming the
     // layer, and the entities of the class are left out.
     void refuseClass(const QString& cls, const QString& layer, ClassCreation result);
@@ -64,6 +71,7 @@ private:
     int lines_ = 0;
     int blocks_ = 0;
     bool cadFailed_ = false;
+    QString storeFailure_;
     QSet<QString> refused_;  // upper-cased class names
 };
 

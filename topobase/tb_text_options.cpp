@@ -2,7 +2,8 @@
 
 #include "app/core/common/registry_root.h"
 #include "platform/registry/registry.h"
-#include "platform/xbase/functions.h"
+
+#include <QRegularExpression>
 
 namespace marovelion {
 
@@ -29,12 +30,25 @@ const QStringList& textOptionCategories() {
     return categories;
 }
 
+std::optional<double> textHeightOf(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^[0-9]+([.,][0-9]*)?$|^[.,][0-9]+$"));
+    QString t = text.trimmed();
+    if (!number.match(t).hasMatch()) return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (t.startsWith(QLatin1Char('.'))) t.prepend(QLatin1Char('0'));
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
 TextOption textOption(const QString& category) {
     TextOption o;
     o.style = storedText(textOptionsKey(category), QStringLiteral("Textstil"));
     if (o.style.isEmpty()) o.style = QStringLiteral("Standard");
     const QString height = storedText(textOptionsKey(category), QStringLiteral("Texthoehe"));
-    o.height = platform::xbase::Val(height).numberValue();
+    // A height the dialog of an earlier version stored unchecked is no height: the default, not
+    // its leading digits.
+    o.height = textHeightOf(height).value_or(0);
     if (o.height == 0) o.height = 1;
     return o;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace marovelion {
 
 // The registry key of a category.
@@ -14,9 +16,13 @@ QString textOptionsKey(const QString& category);
 // The six categories the dialog offers, in their order.
 const QStringList& textOptionCategories();
 
+// A text height as the user writes it: a number with a decimal comma or point ("2,4", "2.5",
+// "3"), blanks around it allowed; nothing for any other text (also a negative number).
+std::optional<double> textHeightOf(const QString& text);
+
 struct TextOption {
     QString style;   // "Standard" when empty
-    double height;   // 1 when empty or not a number other than 0
+    double height;   // 1 when empty, 0 or no height (textHeightOf)
 };
 // The values of a category as the display-model generation uses them (also "Bemassung").
 TextOption textOption(const QString& category);

@@ -7,12 +7,13 @@
 #include "platform/gui/data_window.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/std/log_file.h"
-#include "platform/xbase/field_text.h"
 #include "platform/xbase/functions.h"
 #include "topobase/tb_display_model.h"
 #include "topobase/tb_display_model_generation.h"
 #include "topobase/tb_store.h"
 #include "topobase/wdlg_tb_options.h"
+
+#include <QRegularExpression>
 
 namespace marovelion {
 
@@ -67,7 +68,7 @@ wdlgTBDA_Gen::wdlgTBDA_Gen(QWidget* owner) : MyDialogWindow(owner, QStringLitera
 }
 
 wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString& password)
-    : wdlgTBDA_Gen(owner), password_(password) {
+    : wdlgTBDA_Gen(owner), password_(password), catalogueTable_(catalogueTable) {
     oDCpbElems->setRange(0, 100);
     oDCpbElems->setValue(0);
     catalogue_ = std::make_unique<MyServer>(catalogueTable, true, false);
@@ -89,11 +90,8 @@ wdlgTBDA::wdlgTBDA(QWidget* owner, const QString& catalogueTable, const QString&
     oDCchkFarbe->setChecked(false);
     oCCpbCancel->setEnabled(false);
     QString prototype = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("TB-PROTOTYP"));
-    if (prototype.isEmpty()) {
-        QString sys = WorkDir();
-        sys.replace(QStringLiteral("DBK"), QStringLiteral("SYS"));
-        prototype = sys + QStringLiteral("KVTOPOBASE.DWG");
-    }
+    if (prototype.isEmpty())
+        prototype = SiblingDirectory(WorkDir(), QStringLiteral("SYS")) + QStringLiteral("KVTOPOBASE.DWG");
     writer_ = std::make_unique<DisplayModelWriter>(control_, WorkDir(), prototype);
 }
 
@@ -108,6 +106,33 @@ void wdlgTBDA::closeTables() {
 }
 
 void wdlgTBDA::PBStart() {
+    // Every size of the model follows from the scale: a text that is none would give a model
+    // drawn at size 0 (or at the scale of its leading digits), so it is refused before the run,
+    // which the user may then still start.
+    const QString scale = oDCsleMassstab->text();
+    static const QRegularExpression whole(QStringLiteral("^\\s*[0-9]+\\s*$"));
+    if (!whole.match(scale).hasMatch() || scale.trimmed().toLongLong() <= 0) {
+        gui::ModalSeam::instance().messageBox(this, QStringLiteral("TB-Darstellungsmodell"),
+                                              QStringLiteral("Der Maßstab \"%1\" ist keine ganze Zahl größer als 0.\r\n"
+                                                             "Bitte geben Sie die Maßstabszahl ein, zum Beispiel 1000.")
+                                                  .arg(scale),
+                                              gui::MB_OK | gui::MB_ICONEXCLAMATION);
+        oDCsleMassstab->setFocus();
+        return;
+    }
+    // A run without the catalogue's records would replace the model of this name with one of
+    // the fixed rows alone: the catalogue must be open (another workstation may have held it
+    // when the dialog was made).
+    if (!catalogue_->Used()) catalogue_ = std::make_unique<MyServer>(catalogueTable_, true, false);
+    if (!catalogue_->Used()) {
+        gui::ModalSeam::instance().messageBox(
+            this, QStringLiteral("TB-Darstellungsmodell"),
+            QStringLiteral("Der Objektkatalog %1 kann nicht geöffnet werden:\r\n%2\r\nDas Darstellungsmodell wurde "
+                           "nicht erzeugt.")
+                .arg(catalogueTable_, catalogue_->ErrorText()),
+            gui::MB_OK | gui::MB_ICONSTOP);
+        return;
+    }
     oCCpbCancel->setEnabled(false);
     CreateTBDA();
 }
@@ -141,17 +166,8 @@ void wdlgTBDA::CreateTBDA() {
     DisplayModelRequest request;
     request.name = oDCsleName->text();
     request.description = oDCsleBeschreibung->text();
-    // The scale is a whole number, read as typed; a text that is none is refused before anything
-    // is made, never taken for 0 or cut at its first letter or its comma.
-    const platform::Result<xb::Value> scale =
-        xb::fieldValueOfText({QStringLiteral("Maßstab"), 'N', 10, 0}, oDCsleMassstab->text());
-    if (!scale) {
-        gui::ModalSeam::instance().messageBox(this, QStringLiteral("Fehler!"), scale.message(),
-                                              gui::MB_OK | gui::MB_ICONSTOP);
-        oCCpbCancel->setEnabled(true);
-        return;
-    }
-    request.scale = scale->numberValue();
+    // PBStart let only a whole number above 0 through.
+    request.scale = oDCsleMassstab->text().trimmed().toDouble();
     request.neutral = oDCchkNeutral->isChecked();
     request.boundaries = oDCchkGrenzen->isChecked();
     request.blackWhite = oDCchkSW->isChecked();

@@ -6,6 +6,8 @@
 // values and the settings "TB-NAME" and "TB-Dienst", opens that Topobase store through the
 // control and has the display model named in the dialog generated from every catalogue record
 // (tb_display_model_generation.h), then shows what the generation says the user must hear.
+// A scale that is no whole number above 0, or a catalogue table that cannot be opened (Start
+// tries it again), is refused with a box before the run, which the user may then start again.
 // WriteTB writes one definition row through the model writer (tb_display_model_writer.h).
 #pragma once
 
@@ -84,6 +86,7 @@ protected:
 private:
     void closeTables();
     QString password_;
+    QString catalogueTable_;
     std::unique_ptr<MyServer> catalogue_;
     Topobasex1 control_;
     std::unique_ptr<DisplayModelWriter> writer_;

@@ -597,12 +597,105 @@ TEST_F(DisplayModelDialog, OpensWithItsDefaultsAndClosingLeavesNoTableOpen) {
     }
 }
 
+TEST_F(DisplayModelDialog, ATBDSPLPAnotherWorkstationHoldsIsNotErasedUnderIt) {
+    // The other workstation's dialog has the table open, with the row of its class.
+    {
+        auto made = recreateTBDSPLP(data_.windowsDataDir());
+        ASSERT_TRUE(made->Used());
+        made->Close();
+    }
+    MyServer held(data_.windowsDataDir() + "TBDSPLP.DBF");
+    ASSERT_TRUE(held.Used()) << held.ErrorText().toStdString();
+    ASSERT_TRUE(held.Append() && held.FieldPut("MODEL_ID", platform::xbase::Value(qint64(7))) &&
+                held.FieldPut("FEATURECLS", platform::xbase::Value(QStringLiteral("KV_A_L"))) && held.Commit());
+    {
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        EXPECT_TRUE(d.QueryClose());
+    }
+    // What the other one wrote is in the file the others open.
+    ASSERT_TRUE(held.Append() && held.FieldPut("MODEL_ID", platform::xbase::Value(qint64(7))) &&
+                held.FieldPut("FEATURECLS", platform::xbase::Value(QStringLiteral("KV_B_L"))) && held.Commit());
+    MyServer reader(data_.windowsDataDir() + "TBDSPLP.DBF");
+    ASSERT_TRUE(reader.Used());
+    EXPECT_EQ(reader.Count(), 2u);
+    EXPECT_TRUE(reader.SeekExact(platform::xbase::Value(tbdsplpKey(7, "KV_B_L"))));
+    held.Close();
+    reader.Close();
+    // Held by none, the next dialog makes it anew.
+    {
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        EXPECT_TRUE(d.QueryClose());
+    }
+    MyServer after(data_.windowsDataDir() + "TBDSPLP.DBF");
+    EXPECT_EQ(after.Count(), 0u);
+}
+
+TEST_F(DisplayModelDialog, ACatalogueThatCannotBeOpenedIsToldAndNoModelIsGenerated) {
+    // Another workstation rebuilds the catalogue and holds it alone: a run now would replace
+    // the model of this name with one without any designation.
+    auto held = std::make_unique<MyServer>(data_.windowsDataDir() + "KVNT.DBF", false, false);
+    ASSERT_TRUE(held->Used()) << held->ErrorText().toStdString();
+    gui::ModalScript script;
+    wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+    d.findChild<QPushButton*>("pbStart")->click();
+    auto boxes = script.requests(gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "TB-Darstellungsmodell");
+    EXPECT_TRUE(boxes[0].text.startsWith("Der Objektkatalog " + data_.windowsDataDir() +
+                                         "KVNT.DBF kann nicht "
+                                         "geöffnet werden"))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(d.findChild<QPushButton*>("pbStart")->isEnabled()) << "no run took place";
+    // Once the other lets go, Start opens it and runs (here up to the missing control).
+    held.reset();
+    d.findChild<QPushButton*>("pbStart")->click();
+    boxes = script.requests(gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, "Topobase.ocx konnte nicht initialisiert werden!");
+    EXPECT_NE(d.findChild<QLabel*>("ftAnzahl")->text(), "0");
+    EXPECT_TRUE(d.QueryClose());
+}
+
 TEST_F(DisplayModelDialog, TheCatalogueWindowsEntryGivesTheModalDialog) {
     std::unique_ptr<platform::gui::DialogWindow> d(makeWdlgTBDA(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x"));
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->IsModalDialog());
     EXPECT_EQ(d->windowTitle(), "TB-Darstellungsmodell");
     EXPECT_TRUE(qobject_cast<wdlgTBDA*>(d.get()));
+}
+
+TEST_F(DisplayModelDialog, AScaleThatIsNoWholeNumberAboveZeroIsRefusedBeforeTheRun) {
+    // Without the control registered a run that starts ends at its first box: a scale that
+    // passes reaches it, a refused one is told before anything runs.
+    struct Case {
+        const char* scale;
+        bool runs;
+    };
+    const Case cases[] = {{"abc", false},   {"", false},      {"0", false},     {"-500", false}, {"1.000", false},
+                          {"500,5", false}, {"1000x", false}, {" 2500 ", true}, {"500", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        gui::ModalScript script;
+        wdlgTBDA d(nullptr, data_.windowsDataDir() + "KVNT.DBF", "x");
+        d.findChild<QLineEdit*>("sleMassstab")->setText(QString::fromUtf8(c.scale));
+        d.findChild<QPushButton*>("pbStart")->click();
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        if (c.runs) {
+            EXPECT_EQ(boxes[0].text, "Topobase.ocx konnte nicht initialisiert werden!");
+            EXPECT_FALSE(d.findChild<QPushButton*>("pbStart")->isEnabled());
+        } else {
+            EXPECT_EQ(boxes[0].caption, "TB-Darstellungsmodell");
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Der Maßstab \"%1\" ist keine ganze Zahl größer als 0.\r\n"
+                                                    "Bitte geben Sie die Maßstabszahl ein, zum Beispiel 1000.")
+                                         .arg(QString::fromUtf8(c.scale)));
+            EXPECT_TRUE(d.findChild<QPushButton*>("pbStart")->isEnabled()) << "no run took place";
+            EXPECT_EQ(d.findChild<QLineEdit*>("sleMassstab")->text(), QString::fromUtf8(c.scale));
+        }
+        EXPECT_TRUE(d.QueryClose());
+    }
+    dbTBDM tbdm(WorkDir());
+    EXPECT_EQ(tbdm.Count(), 0u);
 }
 
 TEST_F(DisplayModelDialog, WithoutTheControlOrTheLoginNothingIsWritten) {

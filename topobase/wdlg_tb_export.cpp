@@ -123,12 +123,20 @@ void wdlgTBExport::abandonRun(qint64 entity, qint64 count) {
     const QPointer<wdlgTBExport> self(this);
     control_.ExecuteSql(QStringLiteral("rollback"));
     control_.Close();
-    log(QStringLiteral("Export abgebrochen: AutoCAD antwortet nicht mehr (Element %1 von %2)")
-            .arg(QString::number(entity), QString::number(count)));
+    const bool store = writer_ && writer_->storeFailed() && !writer_->cadFailed();
+    const QString where = QStringLiteral("Element %1 von %2").arg(QString::number(entity), QString::number(count));
+    if (store)
+        log(QStringLiteral("Export abgebrochen: Topobase hat eine Anweisung nicht ausgeführt (%1): %2")
+                .arg(where, writer_->storeFailure()));
+    else
+        log(QStringLiteral("Export abgebrochen: AutoCAD antwortet nicht mehr (%1)").arg(where));
     gui::ModalSeam::instance().messageBox(
         this, QStringLiteral("Fehler!"),
-        QStringLiteral("AutoCAD antwortet nicht mehr!\r\nDer Export wurde abgebrochen, von dieser "
-                       "Zeichnung wurde nichts in Topobase gespeichert."),
+        store ? QStringLiteral("Topobase hat eine Anweisung nicht ausgeführt (%1):\r\n%2\r\nDer Export wurde "
+                               "abgebrochen, von dieser Zeichnung wurde nichts in Topobase gespeichert.")
+                    .arg(where, writer_->storeFailure())
+              : QStringLiteral("AutoCAD antwortet nicht mehr!\r\nDer Export wurde abgebrochen, von dieser "
+                               "Zeichnung wurde nichts in Topobase gespeichert."),
         gui::MB_OK | gui::MB_ICONERROR);
     if (!self) return;
     finishRun();
@@ -215,7 +223,7 @@ void wdlgTBExport::WriteToTB() {
 
     // The user builds the label classes on these classes in another program while the box is up:
     // they must be there for it, not held in this connection's transaction.
-    control_.ExecuteSql(QStringLiteral("commit"));
+    if (!commitOrTell()) return;
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QStringLiteral("f.kv_text "));
     QStringList message{
         QStringLiteral("Ich habe die Textfeatureklassen erzeugt."),
@@ -237,7 +245,7 @@ void wdlgTBExport::WriteToTB() {
         control_.CreateFeatureClassAttribute(QStringLiteral("KV_") + c + QStringLiteral("_T_TBL"),
                                              QStringLiteral("schluesselnummer"), 2, 10, 0, 1);
 
-    control_.ExecuteSql(QStringLiteral("commit"));
+    if (!commitOrTell()) return;
     control_.Close();
     control_.OpenWithoutDialog(user, password_, service);
     writer_ = std::make_unique<DrawingFeatureWriter>(control_, log_.get(), designations, topic_);
@@ -278,16 +286,37 @@ void wdlgTBExport::WriteToTB() {
         // The entity's calls and a box about a class the store refused let other calls in.
         if (!self || stopForOwner(i, n)) return;
         // A plan with a hole in it is worse than none: what this run wrote goes again.
-        if (writer_->cadFailed()) {
+        if (writer_->cadFailed() || writer_->storeFailed()) {
             abandonRun(i, n);
             return;
         }
     }
     ms = AutomationClient();
     doc = AutomationClient();
-    control_.ExecuteSql(QStringLiteral("commit"));
+    if (!commitOrTell()) return;
     control_.Close();
     finishRun();
+}
+
+bool wdlgTBExport::commitOrTell() {
+    if (control_.ExecuteSql(QStringLiteral("commit")) > 0) return true;
+    // The store did not take what the run wrote (a locked file, a full disk): what it holds of
+    // the run goes, and the user hears so instead of a run that ends as if it were stored.
+    const QPointer<wdlgTBExport> self(this);
+    const QString why = control_.LastError();
+    control_.ExecuteSql(QStringLiteral("rollback"));
+    control_.Close();
+    log(QStringLiteral("Export nicht übernommen: ") + why);
+    gui::ModalSeam::instance().messageBox(
+        this, QStringLiteral("Fehler!"),
+        QStringLiteral("Topobase hat den Export nicht übernommen:\r\n%1\r\nVon dieser Zeichnung wurde nichts in "
+                       "Topobase gespeichert.")
+            .arg(why),
+        gui::MB_OK | gui::MB_ICONERROR);
+    if (!self) return false;
+    finishRun();
+    if (followsOwner_ && !owner_) close();
+    return false;
 }
 
 }  // namespace marovelion

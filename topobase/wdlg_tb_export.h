@@ -76,10 +76,13 @@ private:
     // The followed window is gone: the run is dropped and the dialog closes; true then.
     bool stopForOwner(qint64 entity, qint64 count);
     void log(const QString& text);
-    // After the CAD program stopped answering at entity `entity` of `count`: drops what the run
-    // wrote, tells the user and ends the run.
+    // After the CAD program stopped answering, or the store refused a feature or a statement, at
+    // entity `entity` of `count`: drops what the run wrote, tells the user why and ends the run.
     void abandonRun(qint64 entity, qint64 count);
     void finishRun();
+    // Commits what the run wrote; a commit the store refuses drops it, is told and ends the run
+    // (false then).
+    bool commitOrTell();
 
     QString password_;
     Topobasex1 control_;

@@ -549,6 +549,82 @@ TEST_P(TopobaseExportStores, ALayerTooLongForAClassIsRefusedOnceByName) {
     EXPECT_EQ(value(s, "select count(*) from KV_KURZ_L").toInt(), 1);
 }
 
+// The store does not take the run's last commit (another program reads the GeoPackage in a
+// transaction of its own and keeps the file locked): the user hears that the plan is not in
+// Topobase instead of a run that ends as if it were.
+TEST_F(TopobaseExport, AFinalCommitTheStoreRefusesIsTold) {
+    useGeoPackage();
+    startDrawing({polyline("KURZ", false, {0, 0, 1, 1}, xdata("Korvalin_NT", {"1"}))});
+    QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+    reader.setDatabaseName(platform::fs::nativePath(service_).value());
+    {
+        gui::ModalScript script;
+        runExport(script, password_, [&] {
+            ASSERT_TRUE(reader.open());
+            QSqlQuery q(reader);
+            ASSERT_TRUE(q.exec(QStringLiteral("BEGIN")));
+            ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from tb_topic")));
+            q.next();
+        });
+        const auto boxes = script.requests(gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 2u) << "the label box, then the refused commit";
+        EXPECT_EQ(boxes[1].caption, "Fehler!");
+        EXPECT_TRUE(boxes[1].text.startsWith("Topobase hat den Export nicht übernommen"))
+            << boxes[1].text.toStdString();
+    }
+    {
+        QSqlQuery q(reader);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+    reader.close();
+    reader = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    TopobaseStore s;
+    openStore(s);
+    EXPECT_FALSE(s.tableExists("KV_KURZ_L"));
+    EXPECT_TRUE(logText().contains("Export nicht übernommen")) << logText().toStdString();
+}
+
+// A value the store's column cannot hold (a text of more than 500 characters, a key of more
+// than ten): the store refuses its statement, and the run says so instead of leaving a feature
+// without its text or key; nothing of the plan stays half.
+TEST_P(TopobaseExportStores, AValueTheStoreRefusesEndsTheRunAloudWithNoHalfPlan) {
+    ASSERT_NO_FATAL_FAILURE(useStore(GetParam()));
+    if (IsSkipped()) return;
+    const QString longText = QString(501, QChar(u'ä'));
+    startDrawing({polyline("KURZ", false, {0, 0, 1, 1}, xdata("Korvalin_NT", {"1"})),
+                  text("AcDbMText", longText, 7, 8, xdata("Korvalin_TB", {"bem"})),
+                  polyline("LANG", false, {0, 0, 1, 1}, xdata("Korvalin_NT", {"12345678901"}))});
+    gui::ModalScript script;
+    runExport(script, password_);
+    const auto boxes = script.requests(gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u) << "the label box, then the refusal";
+    EXPECT_EQ(boxes[1].caption, "Fehler!");
+    EXPECT_TRUE(boxes[1].text.startsWith("Topobase hat eine Anweisung nicht ausgeführt"))
+        << boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes[1].text.contains("Element 2 von 3")) << boxes[1].text.toStdString();
+    TopobaseStore s;
+    openStore(s);
+    EXPECT_EQ(value(s, "select count(*) from KV_bem_text_T").toInt(), 0);
+    EXPECT_FALSE(s.tableExists("KV_KURZ_L")) << "what the run wrote went with it";
+    EXPECT_TRUE(logText().contains("Anweisung nicht ausgeführt")) << logText().toStdString();
+}
+
+// Label classes are the user's to make: a store without them takes the texts, unlabelled.
+TEST_P(TopobaseExportStores, TextsWithoutTheirLabelClassesAreExportedUnlabelled) {
+    ASSERT_NO_FATAL_FAILURE(useStore(GetParam(), false));
+    if (IsSkipped()) return;
+    startDrawing({text("AcDbText", "Flur 'Süd'", 5, 6, xdata("Korvalin_TB", {"bem"}))});
+    gui::ModalScript script;
+    runExport(script, password_);
+    EXPECT_EQ(script.requests(gui::ModalKind::MessageBox).size(), 1u) << "the label box only";
+    TopobaseStore s;
+    openStore(s);
+    EXPECT_EQ(value(s, "select kv_text from KV_bem_text_T").toString(), QStringLiteral("Flur 'Süd'"));
+    EXPECT_EQ(value(s, "select schluesselnummer from KV_bem_text_T").toString(), "BEM");
+    EXPECT_TRUE(logText().contains("Labelklasse KV_bem_text_T_TBL fehlt")) << logText().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, TopobaseExportStores, testing::everyBackend(), testing::backendName);
 
 // The project window closed from inside a step of the export that lets other calls in (a

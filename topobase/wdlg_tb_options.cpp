@@ -1,6 +1,7 @@
 #include "topobase/wdlg_tb_options.h"
 
 #include "lib/registry_functions.h"
+#include "platform/gui/modal_seam.h"
 
 namespace marovelion {
 
@@ -59,29 +60,57 @@ void wdlgTBOptions::SetValues() {
     oDCSLETEXTHOEHE->setText(height);
 }
 
-void wdlgTBOptions::writeShown(const QString& category) {
-    RegistryCUWrite(textOptionsKey(category), QStringLiteral("Textstil"), oDCSLETEXTSTIL->text());
-    RegistryCUWrite(textOptionsKey(category), QStringLiteral("Texthoehe"), oDCSLETEXTHOEHE->text());
+bool wdlgTBOptions::writeShown(const QString& category) {
+    namespace gui = platform::gui;
+    const QString height = oDCSLETEXTHOEHE->text();
+    // The generation draws with this height: a text it cannot read as one is refused here, where
+    // the user can still mend it, not turned into another height there.
+    if (!height.trimmed().isEmpty() && !textHeightOf(height)) {
+        gui::ModalSeam::instance().messageBox(this, QStringLiteral("Topobase-Optionen"),
+                                              QStringLiteral("Die Texthöhe \"%1\" von \"%2\" ist keine Zahl.\r\n"
+                                                             "Bitte geben Sie eine Zahl ein, zum Beispiel 2,5.")
+                                                  .arg(height, category),
+                                              gui::MB_OK | gui::MB_ICONEXCLAMATION);
+        oDCSLETEXTHOEHE->setFocus();
+        return false;
+    }
+    return written(category, oDCSLETEXTSTIL->text(), height);
+}
+
+bool wdlgTBOptions::written(const QString& category, const QString& style, const QString& height) {
+    namespace gui = platform::gui;
+    if (RegistryCUWrite(textOptionsKey(category), QStringLiteral("Textstil"), style) &&
+        RegistryCUWrite(textOptionsKey(category), QStringLiteral("Texthoehe"), height))
+        return true;
+    gui::ModalSeam::instance().messageBox(
+        this, QStringLiteral("Topobase-Optionen"),
+        QStringLiteral("Die Textoptionen von \"%1\" konnten nicht gespeichert werden.").arg(category),
+        gui::MB_OK | gui::MB_ICONSTOP);
+    return false;
 }
 
 void wdlgTBOptions::ListboxSelect(QWidget* control) {
     if (control != oDCCMBTEXTCLASS) return;
-    writeShown(shown_);
+    if (!writeShown(shown_)) {
+        // The category left stays shown with what the user typed, to be mended.
+        const QSignalBlocker quiet(oDCCMBTEXTCLASS);
+        oDCCMBTEXTCLASS->setCurrentIndex(oDCCMBTEXTCLASS->findText(shown_));
+        return;
+    }
     SetValues();
     shown_ = oDCCMBTEXTCLASS->currentText();
 }
 
 int wdlgTBOptions::PBOK() {
-    writeShown(oDCCMBTEXTCLASS->currentText());
+    if (!writeShown(oDCCMBTEXTCLASS->currentText())) return 0;
     EndDialog(1);
     return 1;
 }
 
 int wdlgTBOptions::PBCANCEL() {
-    for (auto it = atOpening_.cbegin(); it != atOpening_.cend(); ++it) {
-        RegistryCUWrite(textOptionsKey(it.key()), QStringLiteral("Textstil"), it.value().first);
-        RegistryCUWrite(textOptionsKey(it.key()), QStringLiteral("Texthoehe"), it.value().second);
-    }
+    bool restored = true;
+    for (auto it = atOpening_.cbegin(); it != atOpening_.cend() && restored; ++it)
+        restored = written(it.key(), it.value().first, it.value().second);
     EndDialog(2);
     return 2;
 }

@@ -3,7 +3,8 @@
 //
 // For each text category the dialog edits the text style and the text height (tb_text_options.h).
 // A change of category writes the category left; OK writes the one shown; Abbrechen writes back
-// what every category held at opening.
+// what every category held at opening. A height that is no number is refused with a box and
+// the category stays shown; a write the registry refuses is told.
 #pragma once
 
 #include "lib/my_dialog_window.h"
@@ -49,7 +50,10 @@ public:
     const QString& shownCategory() const { return shown_; }
 
 private:
-    void writeShown(const QString& category);
+    // Writes the edits as the values of `category`; false, after a box, when the height is no
+    // number or the registry refused the write.
+    bool writeShown(const QString& category);
+    bool written(const QString& category, const QString& style, const QString& height);
     QStringList categories_;
     QMap<QString, QPair<QString, QString>> atOpening_;  // raw, without defaults
     QString shown_;

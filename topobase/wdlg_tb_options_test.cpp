@@ -1,7 +1,10 @@
 #include "topobase/wdlg_tb_options.h"
 
-#include "platform/registry/registry.h"
 #include "lib/registry_functions.h"
+#include "platform/gui/modal_seam.h"
+#include "platform/registry/registry.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +64,7 @@ TEST_F(TopobaseTextOptions, OkWritesTheCategoryShownAndEarlierSwitchesWroteTheir
     EXPECT_EQ(stored("Nutzungsschablone", "Texthoehe"), "3,5") << "stored as typed";
     EXPECT_EQ(stored("freie Eingabe", "Textstil"), "Frei");
     EXPECT_FALSE(hasValue("Flächennummern", "Textstil"));
-    EXPECT_EQ(textOption("Nutzungsschablone").height, 3) << "a reader converts the text itself";
+    EXPECT_EQ(textOption("Nutzungsschablone").height, 3.5) << "the decimal comma is the decimal point";
     EXPECT_EQ(textOption("Bemassung").style, "Standard");
     EXPECT_EQ(textOption("Bemassung").height, 1);
 }
@@ -92,6 +95,80 @@ TEST_F(TopobaseTextOptions, CancelRestoresEveryCategoryAndEscKeepsWhatSwitchesWr
         EXPECT_EQ(d.Result(), 2);
     }
     EXPECT_EQ(stored("Legendentext", "Textstil"), "Neu");
+}
+
+TEST(TopobaseTextHeight, ANumberWithCommaOrPointIsAHeightAndOtherTextIsNone) {
+    struct Case {
+        const char* text;
+        std::optional<double> height;
+    };
+    const Case cases[] = {{"2,4", 2.4},
+                          {"2.5", 2.5},
+                          {" 3 ", 3.0},
+                          {"0", 0.0},
+                          {",5", 0.5},
+                          {"3,", 3.0},
+                          {"abc", std::nullopt},
+                          {"3,5x", std::nullopt},
+                          {"2,4,1", std::nullopt},
+                          {"-1", std::nullopt},
+                          {"1e3", std::nullopt},
+                          {"", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(textHeightOf(QString::fromUtf8(c.text)), c.height);
+    }
+}
+
+TEST_F(TopobaseTextOptions, TheGenerationReadsAGermanHeightAsTypedAndAStoredNonNumberAsTheDefault) {
+    struct Case {
+        const char* stored;
+        double height;
+    };
+    const Case cases[] = {{"2,4", 2.4}, {"1.75", 1.75}, {"0", 1}, {"", 1}, {"3,5 mm", 1}, {"abc", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(RegistryCUWrite(textOptionsKey("Bemassung"), "Texthoehe", QString::fromUtf8(c.stored)));
+        EXPECT_EQ(textOption("Bemassung").height, c.height);
+    }
+}
+
+TEST_F(TopobaseTextOptions, AHeightThatIsNoNumberIsRefusedAndTheCategoryStaysShownWithIt) {
+    platform::gui::ModalScript script;
+    wdlgTBOptions d(nullptr);
+    choose(d, "Legendentext");
+    height(d)->setText("2,5cm");
+    choose(d, "Nutzungsschablone");
+    ASSERT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests()[0].text.contains("Die Texthöhe \"2,5cm\" von \"Legendentext\" ist keine Zahl."));
+    EXPECT_EQ(d.shownCategory(), "Legendentext");
+    EXPECT_EQ(combo(d)->currentText(), "Legendentext");
+    EXPECT_EQ(height(d)->text(), "2,5cm") << "what the user typed stays to be mended";
+    EXPECT_EQ(stored("Legendentext", "Texthoehe"), "2.5") << "the old value is kept";
+    EXPECT_EQ(d.PBOK(), 0);
+    EXPECT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 2u);
+    EXPECT_EQ(stored("Legendentext", "Texthoehe"), "2.5");
+    EXPECT_NE(d.Result(), 1);
+    height(d)->setText("2,75");
+    EXPECT_EQ(d.PBOK(), 1);
+    EXPECT_EQ(stored("Legendentext", "Texthoehe"), "2,75");
+    EXPECT_EQ(textOption("Legendentext").height, 2.75);
+}
+
+TEST_F(TopobaseTextOptions, AWriteTheRegistryRefusesIsToldAndOkKeepsTheDialogOpen) {
+    platform::gui::ModalScript script;
+    wdlgTBOptions d(nullptr);
+    height(d)->setText("4");
+    // A hive that does not parse is never written.
+    QFile hive(platform::registry::hiveFilePath(platform::registry::Root::CurrentUser));
+    ASSERT_TRUE(hive.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    hive.write("\x01\x02 no hive\n");
+    hive.close();
+    EXPECT_EQ(d.PBOK(), 0);
+    EXPECT_NE(d.Result(), 1);
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Die Textoptionen von \"Flächengrößen\" konnten nicht gespeichert werden.");
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ SimAnswer SimApplication::call(SimObject* object, const QString& member, CallKin
     if (faults_.busy(clock_()))
         answer = SimAnswer::error(QStringLiteral("Aufruf wurde vom Aufgerufenen abgelehnt."),
                                   QStringLiteral("OLE Automation Client"));
-    else if (faults_.failsOn(member))
+    else if (faults_.failsOn(member, kindName(kind)))
         answer = SimAnswer::error(QStringLiteral("%1 ist fehlgeschlagen").arg(member));
     else
         answer = object->invoke(member, kind, args);

@@ -30,8 +30,12 @@ bool SimFaults::crashesOn(const QString& member) const {
     return !crashMember_.isEmpty() && member.compare(crashMember_, Qt::CaseInsensitive) == 0;
 }
 
-bool SimFaults::failsOn(const QString& member) const {
-    return !failMember_.isEmpty() && member.compare(failMember_, Qt::CaseInsensitive) == 0;
+bool SimFaults::failsOn(const QString& member, const QString& kind) const {
+    if (failMember_.isEmpty()) return false;
+    const qsizetype colon = failMember_.indexOf(QLatin1Char(':'));
+    if (colon < 0) return member.compare(failMember_, Qt::CaseInsensitive) == 0;
+    return kind.compare(failMember_.left(colon), Qt::CaseInsensitive) == 0 &&
+           member.compare(failMember_.mid(colon + 1), Qt::CaseInsensitive) == 0;
 }
 
 void SimFaults::clear() {

@@ -21,9 +21,10 @@ public:
     // True when this command is to be refused; counts the refusal.
     bool takeRefusal(const QString& command);
 
-    // Answer every call of that member with an error of the CAD program (the program stays up).
+    // Answer every call of that member with an error of the CAD program (the program stays up);
+    // "put:SupportPath" (a kind "get", "put" or "method" before a colon) fails that kind only.
     void failOn(const QString& member) { failMember_ = member; }
-    bool failsOn(const QString& member) const;
+    bool failsOn(const QString& member, const QString& kind = {}) const;
 
     void crashOn(const QString& member) { crashMember_ = member; }
     bool crashesOn(const QString& member) const;

@@ -75,6 +75,12 @@ bool AcadLink::ACADOPEN(const QString& fileName, const QString& templateName) {
             return;
         }
         ACADMETHOD(AcadOperation::SAVEAS, {Variant(fileName)});
+        // The answer tells the caller a drawing of that name now exists: a save the CAD program
+        // refused or gave up on (a folder it may not write, a full disk) made none.
+        if (!native.ok() || !QFileInfo(*native).isFile()) {
+            LOGGING(QStringLiteral("Neue Zeichnung nicht gespeichert: ") + fileName);
+            begun = false;
+        }
     });
     return begun;
 }

@@ -76,12 +76,15 @@ public:
     Variant ACADVAR(const QString& name);
     bool CHKACADPROFILE(const QString& profile);
     // TRUE when nothing needs a restart of the CAD program: the support path held every entry
-    // of ours, or could not be read and was left alone.
+    // of ours, or could not be read and was left alone, or the CAD program refused the entries
+    // added (told in a box: a restart would find the same path).
     bool CHKACADSUPPORTPATH(const QString& sysPath, const QString& productName);
     bool SETACADCAPTION(const QString& caption = {});
 
     // Drawings.
     void ACADNEW(const QString& templateName = {});
+    // TRUE when the file was missing and a new drawing now is that file (begun and saved);
+    // FALSE when an existing file was opened or the new drawing could not be saved.
     bool ACADOPEN(const QString& fileName, const QString& templateName);
 
     // Command channel.

@@ -99,6 +99,19 @@ TEST_F(SimulatedAcad, OpenDoesNotSaveAnotherDrawingWhenNoNewOneWasBegun) {
     EXPECT_EQ(link_.ACADGETPROPERTY(AcadProperty::CAPTION).text(), "AutoCAD Map 2000 - [Drawing1.dwg]");
 }
 
+TEST_F(SimulatedAcad, OpenAnswersNoNewDrawingWhenItsSaveDidNotMakeTheFile) {
+    // The CAD program refuses the save (a folder it may not write, a full disk): the drawing
+    // begun is no drawing of that name, and the answer says so.
+    attach({"--sdi", "0", "--fail-on", "SaveAs"});
+    openLog();
+    QDir().mkpath(testing_env::scratchDir() + "/P1");
+    const QString file = winPath(testing_env::scratchDir() + "/P1/NEU.DWG");
+    EXPECT_FALSE(link_.ACADOPEN(file, ""));
+    EXPECT_FALSE(calls("Document.SaveAs").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(testing_env::scratchDir() + "/P1/NEU.DWG"));
+    EXPECT_TRUE(logText().contains("Neue Zeichnung nicht gespeichert: " + file)) << logText().toStdString();
+}
+
 TEST_F(SimulatedAcad, UnloadArxComparesNormalisedNames) {
     attach({"--arx", "ventholm.arx,acadapp.arx"});
     link_.ACADUNLOADARX({"ventholm", "x.arx"});

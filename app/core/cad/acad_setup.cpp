@@ -42,11 +42,22 @@ bool AcadLink::CHKACADCURVER() {
     const QStringList releases = hklm.Get_SubKey_ValueNames(kAcadKey);
     if (hklm.GetString(kAcadKey, QStringLiteral("CurVer")) != QLatin1String("R15.0")) {
         if (releases.contains(QStringLiteral("R15.0"), Qt::CaseInsensitive)) {
+            // The machine's hive is the administrator's: what the box says is read back first.
             hklm.WriteString(kAcadKey, QStringLiteral("CurVer"), QStringLiteral("R15.0"));
-            InfoBox(
-                nullptr, kStartCaption,
-                lines({QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet."),
-                       QStringLiteral("Ich habe die AutoCAD 2000 - Produktfamilie als aktuelle Version gesetzt!")}));
+            if (hklm.GetString(kAcadKey, QStringLiteral("CurVer")) == QLatin1String("R15.0")) {
+                InfoBox(nullptr, kStartCaption,
+                        lines({QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet."),
+                               QStringLiteral(
+                                   "Ich habe die AutoCAD 2000 - Produktfamilie als aktuelle Version gesetzt!")}));
+            } else {
+                WarningBox(nullptr, kStartCaption,
+                           lines({QStringLiteral("Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet."),
+                                  QStringLiteral("Ich konnte die AutoCAD 2000 - Produktfamilie nicht als aktuelle "
+                                                 "Version setzen!"),
+                                  QStringLiteral("Bitte starten Sie erst AutoCAD Map oder Land Desktop und"),
+                                  QStringLiteral("öffnen Sie dann erneut Korvalin Marovelion 5!")}));
+                answer = false;
+            }
         } else {
             WarningBox(nullptr, kStartCaption,
                        lines({QStringLiteral("Ich habe keine gültige AutoCAD Map oder LDDT-Version gefunden!"),
@@ -158,12 +169,24 @@ bool AcadLink::CHKACADSUPPORTPATH(const QString& sysPath, const QString& product
     const QString current = read.text();
     LOGGING(QStringLiteral("AcadSupportPath: ") + current);
     QString collection = missingSupportEntries(e, current);
-    const bool complete = collection.isEmpty();
+    bool complete = collection.isEmpty();
     if (!complete) {
         collection += QLatin1Char(';');
         LOGGING(QStringLiteral("AcadSupportPath wird ergänzt um: ") + collection);
         platform::gui::InfoBox(nullptr, QStringLiteral("AutoCAD Support-Pfad"), supportPathBoxText(collection));
         ACADSETPROPERTY(AcadProperty::SUPPORTPATH, Variant(collection + current));
+        // The box said the change is made: a write the CAD program refused is told, and without
+        // a change a restart would only find the same path again.
+        const Variant written = ACADGETPROPERTY(AcadProperty::SUPPORTPATH);
+        if (!written.isText() || !missingSupportEntries(e, written.text()).isEmpty()) {
+            LOGGING(QStringLiteral("AcadSupportPath nicht geändert"));
+            platform::gui::WarningBox(nullptr, QStringLiteral("AutoCAD Support-Pfad"),
+                                      QStringLiteral("AutoCAD hat die Änderung des Supportpfads nicht übernommen!\r\n"
+                                                     "Bitte tragen Sie diese Verzeichnisse in AutoCAD unter "
+                                                     "Optionen - Dateien - Support-Dateisuchpfad selbst ein:\r\n") +
+                                          QString(collection).replace(QLatin1Char(';'), QStringLiteral(";\r\n")));
+            complete = true;
+        }
     }
     const Variant readStyles = ACADGETPROPERTY(AcadProperty::PRINTERSTYLESHEETPATH);
     const QString styles = readStyles.text();

@@ -3,7 +3,9 @@
 
 #include "lib/global_store.h"
 #include "platform/gui/modal_seam.h"
+#include "platform/registry/registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -264,7 +266,24 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {},
                    "R15.0",
-                   "P:1"}),
+                   "P:1"},
+        // The machine's hive is the administrator's: a user's write of it does not take, and the
+        // box says so instead of that the release was set.
+        CurVerCase{"OldReleaseCurrentMachineHiveNotWritable",
+                   [](Class_HKLM& r) {
+                       products(r, "R14.0", "A:1", {{"A:1", "AutoCAD Map 2000"}});
+                       // Its writers' lock cannot be taken: a directory stands in its file's place.
+                       const QString lock =
+                           platform::registry::hiveFilePath(platform::registry::Root::LocalMachine) + ".lock";
+                       QFile::remove(lock);
+                       QDir().mkpath(lock);
+                   },
+                   false,
+                   {"Sie haben zuletzt mit einer alten AutoCAD-Version gearbeitet.\r\nIch konnte die AutoCAD 2000 - "
+                    "Produktfamilie nicht als aktuelle Version setzen!\r\nBitte starten Sie erst AutoCAD Map oder "
+                    "Land Desktop und\r\nöffnen Sie dann erneut Korvalin Marovelion 5!"},
+                   "R14.0",
+                   "A:1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A support path that cannot be read (every call of the member fails) stays as it is: no box
@@ -282,6 +301,23 @@ TEST_F(SimulatedAcad, AnUnreadableSupportPathIsLeftAlone) {
     EXPECT_EQ(lines("START").size(), 1);
     for (const auto& box : script.requests(ModalKind::MessageBox))
         EXPECT_NE(box.caption, QStringLiteral("AutoCAD Support-Pfad"));
+}
+
+TEST_F(SimulatedAcad, ASupportPathTheCadProgramWillNotTakeIsToldAndNeedsNoRestart) {
+    install({"--fail-on", "put:SupportPath"});
+    ModalScript script;
+    link_.ACADSTART();
+    ASSERT_FALSE(link_.OACAD.isNull());
+    EXPECT_EQ(lines("START").size(), 1) << "AutoCAD was quit for a path it did not take";
+    EXPECT_TRUE(calls("Application.Quit").isEmpty());
+    QStringList captions;
+    QString told;
+    for (const auto& box : script.requests(ModalKind::MessageBox)) {
+        captions << box.caption;
+        if (box.text.startsWith("AutoCAD hat die Änderung des Supportpfads nicht übernommen!")) told = box.text;
+    }
+    EXPECT_EQ(captions, (QStringList{"AutoCAD Support-Pfad", "AutoCAD Support-Pfad"}));
+    EXPECT_TRUE(told.contains(link_.settings().sysPath.chopped(1) + ";\r\n")) << told.toStdString();
 }
 
 }  // namespace
