@@ -117,6 +117,8 @@ void wdlgTBDA::PBStart() {
                                                              "Bitte geben Sie die Maßstabszahl ein, zum Beispiel 1000.")
                                                   .arg(scale),
                                               gui::MB_OK | gui::MB_ICONEXCLAMATION);
+        // The user may correct the scale or leave without a model.
+        oCCpbCancel->setEnabled(true);
         oDCsleMassstab->setFocus();
         return;
     }
