@@ -2,6 +2,7 @@
 
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/shell/shell_window.h"
+#include "app/projects/new_project.h"
 #include "app/projects/project_name_check.h"
 #include "app/projects/project_window.h"
 #include "lib/my_server_data_source.h"
@@ -228,6 +229,11 @@ bool TAB_INFO::recordGone(MyServer* server) {
 bool TAB_INFO::saveUnderLock(const QStringList& fields) {
     MyServer* server = record();
     if (!server) return false;
+    const QString typedName = oDCP_NAME->text();
+    const bool renaming =
+        fields.contains(QStringLiteral("P_NAME")) &&
+        trimRight(typedName) != trimRight(table_->FieldGetByName(QStringLiteral("P_NAME")).toString());
+    const qint64 own = static_cast<qint64>(server->FieldGet(QStringLiteral("P_NR")).numberValue());
     // Put before the lock reads the record again: the buffer then knows what the page showed,
     // and the save sees what another workstation stored since.
     for (const QString& field : fields) {
@@ -250,7 +256,26 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
     }
     if (recordGone(server)) return false;
     const QPointer<TAB_INFO> self(this);
-    const SaveAsked saved = saveAsking(this, kCaption, *server, [server] { return server->SaveRecord(); });
+    // A new name was free when the button was pressed; another workstation may have given it to
+    // a project since. It is looked at again under the register's lock, which every adder and
+    // renamer takes, and the lock is kept until the save is written; it goes before any question.
+    QString nameRefused;
+    const auto save = [&]() -> bool {
+        if (!renaming) return server->SaveRecord();
+        if (const platform::Status locked = lockProjectRegister(*server); !locked.ok()) {
+            nameRefused = locked.message();
+            return false;
+        }
+        if (const platform::Status free = checkProjectNameForRegister(typedName, own); !free.ok()) {
+            nameRefused = free.message();
+            return false;
+        }
+        const bool written = server->SaveRecord();
+        // A buffer that waits for the user's answer about another's change is kept by the unlock.
+        if (written || !server->Conflicts().empty()) (void)server->Unlock();
+        return written;
+    };
+    const SaveAsked saved = saveAsking(this, kCaption, *server, save);
     if (!self) return false;
     if (!saved.saved) {
         const QString why = server->ErrorText();
@@ -258,7 +283,9 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
         server->Refresh();
         server->ResetNotification();
         server->Unlock();
-        if (!saved.cancelled)
+        if (!nameRefused.isEmpty())
+            platform::gui::WarningBox(this, kCaption, nameRefused);
+        else if (!saved.cancelled)
             platform::gui::WarningBox(this, kCaption,
                                       QStringLiteral("Die Änderungen konnten nicht gespeichert werden:\n") + why);
         return false;
