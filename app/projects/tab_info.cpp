@@ -244,6 +244,11 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
             put = table_->FieldPutByName(field, oDCP_NAME->text());
         if (!put) return refused(server, field);
     }
+    // The directories are saved with the name: what the pickers put waits in the buffer, and a
+    // try that failed before dropped it there while the edits kept showing it.
+    if (fields.contains(QStringLiteral("P_NAME")))
+        for (const auto& [field, path] : waitingPicks())
+            if (!table_->FieldPutByName(field, path)) return refused(server, field);
     if (!server->RLock()) {
         server->SuspendNotification();  // the edits stay in the page for another try
         server->Refresh();
@@ -296,7 +301,24 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
 
 void TAB_INFO::PB_CHANGEINFO() {
     if (!table_) return;
-    if (saveUnderLock({QStringLiteral("INFO")})) oCCPB_CHANGEINFO->setEnabled(false);
+    // Picked directories wait in the record's buffer for "S&peichern" and its warning: the
+    // description's save writes only the description and leaves them waiting.
+    MyServer* server = record();
+    const std::map<QString, QString> waiting = waitingPicks();
+    if (server && !waiting.empty()) {
+        server->SuspendNotification();
+        server->Refresh();
+        server->ResetNotification();
+    }
+    const bool saved = saveUnderLock({QStringLiteral("INFO")});
+    const QPointer<TAB_INFO> self(this);
+    if (server && !waiting.empty() && self && record() == server) {
+        server->SuspendNotification();  // the edits show them still
+        for (const auto& [field, path] : waiting)
+            if (!table_->FieldPutByName(field, path)) picked_.erase(field);
+        server->ResetNotification();
+    }
+    if (saved && self) oCCPB_CHANGEINFO->setEnabled(false);
 }
 
 bool TAB_INFO::renamingAllowed() {
@@ -319,6 +341,7 @@ void TAB_INFO::PB_CHANGE() {
                        "Daten nicht mehr gefunden werden!\nWollen Sie die Änderungen trotzdem speichern?"));
     if (answer == platform::gui::IDYES) {
         if (!saveUnderLock({QStringLiteral("P_NAME")})) return;  // the edits stay for another try
+        picked_.clear();
         // The saved name is the project's name now, for its window, the shell and the explorer.
         const QString saved = trimRight(table_->FieldGetByName(QStringLiteral("P_NAME")).toString());
         for (QWidget* w = parentWidget(); w; w = w->parentWidget())
@@ -339,7 +362,17 @@ void TAB_INFO::PB_CHANGE() {
         server->Refresh();
         RefreshControls();
     }
+    picked_.clear();
     oCCPB_CHANGE->setEnabled(false);
+}
+
+std::map<QString, QString> TAB_INFO::waitingPicks() const {
+    // Only what the page still shows: a refresh of the record since showed the stored path.
+    std::map<QString, QString> waiting;
+    for (const auto& [field, path] : picked_)
+        if (sleStandard* e = directoryEdit(field); e && platform::fs::withTrailingBackslash(e->text()) == path)
+            waiting.emplace(field, path);
+    return waiting;
 }
 
 sleStandard* TAB_INFO::directoryEdit(const QString& field) const { return Surface()->findChild<sleStandard*>(field); }
@@ -350,7 +383,8 @@ void TAB_INFO::pickDirectory(sleStandard* edit) {
     edit->setText(chosen);
     EditChange(edit);
     const QString stored = platform::fs::withTrailingBackslash(chosen);
-    if (table_ && !table_->FieldPutByName(edit->objectName(), stored)) {
+    if (table_ && table_->FieldPutByName(edit->objectName(), stored)) picked_[edit->objectName()] = stored;
+    else if (table_) {
         const QPointer<TAB_INFO> self(this);
         const QPointer<sleStandard> field(edit);
         platform::gui::reportRefusedPut(this, kCaption, RefusalAsShown(table_->ErrorText(), edit->objectName(), edit));
@@ -391,9 +425,11 @@ void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>
     if (recordGone(server)) return;
     for (const QString& field : kDirectoryOrder)
         if (!table_->FieldPutByName(field, change(trimRight(table_->FieldGetByName(field).toString())))) {
+            picked_.clear();  // the refusal dropped them with the buffer
             refused(server, field);
             return;
         }
+    picked_.clear();  // saved with the change, or dropped with its failure
     if (!server->SaveRecord()) {
         server->Unlock();
         platform::gui::WarningBox(

@@ -382,6 +382,42 @@ TEST_F(InfoPageTest, APickedDirectoryGoesIntoTheBufferWithItsBackslash) {
     EXPECT_EQ(stored("M_PFAD"), QStringLiteral("D:\\"));
 }
 
+// A picked directory waits for "S&peichern" and its warning: the description's save does not
+// write it, and a save of the directories that was refused keeps it for the next try, as the
+// edit keeps showing it.
+TEST_F(InfoPageTest, APickedDirectoryIsWrittenOnlyByTheDirectoriesSave) {
+    MyServer& record = window->ProjectServer();
+    script.push(ModalAnswer::folder(QStringLiteral("D:\\DATEN")));
+    button("PBSUCHEZ_PFAD")->click();
+    ASSERT_EQ(record.FieldGetTrim(QStringLiteral("Z_PFAD")), QStringLiteral("D:\\DATEN\\"));
+    info()->setPlainText(QStringLiteral("Nur die Beschreibung"));
+    page->PB_CHANGEINFO();
+    EXPECT_EQ(stored("INFO"), QStringLiteral("Nur die Beschreibung"));
+    EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("Z:\\P\\NORD\\CAD\\"));
+    EXPECT_EQ(record.FieldGetTrim(QStringLiteral("Z_PFAD")), QStringLiteral("D:\\DATEN\\"));
+    EXPECT_EQ(edit("Z_PFAD")->text(), QStringLiteral("D:\\DATEN"));
+    EXPECT_TRUE(page->ChangeSaveEnabled());
+
+    // Refused while another workstation holds the record; the next try writes what is shown.
+    {
+        PM_DB other;
+        ASSERT_TRUE(findProject(other, QStringLiteral("PLAN NORD")));
+        ASSERT_TRUE(other.RLock());
+        script.clearRequests();
+        script.pushButton(platform::gui::IDYES);
+        page->PB_CHANGE();
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
+        EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("Z:\\P\\NORD\\CAD\\"));
+        other.Unlock();
+    }
+    EXPECT_EQ(edit("Z_PFAD")->text(), QStringLiteral("D:\\DATEN"));
+    script.pushButton(platform::gui::IDYES);
+    script.pushButton(platform::gui::IDNO);
+    page->PB_CHANGE();
+    EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("D:\\DATEN\\"));
+    EXPECT_EQ(stored("INFO"), QStringLiteral("Nur die Beschreibung"));
+}
+
 // What the pages hold unsaved (a picked drawings directory, a typed description) goes with the
 // window, however it closes: nothing is asked, nothing is written.
 TEST_F(InfoPageTest, AClosedProjectWindowWritesNothingItsPagesDidNotSave) {
