@@ -48,7 +48,11 @@ QString unstorableCharacter(const QString& text) {
 
 QString projectBaseDirectory() {
     const QString base = RegistryReadString(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"));
-    if (!base.isEmpty()) return MAKEFULLPATHNAME(base);
+    // The preferences store an emptied field as a lone "\": that names no folder but the root
+    // of the current drive, so it counts as no base at all, as blanks do.
+    QString named = base.trimmed();
+    while (named.endsWith(u'\\') || named.endsWith(u'/')) named.chop(1);
+    if (!named.trimmed().isEmpty()) return MAKEFULLPATHNAME(base.trimmed());
     return MAKEFULLPATHNAME(platform::fs::windowsPath(QDir::homePath()) + QStringLiteral("\\Projekte"));
 }
 

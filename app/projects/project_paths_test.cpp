@@ -71,6 +71,29 @@ TEST_F(ProjectPaths, TheBaseComesFromThePreferencesElseTheHome) {
     EXPECT_EQ(projectBaseDirectory(), QStringLiteral("D:\\Planung\\"));
 }
 
+// The preferences store an emptied field as "\": that is no base, and no project is proposed at
+// the root of the current drive.
+TEST_F(ProjectPaths, AnEmptiedBaseInThePreferencesIsNoBase) {
+    const QString home = testing_env::freshDir(QStringLiteral("heim"));
+    const testing_env::ScopedEnv homeBack("HOME", QFile::encodeName(home));
+    gcStartDrive = QStringLiteral("Z:\\");
+    const QString fallback = platform::fs::windowsPath(home) + QStringLiteral("\\Projekte\\");
+    const struct {
+        const char* stored;
+        const char* want;  // empty: the fallback in the home
+    } cases[] = {{"\\", ""}, {"", ""}, {"   ", ""}, {" \\ ", ""}, {"\\\\", ""}, {"D:\\", "D:\\"},
+                 {" D:\\Planung\\ ", "D:\\Planung\\"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(RegistryWrite(QStringLiteral("CU"), kExtrasKey, QStringLiteral("PROJEKT_PFAD"),
+                                  QString::fromUtf8(c.stored)));
+        const QString want = *c.want ? QString::fromUtf8(c.want) : fallback;
+        EXPECT_EQ(projectBaseDirectory(), want) << '"' << c.stored << '"';
+        EXPECT_EQ(proposedDrawingsDirectory(projectBaseDirectory(), QStringLiteral("Nord")),
+                  want + QStringLiteral("Nord\\CAD"))
+            << '"' << c.stored << '"';
+    }
+}
+
 TEST_F(ProjectPaths, NamesADirectoryCannotHoldAreRefusedWithAGermanText) {
     const struct {
         const char* name;

@@ -3,6 +3,7 @@
 #include "app/core/common/registry_root.h"
 #include "app/projects/project_icons.h"
 #include "app/projects/project_transfer.h"
+#include "app/projects/wdlg_projekt_loeschen.h"
 
 #include "app/core/common/export_target.h"
 #include "app/core/common/language_texts.h"
@@ -76,7 +77,7 @@ QString numberText(double n) { return QString::number(static_cast<qint64>(n)); }
 
 // A row of the project list carries the P_NR of its record: a click acts on that project, and a
 // file that happens to bear a project's name is no project.
-constexpr int kProjectNumberRole = Qt::UserRole + 100;
+constexpr int kItemNumberRole = Qt::UserRole + 100;
 
 // The P_NR a project item's name carries ("P_1000", "P_1000_7" for a second record of that
 // number in record 7); 0 for none.
@@ -282,6 +283,10 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
             if (!ISDIR(drawings)) {
                 if (t.FieldGetTrim(QStringLiteral("ERZEUGER")) != here)
                     continue;  // made on another computer: left out without a question
+                const struct {
+                    std::uint32_t recno;
+                    qint64 number;
+                } asked{t.RecNo(), static_cast<qint64>(t.FieldGet(QStringLiteral("P_NR")).numberValue())};
                 const int answer =
                     MYWARNING(this, QStringLiteral("Projektinformation"),
                               QStringLiteral("Die Verzeichnisstruktur für das Projekt ") + name +
@@ -296,7 +301,17 @@ void PROJEKTEXPLORER::BUILDTREEVIEWITEMS() {
                 // The box's own loop runs events: the window or its table may be gone now.
                 if (!self) return;
                 if (!oProjekte_ || !oProjekte_->Used()) break;
-                if (answer == IDYES) {
+                // A call during the box may have moved the table; the row asked about is found
+                // again by its number, and a project open in a window here is not deleted under it.
+                const bool onIt = t.GoTo(asked.recno) && !t.EoF() && !t.Deleted() &&
+                                  static_cast<qint64>(t.FieldGet(QStringLiteral("P_NR")).numberValue()) == asked.number;
+                if (!onIt) continue;  // gone meanwhile: nothing to delete, nothing to show
+                if (answer == IDYES && projectOpenHere(shell_, name, asked.number)) {
+                    // Kept and shown, as after No.
+                    refuseOpenProject(this);
+                    if (!self) return;
+                    if (!oProjekte_ || !oProjekte_->Used() || !t.GoTo(asked.recno)) break;
+                } else if (answer == IDYES) {
                     if (t.RLock()) {
                         t.DeleteRecord();
                         t.Commit();
@@ -422,7 +437,7 @@ void PROJEKTEXPLORER::BUILDLISTVIEWITEMS(ListMode mode, const QString& category)
             name = platform::xbase::Trim(name);
             addRow(name, QVariant(), t.FieldGet(QStringLiteral("LASTWRITE")).dateValue(),
                    t.FieldGetTrim(QStringLiteral("LASTTIME")), 7)
-                ->setData(0, kProjectNumberRole,
+                ->setData(0, kItemNumberRole,
                           static_cast<qlonglong>(t.FieldGet(QStringLiteral("P_NR")).numberValue()));
             list->setColumnWidth(sizeColumn - 1, 0);
         }
@@ -495,7 +510,7 @@ void PROJEKTEXPLORER::LISTVIEWMOUSEBUTTONDOWN(ListViewItem* item) {
     if (!oProjekte_) return;
     const std::uint32_t at = oProjekte_->RecNo();
     if (!item) return;
-    const QVariant number = item->data(0, kProjectNumberRole);
+    const QVariant number = item->data(0, kItemNumberRole);
     if (number.isValid() && findProject(*oProjekte_, item->text(0), number.toLongLong())) {
         const QString name =
             QStringLiteral("P_") + numberText(oProjekte_->FieldGet(QStringLiteral("P_NR")).numberValue());
@@ -564,14 +579,14 @@ void PROJEKTEXPLORER::PROJEKTOEFFNEN(const QString& page, const QString& file) {
 void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
     // The name as the tree shows it: leading blanks belong to it ("  Weiher" is not "Weiher").
     const QString name = cProjekt_;
+    const qint64 number = cProjektNr_;
     if (name.trimmed().isEmpty() || !shell_) return;
     Busy busy(*this);
     QPointer<PROJEKTEXPLORER> self(this);
     const QString caption = QStringLiteral("Projekt löschen");
-    if (shell_->ISOPENPROJEKT(name)) {
-        ModalSeam::instance().messageBox(this, caption,
-                                         QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
-                                         MB_OK | MB_ICONEXCLAMATION);
+    // By its name or, for a window renamed since it opened, by its number.
+    if (projectOpenHere(shell_, name, number)) {
+        refuseOpenProject(this);
         return;
     }
     const int answer = MYWARNING(this, caption,
@@ -579,9 +594,15 @@ void PROJEKTEXPLORER::PROJEKTLOESCHEN() {
                                      QStringLiteral("wirklich löschen?"))
                            .Show();
     if (!self || answer != IDYES) return;
-    // Deleted elsewhere since the tree was built: no other record of the name is touched, and
-    // the user learns why nothing was deleted.
-    if (!seekCurrentProject()) {
+    // The question's loop may have let a window open the project meanwhile.
+    if (projectOpenHere(shell_, name, number)) {
+        refuseOpenProject(this);
+        return;
+    }
+    // The project asked about, wherever a call during the question moved the selection; deleted
+    // elsewhere since the tree was built: no other record of the name is touched, and the user
+    // learns why nothing was deleted.
+    if (!oProjekte_ || !findProject(*oProjekte_, name, number)) {
         ModalSeam::instance().messageBox(this, caption,
                                          QStringLiteral("Das Projekt %1 steht nicht im Projektregister.").arg(name),
                                          MB_OK | MB_ICONEXCLAMATION);

@@ -6,8 +6,10 @@
 //
 // The tree is built from the explorer's own shared handle of the project table (order
 // PROJEKTE). A project whose drawings directory is gone is asked about when it was made on
-// this computer (Yes deletes its register row under the record lock) and left out silently
-// when it was made on another. The list of projects shows only projects whose drawings
+// this computer (Yes deletes its register row, found again by its number after the box, under
+// the record lock) and left out silently when it was made on another. Neither that Yes nor
+// "Projekt löschen" deletes a project a window here holds open (by its name or number), looked
+// at before and after the question: "Ein geöffnetes Projekt kann nicht gelöscht werden!". The list of projects shows only projects whose drawings
 // directory exists. Category lists take the file mask of the category from the registry key
 // "...\Projektmanager\Dateityp" (drawings always "*.DWG"); without a mask the whole directory.
 //

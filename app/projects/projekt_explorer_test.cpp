@@ -806,6 +806,46 @@ INSTANTIATE_TEST_SUITE_P(
                                  QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"), 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The question about a missing drawings directory does not delete a project that a window here
+// holds open: the box says why, and the project stays in the register and in the tree.
+TEST_F(ExplorerTest, AProjectWithAMissingDirectoryOpenInAWindowIsNotDeletedByTheRebuild) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    addProject(1001, QStringLiteral("Weiher"), ComputerName(), false);
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Weiher"));
+    ASSERT_TRUE(shell->ISOPENPROJEKT(QStringLiteral("Weiher")));
+    ModalScript script;
+    script.pushButton(IDYES);
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Projektinformation"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"));
+    EXPECT_TRUE(ProjectNames().contains(QStringLiteral("Weiher")));
+    EXPECT_TRUE(children(e->Tree()->topLevelItem(0)).contains(QStringLiteral("Weiher")));
+    EXPECT_TRUE(children(e->Tree()->topLevelItem(0)).contains(QStringLiteral("Bahnhof")));
+}
+
+// A window that opens the project while the deletion's question is open (a call the question's
+// loop served) keeps its row: the deletion is refused after the question as before it.
+TEST_F(ExplorerTest, AProjectOpenedWhileTheDeletionsQuestionWasOpenIsNotDeleted) {
+    addProject(1000, QStringLiteral("Bahnhof"));
+    addProject(1001, QStringLiteral("Nordost"));
+    PROJEKTEXPLORER* e = openExplorer();
+    ASSERT_NE(e, nullptr);
+    e->Tree()->setCurrentItem(projectItem(e, QStringLiteral("Bahnhof")));
+    ASSERT_EQ(e->CurrentProject(), QStringLiteral("Bahnhof"));
+    ModalScript script;
+    script.push(ModalAnswer::button(IDYES, [&] { shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Bahnhof")); }));
+    e->PROJEKTLOESCHEN();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Wollen Sie das Projekt Bahnhof wirklich löschen?"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"));
+    EXPECT_TRUE(ProjectNames().contains(QStringLiteral("Bahnhof")));
+    EXPECT_TRUE(ProjectNames().contains(QStringLiteral("Nordost")));
+}
+
 TEST_F(ExplorerTest, ADragHighlightsTheItemUnderThePointerAndADropChangesNothing) {
     addProject(1000, QStringLiteral("Bahnhof"));
     PROJEKTEXPLORER* e = openExplorer();

@@ -2,6 +2,7 @@
 
 #include "app/core/common/menu_path_functions.h"
 #include "app/core/shell/shell_window.h"
+#include "app/projects/new_project.h"
 #include "app/projects/project_name_check.h"
 #include "app/projects/project_paths.h"
 #include "app/projects/project_window.h"
@@ -230,6 +231,11 @@ bool TAB_INFO::recordGone(MyServer* server) {
 bool TAB_INFO::saveUnderLock(const QStringList& fields) {
     MyServer* server = record();
     if (!server) return false;
+    const QString typedName = oDCP_NAME->text();
+    const bool renaming =
+        fields.contains(QStringLiteral("P_NAME")) &&
+        trimRight(typedName) != trimRight(table_->FieldGetByName(QStringLiteral("P_NAME")).toString());
+    const qint64 own = static_cast<qint64>(server->FieldGet(QStringLiteral("P_NR")).numberValue());
     // Put before the lock reads the record again: the buffer then knows what the page showed,
     // and the save sees what another workstation stored since.
     for (const QString& field : fields) {
@@ -240,6 +246,11 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
             put = table_->FieldPutByName(field, oDCP_NAME->text());
         if (!put) return refused(server, field);
     }
+    // The directories are saved with the name: what the pickers put waits in the buffer, and a
+    // try that failed before dropped it there while the edits kept showing it.
+    if (fields.contains(QStringLiteral("P_NAME")))
+        for (const auto& [field, path] : waitingPicks())
+            if (!table_->FieldPutByName(field, path)) return refused(server, field);
     if (!server->RLock()) {
         server->SuspendNotification();  // the edits stay in the page for another try
         server->Refresh();
@@ -252,7 +263,26 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
     }
     if (recordGone(server)) return false;
     const QPointer<TAB_INFO> self(this);
-    const SaveAsked saved = saveAsking(this, kCaption, *server, [server] { return server->SaveRecord(); });
+    // A new name was free when the button was pressed; another workstation may have given it to
+    // a project since. It is looked at again under the register's lock, which every adder and
+    // renamer takes, and the lock is kept until the save is written; it goes before any question.
+    QString nameRefused;
+    const auto save = [&]() -> bool {
+        if (!renaming) return server->SaveRecord();
+        if (const platform::Status locked = lockProjectRegister(*server); !locked.ok()) {
+            nameRefused = locked.message();
+            return false;
+        }
+        if (const platform::Status free = checkProjectNameForRegister(typedName, own); !free.ok()) {
+            nameRefused = free.message();
+            return false;
+        }
+        const bool written = server->SaveRecord();
+        // A buffer that waits for the user's answer about another's change is kept by the unlock.
+        if (written || !server->Conflicts().empty()) (void)server->Unlock();
+        return written;
+    };
+    const SaveAsked saved = saveAsking(this, kCaption, *server, save);
     if (!self) return false;
     if (!saved.saved) {
         const QString why = server->ErrorText();
@@ -260,7 +290,9 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
         server->Refresh();
         server->ResetNotification();
         server->Unlock();
-        if (!saved.cancelled)
+        if (!nameRefused.isEmpty())
+            platform::gui::WarningBox(this, kCaption, nameRefused);
+        else if (!saved.cancelled)
             platform::gui::WarningBox(this, kCaption,
                                       QStringLiteral("Die Änderungen konnten nicht gespeichert werden:\n") + why);
         return false;
@@ -271,7 +303,24 @@ bool TAB_INFO::saveUnderLock(const QStringList& fields) {
 
 void TAB_INFO::PB_CHANGEINFO() {
     if (!table_) return;
-    if (saveUnderLock({QStringLiteral("INFO")})) oCCPB_CHANGEINFO->setEnabled(false);
+    // Picked directories wait in the record's buffer for "S&peichern" and its warning: the
+    // description's save writes only the description and leaves them waiting.
+    MyServer* server = record();
+    const std::map<QString, QString> waiting = waitingPicks();
+    if (server && !waiting.empty()) {
+        server->SuspendNotification();
+        server->Refresh();
+        server->ResetNotification();
+    }
+    const bool saved = saveUnderLock({QStringLiteral("INFO")});
+    const QPointer<TAB_INFO> self(this);
+    if (server && !waiting.empty() && self && record() == server) {
+        server->SuspendNotification();  // the edits show them still
+        for (const auto& [field, path] : waiting)
+            if (!table_->FieldPutByName(field, path)) picked_.erase(field);
+        server->ResetNotification();
+    }
+    if (saved && self) oCCPB_CHANGEINFO->setEnabled(false);
 }
 
 bool TAB_INFO::renamingAllowed() {
@@ -296,6 +345,7 @@ void TAB_INFO::PB_CHANGE() {
                        "Daten nicht mehr gefunden werden!\nWollen Sie die Änderungen trotzdem speichern?"));
     if (answer == platform::gui::IDYES) {
         if (!saveUnderLock({QStringLiteral("P_NAME")})) return;  // the edits stay for another try
+        picked_.clear();
         // The saved name is the project's name now, for its window, the shell and the explorer.
         const QString saved = trimRight(table_->FieldGetByName(QStringLiteral("P_NAME")).toString());
         for (QWidget* w = parentWidget(); w; w = w->parentWidget())
@@ -316,7 +366,17 @@ void TAB_INFO::PB_CHANGE() {
         server->Refresh();
         RefreshControls();
     }
+    picked_.clear();
     oCCPB_CHANGE->setEnabled(false);
+}
+
+std::map<QString, QString> TAB_INFO::waitingPicks() const {
+    // Only what the page still shows: a refresh of the record since showed the stored path.
+    std::map<QString, QString> waiting;
+    for (const auto& [field, path] : picked_)
+        if (sleStandard* e = directoryEdit(field); e && platform::fs::withTrailingBackslash(e->text()) == path)
+            waiting.emplace(field, path);
+    return waiting;
 }
 
 sleStandard* TAB_INFO::directoryEdit(const QString& field) const { return Surface()->findChild<sleStandard*>(field); }
@@ -328,7 +388,8 @@ void TAB_INFO::pickDirectory(sleStandard* edit) {
     edit->setText(chosen);
     EditChange(edit);
     const QString stored = platform::fs::withTrailingBackslash(chosen);
-    if (table_ && !table_->FieldPutByName(edit->objectName(), stored)) {
+    if (table_ && table_->FieldPutByName(edit->objectName(), stored)) picked_[edit->objectName()] = stored;
+    else if (table_) {
         const QPointer<TAB_INFO> self(this);
         const QPointer<sleStandard> field(edit);
         platform::gui::reportRefusedPut(this, kCaption, RefusalAsShown(table_->ErrorText(), edit->objectName(), edit));
@@ -369,9 +430,11 @@ void TAB_INFO::changeAllDirectories(const std::function<QString(const QString&)>
     if (recordGone(server)) return;
     for (const QString& field : kDirectoryOrder)
         if (!table_->FieldPutByName(field, change(trimRight(table_->FieldGetByName(field).toString())))) {
+            picked_.clear();  // the refusal dropped them with the buffer
             refused(server, field);
             return;
         }
+    picked_.clear();  // saved with the change, or dropped with its failure
     if (!server->SaveRecord()) {
         server->Unlock();
         platform::gui::WarningBox(

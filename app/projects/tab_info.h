@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 
 class MyServer;
 class QGroupBox;
@@ -130,9 +131,13 @@ private:
     bool renamingAllowed();
     void changeAllDirectories(const std::function<QString(const QString&)>& change);
     sleStandard* directoryEdit(const QString& field) const;
+    // The picks the directory edits still show.
+    std::map<QString, QString> waitingPicks() const;
     MyServer* record() const;
 
     platform::gui::DataServer* table_ = nullptr;
+    // The directories picked into the record's buffer, waiting for "S&peichern" (field, path).
+    std::map<QString, QString> picked_;
     bool filling_ = false;
 };
 

@@ -147,6 +147,56 @@ KV_TEST_CHILD_ENTRY(InfoPageOtherWorkstation) {
     std::_Exit(saved ? 0 : 3);
 }
 
+// The other workstation of the case below: a process of its own that adds a project of the
+// name given to the register named, under the register's lock as the wizard does.
+KV_TEST_CHILD_ENTRY(InfoPageOtherAddsProject) {
+    MyServer t(QString::fromLocal8Bit(qgetenv("KV_INFO_OTHER_TABLE")));
+    const bool added = t.Used() && t.FLock() && t.Append() &&
+                       t.FieldPut("P_NAME", platform::xbase::Value(QString::fromUtf8(qgetenv("KV_INFO_OTHER_NAME")))) &&
+                       t.FieldPut("P_NR", platform::xbase::Value(qint64(977))) && t.Commit() && t.Unlock();
+    if (!added) fprintf(stderr, "%s\n", qPrintable(t.ErrorText()));
+    fflush(stderr);
+    std::_Exit(added ? 0 : 3);
+}
+
+// A renaming is checked when "S&peichern" is pressed and again under the register's lock when it
+// is written: a project of that name that another workstation made while the question was open
+// keeps the name to itself, and nothing of the page is stored.
+TEST_F(InfoPageTest, ANameAnotherWorkstationTookWhileTheQuestionWasOpenIsRefused) {
+    const QString registerFile = [] {
+        PM_DB t;
+        return t.FullPath();
+    }();
+    bool otherAdded = false;
+    edit("P_NAME")->setText(QString::fromUtf8("Plan Süd"));
+    script.push(ModalAnswer::button(platform::gui::IDYES, [&] {
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KV_INFO_OTHER_TABLE", registerFile);
+        env.insert("KV_INFO_OTHER_NAME", QString::fromUtf8("PLAN SÜD "));
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(), testing_env::childArguments("InfoPageOtherAddsProject"));
+        otherAdded = other.waitForFinished(120000) && other.exitCode() == 0;
+        if (!otherAdded) ADD_FAILURE() << other.readAllStandardError().toStdString();
+    }));
+    script.pushButton(platform::gui::IDNO);
+    page->PB_CHANGE();
+    ASSERT_TRUE(otherAdded);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].caption, QString::fromUtf8("Projektänderungen"));
+    EXPECT_TRUE(boxes[1].text.startsWith(QString::fromUtf8("Das Projekt >Plan Süd< existiert bereits!")))
+        << qPrintable(boxes[1].text);
+    EXPECT_EQ(stored("P_NAME"), QStringLiteral("Plan Nord"));
+    EXPECT_EQ(stored("P_NAME", QString::fromUtf8("PLAN SÜD")), QString::fromUtf8("PLAN SÜD"));
+    // The edit keeps the text for another try, and nothing of the register stays locked.
+    EXPECT_EQ(edit("P_NAME")->text(), QString::fromUtf8("Plan Süd"));
+    EXPECT_TRUE(page->ChangeSaveEnabled());
+    PM_DB free;
+    EXPECT_TRUE(free.FLock()) << free.ErrorText().toStdString();
+    free.Unlock();
+}
+
 // Another workstation saved the description after this page showed it: the save asks, naming
 // the field and showing both texts, and writes ours only on "Ja".
 TEST_F(InfoPageTest, ADescriptionSavedElsewhereSinceThePageReadItIsNotOverwrittenUnasked) {
@@ -330,6 +380,42 @@ TEST_F(InfoPageTest, APickedDirectoryGoesIntoTheBufferWithItsBackslash) {
     page->PB_CHANGE();
     EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("D:\\DATEN\\"));
     EXPECT_EQ(stored("M_PFAD"), QStringLiteral("D:\\"));
+}
+
+// A picked directory waits for "S&peichern" and its warning: the description's save does not
+// write it, and a save of the directories that was refused keeps it for the next try, as the
+// edit keeps showing it.
+TEST_F(InfoPageTest, APickedDirectoryIsWrittenOnlyByTheDirectoriesSave) {
+    MyServer& record = window->ProjectServer();
+    script.push(ModalAnswer::folder(QStringLiteral("D:\\DATEN")));
+    button("PBSUCHEZ_PFAD")->click();
+    ASSERT_EQ(record.FieldGetTrim(QStringLiteral("Z_PFAD")), QStringLiteral("D:\\DATEN\\"));
+    info()->setPlainText(QStringLiteral("Nur die Beschreibung"));
+    page->PB_CHANGEINFO();
+    EXPECT_EQ(stored("INFO"), QStringLiteral("Nur die Beschreibung"));
+    EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("Z:\\P\\NORD\\CAD\\"));
+    EXPECT_EQ(record.FieldGetTrim(QStringLiteral("Z_PFAD")), QStringLiteral("D:\\DATEN\\"));
+    EXPECT_EQ(edit("Z_PFAD")->text(), QStringLiteral("D:\\DATEN"));
+    EXPECT_TRUE(page->ChangeSaveEnabled());
+
+    // Refused while another workstation holds the record; the next try writes what is shown.
+    {
+        PM_DB other;
+        ASSERT_TRUE(findProject(other, QStringLiteral("PLAN NORD")));
+        ASSERT_TRUE(other.RLock());
+        script.clearRequests();
+        script.pushButton(platform::gui::IDYES);
+        page->PB_CHANGE();
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
+        EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("Z:\\P\\NORD\\CAD\\"));
+        other.Unlock();
+    }
+    EXPECT_EQ(edit("Z_PFAD")->text(), QStringLiteral("D:\\DATEN"));
+    script.pushButton(platform::gui::IDYES);
+    script.pushButton(platform::gui::IDNO);
+    page->PB_CHANGE();
+    EXPECT_EQ(stored("Z_PFAD"), QStringLiteral("D:\\DATEN\\"));
+    EXPECT_EQ(stored("INFO"), QStringLiteral("Nur die Beschreibung"));
 }
 
 // What the pages hold unsaved (a picked drawings directory, a typed description) goes with the

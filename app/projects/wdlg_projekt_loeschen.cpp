@@ -13,10 +13,6 @@ WDLGPROJEKTLOESCHEN::WDLGPROJEKTLOESCHEN(MYSHELLWINDOW* shell) : WDLGPROJEKTLADE
     setWindowTitle(QStringLiteral("Projekt löschen"));
 }
 
-namespace {
-
-// Whether a project window of the shell holds the project (a window renamed since it opened is
-// still the window of its record, found by its number).
 bool projectOpenHere(MYSHELLWINDOW* shell, const QString& name, qint64 number) {
     if (!shell) return false;
     if (shell->ISOPENPROJEKT(name)) return true;
@@ -32,8 +28,6 @@ void refuseOpenProject(QWidget* owner) {
                                                     QStringLiteral("Ein geöffnetes Projekt kann nicht gelöscht werden!"),
                                                     platform::gui::MB_OK | platform::gui::MB_ICONEXCLAMATION);
 }
-
-}  // namespace
 
 bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& tableOf, MYSHELLWINDOW* shell) {
     MyServer* asked = tableOf();

@@ -27,6 +27,12 @@ namespace marovelion {
 // whether the row was deleted; false without a row.
 bool deleteProjectRecord(QWidget* owner, const std::function<MyServer*()>& tableOf, MYSHELLWINDOW* shell);
 
+// Whether a project window of `shell` holds the project, by its name or (a window renamed since
+// it opened is still the window of its record) by its P_NR; false without a shell.
+bool projectOpenHere(MYSHELLWINDOW* shell, const QString& name, qint64 number);
+// The box that refuses to delete an open project: "Ein geöffnetes Projekt kann nicht gelöscht werden!".
+void refuseOpenProject(QWidget* owner);
+
 class WDLGPROJEKTLOESCHEN : public WDLGPROJEKTLADEN {
     Q_OBJECT
 public:

@@ -582,12 +582,21 @@ bool dbBufferedServer::RLock(std::uint32_t recno) {
 }
 
 bool dbBufferedServer::FLock() {
-    Status st = writeBuffer();
-    if (!st.ok()) return fail(st);
-    platform::Result<bool> got = table()->lockFile();
+    Table* t = table();
+    if (!t) return fail(QString::fromUtf8(kNotOpen));
+    // A lock is no save: the edits of the buffer stay and go over the record the lock re-reads,
+    // as with the record lock, so that a caller can look at the table under the lock before it
+    // decides whether they are written. A pending append is written first, as a record lock
+    // writes it.
+    if (d_->pendingAppend) {
+        Status st = writeBuffer();
+        if (!st.ok()) return fail(st);
+    }
+    platform::Result<bool> got = t->lockFile();
     if (!got.ok()) return fail(got.status());
     if (!*got)
         return failHeldElsewhere(QStringLiteral("Die Tabelle \"%1\" ist von einem anderen Benutzer gesperrt.").arg(FullPath()));
+    d_->forgetSeen();  // what is read from now on was read under the lock
     return true;
 }
 

@@ -12,6 +12,8 @@
 // only the fields changed here overwrite what another process stored) and releases it again.
 // A write that cannot get the lock fails, the buffer stays, and the move does not happen.
 // SaveRecord() also releases the record lock the caller took; Commit() keeps the caller's locks.
+// Taking a lock (RLock(), FLock()) writes nothing but a pending append: the edits stay in the
+// buffer over the record the lock re-reads, until a save writes them or the caller drops them.
 // Refresh() drops the buffer (a pending appended record included) and reads the record again.
 //
 // A buffer that holds a refused put is written only by SaveRecord() or Commit(), the caller's

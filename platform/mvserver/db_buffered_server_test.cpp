@@ -48,6 +48,37 @@ TEST_F(MyServerTest, EditsStayInTheBufferUntilSaved) {
     EXPECT_TRUE(other.RLock(2)) << other.ErrorText().toStdString();
 }
 
+// Taking a lock is no save: a caller looks at the table under it (a name's check) before it
+// decides whether the edits are written, and drops them when they are not.
+TEST_F(MyServerTest, ALockWritesNoEditOfTheBuffer) {
+    const struct {
+        const char* what;
+        std::function<bool(MyServer&)> lock;
+    } cases[] = {{"record lock", [](MyServer& s) { return s.RLock(); }},
+                 {"file lock", [](MyServer& s) { return s.FLock(); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MyServer s(path);
+        ASSERT_TRUE(s.SetOrder(0) && s.GoTo(2));
+        ASSERT_TRUE(s.FieldPut("NAME", Value("Erst geprüft")));
+        ASSERT_TRUE(c.lock(s)) << s.ErrorText().toStdString();
+        EXPECT_TRUE(s.Changed());
+        EXPECT_EQ(s.FieldGetTrim("NAME"), QStringLiteral("Erst geprüft"));
+        EXPECT_EQ(storedName(path, 2), QStringLiteral("Meier"));
+        // Dropped under the lock: the unlock writes nothing.
+        ASSERT_TRUE(s.Refresh());
+        ASSERT_TRUE(s.Unlock());
+        EXPECT_EQ(storedName(path, 2), QStringLiteral("Meier"));
+        // Kept: the save writes it under the lock.
+        ASSERT_TRUE(s.FieldPut("NAME", Value("Geschrieben")));
+        ASSERT_TRUE(c.lock(s)) << s.ErrorText().toStdString();
+        ASSERT_TRUE(s.SaveRecord()) << s.ErrorText().toStdString();
+        ASSERT_TRUE(s.Unlock());
+        EXPECT_EQ(storedName(path, 2), QStringLiteral("Geschrieben"));
+        ASSERT_TRUE(s.FieldPut("NAME", Value("Meier")) && s.SaveRecord());
+    }
+}
+
 TEST_F(MyServerTest, RefreshDropsEditsAndReadsTheStoredRecord) {
     MyServer s(path);
     ASSERT_TRUE(s.SetOrder(0));
