@@ -185,10 +185,12 @@ protected:
     bool PutFormValue(const QString& field, const QString& value);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Whether a text for a field is a number or date still being typed (field_text.h): a page
+    // that writes such a field from a control of another name waits as the bound edits do.
+    bool unfinished(const QString& field, const QString& text) const;
+
 private:
     void noteMemoEdit(QPlainTextEdit* memo);
-    // Whether a text for a field is a number or date still being typed (field_text.h).
-    bool unfinished(const QString& field, const QString& text) const;
     // Puts a text into the bound server's field as the record keeps it (catalogue::textAsStored);
     // refusalOfPut() then says why it was refused.
     bool putText(int pos, const QString& field, const QString& text);
