@@ -168,10 +168,10 @@ platform::xbase::Structure recordStructure() {
 }
 
 std::optional<platform::xbase::FieldDef> numberFieldOfText(const QString& field) {
-    static const QStringList kDecimal = {"HPANG",     "HPANG_F",   "HPSCALE",   "HPSCALE_F", "LTSCALE",
-                                         "LTSCALE_S", "LTSCALE_F", "LTSCALE_N", "RS_EINH",   "RS_EINH_F",
-                                         "RS_MIN",    "RS_MIN_F",  "RS_VSZ",    "RS_VSZ_F",  "RS_PW_1",
-                                         "RS_PW_2",   "RS_VSZP1",  "RS_VSZP2",  "S_X_FACT",  "S_Y_FACT",  "S_WIN"};
+    static const QStringList kDecimal = {"HPANG",     "HPANG_F",   "HPSCALE", "HPSCALE_F", "LTSCALE",  "LTSCALE_S",
+                                         "LTSCALE_F", "LTSCALE_N", "RS_EINH", "RS_EINH_F", "RS_MIN",   "RS_MIN_F",
+                                         "RS_VSZ",    "RS_VSZ_F",  "RS_PW_1", "RS_PW_2",   "RS_VSZP1", "RS_VSZP2",
+                                         "S_X_FACT",  "S_Y_FACT",  "S_WIN"};
     static const QStringList kWhole = {"HPCOLOR", "HPCOLOR_F", "L_G_FAR", "L_S_FAR", "L_F_FAR", "L_N_FAR"};
     const RecordField* f = recordField(field);
     if (!f || f->type != 'C') return std::nullopt;

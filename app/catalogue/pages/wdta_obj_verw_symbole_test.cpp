@@ -122,7 +122,8 @@ TEST_F(SymbolPage, EditsWriteTheirFields) {
         const char* typed;
         bool refused;
         const char* stored;
-    } typedAngles[] = {{"22,5", false, "22.5"}, {"abc", true, "17"}, {"22,", false, "22."}, {"-45", false, "-45"}, {"-", true, "17"}};
+    } typedAngles[] = {
+        {"22,5", false, "22.5"}, {"abc", true, "17"}, {"22,", false, "22."}, {"-45", false, "-45"}, {"-", true, "17"}};
     for (const auto& c : typedAngles) {
         SCOPED_TRACE(c.typed);
         focus(angle->lineEdit());
