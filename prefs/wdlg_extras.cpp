@@ -56,6 +56,19 @@ wdlgExtras::wdlgExtras(QWidget* owner) : wdlgExtras_Gen(owner) {
     oDCTABSYSTEM->SelectTab(QStringLiteral("SYSTEM"));
     // Loading fills the fields, which reports changes; a freshly opened dialog has none.
     ChkSave(false);
+    SaveFailures failed;
+    for (ExtrasPage* page :
+         std::initializer_list<ExtrasPage*>{allgemein_, acad_, zusatz_, verzeichnisse_, online_, topobase_})
+        failed.add(page->LoadFailures());
+    if (!failed.empty()) platform::gui::ErrorBox(this, QStringLiteral("Voreinstellungen"), failureText(failed));
+}
+
+QString wdlgExtras::failureText(const SaveFailures& failed) {
+    QString text = QStringLiteral("Die Voreinstellungen konnten nicht gespeichert werden.");
+    for (const auto& [reason, values] : failed.byReason())
+        text += QStringLiteral("\r\n\r\n") + reason + QStringLiteral("\r\nNicht gespeichert: ") +
+                values.join(QStringLiteral(", "));
+    return text;
 }
 
 wdlgExtras::~wdlgExtras() = default;
@@ -85,11 +98,7 @@ bool wdlgExtras::SaveAll() {
     }
     oDCTABSYSTEM->SelectTab(selected);
     if (!failed.empty()) {
-        QString text = QStringLiteral("Die Voreinstellungen konnten nicht gespeichert werden.");
-        for (const auto& [reason, values] : failed.byReason())
-            text += QStringLiteral("\r\n\r\n") + reason + QStringLiteral("\r\nNicht gespeichert: ") +
-                    values.join(QStringLiteral(", "));
-        platform::gui::ErrorBox(this, QStringLiteral("Voreinstellungen"), text);
+        platform::gui::ErrorBox(this, QStringLiteral("Voreinstellungen"), failureText(failed));
         return false;
     }
     changed_ = true;

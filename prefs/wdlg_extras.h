@@ -5,7 +5,9 @@
 // enables "Übernehmen". OK and "Übernehmen" save every page, in tab order, whether changed or
 // not; "Abbrechen", Esc and the close box end the dialog without saving. Every write's answer
 // is looked at: when one fails, a box names the values not stored and why, Changed stays as
-// it was, "Übernehmen" stays enabled and OK leaves the dialog open with what the user entered. The dialog owns the
+// it was, "Übernehmen" stays enabled and OK leaves the dialog open with what the user entered.
+// A default a page writes while it loads is looked at too: its failure is told in the same box
+// as the dialog opens, and the page shows the default all the same, for the next save. The dialog owns the
 // settings file "Korvalin.INI" (read only, as the old fallback of some pages) and the
 // registry object the pages share; both are released when the dialog ends.
 #pragma once
@@ -23,6 +25,7 @@
 
 namespace marovelion {
 
+class SaveFailures;
 class wdlgExtrasAllgemein;
 class wdlgExtrasACAD;
 class wdlgExtrasZusatz;
@@ -75,6 +78,9 @@ public:
     const QStringList& SavedOrder() const { return savedOrder_; }
 
 private:
+    // The box's text: the values not stored, by reason.
+    static QString failureText(const SaveFailures& failed);
+
     std::unique_ptr<IniFileSpec> iniFile_;
     std::unique_ptr<Class_HKCU> registry_;
     bool changed_ = false;
@@ -113,8 +119,12 @@ public:
     // Esc inside a page cancels the preferences dialog; the page itself never ends.
     int PBAbbruch() override;
 
+    // The defaults the page could not write while it loaded.
+    const SaveFailures& LoadFailures() const { return loadFailures_; }
+
 protected:
     wdlgExtras* Dialog() const { return dialog_; }
+    SaveFailures loadFailures_;
 
 private:
     wdlgExtras* dialog_;

@@ -57,8 +57,12 @@ wdlgExtrasACAD::wdlgExtrasACAD(wdlgExtras* owner, int /*unused*/) : wdlgExtrasAC
         *reg, [ini](const QString& section, const QString& key) { return ini->GetString(section, key); });
     oDCSLEPROTOTYP->setText(shown.prototype);
     oDCSLEPROFIL->setText(shown.profile);
-    if (reg->GetString(key, kMaximize).isEmpty()) reg->WriteString(key, kMaximize, QStringLiteral("1"));
-    oDCCHKBMAXIMIZEACAD->setChecked(reg->GetString(key, kMaximize) == u"1");
+    QString maximize = reg->GetString(key, kMaximize);
+    if (maximize.isEmpty()) {
+        maximize = QStringLiteral("1");
+        loadFailures_.check(*reg, reg->WriteString(key, kMaximize, maximize), kMaximize);
+    }
+    oDCCHKBMAXIMIZEACAD->setChecked(maximize == u"1");
 }
 
 SaveFailures wdlgExtrasACAD::Save() {

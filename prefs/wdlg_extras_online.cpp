@@ -73,9 +73,12 @@ wdlgExtrasOnline_Gen::wdlgExtrasOnline_Gen(wdlgExtras* owner)
 
 wdlgExtrasOnline::wdlgExtrasOnline(wdlgExtras* owner, int /*unused*/) : wdlgExtrasOnline_Gen(owner) {
     Class_HKCU* reg = owner->Registry();
-    if (reg->GetString(kExtrasKey, kOnlineUpdate).isEmpty())
-        reg->WriteString(kExtrasKey, kOnlineUpdate, QStringLiteral("1"));
-    oDCCHKONLINE->setChecked(reg->GetString(kExtrasKey, kOnlineUpdate) == u"1");
+    QString online = reg->GetString(kExtrasKey, kOnlineUpdate);
+    if (online.isEmpty()) {
+        online = QStringLiteral("1");
+        loadFailures_.check(*reg, reg->WriteString(kExtrasKey, kOnlineUpdate, online), kOnlineUpdate);
+    }
+    oDCCHKONLINE->setChecked(online == u"1");
 }
 
 SaveFailures wdlgExtrasOnline::Save() {

@@ -468,6 +468,35 @@ TEST_F(Preferences, ASaveThatCannotBeStoredIsToldAndIsNoChange) {
     d.PBAbbruch();
 }
 
+// The defaults the AutoCAD and online pages write while they load, with the user's hive
+// unwritable as the dialog opens: the box names them and why, both pages show their default
+// checked all the same, and the next save stores that default, not "0".
+TEST_F(Preferences, ADefaultThatCannotBeWrittenWhileLoadingIsToldAndSavedLater) {
+    namespace reg = platform::registry;
+    const QString hive = reg::hiveFilePath(reg::Root::CurrentUser);
+    const QString lock = hive + QStringLiteral(".lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    const QString why =
+        QStringLiteral("Die Registrierungsdatei \u201E%1\u201C kann nicht geschrieben werden.").arg(hive);
+    ModalScript script;
+    wdlgExtras d(nullptr);
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Voreinstellungen"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Die Voreinstellungen konnten nicht gespeichert werden.\r\n\r\n") + why +
+                                 QStringLiteral("\r\nNicht gespeichert: \"MaximizeACADonStartup\", \"OnlineUpdate\""));
+    EXPECT_TRUE(find<QCheckBox>(d, "CHKBMAXIMIZEACAD")->isChecked());
+    EXPECT_TRUE(find<QCheckBox>(d, "CHKONLINE")->isChecked());
+    ASSERT_TRUE(QDir().rmdir(lock));
+    d.show();
+    find<QPushButton>(d, "PBOK")->click();
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(d.Changed());
+    EXPECT_EQ(str(QStringLiteral("MaximizeACADonStartup")), QStringLiteral("1"));
+    EXPECT_EQ(str(QStringLiteral("OnlineUpdate")), QStringLiteral("1"));
+}
+
 // The settings file counts for the general page only while its leading value is empty, for a
 // value of the AutoCAD page only while that value is empty, and it is never written.
 TEST_F(Preferences, TheOldSettingsFileIsReadOnlyWhileTheLeadingValueIsEmpty) {

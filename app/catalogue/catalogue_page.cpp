@@ -131,9 +131,13 @@ bool CataloguePage::WritePendingEdits() {
 bool CataloguePage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && qobject_cast<QPlainTextEdit*>(watched)) WritePendingEdits();
     // A number or date left unfinished when the typing ends is read as it stands: refused aloud.
-    if (event->type() == QEvent::FocusOut)
-        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && !loading_ && unfinished(edit))
+    if (event->type() == QEvent::FocusOut && !loading_) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && unfinished(edit->objectName(), edit->text()))
             WriteField(edit);
+        if (auto* combo = qobject_cast<QComboBox*>(watched);
+            combo && combo->isEditable() && unfinished(combo->objectName(), combo->currentText()))
+            WriteField(combo);
+    }
     return MySubDataWindow::eventFilter(watched, event);
 }
 
@@ -144,10 +148,25 @@ dbObjVerw* CataloguePage::BoundTable() const {
     return table.Used() ? &table : nullptr;
 }
 
-bool CataloguePage::unfinished(const QLineEdit* edit) const {
-    const catalogue::RecordField* f = catalogue::recordField(edit->objectName());
-    return f && platform::xbase::textUnderway({f->name, f->type, f->length, f->decimals}, edit->text());
+bool CataloguePage::unfinished(const QString& field, const QString& text) const {
+    if (const auto number = catalogue::numberFieldOfText(field)) return platform::xbase::textUnderway(*number, text);
+    const catalogue::RecordField* f = catalogue::recordField(field);
+    return f && platform::xbase::textUnderway({f->name, f->type, f->length, f->decimals}, text);
 }
+
+bool CataloguePage::putText(int pos, const QString& field, const QString& text) {
+    // A number kept in a character field is read as one, so that what the CAD program reads
+    // back is the number typed ("2,5" is no 2), and a text that is none is refused here.
+    const platform::Result<QString> stored = catalogue::textAsStored(field, text);
+    if (!stored) {
+        refusal_ = stored.message();
+        return false;
+    }
+    refusal_.clear();
+    return Server()->FieldPut(pos, stored.value());
+}
+
+QString CataloguePage::refusalOfPut() const { return refusal_.isEmpty() ? Server()->ErrorText() : refusal_; }
 
 bool CataloguePage::WriteField(QWidget* control) {
     platform::gui::DataServer* server = Server();
@@ -158,8 +177,8 @@ bool CataloguePage::WriteField(QWidget* control) {
     if (auto* e = qobject_cast<QLineEdit*>(control)) {
         // A number or date on its way ("-", "2,", "31.1") waits for the next key; the record
         // keeps its value meanwhile.
-        if (e->hasFocus() && unfinished(e)) return true;
-        put = server->FieldPut(pos, e->text());
+        if (e->hasFocus() && unfinished(e->objectName(), e->text())) return true;
+        put = putText(pos, e->objectName(), e->text());
     }
     else if (auto* t = qobject_cast<QPlainTextEdit*>(control))
         put = server->FieldPut(pos, t->toPlainText());
@@ -169,9 +188,11 @@ bool CataloguePage::WriteField(QWidget* control) {
             put = server->FieldPut(pos, c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         else
             put = server->FieldPut(pos, c->isChecked());
-    } else if (auto* b = qobject_cast<QComboBox*>(control))
-        put = server->FieldPut(pos, b->currentText());
-    if (!put) RefusedPut(RefusalAsShown(server->ErrorText(), control->objectName(), control));
+    } else if (auto* b = qobject_cast<QComboBox*>(control)) {
+        if (b->isEditable() && b->hasFocus() && unfinished(b->objectName(), b->currentText())) return true;
+        put = putText(pos, b->objectName(), b->currentText());
+    }
+    if (!put) RefusedPut(RefusalAsShown(refusalOfPut(), control->objectName(), control));
     return put;
 }
 
@@ -180,8 +201,8 @@ bool CataloguePage::PutFormValue(const QString& field, const QString& value) {
     if (!server || ReadOnly()) return false;
     const int pos = server->FieldPos(field);
     if (pos == 0) return false;
-    if (server->FieldPut(pos, value)) return true;
-    RefusedPut(RefusalAsShown(server->ErrorText(), field));
+    if (putText(pos, field, value)) return true;
+    RefusedPut(RefusalAsShown(refusalOfPut(), field));
     return false;
 }
 
@@ -265,8 +286,10 @@ void CataloguePage::ConnectFieldEdits() {
         else if (auto* b = qobject_cast<QComboBox*>(w)) {
             connect(b, &QComboBox::activated, this, [this, b] { WriteField(b); });
             // What is typed into an editable combo box goes into its field as an edit's does.
-            if (QLineEdit* typed = b->lineEdit())
+            if (QLineEdit* typed = b->lineEdit()) {
                 connect(typed, &QLineEdit::textEdited, this, [this, b] { WriteField(b); });
+                b->installEventFilter(this);
+            }
         }
     }
 }

@@ -33,9 +33,11 @@
 // from BoundTable() in LoadFromRecord and written by its own handlers with PutFormValue or
 // pages::putField. Every edit bound to a field takes the field's width, the edit of an editable
 // combo box too, which writes as it is typed; a number or a date is read as typed (a decimal
-// comma is its point; platform/xbase/field_text.h) and waits while it is still being typed
-// ("-", "2,"), until the focus leaves it. A value the table refuses is told in one box
-// (RefusedPut) and the page's edits and combo boxes show the record's values again.
+// comma is its point; platform/xbase/field_text.h), and so is a number a character field keeps
+// (catalogue::numberFieldOfText: stored with its comma a point), by WriteField and PutFormValue
+// alike; it waits while it is still being typed ("-", "2,"), until the focus leaves it. A value
+// the table refuses is told in one box (RefusedPut) and the page's edits and combo boxes show the
+// record's values again.
 // A yes/no field ("1"/"0", only "1" is yes) is best shown by a check box of another name that
 // LoadFromRecord sets with dbObjVerw::IsYes: the binding by name reads a blank as checked. A
 // check box named like a text field writes "1" or "0". A memo (a multi-line edit named like a
@@ -183,10 +185,17 @@ protected:
     bool PutFormValue(const QString& field, const QString& value);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // Whether a text for a field is a number or date still being typed (field_text.h): a page
+    // that writes such a field from a control of another name waits as the bound edits do.
+    bool unfinished(const QString& field, const QString& text) const;
+
 private:
     void noteMemoEdit(QPlainTextEdit* memo);
-    // Whether a bound edit holds a number or date still being typed (field_text.h).
-    bool unfinished(const QLineEdit* edit) const;
+    // Puts a text into the bound server's field as the record keeps it (catalogue::textAsStored);
+    // refusalOfPut() then says why it was refused.
+    bool putText(int pos, const QString& field, const QString& text);
+    QString refusalOfPut() const;
+    QString refusal_;
 
     // A memo typed into and not yet written, with the record it was typed for.
     struct PendingMemo {

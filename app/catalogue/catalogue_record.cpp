@@ -1,5 +1,6 @@
 #include "app/catalogue/catalogue_record.h"
 
+#include "platform/xbase/field_text.h"
 #include "platform/xbase/value.h"
 #include "platform/xbase/seek_key.h"
 
@@ -164,6 +165,30 @@ platform::xbase::Structure recordStructure() {
     for (const RecordField& f : recordFields())
         structure.push_back({f.name, f.type, f.length, f.decimals});
     return structure;
+}
+
+std::optional<platform::xbase::FieldDef> numberFieldOfText(const QString& field) {
+    static const QStringList kDecimal = {"HPANG",     "HPANG_F",   "HPSCALE", "HPSCALE_F", "LTSCALE",  "LTSCALE_S",
+                                         "LTSCALE_F", "LTSCALE_N", "RS_EINH", "RS_EINH_F", "RS_MIN",   "RS_MIN_F",
+                                         "RS_VSZ",    "RS_VSZ_F",  "RS_PW_1", "RS_PW_2",   "RS_VSZP1", "RS_VSZP2",
+                                         "S_X_FACT",  "S_Y_FACT",  "S_WIN"};
+    static const QStringList kWhole = {"HPCOLOR", "HPCOLOR_F", "L_G_FAR", "L_S_FAR", "L_F_FAR", "L_N_FAR"};
+    const RecordField* f = recordField(field);
+    if (!f || f->type != 'C') return std::nullopt;
+    if (kWhole.contains(f->name)) return platform::xbase::FieldDef{f->name, 'N', f->length, 0};
+    if (kDecimal.contains(f->name)) return platform::xbase::FieldDef{f->name, 'N', f->length, f->length - 2};
+    return std::nullopt;
+}
+
+platform::Result<QString> textAsStored(const QString& field, const QString& text) {
+    const std::optional<platform::xbase::FieldDef> number = numberFieldOfText(field);
+    if (!number || text.trimmed().isEmpty()) return text;
+    // A symbol's angle picked on the screen is the word the CAD program pauses at.
+    if (number->name == u"S_WIN" && text.trimmed().compare(u"pause", Qt::CaseInsensitive) == 0) return text;
+    const platform::Result<Value> read = platform::xbase::fieldValueOfText(*number, text);
+    if (auto failed = read.failure()) return *failed;
+    QString stored = text;
+    return stored.replace(u',', u'.');
 }
 
 const RecordField* recordField(const QString& name) {

@@ -96,11 +96,20 @@ wdtaObjVerwLayer_Gen::wdtaObjVerwLayer_Gen(CataloguePageHost& host, QWidget* par
         // The factor's edit stands two units clear of its caption, ending with the fields above.
         set.faktor = place(new sleStandard(s, id), id, u(n.faktor), left + 56, 92, 13, 12);
         ++id;
-        // The picture "9.99": one digit, a point, two digits, for what is typed; the edit holds
-        // what its field holds, so that a factor stored with more decimals ("0.125") shows and
-        // stays whole.
+        // The picture "9.99": one digit, a point (or a German comma, stored as the point), two
+        // digits, for what is typed; the edit holds what its field holds, so that a factor stored
+        // with more decimals ("0.125") shows and stays whole.
         set.faktor->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d?(\\.\\d{0,2})?")), set.faktor));
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d?([.,]\\d{0,2})?")), set.faktor));
+        // A key the picture does not take is told, not dropped without a word.
+        connect(set.faktor, &QLineEdit::inputRejected, this, [this, edit = set.faktor] {
+            const QString field = edit->objectName();
+            RefusedPut(
+                RefusalAsShown(QStringLiteral("Die Eingabe passt nicht in das Feld %1: erlaubt ist eine Zahl mit "
+                                              "höchstens einer Stelle vor und zwei nach dem Komma.")
+                                   .arg(field),
+                               field, edit));
+        });
         set.txtStaerke =
             place(new QLabel(QStringLiteral("Linienstärke:"), s), id++, u(n.txtStaerke), left + 5, 108, 63, 9);
         set.staerke = place(new QComboBox(s), id++, u(n.staerke), left + 5, 118, 63, 12);

@@ -4,6 +4,7 @@
 #include "app/catalogue/pages/wdta_obj_verw_vp.h"
 
 #include "app/catalogue/pages/page_test_support.h"
+#include "platform/gui/modal_seam.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -72,8 +73,16 @@ TEST_F(EdgeSignaturePolylinePage, ShowsAndWritesItsFieldsAndKeepsTheHiddenOnes) 
                                "RDBINNEN_F", "RDBAUSSEN_F", "FTLTYP_F", "RSPOLYLT_F", "PBLTYP_F", "CHKDUMMY"})
         EXPECT_TRUE(control<QWidget>(QString::fromLatin1(hidden))->isHidden()) << hidden;
     EXPECT_FALSE(enabled("CHKDUMMY"));
-    type(QStringLiteral("RS_PW_2"), QStringLiteral("abc"));  // the page checks no values
-    EXPECT_EQ(fieldTrim("RS_PW_2"), QStringLiteral("abc"));
+    // A width is a number the CAD program reads: a German comma is its point, a text that is
+    // none is refused aloud with the width kept.
+    type(QStringLiteral("RS_PW_2"), QStringLiteral("0,35"));
+    EXPECT_EQ(fieldTrim("RS_PW_2"), QStringLiteral("0.35"));
+    {
+        platform::gui::ModalScript script;
+        type(QStringLiteral("RS_PW_2"), QStringLiteral("abc"));
+        EXPECT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 1u);
+    }
+    EXPECT_EQ(fieldTrim("RS_PW_2"), QStringLiteral("0.35"));
     EXPECT_EQ(fieldTrim("RSPOLYLT"), QStringLiteral("dashed"));
 }
 

@@ -61,6 +61,12 @@ wdtaObjVerwSymbole_Gen::wdtaObjVerwSymbole_Gen(CataloguePageHost& host, QWidget*
     connect(oCCPBSUCHEDWG, &QPushButton::clicked, this, [this] { PBSUCHEDWG(); });
     connect(oDCCMBWINKEL, &QComboBox::activated, this, [this](int i) { ListBoxSelect(i); });
     connect(oDCCMBWINKEL->lineEdit(), &QLineEdit::textEdited, this, [this] { EditChange(oDCCMBWINKEL); });
+    // An angle left half typed ("22,") when the typing ends is read as it stands: refused aloud.
+    connect(oDCCMBWINKEL->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        const QString typed = oDCCMBWINKEL->currentText().trimmed();
+        if (oDCCMBWINKEL->isEnabled() && unfinished(QStringLiteral("S_WIN"), typed))
+            PutFormValue(QStringLiteral("S_WIN"), typed);
+    });
     connect(oDCSLESYMB, &QLineEdit::textEdited, this, [this] { EditChange(oDCSLESYMB); });
 }
 
@@ -167,7 +173,12 @@ void wdtaObjVerwSymbole::ListBoxSelect(int index) {
 
 void wdtaObjVerwSymbole::EditChange(QWidget* control) {
     if (control == oDCCMBWINKEL) {
-        PutFormValue(QStringLiteral("S_WIN"), oDCCMBWINKEL->currentText().trimmed());
+        // An angle on its way ("22,") waits for the next key, as a bound edit's number does.
+        const QString typed = oDCCMBWINKEL->currentText().trimmed();
+        if ((oDCCMBWINKEL->hasFocus() || oDCCMBWINKEL->lineEdit()->hasFocus()) &&
+            unfinished(QStringLiteral("S_WIN"), typed))
+            return;
+        PutFormValue(QStringLiteral("S_WIN"), typed);
     } else if (control == oDCSLESYMB) {
         const dbObjVerw* table = BoundTable();
         if (!table) return;

@@ -116,6 +116,26 @@ TEST_F(SymbolPage, EditsWriteTheirFields) {
     angle->lineEdit()->selectAll();
     QTest::keyClicks(angle->lineEdit(), " 17 ");
     EXPECT_EQ(field("S_WIN").trimmed(), "17");
+    // The angle is a number the CAD program reads: a German comma is its point, and a text that
+    // is none is refused aloud with the angle kept.
+    const struct {
+        const char* typed;
+        bool refused;
+        const char* stored;
+    } typedAngles[] = {
+        {"22,5", false, "22.5"}, {"abc", true, "17"}, {"22,", false, "22."}, {"-45", false, "-45"}, {"-", true, "17"}};
+    for (const auto& c : typedAngles) {
+        SCOPED_TRACE(c.typed);
+        focus(angle->lineEdit());
+        angle->lineEdit()->selectAll();
+        QTest::keyClicks(angle->lineEdit(), "17");
+        platform::gui::ModalScript script;
+        angle->lineEdit()->selectAll();
+        QTest::keyClicks(angle->lineEdit(), c.typed);
+        window->TABCONTROL()->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(!script.requests(platform::gui::ModalKind::MessageBox).empty(), c.refused);
+        EXPECT_EQ(field("S_WIN").trimmed(), c.stored);
+    }
 }
 
 TEST_F(SymbolPage, ATypedBlockNameIsWrittenOnlyWhenItDiffersInMoreThanCase) {
