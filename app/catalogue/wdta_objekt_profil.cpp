@@ -260,7 +260,9 @@ void WDTAOBJEKTPROFIL::ListBoxSelect() {
     CHKPBLOESCHEN();
     const QString item = selectedText();
     if (item.isEmpty()) return;
-    if (profiles::locateByName(*list_, item)) showInfoOfCurrentRow();
+    // The row of the item chosen, by its table: another row may carry the same name.
+    const QString base = LSTPROFILE();
+    if ((!base.isEmpty() && locateRow(item, base)) || profiles::locateByName(*list_, item)) showInfoOfCurrentRow();
 }
 
 void WDTAOBJEKTPROFIL::ListBoxClick() { PBAKTUELL(); }
@@ -363,7 +365,11 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
         WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"), taken);
         return;
     }
-    const bool wasCurrent = oldName == currentName_;
+    // The current profile is stored by its name alone, which finds the first row of that name:
+    // a second row of the same name is not the current one.
+    const bool wasCurrent = oldName == currentName_ && profiles::locateByName(*list_, currentName_) &&
+                            list_->RecNo() == kept;
+    (void)list_->GoTo(kept);
     const auto store = [&]() -> platform::Status {
         if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted())
             return platform::Status::failure(
@@ -469,6 +475,20 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
         return;
     }
     const QString name = list_->FieldGetTrim("PNAME");
+    // The settings keep a name, which every reader resolves to the first row of that name: a
+    // profile whose name another row carries too cannot be made current by it.
+    const std::uint32_t chosen = list_->RecNo();
+    if (profiles::locateByName(*list_, name) && list_->RecNo() != chosen) {
+        (void)list_->GoTo(chosen);
+        WarningBox(this, QStringLiteral("Objektprofil"),
+                   QStringLiteral("Der Name ") + name +
+                       QStringLiteral(" gehört mehreren Objektprofilen. Ich kann dieses Profil erst als aktuelles "
+                                      "Profil setzen, wenn Sie einem der Profile unter \"Einstellungen\" einen "
+                                      "anderen Namen gegeben haben."));
+        oCCPBOK->setEnabled(true);
+        return;
+    }
+    (void)list_->GoTo(chosen);
     if (const platform::Status stored = profiles::storeCurrentProfile(name); !stored) {
         WarningBox(this, QStringLiteral("Objektprofil"), stored.message());
         oCCPBOK->setEnabled(true);
