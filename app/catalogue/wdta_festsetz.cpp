@@ -1,15 +1,19 @@
 #include "app/catalogue/wdta_festsetz.h"
 
 #include "app/catalogue/catalogue_record.h"
+#include "app/catalogue/db_obj_verw.h"
 #include "app/core/cad/acad_link.h"
 #include "app/core/shell/shell_window.h"
 #include "app/core/startup/globals.h"
+#include "lib/wdlg_eingabe.h"
 #include "platform/fs/current_dir.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/my_server.h"
+#include "platform/mvserver/name_claim.h"
 
 #include <QAction>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QToolBar>
 
 namespace marovelion {
@@ -88,6 +92,92 @@ WDTAFESTSETZ& WDTAFESTSETZ::DDEOBJZEIG() {
     return *this;
 }
 
+namespace {
+
+const QString kNewCaption = QStringLiteral("Neues Korvalin Marovelion 5 - Objekt");
+
+// The code the user types for a new row; "" when the user gave up.
+QString askCode(QWidget* owner, MyServer& table, const std::function<bool()>& alive) {
+    for (;;) {
+        wdlgEingabe dialog(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
+        dialog.Show();
+        if (!alive()) return {};
+        const QString code = dialog.Eingabe();
+        if (code.isEmpty()) return {};
+        QString why;
+        if (const platform::Status fits = dbObjVerw::CodeFits(table, code); !fits.ok())
+            why = fits.message();
+        else if (platform::mvserver::nameHeld(table, dbObjVerw::CodeRule(), dbObjVerw::StoredCode(code)))
+            why = dbObjVerw::CodeClaimTexts(code).taken;
+        else
+            return code;
+        if (platform::gui::ModalSeam::instance().messageBox(
+                owner, kNewCaption, why + QStringLiteral("\nWollen Sie die Eingabe wiederholen?"),
+                platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION) != platform::gui::IDYES ||
+            !alive())
+            return {};
+    }
+}
+
+}  // namespace
+
+void WDTAFESTSETZ::addRow(bool copy) {
+    MyServer& table = Server();
+    if (!table.Used()) return;
+    // A copy takes the row as it is stored.
+    const std::uint32_t source = table.RecNo();
+    if (copy && (table.EoF() || table.Deleted())) {
+        platform::gui::WarningBox(this, kNewCaption,
+                                  QStringLiteral("Es ist keine Festsetzung ausgewählt, die ich kopieren kann."));
+        return;
+    }
+    const QPointer<WDTAFESTSETZ> self(this);
+    const QString code = askCode(this, table, [&self] { return !self.isNull(); });
+    if (!self || code.isEmpty()) return;
+    std::vector<platform::xbase::Value> values;
+    if (copy) {
+        if (!table.GoTo(source) || table.EoF() || table.Deleted()) {
+            platform::gui::WarningBox(this, kNewCaption,
+                                      QStringLiteral("Die Festsetzung wurde inzwischen gelöscht; ich kopiere sie nicht."));
+            return;
+        }
+        for (int n = 1; n <= table.FCount(); ++n) values.push_back(table.FieldGet(n));
+    }
+    const QString stored = dbObjVerw::StoredCode(code);
+    QStringList refused;
+    const auto store = [&]() -> platform::Status {
+        if (!table.Append() || !table.FieldPut(catalogue::kCodeNr, stored))
+            return platform::Status::failure(table.ErrorText());
+        for (int n = 1; n <= int(values.size()); ++n)
+            if (table.FieldName(n).compare(catalogue::kCodeNr, Qt::CaseInsensitive) != 0 &&
+                !table.FieldPut(n, values[std::size_t(n - 1)]))
+                refused << table.ErrorText();
+        return table.Commit() ? platform::Status() : platform::Status::failure(table.ErrorText());
+    };
+    table.SuspendNotification();
+    // The claim takes the table's lock and lets every lock go afterwards, the row lock of the
+    // last save with them.
+    const platform::Status claimed = platform::mvserver::claimName(table, dbObjVerw::CodeRule(), stored, {}, store,
+                                                                   dbObjVerw::CodeClaimTexts(code));
+    locked_ = 0;
+    const std::uint32_t added = table.RecNo();
+    table.ResetNotification();
+    if (!claimed.ok()) {
+        (void)table.GoTo(source);
+        NotifyBrowser(platform::gui::NOTIFYFILECHANGE);
+        (void)table.GoTo(source);
+        RefreshControls();
+        platform::gui::WarningBox(this, kNewCaption,
+                                  QStringLiteral("Ich kann keine neue Festsetzung anlegen!\n(") + claimed.message() + u')');
+        return;
+    }
+    NotifyBrowser(platform::gui::NOTIFYFILECHANGE);
+    (void)table.GoTo(added);
+    RefreshControls();
+    if (!refused.isEmpty())
+        platform::gui::reportRefusedPut(this, kNewCaption, refused.join(u'\n'));
+}
+
 bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
     if (upperName == QLatin1String("VIEWTABLE"))
         VIEWAS(DataView::Browse);
@@ -95,6 +185,10 @@ bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
         VIEWAS(DataView::Form);
     else if (upperName == QLatin1String("DDEOBJZEIG"))
         DDEOBJZEIG();
+    else if (upperName == QLatin1String("DS_NEU"))
+        addRow(false);
+    else if (upperName == QLatin1String("DS_COPY"))
+        addRow(true);
     else
         return KVDATAWINDOW::OwnMember(upperName);
     return true;

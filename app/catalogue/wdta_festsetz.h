@@ -9,6 +9,12 @@
 // the close goes on. An entry the table refuses writes nothing of the form: one box names the
 // field and its width, and the view stays (the window stays open) for the entry to be mended.
 //
+// A row is added ("&Neu", DS_NEU) or copied ("&Kopieren", DS_COPY) under a code the user types
+// in the input dialog: a code a row holds already (compared as the catalogue compares codes) or
+// one the field cannot hold whole is refused with the question whether to type another, and
+// the code is checked again under the table's lock when the row is stored (dbObjVerw::CodeRule).
+// A new row has only its code; a copy has every other value of the copied row as stored.
+//
 // DDEOBJZEIG ("&Elemente anzeigen") sends the CAD program the LISP call (C:OBZEIG "<id>") with
 // the current row's OBJ_ID, trimmed, as an escaped LISP string. An identifier that no quoting
 // keeps harmless (control characters) is refused and logged. On a table without OBJ_ID (the
@@ -55,6 +61,8 @@ protected:
 private:
     // False when the table refused an entry of the form (the user was told; nothing written).
     bool saveCurrentRow();
+    // DS_NEU (`copy` false) and DS_COPY: a row under a new code, current afterwards.
+    void addRow(bool copy);
 
     CommandSink sink_;
     std::uint32_t locked_ = 0;
