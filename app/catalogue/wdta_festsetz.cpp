@@ -12,6 +12,7 @@
 #include "platform/mvserver/name_claim.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QToolBar>
@@ -19,6 +20,38 @@
 namespace marovelion {
 
 using platform::gui::DataView;
+
+namespace {
+
+const QString kNewCaption = QStringLiteral("Neues Korvalin Marovelion 5 - Objekt");
+// Another workstation's claim holds the table's lock for a moment; one that keeps a row of it
+// locked is waited for only briefly before the user is told.
+constexpr std::chrono::milliseconds kCodeLockWait{5000};
+
+// The code the user types for a new row; "" when the user gave up.
+QString askCode(QWidget* owner, MyServer& table, const std::function<bool()>& alive) {
+    for (;;) {
+        wdlgEingabe dialog(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
+        dialog.Show();
+        if (!alive()) return {};
+        const QString code = dialog.Eingabe();
+        if (code.isEmpty()) return {};
+        QString why;
+        if (const platform::Status fits = dbObjVerw::CodeFits(table, code); !fits.ok())
+            why = fits.message();
+        else if (platform::mvserver::nameHeld(table, dbObjVerw::CodeRule(), dbObjVerw::StoredCode(code)))
+            why = dbObjVerw::CodeClaimTexts(code).taken;
+        else
+            return code;
+        if (platform::gui::ModalSeam::instance().messageBox(
+                owner, kNewCaption, why + QStringLiteral("\nWollen Sie die Eingabe wiederholen?"),
+                platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION) != platform::gui::IDYES ||
+            !alive())
+            return {};
+    }
+}
+
+}  // namespace
 
 WDTAFESTSETZ::WDTAFESTSETZ(MYSHELLWINDOW& shell, CommandSink sink)
     : KVDATAWINDOW(shell, catalogue::kMasterTable), sink_(std::move(sink)) {
@@ -43,6 +76,11 @@ bool WDTAFESTSETZ::saveCurrentRow() {
     MyServer& table = Server();
     if (!table.Used() || table.EoF()) return true;
     const std::uint32_t row = table.RecNo();
+    // A code changed in the form names one designation as a new one does: claimed under the
+    // table's lock, or refused with the form's typing kept.
+    auto* codeEdit = Surface()->findChild<QLineEdit*>(catalogue::kCodeNr);
+    if (codeEdit && catalogue::lookupCode(codeEdit->text()) != catalogue::lookupCode(table.FieldGetTrim(catalogue::kCodeNr)))
+        return saveChangedCode(codeEdit->text());
     if (table.RLock()) {
         // A successful lock replaces the one this window held before.
         if (locked_ != 0 && locked_ != row) (void)table.Unlock(locked_);
@@ -58,6 +96,38 @@ bool WDTAFESTSETZ::saveCurrentRow() {
     } else {
         platform::gui::WarningBox(this, QStringLiteral("Änderungen speichern"),
                                   QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
+    }
+    return true;
+}
+
+bool WDTAFESTSETZ::saveChangedCode(const QString& code) {
+    MyServer& table = Server();
+    const std::uint32_t row = table.RecNo();
+    platform::Status saved = dbObjVerw::CodeFits(table, code);
+    if (saved.ok()) {
+        const auto store = [&]() -> platform::Status {
+            if (!table.GoTo(row) || table.EoF() || table.Deleted())
+                return platform::Status::failure(
+                    QStringLiteral("Die Festsetzung wurde inzwischen an einem anderen Arbeitsplatz gelöscht."));
+            if (const platform::Status written = WriteControls(); !written.ok()) return written;
+            if (!table.FieldPut(catalogue::kCodeNr, dbObjVerw::StoredCode(code)) || !table.Commit())
+                return platform::Status::failure(table.ErrorText());
+            return {};
+        };
+        // The look for the code moves the table: the form, which holds the typing, must not follow it.
+        table.SuspendNotification();
+        saved = platform::mvserver::claimName(
+            table, dbObjVerw::CodeRule(), dbObjVerw::StoredCode(code), [row](MyServer& s) { return s.RecNo() == row; },
+            store, dbObjVerw::CodeClaimTexts(code), nullptr, kCodeLockWait);
+        (void)table.GoTo(row);
+        table.ResetNotification();
+        // The claim let every lock go; the saved row is held again as every save holds it.
+        locked_ = 0;
+        if (saved.ok() && table.RLock()) locked_ = row;
+    }
+    if (!saved.ok()) {
+        platform::gui::reportRefusedPut(this, QStringLiteral("Änderungen speichern"), saved.message());
+        return false;
     }
     return true;
 }
@@ -91,35 +161,6 @@ WDTAFESTSETZ& WDTAFESTSETZ::DDEOBJZEIG() {
     sink_(*text);
     return *this;
 }
-
-namespace {
-
-const QString kNewCaption = QStringLiteral("Neues Korvalin Marovelion 5 - Objekt");
-
-// The code the user types for a new row; "" when the user gave up.
-QString askCode(QWidget* owner, MyServer& table, const std::function<bool()>& alive) {
-    for (;;) {
-        wdlgEingabe dialog(owner, QStringLiteral("Bitte neue Schlüsselnummer eingeben"), false);
-        dialog.Show();
-        if (!alive()) return {};
-        const QString code = dialog.Eingabe();
-        if (code.isEmpty()) return {};
-        QString why;
-        if (const platform::Status fits = dbObjVerw::CodeFits(table, code); !fits.ok())
-            why = fits.message();
-        else if (platform::mvserver::nameHeld(table, dbObjVerw::CodeRule(), dbObjVerw::StoredCode(code)))
-            why = dbObjVerw::CodeClaimTexts(code).taken;
-        else
-            return code;
-        if (platform::gui::ModalSeam::instance().messageBox(
-                owner, kNewCaption, why + QStringLiteral("\nWollen Sie die Eingabe wiederholen?"),
-                platform::gui::MB_YESNO | platform::gui::MB_ICONEXCLAMATION) != platform::gui::IDYES ||
-            !alive())
-            return {};
-    }
-}
-
-}  // namespace
 
 void WDTAFESTSETZ::addRow(bool copy) {
     MyServer& table = Server();
@@ -158,7 +199,8 @@ void WDTAFESTSETZ::addRow(bool copy) {
     // The claim takes the table's lock and lets every lock go afterwards, the row lock of the
     // last save with them.
     const platform::Status claimed = platform::mvserver::claimName(table, dbObjVerw::CodeRule(), stored, {}, store,
-                                                                   dbObjVerw::CodeClaimTexts(code));
+                                                                   dbObjVerw::CodeClaimTexts(code), nullptr,
+                                                                   kCodeLockWait);
     locked_ = 0;
     const std::uint32_t added = table.RecNo();
     table.ResetNotification();

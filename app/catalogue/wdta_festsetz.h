@@ -8,6 +8,8 @@
 // warning "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"; the switch or
 // the close goes on. An entry the table refuses writes nothing of the form: one box names the
 // field and its width, and the view stays (the window stays open) for the entry to be mended.
+// A code changed in the form is saved only when no other row holds it and it fits the field
+// (checked under the table's lock); refused, the view stays as after a refused entry.
 //
 // A row is added ("&Neu", DS_NEU) or copied ("&Kopieren", DS_COPY) under a code the user types
 // in the input dialog: a code a row holds already (compared as the catalogue compares codes) or
@@ -61,6 +63,8 @@ protected:
 private:
     // False when the table refused an entry of the form (the user was told; nothing written).
     bool saveCurrentRow();
+    // The save of a row whose code the form changed; false when it was refused (the user was told).
+    bool saveChangedCode(const QString& code);
     // DS_NEU (`copy` false) and DS_COPY: a row under a new code, current afterwards.
     void addRow(bool copy);
 

@@ -208,6 +208,48 @@ TEST_F(DesignationTable, ANewOrCopiedRowTakesACodeNoOtherRowHolds) {
     }
 }
 
+// A code changed in the form is saved only when it names no other row and fits its field; a
+// refused one keeps the form's typing, the view and the stored row.
+TEST_F(DesignationTable, ACodeChangedInTheFormIsSavedOnlyWhenNoOtherRowHoldsIt) {
+    struct Case {
+        const char* name;
+        QString typed;
+        QString stored;  // the row's code afterwards
+        bool refused;
+    } cases[] = {
+        {"another row's code", QStringLiteral("02000"), QStringLiteral("01000"), true},
+        {"another row's code in other case and blanks", QStringLiteral(" 02000 "), QStringLiteral("01000"), true},
+        {"blank", QStringLiteral("   "), QStringLiteral("01000"), true},
+        {"a free code", QStringLiteral(" 03000"), QStringLiteral("03000"), false},
+        {"its own code in other blanks", QStringLiteral("01000 "), QStringLiteral("01000"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshData({kMaster}, {});
+        ModalScript script;
+        auto w = open();
+        w->VIEWAS(DataView::Form);
+        auto* code = w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"));
+        ASSERT_NE(code, nullptr);
+        ASSERT_EQ(code->text().trimmed(), QStringLiteral("01000"));
+        code->setText(c.typed);
+        w->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"))->setText(QStringLiteral("geändert"));
+        w->MenuCommand(QStringLiteral("VIEWTABLE"));
+        EXPECT_EQ(stored(2, "CODE_NR").trimmed(), c.stored);
+        EXPECT_EQ(stored(2, "TYPUS"), c.refused ? QStringLiteral("Wohnbauflächen") : QStringLiteral("geändert"));
+        EXPECT_EQ(w->CurrentView(), c.refused ? DataView::Form : DataView::Browse);
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(code->text(), c.typed);
+        } else {
+            // The saved row is held as every save holds it.
+            EXPECT_EQ(w->LockedRecord(), 2u);
+            EXPECT_FALSE(lockableByOthers(2));
+        }
+        w->Server().Refresh();
+    }
+}
+
 TEST_F(DesignationTable, ShowingTheElementsSendsTheTrimmedIdentifierAsAnEscapedLispString) {
     struct Case {
         const char* name;
