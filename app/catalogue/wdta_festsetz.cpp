@@ -78,9 +78,7 @@ bool WDTAFESTSETZ::saveCurrentRow() {
     const std::uint32_t row = table.RecNo();
     // A code changed in the form names one designation as a new one does: claimed under the
     // table's lock, or refused with the form's typing kept.
-    auto* codeEdit = Surface()->findChild<QLineEdit*>(catalogue::kCodeNr);
-    if (codeEdit && catalogue::lookupCode(codeEdit->text()) != catalogue::lookupCode(table.FieldGetTrim(catalogue::kCodeNr)))
-        return saveChangedCode(codeEdit->text());
+    if (const QString code = changedCode(); !code.isNull()) return saveChangedCode(code);
     if (table.RLock()) {
         // A successful lock replaces the one this window held before.
         if (locked_ != 0 && locked_ != row) (void)table.Unlock(locked_);
@@ -98,6 +96,16 @@ bool WDTAFESTSETZ::saveCurrentRow() {
                                   QStringLiteral("Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"));
     }
     return true;
+}
+
+QString WDTAFESTSETZ::changedCode() const {
+    MyServer& table = Server();
+    auto* codeEdit = Surface()->findChild<QLineEdit*>(catalogue::kCodeNr);
+    if (!codeEdit || !table.Used() || table.EoF() ||
+        catalogue::lookupCode(codeEdit->text()) == catalogue::lookupCode(table.FieldGetTrim(catalogue::kCodeNr)))
+        return {};
+    // Blanks only are a change too: the text is never null here.
+    return codeEdit->text().isNull() ? QStringLiteral("") : codeEdit->text();
 }
 
 bool WDTAFESTSETZ::saveChangedCode(const QString& code) {
@@ -227,7 +235,13 @@ bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
         VIEWAS(DataView::Form);
     else if (upperName == QLatin1String("DDEOBJZEIG"))
         DDEOBJZEIG();
-    else if (upperName == QLatin1String("DS_NEU"))
+    else if ((upperName == QLatin1String("GOTOP") || upperName == QLatin1String("GOBOTTOM") ||
+              upperName == QLatin1String("SKIPNEXT") || upperName == QLatin1String("SKIPPREVIOUS")) &&
+             !changedCode().isNull()) {
+        // A move saves the form first: a changed code is claimed as every save claims it, and a
+        // refused one keeps the window on its row.
+        if (saveChangedCode(changedCode())) return KVDATAWINDOW::OwnMember(upperName);
+    } else if (upperName == QLatin1String("DS_NEU"))
         addRow(false);
     else if (upperName == QLatin1String("DS_COPY"))
         addRow(true);

@@ -9,7 +9,8 @@
 // the close goes on. An entry the table refuses writes nothing of the form: one box names the
 // field and its width, and the view stays (the window stays open) for the entry to be mended.
 // A code changed in the form is saved only when no other row holds it and it fits the field
-// (checked under the table's lock); refused, the view stays as after a refused entry.
+// (checked under the table's lock); refused, the view stays as after a refused entry, and a
+// move (which saves the form first) stays on the row.
 //
 // A row is added ("&Neu", DS_NEU) or copied ("&Kopieren", DS_COPY) under a code the user types
 // in the input dialog: a code a row holds already (compared as the catalogue compares codes) or
@@ -65,6 +66,8 @@ private:
     bool saveCurrentRow();
     // The save of a row whose code the form changed; false when it was refused (the user was told).
     bool saveChangedCode(const QString& code);
+    // The code the form holds when it differs from the row's (as codes are compared); null otherwise.
+    QString changedCode() const;
     // DS_NEU (`copy` false) and DS_COPY: a row under a new code, current afterwards.
     void addRow(bool copy);
 

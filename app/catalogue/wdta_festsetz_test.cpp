@@ -248,6 +248,22 @@ TEST_F(DesignationTable, ACodeChangedInTheFormIsSavedOnlyWhenNoOtherRowHoldsIt) 
         }
         w->Server().Refresh();
     }
+    // A move saves the form first: a held code keeps the window on its row and writes nothing.
+    freshData({kMaster}, {});
+    ModalScript script;
+    auto w = open();
+    w->VIEWAS(DataView::Form);
+    w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(QStringLiteral("02000"));
+    w->MenuCommand(QStringLiteral("SKIPNEXT"));
+    EXPECT_EQ(w->Server().RecNo(), 2);
+    EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01000"));
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    // A free one is saved, and the move goes on.
+    w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(QStringLiteral("01500"));
+    w->MenuCommand(QStringLiteral("SKIPNEXT"));
+    EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01500"));
+    EXPECT_EQ(w->Server().RecNo(), 1);
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
 }
 
 TEST_F(DesignationTable, ShowingTheElementsSendsTheTrimmedIdentifierAsAnEscapedLispString) {
