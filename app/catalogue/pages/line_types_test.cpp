@@ -22,6 +22,16 @@ struct NamesCase {
     int logLines;
 };
 
+// A text as a Windows editor's "Unicode" save writes it: the mark, then UTF-16.
+QByteArray utf16(const QString& text, bool bigEndian) {
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
 TEST(LineTypeNames, HeaderLinesNameTheTypesAndTheRestIsPassedOver) {
     const NamesCase cases[] = {
         {"header and pattern", "*DASHED,Gestrichelt __ __ __\nA,.5,-.25\n", {"DASHED"}, 0},
@@ -41,6 +51,10 @@ TEST(LineTypeNames, HeaderLinesNameTheTypesAndTheRestIsPassedOver) {
         {"a line that holds a NUL byte", QByteArray("*KA\0PUTT,x\nA,1\n*GUT,y\nA,1\n", 24), {"GUT"}, 1},
         {"Windows-1252 text", "*GR\xc4NZE,Text\nA,1\n", {QStringLiteral("GRÄNZE")}, 0},
         {"UTF-8 text", "*GR\xc3\x84NZE,Text\nA,1\n", {QStringLiteral("GRÄNZE")}, 0},
+        {"UTF-8 with its byte order mark", "\xEF\xBB\xBF*GR\xc3\x84NZE,Text\nA,1\n", {QStringLiteral("GRÄNZE")}, 0},
+        {"UTF-16 little endian with its mark", utf16(QStringLiteral("*GRÄNZE,Text\r\nA,1\r\n*ZWEI,x\r\nA,1\r\n"), false),
+         {QStringLiteral("GRÄNZE"), QStringLiteral("ZWEI")}, 0},
+        {"UTF-16 big endian with its mark", utf16(QStringLiteral("*GRÄNZE,Text\nA,1\n"), true), {QStringLiteral("GRÄNZE")}, 0},
         {"a header must start the line", " *EINGERUECKT,x\nA,1\n", {}, 0},
         {"empty file", "", {}, 0},
     };
