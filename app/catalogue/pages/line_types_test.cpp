@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace marovelion;
@@ -169,6 +170,19 @@ TEST_F(LineTypeFiles, AReadOnlyFileStillNamesItsTypes) {
     close(watch);
     EXPECT_GE(closedAfterReading, 1) << "the file was not read at all";
     EXPECT_EQ(closedAfterWriting, 0) << "the file was opened for writing";
+}
+
+// A FIFO under a line-type file's name is no file to read: it is left out, and the reading goes on.
+TEST_F(LineTypeFiles, AFifoOfALineTypeFilesNameIsLeftOut) {
+    const QString dir = testing_env::freshDir(QStringLiteral("acad/fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir + "/WARTET.LIN").constData(), 0600), 0);
+    ASSERT_TRUE(testing_env::writeFile(dir + "/DA.LIN", "*DA,x\nA,1\n"));
+    QStringList log;
+    const QStringList names =
+        READLINETYPES({platform::fs::windowsPath(dir)}, true, [&log](const QString& l) { log << l; });
+    EXPECT_EQ(names, (QStringList{"continuous", "DA"}));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("WARTET.LIN nicht lesbar, übergangen"))) << log[0].toStdString();
 }
 
 TEST_F(LineTypeFiles, AFileThatCannotBeOpenedIsLoggedAndLeftOut) {
