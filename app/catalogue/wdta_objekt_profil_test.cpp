@@ -520,6 +520,29 @@ TEST_F(ObjectProfiles, ARenameToAnotherRowsNameInOtherBlanksIsRefused) {
     }
 }
 
+// A row another workstation holds locked is not deleted, and the user is told so; row and table stay.
+TEST_F(ObjectProfiles, ARowHeldElsewhereIsNotDeletedAndTheUserIsTold) {
+    freshData();
+    for (const char* ext : {".DBF", ".FPT"})
+        ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, QStringLiteral("KVNT0001") + ext));
+    addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0001"));
+    dbObjProf other;
+    ASSERT_TRUE(other.Locate([](MyServer& t) { return t.FieldGetTrim("DATEI") == u"KVNT0001"; }));
+    ASSERT_TRUE(other.RLock());
+    ModalScript script;
+    script.pushButton(IDYES);
+    WDTAOBJEKTPROFIL w(nullptr);
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan")));
+    w.PBLOESCHEN();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("Profil löschen"));
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Ich kann das Profil Plan nicht löschen!"))) << boxes[1].text.toStdString();
+    EXPECT_TRUE(profileRow(QStringLiteral("Plan")).has_value());
+    EXPECT_TRUE(itemTexts(w).contains(QStringLiteral("Plan")));
+    EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.DBF")));
+}
+
 TEST_F(ObjectProfiles, TheCurrentProfileAndStandardCannotBeDeleted) {
     for (const char* name : {"Standard", "STANDARD", "Plan", "PLAN"}) {
         SCOPED_TRACE(name);
