@@ -441,12 +441,29 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
                        QStringLiteral(" wird gerade verwendet und kann nicht gelöscht werden!"));
         return;
     }
-    if (locateRow(item, chosen) && list_->RLock()) {
-        const QString base = list_->FieldGetTrim("DATEI");
-        const bool deleted = list_->Delete() && list_->Commit();
-        // The deletion's result decides what follows: the lock is ours to let go.
-        (void)list_->Unlock();
-        if (deleted && !profiles::tableNamedByRow(*list_, base)) profiles::eraseTable(profiles::dataDirectory(), base);
+    if (locateRow(item, chosen)) {
+        // A row another workstation holds, or a deletion the list refuses, keeps row and table;
+        // the user is told instead of finding the row back in the list unexplained.
+        QString refused;
+        if (list_->RLock()) {
+            const QString base = list_->FieldGetTrim("DATEI");
+            const bool deleted = list_->Delete() && list_->Commit();
+            if (!deleted) refused = list_->ErrorText();
+            // The deletion's result decides what follows: the lock is ours to let go.
+            (void)list_->Unlock();
+            if (deleted && !profiles::tableNamedByRow(*list_, base))
+                profiles::eraseTable(profiles::dataDirectory(), base);
+            if (!deleted) (void)list_->Refresh();
+        } else {
+            refused = QStringLiteral("Das Profil wird gerade an einem anderen Arbeitsplatz bearbeitet.");
+        }
+        if (!refused.isEmpty()) {
+            const QPointer<WDTAOBJEKTPROFIL> self(this);
+            WarningBox(this, QStringLiteral("Profil löschen"),
+                       QStringLiteral("Ich kann das Profil ") + item.trimmed() + QStringLiteral(" nicht löschen!") +
+                           kLineBreak + refused);
+            if (!self) return;
+        }
     }
     // The buttons that change a row save it themselves: this save of the current row has nothing of the
     // user's to lose.
