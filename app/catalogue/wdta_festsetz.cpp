@@ -241,7 +241,10 @@ bool WDTAFESTSETZ::OwnMember(const QString& upperName) {
         // A move saves the form first: a changed code is claimed as every save claims it, and a
         // refused one keeps the window on its row.
         if (saveChangedCode(changedCode())) return KVDATAWINDOW::OwnMember(upperName);
-    } else if (upperName == QLatin1String("DS_NEU"))
+    } else if (upperName == QLatin1String("SAVERECORD"))
+        // The save every data window has saves this window's row as its own saves do.
+        (void)saveCurrentRow();
+    else if (upperName == QLatin1String("DS_NEU"))
         addRow(false);
     else if (upperName == QLatin1String("DS_COPY"))
         addRow(true);

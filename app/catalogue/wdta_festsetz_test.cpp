@@ -258,12 +258,17 @@ TEST_F(DesignationTable, ACodeChangedInTheFormIsSavedOnlyWhenNoOtherRowHoldsIt) 
     EXPECT_EQ(w->Server().RecNo(), 2);
     EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01000"));
     EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    // The save every data window has refuses it as well.
+    w->InvokeMember(QStringLiteral("SAVERECORD"));
+    EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01000"));
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
+    script.clearRequests();
     // A free one is saved, and the move goes on.
     w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(QStringLiteral("01500"));
     w->MenuCommand(QStringLiteral("SKIPNEXT"));
     EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01500"));
     EXPECT_EQ(w->Server().RecNo(), 1);
-    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
 }
 
 TEST_F(DesignationTable, ShowingTheElementsSendsTheTrimmedIdentifierAsAnEscapedLispString) {
