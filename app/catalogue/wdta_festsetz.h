@@ -10,7 +10,7 @@
 // field and its width, and the view stays (the window stays open) for the entry to be mended.
 // A code changed in the form is saved only when no other row holds it and it fits the field
 // (checked under the table's lock); refused, the view stays as after a refused entry, and a
-// move (which saves the form first) stays on the row.
+// move (which saves the form first) stays on the row. SAVERECORD saves as a view switch does.
 //
 // A row is added ("&Neu", DS_NEU) or copied ("&Kopieren", DS_COPY) under a code the user types
 // in the input dialog: a code a row holds already (compared as the catalogue compares codes) or
