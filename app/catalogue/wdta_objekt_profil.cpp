@@ -488,7 +488,11 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
             return s.FieldGet("PNAME").textValue() == item &&
                    s.FieldGetTrim("DATEI").compare(base, Qt::CaseInsensitive) == 0;
         })) {
-        oCCPBOK->setEnabled(true);
+        // Deleted or renamed at another workstation since the list was filled: nothing is stored.
+        const QPointer<WDTAOBJEKTPROFIL> self(this);
+        WarningBox(this, QStringLiteral("Objektprofil"),
+                   QStringLiteral("Ich habe das Profil ") + item.trimmed() + QStringLiteral(" nicht gefunden!"));
+        if (self) oCCPBOK->setEnabled(true);
         return;
     }
     const QString name = list_->FieldGetTrim("PNAME");

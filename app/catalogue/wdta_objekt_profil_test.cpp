@@ -520,6 +520,29 @@ TEST_F(ObjectProfiles, ARenameToAnotherRowsNameInOtherBlanksIsRefused) {
     }
 }
 
+// A profile another workstation deleted since the list was filled is not made current: the
+// user is told, and both stores keep the profile they named.
+TEST_F(ObjectProfiles, AProfileDeletedElsewhereIsNotMadeCurrent) {
+    freshData();
+    addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0001"));
+    writeRegistry(QStringLiteral("Standard"));
+    ModalScript script;
+    WDTAOBJEKTPROFIL w(nullptr);
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan")));
+    {
+        dbObjProf other;
+        ASSERT_TRUE(other.Locate([](MyServer& t) { return t.FieldGetTrim("DATEI") == u"KVNT0001"; }));
+        ASSERT_TRUE(other.RLock());
+        ASSERT_TRUE(other.Delete() && other.Commit());
+    }
+    w.PBAKTUELL();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe das Profil Plan nicht gefunden!"));
+    EXPECT_EQ(registryValue(), QStringLiteral("Standard"));
+    EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("PBOK"))->isEnabled());
+}
+
 // A row another workstation holds locked is not deleted, and the user is told so; row and table stay.
 TEST_F(ObjectProfiles, ARowHeldElsewhereIsNotDeletedAndTheUserIsTold) {
     freshData();
