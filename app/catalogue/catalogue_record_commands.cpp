@@ -42,23 +42,14 @@ bool askRepeat(QWidget* owner, const QString& text) {
                                             MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
 }
 
-QString codeHeldText(const QString& code) {
-    return QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code.trimmed() +
-           QStringLiteral(" ist bereits vorhanden!");
-}
+QString codeHeldText(const QString& code) { return dbObjVerw::CodeClaimTexts(code).taken; }
 
-// A code names one designation: looked up in the order CODE_NR as SeekCode looks it up, and
-// checked again under the table's lock when it is stored, so that two workstations choosing
-// one code at once make one row.
-const platform::mvserver::NameRule kCodeRule{QStringLiteral("CODE_NR"), QStringLiteral("CODE_NR")};
+const platform::mvserver::NameRule& kCodeRule = dbObjVerw::CodeRule();
 // Another claim holds the table's lock for a moment; a window that keeps a row locked while it
 // edits it (the designation table) holds it on: the user is told after a short wait instead.
 constexpr std::chrono::milliseconds kCodeLockWait{5000};
 
-platform::mvserver::NameClaimTexts codeClaimTexts(const QString& code) {
-    return {codeHeldText(code), QStringLiteral("Der Objektkatalog wird gerade an einem anderen Arbeitsplatz "
-                                               "bearbeitet. Bitte versuchen Sie es gleich noch einmal.")};
-}
+platform::mvserver::NameClaimTexts codeClaimTexts(const QString& code) { return dbObjVerw::CodeClaimTexts(code); }
 
 }  // namespace
 

@@ -67,10 +67,10 @@ bool dbObjVerw::SeekCode(const QString& code) {
     return SeekExact(platform::xbase::Value(key));
 }
 
-platform::Status dbObjVerw::CodeFits(const QString& code) const {
-    const int pos = FieldPos(catalogue::kCodeNr);
+platform::Status dbObjVerw::CodeFits(const MyServer& table, const QString& code) {
+    const int pos = table.FieldPos(catalogue::kCodeNr);
     if (pos < 1) return platform::Status::failure(QStringLiteral("Die Tabelle hat kein Feld CODE_NR."));
-    const platform::xbase::FieldDef field = DbStruct()[std::size_t(pos - 1)];
+    const platform::xbase::FieldDef field = table.DbStruct()[std::size_t(pos - 1)];
     const QString trimmed = StoredCode(code);
     if (trimmed.isEmpty())
         return platform::Status::failure(QStringLiteral("Sie müssen eine gültige Schlüsselnummer eingeben!"));
@@ -92,6 +92,18 @@ platform::Status dbObjVerw::CodeFits(const QString& code) const {
 }
 
 QString dbObjVerw::StoredCode(const QString& code) { return code.trimmed(); }
+
+const platform::mvserver::NameRule& dbObjVerw::CodeRule() {
+    static const platform::mvserver::NameRule rule{catalogue::kCodeNr, catalogue::kCodeNr};
+    return rule;
+}
+
+platform::mvserver::NameClaimTexts dbObjVerw::CodeClaimTexts(const QString& code) {
+    return {QStringLiteral("Ein Objekt mit der Schlüsselnummer ") + code.trimmed() +
+                QStringLiteral(" ist bereits vorhanden!"),
+            QStringLiteral("Der Objektkatalog wird gerade an einem anderen Arbeitsplatz bearbeitet. "
+                           "Bitte versuchen Sie es gleich noch einmal.")};
+}
 
 QString dbObjVerw::CurrentCode() const {
     return EoF() ? QString() : FieldGetTrim(catalogue::kCodeNr).trimmed();

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "platform/mvserver/my_server.h"
+#include "platform/mvserver/name_claim.h"
 
 #include <QPointer>
 #include <QObject>
@@ -48,7 +49,16 @@ public:
     // field and every character in the table's code page. A code that does not fit would be
     // sought whole, not found, and then stored cut beside the designation that has the cut code.
     // The failure's text names the field's width. An empty code (blanks only) is refused too.
-    platform::Status CodeFits(const QString& code) const;
+    platform::Status CodeFits(const QString& code) const { return CodeFits(*this, code); }
+    // The same for any table of the record's structure (the master table's window has its own).
+    static platform::Status CodeFits(const MyServer& table, const QString& code);
+
+    // A code names one designation: compared as the tag CODE_NR holds it, and claimed under the
+    // table's lock when it is stored (platform::mvserver::claimName), so that two workstations
+    // choosing one code at once make one row. The texts name the code that is held and the
+    // lock that stayed held by another workstation.
+    static const platform::mvserver::NameRule& CodeRule();
+    static platform::mvserver::NameClaimTexts CodeClaimTexts(const QString& code);
 
     // A code as every entry stores it (new, change, copy, archive import, profile join): without
     // leading or trailing blanks, so that SeekCode and the order find it. A code stored with a

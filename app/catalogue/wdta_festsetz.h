@@ -8,6 +8,15 @@
 // warning "Datensatz konnte nicht gesperrt werden, Daten nicht gespeichert!"; the switch or
 // the close goes on. An entry the table refuses writes nothing of the form: one box names the
 // field and its width, and the view stays (the window stays open) for the entry to be mended.
+// A code changed in the form is saved only when no other row holds it and it fits the field
+// (checked under the table's lock); refused, the view stays as after a refused entry, and a
+// move (which saves the form first) stays on the row. SAVERECORD saves as a view switch does.
+//
+// A row is added ("&Neu", DS_NEU) or copied ("&Kopieren", DS_COPY) under a code the user types
+// in the input dialog: a code a row holds already (compared as the catalogue compares codes) or
+// one the field cannot hold whole is refused with the question whether to type another, and
+// the code is checked again under the table's lock when the row is stored (dbObjVerw::CodeRule).
+// A new row has only its code; a copy has every other value of the copied row as stored.
 //
 // DDEOBJZEIG ("&Elemente anzeigen") sends the CAD program the LISP call (C:OBZEIG "<id>") with
 // the current row's OBJ_ID, trimmed, as an escaped LISP string. An identifier that no quoting
@@ -55,6 +64,12 @@ protected:
 private:
     // False when the table refused an entry of the form (the user was told; nothing written).
     bool saveCurrentRow();
+    // The save of a row whose code the form changed; false when it was refused (the user was told).
+    bool saveChangedCode(const QString& code);
+    // The code the form holds when it differs from the row's (as codes are compared); null otherwise.
+    QString changedCode() const;
+    // DS_NEU (`copy` false) and DS_COPY: a row under a new code, current afterwards.
+    void addRow(bool copy);
 
     CommandSink sink_;
     std::uint32_t locked_ = 0;

@@ -5,6 +5,7 @@
 #include "app/catalogue/catalogue.h"
 #include "app/catalogue/profile_test_support.h"
 #include "app/core/shell/shell_window.h"
+#include "lib/wdlg_eingabe.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/gui/screenshots.h"
 #include "platform/mvserver/my_server.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
 
@@ -136,6 +138,137 @@ TEST_F(DesignationTable, ARowAnotherUserHoldsIsNotSavedAndTheWindowStillCloses) 
     const auto closing = script.requests(ModalKind::MessageBox);
     EXPECT_EQ(closing.size(), 1u) << "the warning once, and the window closes";
     EXPECT_FALSE(again->isVisible());
+}
+
+namespace {
+
+// Types `code` into the input dialog and presses "&Ok".
+std::function<void(QDialog*)> typedCode(const QString& code) {
+    return [code](QDialog* d) {
+        auto* dialog = static_cast<wdlgEingabe*>(d);
+        dialog->InputField()->setText(code);
+        d->findChild<QPushButton*>(QStringLiteral("PBOk"))->click();
+    };
+}
+
+// The codes of the stored table's visible rows, trimmed, with the name of each.
+QStringList storedRows() {
+    QStringList rows;
+    MyServer other(QStringLiteral("KVNT"));
+    for (other.GoTop(); !other.EoF(); other.Skip(1))
+        rows << other.FieldGetTrim("CODE_NR").trimmed() + u'|' + other.FieldGetTrim("TYPUS").trimmed();
+    return rows;
+}
+
+}  // namespace
+
+// "&Neu" and "&Kopieren" ask for the new row's code: one another row holds (in other letter case
+// or blanks) is refused with the question to type another; a new row has its code, a copy the
+// copied row's other values.
+TEST_F(DesignationTable, ANewOrCopiedRowTakesACodeNoOtherRowHolds) {
+    struct Case {
+        const char* name;
+        const char* command;
+        QStringList typed;  // the codes typed, one per question; each refusal is answered "Ja"
+        QString added;      // the row added; empty: none
+    } cases[] = {
+        {"new", "DS_NEU", {"03000"}, "03000|"},
+        {"copy", "DS_COPY", {"01100"}, "01100|Wohnbauflächen"},
+        {"new under a held code, then another", "DS_NEU", {" 01000", "03000"}, "03000|"},
+        {"copy under its own code in other case, then another", "DS_COPY", {"01000 ", "01100"},
+         "01100|Wohnbauflächen"},
+        {"a code too long for the field, then another", "DS_NEU", {"12345678901", "03000"}, "03000|"},
+        {"cancelled", "DS_COPY", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshData({kMaster}, {});
+        ModalScript script;
+        auto w = open();
+        for (int i = 0; i < c.typed.size(); ++i) {
+            script.pushDialog(typedCode(c.typed.at(i)));
+            if (i + 1 < c.typed.size()) script.pushButton(platform::gui::IDYES);
+        }
+        if (c.typed.isEmpty()) script.pushDialog([](QDialog* d) {
+            d->findChild<QPushButton*>(QStringLiteral("PBAbbruch"))->click();
+        });
+        w->MenuCommand(QString::fromLatin1(c.command));
+        QStringList expected{"01000|Wohnbauflächen", "02000|Gemischte Bauflächen"};
+        if (!c.added.isEmpty()) expected << c.added;
+        QStringList rows = storedRows();
+        rows.sort();
+        expected.sort();
+        EXPECT_EQ(rows, expected);
+        EXPECT_EQ(script.pending(), 0u);
+        const auto boxes = script.requests(ModalKind::MessageBox);
+        EXPECT_EQ(int(boxes.size()), std::max(0, int(c.typed.size()) - 1));
+        if (!c.added.isEmpty()) {
+            EXPECT_EQ(w->Server().FieldGetTrim("CODE_NR").trimmed(), c.added.section(u'|', 0, 0));
+        }
+    }
+}
+
+// A code changed in the form is saved only when it names no other row and fits its field; a
+// refused one keeps the form's typing, the view and the stored row.
+TEST_F(DesignationTable, ACodeChangedInTheFormIsSavedOnlyWhenNoOtherRowHoldsIt) {
+    struct Case {
+        const char* name;
+        QString typed;
+        QString stored;  // the row's code afterwards
+        bool refused;
+    } cases[] = {
+        {"another row's code", QStringLiteral("02000"), QStringLiteral("01000"), true},
+        {"another row's code in other case and blanks", QStringLiteral(" 02000 "), QStringLiteral("01000"), true},
+        {"blank", QStringLiteral("   "), QStringLiteral("01000"), true},
+        {"a free code", QStringLiteral(" 03000"), QStringLiteral("03000"), false},
+        {"its own code in other blanks", QStringLiteral("01000 "), QStringLiteral("01000"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshData({kMaster}, {});
+        ModalScript script;
+        auto w = open();
+        w->VIEWAS(DataView::Form);
+        auto* code = w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"));
+        ASSERT_NE(code, nullptr);
+        ASSERT_EQ(code->text().trimmed(), QStringLiteral("01000"));
+        code->setText(c.typed);
+        w->Surface()->findChild<QLineEdit*>(QStringLiteral("TYPUS"))->setText(QStringLiteral("geändert"));
+        w->MenuCommand(QStringLiteral("VIEWTABLE"));
+        EXPECT_EQ(stored(2, "CODE_NR").trimmed(), c.stored);
+        EXPECT_EQ(stored(2, "TYPUS"), c.refused ? QStringLiteral("Wohnbauflächen") : QStringLiteral("geändert"));
+        EXPECT_EQ(w->CurrentView(), c.refused ? DataView::Form : DataView::Browse);
+        EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(code->text(), c.typed);
+        } else {
+            // The saved row is held as every save holds it.
+            EXPECT_EQ(w->LockedRecord(), 2u);
+            EXPECT_FALSE(lockableByOthers(2));
+        }
+        w->Server().Refresh();
+    }
+    // A move saves the form first: a held code keeps the window on its row and writes nothing.
+    freshData({kMaster}, {});
+    ModalScript script;
+    auto w = open();
+    w->VIEWAS(DataView::Form);
+    w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(QStringLiteral("02000"));
+    w->MenuCommand(QStringLiteral("SKIPNEXT"));
+    EXPECT_EQ(w->Server().RecNo(), 2);
+    EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01000"));
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    // The save every data window has refuses it as well.
+    w->InvokeMember(QStringLiteral("SAVERECORD"));
+    EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01000"));
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 2u);
+    script.clearRequests();
+    // A free one is saved, and the move goes on.
+    w->Surface()->findChild<QLineEdit*>(QStringLiteral("CODE_NR"))->setText(QStringLiteral("01500"));
+    w->MenuCommand(QStringLiteral("SKIPNEXT"));
+    EXPECT_EQ(stored(2, "CODE_NR").trimmed(), QStringLiteral("01500"));
+    EXPECT_EQ(w->Server().RecNo(), 1);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).empty());
 }
 
 TEST_F(DesignationTable, ShowingTheElementsSendsTheTrimmedIdentifierAsAnEscapedLispString) {

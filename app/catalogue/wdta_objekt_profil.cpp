@@ -260,7 +260,9 @@ void WDTAOBJEKTPROFIL::ListBoxSelect() {
     CHKPBLOESCHEN();
     const QString item = selectedText();
     if (item.isEmpty()) return;
-    if (profiles::locateByName(*list_, item)) showInfoOfCurrentRow();
+    // The row of the item chosen, by its table: another row may carry the same name.
+    const QString base = LSTPROFILE();
+    if ((!base.isEmpty() && locateRow(item, base)) || profiles::locateByName(*list_, item)) showInfoOfCurrentRow();
 }
 
 void WDTAOBJEKTPROFIL::ListBoxClick() { PBAKTUELL(); }
@@ -363,7 +365,11 @@ void WDTAOBJEKTPROFIL::PBEINSTELL() {
         WarningBox(this, QStringLiteral("Objektprofil-Eigenschaften"), taken);
         return;
     }
-    const bool wasCurrent = oldName == currentName_;
+    // The current profile is stored by its name alone, which finds the first row of that name:
+    // a second row of the same name is not the current one.
+    const bool wasCurrent = oldName == currentName_ && profiles::locateByName(*list_, currentName_) &&
+                            list_->RecNo() == kept;
+    (void)list_->GoTo(kept);
     const auto store = [&]() -> platform::Status {
         if (!list_->GoTo(kept) || list_->EoF() || list_->Deleted())
             return platform::Status::failure(
@@ -435,12 +441,29 @@ void WDTAOBJEKTPROFIL::PBLOESCHEN() {
                        QStringLiteral(" wird gerade verwendet und kann nicht gelöscht werden!"));
         return;
     }
-    if (locateRow(item, chosen) && list_->RLock()) {
-        const QString base = list_->FieldGetTrim("DATEI");
-        const bool deleted = list_->Delete() && list_->Commit();
-        // The deletion's result decides what follows: the lock is ours to let go.
-        (void)list_->Unlock();
-        if (deleted && !profiles::tableNamedByRow(*list_, base)) profiles::eraseTable(profiles::dataDirectory(), base);
+    if (locateRow(item, chosen)) {
+        // A row another workstation holds, or a deletion the list refuses, keeps row and table;
+        // the user is told instead of finding the row back in the list unexplained.
+        QString refused;
+        if (list_->RLock()) {
+            const QString base = list_->FieldGetTrim("DATEI");
+            const bool deleted = list_->Delete() && list_->Commit();
+            if (!deleted) refused = list_->ErrorText();
+            // The deletion's result decides what follows: the lock is ours to let go.
+            (void)list_->Unlock();
+            if (deleted && !profiles::tableNamedByRow(*list_, base))
+                profiles::eraseTable(profiles::dataDirectory(), base);
+            if (!deleted) (void)list_->Refresh();
+        } else {
+            refused = QStringLiteral("Das Profil wird gerade an einem anderen Arbeitsplatz bearbeitet.");
+        }
+        if (!refused.isEmpty()) {
+            const QPointer<WDTAOBJEKTPROFIL> self(this);
+            WarningBox(this, QStringLiteral("Profil löschen"),
+                       QStringLiteral("Ich kann das Profil ") + item.trimmed() + QStringLiteral(" nicht löschen!") +
+                           kLineBreak + refused);
+            if (!self) return;
+        }
     }
     // The buttons that change a row save it themselves: this save of the current row has nothing of the
     // user's to lose.
@@ -465,10 +488,28 @@ void WDTAOBJEKTPROFIL::PBAKTUELL() {
             return s.FieldGet("PNAME").textValue() == item &&
                    s.FieldGetTrim("DATEI").compare(base, Qt::CaseInsensitive) == 0;
         })) {
-        oCCPBOK->setEnabled(true);
+        // Deleted or renamed at another workstation since the list was filled: nothing is stored.
+        const QPointer<WDTAOBJEKTPROFIL> self(this);
+        WarningBox(this, QStringLiteral("Objektprofil"),
+                   QStringLiteral("Ich habe das Profil ") + item.trimmed() + QStringLiteral(" nicht gefunden!"));
+        if (self) oCCPBOK->setEnabled(true);
         return;
     }
     const QString name = list_->FieldGetTrim("PNAME");
+    // The settings keep a name, which every reader resolves to the first row of that name: a
+    // profile whose name another row carries too cannot be made current by it.
+    const std::uint32_t chosen = list_->RecNo();
+    if (profiles::locateByName(*list_, name) && list_->RecNo() != chosen) {
+        (void)list_->GoTo(chosen);
+        WarningBox(this, QStringLiteral("Objektprofil"),
+                   QStringLiteral("Der Name ") + name +
+                       QStringLiteral(" gehört mehreren Objektprofilen. Ich kann dieses Profil erst als aktuelles "
+                                      "Profil setzen, wenn Sie einem der Profile unter \"Einstellungen\" einen "
+                                      "anderen Namen gegeben haben."));
+        oCCPBOK->setEnabled(true);
+        return;
+    }
+    (void)list_->GoTo(chosen);
     if (const platform::Status stored = profiles::storeCurrentProfile(name); !stored) {
         WarningBox(this, QStringLiteral("Objektprofil"), stored.message());
         oCCPBOK->setEnabled(true);

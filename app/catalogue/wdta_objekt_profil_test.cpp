@@ -457,6 +457,49 @@ TEST_F(ObjectProfiles, TwoRowsOfOneNameAreEachReachedByTheItemChosen) {
     EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.DBF")));
 }
 
+// The current profile is stored by its name, which every reader resolves to the first row of
+// it: the second of two rows of one name is refused as current, shows its own description, and
+// a rename of it leaves the first one current.
+TEST_F(ObjectProfiles, OfTwoRowsOfOneNameOnlyTheOneTheNameFindsBecomesCurrent) {
+    freshData();
+    for (const char* base : {"KVNT0001", "KVNT0002"})
+        for (const char* ext : {".DBF", ".FPT"})
+            ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, QString::fromLatin1(base) + ext));
+    addProfile(QStringLiteral("Gleich1"), QStringLiteral("KVNT0001"), QStringLiteral("die erste"));
+    addProfile(QStringLiteral("Gleich1"), QStringLiteral("KVNT0002"), QStringLiteral("die zweite"));
+    writeRegistry(QStringLiteral("Standard"));
+    ModalScript script;
+    WDTAOBJEKTPROFIL w(nullptr);
+    auto* list = w.findChild<QListWidget*>(QStringLiteral("LSTPROFILE"));
+    const auto selectTable = [&](const QString& base) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == base) list->setCurrentRow(i);
+    };
+    auto* info = w.findChild<QLabel*>(QStringLiteral("FTINFO"));
+    selectTable(QStringLiteral("KVNT0002"));
+    EXPECT_EQ(info->text(), QStringLiteral("die zweite"));
+    w.PBAKTUELL();
+    ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_TRUE(script.requests(ModalKind::MessageBox).front().text.contains(QStringLiteral("mehreren Objektprofilen")));
+    EXPECT_EQ(registryValue(), QStringLiteral("Standard"));
+    EXPECT_EQ(GetCurrentProfile(), QStringLiteral("KVNT0000"));
+    EXPECT_EQ(w.CurrentName().trimmed(), QStringLiteral("Standard"));
+    // The first row is the one the stored name finds: it becomes current.
+    selectTable(QStringLiteral("KVNT0001"));
+    EXPECT_EQ(info->text(), QStringLiteral("die erste"));
+    w.PBAKTUELL();
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(GetCurrentProfile(), QStringLiteral("KVNT0001"));
+    // Renaming the second row does not carry the current profile over to it.
+    selectTable(QStringLiteral("KVNT0002"));
+    script.pushDialog(typeProfile(QStringLiteral("Gleich2"), QStringLiteral("die zweite")));
+    w.PBEINSTELL();
+    EXPECT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+    EXPECT_EQ(registryValue(), QStringLiteral("Gleich1"));
+    EXPECT_EQ(GetCurrentProfile(), QStringLiteral("KVNT0001"));
+    EXPECT_EQ(w.CurrentName().trimmed(), QStringLiteral("Gleich1"));
+}
+
 // A rename to a name another row holds once blanks and case go is refused; the row keeps its name.
 TEST_F(ObjectProfiles, ARenameToAnotherRowsNameInOtherBlanksIsRefused) {
     freshData();
@@ -475,6 +518,52 @@ TEST_F(ObjectProfiles, ARenameToAnotherRowsNameInOtherBlanksIsRefused) {
                                      QStringLiteral("' ist bereits vergeben!"));
         EXPECT_TRUE(profileRow(QStringLiteral("Plan B")).has_value());
     }
+}
+
+// A profile another workstation deleted since the list was filled is not made current: the
+// user is told, and both stores keep the profile they named.
+TEST_F(ObjectProfiles, AProfileDeletedElsewhereIsNotMadeCurrent) {
+    freshData();
+    addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0001"));
+    writeRegistry(QStringLiteral("Standard"));
+    ModalScript script;
+    WDTAOBJEKTPROFIL w(nullptr);
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan")));
+    {
+        dbObjProf other;
+        ASSERT_TRUE(other.Locate([](MyServer& t) { return t.FieldGetTrim("DATEI") == u"KVNT0001"; }));
+        ASSERT_TRUE(other.RLock());
+        ASSERT_TRUE(other.Delete() && other.Commit());
+    }
+    w.PBAKTUELL();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe das Profil Plan nicht gefunden!"));
+    EXPECT_EQ(registryValue(), QStringLiteral("Standard"));
+    EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("PBOK"))->isEnabled());
+}
+
+// A row another workstation holds locked is not deleted, and the user is told so; row and table stay.
+TEST_F(ObjectProfiles, ARowHeldElsewhereIsNotDeletedAndTheUserIsTold) {
+    freshData();
+    for (const char* ext : {".DBF", ".FPT"})
+        ASSERT_TRUE(copyDataFile(QStringLiteral("KVNT0000") + ext, QStringLiteral("KVNT0001") + ext));
+    addProfile(QStringLiteral("Plan"), QStringLiteral("KVNT0001"));
+    dbObjProf other;
+    ASSERT_TRUE(other.Locate([](MyServer& t) { return t.FieldGetTrim("DATEI") == u"KVNT0001"; }));
+    ASSERT_TRUE(other.RLock());
+    ModalScript script;
+    script.pushButton(IDYES);
+    WDTAOBJEKTPROFIL w(nullptr);
+    ASSERT_TRUE(w.selectProfile(QStringLiteral("Plan")));
+    w.PBLOESCHEN();
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("Profil löschen"));
+    EXPECT_TRUE(boxes[1].text.startsWith(QStringLiteral("Ich kann das Profil Plan nicht löschen!"))) << boxes[1].text.toStdString();
+    EXPECT_TRUE(profileRow(QStringLiteral("Plan")).has_value());
+    EXPECT_TRUE(itemTexts(w).contains(QStringLiteral("Plan")));
+    EXPECT_TRUE(onDisk(QStringLiteral("KVNT0001.DBF")));
 }
 
 TEST_F(ObjectProfiles, TheCurrentProfileAndStandardCannotBeDeleted) {

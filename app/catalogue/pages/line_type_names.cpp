@@ -1,19 +1,13 @@
 #include "app/catalogue/pages/line_types.h"
 
-#include "platform/xbase/codepage.h"
-
-#include <QStringDecoder>
+#include "platform/base/text_file.h"
 
 namespace marovelion {
 
 namespace {
 
-QString decode(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    return platform::xbase::fromWindows1252(bytes);
-}
+// As the Windows text functions read it: a UTF-16 file of a Unicode editor names its types too.
+QString decode(const QByteArray& bytes) { return platform::decodeTextFile(bytes).text; }
 
 bool significant(const QString& line) { return !line.startsWith(QLatin1String(";;")) && !line.trimmed().isEmpty(); }
 

@@ -4,6 +4,7 @@
 #include "app/core/common/path_functions.h"
 #include "app/core/common/program_log.h"
 #include "platform/fs/path_map.h"
+#include "platform/fs/regular_file.h"
 #include "platform/std/my_dir.h"
 
 #include <QFile>
@@ -41,9 +42,10 @@ QStringList READLINETYPES(const QStringList& supportPath, bool metric, const Lin
     QStringList types{QStringLiteral("continuous")};
     for (const QString& file : lineTypeFiles(supportPath, metric)) {
         // Read-only: a line-type file of a write-protected installation still names its types.
+        // Only a regular file: a FIFO under a line type file's name would hold the window's opening.
         const platform::Result<QString> native = platform::fs::nativePath(file);
-        QFile f(native ? *native : QString());
-        if (!native || !f.open(QIODevice::ReadOnly)) {
+        QFile f;
+        if (!native || platform::fs::openRegularFile(f, *native) != platform::fs::RegularFileError::None) {
             write(QStringLiteral("Linientypdatei ") + file + QStringLiteral(" nicht lesbar, übergangen"));
             continue;
         }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace marovelion;
@@ -21,6 +22,16 @@ struct NamesCase {
     QStringList names;
     int logLines;
 };
+
+// A text as a Windows editor's "Unicode" save writes it: the mark, then UTF-16.
+QByteArray utf16(const QString& text, bool bigEndian) {
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
+    }
+    return bytes;
+}
 
 TEST(LineTypeNames, HeaderLinesNameTheTypesAndTheRestIsPassedOver) {
     const NamesCase cases[] = {
@@ -41,6 +52,10 @@ TEST(LineTypeNames, HeaderLinesNameTheTypesAndTheRestIsPassedOver) {
         {"a line that holds a NUL byte", QByteArray("*KA\0PUTT,x\nA,1\n*GUT,y\nA,1\n", 24), {"GUT"}, 1},
         {"Windows-1252 text", "*GR\xc4NZE,Text\nA,1\n", {QStringLiteral("GRÄNZE")}, 0},
         {"UTF-8 text", "*GR\xc3\x84NZE,Text\nA,1\n", {QStringLiteral("GRÄNZE")}, 0},
+        {"UTF-8 with its byte order mark", "\xEF\xBB\xBF*GR\xc3\x84NZE,Text\nA,1\n", {QStringLiteral("GRÄNZE")}, 0},
+        {"UTF-16 little endian with its mark", utf16(QStringLiteral("*GRÄNZE,Text\r\nA,1\r\n*ZWEI,x\r\nA,1\r\n"), false),
+         {QStringLiteral("GRÄNZE"), QStringLiteral("ZWEI")}, 0},
+        {"UTF-16 big endian with its mark", utf16(QStringLiteral("*GRÄNZE,Text\nA,1\n"), true), {QStringLiteral("GRÄNZE")}, 0},
         {"a header must start the line", " *EINGERUECKT,x\nA,1\n", {}, 0},
         {"empty file", "", {}, 0},
     };
@@ -155,6 +170,19 @@ TEST_F(LineTypeFiles, AReadOnlyFileStillNamesItsTypes) {
     close(watch);
     EXPECT_GE(closedAfterReading, 1) << "the file was not read at all";
     EXPECT_EQ(closedAfterWriting, 0) << "the file was opened for writing";
+}
+
+// A FIFO under a line-type file's name is no file to read: it is left out, and the reading goes on.
+TEST_F(LineTypeFiles, AFifoOfALineTypeFilesNameIsLeftOut) {
+    const QString dir = testing_env::freshDir(QStringLiteral("acad/fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir + "/WARTET.LIN").constData(), 0600), 0);
+    ASSERT_TRUE(testing_env::writeFile(dir + "/DA.LIN", "*DA,x\nA,1\n"));
+    QStringList log;
+    const QStringList names =
+        READLINETYPES({platform::fs::windowsPath(dir)}, true, [&log](const QString& l) { log << l; });
+    EXPECT_EQ(names, (QStringList{"continuous", "DA"}));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].endsWith(QStringLiteral("WARTET.LIN nicht lesbar, übergangen"))) << log[0].toStdString();
 }
 
 TEST_F(LineTypeFiles, AFileThatCannotBeOpenedIsLoggedAndLeftOut) {
