@@ -1,5 +1,6 @@
 #include "server/wdlg_dwg_choice.h"
 
+#include "app/catalogue/catalogue.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/designation_draw_command.h"
 #include "app/core/cad/acad_error.h"
@@ -131,9 +132,8 @@ wdlgDWGChoice::wdlgDWGChoice(KVFSSERV& owner, const Variant& group, const Varian
     setWindowModality(Qt::ApplicationModal);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     const QStringList directories = supportPath().split(u';');
-    const QString profile =
-        RegistryReadString(QStringLiteral("CU"), kRegistryRoot,
-                           QStringLiteral("CurrentProfile"));
+    // The profile whose table the server opened, as the program reads the current one.
+    const QString profile = GetCurrentProfileName();
     const QString profilePart =
         profile.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" (") + profile + QStringLiteral(") ");
     BUILDLISTVIEWCOLUMNS();

@@ -311,7 +311,9 @@ TEST_F(SymbolLibraryTest, AGroupThatIsNotThereOpensAnEmptyLibrary) {
     const auto boxes = script.requests(gui::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Symbolbibliothek"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Ich habe im aktuellen Objektprofil die Ebene >09< nicht gefunden!"));
+    // The profile is the one the server opened, as the program reads the current one.
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Ich habe im aktuellen Objektprofil (Standard) die Ebene >09< nicht gefunden!"));
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Symbolbibliothek Ebene 09"));
     EXPECT_TRUE(d->symbols().isEmpty());
     EXPECT_EQ(list(*d)->topLevelItemCount(), 0);

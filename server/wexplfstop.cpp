@@ -1,5 +1,6 @@
 #include "server/wexplfstop.h"
 
+#include "app/catalogue/catalogue.h"
 #include "app/catalogue/db_obj_verw.h"
 #include "app/catalogue/designation_draw_command.h"
 #include "app/core/common/catalogue_icons.h"
@@ -141,9 +142,8 @@ void WEXPLFSTOP::INITTREEVIEW() {
 }
 
 void WEXPLFSTOP::INITDATA() {
-    const QString profile =
-        RegistryReadString(QStringLiteral("CU"), kRegistryRoot,
-                           QStringLiteral("CurrentProfile"));
+    // The profile whose table the server opened, as the program reads the current one.
+    const QString profile = GetCurrentProfileName();
     setWindowTitle(profile.isEmpty() ? QStringLiteral("Korvalin Festsetzungen")
                                      : QStringLiteral("Korvalin Festsetzungen [") + profile + u']');
     platform::gui::TreeView* tree = Tree();

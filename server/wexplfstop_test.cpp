@@ -184,11 +184,13 @@ TEST_F(WexplfstopTest, TheTreeShowsTheCataloguesIcons) {
     }
 }
 
+// The caption names the profile the server opened, read as the program reads the current one:
+// the settings file decides here (ACADVersion 15), so the registry's value does not.
 TEST_F(WexplfstopTest, TheCaptionNamesTheCurrentProfile) {
     start();
-    EXPECT_EQ(popup()->windowTitle(), QStringLiteral("Korvalin Festsetzungen"));
+    EXPECT_EQ(popup()->windowTitle(), QStringLiteral("Korvalin Festsetzungen [Standard]"));
     Class_HKCU().WriteString(QStringLiteral("SOFTWARE\\Veldrak\\Korvalin\\Marovelion5"),
-                             QStringLiteral("CurrentProfile"), QStringLiteral("Standard"));
+                             QStringLiteral("CurrentProfile"), QStringLiteral("Planung"));
     app_->REFRESHOBJLIST();
     EXPECT_EQ(popup()->windowTitle(), QStringLiteral("Korvalin Festsetzungen [Standard]"));
 }

@@ -16,4 +16,9 @@ void RegisterCatalogue();
 // the first profile whose name begins with it, else "Standard". Empty when neither is listed.
 QString GetCurrentProfile();
 
+// The name of the profile whose table GetCurrentProfile() answers, as its row holds it, once a
+// current profile is stored ("Standard" when the stored one is not listed): what a window of the
+// current profile's designations is captioned with. Empty when none is stored or none is listed.
+QString GetCurrentProfileName();
+
 }  // namespace marovelion

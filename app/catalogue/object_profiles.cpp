@@ -95,20 +95,6 @@ bool tableFilesExist(const QString& dataDir, const QString& base) {
     return false;
 }
 
-StoredCurrentProfile readCurrentProfile() {
-    std::unique_ptr<IniFileSpec> own;
-    IniFileSpec* ini = settingsFile(own);
-    Class_HKCU hkcu;
-    const QString fromIni = ini->GetString(kSystem, kProfil);
-    // The manager reads the value under this spelling; value names do not depend on case.
-    const QString fromRegistry = hkcu.GetString(kRegistryRoot, QStringLiteral("Currentprofile"));
-    StoredCurrentProfile stored;
-    stored.fromIni = ini->GetString(kSystem, QStringLiteral("ACADVersion")) == u"15";
-    stored.name = stored.fromIni ? fromIni : fromRegistry;
-    stored.other = stored.fromIni ? fromRegistry : fromIni;
-    return stored;
-}
-
 Status storeCurrentProfile(const QString& name) {
     std::unique_ptr<IniFileSpec> own;
     IniFileSpec* ini = settingsFile(own);

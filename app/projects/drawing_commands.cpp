@@ -122,6 +122,11 @@ QString newDrawing(AcadLink& link, QWidget* owner, const QString& drawingsDirect
     }
     if (!link.CHKOLEOPEN()) link.ACADSTART();
     const bool created = link.ACADOPEN(*path, ownerValues.LPROTOTYP ? dialog.PROTOTYP() : QString());
+    // A new drawing the CAD program did not save under its name is no drawing of the project.
+    if (!created && !platform::fs::isFile(*path)) {
+        startErrorBox(owner, QStringLiteral("Die Zeichnung ") + *path + QStringLiteral(" wurde nicht gespeichert"));
+        return {};
+    }
     LOADRASTER(link);
     const quint64 window = link.findWindowByTitle(QStringLiteral("AutoCAD Map - [") + *path + QLatin1Char(']'));
     gpAcadWindow = reinterpret_cast<void*>(window);

@@ -148,6 +148,25 @@ TEST_F(DrawingCommands, ANewDrawingNameThatLeavesTheDirectoryIsRefused) {
     EXPECT_EQ(int(commands().size()), before);
 }
 
+// The CAD program refuses to save the new drawing (a folder it may not write, a full disk): the
+// user is told, and no drawing of that name is given back as made.
+TEST_F(DrawingCommands, ANewDrawingTheCadProgramDidNotSaveIsToldAndNotGivenBack) {
+    attach({"--fail-on", "SaveAs"});
+    NewDrawingOwnerValues owner;
+    ModalScript script;
+    script.pushDialog([](QDialog* d) {
+        d->findChild<QLineEdit*>("SLE_ZEICHNUNGSNAME")->setText("Neu");
+        QTest::mouseClick(d->findChild<QPushButton*>("PB_OK"), Qt::LeftButton);
+    });
+    script.pushButton(platform::gui::IDOK);
+    EXPECT_EQ(newDrawing(link_, nullptr, dir_, owner), "");
+    EXPECT_FALSE(QFileInfo::exists(cad_ + "/Neu.DWG"));
+    const auto boxes = script.requests(ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains("Neu.DWG wurde nicht gespeichert")) << boxes[0].text.toStdString();
+    EXPECT_TRUE(commands().filter(QRegularExpression("^global $")).isEmpty());
+}
+
 TEST_F(DrawingCommands, AttachingAndTheRasterAddOn) {
     attach();
     const QString extras = kRegistryRoot + "\\Extras";
