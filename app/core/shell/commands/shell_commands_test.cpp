@@ -14,6 +14,7 @@
 #include "lib/class_registry.h"
 #include "lib/my_dialog_window.h"
 #include "lib/registry_functions.h"
+#include "platform/base/text_file.h"
 #include "platform/com/automation_object.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -521,6 +522,13 @@ TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
     const Case cases[] = {
         {QByteArray(), QString()},
         {QByteArray("Lizenz f\xfcr Stra\xdf" "en\r\nZeile 2"), QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
+        // A licence saved by an editor in UTF-8 or UTF-16 reads as it was written.
+        {platform::encodeTextFile(QStringLiteral("Lizenz für Straßen\r\nZeile 2"), platform::TextEncoding::Utf8),
+         QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
+        {platform::encodeTextFile(QStringLiteral("Lizenz für Straßen\r\nZeile 2"), platform::TextEncoding::Utf8WithBom),
+         QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
+        {platform::encodeTextFile(QStringLiteral("Lizenz für Straßen\r\nZeile 2"), platform::TextEncoding::Utf16LE),
+         QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Lizenz.txt"), c.bytes));
