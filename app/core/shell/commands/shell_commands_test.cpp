@@ -257,6 +257,48 @@ TEST_F(ShellCommands, ShowGesetzeOpensOnlyABareFileNameOfTheSysDirectory) {
     EXPECT_EQ(text.count(QStringLiteral("Gesetzestext abgelehnt")), 20);
 }
 
+// SHOWHELP is the help program's start: an automation client names a folder and a help file
+// of it, and only a help file of that folder is shown. A name with a folder part, or a file
+// that is no help file, is handed to no viewer and no desktop opener.
+TEST_F(ShellCommands, ShowHelpOpensOnlyAHelpFileOfTheNamedFolder) {
+    const QString help = root_ + QStringLiteral("/HLP/");
+    ASSERT_TRUE(testing_env::writeFile(help + QStringLiteral("DDE.HLP"), "x"));
+    ASSERT_TRUE(testing_env::writeFile(help + QStringLiteral("start.sh"), "#!/bin/sh\n"));
+    ASSERT_TRUE(testing_env::writeFile(help + QStringLiteral("Programm.desktop"), "[Desktop Entry]\n"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/OUT.HLP"), "x"));
+    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[System]\r\n"));
+    const QString helpWin = platform::fs::windowsPath(help);
+    MYSHELLWINDOW shell;
+    for (const QString& file :
+         {QStringLiteral("start.sh"), QStringLiteral("Programm.desktop"), QStringLiteral("..\\OUT.HLP"),
+          QStringLiteral("../OUT.HLP"), QStringLiteral("..\\DBK\\Korvalin.INI"),
+          platform::fs::windowsPath(root_ + QStringLiteral("/OUT.HLP")), QStringLiteral("..")}) {
+        SCOPED_TRACE(file.toStdString());
+        opened_.clear();
+        helpCalls_.clear();
+        EXPECT_FALSE(SHOWHELP(helpWin, file));
+        const auto answer = shell.Automation()->dispatch(QStringLiteral("SHOWHELP"), platform::com::CallKind::Method,
+                                                         {platform::com::Variant(helpWin), platform::com::Variant(file)});
+        ASSERT_TRUE(answer.ok());
+        EXPECT_FALSE(answer.value().logical());
+        EXPECT_TRUE(opened_.empty());
+        EXPECT_TRUE(helpCalls_.isEmpty());
+    }
+    // The help file of the folder, by its bare name with or without the extension.
+    for (const QString& file : {QStringLiteral("DDE"), QStringLiteral("dde.hlp")}) {
+        SCOPED_TRACE(file.toStdString());
+        opened_.clear();
+        helpCalls_.clear();
+        EXPECT_TRUE(SHOWHELP(helpWin, file));
+        // The help viewer shows it, or (when it cannot read it) the desktop's opener.
+        EXPECT_FALSE(opened_.empty() && helpCalls_.isEmpty());
+        for (const Opened& o : opened_) EXPECT_TRUE(o.target.endsWith(QStringLiteral("DDE.HLP"), Qt::CaseInsensitive));
+        for (const QString& h : helpCalls_) EXPECT_TRUE(h.endsWith(QStringLiteral("DDE.HLP"), Qt::CaseInsensitive));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<HtmlHelpWindow*>(w)) w->close();
+    }
+}
+
 TEST_F(ShellCommands, AutomationClientsReachTheFunctionsWithTheirResults) {
     using platform::com::CallKind;
     using platform::com::Variant;
