@@ -8,6 +8,11 @@
 // and the record commands every data window has (DS_NEU, DS_DELETE, DS_COPY, VIEWTABLE,
 // VIEWFORM). An item the window has no member for (DDEOBJZEIG) shows its name in the shell's
 // status bar. Date fields are shown, not edited, in the form.
+//
+// Closing it (its menu, its frame, the program's end) with typing in the form that is not in
+// the record, or with a new record not yet written, asks "Soll ich die geänderten Daten
+// speichern?": "Ja" saves as a move does (a refusal is told and the window stays), "Nein"
+// drops the typing, "Abbrechen" keeps the window open, and with it the program.
 #pragma once
 
 #include "lib/my_data_window.h"
@@ -41,8 +46,13 @@ public:
 
 protected:
     bool OwnMember(const QString& upperName) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Writes the form into the record and saves it; false (told) when it was refused.
+    bool saveForm();
+    // Whether the form or the buffer holds what the record does not.
+    bool formChanged() const;
     void buildForm();
     void buildToolBar();
     void move(bool (*step)(MyServer&));
