@@ -23,7 +23,6 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QTest>
-#include <iostream>
 
 using namespace marovelion;
 
