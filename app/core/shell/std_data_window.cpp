@@ -140,10 +140,27 @@ bool STDDATAWINDOW::saveForm() {
 }
 
 void STDDATAWINDOW::move(bool (*step)(MyServer&)) {
-    if (!saveForm())
+    if (!askToSave())
         return;
     step(*server_);
     RefreshControls();
+}
+
+bool STDDATAWINDOW::askToSave() {
+    if (!formChanged())
+        return true;
+    const QPointer<STDDATAWINDOW> self(this);
+    const int answer = platform::gui::ModalSeam::instance().messageBox(
+        this, windowTitle(), QStringLiteral("Soll ich die geänderten Daten speichern?"),
+        platform::gui::MB_YESNOCANCEL | platform::gui::MB_ICONQUESTION);
+    // The window may have gone while the box was open.
+    if (!self || answer == platform::gui::IDCANCEL)
+        return false;
+    if (answer == platform::gui::IDYES)
+        return saveForm();
+    server_->Refresh();
+    RefreshControls();
+    return true;
 }
 
 bool STDDATAWINDOW::formChanged() const {
@@ -171,24 +188,14 @@ bool STDDATAWINDOW::formChanged() const {
 }
 
 void STDDATAWINDOW::closeEvent(QCloseEvent* event) {
-    if (formChanged()) {
-        const QPointer<STDDATAWINDOW> self(this);
-        const int answer = platform::gui::ModalSeam::instance().messageBox(
-            this, windowTitle(), QStringLiteral("Soll ich die geänderten Daten speichern?"),
-            platform::gui::MB_YESNOCANCEL | platform::gui::MB_ICONQUESTION);
-        // The window may have gone while the box was open.
-        if (!self) {
-            event->ignore();
-            return;
-        }
-        if (answer == platform::gui::IDCANCEL || (answer == platform::gui::IDYES && !saveForm())) {
-            event->ignore();
-            return;
-        }
-        if (answer == platform::gui::IDNO) {
-            server_->Refresh();
-            RefreshControls();
-        }
+    const QPointer<STDDATAWINDOW> self(this);
+    if (!askToSave()) {
+        event->ignore();
+        return;
+    }
+    if (!self) {
+        event->ignore();
+        return;
     }
     MyDataWindow::closeEvent(event);
 }

@@ -103,8 +103,9 @@ TEST_F(StdDataWindowTest, MenuAndToolbarMoveSwitchViewsAndRunTheRecordCommands) 
     w->Menu().Action(15211)->trigger();
     EXPECT_EQ(name(w), "Aachen");
 
-    // An edit in the form is saved when the window moves on.
+    // An edit in the form is saved when the window moves on and the save question is answered Yes.
     w->Surface()->findChild<QLineEdit*>("NAME")->setText("Aalen");
+    script.pushButton(platform::gui::IDYES);
     w->Menu().Action(15210)->trigger();  // first
     EXPECT_EQ(name(w), "Celle");
     w->Menu().Action(15212)->trigger();
@@ -121,6 +122,7 @@ TEST_F(StdDataWindowTest, MenuAndToolbarMoveSwitchViewsAndRunTheRecordCommands) 
     w->Surface()->findChild<QLineEdit*>("NAME")->setText("Dorsten");
 
     // Reached by name as well, as automation clients do.
+    script.pushButton(platform::gui::IDYES);
     EXPECT_TRUE(w->InvokeMember("gotop"));
     EXPECT_EQ(name(w), "Celle");
     EXPECT_EQ(w->Server().RecCount(), 4u) << "the new record is written when the window moves on";
@@ -254,6 +256,46 @@ TEST_F(StdDataWindowTest, ClosingWithTypingInTheFormAsksWhetherToSave) {
         MyServer t(platform::fs::windowsPath(native_));
         t.GoTop();
         EXPECT_EQ(t.FieldGetTrim("NAME"), QString::fromUtf8(c.stored));
+    }
+}
+
+// Moving on with typing in the form asks too: Nein moves on without it, Abbrechen stays with it.
+TEST_F(StdDataWindowTest, MovingOnWithTypingInTheFormAsksWhetherToSave) {
+    using namespace platform::gui;
+    const struct {
+        const char* what;
+        int answer;
+        const char* shown;   // NAME in the form afterwards
+        const char* stored;  // NAME of the first record
+    } cases[] = {
+        {"Ja", IDYES, "Aachen", "Hamm"},
+        {"Nein", IDNO, "Aachen", "Celle"},
+        {"Abbrechen", IDCANCEL, "Hamm", "Celle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::remove(native_));
+        SetUp();
+        ModalScript script;
+        MYSHELLWINDOW shell;
+        QPointer<STDDATAWINDOW> w = drop(shell);
+        ASSERT_NE(w, nullptr);
+        auto* edit = w->Surface()->findChild<QLineEdit*>("NAME");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "Hamm");
+        script.pushButton(c.answer);
+        w->Menu().Action(15212)->trigger();  // "Nä&chster"
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_EQ(name(w), QString::fromUtf8(c.shown));
+        {
+            MyServer t(platform::fs::windowsPath(native_));
+            t.GoTop();
+            EXPECT_EQ(t.FieldGetTrim("NAME"), QString::fromUtf8(c.stored));
+        }
+        script.pushButton(IDNO);
+        w->MenuCommand("ENDWINDOW");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
