@@ -8,7 +8,8 @@
 //
 // Menu commands are dispatched by name (MENUCOMMAND), without regard to case: a command
 // member of the shell runs without arguments; else a window class of that name is created
-// with the shell as owner and shown. Subsystems enter their commands as a table of rows
+// with the shell as owner and shown, but for the explorer and the load dialog, whose class
+// named so goes through DATEIPROJEKTEXPLORER / DATEIPROJEKTOEFFNEN (one of them at a time). Subsystems enter their commands as a table of rows
 // (shell_command.h: menu item, automation member and what runs) with DefineCommands, single
 // members with DefineCommand and window classes with RegisterWindowClass; all hold for every
 // shell made afterwards.
