@@ -158,7 +158,8 @@ public:
 
     // --- Projects (shell_projects.cpp) ---------------------------------------------------
     // Opens (or focuses) the project window of `name`; `number`, when above 0, is the P_NR of
-    // the record the user chose.
+    // the record the user chose. A name with a control character is refused with the box
+    // "Projekt laden" and not put into the recent projects.
     MYSHELLWINDOW& DATEIPROJEKTBEARBEITEN(const QString& name, const QString& page = QStringLiteral("TAB_INFO"),
                                           const QString& file = {}, qint64 number = 0);
     MYSHELLWINDOW& DATEIPROJEKTEXPLORER();
