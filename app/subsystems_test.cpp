@@ -173,6 +173,42 @@ TEST(Subsystems, EveryMenuItemDispatches) {
     gcStartDir.clear();
 }
 
+// The explorer and the load dialog share one slot of the shell: a command that names their
+// class, as an automation client may send it, brings the open one forward and makes no second.
+TEST(Subsystems, ACommandNamingTheExplorersClassMakesNoSecondOne) {
+    marovelion::testing::DataDirFixture data;
+    ASSERT_TRUE(data.create().ok());
+    registerSubsystems();
+    RegisterShellCommands();
+    platform::gui::ModalScript script;
+    MYSHELLWINDOW shell;
+    const auto explorers = [&] {
+        int n = 0;
+        for (QWidget* w : shell.findChildren<QWidget*>())
+            if (QString::fromLatin1(w->metaObject()->className()) == u"marovelion::PROJEKTEXPLORER" && !w->isHidden())
+                ++n;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (QString::fromLatin1(w->metaObject()->className()) == u"marovelion::PROJEKTEXPLORER" && !w->isHidden() &&
+                !shell.isAncestorOf(w))
+                ++n;
+        return n;
+    };
+    shell.DATEIPROJEKTEXPLORER();
+    QApplication::processEvents();
+    ASSERT_EQ(explorers(), 1);
+    const quint64 slot = shell.NPROJEKTLADEN();
+    ASSERT_GT(slot, 0u);
+    for (const char* name : {"PROJEKTEXPLORER", "projektexplorer", "DATEIPROJEKTEXPLORER"}) {
+        SCOPED_TRACE(name);
+        shell.MENUCOMMAND(QString::fromLatin1(name));
+        QApplication::processEvents();
+        EXPECT_EQ(explorers(), 1);
+        EXPECT_EQ(shell.NPROJEKTLADEN(), slot);
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &shell) w->close();
+}
+
 // The rows every subsystem enters make the shell's menu: each item in its place, with its id,
 // command and status text, and the members automation clients call by name.
 TEST(Subsystems, TheShellMenuHoldsTheItemsOfEverySubsystemInTheirPlaces) {

@@ -11,6 +11,7 @@
 #include "app/projects/projects.h"
 #include "app/projects/register_test_support.h"
 #include "lib/class_registry.h"
+#include "platform/com/automation_object.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
@@ -119,6 +120,31 @@ TEST_F(ShellProjects, AlreadyOpenFocusesAndStillRotates) {
     // The registry drops trailing blanks of a text.
     EXPECT_EQ(ReadRecentProjects().first(), QStringLiteral("  plan nord"));
     EXPECT_EQ(status(), QStringLiteral("2 Projekte geöffnet"));
+}
+
+// A name with a control character names no project (the register takes none): an automation
+// client's "Plan\nNord" opens nothing and leaves the recent projects, and the menu built from
+// them at the next start, as they were.
+TEST_F(ShellProjects, ANameWithAControlCharacterIsRefusedAndNotRemembered) {
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("Plan Nord"));
+    const QStringList before = ReadRecentProjects();
+    const int windows = subWindows();
+    for (const QString& name : {QStringLiteral("Plan\nNord"), QStringLiteral("Plan Nord\r"),
+                                QStringLiteral("A\x1b[2J"), QStringLiteral("B\tC"), QString(QChar(0x85)) + u'A'}) {
+        platform::gui::ModalScript script;
+        const auto answer = shell->Automation()->dispatch(QStringLiteral("DATEIPROJEKTBEARBEITEN"),
+                                                          platform::com::CallKind::Method,
+                                                          {platform::com::Variant(name)});
+        ASSERT_TRUE(answer.ok());
+        const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("Projekt laden"));
+        EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral(" nicht gefunden!")));
+        EXPECT_EQ(ReadRecentProjects(), before);
+        EXPECT_EQ(subWindows(), windows);
+    }
+    shell->DATEIPROJEKTBEARBEITEN(QStringLiteral("A"));
+    EXPECT_EQ(ReadRecentProjects().first(), QStringLiteral("A"));
 }
 
 TEST_F(ShellProjects, LeadingBlanksOfAStoredNameBelongToIt) {

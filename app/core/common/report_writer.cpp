@@ -1,5 +1,6 @@
 #include "app/core/common/report_writer.h"
 
+#include "platform/base/text_file.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/xbase/table.h"
@@ -42,7 +43,7 @@ QString cellText(const QString& stored) {
 QMap<QString, QMap<QString, QString>> readIni(const QByteArray& bytes) {
     QMap<QString, QMap<QString, QString>> sections;
     QString section;
-    for (QString line : QString::fromUtf8(bytes).split(u'\n')) {
+    for (QString line : platform::decodeTextFile(bytes).text.split(u'\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;

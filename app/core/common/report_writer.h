@@ -1,7 +1,8 @@
 // The report writer: a report layout of ours over bound tables, printed through Qt's print
 // support (print preview, printers and PDF).
 //
-// Layout file (a settings file, documented in data/reports/README.md):
+// Layout file (a settings file, documented in data/reports/README.md; UTF-8, or what an editor
+// wrote: Windows-1252, UTF-16 or UTF-8 with a byte-order mark):
 //   [Report]  Title, Subtitle, Table (the alias of a binding), Filter (an xBase expression),
 //             Order (a tag), Orientation (Portrait/Landscape)
 //   [Column1] ... [ColumnN]  Field, Heading, Width (millimetres), Align (Left/Right/Center)

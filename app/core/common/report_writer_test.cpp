@@ -1,5 +1,6 @@
 #include "app/core/common/report_writer.h"
 
+#include "platform/base/text_file.h"
 #include "platform/fs/path_map.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/testing/test_env.h"
@@ -100,6 +101,34 @@ TEST_F(ReportWriter, ValidityOfLayoutsAndBindings) {
         }
         report.Close();
         EXPECT_FALSE(report.IsValid());
+    }
+}
+
+// A layout edited on Windows comes back in the editor's encoding: its umlauts are read as
+// written, and a byte-order mark is no part of the first section's name.
+TEST_F(ReportWriter, LayoutIsReadInTheEncodingItsEditorWrote) {
+    const QString title = QStringLiteral("Fl\u00e4chen\u00fcbersicht");
+    const QString text = QStringLiteral("[Report]\r\nTitle=") + title +
+                         QStringLiteral("\r\nTable=felder\r\n[Column1]\r\nField=NAME\r\n");
+    const struct {
+        const char* what;
+        platform::TextEncoding encoding;
+    } cases[] = {
+        {"Windows-1252", platform::TextEncoding::Windows1252},
+        {"UTF-8", platform::TextEncoding::Utf8},
+        {"UTF-8 with mark", platform::TextEncoding::Utf8WithBom},
+        {"UTF-16 LE with mark", platform::TextEncoding::Utf16LE},
+        {"UTF-16 BE with mark", platform::TextEncoding::Utf16BE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = layout(platform::encodeTextFile(text, c.encoding));
+        const auto read = ReadReportLayout(platform::fs::nativePath(file).value());
+        ASSERT_TRUE(read.ok()) << read.message().toStdString();
+        EXPECT_EQ(read->title, title);
+        EXPECT_EQ(read->table, u"felder");
+        ASSERT_EQ(read->columns.size(), 1u);
+        EXPECT_EQ(read->columns[0].field, u"NAME");
     }
 }
 

@@ -15,6 +15,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
+
 namespace marovelion {
 
 QStringList ReadRecentProjects() {
@@ -61,6 +63,17 @@ QString MYSHELLWINDOW::ProjectKey(const QString& name) {
 
 MYSHELLWINDOW& MYSHELLWINDOW::DATEIPROJEKTBEARBEITEN(const QString& name, const QString& page, const QString& file,
                                                      qint64 number) {
+    // The register holds no name with a control character: one that comes with it (from an
+    // automation client) names no project, and the recent projects, whose menu the next start
+    // builds, do not take it.
+    const bool control = std::any_of(name.cbegin(), name.cend(),
+                                     [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (control) {
+        platform::gui::WarningBox(nullptr, QStringLiteral("Projekt laden"),
+                                  platform::xbase::SeekKey(name.trimmed()) + QStringLiteral(" nicht gefunden!"));
+        status_->SetMessage(marovelion::OpenProjectsText(static_cast<int>(projektListe_.size())));
+        return *this;
+    }
     marovelion::WriteRecentProjects(marovelion::RotateRecentProjects(marovelion::ReadRecentProjects(), name));
 
     // A stored name keeps its leading blanks, so only trailing ones are dropped; a name typed

@@ -546,6 +546,17 @@ void MYSHELLWINDOW::MENUCOMMAND(const QString& name) {
         member(*this);
         return;
     }
+    // The explorer and the load dialog share the shell's one slot: their class named as a
+    // command (an automation client may send it) goes the shell's own way, which brings an
+    // open one forward rather than making a second.
+    if (key == QLatin1String("PROJEKTEXPLORER")) {
+        DATEIPROJEKTEXPLORER();
+        return;
+    }
+    if (key == QLatin1String("WDLGPROJEKTLADEN")) {
+        DATEIPROJEKTOEFFNEN();
+        return;
+    }
     QWidget* w = nullptr;
     const auto it = definedCommands().constFind(key);
     if (it != definedCommands().constEnd() && it->member) {

@@ -8,7 +8,8 @@
 //
 // Menu commands are dispatched by name (MENUCOMMAND), without regard to case: a command
 // member of the shell runs without arguments; else a window class of that name is created
-// with the shell as owner and shown. Subsystems enter their commands as a table of rows
+// with the shell as owner and shown, but for the explorer and the load dialog, whose class
+// named so goes through DATEIPROJEKTEXPLORER / DATEIPROJEKTOEFFNEN (one of them at a time). Subsystems enter their commands as a table of rows
 // (shell_command.h: menu item, automation member and what runs) with DefineCommands, single
 // members with DefineCommand and window classes with RegisterWindowClass; all hold for every
 // shell made afterwards.
@@ -163,7 +164,8 @@ public:
 
     // --- Projects (shell_projects.cpp) ---------------------------------------------------
     // Opens (or focuses) the project window of `name`; `number`, when above 0, is the P_NR of
-    // the record the user chose.
+    // the record the user chose. A name with a control character is refused with the box
+    // "Projekt laden" and not put into the recent projects.
     MYSHELLWINDOW& DATEIPROJEKTBEARBEITEN(const QString& name, const QString& page = QStringLiteral("TAB_INFO"),
                                           const QString& file = {}, qint64 number = 0);
     MYSHELLWINDOW& DATEIPROJEKTEXPLORER();

@@ -11,12 +11,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -122,20 +124,80 @@ void STDDATAWINDOW::MenuCommand(const QString& name) {
         shell_.ShellStatusBar()->SetMessage(name);
 }
 
-void STDDATAWINDOW::move(bool (*step)(MyServer&)) {
+bool STDDATAWINDOW::saveForm() {
     // A refused entry keeps the window on its record, the typing in the form to be mended.
     if (const platform::Status written = WriteControls(); !written.ok()) {
         platform::gui::reportRefusedPut(this, windowTitle(), written.message(), RefusedControl());
-        return;
+        return false;
     }
     if (!server_->SaveRecord()) {
         platform::gui::WarningBox(
             this, windowTitle(),
             QStringLiteral("Die Daten konnten nicht gespeichert werden!\n(") + server_->ErrorText() + u')');
-        return;
+        return false;
     }
+    return true;
+}
+
+void STDDATAWINDOW::move(bool (*step)(MyServer&)) {
+    if (!askToSave())
+        return;
     step(*server_);
     RefreshControls();
+}
+
+bool STDDATAWINDOW::askToSave() {
+    if (!formChanged())
+        return true;
+    const QPointer<STDDATAWINDOW> self(this);
+    const int answer = platform::gui::ModalSeam::instance().messageBox(
+        this, windowTitle(), QStringLiteral("Soll ich die geänderten Daten speichern?"),
+        platform::gui::MB_YESNOCANCEL | platform::gui::MB_ICONQUESTION);
+    // The window may have gone while the box was open.
+    if (!self || answer == platform::gui::IDCANCEL)
+        return false;
+    if (answer == platform::gui::IDYES)
+        return saveForm();
+    server_->Refresh();
+    RefreshControls();
+    return true;
+}
+
+bool STDDATAWINDOW::formChanged() const {
+    if (!server_->Used() || (server_->EoF() && !server_->Changed()))
+        return false;
+    if (server_->Changed())
+        return true;
+    // Each control against the value the form showed of its field; the browse view writes
+    // through its own cells, and the form it hides may show another record.
+    if (CurrentView() != platform::gui::DataView::Form)
+        return false;
+    for (QWidget* w : Surface()->findChildren<QWidget*>()) {
+        const int pos = w->objectName().isEmpty() ? 0 : source_->FieldPos(w->objectName());
+        if (pos == 0)
+            continue;
+        const QVariant stored = source_->FieldGet(pos);
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->text() != platform::gui::boundText(stored))
+            return true;
+        if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && t->toPlainText() != stored.toString())
+            return true;
+        if (auto* c = qobject_cast<QCheckBox*>(w); c && c->isChecked() != stored.toBool())
+            return true;
+    }
+    return false;
+}
+
+void STDDATAWINDOW::closeEvent(QCloseEvent* event) {
+    const QPointer<STDDATAWINDOW> self(this);
+    if (!askToSave()) {
+        event->ignore();
+        return;
+    }
+    if (!self) {
+        event->ignore();
+        return;
+    }
+    MyDataWindow::closeEvent(event);
 }
 
 bool STDDATAWINDOW::OwnMember(const QString& upperName) {

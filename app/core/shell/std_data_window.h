@@ -4,10 +4,15 @@
 // browse view. It opens in form view.
 //
 // The menu items and toolbar buttons call the window's members by name: its own ENDWINDOW
-// (close) and the moves GOTOP, SKIPPREVIOUS, SKIPNEXT and GOBOTTOM (the form is saved first),
-// and the record commands every data window has (DS_NEU, DS_DELETE, DS_COPY, VIEWTABLE,
-// VIEWFORM). An item the window has no member for (DDEOBJZEIG) shows its name in the shell's
+// (close) and the moves GOTOP, SKIPPREVIOUS, SKIPNEXT and GOBOTTOM (the save question below
+// comes first), and the record commands every data window has (DS_NEU, DS_DELETE, DS_COPY,
+// VIEWTABLE, VIEWFORM). An item the window has no member for (DDEOBJZEIG) shows its name in the shell's
 // status bar. Date fields are shown, not edited, in the form.
+//
+// Moving on or closing it (its menu, its frame, the program's end) with typing in the form that
+// is not in the record, or with a new record not yet written, asks "Soll ich die geänderten
+// Daten speichern?": "Ja" saves (a refusal is told and the window stays on its record), "Nein"
+// drops the typing, "Abbrechen" keeps the window where it is, open, and with it the program.
 #pragma once
 
 #include "lib/my_data_window.h"
@@ -41,8 +46,16 @@ public:
 
 protected:
     bool OwnMember(const QString& upperName) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Writes the form into the record and saves it; false (told) when it was refused.
+    bool saveForm();
+    // The save question when the form or the buffer holds what the record does not: true when
+    // the window may go on (saved, or the typing dropped), false after "Abbrechen" or a refusal.
+    bool askToSave();
+    // Whether the form or the buffer holds what the record does not.
+    bool formChanged() const;
     void buildForm();
     void buildToolBar();
     void move(bool (*step)(MyServer&));

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -21,6 +22,7 @@
 #include <QMimeData>
 #include <QToolBar>
 #include <QUrl>
+#include <QTest>
 
 using namespace marovelion;
 
@@ -101,8 +103,9 @@ TEST_F(StdDataWindowTest, MenuAndToolbarMoveSwitchViewsAndRunTheRecordCommands) 
     w->Menu().Action(15211)->trigger();
     EXPECT_EQ(name(w), "Aachen");
 
-    // An edit in the form is saved when the window moves on.
+    // An edit in the form is saved when the window moves on and the save question is answered Yes.
     w->Surface()->findChild<QLineEdit*>("NAME")->setText("Aalen");
+    script.pushButton(platform::gui::IDYES);
     w->Menu().Action(15210)->trigger();  // first
     EXPECT_EQ(name(w), "Celle");
     w->Menu().Action(15212)->trigger();
@@ -119,6 +122,7 @@ TEST_F(StdDataWindowTest, MenuAndToolbarMoveSwitchViewsAndRunTheRecordCommands) 
     w->Surface()->findChild<QLineEdit*>("NAME")->setText("Dorsten");
 
     // Reached by name as well, as automation clients do.
+    script.pushButton(platform::gui::IDYES);
     EXPECT_TRUE(w->InvokeMember("gotop"));
     EXPECT_EQ(name(w), "Celle");
     EXPECT_EQ(w->Server().RecCount(), 4u) << "the new record is written when the window moves on";
@@ -213,4 +217,119 @@ TEST_F(StdDataWindowTest, AfterARefusedValueTheFocusIsBackInItsFieldWithTheTextS
     EXPECT_EQ(w->Server().RecNo(), 1u);
     EXPECT_EQ(QApplication::focusWidget(), name);
     EXPECT_EQ(name->selectedText(), QStringLiteral("Łódź"));
+}
+
+// Typing in the form that is not in the record is neither written nor dropped by a close
+// without the question: its window's menu, its frame and the program's end ask it alike.
+TEST_F(StdDataWindowTest, ClosingWithTypingInTheFormAsksWhetherToSave) {
+    using namespace platform::gui;
+    enum class Way { Menu, Frame, ProgramEnd };
+    struct Case {
+        const char* what;
+        Way way;
+        int answer;
+        const char* stored;  // NAME of the first record afterwards
+        bool open;           // the window (and the shell for the program's end) stays
+    };
+    const Case cases[] = {
+        {"menu, Ja", Way::Menu, IDYES, "Hamm", false},
+        {"menu, Nein", Way::Menu, IDNO, "Celle", false},
+        {"menu, Abbrechen", Way::Menu, IDCANCEL, "Celle", true},
+        {"frame, Ja", Way::Frame, IDYES, "Hamm", false},
+        {"frame, Abbrechen", Way::Frame, IDCANCEL, "Celle", true},
+        {"program end, Ja", Way::ProgramEnd, IDYES, "Hamm", false},
+        {"program end, Nein", Way::ProgramEnd, IDNO, "Celle", false},
+        {"program end, Abbrechen", Way::ProgramEnd, IDCANCEL, "Celle", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::remove(native_));
+        SetUp();
+        ModalScript script;
+        {
+            MYSHELLWINDOW shell;
+            QPointer<STDDATAWINDOW> w = drop(shell);
+            ASSERT_NE(w, nullptr);
+            auto* edit = w->Surface()->findChild<QLineEdit*>("NAME");
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, "Hamm");
+            script.pushButton(c.answer);
+            if (c.way == Way::Menu)
+                w->MenuCommand("ENDWINDOW");
+            else if (c.way == Way::Frame)
+                qobject_cast<QMdiSubWindow*>(w->parentWidget())->close();
+            else
+                shell.close();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const auto boxes = script.requests(ModalKind::MessageBox);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, QString::fromUtf8("Soll ich die geänderten Daten speichern?"));
+            EXPECT_EQ(bool(w), c.open);
+            if (c.way == Way::ProgramEnd) EXPECT_EQ(shell.isVisible(), c.open);
+            if (w) {
+                EXPECT_EQ(name(w), c.open ? "Hamm" : "Celle");
+                // Given up by its own choice, the typing goes without a second question.
+                script.pushButton(IDNO);
+                w->MenuCommand("ENDWINDOW");
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
+        MyServer t(platform::fs::windowsPath(native_));
+        t.GoTop();
+        EXPECT_EQ(t.FieldGetTrim("NAME"), QString::fromUtf8(c.stored));
+    }
+}
+
+// Moving on with typing in the form asks too: Nein moves on without it, Abbrechen stays with it.
+TEST_F(StdDataWindowTest, MovingOnWithTypingInTheFormAsksWhetherToSave) {
+    using namespace platform::gui;
+    const struct {
+        const char* what;
+        int answer;
+        const char* shown;   // NAME in the form afterwards
+        const char* stored;  // NAME of the first record
+    } cases[] = {
+        {"Ja", IDYES, "Aachen", "Hamm"},
+        {"Nein", IDNO, "Aachen", "Celle"},
+        {"Abbrechen", IDCANCEL, "Hamm", "Celle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QFile::remove(native_));
+        SetUp();
+        ModalScript script;
+        MYSHELLWINDOW shell;
+        QPointer<STDDATAWINDOW> w = drop(shell);
+        ASSERT_NE(w, nullptr);
+        auto* edit = w->Surface()->findChild<QLineEdit*>("NAME");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "Hamm");
+        script.pushButton(c.answer);
+        w->Menu().Action(15212)->trigger();  // "Nä&chster"
+        ASSERT_EQ(script.requests(ModalKind::MessageBox).size(), 1u);
+        EXPECT_EQ(name(w), QString::fromUtf8(c.shown));
+        {
+            MyServer t(platform::fs::windowsPath(native_));
+            t.GoTop();
+            EXPECT_EQ(t.FieldGetTrim("NAME"), QString::fromUtf8(c.stored));
+        }
+        script.pushButton(IDNO);
+        w->MenuCommand("ENDWINDOW");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Without typing, and with the form as the record holds it, a close asks nothing.
+TEST_F(StdDataWindowTest, ClosingAnUntouchedFormAsksNothing) {
+    platform::gui::ModalScript script;
+    MYSHELLWINDOW shell;
+    QPointer<STDDATAWINDOW> w = drop(shell);
+    ASSERT_NE(w, nullptr);
+    w->Menu().Action(15212)->trigger();  // onto "Aachen", its check box ticked
+    w->MenuCommand("ENDWINDOW");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    EXPECT_TRUE(script.requests(platform::gui::ModalKind::MessageBox).empty());
 }

@@ -9,6 +9,7 @@
 #include "lib/brush.h"
 #include "lib/class_registry.h"
 #include "lib/font.h"
+#include "platform/base/text_file.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
@@ -163,11 +164,13 @@ QString ReadVersionFile(const QString& windowsPath) {
     QFile file(*native);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QByteArray buffer(50, ' ');
-    const qint64 read = file.read(buffer.data(), 50);
-    if (read < 0)
+    // The first 50 characters count, in the encoding the file's editor wrote (a byte-order
+    // mark of UTF-16 or UTF-8, else Windows-1252 byte for character): read enough bytes for
+    // them and a mark, so that a multi-byte character is not cut.
+    const QByteArray bytes = file.read(2 + 50 * 4);
+    if (bytes.isEmpty() && file.error() != QFileDevice::NoError)
         return {};
-    return QString::fromLatin1(buffer).trimmed();
+    return platform::decodeTextFile(bytes).text.left(50).trimmed();
 }
 
 QString GETVERSION() {

@@ -74,7 +74,8 @@ void INITGLOBALS();
 // answers whether the second write succeeded.
 bool INITREGISTRY(const QString& defaultFilePath);
 
-// The first 50 bytes of VERSION.DAT in gcSYSPath, trimmed; empty when it does not open.
+// The first 50 characters of VERSION.DAT in gcSYSPath (Windows-1252, or UTF-8 / UTF-16 as a
+// byte-order mark tells), trimmed; empty when it does not open.
 QString GETVERSION();
 // The same, with the SYS directory made from the working directory as it is spelled.
 QString GETVER();

@@ -5,6 +5,7 @@
 #include "lib/brush.h"
 #include "lib/class_registry.h"
 #include "lib/font.h"
+#include "platform/base/text_file.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/testing/test_env.h"
@@ -141,6 +142,28 @@ TEST_F(Globals, VersionIsTheFirstFiftyBytesTrimmed) {
     const QString expected = QStringLiteral("5 151226") + QString(35, u' ') + QStringLiteral("ABCD");
     EXPECT_EQ(GETVERSION(), expected);
     EXPECT_EQ(GETVER(), expected);
+}
+
+// A VERSION.DAT saved by an editor in another encoding gives the same version text: the
+// status bar, the support mail and the online check compare it.
+TEST_F(Globals, VersionIsReadInTheEncodingItsEditorWrote) {
+    INITGLOBALS();
+    const struct {
+        const char* what;
+        platform::TextEncoding encoding;
+    } cases[] = {
+        {"Windows-1252", platform::TextEncoding::Windows1252},
+        {"UTF-8 with mark", platform::TextEncoding::Utf8WithBom},
+        {"UTF-16 LE with mark", platform::TextEncoding::Utf16LE},
+        {"UTF-16 BE with mark", platform::TextEncoding::Utf16BE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/SYS/VERSION.DAT"),
+                                           platform::encodeTextFile(QStringLiteral(" 5 151226\r\n"), c.encoding)));
+        EXPECT_EQ(GETVERSION(), u"5 151226");
+        EXPECT_EQ(GETVER(), u"5 151226");
+    }
 }
 
 TEST_F(Globals, InitRegistryKeepsTheProgramDirectorySpelling) {

@@ -229,12 +229,20 @@ void CHKREORG(int lockWaitMs) {
     }
     // The request stays for the next start: the files still asked for, and a request without
     // them still puts the counter in line.
-    QByteArray rest;
+    QString rest;
     for (const QString& file : left)
-        rest += file.toLatin1() + "\r\n";
+        rest += file + QStringLiteral("\r\n");
     if (!counted)
-        rest += "; Projektzähler angleichen\r\n";
-    if (!writeRequest(rest))
+        rest += QStringLiteral("; Projektzähler angleichen\r\n");
+    // Windows-1252 as the program writes it; a name with a character it has no byte for in
+    // UTF-8 with its mark, since a "?" in its place would be a wildcard for other indexes.
+    bool fits = true;
+    for (const QChar c : rest) {
+        unsigned char byte = 0;
+        fits = fits && platform::windows1252Byte(c, &byte);
+    }
+    if (!writeRequest(platform::encodeTextFile(
+            rest, fits ? platform::TextEncoding::Windows1252 : platform::TextEncoding::Utf8WithBom)))
         LOGGING(QStringLiteral("REORG.TXT nicht geschrieben"));
 }
 

@@ -4,6 +4,7 @@
 #include "app/core/startup/globals.h"
 #include "app/core/testing/data_dir_fixture.h"
 #include "app/core/testing/table_holder.h"
+#include "platform/base/text_file.h"
 #include "platform/gui/modal_seam.h"
 #include "platform/mvserver/db_auto_inc.h"
 #include "platform/mvserver/my_server.h"
@@ -251,6 +252,31 @@ TEST_F(Reorganisation, AnIndexWhoseTableAnotherWorkstationHasOpenStaysForTheNext
     EXPECT_FALSE(QFile::exists(dbk_ + "/REORG.TXT"));
     auto t = platform::xbase::Table::open(dbk_ + "/OFFEN.DBF");
     EXPECT_TRUE(t.ok()) << t.message().toStdString();
+}
+
+// A kept index whose name holds a character Windows-1252 has no byte for is asked for by that
+// very name: a "?" in its place would be a wildcard that takes the index of another table.
+TEST_F(Reorganisation, AnIndexKeptForTheNextStartIsAskedForByItsOwnName) {
+    const QString held = QString::fromUtf8("FL_\xC4\x8C" "ESK\xC3\x81");  // FL_ČESKÁ
+    const QString other = QString::fromUtf8("FL_RESK\xC3\x81");          // FL_RESKÁ
+    makeTable(held);
+    makeTable(other);
+    touch(dbk_ + "/REORG.TXT", "DBK\\*.CDX\r\n");
+    {
+        marovelion::testing::TableHolder holder(dbk_ + "/" + held + ".DBF");
+        ASSERT_TRUE(holder.ok()) << qPrintable(holder.error());
+        CHKREORG();
+        EXPECT_TRUE(QFile::exists(dbk_ + "/" + held + ".CDX"));
+        EXPECT_FALSE(QFile::exists(dbk_ + "/" + other + ".CDX"));
+    }
+    EXPECT_EQ(platform::decodeTextFile(request()).text, QStringLiteral("DBK\\") + held + QStringLiteral(".CDX\r\n"));
+    // The other table is opened meanwhile and builds its index again.
+    QFile::remove(dbk_ + "/" + other + ".DBF");
+    makeTable(other);
+    CHKREORG();  // the next start, with the table free
+    EXPECT_FALSE(QFile::exists(dbk_ + "/" + held + ".CDX"));
+    EXPECT_TRUE(QFile::exists(dbk_ + "/" + other + ".CDX")) << "only the index asked for goes";
+    EXPECT_FALSE(QFile::exists(dbk_ + "/REORG.TXT"));
 }
 
 TEST_F(Reorganisation, TheCommandLeavesTheIndexOfATableAnotherWorkstationHasOpen) {

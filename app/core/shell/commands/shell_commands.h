@@ -75,7 +75,8 @@ void ShowLawText(const LawText& law);
 int SHOWGESETZE(const QString& fileName);
 
 // SHOWHELP: opens the help file `helpFile` (".HLP" added when it has no extension) of
-// `directory` in a help window. True when it was opened.
+// `directory` in a help window. True when it was opened; false (logged) when `helpFile` is no
+// bare file name (as SHOWGESETZE tells) or names no help file (.HLP, .CHM).
 bool SHOWHELP(const QString& directory, const QString& helpFile);
 
 // KVNTDDEHLP: the DDE help of the HLP directory, or the box "DDE-Hilfe".

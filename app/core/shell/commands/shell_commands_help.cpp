@@ -126,9 +126,19 @@ int SHOWGESETZE(const QString& fileName) {
 }
 
 bool SHOWHELP(const QString& directory, const QString& helpFile) {
+    // The help program opened help files only: a client's name stays a help file of the folder
+    // it names, and no other file reaches the desktop's opener, which would start its program.
     QString file = helpFile;
+    if (!isBareFileName(file.trimmed())) {
+        LOGGING(QStringLiteral("Hilfedatei abgelehnt, kein Dateiname im Verzeichnis: ") + helpFile);
+        return false;
+    }
     if (!QFileInfo(file).fileName().contains(u'.'))
         file += QStringLiteral(".HLP");
+    if (!isHelpExtension(file.trimmed())) {
+        LOGGING(QStringLiteral("Hilfedatei abgelehnt, keine Hilfedatei: ") + helpFile);
+        return false;
+    }
     const QString path = platform::fs::withTrailingBackslash(directory) + file;
     if (HelpFileThere(path) && openHelpWindow(path, false))
         return true;

@@ -1,12 +1,12 @@
 #include "app/core/shell/commands/shell_commands_licence.h"
 
 #include "app/core/shell/shell_window.h"
+#include "platform/base/text_file.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
 #include "platform/fs/win_path.h"
 #include "platform/gui/dialog_units.h"
 #include "platform/gui/modal_seam.h"
-#include "platform/xbase/codepage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +48,7 @@ wdlgLizenz::wdlgLizenz(QWidget* owner) : wdlgLizenz_Gen(owner) {
 
 void wdlgLizenz::PBOK() { EndDialog(1); }
 
-QString LicenceText(const QByteArray& bytes) { return platform::xbase::fromWindows1252(bytes); }
+QString LicenceText(const QByteArray& bytes) { return platform::decodeTextFile(bytes).text; }
 
 void SHOWLIZENZ(MYSHELLWINDOW& shell) {
     if (!licenceFile(QStringLiteral("LIZENZ.TXT")).isEmpty()) {

@@ -36,7 +36,8 @@ public:
     QPushButton* PB_OK() const { return oCCPB_OK; }
 };
 
-// The text of a terms-of-use file: its bytes as Windows-1252, unchanged.
+// The text of a terms-of-use file, as its editor wrote it: Windows-1252 byte for character, or
+// UTF-8 / UTF-16 as their byte-order mark (or valid UTF-8) tells.
 QString LicenceText(const QByteArray& bytes);
 
 // SHOWLIZENZ: the dialog when "LIZENZ.TXT" is in the current directory, else the warning box.

@@ -15,6 +15,7 @@
 #include "lib/class_registry.h"
 #include "lib/my_dialog_window.h"
 #include "lib/registry_functions.h"
+#include "platform/base/text_file.h"
 #include "platform/com/automation_object.h"
 #include "platform/fs/current_dir.h"
 #include "platform/fs/path_map.h"
@@ -259,6 +260,48 @@ TEST_F(ShellCommands, ShowGesetzeOpensOnlyABareFileNameOfTheSysDirectory) {
     EXPECT_TRUE(text.contains(
         QStringLiteral("Gesetzestext abgelehnt, kein Dateiname im SYS-Verzeichnis: ..\\DBK\\Korvalin.INI")));
     EXPECT_EQ(text.count(QStringLiteral("Gesetzestext abgelehnt")), 20);
+}
+
+// SHOWHELP is the help program's start: an automation client names a folder and a help file
+// of it, and only a help file of that folder is shown. A name with a folder part, or a file
+// that is no help file, is handed to no viewer and no desktop opener.
+TEST_F(ShellCommands, ShowHelpOpensOnlyAHelpFileOfTheNamedFolder) {
+    const QString help = root_ + QStringLiteral("/HLP/");
+    ASSERT_TRUE(testing_env::writeFile(help + QStringLiteral("DDE.HLP"), "x"));
+    ASSERT_TRUE(testing_env::writeFile(help + QStringLiteral("start.sh"), "#!/bin/sh\n"));
+    ASSERT_TRUE(testing_env::writeFile(help + QStringLiteral("Programm.desktop"), "[Desktop Entry]\n"));
+    ASSERT_TRUE(testing_env::writeFile(root_ + QStringLiteral("/OUT.HLP"), "x"));
+    ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Korvalin.INI"), "[System]\r\n"));
+    const QString helpWin = platform::fs::windowsPath(help);
+    MYSHELLWINDOW shell;
+    for (const QString& file :
+         {QStringLiteral("start.sh"), QStringLiteral("Programm.desktop"), QStringLiteral("..\\OUT.HLP"),
+          QStringLiteral("../OUT.HLP"), QStringLiteral("..\\DBK\\Korvalin.INI"),
+          platform::fs::windowsPath(root_ + QStringLiteral("/OUT.HLP")), QStringLiteral("..")}) {
+        SCOPED_TRACE(file.toStdString());
+        opened_.clear();
+        helpCalls_.clear();
+        EXPECT_FALSE(SHOWHELP(helpWin, file));
+        const auto answer = shell.Automation()->dispatch(QStringLiteral("SHOWHELP"), platform::com::CallKind::Method,
+                                                         {platform::com::Variant(helpWin), platform::com::Variant(file)});
+        ASSERT_TRUE(answer.ok());
+        EXPECT_FALSE(answer.value().logical());
+        EXPECT_TRUE(opened_.empty());
+        EXPECT_TRUE(helpCalls_.isEmpty());
+    }
+    // The help file of the folder, by its bare name with or without the extension.
+    for (const QString& file : {QStringLiteral("DDE"), QStringLiteral("dde.hlp")}) {
+        SCOPED_TRACE(file.toStdString());
+        opened_.clear();
+        helpCalls_.clear();
+        EXPECT_TRUE(SHOWHELP(helpWin, file));
+        // The help viewer shows it, or (when it cannot read it) the desktop's opener.
+        EXPECT_FALSE(opened_.empty() && helpCalls_.isEmpty());
+        for (const Opened& o : opened_) EXPECT_TRUE(o.target.endsWith(QStringLiteral("DDE.HLP"), Qt::CaseInsensitive));
+        for (const QString& h : helpCalls_) EXPECT_TRUE(h.endsWith(QStringLiteral("DDE.HLP"), Qt::CaseInsensitive));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<HtmlHelpWindow*>(w)) w->close();
+    }
 }
 
 TEST_F(ShellCommands, AutomationClientsReachTheFunctionsWithTheirResults) {
@@ -542,6 +585,13 @@ TEST_F(ShellCommands, LicenceDialogShowsTheFileOrTheWarning) {
     const Case cases[] = {
         {QByteArray(), QString()},
         {QByteArray("Lizenz f\xfcr Stra\xdf" "en\r\nZeile 2"), QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
+        // A licence saved by an editor in UTF-8 or UTF-16 reads as it was written.
+        {platform::encodeTextFile(QStringLiteral("Lizenz für Straßen\r\nZeile 2"), platform::TextEncoding::Utf8),
+         QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
+        {platform::encodeTextFile(QStringLiteral("Lizenz für Straßen\r\nZeile 2"), platform::TextEncoding::Utf8WithBom),
+         QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
+        {platform::encodeTextFile(QStringLiteral("Lizenz für Straßen\r\nZeile 2"), platform::TextEncoding::Utf16LE),
+         QStringLiteral("Lizenz für Straßen\r\nZeile 2")},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(testing_env::writeFile(dbk_ + QStringLiteral("/Lizenz.txt"), c.bytes));
