@@ -211,9 +211,12 @@ TEST_F(StdDataWindowTest, AfterARefusedValueTheFocusIsBackInItsFieldWithTheTextS
     ASSERT_TRUE(name && plz);
     name->setText(QStringLiteral("Łódź"));
     plz->setFocus();
+    script.pushButton(platform::gui::IDYES);  // the save question of the move: save
     w->Menu().Action(15212)->trigger();  // "Nä&chster"
     QApplication::processEvents();
-    ASSERT_EQ(script.requests(platform::gui::ModalKind::MessageBox).size(), 1u);
+    const auto boxes = script.requests(platform::gui::ModalKind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Soll ich die geänderten Daten speichern?"));
     EXPECT_EQ(w->Server().RecNo(), 1u);
     EXPECT_EQ(QApplication::focusWidget(), name);
     EXPECT_EQ(name->selectedText(), QStringLiteral("Łódź"));
