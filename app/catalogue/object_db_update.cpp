@@ -57,6 +57,18 @@ Structure missingMasterFields(const Structure& master, const Structure& profile)
     return result;
 }
 
+// Deleted records are seen while it lives, as they were hidden or not before it.
+class DeletedRecordsShown {
+public:
+    DeletedRecordsShown() : hidden_(platform::xbase::Table::hideDeleted()) { platform::xbase::Table::setHideDeleted(false); }
+    ~DeletedRecordsShown() { platform::xbase::Table::setHideDeleted(hidden_); }
+    DeletedRecordsShown(const DeletedRecordsShown&) = delete;
+    DeletedRecordsShown& operator=(const DeletedRecordsShown&) = delete;
+
+private:
+    bool hidden_;
+};
+
 void logProfile(const QString& file, const QString& text) {
     LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" ") + text);
 }
@@ -96,8 +108,16 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         return shared();
     }
     {
+        // Every record goes over, the deleted ones with their mark: a copy of the visible ones
+        // only would never match the profile's count, and the profile would never get its fields.
+        const DeletedRecordsShown everyRecord;
         MyServer rebuilt(building, false, false, QStringLiteral("DBFCDX"));
-        bool filled = rebuilt.Used() && rebuilt.AppendDB(*alone) && rebuilt.RecCount() == alone->RecCount();
+        bool filled = rebuilt.Used() && rebuilt.AppendDB(*alone);
+        if (filled && rebuilt.RecCount() != alone->RecCount()) {
+            filled = false;
+            why = QStringLiteral("%1 von %2 Sätzen übernommen")
+                      .arg(QString::number(rebuilt.RecCount()), QString::number(alone->RecCount()));
+        }
         // A release-14 profile gets its old codes in ALT_CODE before the swap, so that the table
         // under its name is either the old one or one that holds them all: a kill between the
         // swap and the merge leaves no profile whose old codes are lost.
@@ -110,7 +130,8 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         for (const auto& order : catalogue::catalogueOrders(target))
             filled = filled && rebuilt.CreateOrder(order.name, QString(), order.keyExpression);
         if (!filled) {
-            why = rebuilt.Used() ? rebuilt.ErrorText() : alone->ErrorText();
+            if (why.isEmpty()) why = rebuilt.Used() ? rebuilt.ErrorText() : alone->ErrorText();
+            if (why.isEmpty()) why = QStringLiteral("Die Tabelle konnte nicht umgebaut werden.");
             logProfile(file, QStringLiteral("nicht übernommen: ") + why);
             rebuilt.Close();
             alone->Close();

@@ -493,6 +493,37 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, ObjectDbUpdateWaits,
                                                                              : std::string("CodesMissing");
                          });
 
+// A profile that holds a deleted designation is rebuilt all the same, with every record, the
+// deleted one still deleted, while the program hides deleted records.
+TEST_F(ObjectDbUpdate, AProfileWithADeletedRecordIsRebuiltWithEveryRecord) {
+    {
+        MyServer current(QStringLiteral("KVNT0002"));
+        ASSERT_TRUE(current.Used());
+        Table::setHideDeleted(false);
+        ASSERT_TRUE(go(current, "01100"));
+        ASSERT_TRUE(current.Delete());
+        ASSERT_TRUE(current.Commit());
+        Table::setHideDeleted(true);
+    }
+    QStringList waiting;
+    ASSERT_TRUE(UPDATEOBJEKTDBS(nullptr, &waiting).ok());
+    EXPECT_EQ(waiting.filter(QStringLiteral("KVNT0002")), QStringList());
+    Table::setHideDeleted(false);
+    MyServer current(QStringLiteral("KVNT0002"));
+    ASSERT_TRUE(current.Used());
+    EXPECT_GT(current.FieldPos("NEUFELD"), 0);
+    int deleted = 0, kept = 0;
+    for (current.GoTop(); !current.EoF(); current.Skip(1)) {
+        if (current.FieldGetTrim("ALT_CODE") == QStringLiteral("x1")) {
+            ++kept;
+            deleted += current.Deleted();
+        }
+    }
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(deleted, 1);
+    Table::setHideDeleted(true);
+}
+
 TEST(Adiff, KeepsTheElementsTheSecondLacks) {
     const auto arr = [](std::vector<Value> v) { return Value::array(std::move(v)); };
     const Value first = arr({arr({"LTSCALE", "C"}), arr({"TYPUS", "C"}), arr({"NEU", "C"}), Value("x"), Value(3)});
