@@ -209,3 +209,41 @@ TEST(RecordCommands, AnEntryTheTableRefusesWritesNothingOfTheFormAndSaysSo) {
         EXPECT_EQ(ort->text(), QString::fromUtf16(u"\u0416ukowka")) << "the typing stays to be mended";
     }
 }
+
+// A record command the table refuses (a record another workstation holds, a table that takes
+// no record) says so, with the table's reason, and leaves the records as they were.
+TEST(RecordCommands, ADeleteOrNewTheTableRefusesSaysSo) {
+    struct Refusing : FakeDataServer {
+        using FakeDataServer::FakeDataServer;
+        bool Append() override {
+            calls << "APPEND";
+            return false;
+        }
+        bool Delete() override {
+            calls << "DELETE";
+            return false;
+        }
+        QString ErrorText() const override { return QStringLiteral("Der Datensatz ist gesperrt."); }
+    } table{{"NAME", "DATUM", "NOTIZ"}};
+    table.addRecord({"Plan Nord", QDate(2024, 5, 17), QString("Lange Notiz")});
+    MyDataWindow window{nullptr};
+    window.Use(&table);
+    const auto before = table.records;
+    struct Case {
+        void (*command)(platform::gui::DataWindow&);
+        const char* caption;
+        const char* text;
+    };
+    for (const Case& c : {Case{DS_DELETE, "Datensatz löschen", "Der Datensatz konnte nicht gelöscht werden!"},
+                          Case{DS_NEU, "Neuer Datensatz", "Der Datensatz konnte nicht angelegt werden!"}}) {
+        ModalScript script;
+        script.pushButton(IDYES);
+        c.command(window);
+        ASSERT_FALSE(script.requests().empty()) << c.caption;
+        const ModalRequest& told = script.requests().back();
+        EXPECT_EQ(told.owner, &window);
+        EXPECT_EQ(told.caption, c.caption);
+        EXPECT_EQ(told.text, QString::fromUtf8(c.text) + "\n(Der Datensatz ist gesperrt.)");
+        EXPECT_EQ(table.records, before);
+    }
+}
