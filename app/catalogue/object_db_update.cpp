@@ -220,6 +220,7 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
     profile->GoTop();
 
     int j = 0;
+    QStringList unwritten;
     for (RecordWalk walk(master, RecordWalk::FromTop); walk.more(); walk.next()) {
         ++j;
         report.setLowerText(master.FieldGetTrim(catalogue::kTypus));
@@ -250,6 +251,7 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
             copyAll = !profile->FieldGet(catalogue::kUserMod).logicalValue();
         } else if (!profile->Append()) {
             logProfile(file, code + QStringLiteral(" nicht angefügt: ") + profile->ErrorText());
+            unwritten << code;
             continue;
         }
         if (copyAll)
@@ -260,10 +262,18 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
         if (!profile->SaveRecord()) {
             logProfile(file, code + QStringLiteral(" nicht gespeichert: ") + profile->ErrorText());
             profile->Refresh();
+            unwritten << code;
         }
     }
     profile->ResetNotification();
     profile->Close();
+    // A designation not written (its record held at another workstation, say) is the next
+    // start's to merge: the whole merge again, which changes nothing it wrote now.
+    if (!unwritten.isEmpty()) {
+        const QString notWritten = QStringLiteral("%1 Objekte nicht gespeichert (%2)")
+                                       .arg(QString::number(unwritten.size()), unwritten.join(QStringLiteral(", ")));
+        return leftForLater.isEmpty() ? notWritten : leftForLater + QStringLiteral("; ") + notWritten;
+    }
     return leftForLater;
 }
 

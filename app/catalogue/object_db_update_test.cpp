@@ -524,6 +524,39 @@ TEST_F(ObjectDbUpdate, AProfileWithADeletedRecordIsRebuiltWithEveryRecord) {
     Table::setHideDeleted(true);
 }
 
+// A designation the update could not write (its record held by a user at another workstation)
+// keeps the profile's update for the next start: the marker stays and the user hears of it.
+TEST_F(ObjectDbUpdate, ADesignationHeldElsewhereKeepsTheMarkerForItsProfile) {
+    const char* full =
+        "TABLE KVNT0003\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\nFIELD FLAECHE N 1\n"
+        "FIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD NEUFELD C 10\n"
+        "TAG CODE_NR UPPER(CODE_NR)\nTAG alt_code upper(ALT_CODE)\n"
+        "COLUMNS CODE_NR|TYPUS|ALT_CODE|USERMOD\nROWS\n01100|veraltet|x1|F\n";
+    ASSERT_TRUE(dbfbuild::buildFromText(QString::fromUtf8(full), dir_).ok());
+    {
+        MyServer list(QStringLiteral("OBJPROF"));
+        ASSERT_TRUE(list.Append());
+        list.FieldPut("NR", Value(3));
+        list.FieldPut("PNAME", Value(QStringLiteral("Voll")));
+        list.FieldPut("DATEI", Value(QStringLiteral("KVNT0003")));
+        ASSERT_TRUE(list.SaveRecord());
+    }
+    MyServer elsewhere(QStringLiteral("KVNT0003"));
+    ASSERT_TRUE(go(elsewhere, "01100"));
+    ASSERT_TRUE(elsewhere.RLock());
+    touch("UPDATE.INI");
+    platform::gui::ModalScript script;
+    CHKUPDATEOBJEKTDBS();
+    EXPECT_TRUE(QFile::exists(dir_ + "/UPDATE.INI"));
+    ASSERT_EQ(script.requests().size(), 1u);
+    EXPECT_TRUE(script.requests()[0].text.contains(QStringLiteral("Voll (KVNT0003)"))) << qPrintable(script.requests()[0].text);
+    elsewhere.Unlock();
+    elsewhere.Close();
+    MyServer profile(QStringLiteral("KVNT0003"));
+    ASSERT_TRUE(go(profile, "01100"));
+    EXPECT_EQ(profile.FieldGetTrim("TYPUS"), QStringLiteral("veraltet"));
+}
+
 TEST(Adiff, KeepsTheElementsTheSecondLacks) {
     const auto arr = [](std::vector<Value> v) { return Value::array(std::move(v)); };
     const Value first = arr({arr({"LTSCALE", "C"}), arr({"TYPUS", "C"}), arr({"NEU", "C"}), Value("x"), Value(3)});
