@@ -42,21 +42,6 @@ void putField(MyServer& profile, const QString& name, const Value& value) {
                          profile.ErrorText()));
 }
 
-// The master fields of which the profile table has no field whose name begins with theirs
-// (the look-up of ADIFF on two structures).
-Structure missingMasterFields(const Structure& master, const Structure& profile) {
-    Structure result;
-    for (const FieldDef& m : master) {
-        const QString name = m.name.trimmed().toUpper();
-        const bool present = std::any_of(profile.begin(), profile.end(), [&](const FieldDef& p) {
-            return p.name.trimmed().toUpper().startsWith(name);
-        });
-        if (!present)
-            result.push_back(m);
-    }
-    return result;
-}
-
 // Deleted records are seen while it lives, as they were hidden or not before it.
 class DeletedRecordsShown {
 public:
@@ -185,7 +170,9 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
     // size, since without ALT_CODE none of its designations could be found under its old code
     // and every one would be added a second time.
     const bool upgrade = masterStructure.size() > profileStructure.size() || release14;
-    const Structure newFields = upgrade ? missingMasterFields(masterStructure, profileStructure) : Structure();
+    // New to the profile is a master field of whose name it has no field: a field whose name
+    // only begins with it ("NEUFELDALT" for "NEUFELD") is another field.
+    const Structure newFields = upgrade ? GETNEWFIELDS(masterStructure, profileStructure) : Structure();
     // A profile merged without its rebuild (another workstation has it open) lacks the master's
     // new fields: the marker stays for it, so that a later start rebuilds it and fills them.
     QString leftForLater;

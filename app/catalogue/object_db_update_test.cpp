@@ -266,7 +266,7 @@ TEST_F(ObjectDbUpdate, AProfileWithEveryMasterFieldKeepsEveryValueOfAChangedRow)
 // Which tables are rebuilt and which fields count as new: a table with as many fields as the
 // master (and ALT_CODE) keeps its structure; a master field counts as present when a field
 // of the profile begins with its name.
-TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithTheNameIsPresent) {
+TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithTheNameIsAnother) {
     const char* sameCount =
         "TABLE KVNT0004\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\n"
         "FIELD FLAECHE N 1\nFIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD EIGEN C 10\n"
@@ -307,11 +307,11 @@ TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithT
     EXPECT_GT(pre.FieldPos("NEUFELDALT"), 0);
     EXPECT_EQ(pre.RecCount(), 4u);
     ASSERT_TRUE(go(pre, "01100"));
-    // Changed by the user: FLAECHE and MODE were new to the table and take the master's values;
-    // NEUFELD did not count as new, so it stays empty.
+    // Changed by the user: FLAECHE, MODE and NEUFELD were new to the table and take the
+    // master's values; NEUFELDALT, whose name only begins with NEUFELD, is a field of its own.
     EXPECT_EQ(pre.FieldGetTrim("TYPUS"), QStringLiteral("Meins"));
     EXPECT_EQ(pre.FieldGetTrim("MODE"), QStringLiteral("HA_FL"));
-    EXPECT_EQ(pre.FieldGetTrim("NEUFELD"), QString());
+    EXPECT_EQ(pre.FieldGetTrim("NEUFELD"), QStringLiteral("neu-W"));
     EXPECT_EQ(pre.FieldGetTrim("NEUFELDALT"), QStringLiteral("alt"));
 }
 
