@@ -120,7 +120,8 @@ public:
     };
     // dbCreate: creates the table (and its memo file when the structure has memo fields). Over
     // an existing table as `mode` says; a replaced table loses its production index, and a
-    // table another work area has open is never replaced.
+    // table another work area has open is never replaced. A create that fails (a full disk)
+    // leaves none of the files it made.
     static Status create(const QString& path, const Structure& structure, CreateMode mode = CreateMode::New);
 
     static Result<std::unique_ptr<Table>> open(const QString& path, const OpenOptions& options = {});
