@@ -224,7 +224,8 @@ public:
     // the visible records, from the top or, with `nextCount`, that many from the current one.
     // A table at `path` is replaced as `mode` says (see create()): by default only one that
     // holds no record, so a copy never empties a table unless its caller names the replacement.
-    // The position is kept.
+    // A copy that fails takes back a table it made, so that no part of the records stands under
+    // the name. The position is kept.
     Status copyTo(const QString& path, std::optional<std::uint32_t> nextCount = std::nullopt,
                   CreateMode mode = CreateMode::ReplaceEmpty);
     // APPEND FROM: appends every visible record of `source`, fields matched by name and

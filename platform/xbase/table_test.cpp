@@ -1059,5 +1059,37 @@ TEST_F(TableTest, ACreateCutOffByAFullDiskLeavesNoFileBehind) {
     }
 }
 
+// A copy that a full disk cuts off leaves no table of its making under the target's name: no
+// part of the records stands there as if it were all of them.
+TEST_F(TableTest, ACopyCutOffByAFullDiskLeavesNoPartOfItBehind) {
+    ASSERT_OK(Table::create(path(), {{"NAME", 'C', 200, 0}, {"NOTIZ", 'M', 10, 0}}));
+    std::unique_ptr<Table> t = openTable(path());
+    ASSERT_TRUE(t);
+    for (int i = 1; i <= 50; ++i) {
+        ASSERT_OK(t->append());
+        ASSERT_OK(t->fieldPut("NAME", Value(QStringLiteral("Satz %1").arg(i))));
+        ASSERT_OK(t->fieldPut("NOTIZ", Value(QStringLiteral("Notiz %1").arg(i))));
+    }
+    ASSERT_OK(t->commit());
+    const QString copy = path(QStringLiteral("KOPIE.DBF"));
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4000;  // room for the heads and a few records
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Status cutOff = t->copyTo(copy);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(cutOff.ok());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("KOPIE.FPT"))));
+    // With room, the copy is made whole.
+    ASSERT_OK(t->copyTo(copy));
+    std::unique_ptr<Table> made = openTable(copy, true, true);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->recCount().value(), 50u);
+}
+
 }  // namespace
 }  // namespace platform::xbase
