@@ -42,20 +42,17 @@ void putField(MyServer& profile, const QString& name, const Value& value) {
                          profile.ErrorText()));
 }
 
-// The master fields of which the profile table has no field whose name begins with theirs
-// (the look-up of ADIFF on two structures).
-Structure missingMasterFields(const Structure& master, const Structure& profile) {
-    Structure result;
-    for (const FieldDef& m : master) {
-        const QString name = m.name.trimmed().toUpper();
-        const bool present = std::any_of(profile.begin(), profile.end(), [&](const FieldDef& p) {
-            return p.name.trimmed().toUpper().startsWith(name);
-        });
-        if (!present)
-            result.push_back(m);
-    }
-    return result;
-}
+// Deleted records are seen while it lives, as they were hidden or not before it.
+class DeletedRecordsShown {
+public:
+    DeletedRecordsShown() : hidden_(platform::xbase::Table::hideDeleted()) { platform::xbase::Table::setHideDeleted(false); }
+    ~DeletedRecordsShown() { platform::xbase::Table::setHideDeleted(hidden_); }
+    DeletedRecordsShown(const DeletedRecordsShown&) = delete;
+    DeletedRecordsShown& operator=(const DeletedRecordsShown&) = delete;
+
+private:
+    bool hidden_;
+};
 
 void logProfile(const QString& file, const QString& text) {
     LOGGING(QStringLiteral("Objektprofil ") + file + QStringLiteral(" ") + text);
@@ -96,8 +93,16 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         return shared();
     }
     {
+        // Every record goes over, the deleted ones with their mark: a copy of the visible ones
+        // only would never match the profile's count, and the profile would never get its fields.
+        const DeletedRecordsShown everyRecord;
         MyServer rebuilt(building, false, false, QStringLiteral("DBFCDX"));
-        bool filled = rebuilt.Used() && rebuilt.AppendDB(*alone) && rebuilt.RecCount() == alone->RecCount();
+        bool filled = rebuilt.Used() && rebuilt.AppendDB(*alone);
+        if (filled && rebuilt.RecCount() != alone->RecCount()) {
+            filled = false;
+            why = QStringLiteral("%1 von %2 Sätzen übernommen")
+                      .arg(QString::number(rebuilt.RecCount()), QString::number(alone->RecCount()));
+        }
         // A release-14 profile gets its old codes in ALT_CODE before the swap, so that the table
         // under its name is either the old one or one that holds them all: a kill between the
         // swap and the merge leaves no profile whose old codes are lost.
@@ -110,7 +115,8 @@ std::unique_ptr<MyServer> upgradeStructure(std::unique_ptr<MyServer> profile, co
         for (const auto& order : catalogue::catalogueOrders(target))
             filled = filled && rebuilt.CreateOrder(order.name, QString(), order.keyExpression);
         if (!filled) {
-            why = rebuilt.Used() ? rebuilt.ErrorText() : alone->ErrorText();
+            if (why.isEmpty()) why = rebuilt.Used() ? rebuilt.ErrorText() : alone->ErrorText();
+            if (why.isEmpty()) why = QStringLiteral("Die Tabelle konnte nicht umgebaut werden.");
             logProfile(file, QStringLiteral("nicht übernommen: ") + why);
             rebuilt.Close();
             alone->Close();
@@ -164,7 +170,9 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
     // size, since without ALT_CODE none of its designations could be found under its old code
     // and every one would be added a second time.
     const bool upgrade = masterStructure.size() > profileStructure.size() || release14;
-    const Structure newFields = upgrade ? missingMasterFields(masterStructure, profileStructure) : Structure();
+    // New to the profile is a master field of whose name it has no field: a field whose name
+    // only begins with it ("NEUFELDALT" for "NEUFELD") is another field.
+    const Structure newFields = upgrade ? GETNEWFIELDS(masterStructure, profileStructure) : Structure();
     // A profile merged without its rebuild (another workstation has it open) lacks the master's
     // new fields: the marker stays for it, so that a later start rebuilds it and fills them.
     QString leftForLater;
@@ -199,6 +207,7 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
     profile->GoTop();
 
     int j = 0;
+    QStringList unwritten;
     for (RecordWalk walk(master, RecordWalk::FromTop); walk.more(); walk.next()) {
         ++j;
         report.setLowerText(master.FieldGetTrim(catalogue::kTypus));
@@ -229,6 +238,7 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
             copyAll = !profile->FieldGet(catalogue::kUserMod).logicalValue();
         } else if (!profile->Append()) {
             logProfile(file, code + QStringLiteral(" nicht angefügt: ") + profile->ErrorText());
+            unwritten << code;
             continue;
         }
         if (copyAll)
@@ -239,10 +249,18 @@ QString updateProfile(MyServer& master, dbCodeUpdate& codes, const QString& file
         if (!profile->SaveRecord()) {
             logProfile(file, code + QStringLiteral(" nicht gespeichert: ") + profile->ErrorText());
             profile->Refresh();
+            unwritten << code;
         }
     }
     profile->ResetNotification();
     profile->Close();
+    // A designation not written (its record held at another workstation, say) is the next
+    // start's to merge: the whole merge again, which changes nothing it wrote now.
+    if (!unwritten.isEmpty()) {
+        const QString notWritten = QStringLiteral("%1 Objekte nicht gespeichert (%2)")
+                                       .arg(QString::number(unwritten.size()), unwritten.join(QStringLiteral(", ")));
+        return leftForLater.isEmpty() ? notWritten : leftForLater + QStringLiteral("; ") + notWritten;
+    }
     return leftForLater;
 }
 

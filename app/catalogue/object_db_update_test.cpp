@@ -266,7 +266,7 @@ TEST_F(ObjectDbUpdate, AProfileWithEveryMasterFieldKeepsEveryValueOfAChangedRow)
 // Which tables are rebuilt and which fields count as new: a table with as many fields as the
 // master (and ALT_CODE) keeps its structure; a master field counts as present when a field
 // of the profile begins with its name.
-TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithTheNameIsPresent) {
+TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithTheNameIsAnother) {
     const char* sameCount =
         "TABLE KVNT0004\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\n"
         "FIELD FLAECHE N 1\nFIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD EIGEN C 10\n"
@@ -307,11 +307,11 @@ TEST_F(ObjectDbUpdate, OnlyATableWithFewerFieldsIsRebuiltAndAFieldBeginningWithT
     EXPECT_GT(pre.FieldPos("NEUFELDALT"), 0);
     EXPECT_EQ(pre.RecCount(), 4u);
     ASSERT_TRUE(go(pre, "01100"));
-    // Changed by the user: FLAECHE and MODE were new to the table and take the master's values;
-    // NEUFELD did not count as new, so it stays empty.
+    // Changed by the user: FLAECHE, MODE and NEUFELD were new to the table and take the
+    // master's values; NEUFELDALT, whose name only begins with NEUFELD, is a field of its own.
     EXPECT_EQ(pre.FieldGetTrim("TYPUS"), QStringLiteral("Meins"));
     EXPECT_EQ(pre.FieldGetTrim("MODE"), QStringLiteral("HA_FL"));
-    EXPECT_EQ(pre.FieldGetTrim("NEUFELD"), QString());
+    EXPECT_EQ(pre.FieldGetTrim("NEUFELD"), QStringLiteral("neu-W"));
     EXPECT_EQ(pre.FieldGetTrim("NEUFELDALT"), QStringLiteral("alt"));
 }
 
@@ -492,6 +492,70 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, ObjectDbUpdateWaits,
                              return info.param == R14Obstacle::OpenElsewhere ? std::string("OpenElsewhere")
                                                                              : std::string("CodesMissing");
                          });
+
+// A profile that holds a deleted designation is rebuilt all the same, with every record, the
+// deleted one still deleted, while the program hides deleted records.
+TEST_F(ObjectDbUpdate, AProfileWithADeletedRecordIsRebuiltWithEveryRecord) {
+    {
+        MyServer current(QStringLiteral("KVNT0002"));
+        ASSERT_TRUE(current.Used());
+        Table::setHideDeleted(false);
+        ASSERT_TRUE(go(current, "01100"));
+        ASSERT_TRUE(current.Delete());
+        ASSERT_TRUE(current.Commit());
+        Table::setHideDeleted(true);
+    }
+    QStringList waiting;
+    ASSERT_TRUE(UPDATEOBJEKTDBS(nullptr, &waiting).ok());
+    EXPECT_EQ(waiting.filter(QStringLiteral("KVNT0002")), QStringList());
+    Table::setHideDeleted(false);
+    MyServer current(QStringLiteral("KVNT0002"));
+    ASSERT_TRUE(current.Used());
+    EXPECT_GT(current.FieldPos("NEUFELD"), 0);
+    int deleted = 0, kept = 0;
+    for (current.GoTop(); !current.EoF(); current.Skip(1)) {
+        if (current.FieldGetTrim("ALT_CODE") == QStringLiteral("x1")) {
+            ++kept;
+            deleted += current.Deleted();
+        }
+    }
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(deleted, 1);
+    Table::setHideDeleted(true);
+}
+
+// A designation the update could not write (its record held by a user at another workstation)
+// keeps the profile's update for the next start: the marker stays and the user hears of it.
+TEST_F(ObjectDbUpdate, ADesignationHeldElsewhereKeepsTheMarkerForItsProfile) {
+    const char* full =
+        "TABLE KVNT0003\nFIELD CODE_NR C 10\nFIELD TYPUS C 40\nFIELD ALT_CODE C 10\nFIELD USERMOD L\nFIELD FLAECHE N 1\n"
+        "FIELD MODE C 6\nFIELD WERT1 N 8 2\nFIELD LEGSATZUNG M\nFIELD NEUFELD C 10\n"
+        "TAG CODE_NR UPPER(CODE_NR)\nTAG alt_code upper(ALT_CODE)\n"
+        "COLUMNS CODE_NR|TYPUS|ALT_CODE|USERMOD\nROWS\n01100|veraltet|x1|F\n";
+    ASSERT_TRUE(dbfbuild::buildFromText(QString::fromUtf8(full), dir_).ok());
+    {
+        MyServer list(QStringLiteral("OBJPROF"));
+        ASSERT_TRUE(list.Append());
+        list.FieldPut("NR", Value(3));
+        list.FieldPut("PNAME", Value(QStringLiteral("Voll")));
+        list.FieldPut("DATEI", Value(QStringLiteral("KVNT0003")));
+        ASSERT_TRUE(list.SaveRecord());
+    }
+    MyServer elsewhere(QStringLiteral("KVNT0003"));
+    ASSERT_TRUE(go(elsewhere, "01100"));
+    ASSERT_TRUE(elsewhere.RLock());
+    touch("UPDATE.INI");
+    platform::gui::ModalScript script;
+    CHKUPDATEOBJEKTDBS();
+    EXPECT_TRUE(QFile::exists(dir_ + "/UPDATE.INI"));
+    ASSERT_EQ(script.requests().size(), 1u);
+    EXPECT_TRUE(script.requests()[0].text.contains(QStringLiteral("Voll (KVNT0003)"))) << qPrintable(script.requests()[0].text);
+    elsewhere.Unlock();
+    elsewhere.Close();
+    MyServer profile(QStringLiteral("KVNT0003"));
+    ASSERT_TRUE(go(profile, "01100"));
+    EXPECT_EQ(profile.FieldGetTrim("TYPUS"), QStringLiteral("veraltet"));
+}
 
 TEST(Adiff, KeepsTheElementsTheSecondLacks) {
     const auto arr = [](std::vector<Value> v) { return Value::array(std::move(v)); };

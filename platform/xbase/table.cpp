@@ -221,11 +221,22 @@ Status Table::create(const QString& windowsPath, const Structure& structure, Cre
     bytes.append('\x1A');
     Status st = io::writeAt(*fd, 0, bytes, path);
     if (st.ok()) st = io::syncData(*fd, path);
+    // The memo file is made while the table is still had alone, so that a failure of either
+    // (a full disk) can take back what this create made: a table cut off under the name would
+    // be unreadable and stand in the way of every later create of it.
+    const bool memo = header.memoKind() == MemoKind::Fpt;
+    const QString fpt = resolveExisting(companionPath(path, "FPT"));
+    const bool fptExisted = memo && fileExists(fpt);
+    if (st.ok() && memo) st = createFptFile(fpt);
+    if (!st.ok()) {
+        if (memo && !fptExisted) QFile::remove(fpt);
+        if (!existed) QFile::remove(path);
+        io::closeFile(*fd);
+        return st;
+    }
     io::closeFile(*fd);
-    if (!st.ok()) return st;
     const QString cdx = resolveExisting(companionPath(path, "CDX"));
     if (fileExists(cdx)) QFile::remove(cdx);
-    if (header.memoKind() == MemoKind::Fpt) return createFptFile(resolveExisting(companionPath(path, "FPT")));
     return Status::success();
 }
 

@@ -120,7 +120,8 @@ public:
     };
     // dbCreate: creates the table (and its memo file when the structure has memo fields). Over
     // an existing table as `mode` says; a replaced table loses its production index, and a
-    // table another work area has open is never replaced.
+    // table another work area has open is never replaced. A create that fails (a full disk)
+    // leaves none of the files it made.
     static Status create(const QString& path, const Structure& structure, CreateMode mode = CreateMode::New);
 
     static Result<std::unique_ptr<Table>> open(const QString& path, const OpenOptions& options = {});
@@ -223,7 +224,8 @@ public:
     // the visible records, from the top or, with `nextCount`, that many from the current one.
     // A table at `path` is replaced as `mode` says (see create()): by default only one that
     // holds no record, so a copy never empties a table unless its caller names the replacement.
-    // The position is kept.
+    // A copy that fails takes back a table it made, so that no part of the records stands under
+    // the name. The position is kept.
     Status copyTo(const QString& path, std::optional<std::uint32_t> nextCount = std::nullopt,
                   CreateMode mode = CreateMode::ReplaceEmpty);
     // APPEND FROM: appends every visible record of `source`, fields matched by name and

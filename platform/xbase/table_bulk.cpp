@@ -1,7 +1,10 @@
 // COPY TO and APPEND FROM: records from one table into another.
+#include "platform/fs/path_map.h"
 #include "platform/xbase/field_fit.h"
 #include "platform/xbase/functions.h"
 #include "platform/xbase/table_impl.h"
+
+#include <QFile>
 
 #include <cmath>
 
@@ -111,12 +114,23 @@ Status Table::copyTo(const QString& path, std::optional<std::uint32_t> nextCount
     if (!st.ok()) return st;
     const bool wasEof = t.atEof;
     const std::uint32_t wasRecno = t.recno;
+    // A copy cut off (a full disk) is no copy: a table this copy made is taken back, so that no
+    // part of the records stands under the name as if it were all of them.
+    const Result<QString> native = fs::nativePath(path);
+    const bool made = native.ok() && !internal::fileExists(*native);
+    const auto takeBack = [&](Status failed) {
+        if (made) {
+            QFile::remove(internal::resolveExisting(internal::companionPath(*native, "FPT")));
+            QFile::remove(*native);
+        }
+        return failed;
+    };
     st = create(path, t.structure, mode);
     if (!st.ok()) return st;
     OpenOptions opts;
     opts.shared = false;
     Result<std::unique_ptr<Table>> target = open(path, opts);
-    if (!target.ok()) return target.status();
+    if (!target.ok()) return takeBack(target.status());
     Table& out = **target;
     if (!nextCount) st = goTop();
     std::uint32_t copied = 0;
@@ -135,6 +149,7 @@ Status Table::copyTo(const QString& path, std::optional<std::uint32_t> nextCount
     if (st.ok()) st = out.commit();
     Status closed = out.close();
     if (st.ok()) st = closed;
+    if (!st.ok()) (void)takeBack(st);
     Status back = wasEof ? goBottom() : goTo(wasRecno);
     if (wasEof && back.ok()) back = skip(1);
     return st.ok() ? back : st;

@@ -1024,5 +1024,72 @@ TEST_F(TableTest, AMemoSaveCutOffByAFullDiskLeavesNoBlocksBehind) {
     EXPECT_EQ(QFileInfo(fpt).size(), (before + block - 1) / block * block + (8 + 20000 + block - 1) / block * block);
 }
 
+// A create that a full disk cuts off leaves no file of its making: neither a table without its
+// head nor one without its memo file stands under the name, and the next create of it succeeds.
+TEST_F(TableTest, ACreateCutOffByAFullDiskLeavesNoFileBehind) {
+    const Structure withMemo{{"NAME", 'C', 20, 0}, {"NOTIZ", 'M', 10, 0}, {"X1", 'C', 10, 0}, {"X2", 'C', 10, 0}};
+    struct Case {
+        const char* what;
+        rlim_t room;  // bytes a file may reach
+    };
+    // The table's head takes 162 bytes, the memo file's 512.
+    for (const Case& c : {Case{"the table's head", 100}, Case{"the memo file's head", 300}}) {
+        SCOPED_TRACE(c.what);
+        const QString dbf = path(QStringLiteral("NEU.DBF"));
+        const QString fpt = path(QStringLiteral("NEU.FPT"));
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = c.room;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const Status cutOff = Table::create(dbf, withMemo);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(cutOff.ok());
+        EXPECT_FALSE(QFileInfo::exists(dbf));
+        EXPECT_FALSE(QFileInfo::exists(fpt));
+        ASSERT_OK(Table::create(dbf, withMemo));
+        std::unique_ptr<Table> made = openTable(dbf, true, false);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->fieldCount(), 4);
+        ASSERT_OK(made->close());
+        QFile::remove(dbf);
+        QFile::remove(fpt);
+    }
+}
+
+// A copy that a full disk cuts off leaves no table of its making under the target's name: no
+// part of the records stands there as if it were all of them.
+TEST_F(TableTest, ACopyCutOffByAFullDiskLeavesNoPartOfItBehind) {
+    ASSERT_OK(Table::create(path(), {{"NAME", 'C', 200, 0}, {"NOTIZ", 'M', 10, 0}}));
+    std::unique_ptr<Table> t = openTable(path());
+    ASSERT_TRUE(t);
+    for (int i = 1; i <= 50; ++i) {
+        ASSERT_OK(t->append());
+        ASSERT_OK(t->fieldPut("NAME", Value(QStringLiteral("Satz %1").arg(i))));
+        ASSERT_OK(t->fieldPut("NOTIZ", Value(QStringLiteral("Notiz %1").arg(i))));
+    }
+    ASSERT_OK(t->commit());
+    const QString copy = path(QStringLiteral("KOPIE.DBF"));
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4000;  // room for the heads and a few records
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Status cutOff = t->copyTo(copy);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(cutOff.ok());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("KOPIE.FPT"))));
+    // With room, the copy is made whole.
+    ASSERT_OK(t->copyTo(copy));
+    std::unique_ptr<Table> made = openTable(copy, true, true);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->recCount().value(), 50u);
+}
+
 }  // namespace
 }  // namespace platform::xbase

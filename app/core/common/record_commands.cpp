@@ -12,6 +12,11 @@ using platform::gui::DataWindow;
 
 namespace {
 
+// The box's text with the table's reason beneath it, when it gave one.
+QString withReason(const QString& text, const QString& why) {
+    return why.isEmpty() ? text : text + QStringLiteral("\n(") + why + u')';
+}
+
 // A refused lock's box runs a nested loop that serves other calls: the window, and with it its
 // table, may be closed by the time the box is answered. False when the window is gone.
 bool commitUnderLock(DataWindow& window) {
@@ -32,8 +37,7 @@ bool commitUnderLock(DataWindow& window) {
             const QString why = table->ErrorText();
             table->Unlock();
             platform::gui::WarningBox(&window, QStringLiteral("Änderungen speichern"),
-                                      QStringLiteral("Die Daten konnten nicht gespeichert werden!") +
-                                          (why.isEmpty() ? QString() : QStringLiteral("\n(") + why + u')'));
+                                      withReason(QStringLiteral("Die Daten konnten nicht gespeichert werden!"), why));
             return false;
         }
         table->Unlock();
@@ -68,8 +72,11 @@ void SAVERECORD(DataWindow& window) {
 }
 
 void DS_NEU(DataWindow& window) {
-    if (DataServer* table = window.Server())
-        table->Append();
+    DataServer* table = window.Server();
+    if (table && !table->Append())
+        platform::gui::WarningBox(&window, QStringLiteral("Neuer Datensatz"),
+                                  withReason(QStringLiteral("Der Datensatz konnte nicht angelegt werden!"),
+                                             table->ErrorText()));
 }
 
 void DS_DELETE(DataWindow& window) {
@@ -88,7 +95,11 @@ void DS_DELETE(DataWindow& window) {
     table = alive->Server();
     if (!table || (table->RecNo() != chosen && !table->GoTo(chosen)))
         return;
-    table->Delete();
+    // A record another workstation holds stays: the user hears that it does.
+    if (!table->Delete())
+        platform::gui::WarningBox(alive, QStringLiteral("Datensatz löschen"),
+                                  withReason(QStringLiteral("Der Datensatz konnte nicht gelöscht werden!"),
+                                             table->ErrorText()));
 }
 
 void DS_COPY(DataWindow& window) {

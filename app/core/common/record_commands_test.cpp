@@ -1,6 +1,9 @@
 #include "app/core/common/record_commands.h"
 
+#include "lib/my_server_data_source.h"
 #include "platform/gui/fake_data_server.h"
+#include "platform/testing/test_env.h"
+#include "platform/xbase/table.h"
 #include "platform/gui/modal_seam.h"
 
 #include <gtest/gtest.h>
@@ -208,4 +211,74 @@ TEST(RecordCommands, AnEntryTheTableRefusesWritesNothingOfTheFormAndSaysSo) {
         EXPECT_EQ(window.CurrentView(), c.view);
         EXPECT_EQ(ort->text(), QString::fromUtf16(u"\u0416ukowka")) << "the typing stays to be mended";
     }
+}
+
+// A record command the table refuses (a record another workstation holds, a table that takes
+// no record) says so, with the table's reason, and leaves the records as they were.
+TEST(RecordCommands, ADeleteOrNewTheTableRefusesSaysSo) {
+    struct Refusing : FakeDataServer {
+        using FakeDataServer::FakeDataServer;
+        bool Append() override {
+            calls << "APPEND";
+            return false;
+        }
+        bool Delete() override {
+            calls << "DELETE";
+            return false;
+        }
+        QString ErrorText() const override { return QStringLiteral("Der Datensatz ist gesperrt."); }
+    } table{{"NAME", "DATUM", "NOTIZ"}};
+    table.addRecord({"Plan Nord", QDate(2024, 5, 17), QString("Lange Notiz")});
+    MyDataWindow window{nullptr};
+    window.Use(&table);
+    const auto before = table.records;
+    struct Case {
+        void (*command)(platform::gui::DataWindow&);
+        const char* caption;
+        const char* text;
+    };
+    for (const Case& c : {Case{DS_DELETE, "Datensatz löschen", "Der Datensatz konnte nicht gelöscht werden!"},
+                          Case{DS_NEU, "Neuer Datensatz", "Der Datensatz konnte nicht angelegt werden!"}}) {
+        ModalScript script;
+        script.pushButton(IDYES);
+        c.command(window);
+        ASSERT_FALSE(script.requests().empty()) << c.caption;
+        const ModalRequest& told = script.requests().back();
+        EXPECT_EQ(told.owner, &window);
+        EXPECT_EQ(told.caption, c.caption);
+        EXPECT_EQ(told.text, QString::fromUtf8(c.text) + "\n(Der Datensatz ist gesperrt.)");
+        EXPECT_EQ(table.records, before);
+    }
+}
+
+// Over a table of the engine: the copy of a record with a date and a memo is a record of the
+// table with equal values, and the window stands on it.
+TEST(RecordCommands, ACopyOfAStoredRecordIsStoredWithEveryValue) {
+    using platform::xbase::Value;
+    const QString path = testing_env::scratchDir() + QStringLiteral("/KOPIE.DBF");
+    ASSERT_TRUE(platform::xbase::Table::create(path, {{"NAME", 'C', 12, 0}, {"AM", 'D', 8, 0}, {"NOTIZ", 'M', 10, 0}})
+                    .ok());
+    {
+        MyServer s(path);
+        ASSERT_TRUE(s.Append() && s.FieldPut("NAME", Value("Erster")) && s.FieldPut("AM", Value(QDate(2024, 5, 17))) &&
+                    s.FieldPut("NOTIZ", Value(QStringLiteral("Lange Notiz\nzweite Zeile"))) && s.SaveRecord());
+        ASSERT_TRUE(s.Append() && s.FieldPut("NAME", Value("Zweiter")) && s.SaveRecord());
+    }
+    MyServer server(path);
+    MyServerDataSource source(server);
+    MyDataWindow window{nullptr};
+    window.Use(&source);
+    ASSERT_TRUE(source.GoTo(1));
+    ModalScript script;
+    DS_COPY(window);
+    EXPECT_TRUE(script.requests().empty());
+    EXPECT_EQ(source.RecNo(), 3);
+    EXPECT_EQ(server.FieldGetTrim("NAME"), QStringLiteral("Erster"));
+    MyServer reader(path);
+    ASSERT_TRUE(reader.Used());
+    EXPECT_EQ(reader.RecCount(), 3u);
+    ASSERT_TRUE(reader.GoTo(3));
+    EXPECT_EQ(reader.FieldGetTrim("NAME"), QStringLiteral("Erster"));
+    EXPECT_EQ(reader.FieldGet("AM").dateValue(), QDate(2024, 5, 17));
+    EXPECT_EQ(reader.FieldGet("NOTIZ").textValue(), QStringLiteral("Lange Notiz\nzweite Zeile"));
 }

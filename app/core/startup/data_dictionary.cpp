@@ -9,6 +9,7 @@
 #include "platform/fs/win_path.h"
 #include "platform/mvserver/record_walk.h"
 #include "platform/xbase/field_fit.h"
+#include "platform/xbase/field_text.h"
 #include "platform/xbase/known_tags.h"
 #include "platform/xbase/seek_key.h"
 #include "platform/xbase/table.h"
@@ -64,13 +65,18 @@ bool hasMemo(const Structure& s) {
     return std::any_of(s.begin(), s.end(), [](const FieldDef& f) { return f.type == 'M'; });
 }
 
-Value defaultValue(const FieldDef& field, const QString& text) {
+// The default as its author typed it: a German decimal comma is a decimal point, and a text
+// that is no number or no date of the calendar is refused, never read as 0 or the empty date.
+platform::Result<Value> defaultValue(const FieldDef& field, const QString& text) {
     switch (field.type) {
     case 'N':
-    case 'F':
-        return Value::number(text.trimmed().toDouble(), field.decimals);
+    case 'F': {
+        const platform::Result<double> number = platform::xbase::numberOfText(text);
+        if (!number.ok()) return *number.failure();
+        return Value::number(*number, field.decimals);
+    }
     case 'D':
-        return Value(QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy")));
+        return platform::xbase::fieldValueOfText(field, text);
     case 'L': {
         // The engine stores logicals only; the text forms of TRUE become TRUE.
         const QString t = text.trimmed().toUpper();
@@ -500,10 +506,12 @@ platform::Result<bool> CHKSTRUCFROMDIC(const QString& fileNameIn, const QString&
                     report.updateUpper(i);
                     if (text.isEmpty())
                         continue;
-                    const Value value = defaultValue(field, text);
+                    const platform::Result<Value> read = defaultValue(field, text);
+                    const Value value = read.ok() ? *read : Value();
                     // A default the new field cannot hold stays out of every record: the field
                     // stays blank, and the log says why.
-                    if (const platform::Status fits = platform::xbase::valueFits(field, value); !fits.ok()) {
+                    if (const platform::Status fits = read.ok() ? platform::xbase::valueFits(field, value) : read.status();
+                        !fits.ok()) {
                         LOGGING(QStringLiteral("Tabelle %1: Vorgabewert von %2 nicht übernommen: %3")
                                     .arg(fileName, field.name.trimmed(), fits.message()));
                         continue;

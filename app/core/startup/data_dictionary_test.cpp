@@ -445,3 +445,59 @@ TEST_F(Dictionary, RecCountLeavesTheTableWhereItWas) {
 }
 
 }  // namespace
+
+// A default is read as its author typed it: a German decimal comma is a decimal point, and a
+// default that is no number or no date of the calendar fills no record (the log says why)
+// instead of putting 0 or an empty date into every one.
+TEST(DictionaryDefaults, ADefaultIsReadAsTypedOrLeftOutAloud) {
+    marovelion::testing::DataDirFixture data;
+    ASSERT_TRUE(data.create().ok());
+    const char* source =
+        "TABLE PROJ\nDICTIONARY 5\nFIELD NAME C 20\nFIELD KOMMA N 8 2\nFIELD PUNKT N 8 2\nFIELD KEINE N 8 2\n"
+        "FIELD TAG D\nFIELD UNTAG D\n"
+        "DEFAULT KOMMA 1\nDEFAULT PUNKT 1.25\nDEFAULT KEINE 1\nDEFAULT TAG 01.02.2003\nDEFAULT UNTAG 01.02.2003\n";
+    const platform::Status built = data.buildTables({source}, {"DATABASE", "STRUCTURE", "INDEX"});
+    ASSERT_TRUE(built.ok()) << built.message().toStdString();
+    const QString dir = data.dataDir();
+    {
+        // The defaults as a hand that edits the dictionary writes them.
+        platform::xbase::OpenOptions alone;
+        alone.shared = false;
+        auto structure = Table::open(dir + "/STRUCTURE.DBF", alone);
+        ASSERT_TRUE(structure.ok());
+        const std::pair<const char*, const char*> typed[] = {{"KOMMA", "2,5"}, {"KEINE", "abc"}, {"UNTAG", "31.02.2003"}};
+        int edited = 0;
+        Table& st = **structure;
+        for (platform::Status moved = st.goTop(); moved.ok() && !st.eof(); moved = st.skip(1))
+            for (const auto& [name, text] : typed)
+                if (st.fieldGet("NAME")->textValue().trimmed() == QLatin1String(name))
+                    edited += st.fieldPut("DEFAULT", Value(QString::fromLatin1(text))).ok();
+        ASSERT_EQ(edited, 3);
+        ASSERT_TRUE((*structure)->close().ok());
+    }
+    for (const char* f : {"PROJ.DBF", "PROJ.FPT", "PROJ.CDX"})
+        QFile::remove(dir + "/" + f);
+    ASSERT_TRUE(Table::create(dir + "/PROJ.DBF", {{"NAME", 'C', 20, 0}}).ok());
+    {
+        auto t = Table::open(dir + "/PROJ.DBF");
+        ASSERT_TRUE(t.ok());
+        ASSERT_TRUE((*t)->append().ok());
+        ASSERT_TRUE((*t)->fieldPut("NAME", Value(QStringLiteral("erste"))).ok());
+        ASSERT_TRUE((*t)->close().ok());
+    }
+    gcComputerName = QStringLiteral("PRUEF");
+    OpenProgramLog(true);
+    EXPECT_EQ(checked(CHKSTRUCFROMDIC(QStringLiteral("PROJ"))), Check::InLine);
+    CloseProgramLog();
+    auto t = Table::open(dir + "/PROJ.DBF");
+    ASSERT_TRUE(t.ok());
+    ASSERT_TRUE((*t)->goTo(1).ok());
+    EXPECT_DOUBLE_EQ((*t)->fieldGet("KOMMA")->numberValue(), 2.5);
+    EXPECT_DOUBLE_EQ((*t)->fieldGet("PUNKT")->numberValue(), 1.25);
+    EXPECT_EQ((*t)->fieldGet("TAG")->dateValue(), QDate(2003, 2, 1));
+    const QString log = QString::fromUtf8(fileBytes(dir + "/PRUEF.LOG"));
+    for (const char* field : {"KEINE", "UNTAG"})
+        EXPECT_TRUE(log.contains(QStringLiteral("Vorgabewert von %1 nicht übernommen").arg(QLatin1String(field))))
+            << field << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("Vorgabewert von KOMMA"))) << qPrintable(log);
+}
